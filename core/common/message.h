@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+namespace vtl {
+
+// A decoded receive message: ordered (name, value) entries with an index by name.
+class Message
+{
+public:
+    using Entry = QPair<QString, QVariant>;
+
+    // Replaces the value in place when the name exists, so the entry keeps its position.
+    void set(const QString &name, const QVariant &value);
+    QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
+    bool contains(const QString &name) const { return m_index.contains(name); }
+
+    const QList<Entry> &entries() const { return m_entries; }
+    int size() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    QStringList names() const;
+
+    bool operator==(const Message &other) const { return m_entries == other.m_entries; }
+    bool operator!=(const Message &other) const { return !(*this == other); }
+
+private:
+    QList<Entry> m_entries;
+    QHash<QString, int> m_index;
+};
+
+} // namespace vtl
+
+Q_DECLARE_METATYPE(vtl::Message)

@@ -1,0 +1,145 @@
+// Every Chinese text the sources pass to the translator has its English entry,
+// with the same placeholders, and the table itself is sound.
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+const char *const kSourceFolders[] = {"core", "comm", "runtime", "kit", "runtime_app", "studio", "services"};
+
+QString unescape(const QString &literal)
+{
+    QString out;
+    out.reserve(literal.size());
+    for (int i = 0; i < literal.size(); ++i) {
+        const QChar c = literal.at(i);
+        if (c != u'\\' || i + 1 == literal.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar n = literal.at(++i);
+        switch (n.unicode()) {
+        case 'n': out.append(u'\n'); break;
+        case 't': out.append(u'\t'); break;
+        case 'r': out.append(u'\r'); break;
+        default: out.append(n); break;
+        }
+    }
+    return out;
+}
+
+QSet<QString> placeholders(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("%\\d+"));
+    QSet<QString> out;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+struct Use
+{
+    QString file;
+    QString text;
+};
+
+QList<Use> translatedLiterals()
+{
+    // A call that translates, then one or more adjacent string literals.
+    static const QString one = QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"");
+    static const QString calls = QStringLiteral(
+        "(?:\\btr|\\btranslateText|\\bvtlTr|\\bQT_TR_NOOP"
+        "|\\bQT_TRANSLATE_NOOP\\s*\\(\\s*\"[^\"]*\"\\s*,"
+        "|\\bQCoreApplication::translate\\s*\\(\\s*\"[^\"]*\"\\s*,)");
+    static const QRegularExpression call(calls + QStringLiteral("\\s*\\(?\\s*(") + one
+                                         + QStringLiteral("(?:\\s*") + one + QStringLiteral(")*)"));
+    static const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    QList<Use> uses;
+    for (const char *folder : kSourceFolders) {
+        const QString root = QStringLiteral(VTL_SOURCE_DIR "/") + QLatin1String(folder);
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString src = QString::fromUtf8(f.readAll());
+            for (auto m = call.globalMatch(src); m.hasNext();) {
+                const QString literals = m.next().captured(1);
+                QString text;
+                for (auto p = piece.globalMatch(literals); p.hasNext();)
+                    text += unescape(p.next().captured(1));
+                bool hasNonAscii = false;
+                for (QChar c : text)
+                    hasNonAscii |= c.unicode() >= 0x80;
+                if (hasNonAscii)
+                    uses.append({path.mid(int(qstrlen(VTL_SOURCE_DIR)) + 1), text});
+            }
+        }
+    }
+    return uses;
+}
+
+QByteArray readTable()
+{
+    QFile f(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTranslationTable : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tableIsAnObjectOfNonEmptyStrings()
+    {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(readTable(), &err);
+        QVERIFY2(err.error == QJsonParseError::NoError, qPrintable(err.errorString()));
+        QVERIFY(doc.isObject());
+        const QJsonObject table = doc.object();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            QVERIFY2(it.value().isString() && !it.value().toString().trimmed().isEmpty(),
+                     qPrintable(it.key()));
+            QVERIFY2(placeholders(it.key()) == placeholders(it.value().toString()),
+                     qPrintable(QStringLiteral("placeholders differ: ") + it.key()));
+        }
+    }
+
+    void tableHasNoRepeatedMember()
+    {
+        // QJsonDocument keeps the last of repeated keys, so count the raw member lines.
+        static const QRegularExpression member(QStringLiteral("^\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*:"),
+                                               QRegularExpression::MultilineOption);
+        QSet<QString> seen;
+        const QString text = QString::fromUtf8(readTable());
+        for (auto it = member.globalMatch(text); it.hasNext();) {
+            const QString key = it.next().captured(1);
+            QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("repeated: ") + key));
+            seen.insert(key);
+        }
+    }
+
+    void everyTranslatedLiteralHasAnEntry()
+    {
+        const QJsonObject table = QJsonDocument::fromJson(readTable()).object();
+        QStringList missing;
+        for (const Use &use : translatedLiterals()) {
+            if (!table.contains(use.text))
+                missing.append(use.file + QStringLiteral(": ") + use.text);
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no English entry for:\n") + missing.join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslationTable)
+#include "tst_translationtable.moc"
