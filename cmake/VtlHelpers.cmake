@@ -2,6 +2,10 @@
 function(vtl_add_library target)
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    # A folder whose code has not started yet gives no target; callers test if(TARGET ...).
+    if(NOT _srcs)
+        return()
+    endif()
     add_library(${target} STATIC ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
 endfunction()
