@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace vtl {
+
+// The bytes a HEX text spells; white space anywhere is ignored and an odd digit
+// count is padded with a "0" in front. No value when a character is not a digit.
+std::optional<QByteArray> hexToBytes(const QString &text);
+// hexToBytes, or empty bytes when the text is not HEX.
+QByteArray hexToByteArray(const QString &text);
+// Upper-case digits, two per byte, one space between bytes when spaced.
+QString bytesToHex(const QByteArray &bytes, bool spaced);
+
+} // namespace vtl
