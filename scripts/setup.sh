@@ -7,6 +7,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
     python3 python3-crcmod python3-pymodbus python3-canmatrix python3-openpyxl python3-xlsxwriter
     socat mosquitto mosquitto-clients libmodbus-dev mbpoll openssl
+    libxml2-utils librsvg2-bin
 )
 
 missing=()
