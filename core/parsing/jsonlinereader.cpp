@@ -1,0 +1,261 @@
+#include "core/parsing/jsonlinereader.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace vtl {
+
+namespace {
+
+bool isJsonSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+JsonLineReader::JsonLineReader(const QString &text)
+    : m_text(text)
+{
+}
+
+void JsonLineReader::skipWhitespace()
+{
+    while (m_pos < m_text.size() && isJsonSpace(m_text.at(m_pos).unicode()))
+        ++m_pos;
+}
+
+QChar JsonLineReader::peek()
+{
+    skipWhitespace();
+    return atEnd() ? QChar() : m_text.at(m_pos);
+}
+
+bool JsonLineReader::enter()
+{
+    return ++m_depth <= kMaxDepth;
+}
+
+bool JsonLineReader::readValue(QVariant &out)
+{
+    const QChar c = peek();
+    switch (c.unicode()) {
+    case u'{': {
+        QVariantMap map;
+        if (!readObject([&map](const QString &key, const QVariant &value) { map.insert(key, value); }))
+            return false;
+        out = map;
+        return true;
+    }
+    case u'[': {
+        QVariantList list;
+        if (!readArray([&list](const QVariant &value) { list.append(value); }))
+            return false;
+        out = list;
+        return true;
+    }
+    case u'"': {
+        QString s;
+        if (!readString(s))
+            return false;
+        out = s;
+        return true;
+    }
+    case u't':
+        out = true;
+        return readLiteral("true");
+    case u'f':
+        out = false;
+        return readLiteral("false");
+    case u'n':
+        out = QVariant::fromValue(nullptr);
+        return readLiteral("null");
+    default:
+        if (c == u'-' || isDigit(c.unicode()))
+            return readNumber(out);
+        return false;
+    }
+}
+
+bool JsonLineReader::readObject(const std::function<void(const QString &, const QVariant &)> &onMember)
+{
+    if (peek() != u'{' || !enter())
+        return false;
+    ++m_pos;
+    if (peek() == u'}') {
+        ++m_pos;
+        --m_depth;
+        return true;
+    }
+    for (;;) {
+        QString key;
+        QVariant value;
+        if (peek() != u'"' || !readString(key))
+            return false;
+        if (peek() != u':')
+            return false;
+        ++m_pos;
+        if (!readValue(value))
+            return false;
+        onMember(key, value);
+        const QChar next = peek();
+        ++m_pos;
+        if (next == u'}')
+            break;
+        if (next != u',')
+            return false;
+    }
+    --m_depth;
+    return true;
+}
+
+bool JsonLineReader::readArray(const std::function<void(const QVariant &)> &onElement)
+{
+    if (peek() != u'[' || !enter())
+        return false;
+    ++m_pos;
+    if (peek() == u']') {
+        ++m_pos;
+        --m_depth;
+        return true;
+    }
+    for (;;) {
+        QVariant value;
+        if (!readValue(value))
+            return false;
+        onElement(value);
+        const QChar next = peek();
+        ++m_pos;
+        if (next == u']')
+            break;
+        if (next != u',')
+            return false;
+    }
+    --m_depth;
+    return true;
+}
+
+bool JsonLineReader::readString(QString &out)
+{
+    // At the opening quote.
+    ++m_pos;
+    out.clear();
+    const qsizetype n = m_text.size();
+    while (m_pos < n) {
+        const char16_t c = m_text.at(m_pos++).unicode();
+        if (c == u'"')
+            return true;
+        if (c < 0x20)
+            return false;
+        if (c != u'\\') {
+            out.append(QChar(c));
+            continue;
+        }
+        if (m_pos >= n)
+            return false;
+        const char16_t e = m_text.at(m_pos++).unicode();
+        switch (e) {
+        case u'"': out.append(u'"'); break;
+        case u'\\': out.append(u'\\'); break;
+        case u'/': out.append(u'/'); break;
+        case u'b': out.append(u'\b'); break;
+        case u'f': out.append(u'\f'); break;
+        case u'n': out.append(u'\n'); break;
+        case u'r': out.append(u'\r'); break;
+        case u't': out.append(u'\t'); break;
+        case u'u': {
+            if (m_pos + 4 > n)
+                return false;
+            int unit = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int h = hexValue(m_text.at(m_pos++).unicode());
+                if (h < 0)
+                    return false;
+                unit = unit * 16 + h;
+            }
+            out.append(QChar(char16_t(unit))); // one UTF-16 unit; pairs come as two escapes
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return false; // no closing quote
+}
+
+bool JsonLineReader::readNumber(QVariant &out)
+{
+    const int start = m_pos;
+    const qsizetype n = m_text.size();
+    auto digitAt = [&](int i) { return i < n && isDigit(m_text.at(i).unicode()); };
+    if (m_pos < n && m_text.at(m_pos) == u'-')
+        ++m_pos;
+    if (!digitAt(m_pos))
+        return false;
+    if (m_text.at(m_pos) == u'0') {
+        ++m_pos; // a digit after a leading 0 is not part of the number
+    } else {
+        while (digitAt(m_pos))
+            ++m_pos;
+    }
+    bool integral = true;
+    if (m_pos < n && m_text.at(m_pos) == u'.') {
+        ++m_pos;
+        if (!digitAt(m_pos))
+            return false;
+        while (digitAt(m_pos))
+            ++m_pos;
+        integral = false;
+    }
+    if (m_pos < n && (m_text.at(m_pos) == u'e' || m_text.at(m_pos) == u'E')) {
+        ++m_pos;
+        if (m_pos < n && (m_text.at(m_pos) == u'+' || m_text.at(m_pos) == u'-'))
+            ++m_pos;
+        if (!digitAt(m_pos))
+            return false;
+        while (digitAt(m_pos))
+            ++m_pos;
+        integral = false;
+    }
+    const QString number = m_text.mid(start, m_pos - start);
+    if (integral) {
+        bool ok = false;
+        const qlonglong v = number.toLongLong(&ok, 10);
+        if (ok) {
+            out = v;
+            return true;
+        }
+    }
+    // The syntax is valid, so a failed conversion is out of range: Qt then gives an
+    // infinity for overflow (accepted, as the Part says) and zero for underflow.
+    bool ok = false;
+    out = number.toDouble(&ok);
+    return true;
+}
+
+bool JsonLineReader::readLiteral(const char *word)
+{
+    for (const char *p = word; *p; ++p, ++m_pos) {
+        if (m_pos >= m_text.size() || m_text.at(m_pos) != QLatin1Char(*p))
+            return false;
+    }
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace vtl {
+
+// A strict JSON reader for one received line (Part 1.103, parseJsonMessage). Unlike
+// QJsonDocument it keeps the members of the outer object in document order, reads integers
+// as 64-bit integers and counts depth the Part's way. White space (space, tab, line feed,
+// carriage return) is skipped around tokens. Every read returns false on the first error.
+class JsonLineReader
+{
+public:
+    static constexpr int kMaxDepth = 512;
+
+    explicit JsonLineReader(const QString &text);
+
+    int position() const { return m_pos; }
+    int depth() const { return m_depth; }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    // The next character after white space, or a null QChar at the end.
+    QChar peek();
+    void skipWhitespace();
+
+    // Any value: an object gives a key-sorted QVariantMap (a repeated key keeps the last
+    // value), an array a QVariantList, a string QString, true/false bool, null a variant of
+    // the null-pointer meta type, a number qint64 when integral and in range, else double.
+    bool readValue(QVariant &out);
+    // An object, handing each member to onMember in document order.
+    bool readObject(const std::function<void(const QString &, const QVariant &)> &onMember);
+    // An array, handing each element to onElement in order.
+    bool readArray(const std::function<void(const QVariant &)> &onElement);
+
+private:
+    bool enter();
+    bool readString(QString &out);
+    bool readNumber(QVariant &out);
+    bool readLiteral(const char *word);
+
+    const QString m_text; // implicitly shared, no copy of the characters
+    int m_pos = 0;
+    int m_depth = 0;
+};
+
+} // namespace vtl

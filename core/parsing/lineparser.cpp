@@ -1,0 +1,415 @@
+#include "core/parsing/lineparser.h"
+
+#include "core/i18n/translator.h"
+#include "core/parsing/jsonlinereader.h"
+#include "core/parsing/textcodec.h"
+
+#include <QJsonValue>
+#include <array>
+#include <cstring>
+
+namespace vtl {
+
+namespace {
+
+// Bytes that may stand outside a string in a JSON value that starts a line: brackets and
+// braces, comma, colon, double quote, digits, - + . e E, the letters of true/false/null,
+// space, tab, line feed, carriage return (34 characters).
+constexpr std::array<bool, 256> makeJsonAllowed()
+{
+    std::array<bool, 256> t{};
+    const char *allowed = "{}[],:\"0123456789-+.eEtrufalsn \t\n\r";
+    for (const char *p = allowed; *p; ++p)
+        t[uchar(*p)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kJsonAllowed = makeJsonAllowed();
+
+bool isLeadingSpace(char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+bool isTrimmed(QChar c)
+{
+    return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+QStringView trimView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The integer or double that textToVariant makes of a text, or an invalid variant.
+QVariant numberFromText(QStringView text)
+{
+    bool ok = false;
+    const qlonglong integer = text.toLongLong(&ok, 10);
+    if (ok)
+        return integer;
+    const double number = text.toDouble(&ok); // C locale
+    if (ok)
+        return number;
+    return QVariant();
+}
+
+QVariant viewToVariant(QStringView text)
+{
+    QVariant number = numberFromText(text);
+    return number.isValid() ? number : QVariant(text.toString());
+}
+
+// "ch0", "ch1", ...: the first names made once and shared by every message.
+QString numberedFieldName(qsizetype i)
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int k = 0; k < 64; ++k)
+            list.append(QStringLiteral("ch%1").arg(k));
+        return list;
+    }();
+    return i < names.size() ? names.at(i) : QStringLiteral("ch%1").arg(i);
+}
+
+bool hasNonAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::optional<LineFormat> fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LineFormat> readLineFormat(const QJsonObject &parserConfig, QString *error)
+{
+    LineFormat f;
+
+    const QJsonValue separator = parserConfig.value(QStringLiteral("separator"));
+    f.separator = separator.isString() ? separator.toString() : QStringLiteral(",");
+    if (f.separator.isEmpty())
+        return fail(error, translateText("行分隔符不能为空"));
+
+    if (parserConfig.contains(QStringLiteral("terminator"))) {
+        const QJsonValue terminator = parserConfig.value(QStringLiteral("terminator"));
+        if (!terminator.isString() || terminator.toString().isEmpty())
+            return fail(error, translateText("行结束符不能为空"));
+        f.terminator = terminator.toString();
+    }
+
+    if (parserConfig.contains(QStringLiteral("kvSeparator"))) {
+        const QString kv = parserConfig.value(QStringLiteral("kvSeparator")).toString();
+        if (!kvSeparatorNames().contains(kv))
+            return fail(error, translateText("键值分隔符只能是 = 或 :"));
+        f.kvSeparator = kv;
+    }
+
+    if (parserConfig.contains(QStringLiteral("encoding"))) {
+        const QString encoding = parserConfig.value(QStringLiteral("encoding")).toString().toLower();
+        if (!textEncodingNames().contains(encoding))
+            return fail(error, translateText("编码只能是 utf-8、gbk 或 ascii"));
+        f.encoding = encoding;
+    }
+
+    if (f.encoding == QLatin1String("ascii") && hasNonAscii(f.terminator))
+        return fail(error, translateText("ASCII 行结束符只能包含 ASCII 字符"));
+
+    return f;
+}
+
+const QStringList &kvSeparatorNames()
+{
+    static const QStringList names{QStringLiteral("="), QStringLiteral(":")};
+    return names;
+}
+
+QString trimLineText(const QString &text)
+{
+    const QStringView trimmed = trimView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QVariant textToVariant(const QString &text)
+{
+    QVariant number = numberFromText(text);
+    return number.isValid() ? number : QVariant(text);
+}
+
+LineParser::LineParser(const LineFormat &format)
+    : m_format(format)
+{
+    if (m_format.terminator.isEmpty())
+        m_format.terminator = QStringLiteral("\n");
+    m_terminatorBytes = encodeText(m_format.terminator, m_format.encoding);
+    // decodeText's choice, made once instead of on every line.
+    if (m_format.encoding == QLatin1String("gbk"))
+        m_decodeText = &decodeGbk;
+    else if (m_format.encoding == QLatin1String("ascii"))
+        m_decodeText = [](const QByteArray &bytes) { return decodeText(bytes, QStringLiteral("ascii")); };
+    else
+        m_decodeText = &decodeUtf8;
+}
+
+void LineParser::reset()
+{
+    m_buffer.clear();
+    m_pos = 0;
+    m_discard = false;
+    consume(0);
+}
+
+void LineParser::consume(qsizetype n)
+{
+    m_pos += n;
+    m_searchFrom = 0;
+    m_scanValid = false;
+}
+
+bool LineParser::startsWithTerminator() const
+{
+    const qsizetype t = m_terminatorBytes.size();
+    return size() >= t && std::memcmp(data(), m_terminatorBytes.constData(), size_t(t)) == 0;
+}
+
+qsizetype LineParser::findTerminator(qsizetype from) const
+{
+    const qsizetype at = m_buffer.indexOf(m_terminatorBytes, m_pos + from);
+    return at < 0 ? -1 : at - m_pos;
+}
+
+LineParser::JsonScan LineParser::scanJsonValue(qsizetype *length)
+{
+    qsizetype i = 0;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    if (m_scanValid) {
+        i = m_scanPos;
+        depth = m_scanDepth;
+        inString = m_scanInString;
+        escaped = m_scanEscaped;
+    }
+    m_scanValid = false;
+    const uchar *p = reinterpret_cast<const uchar *>(data());
+    const qsizetype n = size();
+    for (; i < n; ++i) {
+        const uchar c = p[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (!kJsonAllowed[c])
+            return JsonScan::Garbage;
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            // Bracket kinds are not matched against each other.
+            if (depth == 1) {
+                *length = i + 1;
+                return JsonScan::Complete;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    m_scanValid = true;
+    m_scanPos = n;
+    m_scanDepth = depth;
+    m_scanInString = inString;
+    m_scanEscaped = escaped;
+    return JsonScan::Incomplete;
+}
+
+QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
+{
+    m_buffer.append(chunk);
+    const qint64 chunkSize = chunk.size();
+    const qsizetype termLen = m_terminatorBytes.size();
+    QList<ParsedUnit> out;
+    auto addUnit = [&](const Message &message) {
+        if (!message.isEmpty())
+            out.append(ParsedUnit{message, chunkSize - qint64(size()), QByteArray()});
+    };
+
+    for (;;) {
+        // 1. Skipping to the next terminator after garbage or an overflow.
+        if (m_discard) {
+            const qsizetype at = findTerminator(0);
+            if (at < 0) {
+                // Keep a possible first part of a terminator split across chunks.
+                if (size() > termLen - 1)
+                    consume(size() - (termLen - 1));
+                break;
+            }
+            consume(at + termLen);
+            m_discard = false;
+        }
+
+        // 2. Leading white-space bytes.
+        qsizetype blanks = 0;
+        while (blanks < size() && isLeadingSpace(data()[blanks]))
+            ++blanks;
+        if (blanks)
+            consume(blanks);
+        if (size() == 0)
+            break;
+
+        if (data()[0] == '{' || data()[0] == '[') {
+            // 3. A JSON value, which may span several lines.
+            qsizetype length = 0;
+            const JsonScan scan = scanJsonValue(&length);
+            if (scan == JsonScan::Garbage) {
+                m_discard = true;
+                continue;
+            }
+            if (scan == JsonScan::Complete) {
+                const QString text = m_decodeText(QByteArray::fromRawData(data(), length));
+                consume(length);
+                if (startsWithTerminator())
+                    consume(termLen);
+                addUnit(parseJsonMessage(text));
+                continue;
+            }
+        } else {
+            // 4. A line up to the terminator.
+            const qsizetype at = findTerminator(m_searchFrom);
+            if (at >= 0) {
+                // m_buffer is not changed before the end of decode, so a raw view is safe.
+                const QByteArray lineBytes = QByteArray::fromRawData(data(), at);
+                consume(at + termLen);
+                const QString text = trimLineText(m_decodeText(lineBytes));
+                if (!text.isEmpty())
+                    addUnit(parseLineFields(text, lineBytes));
+                continue;
+            }
+            m_searchFrom = qMax<qsizetype>(0, size() - (termLen - 1));
+        }
+
+        // 5. Incomplete: wait for more bytes, unless the buffer is over its limit.
+        if (size() <= kBufferLimit)
+            break;
+        m_discard = true;
+    }
+
+    if (m_pos >= m_buffer.size())
+        m_buffer.clear();
+    else if (m_pos > 0)
+        m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    return out;
+}
+
+Message LineParser::parseLineFields(QString line, const QByteArray &lineBytes) const
+{
+    // 1. "$...*hh" or "!...*hh": verify and strip the XOR checksum.
+    const qsizetype len = line.size();
+    if (len > 3 && (line.at(0) == u'$' || line.at(0) == u'!') && line.at(len - 3) == u'*') {
+        const int high = hexDigit(line.at(len - 2));
+        const int low = hexDigit(line.at(len - 1));
+        if (high >= 0 && low >= 0) {
+            qsizetype first = -1;
+            for (qsizetype i = 0; i < lineBytes.size(); ++i) {
+                if (lineBytes.at(i) == '$' || lineBytes.at(i) == '!') {
+                    first = i;
+                    break;
+                }
+            }
+            const qsizetype last = lineBytes.lastIndexOf('*');
+            uchar sum = 0;
+            for (qsizetype i = first + 1; first >= 0 && i < last; ++i)
+                sum ^= uchar(lineBytes.at(i));
+            if (first < 0 || last < 0 || sum != high * 16 + low)
+                return Message();
+            line = line.mid(1, len - 4);
+        }
+    }
+
+    // 2. Parts at every separator, empty parts kept (views into the line: no copies).
+    QList<QStringView> parts = QStringView(line).split(m_format.separator, Qt::KeepEmptyParts,
+                                                       Qt::CaseSensitive);
+    bool anyPair = false;
+    for (QStringView &part : parts) {
+        part = trimView(part);
+        anyPair = anyPair || part.contains(m_format.kvSeparator, Qt::CaseSensitive);
+    }
+
+    Message message;
+    if (anyPair) {
+        // 3. Key-value pairs; parts without the separator are skipped.
+        const qsizetype kvLen = m_format.kvSeparator.size();
+        for (const QStringView part : qAsConst(parts)) {
+            const qsizetype at = part.indexOf(m_format.kvSeparator, 0, Qt::CaseSensitive);
+            if (at < 0)
+                continue;
+            message.set(trimView(part.left(at)).toString(), viewToVariant(trimView(part.mid(at + kvLen))));
+        }
+    } else {
+        // 4. Numbered fields.
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            message.set(numberedFieldName(i), viewToVariant(parts.at(i)));
+    }
+    return message;
+}
+
+Message LineParser::parseJsonMessage(const QString &text)
+{
+    JsonLineReader reader(text);
+    Message message;
+    bool ok = false;
+    const QChar first = reader.peek();
+    if (first == u'{') {
+        ok = reader.readObject(
+            [&message](const QString &key, const QVariant &value) { message.set(key, value); });
+    } else if (first == u'[') {
+        int index = 0;
+        ok = reader.readArray([&message, &index](const QVariant &value) {
+            message.set(QString::number(index++), value);
+        });
+    }
+    reader.skipWhitespace();
+    if (!ok || !reader.atEnd())
+        return Message();
+    return message;
+}
+
+} // namespace vtl
