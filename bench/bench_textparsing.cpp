@@ -1,4 +1,4 @@
-// Throughput of the text codecs (Part 1.102) and the line parser (Part 1.103), in MB of input
+// Throughput of the text codecs and the line parser, in MB of input
 // per second of CPU time. Run by hand, not by CTest: configure with -DVTL_BUILD_BENCH=ON, then
 //     build/bench/bench_textparsing [seconds per case, default 0.5] [part of a case name]
 #include "core/parsing/lineparser.h"

@@ -243,7 +243,7 @@ bool JsonLineReader::readNumber(QVariant &out)
         }
     }
     // The syntax is valid, so a failed conversion is out of range: Qt then gives an
-    // infinity for overflow (accepted, as the Part says) and zero for underflow.
+    // infinity for overflow (accepted, by design) and zero for underflow.
     bool ok = false;
     out = number.toDouble(&ok);
     return true;

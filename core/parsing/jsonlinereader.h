@@ -6,9 +6,9 @@
 
 namespace vtl {
 
-// A strict JSON reader for one received line (Part 1.103, parseJsonMessage). Unlike
+// A strict JSON reader for one received line (parseJsonMessage). Unlike
 // QJsonDocument it keeps the members of the outer object in document order, reads integers
-// as 64-bit integers and counts depth the Part's way. White space (space, tab, line feed,
+// as 64-bit integers and counts depth the documented way. White space (space, tab, line feed,
 // carriage return) is skipped around tokens. Every read returns false on the first error.
 class JsonLineReader
 {

@@ -10,7 +10,7 @@
 
 namespace vtl {
 
-// Framing of parse mode "line" (Part 1.103).
+// Framing of parse mode "line".
 struct LineFormat
 {
     QString separator = QStringLiteral(",");

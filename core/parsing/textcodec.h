@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-// Text encodings of Part 1.102: UTF-8, GBK and ASCII by name, decoded and encoded by the
+// Text encodings: UTF-8, GBK and ASCII by name, decoded and encoded by the
 // system's own routines (no platform code-page support).
 namespace vtl {
 

@@ -18,7 +18,7 @@ namespace {
 struct Deviation
 {
     quint16 python = 0; // what python3 gives for the cell (0: nothing)
-    quint16 table = 0;  // what the Part's vendor table, and so gbkTable, holds
+    quint16 table = 0;  // what the vendor table, and so gbkTable, holds
 };
 
 QString hex4(uint v)
@@ -113,7 +113,7 @@ private Q_SLOTS:
             QCOMPARE(results[size_t(t)], results[0]);
     }
 
-    void tableHasTheShapeOfThePart()
+    void tableHasItsDocumentedShape()
     {
         QCOMPARE(kGbkCellCount, 23940);
         int mapped = 0;

@@ -1,4 +1,4 @@
-// Line parser and line format (Part 1.103), and the LineParser cases of Part 1.101.
+// Line parser and line format, and the LineParser cases.
 #include "core/parsing/lineparser.h"
 #include "core/parsing/textcodec.h"
 
@@ -123,7 +123,7 @@ class TestLineParser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // ---- Part 1.101: the LineParser through the Parser interface ----
+    // ---- the LineParser through the Parser interface ----
 
     void feedReturnsTheChunkAndDecodeCutsTheLine()
     {
@@ -223,9 +223,9 @@ private Q_SLOTS:
         QCOMPARE(&kvSeparatorNames(), &kvSeparatorNames());
     }
 
-    // ---- decode: the Part's cases as one table ----
+    // ---- decode: the documented cases as one table ----
 
-    void decodesThePartsCases_data()
+    void decodesTheDocumentedCases_data()
     {
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<Chunks>("chunks");
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTest::newRow("513 nested arrays are not")
             << QJsonObject{} << Chunks{nestedArrays(513).toLatin1() + "\nb=2\n"} << QStringList{"b=i2"};
     }
-    void decodesThePartsCases()
+    void decodesTheDocumentedCases()
     {
         QFETCH(QJsonObject, config);
         QFETCH(Chunks, chunks);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(units.at(0).end, 6);
         QCOMPARE(units.at(1).end, 10);
 
-        // A byte outside the JSON set on a later line makes the value garbage: the Part drops
+        // A byte outside the JSON set on a later line makes the value garbage: the parser drops
         // from the start of the buffer to the first terminator (the value's first line), and
         // the value's later lines are then read as lines of their own.
         parser.reset();

@@ -1,4 +1,4 @@
-// Text encodings of Part 1.102: the Part's cases, and the UTF-8 decoder against python3's
+// Text encodings: the documented cases, and the UTF-8 decoder against python3's
 // bytes.decode('utf-8', 'replace') on random byte strings with a fixed seed.
 #include "core/parsing/textcodec.h"
 #include "python3peer.h"
@@ -117,8 +117,8 @@ private Q_SLOTS:
         QCOMPARE(&textEncodingNames(), &textEncodingNames());
     }
 
-    // The Part's decoding cases, with a few neighbours.
-    void decodesThePartsExamples_data()
+    // The documented decoding cases, with a few neighbours.
+    void decodesTheDocumentedExamples_data()
     {
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QByteArray>("bytes");
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTest::newRow("unknown name decodes as utf-8") << "latin1" << QByteArray("\xE4\xB8\xAD") << units({0x4E2D});
         QTest::newRow("empty") << "gbk" << QByteArray() << QString();
     }
-    void decodesThePartsExamples()
+    void decodesTheDocumentedExamples()
     {
         QFETCH(QString, encoding);
         QFETCH(QByteArray, bytes);
