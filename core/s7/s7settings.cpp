@@ -1,0 +1,307 @@
+#include "core/s7/s7settings.h"
+
+#include "core/i18n/translator.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+const QString kS7Card = QStringLiteral("S7ConfigCard");
+const QString kS7Mode = QStringLiteral("S7");
+
+bool setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString text(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+QJsonObject objectOf(const QJsonObject &o, const QString &key)
+{
+    return o.value(key).toObject();
+}
+
+QJsonObject propertiesOf(const QJsonObject &widget)
+{
+    return widget.value(QLatin1String("properties")).toObject();
+}
+
+// Charts that keep one binding per curve.
+bool hasCurveBindings(const QString &type, const QJsonObject &properties)
+{
+    if (type == QLatin1String("RealtimeChart"))
+        return true;
+    return type == QLatin1String("DigitalTimingChart")
+           && properties.value(QLatin1String("timingSource")).toString() == QStringLiteral("逐路绑定");
+}
+
+int curveCount(const QString &type, const QJsonObject &properties)
+{
+    const int count = properties.value(QLatin1String("curveCount")).toInt(1);
+    return qBound(1, count, type == QLatin1String("DigitalTimingChart") ? 32 : 8);
+}
+
+QString curveKey(int index, const char *key)
+{
+    return QStringLiteral("_curve_%1_").arg(index) + QLatin1String(key);
+}
+
+// Calls visit for every widget of the tree, depth first; stops when visit returns false.
+bool walk(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visit)
+{
+    for (const QJsonValue &v : widgets) {
+        const QJsonObject widget = v.toObject();
+        if (!visit(widget))
+            return false;
+        if (!walk(widget.value(QLatin1String("children")).toArray(), visit))
+            return false;
+    }
+    return true;
+}
+
+std::optional<S7WidgetTraits> traitsOf(const QJsonObject &widget, const S7WidgetLookup &catalog)
+{
+    if (!catalog)
+        return std::nullopt;
+    return catalog(text(widget, "type"), propertiesOf(widget));
+}
+
+bool usesS7Curves(const QString &type, const QJsonObject &properties)
+{
+    if (!hasCurveBindings(type, properties))
+        return false;
+    const int count = curveCount(type, properties);
+    for (int i = 0; i < count; ++i) {
+        if (properties.value(curveKey(i, "parseMode")).toString() == kS7Mode)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool jsonIntInRange(const QJsonObject &object, const QString &key, int defaultValue, int minimum,
+                    int maximum, int *value)
+{
+    if (!object.contains(key)) {
+        if (value)
+            *value = defaultValue;
+        return true;
+    }
+    const QJsonValue v = object.value(key);
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < minimum || d > maximum)
+        return false;
+    if (value)
+        *value = int(d);
+    return true;
+}
+
+std::optional<S7Settings> s7SettingsFromCard(const QJsonObject &properties, QString *error)
+{
+    static const QRegularExpression octet(QStringLiteral("^(0|[1-9][0-9]{0,2})$"));
+    const auto fail = [error]() -> std::optional<S7Settings> {
+        setError(error, translateText("S7 连接参数无效，请检查 IPv4 地址、机架、插槽、端口与周期"));
+        return std::nullopt;
+    };
+    S7Settings s;
+    if (properties.contains(QLatin1String("host"))) {
+        const QJsonValue host = properties.value(QLatin1String("host"));
+        if (!host.isString())
+            return fail();
+        s.host = host.toString().trimmed();
+    }
+    const QStringList parts = s.host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return fail();
+    for (const QString &part : parts) {
+        if (!octet.match(part).hasMatch() || part.toInt() > 255)
+            return fail();
+    }
+    struct Bounded
+    {
+        const char *key;
+        int defaultValue;
+        int minimum;
+        int maximum;
+        int *target;
+    };
+    const Bounded bounded[] = {
+        {"port", 102, 1, 65535, &s.port},
+        {"rack", 0, 0, 7, &s.rack},
+        {"slot", 1, 0, 31, &s.slot},
+        {"connectionType", 1, 1, 3, &s.connectionType},
+        {"period", 500, 1, 60000, &s.period},
+        {"timeout", 1000, 1, 60000, &s.timeout},
+        {"reconnectInterval", 1000, 1, 60000, &s.reconnectInterval},
+    };
+    for (const Bounded &b : bounded) {
+        if (!jsonIntInRange(properties, QLatin1String(b.key), b.defaultValue, b.minimum, b.maximum, b.target))
+            return fail();
+    }
+    for (const auto &[key, target] : {std::pair<const char *, bool *>{"autoConnect", &s.autoConnect},
+                                      std::pair<const char *, bool *>{"autoReconnect", &s.autoReconnect}}) {
+        if (!properties.contains(QLatin1String(key)))
+            continue;
+        const QJsonValue v = properties.value(QLatin1String(key));
+        if (!v.isBool())
+            return fail();
+        *target = v.toBool();
+    }
+    return s;
+}
+
+std::optional<S7::Address> s7BindingFromJson(const QJsonObject &binding, QString *error)
+{
+    QString message;
+    S7Address address;
+    S7DataType type;
+    const QJsonValue addressValue = binding.value(QLatin1String("address"));
+    const QJsonValue typeValue = binding.value(QLatin1String("dataType"));
+    bool ok = addressValue.isString() && typeValue.isString();
+    if (ok)
+        ok = parseS7Address(addressValue.toString(), &address, &message)
+             && s7DataTypeFromName(typeValue.toString(), &type, &message);
+    if (!ok) {
+        if (message.isEmpty())
+            message = translateText("请填写 S7 地址和数据类型");
+        setError(error, message);
+        return std::nullopt;
+    }
+    const bool matches = type.kind == S7DataKind::Bool ? address.bit >= 0
+                                                       : address.bit < 0 && address.width == type.width;
+    if (!matches) {
+        setError(error, translateText("S7 地址宽度与数据类型不匹配"));
+        return std::nullopt;
+    }
+    int period = 0;
+    if (!jsonIntInRange(binding, QStringLiteral("period"), 0, 0, 60000, &period)) {
+        setError(error, translateText("S7 采集周期必须为 0–60000 毫秒"));
+        return std::nullopt;
+    }
+    return S7::Address{address, type, period};
+}
+
+QString checkS7Command(const QJsonObject &properties, const S7DataType &type, const QString &widgetType)
+{
+    QStringList keys;
+    if (widgetType == QLatin1String("PushButton") && text(properties, "s7InputId").isEmpty())
+        keys << QStringLiteral("value");
+    else if (widgetType == QLatin1String("ToggleSwitch"))
+        keys << QStringLiteral("onValue") << QStringLiteral("offValue");
+    const QJsonObject command = objectOf(properties, QStringLiteral("s7Command"));
+    for (const QString &key : keys) {
+        if (!command.contains(key))
+            continue;
+        QString error;
+        if (!parseS7WriteValue(command.value(key).toVariant(), type, nullptr, &error))
+            return error;
+    }
+    return QString();
+}
+
+bool bindingUsesS7(const QJsonObject &widget, const std::optional<S7WidgetTraits> &traits)
+{
+    return traits && traits->hasValueProperty && traits->hasWidgetBinding
+           && widget.value(QLatin1String("binding")).toObject().value(QLatin1String("parseMode")).toString() == kS7Mode;
+}
+
+bool sendsS7Commands(const QJsonObject &properties, const std::optional<S7WidgetTraits> &traits)
+{
+    return traits && traits->definesCommandMode && traits->sendsCommands
+           && text(properties, "commandMode") == kS7Mode;
+}
+
+bool projectUsesS7(const QJsonArray &widgets, const S7WidgetLookup &catalog)
+{
+    bool uses = false;
+    walk(widgets, [&](const QJsonObject &widget) {
+        const QString type = text(widget, "type");
+        const QJsonObject properties = propertiesOf(widget);
+        const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
+        uses = type == kS7Card || bindingUsesS7(widget, traits) || sendsS7Commands(properties, traits)
+               || usesS7Curves(type, properties);
+        return !uses;
+    });
+    return uses;
+}
+
+bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExternalCards,
+                    const S7WidgetLookup &catalog)
+{
+    QSet<QString> cards;
+    QString problem;
+    walk(widgets, [&](const QJsonObject &widget) {
+        if (text(widget, "type") != kS7Card)
+            return true;
+        const QString id = text(widget, "id");
+        if (id.isEmpty() || cards.contains(id)) {
+            problem = translateText("S7 连接卡片需要唯一的控件 ID");
+            return false;
+        }
+        cards.insert(id);
+        return s7SettingsFromCard(propertiesOf(widget), &problem).has_value();
+    });
+    if (!problem.isEmpty())
+        return setError(error, problem);
+
+    const auto resolve = [&](const QString &cardId, const QJsonObject &s7) -> std::optional<S7::Address> {
+        if (cardId.isEmpty() || (!allowExternalCards && !cards.contains(cardId))) {
+            problem = translateText("S7 连接引用不存在或不是 S7 卡片：%1").arg(cardId);
+            return std::nullopt;
+        }
+        return s7BindingFromJson(s7, &problem);
+    };
+    walk(widgets, [&](const QJsonObject &widget) {
+        const QString type = text(widget, "type");
+        const QJsonObject properties = propertiesOf(widget);
+        const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
+        if (bindingUsesS7(widget, traits)) {
+            const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
+            if (!resolve(text(binding, "sourceCardId"), objectOf(binding, QStringLiteral("s7"))))
+                return false;
+        }
+        if (sendsS7Commands(properties, traits) && text(properties, "s7WritePoint").isEmpty()) {
+            const std::optional<S7::Address> target =
+                resolve(text(properties, "commandTargetId"), objectOf(properties, QStringLiteral("s7Command")));
+            if (!target)
+                return false;
+            if (target->address.area == S7Area::I) {
+                problem = translateText("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
+                return false;
+            }
+            problem = checkS7Command(properties, target->type, type);
+            if (!problem.isEmpty())
+                return false;
+        }
+        if (hasCurveBindings(type, properties)) {
+            const int count = curveCount(type, properties);
+            for (int i = 0; i < count; ++i) {
+                if (properties.value(curveKey(i, "parseMode")).toString() != kS7Mode)
+                    continue;
+                if (!resolve(properties.value(curveKey(i, "sourceCardId")).toString(),
+                             properties.value(curveKey(i, "s7")).toObject())) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+    if (!problem.isEmpty())
+        return setError(error, problem);
+    return true;
+}
+
+} // namespace vtl
