@@ -1,0 +1,354 @@
+#include "comm/modbus/deflatedecoder.h"
+
+#include <QtEndian>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace vtl {
+
+namespace {
+
+constexpr int kMaxCodeLength = 15;
+constexpr int kMaxLitLenSymbols = 288;
+constexpr int kMaxDistanceSymbols = 32;
+
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
+                                             15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,
+                                               17,   25,   33,   49,   65,   97,    129,   193,
+                                               257,  385,  513,  769,  1025, 1537,  2049,  3073,
+                                               4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Reads bits least significant first. Whole bytes are kept in a 64-bit buffer so that
+// the common path costs a shift and a mask, not a bounds check per bit.
+class DeflateBitReader
+{
+public:
+    explicit DeflateBitReader(QByteArrayView data)
+        : m_data(reinterpret_cast<const uint8_t *>(data.data())), m_size(data.size())
+    {
+    }
+
+    bool ok() const { return m_ok; }
+    qint64 bitPosition() const { return m_next * 8 - m_count; }
+
+    // Makes at least 57 bits available when the input still holds them.
+    void refill()
+    {
+        if (m_next + 8 <= m_size) {
+            uint64_t word;
+            std::memcpy(&word, m_data + m_next, 8);
+            word = qFromLittleEndian(word);
+            const int take = (63 - m_count) >> 3;
+            m_buffer |= word << m_count;
+            m_next += take;
+            m_count += take * 8;
+            // Drop the bits of bytes not counted yet; the next refill loads them again.
+            m_buffer &= (uint64_t(1) << m_count) - 1;
+            return;
+        }
+        while (m_count <= 56 && m_next < m_size) {
+            m_buffer |= uint64_t(m_data[m_next++]) << m_count;
+            m_count += 8;
+        }
+    }
+
+    uint32_t readBits(int n)
+    {
+        if (n == 0)
+            return 0;
+        if (m_count < n) {
+            refill();
+            if (m_count < n) {
+                m_ok = false;
+                return 0;
+            }
+        }
+        const uint32_t value = uint32_t(m_buffer & ((uint64_t(1) << n) - 1));
+        m_buffer >>= n;
+        m_count -= n;
+        return value;
+    }
+
+    int availableBits()
+    {
+        if (m_count < kMaxCodeLength)
+            refill();
+        return m_count;
+    }
+
+    // Caller has checked availableBits().
+    uint32_t takeBit()
+    {
+        const uint32_t bit = uint32_t(m_buffer & 1u);
+        m_buffer >>= 1;
+        --m_count;
+        return bit;
+    }
+
+    void failed() { m_ok = false; }
+
+    void alignToByte()
+    {
+        const int drop = m_count & 7;
+        m_buffer >>= drop;
+        m_count -= drop;
+    }
+
+    // Hands the buffered whole bytes back to the input; used before a stored block's data.
+    qint64 bytePositionAfterAlign()
+    {
+        m_next -= m_count >> 3;
+        m_buffer = 0;
+        m_count = 0;
+        return m_next;
+    }
+
+    qint64 size() const { return m_size; }
+    const uint8_t *data() const { return m_data; }
+    void skipBytes(qint64 n) { m_next += n; }
+
+private:
+    const uint8_t *m_data;
+    qint64 m_size;
+    qint64 m_next = 0;
+    uint64_t m_buffer = 0;
+    int m_count = 0;
+    bool m_ok = true;
+};
+
+struct HuffmanTable
+{
+    std::array<int, kMaxCodeLength + 1> counts{};
+    std::array<int, kMaxLitLenSymbols> symbols{};
+
+    void clear() { counts.fill(0); }
+};
+
+// Canonical codes: checks the code first, then lays the symbols out by length.
+bool buildHuffmanTable(HuffmanTable &table, const int *lengths, int n, bool allowIncomplete)
+{
+    table.clear();
+    for (int i = 0; i < n; ++i)
+        ++table.counts[lengths[i]];
+    table.counts[0] = 0;
+
+    int left = 1;
+    int codes = 0;
+    for (int len = 1; len <= kMaxCodeLength; ++len) {
+        left <<= 1;
+        left -= table.counts[len];
+        codes += table.counts[len];
+        if (left < 0)
+            return false;
+    }
+    // A lone code of length 1 is how an encoder sends a single used symbol.
+    if (left != 0 && !(allowIncomplete && codes == 1 && table.counts[1] == 1))
+        return false;
+
+    std::array<int, kMaxCodeLength + 2> offsets{};
+    for (int len = 1; len <= kMaxCodeLength; ++len)
+        offsets[len + 1] = offsets[len] + table.counts[len];
+    for (int symbol = 0; symbol < n; ++symbol) {
+        if (lengths[symbol] != 0)
+            table.symbols[offsets[lengths[symbol]]++] = symbol;
+    }
+    return true;
+}
+
+// One bit at a time, most significant code bit first; -1 when nothing decodes.
+int decodeHuffmanSymbol(const HuffmanTable &table, DeflateBitReader &reader)
+{
+    if (!reader.ok())
+        return -1;
+    const int available = reader.availableBits();
+    const int steps = available < kMaxCodeLength ? available : kMaxCodeLength;
+    int code = 0;
+    int first = 0;
+    int index = 0;
+    for (int len = 1; len <= steps; ++len) {
+        code |= int(reader.takeBit());
+        const int count = table.counts[len];
+        if (code - first < count)
+            return table.symbols[index + code - first];
+        index += count;
+        first += count;
+        first <<= 1;
+        code <<= 1;
+    }
+    if (steps < kMaxCodeLength)
+        reader.failed();
+    return -1;
+}
+
+bool readDynamicTables(DeflateBitReader &reader, HuffmanTable &litLen, HuffmanTable &distance)
+{
+    const int nlen = int(reader.readBits(5)) + 257;
+    const int ndist = int(reader.readBits(5)) + 1;
+    const int ncode = int(reader.readBits(4)) + 4;
+    if (!reader.ok() || nlen > 286)
+        return false;
+
+    int lengths[kMaxLitLenSymbols + kMaxDistanceSymbols] = {};
+    for (int i = 0; i < ncode; ++i)
+        lengths[kCodeLengthOrder[i]] = int(reader.readBits(3));
+    if (!reader.ok())
+        return false;
+    HuffmanTable codeLengths;
+    if (!buildHuffmanTable(codeLengths, lengths, 19, false))
+        return false;
+
+    const int total = nlen + ndist;
+    int index = 0;
+    while (index < total) {
+        const int symbol = decodeHuffmanSymbol(codeLengths, reader);
+        if (symbol < 0)
+            return false;
+        if (symbol < 16) {
+            lengths[index++] = symbol;
+            continue;
+        }
+        int repeat = 0;
+        int value = 0;
+        if (symbol == 16) {
+            if (index == 0)
+                return false;
+            value = lengths[index - 1];
+            repeat = 3 + int(reader.readBits(2));
+        } else if (symbol == 17) {
+            repeat = 3 + int(reader.readBits(3));
+        } else {
+            repeat = 11 + int(reader.readBits(7));
+        }
+        if (!reader.ok() || index + repeat > total)
+            return false;
+        while (repeat--)
+            lengths[index++] = value;
+    }
+
+    if (lengths[256] == 0)
+        return false;
+    if (!buildHuffmanTable(litLen, lengths, nlen, true))
+        return false;
+    // A single unused distance length means a block of literals only.
+    if (ndist == 1 && lengths[nlen] == 0) {
+        distance.clear();
+        return true;
+    }
+    return buildHuffmanTable(distance, lengths + nlen, ndist, true);
+}
+
+void buildFixedTables(HuffmanTable &litLen, HuffmanTable &distance)
+{
+    int lengths[kMaxLitLenSymbols];
+    int symbol = 0;
+    for (; symbol < 144; ++symbol)
+        lengths[symbol] = 8;
+    for (; symbol < 256; ++symbol)
+        lengths[symbol] = 9;
+    for (; symbol < 280; ++symbol)
+        lengths[symbol] = 7;
+    for (; symbol < kMaxLitLenSymbols; ++symbol)
+        lengths[symbol] = 8;
+    buildHuffmanTable(litLen, lengths, kMaxLitLenSymbols, false);
+    for (int i = 0; i < kMaxDistanceSymbols; ++i)
+        lengths[i] = 5;
+    buildHuffmanTable(distance, lengths, kMaxDistanceSymbols, false);
+}
+
+bool inflateBlock(int type, DeflateBitReader &reader, char *out, qint64 &outLength,
+                  qint64 expectedSize)
+{
+    if (type == 0) {
+        reader.alignToByte();
+        const uint32_t len = reader.readBits(16);
+        const uint32_t nlen = reader.readBits(16);
+        if (!reader.ok() || (len ^ nlen) != 0xFFFF || qint64(len) > expectedSize - outLength)
+            return false;
+        const qint64 at = reader.bytePositionAfterAlign();
+        if (reader.size() - at < qint64(len))
+            return false;
+        if (len > 0)
+            std::memcpy(out + outLength, reader.data() + at, len);
+        outLength += len;
+        reader.skipBytes(len);
+        return true;
+    }
+    if (type == 3)
+        return false;
+
+    HuffmanTable litLen;
+    HuffmanTable distance;
+    if (type == 1)
+        buildFixedTables(litLen, distance);
+    else if (!readDynamicTables(reader, litLen, distance))
+        return false;
+
+    for (;;) {
+        const int symbol = decodeHuffmanSymbol(litLen, reader);
+        if (symbol == 256)
+            return reader.ok();
+        if (symbol < 0 || symbol > 285 || outLength >= expectedSize)
+            return false;
+        if (symbol < 256) {
+            out[outLength++] = char(symbol);
+            continue;
+        }
+        const int lengthIndex = symbol - 257;
+        int length = kLengthBase[lengthIndex];
+        if (symbol > 264 && symbol < 285)
+            length += int(reader.readBits((symbol - 261) / 4));
+        const int distanceSymbol = decodeHuffmanSymbol(distance, reader);
+        if (distanceSymbol < 0 || distanceSymbol > 29)
+            return false;
+        int dist = kDistanceBase[distanceSymbol];
+        if (distanceSymbol > 3)
+            dist += int(reader.readBits(distanceSymbol / 2 - 1));
+        if (!reader.ok() || dist > outLength || length > expectedSize - outLength)
+            return false;
+        char *to = out + outLength;
+        const char *from = to - dist;
+        if (dist >= length) {
+            std::memcpy(to, from, size_t(length));
+        } else {
+            // Overlapping copy: each byte may be one this copy just wrote.
+            for (int i = 0; i < length; ++i)
+                to[i] = from[i];
+        }
+        outLength += length;
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> inflateRaw(QByteArrayView compressed, qint64 expectedSize)
+{
+    if (expectedSize < 0)
+        return std::nullopt;
+    QByteArray out(expectedSize, Qt::Uninitialized);
+    char *buffer = out.data();
+    qint64 outLength = 0;
+    DeflateBitReader reader(compressed);
+    const qint64 totalBits = qint64(compressed.size()) * 8;
+
+    for (;;) {
+        const uint32_t final = reader.readBits(1);
+        if (!reader.ok() || totalBits - reader.bitPosition() < 2)
+            return std::nullopt;
+        const int type = int(reader.readBits(2));
+        if (!reader.ok() || !inflateBlock(type, reader, buffer, outLength, expectedSize))
+            return std::nullopt;
+        if (final)
+            break;
+    }
+    if (outLength != expectedSize || (reader.bitPosition() + 7) / 8 != compressed.size())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace vtl

@@ -1,0 +1,548 @@
+#include "comm/modbus/pointtableimport.h"
+
+#include "comm/modbus/modbusenumtext.h"
+#include "core/i18n/translator.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <climits>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+const QString kSchema = QStringLiteral("vantelo.modbus-map/v1");
+
+bool isBlankRow(const QStringList &row)
+{
+    for (const QString &cell : row) {
+        if (!cell.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+const QHash<QString, QString> &aliasLookup()
+{
+    static const QHash<QString, QString> lookup = [] {
+        QHash<QString, QString> map;
+        for (const auto &entry : modbusTableHeaderAliases()) {
+            const auto add = [&map, &entry](const QString &text) {
+                const QString lower = text.toLower();
+                if (!lower.isEmpty() && !map.contains(lower))
+                    map.insert(lower, entry.first);
+            };
+            add(entry.first);
+            for (const QString &alias : entry.second.split(u'|', Qt::SkipEmptyParts))
+                add(alias);
+        }
+        return map;
+    }();
+    return lookup;
+}
+
+// Table bytes that are not UTF-8 come from Chinese Windows tools, which write GBK.
+QString decodeGbk(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+std::optional<qint64> decimalInteger(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<double> finiteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
+{
+    static const QList<QPair<QString, QString>> table = {
+        {QStringLiteral("key"), QStringLiteral("ID")},
+        {QStringLiteral("name"), QStringLiteral("名称|点名|信号名|变量名|参数名称|Tag|Signal")},
+        {QStringLiteral("address"), QStringLiteral("地址|寄存器地址|起始地址|Reg")},
+        {QStringLiteral("area"), QStringLiteral("区域|寄存器类型|功能码|Table|FC")},
+        {QStringLiteral("dataType"), QStringLiteral("数据类型|类型|Format")},
+        {QStringLiteral("bit"), QStringLiteral("位|位号|BitIndex")},
+        {QStringLiteral("regOrder"), QStringLiteral("字节序|字序|ByteOrder|WordOrder|Endian")},
+        {QStringLiteral("scale"), QStringLiteral("系数|倍率|分辨率|精度|Factor|Gain|Resolution")},
+        {QStringLiteral("offset"), QStringLiteral("偏移|偏移量|Bias")},
+        {QStringLiteral("unit"), QStringLiteral("单位")},
+        {QStringLiteral("access"), QStringLiteral("读写|权限|R/W")},
+        {QStringLiteral("group"), QStringLiteral("分组|分类|模块|Category")},
+        {QStringLiteral("enum"), QStringLiteral("枚举|状态说明|状态映射|States")},
+        {QStringLiteral("defaultValue"), QStringLiteral("默认值|初值|Default")},
+        {QStringLiteral("description"), QStringLiteral("备注|说明|Remark")},
+        {QStringLiteral("enumTable"), QString()},
+        {QStringLiteral("writeFunction"), QString()},
+        {QStringLiteral("decimals"), QString()},
+        {QStringLiteral("min"), QString()},
+        {QStringLiteral("max"), QString()},
+        {QStringLiteral("pollMs"), QString()},
+        {QStringLiteral("deviceName"), QString()},
+        {QStringLiteral("vendor"), QString()},
+        {QStringLiteral("defaultSlave"), QString()},
+        {QStringLiteral("defaultRegOrder"), QString()},
+        {QStringLiteral("defaultPollMs"), QString()},
+        {QStringLiteral("maxGapRegisters"), QString()},
+        {QStringLiteral("enumDefinitions"), QString()},
+    };
+    return table;
+}
+
+std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator)
+{
+    ModbusTable table;
+    QStringList row;
+    QString cell;
+    bool inQuotes = false;
+    bool closed = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    cell.append(u'"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                    closed = true;
+                }
+            } else {
+                cell.append(c);
+            }
+            continue;
+        }
+        if (c == separator) {
+            row.append(cell);
+            cell.clear();
+            closed = false;
+        } else if (c == u'\r' || c == u'\n') {
+            row.append(cell);
+            table.append(row);
+            row.clear();
+            cell.clear();
+            closed = false;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (closed) {
+            return std::nullopt; // only a separator or a line break may follow a closing quote
+        } else if (c == u'"') {
+            if (!cell.isEmpty())
+                return std::nullopt;
+            inQuotes = true;
+        } else {
+            cell.append(c);
+        }
+    }
+    if (inQuotes)
+        return std::nullopt;
+    if (!cell.isEmpty() || closed || !row.isEmpty()) {
+        row.append(cell);
+        table.append(row);
+    }
+    return table;
+}
+
+QMap<QString, int> headerColumns(const QStringList &row)
+{
+    QMap<QString, int> columns;
+    QList<int> offsets;
+    for (int i = 0; i < row.size(); ++i) {
+        const QString text = row.at(i).trimmed().toLower();
+        if (text == u"offset") {
+            offsets.append(i);
+            continue;
+        }
+        const QString key = aliasLookup().value(text);
+        if (!key.isEmpty() && !columns.contains(key))
+            columns.insert(key, i);
+    }
+    // A lone "Offset" beside a name is the register address; beside an address it is the value offset.
+    for (int column : std::as_const(offsets)) {
+        const QString key = columns.contains(QStringLiteral("address")) ? QStringLiteral("offset")
+                                                                        : QStringLiteral("address");
+        if (!columns.contains(key))
+            columns.insert(key, column);
+    }
+    return columns;
+}
+
+QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table)
+{
+    int examined = 0;
+    for (int r = 0; r < table.size() && examined < 10; ++r) {
+        if (isBlankRow(table.at(r)))
+            continue;
+        ++examined;
+        const QMap<QString, int> columns = headerColumns(table.at(r));
+        if (columns.size() >= 2)
+            return {r, columns};
+    }
+    return {-1, {}};
+}
+
+int tableHeaderRow(const ModbusTable &table) { return findHeaderRow(table).first; }
+
+ModbusTable decodeTableText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = decodeGbk(bytes);
+    else if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    std::optional<ModbusTable> best;
+    int bestColumns = -1;
+    qsizetype bestWidth = -1;
+    for (const QChar separator : {QChar(u'\t'), QChar(u','), QChar(u';')}) {
+        std::optional<ModbusTable> parsed = splitDelimitedText(text, separator);
+        if (!parsed)
+            continue;
+        const int columns = int(findHeaderRow(*parsed).second.size());
+        qsizetype width = 0;
+        for (const QStringList &row : std::as_const(*parsed))
+            width = qMax(width, row.size());
+        if (columns > bestColumns || (columns == bestColumns && width > bestWidth)) {
+            best = std::move(parsed);
+            bestColumns = columns;
+            bestWidth = width;
+        }
+    }
+    return best.value_or(ModbusTable());
+}
+
+QString normalizeAreaText(const QString &text)
+{
+    QString t = text.trimmed().toLower();
+    if (t == u"保持寄存器")
+        return QStringLiteral("hr");
+    if (t == u"输入寄存器")
+        return QStringLiteral("ir");
+    if (t == u"线圈")
+        return QStringLiteral("co");
+    if (t == u"离散输入")
+        return QStringLiteral("di");
+    if (t.startsWith(u"fc"))
+        t = t.mid(2).trimmed();
+    static const QHash<QString, QString> codes = {
+        {QStringLiteral("01"), QStringLiteral("co")}, {QStringLiteral("1"), QStringLiteral("co")},
+        {QStringLiteral("05"), QStringLiteral("co")}, {QStringLiteral("5"), QStringLiteral("co")},
+        {QStringLiteral("coil"), QStringLiteral("co")}, {QStringLiteral("co"), QStringLiteral("co")},
+        {QStringLiteral("02"), QStringLiteral("di")}, {QStringLiteral("2"), QStringLiteral("di")},
+        {QStringLiteral("discrete input"), QStringLiteral("di")}, {QStringLiteral("di"), QStringLiteral("di")},
+        {QStringLiteral("03"), QStringLiteral("hr")}, {QStringLiteral("3"), QStringLiteral("hr")},
+        {QStringLiteral("06"), QStringLiteral("hr")}, {QStringLiteral("6"), QStringLiteral("hr")},
+        {QStringLiteral("16"), QStringLiteral("hr")}, {QStringLiteral("holding register"), QStringLiteral("hr")},
+        {QStringLiteral("hr"), QStringLiteral("hr")},
+        {QStringLiteral("04"), QStringLiteral("ir")}, {QStringLiteral("4"), QStringLiteral("ir")},
+        {QStringLiteral("input register"), QStringLiteral("ir")}, {QStringLiteral("ir"), QStringLiteral("ir")},
+    };
+    return codes.value(t);
+}
+
+QString modiconDigitArea(QChar digit)
+{
+    switch (digit.unicode()) {
+    case u'0':
+        return QStringLiteral("co");
+    case u'1':
+        return QStringLiteral("di");
+    case u'3':
+        return QStringLiteral("ir");
+    case u'4':
+        return QStringLiteral("hr");
+    default:
+        return QString();
+    }
+}
+
+std::optional<ModbusAddress> parseModbusAddress(const QString &addressText, const QString &areaText,
+                                                ModbusAddressBase base)
+{
+    static const QRegularExpression bitSuffix(QStringLiteral("(?:\\.(?:BIT)?|:)(\\d+)$"));
+    static const QRegularExpression areaPrefix(QStringLiteral("^(HR|IR|CO|DI|[134]X)\\s*"));
+
+    QString s = addressText.trimmed().toUpper();
+    const QString hint = normalizeAreaText(areaText);
+    if (!areaText.trimmed().isEmpty() && hint.isEmpty())
+        return std::nullopt;
+
+    int bit = -1;
+    const QRegularExpressionMatch bitMatch = bitSuffix.match(s);
+    if (bitMatch.hasMatch()) {
+        bool ok = false;
+        bit = bitMatch.captured(1).toInt(&ok, 10);
+        if (!ok || bit > 15)
+            return std::nullopt;
+        s.truncate(bitMatch.capturedStart());
+    }
+
+    QString area;
+    bool oneBased = base == ModbusAddressBase::OneBased;
+    const QRegularExpressionMatch prefixMatch = areaPrefix.match(s);
+    const bool prefixed = prefixMatch.hasMatch();
+    if (prefixed) {
+        const QString prefix = prefixMatch.captured(1);
+        const bool modiconForm = prefix.endsWith(u'X');
+        area = modiconForm ? modiconDigitArea(prefix.at(0)) : prefix.toLower();
+        oneBased = base == ModbusAddressBase::OneBased || base == ModbusAddressBase::Modicon
+                   || (modiconForm && base == ModbusAddressBase::Auto);
+        s.remove(0, prefixMatch.capturedLength());
+    }
+
+    int radix = 10;
+    if (s.startsWith(QStringLiteral("0X"))) {
+        s.remove(0, 2);
+        radix = 16;
+    } else if (s.endsWith(u'H')) {
+        s.chop(1);
+        radix = 16;
+    } else if (!prefixed) {
+        const bool modicon = (s.size() == 5 || s.size() == 6) && !modiconDigitArea(s.at(0)).isEmpty();
+        if (base == ModbusAddressBase::Modicon && !modicon)
+            return std::nullopt;
+        if (modicon && (base == ModbusAddressBase::Modicon || base == ModbusAddressBase::Auto)) {
+            area = modiconDigitArea(s.at(0));
+            s.remove(0, 1);
+            oneBased = true;
+        }
+    }
+    if (radix == 16 && base == ModbusAddressBase::Modicon && !prefixed)
+        return std::nullopt;
+
+    if (s.isEmpty())
+        return std::nullopt;
+    if (!area.isEmpty() && !hint.isEmpty() && area != hint)
+        return std::nullopt;
+    for (const QChar c : std::as_const(s)) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hexDigit = radix == 16 && c >= u'A' && c <= u'F';
+        if (!digit && !hexDigit)
+            return std::nullopt;
+    }
+    bool ok = false;
+    qulonglong number = s.toULongLong(&ok, radix);
+    if (!ok)
+        return std::nullopt;
+    if (oneBased) {
+        if (number < 1)
+            return std::nullopt;
+        --number;
+    }
+    if (number > 65535)
+        return std::nullopt;
+
+    ModbusAddress result;
+    result.area = !area.isEmpty() ? area : !hint.isEmpty() ? hint : QStringLiteral("hr");
+    result.address = int(number);
+    result.bit = bit;
+    if (bit >= 0 && result.area != u"hr" && result.area != u"ir")
+        return std::nullopt;
+    return result;
+}
+
+QString normalizeEnumText(const QString &text)
+{
+    static const QRegularExpression separators(
+        QStringLiteral("[;,；，\\r\\n]+\\s*(?=[+-]?[\\d.]+\\s*[:=])"));
+    static const QRegularExpression assignment(QStringLiteral("[:=]"));
+    QStringList lines;
+    for (const QString &part : text.split(separators)) {
+        const qsizetype at = part.indexOf(assignment);
+        if (at <= 0)
+            return QString();
+        lines.append(part.left(at).trimmed() + u'=' + part.mid(at + 1).trimmed());
+    }
+    return lines.join(u'\n');
+}
+
+std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
+                                           QString *error, QList<ModbusMapIssue> *issues)
+{
+    const auto fail = [error](const QString &message) -> std::optional<ModbusMap> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+
+    auto [headerRow, columns] = findHeaderRow(table);
+    for (auto it = options.columns.constBegin(); it != options.columns.constEnd(); ++it)
+        columns.insert(it.key(), it.value());
+    const auto column = [&columns](const char *key) { return columns.value(QString::fromLatin1(key), -1); };
+    if (column("name") < 0 || column("address") < 0)
+        return fail(translateText("点表需要名称列和地址列"));
+
+    const int rowCount = int(table.size());
+    const int first = options.firstDataRow.value_or(headerRow + 1);
+    if (first < 0 || first > rowCount)
+        return fail(translateText("数据起始行超出表格范围"));
+
+    QJsonObject device;
+    QJsonObject enums;
+    QJsonArray points;
+    QList<ModbusMapIssue> importIssues;
+
+    for (int r = first; r < rowCount; ++r) {
+        const QStringList &row = table.at(r);
+        if (isBlankRow(row))
+            continue;
+        const auto cell = [&row, &column](const char *key) {
+            const int c = column(key);
+            return c >= 0 && c < row.size() ? row.at(c) : QString();
+        };
+        const auto rowMessage = [r](const char *key) {
+            return translateText("点表第 %1 行的 %2 无效").arg(r + 1).arg(QString::fromLatin1(key));
+        };
+        const qint64 index = points.size();
+        const auto issue = [&](const char *key) {
+            importIssues.append({index, QString::fromLatin1(key), rowMessage(key)});
+        };
+
+        if (!cell("deviceName").isEmpty())
+            device.insert(QStringLiteral("name"), cell("deviceName"));
+        for (const char *key : {"vendor", "defaultRegOrder"}) {
+            if (!cell(key).isEmpty())
+                device.insert(QString::fromLatin1(key), cell(key));
+        }
+        for (const char *key : {"defaultSlave", "defaultPollMs", "maxGapRegisters"}) {
+            const QString text = cell(key).trimmed();
+            if (text.isEmpty())
+                continue;
+            const std::optional<qint64> value = decimalInteger(text);
+            if (!value)
+                return fail(rowMessage(key));
+            device.insert(QString::fromLatin1(key), *value);
+        }
+        const QString definitions = cell("enumDefinitions").trimmed();
+        if (!definitions.isEmpty()) {
+            QJsonParseError parseError;
+            const QJsonDocument doc = QJsonDocument::fromJson(definitions.toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+                return fail(rowMessage("enumDefinitions"));
+            const QJsonObject tables = doc.object();
+            for (auto it = tables.constBegin(); it != tables.constEnd(); ++it)
+                enums.insert(it.key(), it.value());
+        }
+
+        // The device line of a map without points carries no point.
+        if (r == first && r == rowCount - 1 && !cell("defaultSlave").trimmed().isEmpty()
+            && cell("key").trimmed().isEmpty() && cell("name").trimmed().isEmpty()
+            && cell("address").trimmed().isEmpty())
+            continue;
+
+        const QString areaCell = cell("area").trimmed();
+        std::optional<ModbusAddress> address =
+            parseModbusAddress(cell("address").trimmed(), areaCell, options.addressBase);
+        if (!address) {
+            issue("address");
+            address = ModbusAddress{areaCell, -1, -1};
+        }
+        int bit = address->bit;
+        const QString bitCell = cell("bit").trimmed();
+        if (!bitCell.isEmpty()) {
+            const std::optional<qint64> value = decimalInteger(bitCell);
+            const bool fits = value && *value >= INT_MIN && *value <= INT_MAX;
+            if (!fits || (address->bit >= 0 && *value != address->bit))
+                issue("bit");
+            bit = fits ? int(*value) : 0;
+        }
+
+        QJsonObject point;
+        point.insert(QStringLiteral("area"), address->area);
+        point.insert(QStringLiteral("address"), address->address);
+        point.insert(QStringLiteral("bit"), bit);
+        for (const char *key : {"key", "name", "group", "unit", "description"}) {
+            if (!cell(key).isEmpty())
+                point.insert(QString::fromLatin1(key), cell(key));
+        }
+        for (const char *key : {"dataType", "regOrder", "access", "enumTable"}) {
+            const QString text = cell(key).trimmed();
+            if (!text.isEmpty())
+                point.insert(QString::fromLatin1(key), text);
+        }
+        if (!point.contains(QStringLiteral("key")) && point.contains(QStringLiteral("name")))
+            point.insert(QStringLiteral("key"), point.value(QStringLiteral("name")));
+
+        for (const char *key : {"scale", "offset", "defaultValue", "min", "max", "decimals", "pollMs", "writeFunction"}) {
+            const QString text = cell(key).trimmed();
+            if (text.isEmpty())
+                continue;
+            std::optional<double> value = finiteNumber(text);
+            if (value && options.scaleMode == ModbusScaleMode::Divide && qstrcmp(key, "scale") == 0) {
+                if (*value == 0.0)
+                    value.reset();
+                else
+                    value = 1.0 / *value;
+            }
+            if (!value) {
+                issue(key);
+                continue;
+            }
+            point.insert(QString::fromLatin1(key), *value);
+        }
+
+        const QString enumCell = cell("enum").trimmed();
+        if (!enumCell.isEmpty()) {
+            const QString enumText = normalizeEnumText(enumCell);
+            const QString tableName = point.contains(QStringLiteral("enumTable"))
+                                          ? point.value(QStringLiteral("enumTable")).toString()
+                                          : point.value(QStringLiteral("key")).toString();
+            if (countEnumMappingRows(enumText) == 0) {
+                issue("enum");
+            } else {
+                const QJsonValue existing = enums.value(tableName);
+                if (tableName.trimmed().isEmpty() || tableName != tableName.trimmed()
+                    || (!existing.isUndefined() && existing != QJsonValue(enumText)))
+                    issue("enumTable");
+                else
+                    enums.insert(tableName, enumText);
+            }
+            point.insert(QStringLiteral("enumTable"), tableName);
+        }
+
+        if (!issues && !importIssues.isEmpty())
+            return fail(importIssues.constFirst().message);
+        points.append(point);
+    }
+
+    if (!options.defaultRegOrder.isEmpty())
+        device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
+
+    QJsonObject root;
+    root.insert(QStringLiteral("schema"), kSchema);
+    root.insert(QStringLiteral("device"), device);
+    root.insert(QStringLiteral("enums"), enums);
+    root.insert(QStringLiteral("points"), points);
+    std::optional<ModbusMap> map = readModbusMap(root, error, issues);
+    if (issues)
+        issues->append(importIssues);
+    return map;
+}
+
+} // namespace vtl

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "comm/modbus/modbusmap.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vtl {
+
+// Rows of cell texts, as read from CSV/TSV text, the clipboard or an XLSX sheet.
+using ModbusTable = QList<QStringList>;
+
+// How address numbers of a table are counted.
+enum class ModbusAddressBase { Auto = 0, ZeroBased = 1, OneBased = 2, Modicon = 3 };
+// Whether the scale column is a factor or a divisor.
+enum class ModbusScaleMode { Multiply = 0, Divide = 1 };
+
+struct ModbusTableImportOptions
+{
+    ModbusAddressBase addressBase = ModbusAddressBase::Auto;
+    ModbusScaleMode scaleMode = ModbusScaleMode::Multiply;
+    QMap<QString, int> columns; // column key -> index chosen by the user; -1 removes the role
+    std::optional<int> firstDataRow;
+    QString defaultRegOrder;
+};
+
+struct ModbusAddress
+{
+    QString area;
+    int address = 0;
+    int bit = -1;
+};
+
+// The 28 column keys with their "|"-separated header aliases, in table order.
+const QList<QPair<QString, QString>> &modbusTableHeaderAliases();
+
+ModbusTable decodeTableText(const QByteArray &bytes);
+std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator);
+
+QMap<QString, int> headerColumns(const QStringList &row);
+// The header row (-1 when none) and its column map.
+QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table);
+int tableHeaderRow(const ModbusTable &table);
+
+std::optional<ModbusAddress> parseModbusAddress(const QString &addressText, const QString &areaText,
+                                                ModbusAddressBase base);
+QString normalizeAreaText(const QString &text);
+QString modiconDigitArea(QChar digit);
+QString normalizeEnumText(const QString &text);
+
+// Builds a map from the table; with an issue list every bad cell becomes an issue of its
+// point instead of ending the import.
+std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
+                                           QString *error = nullptr, QList<ModbusMapIssue> *issues = nullptr);
+
+} // namespace vtl

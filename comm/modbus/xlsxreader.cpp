@@ -1,0 +1,485 @@
+#include "comm/modbus/xlsxreader.h"
+
+#include "comm/modbus/deflatedecoder.h"
+#include "core/i18n/translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <QtEndian>
+
+#include <array>
+#include <cstdint>
+
+namespace vtl {
+
+namespace {
+
+// Limits that keep a hostile or broken file from taking unbounded memory or time.
+constexpr qint64 kMaxArchiveBytes = 0x8000000;    // 128 MiB of input
+constexpr qint64 kMaxExtractedBytes = 0x4000000;  // 64 MiB of XML per workbook
+constexpr qint64 kMaxItems = 0x200000;            // shared strings, row slots and cell slots
+constexpr int kMaxRows = 0x100000;
+constexpr int kMaxColumns = 16384;
+
+constexpr uint32_t kEndRecordSignature = 0x06054B50;
+constexpr uint32_t kDirectoryHeaderSignature = 0x02014B50;
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr qint64 kEndRecordSize = 22;
+constexpr qint64 kDirectoryHeaderSize = 46;
+constexpr qint64 kLocalHeaderSize = 30;
+
+const std::array<uint32_t, 256> &crcTable()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+uint32_t crc32(const QByteArray &data)
+{
+    const std::array<uint32_t, 256> &table = crcTable();
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char byte : data)
+        c = table[(c ^ uint8_t(byte)) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+class ZipReader
+{
+public:
+    bool open(const QByteArray &data);
+    bool contains(const QByteArray &name) const { return m_directory.contains(name); }
+    std::optional<QByteArray> readEntry(const QByteArray &name);
+
+private:
+    uint16_t u16(qint64 at) const { return qFromLittleEndian<uint16_t>(m_data.constData() + at); }
+    uint32_t u32(qint64 at) const { return qFromLittleEndian<uint32_t>(m_data.constData() + at); }
+
+    QByteArray m_data;
+    QHash<QByteArray, qint64> m_directory;
+    qint64 m_directoryOffset = 0;
+    qint64 m_budget = kMaxExtractedBytes;
+};
+
+bool ZipReader::open(const QByteArray &data)
+{
+    m_data = data;
+    m_directory.clear();
+    const qint64 size = data.size();
+    if (size > kMaxArchiveBytes || size < kEndRecordSize)
+        return false;
+
+    // The end record sits at the very end, followed only by its own comment.
+    qint64 end = -1;
+    const qint64 lowest = qMax<qint64>(0, size - (kEndRecordSize + 0xFFFF));
+    for (qint64 at = size - kEndRecordSize; at >= lowest; --at) {
+        if (u32(at) == kEndRecordSignature && at + kEndRecordSize + u16(at + 20) == size) {
+            end = at;
+            break;
+        }
+    }
+    if (end < 0)
+        return false;
+
+    const int entries = u16(end + 10);
+    if (u16(end + 4) != 0 || u16(end + 6) != 0 || u16(end + 8) != entries)
+        return false;
+    const qint64 directorySize = u32(end + 12);
+    m_directoryOffset = u32(end + 16);
+    if (m_directoryOffset + directorySize != end)
+        return false;
+
+    qint64 at = m_directoryOffset;
+    for (int i = 0; i < entries; ++i) {
+        if (end - at < kDirectoryHeaderSize)
+            return false;
+        if (u32(at) != kDirectoryHeaderSignature || u16(at + 34) != 0)
+            return false;
+        const qint64 nameLength = u16(at + 28);
+        const qint64 next = at + kDirectoryHeaderSize + nameLength + u16(at + 30) + u16(at + 32);
+        if (next > end)
+            return false;
+        const QByteArray name = data.mid(at + kDirectoryHeaderSize, nameLength);
+        if (m_directory.contains(name))
+            return false;
+        m_directory.insert(name, at);
+        at = next;
+    }
+    return at == end;
+}
+
+std::optional<QByteArray> ZipReader::readEntry(const QByteArray &name)
+{
+    const auto found = m_directory.constFind(name);
+    if (found == m_directory.constEnd())
+        return std::nullopt;
+    const qint64 header = *found;
+    const uint16_t flags = u16(header + 8);
+    const uint16_t method = u16(header + 10);
+    const uint32_t crc = u32(header + 16);
+    const qint64 compressedSize = u32(header + 20);
+    const qint64 size = u32(header + 24);
+    const qint64 local = u32(header + 42);
+
+    if (m_directoryOffset - local < kLocalHeaderSize || size > m_budget)
+        return std::nullopt;
+    // Only the DEFLATE option bits, the data descriptor and UTF-8 names; no encryption.
+    if ((flags & 0xF7F1) != 0)
+        return std::nullopt;
+    if (u32(local) != kLocalHeaderSignature || u16(local + 6) != flags || u16(local + 8) != method)
+        return std::nullopt;
+    const qint64 localNameLength = u16(local + 26);
+    const qint64 dataStart = local + kLocalHeaderSize + localNameLength + u16(local + 28);
+    if (dataStart + compressedSize > m_directoryOffset)
+        return std::nullopt;
+    if (QByteArrayView(m_data.constData() + local + kLocalHeaderSize, localNameLength) != name)
+        return std::nullopt;
+    if (!(flags & 0x0008)
+        && (u32(local + 14) != crc || u32(local + 18) != compressedSize || u32(local + 22) != size))
+        return std::nullopt;
+
+    const QByteArrayView stored(m_data.constData() + dataStart, compressedSize);
+    std::optional<QByteArray> out;
+    if (method == 0) {
+        if (compressedSize != size)
+            return std::nullopt;
+        out = stored.toByteArray();
+    } else if (method == 8) {
+        out = inflateRaw(stored, size);
+    }
+    if (!out || crc32(*out) != crc)
+        return std::nullopt;
+    m_budget -= size;
+    return out;
+}
+
+// Strict decimal digits that fit a 32-bit signed integer.
+std::optional<int> decimalInt(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 0x7FFFFFFF)
+            return std::nullopt;
+    }
+    return int(value);
+}
+
+QStringView plainAttribute(const QXmlStreamReader &xml, QLatin1StringView name)
+{
+    return xml.attributes().value(QString(), name);
+}
+
+// Reads the whole part: the root must be the expected element; the callback walks
+// its children. Any XML error anywhere in the part fails it.
+template <typename Walk>
+bool readPart(ZipReader &zip, const QByteArray &entry, QLatin1StringView root, Walk walk)
+{
+    const std::optional<QByteArray> data = zip.readEntry(entry);
+    if (!data)
+        return false;
+    QXmlStreamReader xml(*data);
+    if (!xml.readNextStartElement() || xml.name() != root)
+        return false;
+    if (!walk(xml))
+        return false;
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
+// Text of the direct t children and of the t children of r runs; phonetic runs are skipped.
+QString readRichText(QXmlStreamReader &xml)
+{
+    QString text;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"t") {
+            text += xml.readElementText();
+        } else if (xml.name() == u"r") {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"t")
+                    text += xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return text;
+}
+
+// Column index from a reference such as "C7"; none for a bad reference.
+std::optional<int> columnFromReference(QStringView ref)
+{
+    int letters = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i) {
+        letters = letters * 26 + (ref[i].unicode() - u'A' + 1);
+        if (letters > kMaxColumns)
+            return std::nullopt;
+    }
+    if (i == 0)
+        return std::nullopt;
+    const std::optional<int> row = decimalInt(ref.mid(i));
+    if (!row || *row < 1 || *row > kMaxRows)
+        return std::nullopt;
+    return letters - 1;
+}
+
+class WorkbookReader
+{
+public:
+    std::optional<XlsxWorkbook> read(const QByteArray &data, QString *error);
+
+private:
+    bool fail(QString *error, const QString &message)
+    {
+        if (error)
+            *error = message;
+        return false;
+    }
+    bool takeItems(qint64 n)
+    {
+        if (n > m_items)
+            return false;
+        m_items -= n;
+        return true;
+    }
+    bool readRelationships();
+    bool readSheetList();
+    bool readSharedStrings();
+    bool readWorksheet(const QByteArray &entry, QList<QStringList> &rows);
+    bool readRow(QXmlStreamReader &xml, QList<QStringList> &rows);
+
+    struct SheetEntry
+    {
+        QString name;
+        QByteArray path;
+    };
+
+    ZipReader m_zip;
+    QHash<QString, QByteArray> m_relationships;
+    QList<SheetEntry> m_sheets;
+    QStringList m_sharedStrings;
+    qint64 m_items = kMaxItems;
+};
+
+bool WorkbookReader::readRelationships()
+{
+    return readPart(m_zip, QByteArrayLiteral("xl/_rels/workbook.xml.rels"),
+                    QLatin1StringView("Relationships"), [this](QXmlStreamReader &xml) {
+                        while (xml.readNextStartElement()) {
+                            if (xml.name() == u"Relationship"
+                                && plainAttribute(xml, QLatin1StringView("TargetMode")) != u"External") {
+                                QString target = plainAttribute(xml, QLatin1StringView("Target")).toString();
+                                if (target.startsWith(u'/'))
+                                    target.remove(0, 1);
+                                else
+                                    target.prepend(QStringLiteral("xl/"));
+                                m_relationships.insert(plainAttribute(xml, QLatin1StringView("Id")).toString(),
+                                                       QDir::cleanPath(target).toUtf8());
+                            }
+                            xml.skipCurrentElement();
+                        }
+                        return true;
+                    });
+}
+
+bool WorkbookReader::readSheetList()
+{
+    bool known = true;
+    const bool read = readPart(m_zip, QByteArrayLiteral("xl/workbook.xml"), QLatin1StringView("workbook"),
+                               [this, &known](QXmlStreamReader &xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"sheets") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"sheet") {
+                    QString id;
+                    for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+                        if (attribute.name() == u"id")
+                            id = attribute.value().toString();
+                    }
+                    const auto relation = m_relationships.constFind(id);
+                    if (relation == m_relationships.constEnd())
+                        known = false;
+                    else
+                        m_sheets.append({plainAttribute(xml, QLatin1StringView("name")).toString(), *relation});
+                }
+                xml.skipCurrentElement();
+            }
+        }
+        return true;
+    });
+    return read && known && !m_sheets.isEmpty();
+}
+
+bool WorkbookReader::readSharedStrings()
+{
+    return readPart(m_zip, QByteArrayLiteral("xl/sharedStrings.xml"), QLatin1StringView("sst"),
+                    [this](QXmlStreamReader &xml) {
+                        while (xml.readNextStartElement()) {
+                            if (xml.name() != u"si") {
+                                xml.skipCurrentElement();
+                                continue;
+                            }
+                            if (!takeItems(1))
+                                return false;
+                            m_sharedStrings.append(readRichText(xml));
+                        }
+                        return true;
+                    });
+}
+
+bool WorkbookReader::readWorksheet(const QByteArray &entry, QList<QStringList> &rows)
+{
+    return readPart(m_zip, entry, QLatin1StringView("worksheet"), [this, &rows](QXmlStreamReader &xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"sheetData") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (xml.name() != u"row") {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                if (!readRow(xml, rows))
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool WorkbookReader::readRow(QXmlStreamReader &xml, QList<QStringList> &rows)
+{
+    const qsizetype rowsSoFar = rows.size();
+    const QStringView rowRef = plainAttribute(xml, QLatin1StringView("r"));
+    const qint64 rowNumber = rowRef.isEmpty() ? rowsSoFar + 1 : decimalInt(rowRef).value_or(0);
+    if (rowNumber <= rowsSoFar || rowNumber > kMaxRows || !takeItems(rowNumber - rowsSoFar))
+        return false;
+    rows.resize(rowNumber);
+    QStringList &row = rows.last();
+
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"c") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QStringView ref = plainAttribute(xml, QLatin1StringView("r"));
+        int column = int(row.size());
+        if (!ref.isEmpty()) {
+            const std::optional<int> parsed = columnFromReference(ref);
+            if (!parsed || *parsed >= kMaxColumns)
+                return false;
+            column = *parsed;
+        }
+        const QString type = plainAttribute(xml, QLatin1StringView("t")).toString();
+
+        QString value;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == u"is")
+                value = readRichText(xml);
+            else if (xml.name() == u"v")
+                value = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+        if (xml.hasError())
+            return false;
+
+        if (type == u"s" && !value.isEmpty()) {
+            const std::optional<int> index = decimalInt(value);
+            if (!index || *index >= m_sharedStrings.size())
+                return false;
+            value = m_sharedStrings.at(*index);
+        } else if (type == u"b" && !value.isEmpty()) {
+            if (value == u"1" || value == u"true")
+                value = QStringLiteral("TRUE");
+            else if (value == u"0" || value == u"false")
+                value = QStringLiteral("FALSE");
+            else
+                return false;
+        }
+
+        if (column >= row.size()) {
+            if (!takeItems(column - row.size() + 1))
+                return false;
+            row.resize(column + 1);
+        }
+        row[column] = value;
+    }
+    return !xml.hasError();
+}
+
+std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString *error)
+{
+    if (!m_zip.open(data)) {
+        fail(error, translateText("无效或过大的 XLSX 压缩包"));
+        return std::nullopt;
+    }
+    if (!readRelationships()) {
+        fail(error, translateText("无法读取 XLSX 工作簿关系"));
+        return std::nullopt;
+    }
+    if (!readSheetList()) {
+        fail(error, translateText("无法读取 XLSX 工作表目录"));
+        return std::nullopt;
+    }
+    m_items = kMaxItems;
+    // Fixed path: the shared strings are not looked up through the relationships.
+    if (m_zip.contains(QByteArrayLiteral("xl/sharedStrings.xml")) && !readSharedStrings()) {
+        fail(error, translateText("无法读取 XLSX 共享字符串"));
+        return std::nullopt;
+    }
+    XlsxWorkbook workbook;
+    for (const SheetEntry &entry : std::as_const(m_sheets)) {
+        XlsxSheet sheet;
+        sheet.name = entry.name;
+        if (!readWorksheet(entry.path, sheet.rows)) {
+            fail(error, translateText("无法读取 XLSX 工作表 %1").arg(entry.name));
+            return std::nullopt;
+        }
+        workbook.sheets.append(std::move(sheet));
+    }
+    return workbook;
+}
+
+} // namespace
+
+std::optional<XlsxWorkbook> readXlsxBytes(const QByteArray &data, QString *error)
+{
+    WorkbookReader reader;
+    return reader.read(data, error);
+}
+
+std::optional<XlsxWorkbook> readXlsxFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxArchiveBytes) {
+        if (error)
+            *error = translateText("无法读取 XLSX 文件 %1").arg(path);
+        return std::nullopt;
+    }
+    return readXlsxBytes(file.readAll(), error);
+}
+
+} // namespace vtl

@@ -1,0 +1,532 @@
+// Point tables from CSV, TSV, clipboard text and XLSX sheets: header recognition, address
+// forms, enum cells, per-point issues, and the CSV form of a map read back unchanged.
+#include "comm/modbus/pointtableimport.h"
+#include "comm/modbus/xlsxreader.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace vtl;
+
+Q_DECLARE_METATYPE(vtl::ModbusAddressBase)
+
+namespace {
+
+const QString kDataDir = QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString describe(const QList<ModbusMapIssue> &issues)
+{
+    QStringList parts;
+    for (const ModbusMapIssue &i : issues)
+        parts.append(QStringLiteral("[%1 %2 %3]").arg(i.pointIndex).arg(i.field, i.message));
+    return parts.join(u' ');
+}
+
+ModbusTable rows(const QString &csv)
+{
+    return splitDelimitedText(csv, u',').value_or(ModbusTable());
+}
+
+ModbusMap sampleMap()
+{
+    ModbusMap map;
+    map.name = QStringLiteral("Boiler, line 2");
+    map.vendor = QStringLiteral("ACME \"X\"");
+    map.defaultSlave = 3;
+    map.defaultRegOrder = QStringLiteral("小端(CD AB)");
+    map.defaultPollMs = 500;
+    map.maxGapRegisters = 4;
+    map.enums.insert(QStringLiteral("run"), QStringLiteral("0=停止\n1=运行|#00C000"));
+    map.enums.insert(QStringLiteral("spare"), QStringLiteral("7=x"));
+
+    ModbusMapPoint t;
+    t.key = QStringLiteral("t1");
+    t.name = QStringLiteral("温度");
+    t.group = QStringLiteral("G");
+    t.address = 100;
+    t.dataType = QStringLiteral("float32");
+    t.regOrder = QStringLiteral("大端字节交换(BA DC)");
+    t.scale = 0.1;
+    t.offset = -40;
+    t.decimals = 1;
+    t.unit = QStringLiteral("°C");
+    t.description = QStringLiteral("say \"hi\",\nthen go");
+    t.min = -40;
+    t.max = 125.5;
+    t.pollMs = 250;
+
+    ModbusMapPoint run;
+    run.key = QStringLiteral("run key");
+    run.name = QStringLiteral("Pump, main");
+    run.area = QStringLiteral("co");
+    run.address = 65535;
+    run.dataType = QStringLiteral("bool");
+    run.access = ModbusMapPoint::RW;
+    run.writeFunction = 5;
+    run.enumTable = QStringLiteral("run");
+    run.defaultValue = 1;
+
+    ModbusMapPoint b3;
+    b3.key = QStringLiteral("b3");
+    b3.name = QStringLiteral("Bit3");
+    b3.area = QStringLiteral("ir");
+    b3.address = 7;
+    b3.bit = 15;
+    b3.dataType = QStringLiteral("bool");
+
+    ModbusMapPoint big;
+    big.key = QStringLiteral("e");
+    big.name = QStringLiteral("Energy");
+    big.area = QStringLiteral("hr");
+    big.address = 0;
+    big.dataType = QStringLiteral("uint64");
+    big.access = ModbusMapPoint::W;
+    big.writeFunction = 16;
+    big.scale = 1e-3;
+
+    map.points = {t, run, b3, big};
+    return map;
+}
+
+} // namespace
+
+class TestPointTableImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findsHeaderRow_data();
+    void findsHeaderRow();
+    void parsesAddresses_data();
+    void parsesAddresses();
+    void normalizesAreas();
+    void normalizesEnumCells_data();
+    void normalizesEnumCells();
+    void splitsDelimitedText_data();
+    void splitsDelimitedText();
+    void choosesSeparator();
+    void importsGbkLikeUtf8();
+    void roundTripsCsvForm();
+    void roundTripsMapWithoutPoints();
+    void collectsIssuesPerPoint();
+    void importsEnumCells();
+    void stopsAtFirstProblemWithoutList();
+    void refusesTables_data();
+    void refusesTables();
+    void appliesOptions();
+    void importsXlsxSheet();
+};
+
+void TestPointTableImport::findsHeaderRow_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("headerRow");
+    QTest::addColumn<QString>("nameColumn");
+    QTest::addColumn<QString>("addressColumn");
+    QTest::addColumn<QString>("offsetColumn");
+
+    QTest::newRow("title, blank, remark, header")
+        << "Boiler map\n\nremark: v2\n序号,名称,地址,数据类型\n1,A,1,uint16\n" << 3 << "1" << "2" << "";
+    QTest::newRow("after ten non-blank rows")
+        << "t\nt\nt\nt\nt\nt\nt\nt\nt\nt\n名称,地址\n" << -1 << "" << "" << "";
+    QTest::newRow("tenth non-blank row, blanks between")
+        << "t\n\nt\nt\nt\n\nt\nt\nt\nt\nt\n名称,地址\n" << 11 << "0" << "1" << "";
+    QTest::newRow("one recognised column") << "名称,Foo,Bar\n" << -1 << "" << "" << "";
+    QTest::newRow("lone Offset is the address") << "Name,Offset\n" << 0 << "0" << "1" << "";
+    QTest::newRow("Offset beside an address") << "Name,Address,Offset\n" << 0 << "0" << "1" << "2";
+    QTest::newRow("Offset before the address") << "Offset,Name,ADDRESS\n" << 0 << "1" << "2" << "0";
+    QTest::newRow("two name columns") << "名称,地址,名称\n" << 0 << "0" << "1" << "";
+    QTest::newRow("aliases in any case, trimmed") << " tag , reg \n" << 0 << "0" << "1" << "";
+}
+
+void TestPointTableImport::findsHeaderRow()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, headerRow);
+    QFETCH(QString, nameColumn);
+    QFETCH(QString, addressColumn);
+    QFETCH(QString, offsetColumn);
+    const auto found = findHeaderRow(rows(csv));
+    QCOMPARE(found.first, headerRow);
+    QCOMPARE(tableHeaderRow(rows(csv)), headerRow);
+    const auto column = [&found](const char *key) {
+        return found.second.contains(QLatin1String(key)) ? QString::number(found.second.value(QLatin1String(key)))
+                                                         : QString();
+    };
+    QCOMPARE(column("name"), nameColumn);
+    QCOMPARE(column("address"), addressColumn);
+    QCOMPARE(column("offset"), offsetColumn);
+}
+
+void TestPointTableImport::parsesAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<ModbusAddressBase>("base");
+    QTest::addColumn<QString>("expected"); // "area address bit", empty when refused
+
+    const auto a = ModbusAddressBase::Auto;
+    QTest::newRow("40001") << "40001" << "" << a << "hr 0 -1";
+    QTest::newRow("400001") << "400001" << "" << a << "hr 0 -1";
+    QTest::newRow("30010") << "30010" << "" << a << "ir 9 -1";
+    QTest::newRow("10001") << "10001" << "" << a << "di 0 -1";
+    QTest::newRow("00001") << "00001" << "" << a << "co 0 -1";
+    QTest::newRow("20000") << "20000" << "" << a << "hr 20000 -1";
+    QTest::newRow("1") << "1" << "" << a << "hr 1 -1";
+    QTest::newRow("HR1") << "HR1" << "" << a << "hr 1 -1";
+    QTest::newRow("ir 7 lower case") << "ir 7" << "" << a << "ir 7 -1";
+    QTest::newRow("4X1") << "4X1" << "" << a << "hr 0 -1";
+    QTest::newRow("3x 10") << "3x 10" << "" << a << "ir 9 -1";
+    QTest::newRow("0x10") << "0x10" << "" << a << "hr 16 -1";
+    QTest::newRow("10H") << "10H" << "" << a << "hr 16 -1";
+    QTest::newRow("0xFFFF") << "0xffff" << "" << a << "hr 65535 -1";
+    QTest::newRow("100.3") << "100.3" << "" << a << "hr 100 3";
+    QTest::newRow("100:3") << "100:3" << "" << a << "hr 100 3";
+    QTest::newRow("100.bit3") << "100.bit3" << "" << a << "hr 100 3";
+    QTest::newRow("40001.15") << "40001.15" << "" << a << "hr 0 15";
+    QTest::newRow("bit 16") << "100.16" << "" << a << "";
+    QTest::newRow("65536") << "65536" << "" << a << "";
+    QTest::newRow("465536") << "465536" << "" << a << "hr 65535 -1";
+    QTest::newRow("465537") << "465537" << "" << a << "";
+    QTest::newRow("empty") << "" << "" << a << "";
+    QTest::newRow("letters") << "abc" << "" << a << "";
+    QTest::newRow("minus") << "-1" << "" << a << "";
+    QTest::newRow("hex digit in decimal") << "12A" << "" << a << "";
+    QTest::newRow("prefix only") << "HR" << "" << a << "";
+    QTest::newRow("one-based 1") << "1" << "" << ModbusAddressBase::OneBased << "hr 0 -1";
+    QTest::newRow("one-based 0") << "0" << "" << ModbusAddressBase::OneBased << "";
+    QTest::newRow("one-based HR1") << "HR1" << "" << ModbusAddressBase::OneBased << "hr 0 -1";
+    QTest::newRow("zero-based 40001") << "40001" << "" << ModbusAddressBase::ZeroBased << "hr 40001 -1";
+    QTest::newRow("zero-based 4X1") << "4X1" << "" << ModbusAddressBase::ZeroBased << "hr 1 -1";
+    QTest::newRow("Modicon 123") << "123" << "" << ModbusAddressBase::Modicon << "";
+    QTest::newRow("Modicon 40010") << "40010" << "" << ModbusAddressBase::Modicon << "hr 9 -1";
+    QTest::newRow("Modicon 4X10") << "4X10" << "" << ModbusAddressBase::Modicon << "hr 9 -1";
+    QTest::newRow("Modicon HR10") << "HR10" << "" << ModbusAddressBase::Modicon << "hr 9 -1";
+    QTest::newRow("area FC03") << "5" << "FC03" << a << "hr 5 -1";
+    QTest::newRow("area label") << "5" << "保持寄存器" << a << "hr 5 -1";
+    QTest::newRow("area coil") << "5" << "Coil" << a << "co 5 -1";
+    QTest::newRow("area against Modicon digit") << "40001" << "Coil" << a << "";
+    QTest::newRow("area agrees with Modicon digit") << "40001" << "hr" << a << "hr 0 -1";
+    QTest::newRow("area against prefix") << "IR5" << "hr" << a << "";
+    QTest::newRow("area 15") << "5" << "15" << a << "";
+    QTest::newRow("bit on a coil") << "co5.1" << "" << a << "";
+    QTest::newRow("bit with coil area") << "5.1" << "coil" << a << "";
+    QTest::newRow("bit on input register") << "5:2" << "input register" << a << "ir 5 2";
+}
+
+void TestPointTableImport::parsesAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, area);
+    QFETCH(ModbusAddressBase, base);
+    QFETCH(QString, expected);
+    const auto parsed = parseModbusAddress(text, area, base);
+    const QString got = parsed ? QStringLiteral("%1 %2 %3").arg(parsed->area).arg(parsed->address).arg(parsed->bit)
+                               : QString();
+    QCOMPARE(got, expected);
+}
+
+void TestPointTableImport::normalizesAreas()
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"01", "co"}, {"1", "co"}, {"05", "co"}, {"5", "co"}, {" Coil ", "co"}, {"CO", "co"},
+        {"02", "di"}, {"2", "di"}, {"Discrete Input", "di"}, {"DI", "di"},
+        {"03", "hr"}, {"3", "hr"}, {"06", "hr"}, {"6", "hr"}, {"16", "hr"}, {"Holding Register", "hr"}, {"FC 3", "hr"},
+        {"04", "ir"}, {"4", "ir"}, {"input register", "ir"}, {"fc04", "ir"},
+        {"保持寄存器", "hr"}, {"输入寄存器", "ir"}, {"线圈", "co"}, {"离散输入", "di"},
+        {"15", ""}, {"", ""}, {"holding", ""}, {"fc", ""},
+    };
+    for (const auto &c : cases)
+        QVERIFY2(normalizeAreaText(c.first) == c.second, qPrintable(c.first));
+    QCOMPARE(modiconDigitArea(u'0'), QStringLiteral("co"));
+    QCOMPARE(modiconDigitArea(u'1'), QStringLiteral("di"));
+    QCOMPARE(modiconDigitArea(u'3'), QStringLiteral("ir"));
+    QCOMPARE(modiconDigitArea(u'4'), QStringLiteral("hr"));
+    QCOMPARE(modiconDigitArea(u'2'), QString());
+}
+
+void TestPointTableImport::normalizesEnumCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("semicolons") << "0:停止;1:运行" << "0=停止\n1=运行";
+    QTest::newRow("full-width and equals") << "0 = 停止；1= 运行，2:故障" << "0=停止\n1=运行\n2=故障";
+    QTest::newRow("comma inside a text") << "1:开,关" << "1=开,关";
+    QTest::newRow("line breaks") << "0:a\r\n-1:b" << "0=a\n-1=b";
+    QTest::newRow("no number before the colon") << "停止" << "";
+    QTest::newRow("colon first") << ":停止" << "";
+    QTest::newRow("single row") << "5=x" << "5=x";
+}
+
+void TestPointTableImport::normalizesEnumCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, text);
+    QCOMPARE(normalizeEnumText(cell), text);
+}
+
+void TestPointTableImport::splitsDelimitedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<ModbusTable>("table");
+    QTest::newRow("final line break adds no row") << "a,b\r\nc,d\r\n" << true << ModbusTable({{"a", "b"}, {"c", "d"}});
+    QTest::newRow("empty lines in the middle") << "a\n\n\nb" << true << ModbusTable({{"a"}, {""}, {""}, {"b"}});
+    QTest::newRow("quoted separators, breaks and quotes")
+        << "\"x,1\",\"l1\nl2\",\"say \"\"hi\"\"\"\n" << true << ModbusTable({{"x,1", "l1\nl2", "say \"hi\""}});
+    QTest::newRow("empty quoted cell at the end") << "a,\"\"" << true << ModbusTable({{"a", ""}});
+    QTest::newRow("trailing separator") << "a," << true << ModbusTable({{"a", ""}});
+    QTest::newRow("cells not trimmed") << " a , b " << true << ModbusTable({{" a ", " b "}});
+    QTest::newRow("empty text") << "" << true << ModbusTable();
+    QTest::newRow("quote inside an unquoted cell") << "ab\"c" << false << ModbusTable();
+    QTest::newRow("character after a closing quote") << "\"a\"b" << false << ModbusTable();
+    QTest::newRow("quote after a closing quote") << "\"a\"\"" << false << ModbusTable();
+    QTest::newRow("quote never closed") << "\"abc" << false << ModbusTable();
+    QTest::newRow("blank after a closing quote") << "\"a\" ,b" << false << ModbusTable();
+}
+
+void TestPointTableImport::splitsDelimitedText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, parses);
+    QFETCH(ModbusTable, table);
+    const auto parsed = splitDelimitedText(text, u',');
+    QCOMPARE(parsed.has_value(), parses);
+    if (parses)
+        QCOMPARE(*parsed, table);
+}
+
+void TestPointTableImport::choosesSeparator()
+{
+    QCOMPARE(decodeTableText("名称;地址\nA;1\n"), ModbusTable({{"名称", "地址"}, {"A", "1"}}));
+    QCOMPARE(decodeTableText("名称\t地址\tx,y\nA\t1\t2\n"), ModbusTable({{"名称", "地址", "x,y"}, {"A", "1", "2"}}));
+    // Nothing recognised: the widest parse wins, and on a full tie the earlier separator.
+    QCOMPARE(decodeTableText("a,b;c,d\n"), ModbusTable({{"a", "b;c", "d"}}));
+    QCOMPARE(decodeTableText("abc\n"), ModbusTable({{"abc"}}));
+    // A byte order mark is dropped, so the first header cell is still recognised.
+    QCOMPARE(decodeTableText("\xEF\xBB\xBFName,Address\r\n"), ModbusTable({{"Name", "Address"}}));
+    // Text that no separator can parse gives an empty table.
+    QCOMPARE(decodeTableText("\"open"), ModbusTable());
+}
+
+void TestPointTableImport::importsGbkLikeUtf8()
+{
+    const ModbusTable utf8 = decodeTableText(readFile(kDataDir + QStringLiteral("points_utf8.csv")));
+    const ModbusTable gbk = decodeTableText(readFile(kDataDir + QStringLiteral("points_gbk.csv")));
+    QCOMPARE(gbk, utf8);
+    QCOMPARE(gbk.value(1).value(1), QStringLiteral("进水温度"));
+    QCOMPARE(gbk.value(1).value(5), QStringLiteral("℃"));
+
+    QString error;
+    const auto map = importModbusTable(gbk, {}, &error);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 3);
+    QCOMPARE(map->points[0].key, QStringLiteral("进水温度"));
+    QCOMPARE(map->points[0].address, 0);
+    QCOMPARE(map->points[0].dataType, QStringLiteral("float32"));
+    QCOMPARE(map->points[0].scale, 0.1);
+    QCOMPARE(map->points[1].area, QStringLiteral("co"));
+    QCOMPARE(map->points[1].access, ModbusMapPoint::RW);
+    QCOMPARE(map->points[1].enumTable, QStringLiteral("运行状态"));
+    QCOMPARE(map->enums.value(QStringLiteral("运行状态")), QStringLiteral("0=停止\n1=运行"));
+    QCOMPARE(map->points[2].address, 2);
+    QCOMPARE(map->points[2].bit, 2);
+    QCOMPARE(map->points[2].dataType, QStringLiteral("bool"));
+}
+
+void TestPointTableImport::roundTripsCsvForm()
+{
+    const ModbusMap original = sampleMap();
+    QString error;
+    QVERIFY2(original.validate(&error), qPrintable(error));
+    for (const ModbusAddressBase base : {ModbusAddressBase::Auto, ModbusAddressBase::ZeroBased}) {
+        ModbusTableImportOptions options;
+        options.addressBase = base;
+        QList<ModbusMapIssue> issues;
+        const auto map = importModbusTable(decodeTableText(original.toCsv()), options, &error, &issues);
+        QVERIFY2(map, qPrintable(error));
+        QVERIFY2(issues.isEmpty(), qPrintable(describe(issues)));
+        QCOMPARE(writeModbusMap(*map), writeModbusMap(original));
+    }
+    // Counted one-based, the hexadecimal addresses move down by one.
+    ModbusTableImportOptions oneBased;
+    oneBased.addressBase = ModbusAddressBase::OneBased;
+    QList<ModbusMapIssue> issues;
+    const auto shifted = importModbusTable(decodeTableText(original.toCsv()), oneBased, &error, &issues);
+    QVERIFY(shifted);
+    QCOMPARE(shifted->points[0].address, 99);
+}
+
+void TestPointTableImport::roundTripsMapWithoutPoints()
+{
+    ModbusMap original;
+    original.name = QStringLiteral("Empty device");
+    original.defaultSlave = 17;
+    original.defaultRegOrder = QStringLiteral("大端字节交换(BA DC)");
+    original.defaultPollMs = 1000;
+    original.maxGapRegisters = 0;
+    original.enums.insert(QStringLiteral("s"), QStringLiteral("1=on\n0=off"));
+    QString error;
+    const auto map = importModbusTable(decodeTableText(original.toCsv()), {}, &error);
+    QVERIFY2(map, qPrintable(error));
+    QVERIFY(map->points.isEmpty());
+    QCOMPARE(writeModbusMap(*map), writeModbusMap(original));
+}
+
+void TestPointTableImport::collectsIssuesPerPoint()
+{
+    const ModbusTable table = rows(QStringLiteral(
+        "名称,地址,位,系数,小数\n"
+        "A,abc,,,\n"
+        "B,5.3,4,,\n"
+        "C,6,x,0,\n"
+        "D,7,,2,1.5\n"
+        "E,7,,,\n"));
+    ModbusTableImportOptions options;
+    options.scaleMode = ModbusScaleMode::Divide;
+    options.columns.insert(QStringLiteral("decimals"), 4); // a column role chosen by the user
+    QList<ModbusMapIssue> issues;
+    QString error;
+    const auto map = importModbusTable(table, options, &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 5);
+    QCOMPARE(map->points[0].address, -1);
+    QCOMPARE(map->points[1].bit, 4);
+    QCOMPARE(map->points[2].bit, 0);
+    QCOMPARE(map->points[3].scale, 0.5);
+    QCOMPARE(map->points[3].decimals, INT_MIN);
+    // Reader issues first (none here), then the import's, each on its point.
+    QCOMPARE(describe(issues),
+             QStringLiteral("[0 address 点表第 2 行的 address 无效] [1 bit 点表第 3 行的 bit 无效] "
+                            "[2 bit 点表第 4 行的 bit 无效] [2 scale 点表第 4 行的 scale 无效]"));
+    // Checked with these as prior issues, the bad points raise nothing more.
+    const QList<ModbusMapIssue> checked = checkModbusMap(*map, issues);
+    // E shares D's register, but D has an issue and so is no partner for an overlap.
+    QCOMPARE(describe(checked.mid(issues.size())), QStringLiteral("[3 decimals 小数位数必须在 -1 到 6 之间]"));
+}
+
+void TestPointTableImport::importsEnumCells()
+{
+    const ModbusTable table = rows(QStringLiteral(
+        "key,名称,地址,enumTable,枚举\n"
+        "run,运行,1,,0:停止;1:运行\n"
+        "r2,运行2,2,run,0:关;1:开\n"
+        "r3,运行3,3,run,\"0:停止,1:运行\"\n"
+        "bad,坏,4,,停止\n"
+        "\" k\",空,5,,1:a\n"));
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(table, {}, nullptr, &issues);
+    QVERIFY(map);
+    QCOMPARE(map->enums.value(QStringLiteral("run")), QStringLiteral("0=停止\n1=运行"));
+    QCOMPARE(map->points[1].enumTable, QStringLiteral("run"));
+    QCOMPARE(map->points[3].enumTable, QStringLiteral("bad"));
+    QCOMPARE(map->points[4].enumTable, QStringLiteral(" k"));
+    QCOMPARE(map->enums.size(), 1);
+    QCOMPARE(describe(issues),
+             QStringLiteral("[1 enumTable 点表第 3 行的 enumTable 无效] [3 enum 点表第 5 行的 enum 无效] "
+                            "[4 enumTable 点表第 6 行的 enumTable 无效]"));
+}
+
+void TestPointTableImport::stopsAtFirstProblemWithoutList()
+{
+    const ModbusTable table = rows(QStringLiteral("名称,地址\nA,1\nB,2\nC,abc\nD,4\nE,zz\n"));
+    QString error;
+    QVERIFY(!importModbusTable(table, {}, &error));
+    QCOMPARE(error, QStringLiteral("点表第 4 行的 address 无效"));
+
+    // A table that imports cleanly still has to pass the map checks.
+    QVERIFY(!importModbusTable(rows(QStringLiteral("名称,地址\nA,1\nA,2\n")), {}, &error));
+    QCOMPARE(error, QStringLiteral("数据点 A · 点表标识不能为空或重复"));
+}
+
+void TestPointTableImport::refusesTables_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("firstDataRow");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no address column") << "名称,类型\nA,uint16\n" << -2 << "点表需要名称列和地址列";
+    QTest::newRow("no header at all") << "a,b\n" << -2 << "点表需要名称列和地址列";
+    QTest::newRow("first data row past the end") << "名称,地址\nA,1\n" << 3 << "数据起始行超出表格范围";
+    QTest::newRow("first data row negative") << "名称,地址\nA,1\n" << -1 << "数据起始行超出表格范围";
+    QTest::newRow("slave not an integer") << "名称,地址,defaultSlave\nA,1,1.5\n" << -2 << "点表第 2 行的 defaultSlave 无效";
+    QTest::newRow("enum definitions not an object") << "名称,地址,enumDefinitions\nA,1,[1]\n" << -2
+                                                    << "点表第 2 行的 enumDefinitions 无效";
+    QTest::newRow("enum definitions with a number table") << "名称,地址,enumDefinitions\nA,1,\"{\"\"t\"\":1}\"\n" << -2
+                                                          << "无效的枚举表 t";
+}
+
+void TestPointTableImport::refusesTables()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, firstDataRow);
+    QFETCH(QString, message);
+    ModbusTableImportOptions options;
+    if (firstDataRow != -2)
+        options.firstDataRow = firstDataRow;
+    QString error;
+    QList<ModbusMapIssue> issues;
+    QVERIFY(!importModbusTable(rows(csv), options, &error, &issues));
+    QCOMPARE(error, message);
+}
+
+void TestPointTableImport::appliesOptions()
+{
+    const ModbusTable table = rows(QStringLiteral(
+        "名称,地址,defaultRegOrder,区域\n"
+        "A,1,BA DC,\n"
+        "B,2,,\n"));
+    ModbusTableImportOptions options;
+    options.defaultRegOrder = QStringLiteral("CD AB");
+    QString error;
+    auto map = importModbusTable(table, options, &error);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->defaultRegOrder, QStringLiteral("小端(CD AB)"));
+
+    // The first data row moves past A; an index of -1 removes a detected role.
+    options.firstDataRow = 2;
+    options.columns.insert(QStringLiteral("defaultRegOrder"), -1);
+    options.defaultRegOrder.clear();
+    map = importModbusTable(table, options, &error);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 1);
+    QCOMPARE(map->points[0].name, QStringLiteral("B"));
+    QCOMPARE(map->defaultRegOrder, QStringLiteral("大端(AB CD)"));
+
+    // The first data row equal to the row count gives a map without points.
+    options.firstDataRow = 3;
+    map = importModbusTable(table, options, &error);
+    QVERIFY(map);
+    QVERIFY(map->points.isEmpty());
+}
+
+void TestPointTableImport::importsXlsxSheet()
+{
+    QString error;
+    const auto workbook = readXlsxFile(kDataDir + QStringLiteral("table_libreoffice.xlsx"), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    const ModbusTable &table = workbook->sheets.at(0).rows;
+    QCOMPARE(tableHeaderRow(table), 2);
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(table, {}, &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 4);
+    QCOMPARE(map->points[0].name, QStringLiteral("温度"));
+    QCOMPARE(map->points[0].address, 0);
+    QCOMPARE(map->points[1].address, 2);
+    QCOMPARE(map->points[1].dataType, QStringLiteral("int16"));
+    QCOMPARE(map->points[2].area, QStringLiteral("ir"));
+    QCOMPARE(map->points[2].scale, -12.5);
+    QCOMPARE(map->points[2].description, QStringLiteral("bold normal"));
+    // The stray cell in column J makes a row without name or address.
+    QCOMPARE(describe(issues), QStringLiteral("[3 address 点表第 8 行的 address 无效]"));
+}
+
+QTEST_GUILESS_MAIN(TestPointTableImport)
+#include "tst_pointtableimport.moc"

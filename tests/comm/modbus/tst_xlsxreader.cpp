@@ -1,0 +1,492 @@
+// XLSX reading: workbooks written by LibreOffice, openpyxl and xlsxwriter read to the
+// same rows; broken archives and parts fail with the message of the step that broke.
+#include "comm/modbus/xlsxreader.h"
+#include "comm/modbus/zipbuilder.h" // tests/comm/modbus
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vtl;
+using testing::ZipBuilder;
+
+namespace {
+
+const QByteArray kMainNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+const QByteArray kRelNs = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+QByteArray relsXml(const QList<QPair<QByteArray, QByteArray>> &relations)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const auto &r : relations)
+        xml += "<Relationship Id=\"" + r.first + "\" Type=\"x\" Target=\"" + r.second + "\"/>";
+    return xml + "</Relationships>";
+}
+
+QByteArray workbookXml(const QList<QPair<QByteArray, QByteArray>> &sheets)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><workbook " + kMainNs + " " + kRelNs + "><sheets>";
+    for (const auto &s : sheets)
+        xml += "<sheet name=\"" + s.first + "\" sheetId=\"1\" r:id=\"" + s.second + "\"/>";
+    return xml + "</sheets></workbook>";
+}
+
+QByteArray sheetXml(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\"?><worksheet " + kMainNs + "><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+QByteArray sharedXml(const QList<QByteArray> &strings)
+{
+    QByteArray xml = "<sst " + kMainNs + ">";
+    for (const QByteArray &s : strings)
+        xml += "<si><t>" + s + "</t></si>";
+    return xml + "</sst>";
+}
+
+// One sheet "S1" at xl/worksheets/sheet1.xml; shared strings only when given.
+ZipBuilder oneSheet(const QByteArray &rows, const QList<QByteArray> &shared = {}, bool withShared = false)
+{
+    ZipBuilder zip;
+    zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+    zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+    if (withShared || !shared.isEmpty())
+        zip.add("xl/sharedStrings.xml", sharedXml(shared));
+    zip.add("xl/worksheets/sheet1.xml", sheetXml(rows));
+    return zip;
+}
+
+using Rows = QList<QStringList>;
+
+Rows fixtureRows()
+{
+    return {
+        {QStringLiteral("Modbus 点表 <A&B>")},
+        {},
+        {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("地址"), QStringLiteral("数据类型"),
+         QStringLiteral("系数"), QStringLiteral("说明"), QStringLiteral("启用"), QStringLiteral("更新时间")},
+        {QStringLiteral("1"), QStringLiteral("温度"), QStringLiteral("40001"), QStringLiteral("float32"),
+         QStringLiteral("0.1"), QStringLiteral("  leading & trailing  "), QStringLiteral("TRUE"),
+         QStringLiteral("45429.5")},
+        {QStringLiteral("2"), QStringLiteral("压力"), QStringLiteral("40003"), QStringLiteral("int16"),
+         QStringLiteral("1"), QString(), QStringLiteral("FALSE"), QStringLiteral("45292")},
+        {},
+        {QStringLiteral("3"), QStringLiteral("Speed ✓"), QStringLiteral("30001"), QStringLiteral("uint16"),
+         QStringLiteral("-12.5"), QStringLiteral("bold normal")},
+        {QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+         QStringLiteral("far")},
+    };
+}
+
+} // namespace
+
+class TestXlsxReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsSameRowsFromEveryWriter_data();
+    void readsSameRowsFromEveryWriter();
+    void readsCells_data();
+    void readsCells();
+    void brokenSheetsFail_data();
+    void brokenSheetsFail();
+    void relationshipTargetsResolve_data();
+    void relationshipTargetsResolve();
+    void archiveComment();
+    void brokenArchivesFail_data();
+    void brokenArchivesFail();
+    void brokenPartsFail_data();
+    void brokenPartsFail();
+    void onlyPartsReadAreExamined();
+    void sheetListedTwiceReadsTwice();
+    void extractionBudgetIsPerWorkbook();
+    void itemBudgetIsPerWorkbook();
+    void unreadableFile();
+};
+
+void TestXlsxReader::readsSameRowsFromEveryWriter_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("LibreOffice") << QStringLiteral("table_libreoffice.xlsx");
+    QTest::newRow("openpyxl") << QStringLiteral("table_openpyxl.xlsx");
+    QTest::newRow("xlsxwriter shared strings") << QStringLiteral("table_xlsxwriter.xlsx");
+    QTest::newRow("xlsxwriter inline strings") << QStringLiteral("table_xlsxwriter_inline.xlsx");
+}
+
+void TestXlsxReader::readsSameRowsFromEveryWriter()
+{
+    QFETCH(QString, file);
+    QString error;
+    const auto workbook = readXlsxFile(QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/") + file, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets.size(), 2);
+    QCOMPARE(workbook->sheets[0].name, QStringLiteral("点表"));
+    QCOMPARE(workbook->sheets[0].rows, fixtureRows());
+    QCOMPARE(workbook->sheets[1].name, QStringLiteral("Second"));
+    QCOMPARE(workbook->sheets[1].rows, Rows({{QStringLiteral("only")}, {QString(), QStringLiteral("1234567")}}));
+}
+
+void TestXlsxReader::readsCells_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QList<QByteArray>>("shared");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("numbers and inline strings, no shared strings")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>12.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>泵</t></is></c></row>")
+        << QList<QByteArray>() << Rows({{"12.5", "泵"}});
+    QTest::newRow("boolean in C after A")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"b\"><v>1</v></c></row>")
+        << QList<QByteArray>({"a"}) << Rows({{"a", "", "TRUE"}});
+    QTest::newRow("boolean words")
+        << QByteArray("<row><c t=\"b\"><v>true</v></c><c t=\"b\"><v>false</v></c><c t=\"b\"><v>0</v></c><c t=\"b\"/></row>")
+        << QList<QByteArray>() << Rows({{"TRUE", "FALSE", "FALSE", ""}});
+    QTest::newRow("first row r 5 gives four empty rows")
+        << QByteArray("<row r=\"5\"><c r=\"A5\"><v>x</v></c></row>") << QList<QByteArray>()
+        << Rows({{}, {}, {}, {}, {"x"}});
+    QTest::newRow("rows and cells without references follow on")
+        << QByteArray("<row><c><v>a</v></c><c><v>b</v></c></row><row r=\"3\"><c r=\"B3\"><v>c</v></c><c><v>d</v></c></row><row><c/></row>")
+        << QList<QByteArray>() << Rows({{"a", "b"}, {}, {"", "c", "d"}, {""}});
+    QTest::newRow("formula with cached value, formula without")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><f>1+2</f><v>3</v></c><c r=\"B1\"><f>A1*2</f></c></row>")
+        << QList<QByteArray>() << Rows({{"3", ""}});
+    QTest::newRow("column XFD is the last")
+        << QByteArray("<row r=\"1\"><c r=\"XFD1\"><v>z</v></c></row>") << QList<QByteArray>()
+        << Rows({QStringList(16383, QString()) << "z"});
+    QTest::newRow("later cell of a column replaces the earlier")
+        << QByteArray("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"A1\"><v>2</v></c><c r=\"B1\"><v>3</v></c></row>")
+        << QList<QByteArray>() << Rows({{"2", "3"}});
+    QTest::newRow("row number in reference not compared")
+        << QByteArray("<row r=\"2\"><c r=\"B9\"><v>q</v></c></row>") << QList<QByteArray>() << Rows({{}, {"", "q"}});
+    QTest::newRow("rich shared string, phonetic run skipped, entities kept")
+        << QByteArray("<row><c t=\"s\"><v>0</v></c></row>")
+        << QList<QByteArray>({"x</t><r><t>&lt;y&gt;</t></r><rPh><t>ignored</t></rPh><t> z"})
+        << Rows({{"x<y> z"}});
+    QTest::newRow("empty shared index is the value as it stands")
+        << QByteArray("<row><c t=\"s\"><v></v></c><c t=\"e\"><v>#DIV/0!</v></c></row>") << QList<QByteArray>({"a"})
+        << Rows({{"", "#DIV/0!"}});
+    QTest::newRow("other elements of rows and sheets skipped")
+        << QByteArray("<row><extLst><c><v>no</v></c></extLst><c><v>yes</v></c></row>") << QList<QByteArray>()
+        << Rows({{"yes"}});
+}
+
+void TestXlsxReader::readsCells()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QList<QByteArray>, shared);
+    QFETCH(Rows, expected);
+    QString error;
+    const auto workbook = readXlsxBytes(oneSheet(rows, shared).build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets.size(), 1);
+    QCOMPARE(workbook->sheets[0].rows, expected);
+}
+
+void TestXlsxReader::brokenSheetsFail_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QList<QByteArray>>("shared");
+
+    const QList<QByteArray> five = {"a", "b", "c", "d", "e"};
+    QTest::newRow("shared index past the end") << QByteArray("<row><c t=\"s\"><v>5</v></c></row>") << five;
+    QTest::newRow("shared index not a number") << QByteArray("<row><c t=\"s\"><v>x</v></c></row>") << five;
+    QTest::newRow("shared index negative") << QByteArray("<row><c t=\"s\"><v>-1</v></c></row>") << five;
+    QTest::newRow("shared string without shared strings part")
+        << QByteArray("<row><c t=\"s\"><v>0</v></c></row>") << QList<QByteArray>();
+    QTest::newRow("boolean other than 0 1 true false") << QByteArray("<row><c t=\"b\"><v>yes</v></c></row>") << five;
+    QTest::newRow("row before an earlier row") << QByteArray("<row r=\"5\"/><row r=\"2\"/>") << five;
+    QTest::newRow("same row twice") << QByteArray("<row r=\"2\"/><row r=\"2\"/>") << five;
+    QTest::newRow("row number not decimal") << QByteArray("<row r=\"x\"/>") << five;
+    QTest::newRow("row number past the last row") << QByteArray("<row r=\"1048577\"/>") << five;
+    QTest::newRow("lower-case reference") << QByteArray("<row><c r=\"a1\"><v>1</v></c></row>") << five;
+    QTest::newRow("column XFE") << QByteArray("<row><c r=\"XFE1\"><v>1</v></c></row>") << five;
+    QTest::newRow("reference without letters") << QByteArray("<row><c r=\"12\"><v>1</v></c></row>") << five;
+    QTest::newRow("reference row 0") << QByteArray("<row><c r=\"A0\"><v>1</v></c></row>") << five;
+    QTest::newRow("reference row past the last") << QByteArray("<row><c r=\"A1048577\"><v>1</v></c></row>") << five;
+    QTest::newRow("element inside a value") << QByteArray("<row><c><v>1<b/></v></c></row>") << five;
+    QTest::newRow("malformed XML") << QByteArray("<row><c><v>1</v></row>") << five;
+}
+
+void TestXlsxReader::brokenSheetsFail()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QList<QByteArray>, shared);
+    QString error;
+    QVERIFY(!readXlsxBytes(oneSheet(rows, shared, true).build(), &error));
+    QCOMPARE(error, QStringLiteral("无法读取 XLSX 工作表 S1"));
+}
+
+void TestXlsxReader::relationshipTargetsResolve_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("absolute") << QByteArray("/xl/worksheets/sheet1.xml");
+    QTest::newRow("relative") << QByteArray("worksheets/sheet1.xml");
+    QTest::newRow("dot-dot") << QByteArray("../xl/worksheets/sheet1.xml");
+    QTest::newRow("dots and doubled separators") << QByteArray("./worksheets//x/../sheet1.xml");
+}
+
+void TestXlsxReader::relationshipTargetsResolve()
+{
+    QFETCH(QByteArray, target);
+    ZipBuilder zip;
+    zip.add("xl/_rels/workbook.xml.rels",
+            "<Relationships><Relationship Id=\"rId9\" TargetMode=\"External\" Target=\"http://x/y\"/>"
+            "<Relationship Id=\"rId1\" Target=\"nowhere.xml\"/><Relationship Id=\"rId1\" Target=\""
+                + target + "\"/></Relationships>");
+    zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+    zip.add("xl/worksheets/sheet1.xml", sheetXml("<row><c><v>ok</v></c></row>"));
+    QString error;
+    const auto workbook = readXlsxBytes(zip.build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets[0].rows, Rows({{"ok"}}));
+}
+
+void TestXlsxReader::archiveComment()
+{
+    const ZipBuilder zip = oneSheet("<row><c><v>1</v></c></row>");
+    QVERIFY(readXlsxBytes(zip.build(QByteArray(65535, 'c'))));
+    QVERIFY(readXlsxBytes(zip.build("PK\x05\x06 looks like an end record")));
+    QString error;
+    QVERIFY(!readXlsxBytes(QByteArray(zip.build("note") + "x"), &error));
+    QCOMPARE(error, QStringLiteral("无效或过大的 XLSX 压缩包"));
+    QVERIFY(!readXlsxBytes(QByteArray(zip.build() + "trailing"), &error));
+    QCOMPARE(error, QStringLiteral("无效或过大的 XLSX 压缩包"));
+}
+
+void TestXlsxReader::brokenArchivesFail_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray good = oneSheet("<row/>").build();
+    const qsizetype end = good.size() - 22;
+
+    ZipBuilder duplicate = oneSheet("<row/>");
+    duplicate.add("xl/workbook.xml", "again");
+    QTest::newRow("two entries of the same name") << duplicate.build();
+    QTest::newRow("empty data") << QByteArray();
+    QTest::newRow("no end record") << QByteArray(100, 'x');
+    QTest::newRow("truncated") << good.left(good.size() - 1);
+    QByteArray disk = good;
+    disk[end + 4] = 1;
+    QTest::newRow("split archive") << disk;
+    QByteArray counts = good;
+    counts[end + 8] = char(counts[end + 8] + 1);
+    QTest::newRow("entry counts differ") << counts;
+    QByteArray more = good;
+    more[end + 8] = char(more[end + 8] + 1);
+    more[end + 10] = char(more[end + 10] + 1);
+    QTest::newRow("fewer headers than declared") << more;
+    QByteArray fewer = good;
+    fewer[end + 8] = char(fewer[end + 8] - 1);
+    fewer[end + 10] = char(fewer[end + 10] - 1);
+    QTest::newRow("more headers than declared") << fewer;
+    QByteArray offset = good;
+    offset[end + 16] = char(offset[end + 16] + 1);
+    QTest::newRow("directory does not end at the end record") << offset;
+    const qint64 directory = qFromLittleEndian<quint32>(good.constData() + end + 16);
+    QByteArray signature = good;
+    signature[directory] = 'X';
+    QTest::newRow("bad directory signature") << signature;
+    QByteArray diskStart = good;
+    diskStart[directory + 34] = 1;
+    QTest::newRow("entry on another disk") << diskStart;
+    QByteArray big = good;
+    big.resize(0x8000001);
+    QTest::newRow("larger than 128 MiB") << big;
+}
+
+void TestXlsxReader::brokenArchivesFail()
+{
+    QFETCH(QByteArray, data);
+    QString error;
+    QVERIFY(!readXlsxBytes(data, &error));
+    QCOMPARE(error, QStringLiteral("无效或过大的 XLSX 压缩包"));
+}
+
+void TestXlsxReader::brokenPartsFail_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+
+    const QString rels = QStringLiteral("无法读取 XLSX 工作簿关系");
+    const QString list = QStringLiteral("无法读取 XLSX 工作表目录");
+    const QString shared = QStringLiteral("无法读取 XLSX 共享字符串");
+    const QString sheet = QStringLiteral("无法读取 XLSX 工作表 S1");
+
+    {
+        ZipBuilder zip;
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        QTest::newRow("no relationships") << zip.build() << rels;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", "<Other/>");
+        QTest::newRow("relationships with another root") << zip.build() << rels;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\"></Relationships>");
+        QTest::newRow("relationships malformed") << zip.build() << rels;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        QTest::newRow("no workbook") << zip.build() << list;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        zip.add("xl/workbook.xml", workbookXml({}));
+        QTest::newRow("workbook without sheets") << zip.build() << list;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}, {"S2", "rId2"}}));
+        zip.add("xl/worksheets/sheet1.xml", sheetXml(""));
+        QTest::newRow("sheet without relationship") << zip.build() << list;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels",
+                "<Relationships><Relationship Id=\"rId1\" TargetMode=\"External\" Target=\"worksheets/sheet1.xml\"/>"
+                "</Relationships>");
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        zip.add("xl/worksheets/sheet1.xml", sheetXml(""));
+        QTest::newRow("sheet with an external relationship") << zip.build() << list;
+    }
+    {
+        ZipBuilder zip = oneSheet("");
+        zip.add("xl/sharedStrings.xml", "<sst><si><t>a</si></sst>");
+        QTest::newRow("shared strings malformed") << zip.build() << shared;
+    }
+    {
+        ZipBuilder zip = oneSheet("");
+        zip.add("xl/sharedStrings.xml", "<strings/>");
+        QTest::newRow("shared strings with another root") << zip.build() << shared;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        QTest::newRow("sheet entry missing") << zip.build() << sheet;
+    }
+    {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        zip.add("xl/worksheets/sheet1.xml", "<chartsheet/>");
+        QTest::newRow("sheet with another root") << zip.build() << sheet;
+    }
+    {
+        ZipBuilder zip = oneSheet("<row/>");
+        zip.add("xl/worksheets/sheet1.xml", "x"); // never read: duplicates are refused first
+        QTest::newRow("duplicate part name") << zip.build() << QStringLiteral("无效或过大的 XLSX 压缩包");
+    }
+
+    struct Break
+    {
+        const char *name;
+        void (*apply)(testing::ZipEntry &);
+    };
+    const Break breaks[] = {
+        {"encrypted", [](testing::ZipEntry &e) { e.flags = 0x0001; }},
+        {"patched data flag", [](testing::ZipEntry &e) { e.flags = 0x0020; }},
+        {"method 12", [](testing::ZipEntry &e) { e.method = 12; e.payload = e.data; }},
+        {"wrong CRC-32", [](testing::ZipEntry &e) { e.wrongCrc = true; }},
+        {"stored sizes differ", [](testing::ZipEntry &e) { e.declaredSize = e.data.size() + 1; }},
+        {"over the extraction budget", [](testing::ZipEntry &e) { e.method = 8; e.payload = QByteArray("\x03\x00", 2); e.declaredSize = 0x4000001; }},
+        {"undecodable DEFLATE", [](testing::ZipEntry &e) { e.method = 8; e.payload = "\xff\xff\xff"; }},
+    };
+    for (const Break &b : breaks) {
+        ZipBuilder zip;
+        b.apply(zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}})));
+        zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        zip.add("xl/worksheets/sheet1.xml", sheetXml(""));
+        QTest::newRow(qPrintable(QStringLiteral("relationships: ") + QLatin1String(b.name))) << zip.build() << rels;
+
+        ZipBuilder sheetZip;
+        sheetZip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+        sheetZip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
+        b.apply(sheetZip.add("xl/worksheets/sheet1.xml", sheetXml("<row><c><v>1</v></c></row>")));
+        QTest::newRow(qPrintable(QStringLiteral("sheet: ") + QLatin1String(b.name))) << sheetZip.build() << sheet;
+    }
+}
+
+void TestXlsxReader::brokenPartsFail()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    QString error;
+    QVERIFY(!readXlsxBytes(data, &error));
+    QCOMPARE(error, message);
+}
+
+void TestXlsxReader::onlyPartsReadAreExamined()
+{
+    ZipBuilder zip = oneSheet("<row><c><v>1</v></c></row>");
+    zip.add("xl/media/secret.bin", "locked").flags = 0x0001;
+    zip.add("docProps/odd.bin", "odd").method = 12;
+    zip.add("xl/worksheets/sheet9.xml", "<bad crc/>").wrongCrc = true;
+    QString error;
+    const auto workbook = readXlsxBytes(zip.build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets[0].rows, Rows({{"1"}}));
+}
+
+void TestXlsxReader::sheetListedTwiceReadsTwice()
+{
+    ZipBuilder zip;
+    zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+    zip.add("xl/workbook.xml", workbookXml({{"A", "rId1"}, {"B", "rId1"}}));
+    zip.add("xl/worksheets/sheet1.xml", sheetXml("<row><c><v>v</v></c></row>"));
+    const auto workbook = readXlsxBytes(zip.build());
+    QVERIFY(workbook);
+    QCOMPARE(workbook->sheets.size(), 2);
+    QCOMPARE(workbook->sheets[0].name, QStringLiteral("A"));
+    QCOMPARE(workbook->sheets[1].name, QStringLiteral("B"));
+    QCOMPARE(workbook->sheets[1].rows, Rows({{"v"}}));
+}
+
+void TestXlsxReader::extractionBudgetIsPerWorkbook()
+{
+    // A 33 MiB sheet fits the 64 MiB budget once, not twice: the first listing reads,
+    // the second, of the very same entry, fails.
+    ZipBuilder zip;
+    zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
+    zip.add("xl/workbook.xml", workbookXml({{"A", "rId1"}, {"B", "rId1"}}));
+    zip.add("xl/worksheets/sheet1.xml", sheetXml(QByteArray(33 << 20, ' ')));
+    QString error;
+    QVERIFY(!readXlsxBytes(zip.build(), &error));
+    QCOMPARE(error, QStringLiteral("无法读取 XLSX 工作表 B"));
+}
+
+void TestXlsxReader::itemBudgetIsPerWorkbook()
+{
+    // Each listing of the sheet spends 1,048,576 row slots; two fill the budget exactly.
+    const auto archive = [](const QByteArray &lastSheetRows) {
+        ZipBuilder zip;
+        zip.add("xl/_rels/workbook.xml.rels",
+                relsXml({{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}));
+        zip.add("xl/workbook.xml", workbookXml({{"A", "rId1"}, {"B", "rId1"}, {"C", "rId2"}}));
+        zip.add("xl/worksheets/sheet1.xml", sheetXml("<row r=\"1048576\"/>"));
+        zip.add("xl/worksheets/sheet2.xml", sheetXml(lastSheetRows));
+        return zip.build();
+    };
+    QVERIFY(readXlsxBytes(archive("")));
+    QString error;
+    QVERIFY(!readXlsxBytes(archive("<row/>"), &error));
+    QCOMPARE(error, QStringLiteral("无法读取 XLSX 工作表 C"));
+}
+
+void TestXlsxReader::unreadableFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing.xlsx"));
+    QString error;
+    QVERIFY(!readXlsxFile(path, &error));
+    QCOMPARE(error, QStringLiteral("无法读取 XLSX 文件 ") + path);
+}
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "tst_xlsxreader.moc"
