@@ -2,6 +2,7 @@
 
 #include "comm/modbus/modbusenumtext.h"
 #include "core/i18n/translator.h"
+#include "core/parsing/textcodec.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -46,15 +47,6 @@ const QHash<QString, QString> &aliasLookup()
         return map;
     }();
     return lookup;
-}
-
-// Table bytes that are not UTF-8 come from Chinese Windows tools, which write GBK.
-QString decodeGbk(const QByteArray &bytes)
-{
-    QStringDecoder decoder("GBK");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
 }
 
 std::optional<qint64> decimalInteger(const QString &text)
@@ -213,7 +205,7 @@ ModbusTable decodeTableText(const QByteArray &bytes)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        text = decodeGbk(bytes);
+        text = decodeGbk(bytes); // not UTF-8: Chinese Windows tools write GBK
     else if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
