@@ -1,0 +1,110 @@
+#include "core/project/legacyupgrade.h"
+
+#include "core/project/commandprops.h"
+#include "core/project/curvebinding.h"
+#include "core/project/datapoints.h"
+#include "core/project/jsonread.h"
+
+#include <QJsonObject>
+
+namespace vtl {
+
+namespace {
+
+using jsonread::text;
+
+const QString kS7 = QStringLiteral("S7");
+
+} // namespace
+
+QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds)
+{
+    QJsonArray out;
+    for (const QJsonValue &value : widgets) {
+        QJsonObject widget = value.toObject();
+
+        const QJsonValue bindingValue = widget.value(QLatin1String("binding"));
+        if (bindingValue.isObject()) {
+            QJsonObject binding = bindingValue.toObject();
+            if (text(binding, QLatin1String("parseMode")) != kS7
+                && !linkCardIds.contains(text(binding, QLatin1String("sourceCardId"))))
+                binding.remove(QLatin1String("sourceCardId"));
+            widget.insert(QLatin1String("binding"), binding);
+        }
+
+        const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
+        QJsonObject props = propsBefore;
+        if (text(props, QLatin1String("commandMode")) != kS7
+            && !linkCardIds.contains(text(props, QLatin1String("commandTargetId"))))
+            props.remove(QLatin1String("commandTargetId"));
+        const int slots = chartCurveSlots(text(widget, QLatin1String("type")));
+        for (int i = 0; i < slots; ++i) {
+            const QString prefix = QStringLiteral("_curve_%1_").arg(i);
+            const QString cardKey = prefix + QLatin1String("sourceCardId");
+            if (text(props, prefix + QLatin1String("parseMode")) != kS7 && !linkCardIds.contains(text(props, cardKey)))
+                props.remove(cardKey);
+        }
+        if (props != propsBefore)
+            widget.insert(QLatin1String("properties"), props);
+
+        const QJsonValue children = widget.value(QLatin1String("children"));
+        if (children.isArray())
+            widget.insert(QLatin1String("children"), upgradeLegacyRoutes(children.toArray(), linkCardIds));
+        out.append(widget);
+    }
+    return out;
+}
+
+namespace {
+
+QJsonArray migrateLevel(const QJsonArray &widgets, const std::function<QString(const QString &)> &rename,
+                        bool &changedAny)
+{
+    QJsonArray out = widgets;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QJsonObject widget = out.at(i).toObject();
+        bool changed = false;
+        if (text(widget, QLatin1String("type")) == QLatin1String("PushButton")) {
+            const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
+            QJsonObject props = propsBefore;
+            commandprops::mapInputIds(props, rename);
+            if (props != propsBefore) {
+                widget.insert(QLatin1String("properties"), props);
+                changed = true;
+            }
+        }
+        bool childrenChanged = false;
+        const QJsonArray children =
+            migrateLevel(widget.value(QLatin1String("children")).toArray(), rename, childrenChanged);
+        if (childrenChanged) {
+            widget.insert(QLatin1String("children"), children);
+            changed = true;
+        }
+        if (changed) {
+            out.replace(i, widget);
+            changedAny = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const QSet<QString> &lineEditIds,
+                                 const QSet<QString> &pointNames)
+{
+    const auto rename = [&](const QString &reference) -> QString {
+        if (!isDataReference(reference))
+            return reference;
+        const QString name = pointNameFromReference(reference);
+        const bool isPoint = pointNames.contains(name);
+        const bool isLineEdit = lineEditIds.contains(reference);
+        if (isPoint == isLineEdit)
+            return reference; // ambiguous or unknown: the reference check judges it
+        return isPoint ? pointReference(name) : widgetReference(reference);
+    };
+    bool changed = false;
+    return migrateLevel(widgets, rename, changed);
+}
+
+} // namespace vtl

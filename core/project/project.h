@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace vtl {
+
+// How much the project check looks at; chosen by the entry point.
+enum class ProjectCheckMode {
+    Load = 0,   // opening to run or export, pasting
+    Strict = 1, // writing an export, applying an AI proposal
+    Edit = 2,   // the designer's open and save: type-level checks only
+};
+
+// One project in memory. A plain value: every member is implicitly shared.
+class Project
+{
+public:
+    Project();
+
+    QString appName;
+    QString icon;
+    int canvasWidth = 1200;
+    int canvasHeight = 800;
+    int gridSize = 10;
+    QJsonArray widgets;
+    QJsonObject serial;
+    QJsonObject bitProfiles;
+    QJsonObject logic;
+    QJsonObject frameTemplates;
+    QJsonObject enumTables;
+    // Absolute path of the file the project came from; never written to the file.
+    QString filePath;
+
+    static QJsonObject defaultSerial();
+
+    static Project fromJson(const QJsonObject &root);
+    QJsonObject toJson() const;
+
+    QString baseDirectory() const;
+    QString iconPath() const;
+
+    static bool loadFile(const QString &path, Project &target, QString *error, bool forEditing);
+    static bool loadFromJson(const QJsonObject &root, Project &target, QString *error, bool fragment);
+    static bool loadFromFileJson(const QJsonObject &root, Project *target, QString *error);
+    static bool applyJsonPatch(const QJsonObject &root, QString *error, bool fragment, Project *target);
+
+    bool save(const QString &path, QString *error) const;
+    bool saveForExport(const QString &path, QString *error) const;
+
+    // Checks (and upgrades in place) a root object before it becomes a project.
+    static bool validateJson(QJsonObject &root, QString *error, bool fragment, ProjectCheckMode mode);
+
+    void renameDataPoint(const QString &oldName, const QString &newName);
+    void renameDataPointGroup(const QString &oldGroup, const QString &newGroup);
+
+private:
+    bool saveChecked(const QString &path, QString *error, ProjectCheckMode mode) const;
+};
+
+bool loadProjectFile(const QString &path, Project &target, QString *error);
+bool loadProjectFileForEditing(const QString &path, Project &target, QString *error);
+bool writeProjectFile(const QString &path, const QJsonObject &root, QString *error);
+
+// Converts widgets between the memory form and the file form (forSave) of send settings.
+QJsonArray normalizeWidgetTree(const QJsonArray &widgets, bool forSave);
+// Trims point group names.
+QJsonObject normalizeLogic(const QJsonObject &logic);
+
+} // namespace vtl

@@ -1,0 +1,385 @@
+#include "core/project/project.h"
+
+#include "core/catalog/bitprofile.h"
+#include "core/i18n/translator.h"
+#include "core/project/datapoints.h"
+#include "core/project/formatversion.h"
+#include "core/project/frametemplates.h"
+#include "core/project/jsonread.h"
+#include "core/project/legacyupgrade.h"
+#include "core/project/valuemaps.h"
+#include "core/project/widgetsettingchecks.h"
+#include "core/project/widgetwalk.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
+// The working state of one check run. Each stage returns false with one message;
+// only the final stage writes back into the root object.
+class CheckRun
+{
+public:
+    CheckRun(QJsonObject &root, bool fragment, ProjectCheckMode mode)
+        : m_root(root)
+        , m_fragment(fragment)
+        , m_mode(mode)
+    {
+    }
+
+    bool run();
+    const QString &error() const { return m_error; }
+
+private:
+    bool fail(const QString &message)
+    {
+        m_error = message;
+        return false;
+    }
+    bool editMode() const { return m_mode == ProjectCheckMode::Edit; }
+    bool versionIn(std::initializer_list<const char *> versions) const
+    {
+        for (const char *v : versions) {
+            if (m_version == QLatin1String(v))
+                return true;
+        }
+        return false;
+    }
+
+    bool checkRootFieldTypes();
+    bool checkVersion();
+    bool checkAppName();
+    bool checkBitProfiles();
+    bool checkCanvas();
+    bool checkSerial();
+    bool checkFrameTemplateSection();
+    bool checkWidgets();
+    void upgradeLegacyRouteSection();
+    bool checkS7Version();
+    bool checkRouteVersion();
+    bool readLogicAndEnumTables();
+    bool checkVersion15();
+    bool checkVersion14();
+    bool checkEnumTables();
+    bool checkLogicIsObject();
+    bool checkVersion13();
+    bool checkPointGroups();
+    bool checkLogic();
+    bool checkRules();
+    void migrateInputIds();
+    bool checkDevicePoints();
+    bool checkWidgetBindingSection();
+    bool checkReferences();
+    void storeWidgets();
+
+    QJsonObject &m_root;
+    const bool m_fragment;
+    const ProjectCheckMode m_mode;
+    QString m_error;
+
+    QString m_version;
+    Project m_scratch;
+    LinkParser::Format m_defaultFormat;
+    QJsonArray m_widgets;
+    QJsonObject m_logic;
+    QJsonObject m_enumTables;
+    QSet<QString> m_pointNames;
+    QJsonArray m_items;
+};
+
+bool CheckRun::run()
+{
+    if (!checkRootFieldTypes() || !checkVersion() || !checkAppName() || !checkBitProfiles() || !checkCanvas()
+        || !checkSerial() || !checkFrameTemplateSection() || !checkWidgets())
+        return false;
+    upgradeLegacyRouteSection();
+    if (!checkS7Version() || !checkRouteVersion() || !readLogicAndEnumTables() || !checkVersion15()
+        || !checkVersion14() || !checkEnumTables() || !checkLogicIsObject() || !checkVersion13()
+        || !checkPointGroups() || !checkLogic())
+        return false;
+    const QStringList names = dataPointNames(m_logic, false);
+    m_pointNames = QSet<QString>(names.begin(), names.end());
+    if (!checkRules())
+        return false;
+    migrateInputIds();
+    if (editMode()) {
+        storeWidgets();
+        return true;
+    }
+    if (!checkDevicePoints() || !checkWidgetBindingSection() || !checkReferences())
+        return false;
+    storeWidgets();
+    return true;
+}
+
+// Edit mode: "version" and "icon" must be texts. The JSON type checks of the widget
+// tree module complete this stage.
+bool CheckRun::checkRootFieldTypes()
+{
+    return true;
+}
+
+bool CheckRun::checkVersion()
+{
+    const QJsonValue version = m_root.value(k("version"));
+    m_version = version.isString() ? version.toString() : QStringLiteral("1.0");
+    if (!versionIn({"1.0", "1.1", "1.2", "1.3", "1.4", "1.5"}))
+        return fail(translateText("不支持的项目版本"));
+    return true;
+}
+
+bool CheckRun::checkAppName()
+{
+    if (m_root.contains(k("appName")) && !m_root.value(k("appName")).isString())
+        return fail(translateText("应用名称必须是文本"));
+    return true;
+}
+
+bool CheckRun::checkBitProfiles()
+{
+    if (m_root.contains(k("bitProfiles")) && !m_root.value(k("bitProfiles")).isObject())
+        return fail(translateText("bitProfiles 必须是对象"));
+    const QString message = vtl::checkBitProfiles(m_root.value(k("bitProfiles")).toObject());
+    return message.isEmpty() || fail(message);
+}
+
+bool CheckRun::checkCanvas()
+{
+    if (!m_root.contains(k("canvas")))
+        return true;
+    if (!m_root.value(k("canvas")).isObject())
+        return fail(translateText("画布配置必须是对象"));
+    const QJsonObject canvas = m_root.value(k("canvas")).toObject();
+    const struct { const char *key; double limit; } members[] = {{"width", 9999}, {"height", 9999}, {"gridSize", 1000}};
+    for (const auto &member : members) {
+        if (!canvas.contains(k(member.key)))
+            continue;
+        const QJsonValue v = canvas.value(k(member.key));
+        const double d = v.toDouble();
+        if (!isWholeNumber(v) || d < 1 || d > member.limit)
+            return fail(translateText("无效画布参数: %1").arg(QLatin1String(member.key)));
+    }
+    return true;
+}
+
+// Edit mode adds the member type checks of the widget tree module here.
+bool CheckRun::checkSerial()
+{
+    if (m_root.contains(k("serial")) && !m_root.value(k("serial")).isObject())
+        return fail(translateText("串口配置必须是对象"));
+    return true;
+}
+
+bool CheckRun::checkFrameTemplateSection()
+{
+    if (m_root.contains(k("frameTemplates")) && !m_root.value(k("frameTemplates")).isObject())
+        return fail(translateText("帧格式模板列表必须是对象"));
+    m_scratch.frameTemplates = m_root.value(k("frameTemplates")).toObject();
+    if (m_root.contains(k("serial")))
+        m_scratch.serial = m_root.value(k("serial")).toObject();
+
+    QString message = checkFrameTemplates(m_scratch.frameTemplates);
+    if (!message.isEmpty())
+        return fail(message);
+    if (!checkFrameTemplateRef(m_scratch.serial.value(k("receiveFrameTemplateId")), m_scratch.frameTemplates,
+                               translateText("工程默认"), &message))
+        return fail(message);
+    // The project-default receive format and a trial parser for it join here;
+    // until then the default format is the serial section's own.
+    m_defaultFormat = {jsonread::text(m_scratch.serial, k("parser")),
+                       m_scratch.serial.value(k("parserConfig")).toObject()};
+    return true;
+}
+
+bool CheckRun::checkWidgets()
+{
+    const QJsonValue widgets = m_root.value(k("widgets"));
+    // Bounded first, without recursion, so that no later walk (normalisation
+    // included) runs on a tree nested beyond the limit.
+    if (!widgets.isUndefined() && (!widgets.isArray() || !widgetTreeDepthWithin(widgets.toArray())))
+        return fail(translateText("无效控件树"));
+    // Edit mode: the type-mode tree check joins here.
+    m_widgets = normalizeWidgetTree(widgets.toArray(), false);
+    // Other modes: the settings-mode tree check on the normalised tree joins here.
+    return true;
+}
+
+void CheckRun::upgradeLegacyRouteSection()
+{
+    if (versionIn({"1.0", "1.1"}))
+        m_widgets = upgradeLegacyRoutes(m_widgets, linkCardIds(m_widgets));
+}
+
+bool CheckRun::checkS7Version()
+{
+    if (m_version == QLatin1String("1.0") && projectUsesS7Features(m_widgets))
+        return fail(translateText("S7 工程需要使用 1.1 格式"));
+    return true;
+}
+
+bool CheckRun::checkRouteVersion()
+{
+    if (versionIn({"1.0", "1.1"}) && usesFormat12Routes(m_widgets))
+        return fail(translateText("多通道配置需要使用 1.2 格式"));
+    return true;
+}
+
+bool CheckRun::readLogicAndEnumTables()
+{
+    m_logic = m_root.value(k("logic")).toObject();
+    const QJsonValue tables = m_root.value(k("enumTables"));
+    if (!tables.isUndefined() && !tables.isObject())
+        return fail(translateText("工程枚举表必须是对象"));
+    m_enumTables = tables.toObject();
+    return true;
+}
+
+bool CheckRun::checkVersion15()
+{
+    if (m_version != QLatin1String("1.5") && usesFormat15Features(m_widgets, m_logic))
+        return fail(translateText("此工程需要使用 ORVP 1.5 格式"));
+    return true;
+}
+
+bool CheckRun::checkVersion14()
+{
+    if (!versionIn({"1.4", "1.5"}) && (!m_enumTables.isEmpty() || usesFormat14Features(m_widgets, m_logic)))
+        return fail(translateText("此工程需要使用 ORVP 1.4 格式"));
+    return true;
+}
+
+bool CheckRun::checkEnumTables()
+{
+    for (auto it = m_enumTables.begin(); it != m_enumTables.end(); ++it) {
+        const QString name = it.key();
+        if (name.isEmpty() || name != name.trimmed() || !it.value().isString())
+            return fail(translateText("枚举表需要有效的名称和映射文本"));
+        QString message;
+        enumMapByValue(it.value().toString(), &message);
+        if (!message.isEmpty())
+            return fail(name + QStringLiteral(" · ") + message);
+    }
+    return true;
+}
+
+bool CheckRun::checkLogicIsObject()
+{
+    if (m_root.contains(k("logic")) && !m_root.value(k("logic")).isObject())
+        return fail(translateText("工程数据与报警配置必须是对象"));
+    return true;
+}
+
+bool CheckRun::checkVersion13()
+{
+    if (!versionIn({"1.0", "1.1", "1.2"}))
+        return true;
+    if (!m_logic.isEmpty() || !m_scratch.frameTemplates.isEmpty() || usesFormat13WidgetFeatures(m_widgets))
+        return fail(translateText("此工程需要使用 ORVP 1.3 格式"));
+    if (usesFormat13CanSettings(m_widgets))
+        return fail(translateText("CAN 发送初值或 ZLG 自定义时序需要使用 1.3 格式"));
+    return true;
+}
+
+bool CheckRun::checkPointGroups()
+{
+    if (!m_logic.contains(k("dataPointGroups")))
+        return true;
+    const QJsonValue groups = m_logic.value(k("dataPointGroups"));
+    if (!groups.isArray())
+        return fail(translateText("工程分类名单必须是字符串列表"));
+    QSet<QString> seen;
+    for (const QJsonValue &group : groups.toArray()) {
+        const QString name = jsonread::text(group).trimmed();
+        if (name.isEmpty() || seen.contains(name))
+            return fail(translateText("分类名称不能为空或重复"));
+        seen.insert(name);
+    }
+    return true;
+}
+
+// The logic section checks (objects in modes Load and Strict, types in Edit) join here.
+bool CheckRun::checkLogic()
+{
+    return true;
+}
+
+// Modes Load and Strict, not for a fragment: the action checks of every automation
+// rule join here, each failure given as "联动规则 %1 · %2".
+bool CheckRun::checkRules()
+{
+    return true;
+}
+
+void CheckRun::migrateInputIds()
+{
+    if (m_fragment)
+        return;
+    QSet<QString> lineEditIds;
+    forEachWidget(m_widgets, [&](const QJsonObject &widget) {
+        if (jsonread::text(widget, k("type")) == k("LineEdit"))
+            lineEditIds.insert(jsonread::text(widget, k("id")));
+        return true;
+    });
+    m_widgets = migrateLegacyInputIds(m_widgets, lineEditIds, m_pointNames);
+}
+
+// Device points become pseudo widgets for the reference checks. Their CAN prefix,
+// strict source and Modbus binding checks join here.
+bool CheckRun::checkDevicePoints()
+{
+    m_items = m_widgets;
+    for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
+            continue;
+        m_items.append(QJsonObject{
+            {QStringLiteral("id"), pointReference(jsonread::text(point, k("name")))},
+            {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+            {QStringLiteral("binding"), point.value(k("binding")).toObject()},
+        });
+    }
+    return true;
+}
+
+// The per-widget binding checks walk the working tree here.
+bool CheckRun::checkWidgetBindingSection()
+{
+    return true;
+}
+
+bool CheckRun::checkReferences()
+{
+    // The widget reference check of the item list joins here, before the S7 check.
+    QString message;
+    if (!checkS7Widgets(m_items, &message, m_fragment, s7WidgetLookup()))
+        return fail(message);
+    return true;
+}
+
+void CheckRun::storeWidgets()
+{
+    if (m_widgets != m_root.value(k("widgets")).toArray())
+        m_root.insert(k("widgets"), m_widgets);
+}
+
+} // namespace
+
+bool Project::validateJson(QJsonObject &root, QString *error, bool fragment, ProjectCheckMode mode)
+{
+    CheckRun run(root, fragment, mode);
+    if (run.run())
+        return true;
+    if (error)
+        *error = run.error();
+    return false;
+}
+
+} // namespace vtl

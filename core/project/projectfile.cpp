@@ -1,0 +1,85 @@
+#include "core/project/project.h"
+
+#include "core/i18n/translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace vtl {
+
+bool Project::loadFile(const QString &path, Project &target, QString *error, bool forEditing)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = translateText("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = translateText("JSON 格式错误: %1").arg(parseError.errorString());
+        return false;
+    }
+    if (!doc.isObject()) {
+        if (error)
+            *error = translateText("项目根节点必须是对象");
+        return false;
+    }
+
+    Project loaded;
+    const QJsonObject root = doc.object();
+    if (forEditing) {
+        if (!loadFromFileJson(root, &loaded, error))
+            return false;
+    } else {
+        QJsonObject checked = root;
+        if (!validateJson(checked, error, false, ProjectCheckMode::Load))
+            return false;
+        loaded = fromJson(checked);
+    }
+    loaded.filePath = QFileInfo(path).absoluteFilePath();
+    target = loaded;
+    return true;
+}
+
+bool loadProjectFile(const QString &path, Project &target, QString *error)
+{
+    return Project::loadFile(path, target, error, false);
+}
+
+bool loadProjectFileForEditing(const QString &path, Project &target, QString *error)
+{
+    return Project::loadFile(path, target, error, true);
+}
+
+bool writeProjectFile(const QString &path, const QJsonObject &root, QString *error)
+{
+    // The data goes to a temporary file that replaces the target only on commit,
+    // so every failure below leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (file.write(data) != data.size()) {
+        if (error)
+            *error = translateText("保存失败: %1").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = translateText("保存失败: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,136 @@
+#include "core/project/project.h"
+
+#include "core/catalog/widgetsemantics.h"
+#include "core/project/commandprops.h"
+#include "core/project/jsonread.h"
+#include "core/project/modbuschecks.h"
+#include "core/project/widgetwalk.h"
+
+namespace vtl {
+
+namespace {
+
+const QLatin1String kSendKeys[] = {
+    QLatin1String("commandMode"), QLatin1String("commandTargetId"), QLatin1String("commandEndpoint"),
+    QLatin1String("onCommand"), QLatin1String("offCommand"),
+};
+const QLatin1String kCommandMode("commandMode");
+const QLatin1String kSendConfiguration("sendConfiguration");
+const QString kWrapped = QStringLiteral("requiresSendConfiguration");
+
+bool needsWrapping(const QString &type, const QJsonObject &props, const QString &mode)
+{
+    if (!sendsCommands(type, props))
+        return false;
+    if (commandprops::usesFrameSequence(props) || usesRegisterBitCommand(type, props))
+        return true;
+    const QLatin1String kindKey = mode == QLatin1String("S7") ? QLatin1String("s7WritePoint")
+        : mode == QLatin1String("Modbus")                     ? QLatin1String("mbWritePoint")
+                                                              : QLatin1String();
+    return kindKey.size() > 0 && !jsonread::text(props, kindKey).isEmpty();
+}
+
+// Rebuilds only what changes; reports whether anything did, so that callers need
+// no deep comparison of the subtrees.
+QJsonArray normalizeLevel(const QJsonArray &widgets, bool forSave, int depth, bool &changedAny)
+{
+    QJsonArray out = widgets;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QJsonObject widget = out.at(i).toObject();
+        bool changed = false;
+        QJsonObject props = widget.value(QLatin1String("properties")).toObject();
+        const QString mode = jsonread::text(props, kCommandMode);
+        const QString type = jsonread::text(widget, QLatin1String("type"));
+
+        if (forSave) {
+            if (needsWrapping(type, props, mode)) {
+                QJsonObject moved;
+                for (QLatin1String key : kSendKeys) {
+                    if (props.contains(key))
+                        moved.insert(key, props.take(key));
+                }
+                props.insert(kCommandMode, kWrapped);
+                if (type == QLatin1String("ToggleSwitch")) {
+                    props.insert(QLatin1String("onCommand"), kWrapped);
+                    props.insert(QLatin1String("offCommand"), kWrapped);
+                }
+                props.insert(kSendConfiguration, moved);
+                widget.insert(QLatin1String("properties"), props);
+                changed = true;
+            }
+        } else if (mode == kWrapped && props.value(kSendConfiguration).isObject()) {
+            const QJsonObject moved = props.take(kSendConfiguration).toObject();
+            for (QLatin1String key : kSendKeys) {
+                if (moved.contains(key))
+                    props.insert(key, moved.value(key));
+                else if (key != kCommandMode)
+                    props.remove(key);
+            }
+            widget.insert(QLatin1String("properties"), props);
+            changed = true;
+        }
+
+        // Deeper levels are refused by the tree check; leave them as they are.
+        const QJsonArray children = widget.value(QLatin1String("children")).toArray();
+        if (!children.isEmpty() && depth < kMaxWidgetTreeDepth) {
+            bool childrenChanged = false;
+            const QJsonArray normalized = normalizeLevel(children, forSave, depth + 1, childrenChanged);
+            if (childrenChanged) {
+                widget.insert(QLatin1String("children"), normalized);
+                changed = true;
+            }
+        }
+
+        if (changed) {
+            out.replace(i, widget);
+            changedAny = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonArray normalizeWidgetTree(const QJsonArray &widgets, bool forSave)
+{
+    bool changed = false;
+    return normalizeLevel(widgets, forSave, 0, changed);
+}
+
+QJsonObject normalizeLogic(const QJsonObject &logic)
+{
+    QJsonObject out = logic;
+    const QJsonValue groupsValue = out.value(QLatin1String("dataPointGroups"));
+    if (groupsValue.isArray()) {
+        QJsonArray groups = groupsValue.toArray();
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            if (groups.at(i).isString())
+                groups.replace(i, groups.at(i).toString().trimmed());
+        }
+        out.insert(QLatin1String("dataPointGroups"), groups);
+    }
+
+    const QJsonArray pointsBefore = out.value(QLatin1String("points")).toArray();
+    QJsonArray points = pointsBefore;
+    bool changed = false;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QJsonObject point = points.at(i).toObject();
+        const QJsonValue group = point.value(QLatin1String("group"));
+        if (!group.isString())
+            continue;
+        const QString trimmed = group.toString().trimmed();
+        if (trimmed.isEmpty())
+            point.remove(QLatin1String("group"));
+        else if (trimmed != group.toString())
+            point.insert(QLatin1String("group"), trimmed);
+        else
+            continue;
+        points.replace(i, point);
+        changed = true;
+    }
+    if (changed)
+        out.insert(QLatin1String("points"), points);
+    return out;
+}
+
+} // namespace vtl

@@ -1,0 +1,119 @@
+#include "core/project/legacyupgrade.h"
+#include "core/project/project.h"
+
+#include "projecttesthelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace vtl;
+using namespace vtl::testing;
+
+class TestLegacyUpgrade : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadsFixtureAsUpgradedDocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("binding routes to non-link cards dropped") << "legacy_routes_binding";
+        QTest::newRow("command targets dropped at any depth") << "legacy_routes_command";
+        QTest::newRow("all curve slots cleaned") << "legacy_routes_curves";
+        QTest::newRow("data input names a point") << "legacy_inputs_point";
+        QTest::newRow("data input names a line edit") << "legacy_inputs_widget";
+        QTest::newRow("ambiguous or unknown inputs kept") << "legacy_inputs_kept";
+    }
+    void loadsFixtureAsUpgradedDocument()
+    {
+        QFETCH(QString, name);
+        const QJsonArray expected = readJsonObject(projectDataPath(name + ".expected.json")).value("widgets").toArray();
+        QVERIFY(!expected.isEmpty());
+        for (bool forEditing : {false, true}) {
+            Project p;
+            QString error;
+            QVERIFY2(Project::loadFile(projectDataPath(name + ".orvp"), p, &error, forEditing), qPrintable(error));
+            QCOMPARE(p.widgets, expected);
+        }
+    }
+
+    void cleansRoutesOnlyForOldTags_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("cleaned");
+        QTest::newRow("1.0") << "1.0" << true;
+        QTest::newRow("1.1") << "1.1" << true;
+        QTest::newRow("1.2") << "1.2" << false;
+        QTest::newRow("1.5") << "1.5" << false;
+    }
+    void cleansRoutesOnlyForOldTags()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, cleaned);
+        const QJsonObject button{{"id", "go"}, {"type", "PushButton"},
+                                 {"properties", QJsonObject{{"commandMode", "文本"}, {"commandTargetId", "ghost"}}}};
+        QJsonObject root{{"version", version}, {"widgets", QJsonArray{button}}};
+        QString error;
+        const bool accepted = Project::validateJson(root, &error, false, ProjectCheckMode::Load);
+        if (!cleaned) {
+            QVERIFY2(accepted, qPrintable(error));
+            QCOMPARE(root.value("widgets").toArray(), QJsonArray{button});
+        } else {
+            // Cleaned, so the file does not need the newer route format.
+            QVERIFY2(accepted, qPrintable(error));
+            QVERIFY(!root.value("widgets").toArray().at(0).toObject().value("properties").toObject().contains(
+                "commandTargetId"));
+        }
+    }
+
+    void keepsRoutesToLinkCardsAndS7()
+    {
+        const QSet<QString> links{"tcp1", "can1"};
+        const QJsonArray widgets{
+            QJsonObject{{"type", "NumericDisplay"}, {"binding", QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "tcp1"}}}},
+            QJsonObject{{"type", "NumericDisplay"}, {"binding", QJsonObject{{"parseMode", "S7"}, {"sourceCardId", "nothing"}}}},
+            QJsonObject{{"type", "PushButton"}, {"properties", QJsonObject{{"commandMode", "S7"}, {"commandTargetId", "plc"}}}},
+            QJsonObject{{"type", "PushButton"}, {"properties", QJsonObject{{"commandMode", "CAN"}, {"commandTargetId", "can1"}}}},
+            QJsonObject{{"type", "RealtimeChart"},
+                        {"properties", QJsonObject{{"_curve_0_parseMode", "S7"}, {"_curve_0_sourceCardId", "plc"},
+                                                   {"_curve_1_sourceCardId", "tcp1"}}}},
+        };
+        QCOMPARE(upgradeLegacyRoutes(widgets, links), widgets);
+    }
+
+    void leavesFragmentInputsAlone()
+    {
+        const QJsonObject button{{"id", "send"}, {"type", "PushButton"},
+                                 {"properties", QJsonObject{{"commandInputs", QJsonArray{QJsonObject{{"inputId", "@data:T1"}}}}}}};
+        QJsonObject root{{"version", "1.3"},
+                         {"logic", QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "T1"}, {"initialValue", 1}}}}}},
+                         {"widgets", QJsonArray{button}}};
+        QJsonObject fragment = root;
+        QString error;
+        QVERIFY2(Project::validateJson(fragment, &error, true, ProjectCheckMode::Load), qPrintable(error));
+        QCOMPARE(fragment, root);
+        QVERIFY2(Project::validateJson(root, &error, false, ProjectCheckMode::Load), qPrintable(error));
+        QCOMPARE(root.value("widgets").toArray().at(0).toObject().value("properties").toObject()
+                     .value("commandInputs").toArray().at(0).toObject().value("inputId").toString(),
+                 QStringLiteral("@point:T1"));
+    }
+
+    void migratesEveryInputPlace()
+    {
+        const QJsonObject props{
+            {"s7InputId", "@data:T1"},
+            {"mbWriteInputs", QJsonArray{QJsonObject{{"inputId", "@data:T1"}}}},
+            {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"inputId", "@data:T1"}}}},
+            {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameFieldBindings", QJsonArray{QJsonObject{{"inputId", "@data:T1"}}}}}}},
+        };
+        const QJsonArray out = migrateLegacyInputIds(QJsonArray{QJsonObject{{"type", "PushButton"}, {"properties", props}}},
+                                                     {}, {"T1"});
+        const QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Compact);
+        QVERIFY(!text.contains("@data:"));
+        QCOMPARE(text.count("@point:T1"), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLegacyUpgrade)
+#include "tst_legacyupgrade.moc"
