@@ -1,0 +1,172 @@
+#include "core/parsing/modbusreplyparser.h"
+
+#include <QHash>
+
+namespace vtl {
+
+namespace {
+
+bool isCountedRead(int function)
+{
+    return function == 1 || function == 2 || function == 3 || function == 4 || function == 17
+        || function == 23;
+}
+
+bool isRegisterRead(int function)
+{
+    return function == 3 || function == 4 || function == 23;
+}
+
+bool isBitRead(int function)
+{
+    return function == 1 || function == 2;
+}
+
+qint64 word(const QByteArray &bytes, int at)
+{
+    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
+}
+
+const QHash<int, QString> &areaPrefixes()
+{
+    static const QHash<int, QString> prefixes{
+        {1, QStringLiteral("co")}, {2, QStringLiteral("di")}, {3, QStringLiteral("hr")},
+        {4, QStringLiteral("ir")}, {23, QStringLiteral("hr")},
+    };
+    return prefixes;
+}
+
+QVariant number(qint64 value)
+{
+    return QVariant::fromValue<qint64>(value);
+}
+
+} // namespace
+
+int fixedReplyBody(int function)
+{
+    switch (function) {
+    case 5:
+    case 6:
+    case 8:
+    case 15:
+    case 16:
+        return 5;
+    case 7:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0x88:
+    case 0x8F:
+    case 0x90:
+    case 0x91:
+    case 0x96:
+    case 0x97:
+        return 2;
+    case 22:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+int rtuReplyLength(QByteArrayView bytes, qsizetype at)
+{
+    if (bytes.size() - at < 3)
+        return -1;
+    const int slave = quint8(bytes[at]);
+    const int function = quint8(bytes[at + 1]);
+    if (slave == 0 || slave > 247)
+        return 0;
+    if (isCountedRead(function)) {
+        const int count = quint8(bytes[at + 2]);
+        if (count < 1 || count > 250 || (isRegisterRead(function) && count % 2 != 0))
+            return 0;
+        return count + 5;
+    }
+    const int body = fixedReplyBody(function);
+    return body != 0 ? body + 3 : 0;
+}
+
+bool replyFitsRead(int function, const QByteArray &data, const PairedRead &read)
+{
+    const qsizetype items = qMax<qsizetype>(0, data.size() - 1);
+    if (isRegisterRead(function))
+        return read.count == items / 2;
+    if (isBitRead(function))
+        return (qint64(read.count) + 7) / 8 == items;
+    return true;
+}
+
+Message decodeModbusPdu(int slave, int function, const QByteArray &data,
+                        const QStringList &fieldNames, std::optional<PairedRead> paired)
+{
+    Message message;
+    message.set(QStringLiteral("slave"), number(slave));
+    message.set(QStringLiteral("fc"), number(function));
+
+    QList<qint64> values;
+    if (isRegisterRead(function)) {
+        for (int i = 0; 1 + 2 * i + 1 < data.size(); ++i) {
+            const qint64 value = word(data, 1 + 2 * i);
+            message.set(i < fieldNames.size() ? fieldNames[i] : QStringLiteral("reg%1").arg(i),
+                        number(value));
+            values.append(value);
+        }
+    } else if (isBitRead(function)) {
+        int n = 0;
+        for (int at = 1; at < data.size(); ++at) {
+            const int byte = quint8(data[at]);
+            for (int bit = 0; bit < 8; ++bit, ++n) {
+                const qint64 value = (byte >> bit) & 1;
+                message.set(n < fieldNames.size() ? fieldNames[n] : QStringLiteral("coil%1").arg(n),
+                            number(value));
+                values.append(value);
+            }
+        }
+    } else if (function >= 0x80) {
+        message.set(QStringLiteral("error"), number(data.isEmpty() ? 0 : quint8(data[0])));
+        if (paired)
+            message.set(QStringLiteral("start"), number(paired->start));
+    } else if (function == 7) {
+        if (!data.isEmpty())
+            message.set(QStringLiteral("status"), number(quint8(data[0])));
+    } else if (function == 8) {
+        if (data.size() >= 4) {
+            message.set(QStringLiteral("subfunction"), number(word(data, 0)));
+            message.set(QStringLiteral("data"), number(word(data, 2)));
+        }
+    } else if (function == 17) {
+        const QByteArray rest = data.mid(1);
+        if (!rest.isEmpty()) {
+            message.set(QStringLiteral("id"), number(quint8(rest[0])));
+            message.set(QStringLiteral("run"),
+                        number(rest.size() > 1 && quint8(rest[1]) == 0xFF ? 1 : 0));
+            message.set(QStringLiteral("extra"), QString::fromLatin1(rest.mid(2).toHex()));
+        }
+    } else if (function == 22) {
+        if (data.size() >= 6) {
+            message.set(QStringLiteral("address"), number(word(data, 0)));
+            message.set(QStringLiteral("andMask"), number(word(data, 2)));
+            message.set(QStringLiteral("orMask"), number(word(data, 4)));
+        }
+    } else if (data.size() >= 4) {
+        message.set(QStringLiteral("address"), number(word(data, 0)));
+        message.set(QStringLiteral("value"), number(word(data, 2)));
+    }
+
+    if (paired && (isRegisterRead(function) || isBitRead(function))
+        && replyFitsRead(function, data, *paired)) {
+        const QString prefix = areaPrefixes().value(function);
+        message.set(QStringLiteral("start"), number(paired->start));
+        for (int m = 0; m < paired->count && m < values.size(); ++m)
+            message.set(prefix + QString::number(qint64(paired->start) + m), number(values[m]));
+    }
+    return message;
+}
+
+} // namespace vtl
