@@ -1,61 +1,38 @@
 #include "core/catalog/catalogoptions.h"
 
+#include "core/command/modbusvalue.h"
+
 #include <QJsonValue>
 #include <cmath>
 
 namespace vtl::catalogoptions {
 
-namespace {
-
-struct FunctionCode
-{
-    int code;
-    const char *label;
-};
-
-const FunctionCode kFunctionCodes[] = {
-    {1, "01 读线圈"},       {2, "02 读离散输入"},   {3, "03 读保持寄存器"},
-    {4, "04 读输入寄存器"}, {5, "05 写单线圈"},     {6, "06 写单寄存器"},
-    {16, "16 写多个寄存器"},
-};
-
-} // namespace
-
 QStringList functionCodeLabels(const QList<int> &codes)
 {
-    QStringList labels;
-    for (const FunctionCode &fc : kFunctionCodes) {
-        if (codes.isEmpty() || codes.contains(fc.code))
-            labels.append(QString::fromUtf8(fc.label));
-    }
-    return labels;
+    return CommandEncoder::functionCodeLabels(codes);
 }
 
 int functionCodeFromLabel(const QString &label)
 {
-    for (const FunctionCode &fc : kFunctionCodes) {
-        if (label == QString::fromUtf8(fc.label))
-            return fc.code;
-    }
-    return 6;
+    return CommandEncoder::functionCodeFromLabel(label);
 }
 
 QStringList modbusDataTypeNames()
 {
-    return {QStringLiteral("uint16"),  QStringLiteral("int16"),  QStringLiteral("uint32"),
-            QStringLiteral("int32"),   QStringLiteral("float32"), QStringLiteral("uint64"),
-            QStringLiteral("int64"),   QStringLiteral("float64")};
+    return CommandEncoder::modbusDataTypeNames();
 }
 
 QStringList registerOrderLabels()
 {
-    return {QStringLiteral("大端(AB CD)"), QStringLiteral("小端(CD AB)"),
-            QStringLiteral("大端字节交换(BA DC)"), QStringLiteral("小端字节交换(DC BA)")};
+    QStringList labels;
+    for (const CommandEncoder::RegisterOrderEntry &entry : CommandEncoder::registerOrderTable())
+        labels.append(entry.label);
+    return labels;
 }
 
 QStringList bitActionLabels()
 {
-    return {QStringLiteral("置位"), QStringLiteral("复位"), QStringLiteral("取反")};
+    return CommandEncoder::bitActionLabels();
 }
 
 QStringList fieldDataTypeNames()

@@ -5,14 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-// Option texts that the catalog shares with the command encoder, the binding
+// Option texts that the catalog shares (the Modbus ones come from the command encoder's tables) with the command encoder, the binding
 // readers and the connection cards. Choice properties store the option text
 // itself, so these lists must match theirs text for text.
 namespace vtl::catalogoptions {
 
 // "01 读线圈" ... "16 写多个寄存器" in table order; only the given codes unless empty.
 QStringList functionCodeLabels(const QList<int> &codes = {});
-// Function code of an "mbFunc" label; 6 for an unknown label.
+// Function code of an "mbFunc" label: 6 for the empty label, 0 for an unknown one.
 int functionCodeFromLabel(const QString &label);
 QStringList modbusDataTypeNames();
 QStringList registerOrderLabels();

@@ -135,11 +135,14 @@ const QList<RegisterOrderEntry> &registerOrderTable()
 
 int functionCodeFromLabel(const QString &label)
 {
+    if (label.isEmpty())
+        return 6;
     for (const ModbusFunctionEntry &entry : modbusFunctionTable()) {
         if (label == QString::fromUtf8(entry.label))
             return entry.code;
     }
-    return 6;
+    // A mistyped label must never turn into a register write.
+    return kUnknownFunctionCode;
 }
 
 QStringList functionCodeLabels(const QList<int> &codes)

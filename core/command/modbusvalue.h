@@ -48,7 +48,9 @@ const QList<ModbusFunctionEntry> &modbusFunctionTable();
 const QList<ModbusDataTypeEntry> &modbusDataTypeTable();
 const QList<RegisterOrderEntry> &registerOrderTable();
 
-// 6 when no label matches exactly, the empty text included.
+// Returned for a label that names no function; callers refuse to send it.
+constexpr int kUnknownFunctionCode = 0;
+// 6 for the empty label, kUnknownFunctionCode for a label that matches none exactly.
 int functionCodeFromLabel(const QString &label);
 // Labels in table order; a non-empty list keeps only those codes.
 QStringList functionCodeLabels(const QList<int> &codes = {});

@@ -256,8 +256,10 @@ void TestModbusValue::registersToBitsNeedsAKnownOrder()
 
 void TestModbusValue::functionTable()
 {
-    QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("03")), 6);
-    QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("16")), 6);
+    // An unknown label is never a silent register write; only the empty label defaults.
+    QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("03")), CE::kUnknownFunctionCode);
+    QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("16")), CE::kUnknownFunctionCode);
+    QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("06 写单寄存器 ")), CE::kUnknownFunctionCode);
     QCOMPARE(CE::functionCodeFromLabel(QString()), 6);
     QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("16 写多个寄存器")), 16);
     QCOMPARE(CE::functionCodeFromLabel(QStringLiteral("01 读线圈")), 1);
