@@ -1,0 +1,165 @@
+#include "core/binding/bindingspec.h"
+
+#include "core/binding/bindingobject.h"
+#include "core/binding/canbindingfields.h"
+#include "core/binding/valueconversion.h"
+#include "core/catalog/widgetmeta.h"
+#include "core/parsing/hextext.h"
+#include "core/s7/s7settings.h"
+
+#include <QJsonValue>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+QString textOr(const QJsonObject &o, const char *key, const QString &defaultValue)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : defaultValue;
+}
+
+QString textOf(const QJsonObject &o, const char *key)
+{
+    return jsonValueText(o.value(QLatin1String(key)));
+}
+
+// An integral number that fits 32 bits; "4" or 2.5 give the default.
+int intOr(const QJsonObject &o, const char *key, int defaultValue)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isDouble())
+        return defaultValue;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
+        return defaultValue;
+    return int(d);
+}
+
+double numberOr(const QJsonObject &o, const char *key, double defaultValue)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : defaultValue;
+}
+
+bool isCompleteMode(const QString &mode, const QString &key, const QString &path,
+                    const QJsonObject &binding, bool hasSignal)
+{
+    if (mode == kParseModeKeyValue || mode == kParseModeDataPoint || mode == kParseModeCanSignalName)
+        return !key.isEmpty();
+    if (mode == kParseModeJsonPath)
+        return !path.isEmpty();
+    if (mode == kParseModeHexBytes || mode == kParseModeModbus)
+        return true;
+    if (mode == kParseModeS7)
+        return s7BindingFromJson(binding.value(QLatin1String("s7")).toObject()).has_value();
+    return hasSignal;
+}
+
+} // namespace
+
+std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
+{
+    const QJsonObject b = widget.value(QLatin1String("binding")).toObject();
+    if (b.isEmpty())
+        return std::nullopt;
+    const QString mode = textOr(b, "parseMode", kParseModeKeyValue);
+    const QString type = textOf(widget, "type");
+    const QJsonObject p = widget.value(QLatin1String("properties")).toObject();
+
+    // A switch that edits a project parameter shows the parameter, not received data.
+    if (type == QLatin1String("ToggleSwitch")) {
+        const QJsonValue parameter = p.value(QLatin1String("parameterName"));
+        if (parameter.isString() && !parameter.toString().isEmpty())
+            return std::nullopt;
+    }
+    if (mode == kParseModeModbus) {
+        for (const char *name : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
+            if (b.contains(QLatin1String(name)) && !b.value(QLatin1String(name)).isString())
+                return std::nullopt;
+        }
+    }
+    if (!widgetSupportsMode(type, mode))
+        return std::nullopt;
+
+    const QString key = textOf(b, "key");
+    const QString path = textOf(b, "jsonPath");
+    std::optional<CanBindingSignal> signal;
+    if (mode == kParseModeCanSignal)
+        signal = canBindingSignal(b);
+    if (!isCompleteMode(mode, key, path, b, signal.has_value()))
+        return std::nullopt;
+    const QString endpoint = textOf(b, "sourceEndpoint");
+    // An S7 read goes to the PLC of the card, which has no sub-channels.
+    if (!endpoint.isEmpty() && mode == kParseModeS7)
+        return std::nullopt;
+
+    BindingSpec spec;
+    const bool dataPoint = mode == kParseModeDataPoint;
+    spec.sourceCardId = dataPoint ? QString() : textOf(b, "sourceCardId");
+    spec.sourceEndpoint = dataPoint ? QString() : endpoint;
+    if (mode == kParseModeS7)
+        spec.s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
+    spec.widgetId = textOf(widget, "id");
+    spec.widgetType = type;
+    const WidgetMeta *meta = findWidgetMeta(type);
+    const QString valueProperty = meta ? meta->valueProperty() : QString();
+    spec.valueProperty = valueProperty.isEmpty() ? QStringLiteral("text") : valueProperty;
+    spec.parseMode = mode;
+    spec.key = key;
+    spec.jsonPath = path;
+    spec.byteOffset = intOr(b, "byteOffset", 0);
+    spec.dataType = textOr(b, "dataType", QStringLiteral("uint16"));
+    spec.byteOrder = textOr(b, "byteOrder", kByteOrderBigEndian);
+    spec.expression = textOf(b, "expression");
+    spec.frameHeader = hexToByteArray(textOf(b, "frameHeader"));
+    spec.frameTail = hexToByteArray(textOf(b, "frameTail"));
+    spec.mbRegIndex = intOr(b, "mbRegIndex", 0);
+    spec.mbBit = intOr(b, "mbBit", -1);
+    spec.mbSlaveFilter = intOr(b, "mbSlaveFilter", -1);
+    spec.mbDataType = textOr(b, "mbDataType", QStringLiteral("uint16"));
+    spec.mbRegOrder = textOr(b, "mbRegOrder", QStringLiteral("大端(AB CD)"));
+    spec.mbScale = numberOr(b, "mbScale", 1.0);
+    spec.mbOffset = numberOr(b, "mbOffset", 0.0);
+    spec.mbAccess = textOf(b, "mbAccess");
+    spec.mbMapKey = textOf(b, "mbMapKey");
+    spec.mbWriteFunc = intOr(b, "mbWriteFunc", 0);
+    spec.mbFcFilter = intOr(b, "mbFcFilter", -1);
+    spec.mbArea = textOr(b, "mbArea", QStringLiteral("保持寄存器"));
+    spec.mbPeriod = intOr(b, "mbPeriod", 0);
+    spec.mbPollEnableParameter = textOf(b, "mbPollEnableParameter");
+    spec.mbPollPeriodParameter = textOf(b, "mbPollPeriodParameter");
+    if (signal) {
+        spec.canId = signal->canId;
+        spec.canSignal = signal->signal;
+        spec.canPrefix = parseCanPrefix(b).value_or(QByteArray());
+    }
+
+    spec.displayFormat = textOr(p, "displayFormat", kDisplayFormatAuto);
+    const QString decimals = textOf(p, "decimals");
+    spec.decimals = decimals.isEmpty() ? kDisplayFormatAuto : decimals;
+    // A present null is an empty text, not the default.
+    if (p.contains(QLatin1String("onValue")))
+        spec.onValue = textOf(p, "onValue");
+    if (p.contains(QLatin1String("offValue")))
+        spec.offValue = textOf(p, "offValue");
+    return spec;
+}
+
+QVariant BindingSpec::convert(const QVariant &raw) const
+{
+    return convertBindingValue(expression, raw);
+}
+
+std::optional<double> BindingSpec::numericValue(const QVariant &raw) const
+{
+    return bindingNumericValue(expression, raw);
+}
+
+QVariant BindingSpec::valueForWidget(const QVariant &value) const
+{
+    return bindingValueForWidget(widgetType, valueProperty, displayFormat, decimals, value);
+}
+
+} // namespace vtl
