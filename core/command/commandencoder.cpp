@@ -4,7 +4,7 @@
 #include "core/binding/valueconversion.h"
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetsemantics.h"
-#include "core/command/projectinterim.h"
+#include "core/project/valuetext.h"
 #include "core/project/frametemplates.h"
 
 #include <QRegularExpression>
@@ -330,7 +330,7 @@ QString valueText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    return interim::variantToText(value);
+    return variantToText(value);
 }
 
 QString placeholder(const QString &name)

@@ -1,7 +1,7 @@
 // Send-value conversion: the conversion expression and the binary encoding of numbers.
 #include "core/command/commandencoder.h"
 
-#include "core/command/projectinterim.h"
+#include "core/project/valuetext.h"
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
 #include "core/i18n/translator.h"
@@ -114,7 +114,7 @@ std::optional<QByteArray> convertValue(const QString &valueText, const QString &
     }
     const bool floating = dataType == QLatin1String("float32") || dataType == QLatin1String("float64");
     const QString resultText = floating && type == QMetaType::Double ? shortestDoubleText(result.toDouble())
-                                                                     : interim::variantToText(result);
+                                                                     : variantToText(result);
     std::optional<QByteArray> bytes = encodeNumber(resultText, dataType, bigEndian);
     if (!bytes) {
         report.error = translateText("换算结果 %1 无法按 %2 编码，请检查整数要求和取值范围")

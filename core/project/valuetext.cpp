@@ -1,10 +1,10 @@
-#include "core/command/projectinterim.h"
+#include "core/project/valuetext.h"
 
 #include "core/binding/valueconversion.h"
 
 #include <cmath>
 
-namespace vtl::interim {
+namespace vtl {
 
 QString variantToText(const QVariant &value)
 {
@@ -30,4 +30,4 @@ QString variantToText(const QVariant &value)
     return valueToText(value);
 }
 
-} // namespace vtl::interim
+} // namespace vtl
