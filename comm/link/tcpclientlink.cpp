@@ -1,0 +1,133 @@
+#include "comm/link/tcpclientlink.h"
+
+#include "core/can/tcptarget.h"
+
+namespace vtl {
+
+TcpClientLink::TcpClientLink(QObject *parent, const QString &name)
+    : Link(parent), m_name(name)
+{
+    m_connectTimer.setSingleShot(true);
+    connect(&m_socket, &QTcpSocket::connected, this, &TcpClientLink::onConnected);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientLink::onDisconnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientLink::onReadyRead);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientLink::onSocketError);
+    connect(&m_connectTimer, &QTimer::timeout, this, &TcpClientLink::onConnectTimeout);
+}
+
+TcpClientLink::~TcpClientLink()
+{
+    m_connectTimer.stop();
+    m_socket.blockSignals(true);
+    m_socket.abort();
+}
+
+void TcpClientLink::connectToHost(const QString &host, quint16 port)
+{
+    m_connectTimer.stop();
+    m_socket.abort(); // a live connection ends through onDisconnected
+    m_host = host;
+    m_port = port;
+    m_connectTimer.start(m_connectTimeoutMs);
+    m_socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+bool TcpClientLink::isConnecting() const
+{
+    const QAbstractSocket::SocketState state = m_socket.state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+QString TcpClientLink::description() const
+{
+    return QStringLiteral("TCP %1:%2").arg(m_host).arg(m_port);
+}
+
+bool TcpClientLink::isConnected() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TcpClientLink::close()
+{
+    m_connectTimer.stop();
+    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        return;
+    const bool wasConnected = isConnected();
+    m_socket.abort();
+    // A connected socket reports its end through onDisconnected; an attempt does not.
+    if (!wasConnected)
+        Q_EMIT connectedChanged(false);
+}
+
+QStringList TcpClientLink::subchannels() const
+{
+    return {m_name};
+}
+
+bool TcpClientLink::isBusy(const QString &) const
+{
+    return m_socket.bytesToWrite() > 0;
+}
+
+bool TcpClientLink::requiresSubchannel() const
+{
+    return !m_name.isEmpty();
+}
+
+QString TcpClientLink::peerText() const
+{
+    if (!m_name.isEmpty())
+        return m_name;
+    return formatHostPort(m_socket.peerAddress().toString(), m_socket.peerPort());
+}
+
+qint64 TcpClientLink::writeRaw(const QByteArray &bytes)
+{
+    return m_socket.write(bytes);
+}
+
+QString TcpClientLink::defaultSubchannel() const
+{
+    return m_name;
+}
+
+void TcpClientLink::onConnected()
+{
+    m_connectTimer.stop();
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    resetDefaultSource();
+    Q_EMIT connectedChanged(true);
+}
+
+void TcpClientLink::onDisconnected()
+{
+    m_connectTimer.stop();
+    resetDefaultSource();
+    Q_EMIT connectedChanged(false);
+}
+
+void TcpClientLink::onReadyRead()
+{
+    // In bounded chunks; an abort by a receiver empties the socket and ends the loop.
+    while (m_socket.bytesAvailable() > 0)
+        receiveBytes(parser(), m_socket.read(kReadChunkBytes), 0);
+}
+
+void TcpClientLink::onSocketError(QAbstractSocket::SocketError error)
+{
+    m_connectTimer.stop();
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        Q_EMIT errorOccurred(m_socket.errorString());
+}
+
+void TcpClientLink::onConnectTimeout()
+{
+    if (!isConnecting())
+        return;
+    m_socket.abort();
+    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host).arg(m_port));
+    Q_EMIT connectedChanged(false);
+}
+
+} // namespace vtl

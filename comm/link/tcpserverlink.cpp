@@ -1,0 +1,208 @@
+#include "comm/link/tcpserverlink.h"
+
+#include "core/can/tcptarget.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace vtl {
+
+TcpServerLink::TcpServerLink(QObject *parent) : Link(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TcpServerLink::acceptClients);
+}
+
+TcpServerLink::~TcpServerLink()
+{
+    const QList<QTcpSocket *> sockets = m_clients.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->blockSignals(true);
+        socket->abort();
+        delete socket;
+    }
+    m_clients.clear();
+}
+
+bool TcpServerLink::listen(const QString &address, quint16 port, QString *error)
+{
+    close();
+    const QString text = address.trimmed();
+    QHostAddress host;
+    if (text.isEmpty() || text == QLatin1String("0.0.0.0")) {
+        host = QHostAddress(QHostAddress::AnyIPv4);
+    } else if (!host.setAddress(text)) {
+        if (error)
+            *error = tr("无效的监听地址: %1").arg(text);
+        return false;
+    }
+    if (!m_server.listen(host, port)) {
+        if (error)
+            *error = m_server.errorString();
+        return false;
+    }
+    Q_EMIT connectedChanged(true);
+    Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString()).arg(m_server.serverPort()));
+    return true;
+}
+
+void TcpServerLink::acceptClients()
+{
+    while (m_server.hasPendingConnections()) {
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        if (!socket)
+            break;
+        socket->setParent(nullptr); // owned through the client table
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        const QString endpoint = formatHostPort(socket->peerAddress().toString(), socket->peerPort());
+        std::shared_ptr<Parser> parser = makeParserFor(endpoint);
+        if (!parser) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_clients.insert(socket, Client{parser, endpoint});
+        registerSource(parser.get(), endpoint, socket->peerAddress().toString());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, endpoint] {
+            Q_EMIT infoMessage(tr("设备已断开: %1").arg(endpoint), endpoint);
+            removeClient(socket);
+        });
+        Q_EMIT infoMessage(tr("设备已连入: %1").arg(endpoint), endpoint);
+        Q_EMIT clientCountChanged(clientCount());
+        Q_EMIT canSendChanged();
+    }
+}
+
+void TcpServerLink::readClient(QTcpSocket *socket)
+{
+    const auto it = m_clients.constFind(socket);
+    if (it == m_clients.constEnd())
+        return;
+    // Held for the whole delivery: a receiver may remove the client meanwhile, which
+    // also empties the socket and ends the loop.
+    const std::shared_ptr<Parser> parser = it->parser;
+    while (socket->bytesAvailable() > 0 && m_clients.contains(socket))
+        receiveBytes(parser.get(), socket->read(kReadChunkBytes), 0);
+}
+
+void TcpServerLink::removeClient(QTcpSocket *socket)
+{
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    const std::shared_ptr<Parser> parser = it->parser;
+    endSource(parser.get());
+    m_clients.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    Q_EMIT clientCountChanged(clientCount());
+    Q_EMIT canSendChanged();
+}
+
+void TcpServerLink::close()
+{
+    const bool wasListening = m_server.isListening();
+    m_server.close();
+    const QList<QTcpSocket *> sockets = m_clients.keys();
+    for (QTcpSocket *socket : sockets)
+        removeClient(socket);
+    if (wasListening)
+        Q_EMIT connectedChanged(false);
+}
+
+QTcpSocket *TcpServerLink::clientAt(const QString &endpoint) const
+{
+    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        if (it->endpoint == endpoint)
+            return it.key();
+    }
+    return nullptr;
+}
+
+QString TcpServerLink::description() const
+{
+    return tr("TCP 服务端 :%1").arg(m_server.serverPort());
+}
+
+bool TcpServerLink::isConnected() const
+{
+    return m_server.isListening();
+}
+
+bool TcpServerLink::canSend() const
+{
+    return !m_clients.isEmpty();
+}
+
+QStringList TcpServerLink::subchannels() const
+{
+    QStringList names;
+    for (const Client &client : m_clients)
+        names << client.endpoint;
+    return names;
+}
+
+quint64 TcpServerLink::sendToken(const QString &endpoint) const
+{
+    // The own stream never carries data here; only a client endpoint names a target.
+    return endpoint.isEmpty() ? 0 : sourceToken(endpoint);
+}
+
+bool TcpServerLink::isBusy(const QString &endpoint) const
+{
+    if (endpoint.isEmpty()) {
+        for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+            if (it.key()->bytesToWrite() > 0)
+                return true;
+        }
+        return false;
+    }
+    const QTcpSocket *socket = clientAt(endpoint);
+    return socket && socket->bytesToWrite() > 0;
+}
+
+bool TcpServerLink::requiresSubchannel() const
+{
+    return true;
+}
+
+qint64 TcpServerLink::writeRaw(const QByteArray &bytes)
+{
+    m_incompleteWrites.clear();
+    if (m_clients.isEmpty())
+        return -1;
+    bool anyWhole = false;
+    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        const qint64 written = it.key()->write(bytes);
+        if (written == bytes.size())
+            anyWhole = true;
+        else
+            m_incompleteWrites.insert(it->endpoint, written);
+    }
+    return anyWhole ? bytes.size() : -1;
+}
+
+qint64 TcpServerLink::write(const QByteArray &bytes, const QString &endpoint)
+{
+    if (endpoint.isEmpty())
+        return writeRaw(bytes);
+    QTcpSocket *socket = clientAt(endpoint);
+    return socket ? socket->write(bytes) : -1;
+}
+
+qint64 TcpServerLink::replyTo(Parser *peer, const QByteArray &bytes)
+{
+    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        if (it->parser.get() == peer)
+            return it.key()->write(bytes);
+    }
+    return -1;
+}
+
+QHash<QString, qint64> TcpServerLink::takeIncompleteWrites()
+{
+    return std::exchange(m_incompleteWrites, {});
+}
+
+} // namespace vtl

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "comm/link/link.h"
+
+#include <QHash>
+#include <QTcpServer>
+#include <memory>
+
+class QTcpSocket;
+
+namespace vtl {
+
+// Listens on a TCP port; every device that connects is an endpoint of its own, with its
+// own parser, source token and Modbus master.
+class TcpServerLink : public Link
+{
+    Q_OBJECT
+public:
+    explicit TcpServerLink(QObject *parent = nullptr);
+    ~TcpServerLink() override;
+
+    bool listen(const QString &address, quint16 port, QString *error = nullptr);
+    void removeClient(QTcpSocket *socket);
+    int clientCount() const { return int(m_clients.size()); }
+    quint16 serverPort() const { return m_server.serverPort(); }
+
+    QString description() const override;
+    bool isConnected() const override;
+    bool canSend() const override;
+    void close() override;
+    QStringList subchannels() const override;
+    quint64 sendToken(const QString &endpoint) const override;
+    bool isBusy(const QString &endpoint) const override;
+    bool requiresSubchannel() const override;
+    qint64 writeRaw(const QByteArray &bytes) override;
+    qint64 write(const QByteArray &bytes, const QString &endpoint) override;
+    qint64 replyTo(Parser *peer, const QByteArray &bytes) override;
+
+Q_SIGNALS:
+    void clientCountChanged(int count);
+
+protected:
+    QHash<QString, qint64> takeIncompleteWrites() override;
+
+private:
+    struct Client
+    {
+        std::shared_ptr<Parser> parser; // shared: a read in progress keeps it alive
+        QString endpoint;
+    };
+
+    void acceptClients();
+    void readClient(QTcpSocket *socket);
+    QTcpSocket *clientAt(const QString &endpoint) const;
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, Client> m_clients;
+    QHash<QString, qint64> m_incompleteWrites;
+};
+
+} // namespace vtl

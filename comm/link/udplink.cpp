@@ -1,0 +1,263 @@
+#include "comm/link/udplink.h"
+
+#include "core/can/tcptarget.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QUrl>
+
+namespace vtl {
+
+namespace {
+
+constexpr int kSendBufferBytes = 66560;
+
+QString endpointText(const QHostAddress &address, quint16 port)
+{
+    return formatHostPort(address.toString(), port);
+}
+
+} // namespace
+
+UdpEndpoint parseUdpEndpoint(const QString &text)
+{
+    UdpEndpoint out;
+    const QUrl url(QStringLiteral("udp://") + text);
+    if (!url.isValid())
+        return out;
+    const int port = url.port();
+    QHostAddress address;
+    if (port < 1 || port > 65535 || !address.setAddress(url.host()))
+        return out;
+    out.address = address;
+    out.port = quint16(port);
+    out.valid = true;
+    return out;
+}
+
+UdpLink::UdpLink(QObject *parent) : Link(parent)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpLink::readPending);
+    connect(&m_socket, &QUdpSocket::errorOccurred, this, &UdpLink::onSocketError);
+}
+
+UdpLink::~UdpLink()
+{
+    m_socket.blockSignals(true);
+    m_socket.abort();
+    m_peers.clear();
+}
+
+bool UdpLink::configure(quint16 localPort, const QString &remoteHost, int remotePort,
+                        QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    auto invalid = [&fail](const QString &reason) {
+        return fail(tr("UDP 参数无效: %1").arg(reason));
+    };
+
+    const QString host = remoteHost.trimmed();
+    if (host.isEmpty() && localPort == 0)
+        return invalid(tr("请填写远程地址或本地端口"));
+    QHostAddress remote;
+    if (!host.isEmpty()) {
+        if (remotePort < 1 || remotePort > 65535)
+            return invalid(tr("端口必须在 1–65535 之间"));
+        if (!remote.setAddress(host)) {
+            const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
+            for (const QHostAddress &a : found) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    remote = a;
+                    break;
+                }
+            }
+            if (remote.isNull() && !found.isEmpty())
+                remote = found.first();
+            if (remote.isNull())
+                return invalid(tr("无法解析地址 %1").arg(host));
+        }
+    }
+
+    close();
+    const QHostAddress any = remote.protocol() == QAbstractSocket::IPv6Protocol
+        ? QHostAddress(QHostAddress::Any)
+        : QHostAddress(QHostAddress::AnyIPv4);
+    if (!m_socket.bind(any, localPort, QAbstractSocket::DefaultForPlatform)) {
+        const QString reason = m_socket.errorString();
+        m_socket.blockSignals(true);
+        m_socket.abort();
+        m_socket.blockSignals(false);
+        return fail(tr("UDP 绑定失败: %1").arg(reason));
+    }
+    if (m_socket.socketOption(QAbstractSocket::SendBufferSizeSocketOption).toInt()
+        < kSendBufferBytes)
+        m_socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    m_remoteHostText = host;
+    m_remoteAddress = remote;
+    m_remotePort = host.isEmpty() ? 0 : quint16(remotePort);
+    m_bound = true;
+    Q_EMIT connectedChanged(true);
+    return true;
+}
+
+void UdpLink::close()
+{
+    const bool wasBound = m_bound;
+    m_bound = false;
+    m_socket.blockSignals(true);
+    m_socket.abort();
+    m_socket.blockSignals(false);
+    clearPeers();
+    m_hasLastSender = false;
+    m_lastSenderAddress.clear();
+    m_lastSenderPort = 0;
+    if (wasBound)
+        Q_EMIT connectedChanged(false);
+}
+
+void UdpLink::clearPeers()
+{
+    // Taken out first: a receiver of streamClosed may touch the table.
+    const QHash<QString, Peer> peers = std::exchange(m_peers, {});
+    for (const Peer &peer : peers)
+        endSource(peer.parser.get());
+}
+
+void UdpLink::readPending()
+{
+    while (m_bound && m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(-1);
+        if (!datagram.isValid())
+            break;
+        handleDatagram(datagram.senderAddress(), quint16(datagram.senderPort()), datagram.data());
+    }
+}
+
+void UdpLink::handleDatagram(const QHostAddress &sender, quint16 senderPort,
+                             const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    // A configured remote is the only device this link talks to; anyone else is not heard.
+    if (hasRemote()
+        && (senderPort != m_remotePort
+            || !sender.isEqual(m_remoteAddress, QHostAddress::TolerantConversion)))
+        return;
+
+    const bool changed = !m_hasLastSender || senderPort != m_lastSenderPort
+        || sender != m_lastSenderAddress;
+    m_hasLastSender = true;
+    m_lastSenderAddress = sender;
+    m_lastSenderPort = senderPort;
+    if (changed && !hasRemote())
+        Q_EMIT canSendChanged();
+
+    const QString key = sender.toString() + QLatin1Char('|') + QString::number(senderPort);
+    auto it = m_peers.find(key);
+    if (it == m_peers.end()) {
+        if (m_peers.size() >= kMaxPeers)
+            clearPeers();
+        const QString endpoint = endpointText(sender, senderPort);
+        std::shared_ptr<Parser> parser = makeParserFor(endpoint);
+        if (!parser)
+            return;
+        it = m_peers.insert(key, Peer{sender, senderPort, parser});
+        registerSource(parser.get(), endpoint, QString());
+    }
+    const std::shared_ptr<Parser> parser = it->parser;
+    receiveBytes(parser.get(), bytes, 1);
+}
+
+qint64 UdpLink::sendDatagram(const QByteArray &bytes, const QHostAddress &address, quint16 port)
+{
+    if (bytes.size() > kMaxDatagram) {
+        Q_EMIT errorOccurred(tr("UDP 数据报过大: %1 字节（最多 65507）").arg(bytes.size()));
+        return -2;
+    }
+    m_writing = true;
+    const qint64 written = m_socket.writeDatagram(bytes, address, port);
+    m_writing = false;
+    if (written == bytes.size())
+        return written;
+    Q_EMIT errorOccurred(tr("发送失败: %1").arg(m_socket.errorString()));
+    return -2;
+}
+
+void UdpLink::onSocketError()
+{
+    if (m_bound && !m_writing)
+        Q_EMIT errorOccurred(tr("UDP 错误: %1").arg(m_socket.errorString()));
+}
+
+QString UdpLink::description() const
+{
+    const QString target = hasRemote()
+        ? QStringLiteral("%1:%2").arg(m_remoteHostText).arg(m_remotePort)
+        : tr("最后发送方");
+    return QStringLiteral("UDP :%1 → %2").arg(m_socket.localPort()).arg(target);
+}
+
+bool UdpLink::isConnected() const
+{
+    return m_bound;
+}
+
+bool UdpLink::canSend() const
+{
+    return m_bound && (hasRemote() || m_hasLastSender);
+}
+
+bool UdpLink::canSendTo(const QString &endpoint) const
+{
+    if (endpoint.isEmpty())
+        return canSend();
+    return m_bound && parseUdpEndpoint(endpoint).valid;
+}
+
+QStringList UdpLink::subchannels() const
+{
+    if (hasRemote())
+        return {endpointText(m_remoteAddress, m_remotePort)};
+    if (m_hasLastSender)
+        return {endpointText(m_lastSenderAddress, m_lastSenderPort)};
+    return {};
+}
+
+bool UdpLink::requiresSubchannel() const
+{
+    return true;
+}
+
+qint64 UdpLink::writeRaw(const QByteArray &bytes)
+{
+    if (hasRemote())
+        return sendDatagram(bytes, m_remoteAddress, m_remotePort);
+    if (m_hasLastSender)
+        return sendDatagram(bytes, m_lastSenderAddress, m_lastSenderPort);
+    return -2;
+}
+
+qint64 UdpLink::write(const QByteArray &bytes, const QString &endpoint)
+{
+    if (endpoint.isEmpty())
+        return writeRaw(bytes);
+    const UdpEndpoint target = parseUdpEndpoint(endpoint);
+    if (!target.valid)
+        return -1;
+    return sendDatagram(bytes, target.address, target.port);
+}
+
+qint64 UdpLink::replyTo(Parser *peer, const QByteArray &bytes)
+{
+    for (const Peer &p : std::as_const(m_peers)) {
+        if (p.parser.get() == peer)
+            return sendDatagram(bytes, p.address, p.port);
+    }
+    return -1;
+}
+
+} // namespace vtl

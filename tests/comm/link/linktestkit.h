@@ -1,0 +1,227 @@
+#pragma once
+
+// Shared by the link tests: a recorder that writes every signal of a link as one line,
+// so the order of emissions can be compared as a transcript, and helpers to start
+// loopback peers with socat.
+
+#include "comm/link/link.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+#include <utility>
+
+namespace linktest {
+
+inline QString messageText(const vtl::Message &message)
+{
+    QStringList parts;
+    for (const auto &entry : message.entries())
+        parts << entry.first + QLatin1Char('=') + entry.second.toString();
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+inline QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// Every signal of a link as one line: "<signal> <bytes hex> <message> @<endpoint>".
+class Transcript : public QObject
+{
+public:
+    // prefix: put before every line; sink: a list shared by several links; skip: signal
+    // names ("raw", "msg", "unit", ...) left out.
+    explicit Transcript(vtl::Link *link, bool withTokens = false, const QString &prefix = QString(),
+                        QStringList *sink = nullptr, const QStringList &skip = {})
+        : m_withTokens(withTokens), m_prefix(prefix), m_sink(sink ? sink : &lines), m_skip(skip)
+    {
+        using vtl::DataSource;
+        connect(link, &vtl::Link::wireReceived, this,
+                [this](const QByteArray &b, const DataSource &s) { add("wire", b, s); });
+        connect(link, &vtl::Link::rawReceived, this,
+                [this](const QByteArray &b, const DataSource &s) { add("raw", b, s); });
+        connect(link, &vtl::Link::messageReceived, this,
+                [this](const vtl::Message &m, const DataSource &s) {
+                    add("msg " + messageText(m), QByteArray(), s);
+                });
+        connect(link, &vtl::Link::unitReceived, this,
+                [this](const QByteArray &b, const vtl::Message &m, const DataSource &s) {
+                    add("unit " + messageText(m), b, s);
+                });
+        connect(link, &vtl::Link::frameRejected, this,
+                [this](const vtl::FrameNotice &n, const DataSource &s) {
+                    add(QStringLiteral("rejected %1").arg(n.reason), n.bytes, s);
+                });
+        connect(link, &vtl::Link::bytesSent, this,
+                [this](const QByteArray &b, const DataSource &s) { add("sent", b, s); });
+        connect(link, &vtl::Link::streamClosed, this,
+                [this](const DataSource &s) { add("closed", QByteArray(), s); });
+        connect(link, &vtl::Link::connectedChanged, this, [this](bool c) {
+            put(c ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+        });
+        connect(link, &vtl::Link::canSendChanged, this,
+                [this] { put(QStringLiteral("canSendChanged")); });
+        connect(link, &vtl::Link::errorOccurred, this, [this](const QString &m, const QString &e) {
+            put(QStringLiteral("error %1 @%2").arg(m, e));
+        });
+        connect(link, &vtl::Link::infoMessage, this, [this](const QString &m, const QString &e) {
+            put(QStringLiteral("info %1 @%2").arg(m, e));
+        });
+    }
+
+    QStringList lines;
+    QList<vtl::DataSource> sources; // one per line that carried a source
+
+    QStringList take() { return std::exchange(lines, {}); }
+
+private:
+    void add(const QString &what, const QByteArray &bytes, const vtl::DataSource &source)
+    {
+        QString line = what;
+        if (!bytes.isEmpty())
+            line += QLatin1Char(' ') + QString::fromLatin1(bytes.toHex());
+        line += QStringLiteral(" @") + source.subchannel;
+        if (m_withTokens)
+            line += QStringLiteral(" #%1").arg(source.token);
+        if (put(line))
+            sources << source;
+    }
+    bool put(const QString &line)
+    {
+        if (m_skip.contains(line.section(QLatin1Char(' '), 0, 0)))
+            return false;
+        *m_sink << m_prefix + line;
+        return true;
+    }
+
+    bool m_withTokens = false;
+    QString m_prefix;
+    QStringList *m_sink = nullptr;
+    QStringList m_skip;
+};
+
+// socat is a Debian package the tests rely on; a missing one is a failure, not a skip.
+inline QString socatPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("socat"));
+}
+
+// A socat child that is killed when the object goes.
+class Socat
+{
+public:
+    ~Socat() { stop(); }
+
+    bool start(const QStringList &arguments,
+               QProcess::ProcessChannelMode mode = QProcess::ForwardedErrorChannel)
+    {
+        const QString program = socatPath();
+        if (program.isEmpty())
+            return false;
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(mode);
+        m_process.start();
+        return m_process.waitForStarted(5000);
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+
+    // Starts socat with "-d -d" and the given addresses, the first one listening on port 0,
+    // and returns the port the system chose (read from socat's own report), or 0.
+    quint16 startListening(const QStringList &addresses)
+    {
+        if (!start(QStringList{QStringLiteral("-d"), QStringLiteral("-d")} + addresses,
+                   QProcess::SeparateChannels))
+            return 0;
+        static const QRegularExpression listening(
+            QStringLiteral("(?:listening on|prepared local socket) AF=\\d+ [^\\n]*?:(\\d+)\\s*$"),
+            QRegularExpression::MultilineOption);
+        QByteArray err;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            m_process.waitForReadyRead(50);
+            err += m_process.readAllStandardError();
+            const QRegularExpressionMatch m = listening.match(QString::fromLocal8Bit(err));
+            if (m.hasMatch())
+                return quint16(m.captured(1).toUInt());
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+        }
+        qWarning("socat did not report its port: %s", err.constData());
+        return 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A loopback port whose accept queue is full, so a connection attempt to it hangs: the
+// listener never accepts, and the one connection its queue holds is already made.
+class HangingPort
+{
+public:
+    ~HangingPort()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    quint16 open()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_fds.push_back(listener);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return 0;
+        // Fill the queue; later handshakes are left unanswered.
+        for (int i = 0; i < 4; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fds.push_back(c);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+        QTest::qWait(50);
+        return ntohs(a.sin_port);
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// A loopback port nothing listens on: bound for a moment and released.
+inline quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+} // namespace linktest

@@ -1,0 +1,329 @@
+#include "comm/link/seriallink.h"
+#include "comm/link/linktestkit.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <memory>
+
+using namespace vtl;
+using linktest::Transcript;
+
+namespace {
+
+QString zh(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Two pseudo-terminals joined by socat, reachable under links in a private folder.
+class PtyPair
+{
+public:
+    QString a, b;
+
+    bool start()
+    {
+        if (!m_dir.isValid())
+            return false;
+        a = m_dir.filePath(QStringLiteral("a"));
+        b = m_dir.filePath(QStringLiteral("b"));
+        if (!m_socat.start({QStringLiteral("pty,raw,echo=0,link=") + a,
+                            QStringLiteral("pty,raw,echo=0,link=") + b}))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (QFileInfo::exists(a) && QFileInfo::exists(b))
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+    void kill() { m_socat.stop(); }
+
+private:
+    QTemporaryDir m_dir;
+    linktest::Socat m_socat;
+};
+
+SerialSettings settingsFor(const QString &port, int baud = 9600, const QString &data = "8",
+                           const QString &parity = "Even", const QString &stop = "1",
+                           const QString &flow = QString::fromUtf8("无"))
+{
+    SerialSettings s;
+    s.portName = port;
+    s.baudRate = baud;
+    s.dataBits = data;
+    s.parity = parity;
+    s.stopBits = stop;
+    s.flowControl = flow;
+    return s;
+}
+
+// What the terminal driver holds for the port, as stty shows it.
+QStringList sttyFlags(const QString &path)
+{
+    QProcess stty;
+    stty.start(QStringLiteral("stty"), {QStringLiteral("-F"), path, QStringLiteral("-a")});
+    if (!stty.waitForFinished(5000))
+        return {};
+    return QString::fromLocal8Bit(stty.readAllStandardOutput())
+        .split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestSerialLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void carriesBytesBothWaysAt9600Even();
+    void lostPortGivesErrorAndOneDisconnect();
+    void settingsReachTheDriver_data();
+    void settingsReachTheDriver();
+    void missingPortFails();
+    void availablePortsEndWithVirtualPair();
+    void virtualPair_data();
+    void virtualPair();
+    void virtualEndFreedOnDestruction();
+};
+
+void TestSerialLink::carriesBytesBothWaysAt9600Even()
+{
+    PtyPair pty;
+    QVERIFY2(pty.start(), "socat pty pair did not start");
+    SerialLink link;
+    Transcript t(&link);
+    QString error;
+    QVERIFY2(link.open(settingsFor(pty.a), &error), qPrintable(error));
+    QVERIFY(link.isConnected() && link.canSend());
+    QCOMPARE(link.description(), pty.a + QStringLiteral(" @ 9600"));
+    const QStringList flags = sttyFlags(pty.a);
+    // A pseudo-terminal keeps 8 data bits and no parity whatever is asked; the parity
+    // sense and the stop bits show.
+    for (const char *flag : {"9600", "-parodd", "-cstopb"})
+        QVERIFY2(flags.contains(QLatin1String(flag)), flag);
+
+    QSerialPort peer;
+    peer.setPortName(pty.b);
+    peer.setBaudRate(9600);
+    peer.setParity(QSerialPort::EvenParity);
+    QVERIFY(peer.open(QIODevice::ReadWrite));
+
+    QVERIFY(link.send("hello"));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += peer.readAll()) == "hello", 3000);
+
+    peer.write("world");
+    QByteArray wire;
+    connect(&link, &Link::wireReceived, this, [&wire](const QByteArray &b) { wire += b; });
+    QTRY_COMPARE_WITH_TIMEOUT(wire, QByteArray("world"), 3000);
+    QCOMPARE(t.lines.first(), QStringLiteral("connected"));
+    QVERIFY(t.lines.contains(QStringLiteral("sent 68656c6c6f @")));
+}
+
+void TestSerialLink::lostPortGivesErrorAndOneDisconnect()
+{
+    PtyPair pty;
+    QVERIFY2(pty.start(), "socat pty pair did not start");
+    SerialLink link;
+    QVERIFY(link.open(settingsFor(pty.a)));
+    QSignalSpy errors(&link, &Link::errorOccurred);
+    QSignalSpy changes(&link, &Link::connectedChanged);
+    pty.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 5000);
+    QCOMPARE(changes.first().first().toBool(), false);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY(!errors.first().first().toString().isEmpty());
+    QVERIFY(!link.isConnected());
+    QTest::qWait(50);
+    link.close();
+    QCOMPARE(changes.size(), 1);
+}
+
+void TestSerialLink::settingsReachTheDriver_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("parity");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QStringList>("info");
+
+    QTest::newRow("7O2 RTS/CTS") << "7" << "Odd" << "2" << "RTS/CTS"
+                                 << QStringList{"parodd", "cstopb", "crtscts"}
+                                 << QStringList();
+    QTest::newRow("5E1 XON/XOFF") << "5" << "Even" << "1" << "XON/XOFF"
+                                  << QStringList{"-parodd", "-cstopb", "ixon", "ixoff",
+                                                 "-crtscts"}
+                                  << QStringList();
+    QTest::newRow("unknown texts fall back to 8N1") << "9" << "Parity?" << "3" << "whatever"
+                                                    << QStringList{"-parodd", "-cstopb", "-crtscts",
+                                                                   "-ixon"}
+                                                    << QStringList();
+    QTest::newRow("DTR/DSR is DTR held on")
+        << "8" << "None" << "1" << "DTR/DSR" << QStringList{"-crtscts", "-ixon"}
+        << QStringList{zh("info DTR/DSR 流控以常开 DTR 方式提供 @")};
+}
+
+void TestSerialLink::settingsReachTheDriver()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, parity);
+    QFETCH(QString, stop);
+    QFETCH(QString, flow);
+    QFETCH(QStringList, flags);
+    QFETCH(QStringList, info);
+
+    PtyPair pty;
+    QVERIFY2(pty.start(), "socat pty pair did not start");
+    SerialLink link;
+    QStringList lines;
+    Transcript t(&link, false, QString(), &lines);
+    QString error;
+    QVERIFY2(link.open(settingsFor(pty.a, 19200, data, parity, stop, flow), &error),
+             qPrintable(error));
+    const QStringList actual = sttyFlags(pty.a);
+    for (const QString &flag : flags)
+        QVERIFY2(actual.contains(flag), qPrintable(flag + " in " + actual.join(' ')));
+    QCOMPARE(lines.filter(QStringLiteral("info")), info);
+    QCOMPARE(lines.last(), QStringLiteral("connected"));
+}
+
+void TestSerialLink::missingPortFails()
+{
+    QTemporaryDir dir;
+    SerialLink link;
+    QSignalSpy changes(&link, &Link::connectedChanged);
+    QString error;
+    QVERIFY(!link.open(settingsFor(dir.filePath(QStringLiteral("nothing"))), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!link.isConnected());
+    QVERIFY(changes.isEmpty());
+    QVERIFY(!link.send("x"));
+}
+
+void TestSerialLink::availablePortsEndWithVirtualPair()
+{
+    const QStringList all = SerialLink::availablePorts();
+    QCOMPARE(all, SerialLink::systemPorts() << "virtual:A" << "virtual:B");
+    QCOMPARE(serialPortLabel(QStringLiteral("virtual:B")), zh("虚拟串口 B"));
+    QCOMPARE(serialPortLabel(QStringLiteral("/dev/ttyS0")), QStringLiteral("/dev/ttyS0"));
+    QVERIFY(!isVirtualSerialPort(QStringLiteral("virtual:a")));
+}
+
+// Steps: "<L> open <A|B>", "<L> close", "<L> send <text>", "<L> state", "loop", "tokens".
+// L is A or B (links on the pair), C (a third card on the pair) or N (a link with no pair).
+void TestSerialLink::virtualPair_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("alone: connected, cannot send")
+        << QStringList{"A open A", "A state", "A send hi"}
+        << QStringList{"A: connected", "A: opened", "A: conn=1 send=0 token=0",
+                       zh("A: error 写入失败 @")};
+    QTest::newRow("end taken by another card")
+        << QStringList{"A open A", "C open A", "C state"}
+        << QStringList{"A: connected", "A: opened", zh("C: failed 虚拟串口 A 已由另一张连接卡片打开"),
+                       "C: conn=0 send=0 token=0"};
+    QTest::newRow("no pair")
+        << QStringList{"N open B"} << QStringList{zh("N: failed 虚拟串口需要工程内的连接卡片")};
+    QTest::newRow("bytes arrive on the next turn")
+        << QStringList{"A open A", "B open B", "tokens", "A send hi", "loop"}
+        << QStringList{"A: connected", "A: opened", "B: connected", "A: canSendChanged",
+                       "B: opened", "tokens equal", "A: sent 6869 @", "B: wire 6869 @"};
+    QTest::newRow("reopen before the turn drops them")
+        << QStringList{"A open A", "B open B", "A send hi", "B close", "B open B", "loop"}
+        << QStringList{"A: connected", "A: opened", "B: connected", "A: canSendChanged",
+                       "B: opened", "A: sent 6869 @", "A: closed @", "A: canSendChanged",
+                       "B: disconnected", "B: connected", "A: canSendChanged", "B: opened"};
+    QTest::newRow("partner closes: own source ends, stays connected")
+        << QStringList{"A open A", "B open B", "B send x", "loop", "B close", "A state"}
+        << QStringList{"A: connected", "A: opened", "B: connected", "A: canSendChanged",
+                       "B: opened", "B: sent 78 @", "A: wire 78 @", "A: closed @",
+                       "A: canSendChanged", "B: closed @", "B: disconnected",
+                       "A: conn=1 send=0 token=0"};
+}
+
+void TestSerialLink::virtualPair()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+
+    VirtualSerialPair pair;
+    QStringList lines;
+    std::map<QString, std::unique_ptr<SerialLink>> links;
+    std::vector<std::unique_ptr<Transcript>> transcripts;
+    for (const char *name : {"A", "B", "C", "N"}) {
+        auto link = std::make_unique<SerialLink>(nullptr, QLatin1String(name) == "N" ? nullptr : &pair);
+        transcripts.push_back(std::make_unique<Transcript>(
+            link.get(), false, QLatin1String(name) + QStringLiteral(": "), &lines,
+            QStringList{"raw", "unit", "msg"}));
+        links[QLatin1String(name)] = std::move(link);
+    }
+    for (const QString &step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        if (w.first() == QLatin1String("loop")) {
+            QCoreApplication::processEvents();
+            continue;
+        }
+        if (w.first() == QLatin1String("tokens")) {
+            const quint64 a = links["A"]->sendToken(QString());
+            lines << (a != 0 && a == links["B"]->sendToken(QString()) ? "tokens equal"
+                                                                      : "tokens differ");
+            continue;
+        }
+        SerialLink *link = links.at(w.at(0)).get();
+        const QString prefix = w.at(0) + QStringLiteral(": ");
+        if (w.at(1) == QLatin1String("open")) {
+            QString error;
+            const bool ok = link->open(settingsFor(QStringLiteral("virtual:") + w.at(2)), &error);
+            lines << prefix + (ok ? QStringLiteral("opened") : QStringLiteral("failed ") + error);
+        } else if (w.at(1) == QLatin1String("close")) {
+            link->close();
+        } else if (w.at(1) == QLatin1String("send")) {
+            link->send(w.at(2).toLatin1());
+        } else if (w.at(1) == QLatin1String("state")) {
+            lines << prefix
+                    + QStringLiteral("conn=%1 send=%2 token=%3")
+                          .arg(int(link->isConnected()))
+                          .arg(int(link->canSend()))
+                          .arg(link->sendToken(QString()) ? QStringLiteral(">0")
+                                                          : QStringLiteral("0"));
+        }
+    }
+    QCOMPARE(lines, expected);
+}
+
+void TestSerialLink::virtualEndFreedOnDestruction()
+{
+    VirtualSerialPair pair;
+    SerialLink a(nullptr, &pair);
+    QVERIFY(a.open(settingsFor(QStringLiteral("virtual:A"))));
+    QCOMPARE(a.description(), zh("虚拟串口 A"));
+    QSignalSpy canSend(&a, &Link::canSendChanged);
+    int bChanges = 0;
+    {
+        SerialLink b(nullptr, &pair);
+        QVERIFY(b.open(settingsFor(QStringLiteral("virtual:B"))));
+        connect(&b, &Link::connectedChanged, &a, [&bChanges] { ++bChanges; });
+        QVERIFY(a.send("late")); // queued; b goes before the event loop turns
+    }
+    QCOMPARE(bChanges, 0);       // destruction emits nothing
+    QCOMPARE(canSend.size(), 2); // b arrived, b went
+    QVERIFY(!a.canSend());
+    QCOMPARE(a.sendToken(QString()), quint64(0));
+    QCoreApplication::processEvents(); // the queued bytes go nowhere, without a crash
+    SerialLink c(nullptr, &pair);
+    QVERIFY(c.open(settingsFor(QStringLiteral("virtual:B"))));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_seriallink.moc"

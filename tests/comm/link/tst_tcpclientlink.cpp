@@ -1,0 +1,161 @@
+#include "comm/link/tcpclientlink.h"
+#include "comm/link/linktestkit.h"
+
+#include <QTest>
+
+using namespace vtl;
+using linktest::Transcript;
+
+namespace {
+
+QString zh(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class QuickTimeoutLink : public TcpClientLink
+{
+public:
+    explicit QuickTimeoutLink(int ms) { setConnectTimeoutMs(ms); }
+};
+
+const QStringList kEcho{QStringLiteral("TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork"),
+                        QStringLiteral("PIPE")};
+
+} // namespace
+
+class TestTcpClientLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void echoesThroughThePeer();
+    void everyConnectionGetsANewToken();
+    void refusedAttemptReportsOnlyTheError();
+    void attemptTimesOut();
+    void closeDuringAttemptEmitsOnce();
+    void namedLinkAcceptsOnlyItsName();
+};
+
+void TestTcpClientLink::echoesThroughThePeer()
+{
+    linktest::Socat peer;
+    const quint16 port = peer.startListening(kEcho);
+    QVERIFY2(port, "socat echo server did not start");
+    TcpClientLink link;
+    QSignalSpy connected(&link, &Link::connectedChanged);
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(link.isConnecting());
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 5000);
+    QVERIFY(link.isConnected());
+    QCOMPARE(link.description(), QStringLiteral("TCP 127.0.0.1:%1").arg(port));
+    QCOMPARE(link.subchannels(), QStringList{QString()});
+    QVERIFY(!link.requiresSubchannel());
+
+    QByteArray echoed;
+    DataSource source;
+    connect(&link, &Link::wireReceived, this, [&](const QByteArray &b, const DataSource &s) {
+        echoed += b;
+        source = s;
+    });
+    QVERIFY(link.send("ping\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(echoed, QByteArray("ping\n"), 5000);
+    QCOMPARE(source.peer, QStringLiteral("127.0.0.1:%1").arg(port));
+    QCOMPARE(source.subchannel, QString());
+}
+
+void TestTcpClientLink::everyConnectionGetsANewToken()
+{
+    linktest::Socat peer;
+    const quint16 port = peer.startListening(kEcho);
+    QVERIFY2(port, "socat echo server did not start");
+    TcpClientLink link;
+    Transcript t(&link);
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
+    const quint64 first = link.sourceFor().token;
+    const quint64 firstSend = link.sendToken(QString());
+    QVERIFY(firstSend != 0);
+
+    // A new target while connected: the old connection ends first.
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
+    QCOMPARE(t.take(), (QStringList{"connected", "closed @", "disconnected", "connected"}));
+    QVERIFY(link.sourceFor().token > first);
+    QVERIFY(link.sendToken(QString()) > firstSend);
+    QVERIFY(!link.matchesEndpoint(first, QString()));
+
+    link.close();
+    QCOMPARE(t.take(), (QStringList{"closed @", "disconnected"}));
+    QCOMPARE(link.sendToken(QString()), quint64(0));
+    link.close(); // unconnected: nothing
+    QVERIFY(t.lines.isEmpty());
+}
+
+void TestTcpClientLink::refusedAttemptReportsOnlyTheError()
+{
+    TcpClientLink link;
+    Transcript t(&link);
+    link.connectToHost(QStringLiteral("127.0.0.1"), linktest::closedPort());
+    QTRY_VERIFY_WITH_TIMEOUT(!t.lines.isEmpty(), 5000);
+    QTest::qWait(20);
+    QCOMPARE(t.lines.size(), 1);
+    QVERIFY2(t.lines.first().startsWith(QLatin1String("error ")), qPrintable(t.lines.first()));
+    QVERIFY(!link.isConnected());
+}
+
+void TestTcpClientLink::attemptTimesOut()
+{
+    linktest::HangingPort hanging;
+    const quint16 port = hanging.open();
+    QVERIFY(port);
+    QuickTimeoutLink link(150);
+    Transcript t(&link);
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(t.lines.size() >= 2, 5000);
+    QCOMPARE(t.take(), (QStringList{zh("error TCP 连接超时 (127.0.0.1:%1) @").arg(port),
+                                    "disconnected"}));
+    QVERIFY(!link.isConnecting());
+    QTest::qWait(50);
+    QVERIFY(t.lines.isEmpty());
+}
+
+void TestTcpClientLink::closeDuringAttemptEmitsOnce()
+{
+    linktest::HangingPort hanging;
+    const quint16 port = hanging.open();
+    QVERIFY(port);
+    QuickTimeoutLink link(300);
+    Transcript t(&link);
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTest::qWait(30);
+    QVERIFY(link.isConnecting());
+    link.close();
+    QTest::qWait(400); // past the time-out: it must not fire
+    QCOMPARE(t.take(), QStringList{"disconnected"});
+}
+
+void TestTcpClientLink::namedLinkAcceptsOnlyItsName()
+{
+    linktest::Socat peer;
+    const quint16 port = peer.startListening(kEcho);
+    QVERIFY2(port, "socat echo server did not start");
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(port);
+    TcpClientLink link(nullptr, name);
+    Transcript t(&link, false, QString(), nullptr, {"wire", "raw", "unit", "msg"});
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
+    QVERIFY(link.requiresSubchannel());
+    QCOMPARE(link.subchannels(), QStringList{name});
+    QVERIFY(link.send("a", name));
+    QVERIFY(link.send("b"));
+    QVERIFY(!link.send("c", QStringLiteral("127.0.0.1:1")));
+    QCOMPARE(t.take(), (QStringList{"connected", "sent 61 @" + name, "sent 62 @" + name,
+                                    zh("error 此连接没有可指定的子通道 @127.0.0.1:1")}));
+    QCOMPARE(link.sourceFor().peer, name);
+    QVERIFY(link.sendToken(name) != 0);
+    QCOMPARE(link.sendToken(QStringLiteral("other")), quint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestTcpClientLink)
+#include "tst_tcpclientlink.moc"
