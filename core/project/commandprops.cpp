@@ -1,6 +1,9 @@
 #include "core/project/commandprops.h"
 
 #include "core/catalog/catalogoptions.h"
+#include "core/expr/expressionreferences.h"
+#include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 #include <QJsonArray>
 #include <cmath>
 #include <optional>
@@ -173,6 +176,43 @@ void mapInputIds(QJsonObject &properties, const std::function<QString(const QStr
     }
     if (after != before)
         properties.insert(sequenceKey, after);
+}
+
+bool waitsForReply(const QJsonObject &properties)
+{
+    const QJsonValue v = properties.value(QLatin1String("waitForReply"));
+    return v.isBool() ? v.toBool() : intProperty(v).value_or(0) != 0;
+}
+
+QString replyRuleProblem(const QJsonObject &properties)
+{
+    const struct { const char *key; const char *message; } conditions[] = {
+        {"replySuccess", QT_TRANSLATE_NOOP("vtl", "成功条件不是有效的 HEX 字节")},
+        {"replyFailure", QT_TRANSLATE_NOOP("vtl", "失败条件不是有效的 HEX 字节")},
+    };
+    for (const auto &condition : conditions) {
+        const QString text = stringProperty(properties, QLatin1String(condition.key)).trimmed();
+        if (!text.isEmpty() && !hexToBytes(text))
+            return translateText(condition.message);
+    }
+    return {};
+}
+
+QString conversionExpressionError(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return {};
+    if (!value.isString())
+        return translateText("数值换算表达式必须是文本");
+    if (value.toString().trimmed().isEmpty())
+        return {};
+    bool syntaxOk = false;
+    const QStringList references = expressionReferences(value.toString(), &syntaxOk);
+    if (!syntaxOk)
+        return translateText("数值换算表达式无效");
+    if (!references.isEmpty())
+        return translateText("数值换算表达式只支持用 value 引用当前输入值");
+    return {};
 }
 
 } // namespace vtl::commandprops

@@ -27,4 +27,11 @@ int registerCount(const QString &dataType);
 // the results that differ; keys that are absent stay absent.
 void mapInputIds(QJsonObject &properties, const std::function<QString(const QString &)> &rename);
 
+// Whether a command waits for a reply, and why its reply rule cannot be read (empty
+// when it can).
+bool waitsForReply(const QJsonObject &properties);
+QString replyRuleProblem(const QJsonObject &properties);
+// Why a value conversion expression is refused; empty when absent, blank or usable.
+QString conversionExpressionError(const QJsonValue &value);
+
 } // namespace vtl::commandprops

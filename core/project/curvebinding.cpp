@@ -1,5 +1,8 @@
 #include "core/project/curvebinding.h"
 
+#include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
+
 #include <QJsonValue>
 
 namespace vtl {
@@ -54,6 +57,17 @@ QJsonObject curveBinding(const QJsonObject &properties, int curveIndex)
             binding.insert(QLatin1String(key), v);
     }
     return binding;
+}
+
+QString canPrefixError(const QJsonObject &binding)
+{
+    const QString text = binding.value(QLatin1String("canPrefix")).toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    const std::optional<QByteArray> bytes = hexToBytes(text);
+    if (bytes && bytes->size() <= 16)
+        return {};
+    return translateText("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");
 }
 
 } // namespace vtl

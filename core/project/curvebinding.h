@@ -12,4 +12,7 @@ int chartCurveSlots(const QString &type);
 // The binding object of one chart curve, assembled from the "_curve_<i>_" properties.
 QJsonObject curveBinding(const QJsonObject &properties, int curveIndex);
 
+// Why a "CAN信号" binding's "canPrefix" cannot be read; empty when it can.
+QString canPrefixError(const QJsonObject &binding);
+
 } // namespace vtl

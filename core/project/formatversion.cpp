@@ -10,6 +10,7 @@
 #include "core/project/valuemaps.h"
 #include "core/project/widgetsettingchecks.h"
 #include "core/project/widgetwalk.h"
+#include "core/s7/s7widgetcatalog.h"
 
 #include <QHash>
 #include <cmath>
@@ -307,31 +308,7 @@ bool projectUsesS7Features(const QJsonArray &widgets)
 
 S7WidgetLookup s7WidgetLookup()
 {
-    // The type-level answers are cached per lookup: a large project asks them for
-    // every widget and data point.
-    struct TypeTraits
-    {
-        const WidgetMeta *meta = nullptr;
-        bool hasValueProperty = false;
-        bool definesCommandMode = false;
-    };
-    auto cache = std::make_shared<QHash<QString, TypeTraits>>();
-    return [cache](const QString &type, const QJsonObject &properties) -> std::optional<S7WidgetTraits> {
-        auto it = cache->constFind(type);
-        if (it == cache->constEnd()) {
-            TypeTraits traits;
-            traits.meta = findWidgetMeta(type);
-            if (traits.meta) {
-                traits.hasValueProperty = !traits.meta->valueProperty().isEmpty();
-                traits.definesCommandMode = traits.meta->findProp(QStringLiteral("commandMode")) != nullptr;
-            }
-            it = cache->insert(type, traits);
-        }
-        if (!it->meta)
-            return std::nullopt;
-        return S7WidgetTraits{it->hasValueProperty, it->definesCommandMode, hasWidgetBinding(*it->meta, properties),
-                              sendsCommands(type, properties)};
-    };
+    return catalogS7WidgetLookup();
 }
 
 bool routesToNamedConnection(const QJsonObject &object, const QString &modeKey, const QString &cardKey,

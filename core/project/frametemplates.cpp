@@ -1,6 +1,7 @@
 #include "core/project/frametemplates.h"
 
 #include "core/i18n/translator.h"
+#include "core/parsing/parserfactory.h"
 #include "core/project/commandprops.h"
 #include "core/project/jsonread.h"
 #include "core/parsing/frameencoder.h"
@@ -18,12 +19,10 @@ const QLatin1String kHex("hex");
 const QLatin1String kLine("line");
 
 // The parser error for a template's format; empty when a parser can be made.
-// A HEX template is read with the HEX format reader; a line template joins the
-// check once the parser factory is in the tree.
 QString checkTemplateParser(const QString &parseMode, const QJsonObject &parserConfig)
 {
     QString error;
-    if (parseMode == kHex && !readHexFrameFormat(parserConfig, &error))
+    if (!createParser(parseMode, parserConfig, &error))
         return error;
     return QString();
 }

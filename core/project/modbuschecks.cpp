@@ -1,9 +1,70 @@
 #include "core/project/modbuschecks.h"
 
+#include "core/catalog/catalogoptions.h"
+#include "core/command/modbusvalue.h"
+#include "core/i18n/translator.h"
 #include "core/project/commandprops.h"
+#include "core/project/curvebinding.h"
 #include "core/project/jsonread.h"
+#include "core/project/widgetsettingchecks.h"
+
+#include <cmath>
 
 namespace vtl {
+
+namespace {
+
+QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString labelled(const QString &label, const char *text)
+{
+    return label + QStringLiteral(" · ") + translateText(text);
+}
+
+QString typeError(const QString &label, const QString &key)
+{
+    return translateText("%1 的字段 %2 类型错误").arg(label, key);
+}
+
+// Area code of an "mbArea" label; empty for any other text.
+QString areaCode(const QString &label)
+{
+    static const char *const codes[] = {"hr", "ir", "co", "di"};
+    const int index = int(catalogoptions::modbusAreaLabels().indexOf(label));
+    return index >= 0 && index < 4 ? QLatin1String(codes[index]) : QString();
+}
+
+bool present(const QJsonObject &object, const QString &key)
+{
+    return object.contains(key) && !object.value(key).isNull();
+}
+
+int wholeOr(const QJsonValue &value, int fallback)
+{
+    return isWholeNumber(value) ? int(value.toDouble()) : fallback;
+}
+
+bool wholeWithin(const QJsonValue &value, double lowest, double highest)
+{
+    return isWholeNumber(value) && value.toDouble() >= lowest && value.toDouble() <= highest;
+}
+
+QString joinedAreas()
+{
+    return catalogoptions::modbusAreaLabels().join(translateText("、"));
+}
+
+} // namespace
 
 QJsonArray fc16WriteInputs(const QJsonObject &properties)
 {
@@ -22,6 +83,142 @@ bool usesRegisterBitCommand(const QString &type, const QJsonObject &properties)
         return jsonread::text(properties, QLatin1String("mbArea")) == QStringLiteral("保持寄存器位");
     return commandprops::functionCodeFromLabel(jsonread::text(properties, QLatin1String("mbFunc"))) == 6
         && commandprops::modbusBit(properties) != -1;
+}
+
+bool isInvalidModbusBit(const QJsonValue &value, int lowest)
+{
+    if (value.isUndefined() || value.isNull())
+        return false;
+    return !wholeWithin(value, lowest, 15);
+}
+
+bool checkModbusEncodingChoices(const QString &label, QString *error, const QJsonObject &object,
+                                const QString &prefix)
+{
+    return checkChoice(object, prefix + QStringLiteral("mbDataType"), catalogoptions::modbusDataTypeNames(), label,
+                       error)
+        && checkChoice(object, prefix + QStringLiteral("mbRegOrder"), catalogoptions::registerOrderLabels(), label,
+                       error);
+}
+
+bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QString *error)
+{
+    for (const char *key : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
+        if (binding.contains(k(key)) && !binding.value(k(key)).isString())
+            return fail(error, typeError(label, QLatin1String(key)));
+    }
+    if (binding.contains(k("mbScale"))) {
+        const QJsonValue v = binding.value(k("mbScale"));
+        if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() == 0)
+            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
+    }
+    if (binding.contains(k("mbOffset"))) {
+        const QJsonValue v = binding.value(k("mbOffset"));
+        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
+    }
+    const bool hasAccess = binding.contains(k("mbAccess"));
+    const QString access = jsonread::text(binding, k("mbAccess"));
+    if (hasAccess && access != k("R") && access != k("RW") && access != k("W"))
+        return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
+    if (binding.contains(k("mbMapKey")) && !binding.value(k("mbMapKey")).isString())
+        return fail(error, typeError(label, QStringLiteral("mbMapKey")));
+    const bool hasWriteFunc = binding.contains(k("mbWriteFunc"));
+    const int writeFunc = wholeOr(binding.value(k("mbWriteFunc")), 0);
+    if (hasWriteFunc && writeFunc != 5 && writeFunc != 6 && writeFunc != 16)
+        return fail(error, translateText("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(label));
+    if (jsonread::text(binding, k("parseMode")) != k("Modbus") || (!hasAccess && !hasWriteFunc))
+        return true;
+    const QJsonValue areaValue = binding.value(k("mbArea"));
+    const QString area = areaCode(areaValue.isString() ? areaValue.toString() : QStringLiteral("保持寄存器"));
+    if ((area == k("di") || area == k("ir")) && (access == k("RW") || access == k("W")))
+        return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
+    if (hasWriteFunc) {
+        const QJsonValue typeValue = binding.value(k("mbDataType"));
+        const QString dataType = typeValue.isUndefined() ? QStringLiteral("uint16") : jsonread::text(typeValue);
+        if (!CommandEncoder::modbusFunctionFitsPoint(area, wholeOr(binding.value(k("mbBit")), -1), dataType, writeFunc))
+            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "写入功能码与区域或寄存器宽度不匹配")));
+    }
+    return true;
+}
+
+bool checkModbusBinding(const QJsonObject &widget, QString *error)
+{
+    const QString id = jsonread::text(widget, k("id"));
+    const QString type = jsonread::text(widget, k("type"));
+    const QJsonObject binding = widget.value(k("binding")).toObject();
+    const QJsonObject props = widget.value(k("properties")).toObject();
+    const QStringList areas = catalogoptions::modbusAreaLabels();
+
+    if (!checkModbusWriteFields(binding, id, error))
+        return false;
+    if (jsonread::text(binding, k("parseMode")) == k("Modbus")) {
+        if (present(binding, QStringLiteral("mbArea")) && !areas.contains(jsonread::text(binding, k("mbArea"))))
+            return fail(error, translateText("控件 %1 的 mbArea 只能是 %2").arg(id, joinedAreas()));
+        const QJsonValue period = binding.value(k("mbPeriod"));
+        if (binding.contains(k("mbMapKey"))) {
+            if (!period.isUndefined() && !wholeWithin(period, 0, 2147483647.0))
+                return fail(error, translateText("数据点 %1 的采集周期必须为非负整数").arg(id));
+        } else if (!period.isUndefined() && !period.isNull() && !wholeWithin(period, 0, 60000)) {
+            return fail(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+        }
+        if (isInvalidModbusBit(binding.value(k("mbBit")), -1))
+            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+        if (!checkModbusEncodingChoices(id, error, binding, QString()))
+            return false;
+    }
+    if (jsonread::text(props, k("commandMode")) == k("Modbus")) {
+        if (type == k("ToggleSwitch")) {
+            if (jsonread::text(props, k("mbArea")) == QStringLiteral("保持寄存器位")
+                && isInvalidModbusBit(props.value(k("mbBit")), 0))
+                return fail(error, translateText("控件 %1 的 mbBit 必须是 0–15 的整数").arg(id));
+        } else if (isInvalidModbusBit(props.value(k("mbBit")), -1)) {
+            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+        }
+        const QStringList actions = catalogoptions::bitActionLabels();
+        if (present(props, QStringLiteral("mbBitAction")) && !actions.contains(jsonread::text(props, k("mbBitAction"))))
+            return fail(error, translateText("控件 %1 的 mbBitAction 只能是 %2")
+                                   .arg(id, actions.join(translateText("、"))));
+        if (!checkModbusEncodingChoices(id, error, props, QString()))
+            return false;
+        const QJsonArray inputs = fc16WriteInputs(props);
+        const QStringList dataTypes = catalogoptions::modbusDataTypeNames();
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const QJsonObject input = inputs.at(i).toObject();
+            if (present(input, QStringLiteral("dataType")) && !dataTypes.contains(jsonread::text(input, k("dataType"))))
+                return fail(error, translateText("第 %1 行的数据类型不适用于 FC16，请选择寄存器数据类型").arg(i + 1));
+        }
+    }
+    const bool perCurve = type == k("RealtimeChart")
+        || (type == k("DigitalTimingChart") && jsonread::text(props, k("timingSource")) == QStringLiteral("逐路绑定"));
+    if (!perCurve)
+        return true;
+    const int curves = curveCount(type, props);
+    for (int i = 0; i < curves; ++i) {
+        const QString prefix = QStringLiteral("_curve_%1_").arg(i);
+        if (jsonread::text(props, prefix + QStringLiteral("parseMode")) != k("Modbus"))
+            continue;
+        if (!checkModbusWriteFields(curveBinding(props, i), id, error))
+            return false;
+        const QString areaKey = prefix + QStringLiteral("mbArea");
+        if (present(props, areaKey) && !areas.contains(jsonread::text(props, areaKey)))
+            return fail(error, translateText("控件 %1 的 %2 只能是 %3").arg(id, areaKey, joinedAreas()));
+        const QJsonValue period = props.value(prefix + QStringLiteral("mbPeriod"));
+        if (!period.isUndefined() && !period.isNull() && !wholeWithin(period, 0, 60000))
+            return fail(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+        if (isInvalidModbusBit(props.value(prefix + QStringLiteral("mbBit")), -1))
+            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+        if (!checkModbusEncodingChoices(id, error, props, prefix))
+            return false;
+    }
+    return true;
+}
+
+QString modbusBindingError(const QJsonObject &widget)
+{
+    QString error;
+    checkModbusBinding(widget, &error);
+    return error;
 }
 
 } // namespace vtl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsing/parser.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -52,6 +54,14 @@ public:
     // Checks (and upgrades in place) a root object before it becomes a project.
     static bool validateJson(QJsonObject &root, QString *error, bool fragment, ProjectCheckMode mode);
 
+    // Receive formats: the project default and a connection card's effective one.
+    LinkParser::Format serialParserFormat() const;
+    QString serialParseMode() const;
+    QJsonObject serialParserConfig() const;
+    LinkParser::Format cardParserFormat(const QJsonObject &cardProperties) const;
+    QStringList cardReceiveTemplateIds(const QJsonObject &cardProperties) const;
+    QString cardReceiveTemplateId(const QJsonObject &cardProperties) const;
+
     void renameDataPoint(const QString &oldName, const QString &newName);
     void renameDataPointGroup(const QString &oldGroup, const QString &newGroup);
 
@@ -62,6 +72,9 @@ private:
 bool loadProjectFile(const QString &path, Project &target, QString *error);
 bool loadProjectFileForEditing(const QString &path, Project &target, QString *error);
 bool writeProjectFile(const QString &path, const QJsonObject &root, QString *error);
+
+// Label of a card's Modbus receive mode, shown next to the card in connection choosers.
+QString cardModbusModeLabel(const QJsonObject &card, const Project &project);
 
 // Converts widgets between the memory form and the file form (forSave) of send settings.
 QJsonArray normalizeWidgetTree(const QJsonArray &widgets, bool forSave);

@@ -2,13 +2,16 @@
 
 #include "core/catalog/bitprofile.h"
 #include "core/i18n/translator.h"
+#include "core/parsing/parserfactory.h"
 #include "core/project/datapoints.h"
 #include "core/project/formatversion.h"
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 #include "core/project/legacyupgrade.h"
+#include "core/project/modbuschecks.h"
 #include "core/project/valuemaps.h"
 #include "core/project/widgetsettingchecks.h"
+#include "core/project/widgettreechecks.h"
 #include "core/project/widgetwalk.h"
 
 #include <QSet>
@@ -120,11 +123,11 @@ bool CheckRun::run()
     return true;
 }
 
-// Edit mode: "version" and "icon" must be texts. The JSON type checks of the widget
-// tree module complete this stage.
 bool CheckRun::checkRootFieldTypes()
 {
-    return true;
+    return !editMode()
+        || checkJsonFieldTypes(m_root, JsonType::String, {QStringLiteral("version"), QStringLiteral("icon")},
+                               QStringLiteral("ORVP"), &m_error);
 }
 
 bool CheckRun::checkVersion()
@@ -170,12 +173,20 @@ bool CheckRun::checkCanvas()
     return true;
 }
 
-// Edit mode adds the member type checks of the widget tree module here.
 bool CheckRun::checkSerial()
 {
     if (m_root.contains(k("serial")) && !m_root.value(k("serial")).isObject())
         return fail(translateText("串口配置必须是对象"));
-    return true;
+    if (!editMode())
+        return true;
+    const QJsonObject serial = m_root.value(k("serial")).toObject();
+    const QString label = QStringLiteral("serial");
+    return checkJsonFieldTypes(serial, JsonType::String, {QStringLiteral("parity"), QStringLiteral("parser")}, label,
+                               &m_error)
+        && checkJsonFieldTypes(serial, JsonType::Number,
+                               {QStringLiteral("baudRate"), QStringLiteral("dataBits"), QStringLiteral("stopBits")},
+                               label, &m_error)
+        && checkJsonFieldTypes(serial, JsonType::Object, {QStringLiteral("parserConfig")}, label, &m_error);
 }
 
 bool CheckRun::checkFrameTemplateSection()
@@ -192,10 +203,9 @@ bool CheckRun::checkFrameTemplateSection()
     if (!checkFrameTemplateRef(m_scratch.serial.value(k("receiveFrameTemplateId")), m_scratch.frameTemplates,
                                translateText("工程默认"), &message))
         return fail(message);
-    // The project-default receive format and a trial parser for it join here;
-    // until then the default format is the serial section's own.
-    m_defaultFormat = {jsonread::text(m_scratch.serial, k("parser")),
-                       m_scratch.serial.value(k("parserConfig")).toObject()};
+    m_defaultFormat = m_scratch.serialParserFormat();
+    if (!createParser(m_defaultFormat.parseMode, m_defaultFormat.parserConfig, &message))
+        return fail(message);
     return true;
 }
 
@@ -206,10 +216,16 @@ bool CheckRun::checkWidgets()
     // included) runs on a tree nested beyond the limit.
     if (!widgets.isUndefined() && (!widgets.isArray() || !widgetTreeDepthWithin(widgets.toArray())))
         return fail(translateText("无效控件树"));
-    // Edit mode: the type-mode tree check joins here.
+    if (widgets.isUndefined()) {
+        m_widgets = {};
+        return true;
+    }
+    QSet<QString> ids;
+    if (editMode() && !checkWidgetTree(widgets, 0, ids, m_scratch, &m_error, true))
+        return false;
     m_widgets = normalizeWidgetTree(widgets.toArray(), false);
-    // Other modes: the settings-mode tree check on the normalised tree joins here.
-    return true;
+    ids.clear();
+    return editMode() || checkWidgetTree(m_widgets, 0, ids, m_scratch, &m_error, false);
 }
 
 void CheckRun::upgradeLegacyRouteSection()
@@ -331,8 +347,7 @@ void CheckRun::migrateInputIds()
     m_widgets = migrateLegacyInputIds(m_widgets, lineEditIds, m_pointNames);
 }
 
-// Device points become pseudo widgets for the reference checks. Their CAN prefix,
-// strict source and Modbus binding checks join here.
+// Device points become pseudo widgets for the reference checks.
 bool CheckRun::checkDevicePoints()
 {
     m_items = m_widgets;
@@ -340,19 +355,32 @@ bool CheckRun::checkDevicePoints()
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
             continue;
-        m_items.append(QJsonObject{
-            {QStringLiteral("id"), pointReference(jsonread::text(point, k("name")))},
+        const QString name = jsonread::text(point, k("name"));
+        const QJsonObject binding = point.value(k("binding")).toObject();
+        if (!checkCanPrefix(&m_error, binding, name))
+            return false;
+        // The strict source check of a device point joins here.
+        const QJsonObject pseudo{
+            {QStringLiteral("id"), pointReference(name)},
             {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-            {QStringLiteral("binding"), point.value(k("binding")).toObject()},
-        });
+            {QStringLiteral("binding"), binding},
+        };
+        if (!checkModbusBinding(pseudo, &m_error))
+            return false;
+        m_items.append(pseudo);
     }
     return true;
 }
 
-// The per-widget binding checks walk the working tree here.
 bool CheckRun::checkWidgetBindingSection()
 {
-    return true;
+    BindingCheckContext context;
+    context.enumTables = m_enumTables;
+    context.pointNames = m_pointNames;
+    context.fragment = m_fragment;
+    context.strict = m_mode == ProjectCheckMode::Strict;
+    context.error = &m_error;
+    return forEachWidget(m_widgets, [&](const QJsonObject &widget) { return checkWidgetBindings(widget, context); });
 }
 
 bool CheckRun::checkReferences()

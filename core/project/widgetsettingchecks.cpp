@@ -1,8 +1,18 @@
 #include "core/project/widgetsettingchecks.h"
 
+#include "core/can/isotppairmap.h"
+#include "core/can/nodeaddress.h"
+#include "core/catalog/catalogoptions.h"
+#include "core/catalog/widgetsemantics.h"
 #include "core/i18n/translator.h"
+#include "core/parsing/parserfactory.h"
+#include "core/project/commandprops.h"
 #include "core/project/curvebinding.h"
+#include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
+#include "core/project/modbuschecks.h"
+#include "core/project/project.h"
+#include "core/project/widgetreview.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -16,6 +26,17 @@ bool isWholeNumber(const QJsonValue &value)
         return false;
     const double d = value.toDouble();
     return std::isfinite(d) && std::floor(d) == d;
+}
+
+bool checkChoice(const QJsonObject &object, const QString &key, const QStringList &allowed, const QString &label,
+                 QString *message)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull() || allowed.contains(jsonread::text(v)))
+        return true;
+    if (message)
+        *message = translateText("控件 %1 的 %2 只能是 %3").arg(label, key, allowed.join(translateText("、")));
+    return false;
 }
 
 int curveCount(const QString &type, const QJsonObject &properties)
@@ -87,6 +108,263 @@ bool widgetFitsBelowFormat15(const QJsonObject &widget)
     for (int i = 0; i < curves; ++i) {
         if (usesModbusPollParameters(curveBinding(props, i)))
             return false;
+    }
+    return true;
+}
+
+namespace {
+
+QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
+class IssueList
+{
+public:
+    explicit IssueList(const QString &id)
+        : m_id(id)
+    {
+    }
+    void add(const char *code, const QString &field, const QString &message, const QString &value = QString())
+    {
+        if (message.isEmpty())
+            return;
+        m_issues.append({QLatin1String(code), ProjectIssue::Widget, m_id, field, value, message});
+    }
+    const QString &id() const { return m_id; }
+    ProjectIssues issues() const { return m_issues; }
+
+private:
+    QString m_id;
+    ProjectIssues m_issues;
+};
+
+QString listPath(const QString &prefix, const QString &listKey, qsizetype index, const char *member)
+{
+    return prefix + listKey + QStringLiteral("[%1].").arg(index) + QLatin1String(member);
+}
+
+void checkInputExpressions(IssueList &issues, const QJsonObject &object, const QString &listKey,
+                           const QString &prefix)
+{
+    const QJsonArray entries = object.value(listKey).toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        if (!entry.contains(k("valueExpression")))
+            continue;
+        issues.add("widget.sendExpression", listPath(prefix, listKey, i, "valueExpression"),
+                   commandprops::conversionExpressionError(entry.value(k("valueExpression"))));
+    }
+}
+
+void checkSendExpressions(IssueList &issues, const QJsonObject &props)
+{
+    if (props.contains(k("sendValueExpression")))
+        issues.add("widget.sendExpression", QStringLiteral("sendValueExpression"),
+                   commandprops::conversionExpressionError(props.value(k("sendValueExpression"))));
+    checkInputExpressions(issues, props, QStringLiteral("commandInputs"), QString());
+    checkInputExpressions(issues, props, QStringLiteral("sendFrameFieldBindings"), QString());
+    const QJsonArray sequence = props.value(k("sendFrameSequence")).toArray();
+    for (qsizetype i = 0; i < sequence.size(); ++i)
+        checkInputExpressions(issues, sequence.at(i).toObject(), QStringLiteral("sendFrameFieldBindings"),
+                              QStringLiteral("sendFrameSequence[%1].").arg(i));
+}
+
+void checkCanCard(IssueList &issues, const QJsonObject &props)
+{
+    const QJsonValue address = props.value(k("canLocalAddress"));
+    if (!address.isUndefined() && !address.isString()) {
+        issues.add("widget.canAddress", QStringLiteral("canLocalAddress"), translateText("本地节点地址必须是十六进制文本"));
+        return;
+    }
+    QString error;
+    const std::optional<quint8> local = parseLocalNodeAddress(address.toString(), &error);
+    if (!error.isEmpty()) {
+        issues.add("widget.canAddress", QStringLiteral("canLocalAddress"), translateText("%1 · %2").arg(issues.id(), error));
+        return;
+    }
+    if (jsonread::text(props, k("canTransport")) != k("ISO-TP"))
+        return;
+    const QJsonValue pairsValue = props.value(k("canIsoTpPairs"));
+    const QJsonValue roleValue = props.value(k("canIsoTpRole"));
+    const QJsonValue listenValue = props.value(k("listenOnly"));
+    const QString pairsText = pairsValue.isString() ? pairsValue.toString() : kDefaultIsoTpPairs;
+    const QString role = roleValue.isString() ? roleValue.toString() : kIsoTpRoleTester;
+    const bool listenOnly = listenValue.isBool() && listenValue.toBool();
+    const std::optional<IsoTpPairMap> pairs = parseIsoTpPairs(pairsText, &error);
+    const QString problem = pairs ? checkIsoTpPairs(*pairs, role, local, listenOnly) : error;
+    if (!problem.isEmpty())
+        issues.add("widget.isoTp", QStringLiteral("canIsoTpPairs"), translateText("%1 · %2").arg(issues.id(), problem));
+}
+
+bool isByteStreamCard(const QString &type)
+{
+    return type == k("SerialConfigCard") || type == k("TcpConfigCard") || type == k("UdpConfigCard")
+        || type == k("MqttConfigCard");
+}
+
+// Why no parser can be made for a receive format; the parser itself is discarded.
+QString trialParserError(const LinkParser::Format &format)
+{
+    QString error;
+    if (createParser(format.parseMode, format.parserConfig, &error))
+        return {};
+    return error;
+}
+
+} // namespace
+
+bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &label)
+{
+    if (jsonread::text(binding, k("parseMode")) != QStringLiteral("CAN信号"))
+        return true;
+    const QString problem = canPrefixError(binding);
+    if (problem.isEmpty())
+        return true;
+    if (error)
+        *error = label + QStringLiteral(" · ") + problem;
+    return false;
+}
+
+bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QString *message)
+{
+    const auto fail = [&](const QString &text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const QString id = jsonread::text(widget, k("id"));
+    const QJsonObject props = widget.value(k("properties")).toObject();
+    const QJsonValue group = props.value(k("receiveFrameTemplateIds"));
+    const bool hasGroup = !group.isUndefined() && !(group.isArray() && group.toArray().isEmpty());
+    if (!isByteStreamCard(jsonread::text(widget, k("type")))) {
+        if (hasGroup)
+            return fail(translateText("只有字节连接卡可以选择接收模板组"));
+        return true;
+    }
+    if (props.contains(k("parserConfig")) && !props.value(k("parserConfig")).isObject())
+        return fail(translateText("卡片 %1 的 parserConfig 必须是对象").arg(id));
+    if (hasGroup) {
+        if (!jsonread::text(props, k("receiveFrameTemplateId")).isEmpty())
+            return fail(translateText("卡片 %1 同时设置了单个接收模板和接收模板组").arg(id));
+        const QString result = checkReceiveTemplateGroup(project.frameTemplates, group);
+        if (!result.isEmpty())
+            return fail(translateText("卡片 %1: %2").arg(id, result));
+        return true;
+    }
+    const QString parserError = trialParserError(project.cardParserFormat(props));
+    if (!parserError.isEmpty())
+        return fail(translateText("卡片 %1: %2").arg(id, parserError));
+    return true;
+}
+
+ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &project)
+{
+    const QString type = jsonread::text(widget, k("type"));
+    const QJsonObject props = widget.value(k("properties")).toObject();
+    IssueList issues(jsonread::text(widget, k("id")));
+
+    if (jsonread::text(props, k("commandMode")) == k("HEX"))
+        checkSendExpressions(issues, props);
+    if (type == k("ToggleSwitch")) {
+        if (props.contains(k("parameterName")) && !props.value(k("parameterName")).isString())
+            issues.add("widget.parameter", QStringLiteral("parameterName"),
+                       translateText("%1 的字段 %2 类型错误").arg(issues.id(), QStringLiteral("parameterName")));
+        if (!sendsCommands(type, props))
+            return issues.issues();
+    }
+    if (type == k("RotaryEncoder") && props.contains(k("pulsesPerTurn"))) {
+        const QJsonValue v = props.value(k("pulsesPerTurn"));
+        if (!isWholeNumber(v) || v.toDouble() < 1 || v.toDouble() > 9007199254740991.0)
+            issues.add("widget.pulsesPerTurn", QStringLiteral("pulsesPerTurn"), translateText("每圈脉冲必须是正的安全整数"));
+    }
+    if (type == k("PushButton")) {
+        QString message;
+        if (!checkChoice(props, QStringLiteral("triggerMode"),
+                         {QStringLiteral("单击发送"), QStringLiteral("按住点动"), QStringLiteral("按下即发")}, issues.id(),
+                         &message))
+            issues.add("widget.triggerMode", QStringLiteral("triggerMode"), message);
+        message.clear();
+        if (!checkChoice(props, QStringLiteral("releaseMbBitAction"), catalogoptions::bitActionLabels(), issues.id(),
+                         &message))
+            issues.add("widget.releaseBitAction", QStringLiteral("releaseMbBitAction"), message);
+    }
+    if (type == k("CanConfigCard"))
+        checkCanCard(issues, props);
+    for (const char *key : {"receiveFrameTemplateId", "sendFrameTemplateId"}) {
+        QString message;
+        if (!checkFrameTemplateRef(props.value(k(key)), project.frameTemplates, issues.id(), &message))
+            issues.add("widget.template", QLatin1String(key), message, jsonread::text(props, k(key)));
+    }
+    if (props.contains(k("sendFrameSequence"))) {
+        const QJsonValue sequence = props.value(k("sendFrameSequence"));
+        if (type != k("PushButton") || !sequence.isArray())
+            issues.add("widget.sendSequence", QStringLiteral("sendFrameSequence"),
+                       translateText("多模板混发只能配置在按钮上"));
+        const QJsonArray steps = sequence.toArray();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps.at(i).toObject();
+            const QString templateId = jsonread::text(step, k("sendFrameTemplateId"));
+            const std::optional<FrameTemplate> t = frameTemplate(project.frameTemplates, templateId);
+            if (!t || t->parser != LinkParser::kModeHex)
+                issues.add("widget.template", listPath(QString(), QStringLiteral("sendFrameSequence"), i,
+                                                       "sendFrameTemplateId"),
+                           translateText("%1 的混发序列引用了无效的 HEX 模板").arg(issues.id()), templateId);
+            if (step.contains(k("sendFrameFieldBindings")) && !step.value(k("sendFrameFieldBindings")).isArray())
+                issues.add("widget.frameFields", listPath(QString(), QStringLiteral("sendFrameSequence"), i,
+                                                          "sendFrameFieldBindings"),
+                           translateText("混发模板的字段配置必须是数组"));
+        }
+    }
+    QString message;
+    if (!checkCardParserConfig(widget, project, &message))
+        issues.add("widget.parser",
+                   props.contains(k("receiveFrameTemplateIds")) ? QStringLiteral("receiveFrameTemplateIds")
+                                                                : QStringLiteral("parserConfig"),
+                   message);
+    issues.add("widget.modbus", QStringLiteral("properties"), modbusBindingError(widget));
+    return issues.issues();
+}
+
+bool checkBindingSource(const QJsonObject &binding, int curveIndex, const QString &label,
+                        const BindingCheckContext &context)
+{
+    const QString name = curveIndex < 0 ? label : translateText("%1 的曲线 %2").arg(label).arg(curveIndex + 1);
+    if (!checkCanPrefix(context.error, binding, name))
+        return false;
+    const QString key = jsonread::text(binding, k("key"));
+    if (jsonread::text(binding, k("parseMode")) != QStringLiteral("工程数据点") || key.isEmpty() || context.fragment
+        || context.pointNames.contains(key))
+        return true;
+    if (context.error)
+        *context.error = translateText("%1 绑定的数据点不存在：%2").arg(name, key);
+    return false;
+}
+
+bool checkWidgetBindings(const QJsonObject &widget, const BindingCheckContext &context)
+{
+    const ProjectIssues review = reviewWidget(widget, context.enumTables);
+    if (!review.isEmpty()) {
+        if (context.error)
+            *context.error = review.constFirst().message;
+        return false;
+    }
+    const QString type = jsonread::text(widget, k("type"));
+    const QString id = jsonread::text(widget, k("id"));
+    const QJsonObject props = widget.value(k("properties")).toObject();
+    const bool perChannelTiming = type == k("DigitalTimingChart")
+        && jsonread::text(props, k("timingSource")) == QStringLiteral("逐路绑定");
+    const bool parameterSwitch = type == k("ToggleSwitch") && !sendsCommands(type, props);
+    if (!parameterSwitch && !perChannelTiming
+        && !checkBindingSource(widget.value(k("binding")).toObject(), -1, id, context))
+        return false;
+    if (type == k("RealtimeChart") || (perChannelTiming && context.strict)) {
+        const int curves = curveCount(type, props);
+        for (int i = 0; i < curves; ++i) {
+            if (!checkBindingSource(curveBinding(props, i), i, id, context))
+                return false;
+        }
     }
     return true;
 }

@@ -1,0 +1,136 @@
+#include "core/project/widgetreview.h"
+
+#include "core/can/canchannel.h"
+#include "core/can/tcptarget.h"
+#include "core/catalog/colorrange.h"
+#include "core/catalog/inputrule.h"
+#include "core/i18n/translator.h"
+#include "core/project/commandprops.h"
+#include "core/project/jsonread.h"
+#include "core/project/valuemaps.h"
+#include "core/project/widgetwalk.h"
+
+namespace vtl {
+
+namespace {
+
+QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
+class Review
+{
+public:
+    explicit Review(const QJsonObject &widget)
+        : m_id(jsonread::text(widget, k("id")))
+    {
+    }
+
+    void add(const char *code, const QString &field, const QString &message, bool prefixed,
+             const QString &value = QString())
+    {
+        if (message.isEmpty())
+            return;
+        ProjectIssue issue;
+        issue.code = QLatin1String(code);
+        issue.subjectKind = ProjectIssue::Widget;
+        issue.subject = m_id;
+        issue.field = field;
+        issue.value = value;
+        issue.message = prefixed ? translateText("%1 · %2").arg(m_id, message) : message;
+        m_issues.append(issue);
+    }
+
+    ProjectIssues issues() const { return m_issues; }
+
+private:
+    QString m_id;
+    ProjectIssues m_issues;
+};
+
+double numberOr(const QJsonValue &value, double fallback)
+{
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+} // namespace
+
+ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTables)
+{
+    Review review(widget);
+    const QJsonObject props = widget.value(k("properties")).toObject();
+    const QString type = jsonread::text(widget, k("type"));
+
+    if (jsonread::text(props, k("commandMode")) == k("CAN") && commandprops::waitsForReply(props))
+        review.add("widget.reply", QStringLiteral("waitForReply"), commandprops::replyRuleProblem(props), true);
+
+    if (type == k("TcpConfigCard")) {
+        QString problem;
+        parseTcpTargets(props.value(k("tcpTargets")), &problem);
+        review.add("widget.tcpTargets", QStringLiteral("tcpTargets"), problem, true);
+    } else if (type == k("CanConfigCard")) {
+        QString problem;
+        parseCanChannels(props.value(k("canChannels")), &problem, props);
+        review.add("widget.canChannels", QStringLiteral("canChannels"), problem, true);
+    } else {
+        if (type == k("ProgressBar") || type == k("GaugeMeter") || type == k("NumericDisplay")) {
+            QString problem;
+            parseColorRanges(props.value(k("colorRanges")), &problem);
+            review.add("widget.colorRanges", QStringLiteral("colorRanges"), problem, true);
+        }
+        if (type == k("LineEdit")) {
+            const InputRule rule(props);
+            if (rule.hasProblem())
+                review.add("widget.lineInput", rule.problemKey(), rule.problemMessage(), true);
+        }
+    }
+
+    if (props.contains(k("enumTable"))) {
+        const QJsonValue table = props.value(k("enumTable"));
+        const QString name = jsonread::text(table);
+        if (!table.isString() || (!name.isEmpty() && !enumTables.contains(name)))
+            review.add("widget.enumTable", QStringLiteral("enumTable"), translateText("枚举表引用无效：%1").arg(name),
+                       false, name);
+    }
+
+    const bool led = type == k("LEDIndicator");
+    if (led && props.contains(k("stateMode")) && !isMultiStateDisplay(props)
+        && jsonread::text(props, k("stateMode")) != QStringLiteral("开关量"))
+        review.add("widget.stateMode", QStringLiteral("stateMode"), translateText("小灯状态模式无效"), false);
+
+    if ((led && isMultiStateDisplay(props)) || jsonread::text(props, k("displayFormat")) == QStringLiteral("枚举")) {
+        if (jsonread::text(props, k("enumTable")).isEmpty()) {
+            const QJsonValue textList = props.value(k("textList"));
+            QString problem;
+            if (textList.isUndefined() || textList.isString())
+                parseEnumMapping(textList.toString(), &problem);
+            else
+                problem = translateText("枚举映射必须是文本");
+            review.add("widget.enumMapping", QStringLiteral("textList"), problem, false);
+        }
+        if (led) {
+            QString problem;
+            parseLedEffects(props.value(k("ledEffects")), &problem);
+            review.add("widget.ledEffects", QStringLiteral("ledEffects"), problem, false);
+        }
+    }
+
+    if (jsonread::flag(props.value(k("chargeColors")))) {
+        const double low = numberOr(props.value(k("chargeLow")), 20);
+        const double warning = numberOr(props.value(k("chargeWarning")), 40);
+        if (!(0 <= low && warning <= 100 && low <= warning))
+            review.add("widget.chargeThreshold", QStringLiteral("chargeLow"),
+                       translateText("电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100"), false);
+    }
+    return review.issues();
+}
+
+bool noLineEditWithId(const QJsonArray &widgets, const QString &id)
+{
+    return forEachWidget(widgets, [&](const QJsonObject &widget) {
+        return !(jsonread::text(widget, k("type")) == k("LineEdit") && jsonread::text(widget, k("id")) == id);
+    });
+}
+
+} // namespace vtl
