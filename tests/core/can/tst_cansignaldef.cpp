@@ -9,19 +9,15 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
+
+#include "common/pythonoracle.h"
 #include <cmath>
 
 using namespace vtl;
 
 namespace {
 
-// The Debian interpreter carries python3-canmatrix; a user's own python may not.
-QString pythonProgram()
-{
-    if (QFile::exists(QStringLiteral("/usr/bin/python3")))
-        return QStringLiteral("/usr/bin/python3");
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
+using vtltest::pythonProgram;
 
 CanSignalDef signal(int start, int length, bool motorola = false, bool isSigned = false,
                     double factor = 1, double offset = 0,

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "common/pythonoracle.h"
+
 using namespace vtl;
 
 namespace {
@@ -68,24 +70,24 @@ private Q_SLOTS:
     // Non-integral and out-of-range numbers take C's "%.17g" form.
     void valueKeyMatchesPrintfOracle()
     {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            QSKIP("python3 is not installed");
         const QList<double> values = {0.1, 1.5, -2.75, 1e20, -1e20, 1e-5, 3.141592653589793, 1e300, -1e-300,
                                       123456789.125, 5e-324, 1.7976931348623157e308, 2.5e19, 0.30000000000000004,
                                       -9.5e18, 1e16 + 0.5, 6.02214076e23};
         QStringList reprs;
         for (double v : values)
             reprs.append(QString::number(v, 'g', 17));
-        QProcess p;
-        p.start(python, QStringList{QStringLiteral("-c"),
-                                    QStringLiteral("import sys\nfor a in sys.argv[1:]:\n"
-                                                   "    v=float(a)\n"
-                                                   "    print(str(int(v)) if v==int(v) and -2**63<=v<2**64"
-                                                   " else '%.17g'%v)")}
-                            + reprs);
-        QVERIFY(p.waitForFinished(30000));
-        const QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QByteArray output;
+        QString error;
+        const bool ran = vtltest::runPython(
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("import sys\nfor a in sys.argv[1:]:\n"
+                                       "    v=float(a)\n"
+                                       "    print(str(int(v)) if v==int(v) and -2**63<=v<2**64"
+                                       " else '%.17g'%v)")}
+                + reprs,
+            QByteArray(), &output, &error);
+        QVERIFY2(ran, qPrintable(error));
+        const QStringList expected = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(expected.size(), values.size());
         for (int i = 0; i < values.size(); ++i) {
             QCOMPARE(valueKeyText(QVariant(values.at(i))), expected.at(i));
