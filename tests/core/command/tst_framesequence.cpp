@@ -6,24 +6,15 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "common/jsonfixture.h"
+
 using namespace vtl;
 namespace CE = vtl::CommandEncoder;
 
 namespace {
 
-QJsonObject obj(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", qPrintable(json));
-    return doc.object();
-}
-
-QString hexOf(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
+using vtltest::obj;
+using vtltest::hexOf;
 
 // A: AA cmd 55 (identifier 01 at byte 1); B: BB v16 55; Write: CC 1-byte required "x";
 // L: a line template.

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTest>
 
+#include "common/jsonfixture.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -18,14 +20,8 @@ namespace CE = vtl::CommandEncoder;
 
 namespace {
 
-QJsonObject obj(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", qPrintable(json));
-    return doc.object();
-}
+using vtltest::obj;
+using vtltest::hexOf;
 
 QJsonArray arr(const QString &json)
 {
@@ -33,11 +29,6 @@ QJsonArray arr(const QString &json)
 }
 
 const QJsonObject kHex{{QStringLiteral("commandMode"), QStringLiteral("HEX")}};
-
-QString hexOf(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
 
 CommandResult fields(const QJsonObject &config, const QString &entries, const CE::InputLookup &inputs = {},
                      CE::FieldEncoding encoding = CE::FieldEncoding::Send, CE::BinaryFrameLayout *layout = nullptr,

@@ -8,19 +8,14 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "common/jsonfixture.h"
+
 using namespace vtl;
 namespace CE = vtl::CommandEncoder;
 
 namespace {
 
-QJsonObject obj(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", qPrintable(json));
-    return doc.object();
-}
+using vtltest::obj;
 
 QString nested(int depth, const QString &open, const QString &inner, const QString &close)
 {
