@@ -18,19 +18,6 @@ constexpr double kIntegerLimit = 9.2e18;
 // A double has at most this many digits behind the point; more cannot be printed usefully.
 constexpr int kMaxDecimals = 1074;
 
-bool isIntegerType(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isRealType(const QVariant &v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
@@ -47,6 +34,20 @@ QString jsonText(const QJsonDocument &doc)
 }
 
 } // namespace
+
+bool isIntegerType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 
 QVariant convertBindingValue(const QString &expression, const QVariant &raw)
 {

@@ -7,6 +7,9 @@
 
 namespace vtl {
 
+// An integer of any width (a bool is not one).
+bool isIntegerType(const QVariant &v);
+
 // Display formats of a binding, stored in projects as these texts and compared exactly.
 inline const QString kDisplayFormatAuto = QString::fromUtf8(QT_TRANSLATE_NOOP("vtl", "自动"));
 inline const QString kDisplayFormatHex = QString::fromUtf8(QT_TRANSLATE_NOOP("vtl", "十六进制(HEX)"));

@@ -2,6 +2,7 @@
 
 #include "core/binding/bindingobject.h"
 #include "core/binding/bindingspec.h"
+#include "core/binding/valueconversion.h"
 #include "core/command/modbusvalue.h"
 #include "core/parsing/hexframeformat.h"
 
@@ -13,19 +14,6 @@ namespace vtl {
 namespace {
 
 constexpr quint32 kJ1939IdentityMask = 0x03FFFFFF; // all but the three priority bits
-
-bool isIntegerType(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 double bitsToDouble(quint64 bits)
 {
