@@ -1,0 +1,302 @@
+// The MQTT link against a scripted broker: retransmission, refused subscriptions,
+// duplicate QoS 2 deliveries, flow limits and malformed input.
+#include "fakebroker.h"
+#include "linkwatch.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace vtl;
+using namespace mqtttest;
+
+namespace {
+
+const QString kReconnecting = QString::fromUtf8("MQTT 连接断开，正在重连");
+
+MqttSettings settingsFor(const FakeBroker &broker, int qos, const QStringList &subscribe = {})
+{
+    MqttSettings s;
+    s.port = broker.port();
+    s.clientId = QStringLiteral("panel-7");
+    s.publishTopic = QStringLiteral("dev/cmd");
+    s.subscribeTopics = subscribe;
+    s.qos = qos;
+    return s;
+}
+
+bool connectTo(MqttLink &link, const MqttSettings &settings, LinkWatch &watch)
+{
+    QString error;
+    if (!link.configure(settings, &error)) {
+        qWarning("configure: %s", qPrintable(error));
+        return false;
+    }
+    return QTest::qWaitFor([&] { return watch.connected.contains(true); }, 5000);
+}
+
+QByteArray publishPacket(const QString &topic, const QByteArray &payload, int qos, quint16 id)
+{
+    MqttPublish p;
+    p.topic = topic;
+    p.payload = payload;
+    p.qos = qos;
+    p.packetId = id;
+    return mqttPublishPacket(p);
+}
+
+} // namespace
+
+class TestMqttLinkProtocol : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resendsUnacknowledgedPublishMarkedAsRepeat()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        MqttTimings timings;
+        timings.retransmitCheckMs = 20;
+        timings.resendAfterMs = 250;
+        timings.firstBackoffMs = 150;
+        link.setTimings(timings);
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+
+        const qint64 sentAt = broker.now();
+        QVERIFY(link.send("hi"));
+        QVERIFY(QTest::qWaitFor([&] { return watch.errors.size() >= 2; }, 5000));
+        QCOMPARE(watch.errors,
+                 (QStringList{kReconnecting + ": " + QString::fromUtf8("MQTT 发布确认超时"),
+                              QString::fromUtf8("1 条 MQTT 消息未获确认，视为发送失败 @dev/cmd")}));
+
+        const QList<SeenPacket> publishes = broker.packetsOfType(3);
+        QCOMPARE(publishes.size(), 3);
+        QCOMPARE(int(publishes.at(0).packet.flags), 0x2);
+        qint64 previous = sentAt;
+        for (int i = 0; i < 3; ++i) {
+            const SeenPacket &p = publishes.at(i);
+            QCOMPARE(p.packet.body, publishes.at(0).packet.body); // same id, same payload
+            if (i > 0) {
+                QCOMPARE(int(p.packet.flags), 0x8 | 0x2);
+                QVERIFY2(p.atMs - previous >= 240 && p.atMs - previous < 600,
+                         qPrintable(QString::number(p.atMs - previous)));
+            }
+            previous = p.atMs;
+        }
+
+        // Back after the first back-off, without sending the publish again.
+        QVERIFY(QTest::qWaitFor([&] { return watch.connected.count(true) == 2; }, 3000));
+        QCOMPARE(watch.connected, (QList<bool>{true, false, true}));
+        QVERIFY(watch.connectedAt.at(2) - watch.connectedAt.at(1) >= 140);
+        QTest::qWait(100);
+        QCOMPARE(broker.packetsOfType(3).size(), 3);
+        QVERIFY(!link.isBusy(QString()));
+    }
+
+    void completesQos2PublishAndResendsRelease()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        MqttTimings timings;
+        timings.retransmitCheckMs = 20;
+        timings.resendAfterMs = 200;
+        link.setTimings(timings);
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 2), watch));
+        QVERIFY(link.send("x"));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(3).size() == 1; }, 2000));
+        const quint16 id = mqttParsePacket(broker.packetsOfType(3).first().packet)->packetId;
+        broker.send(mqttAckPacket(5, id));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(6).size() == 1; }, 2000));
+        // The release goes again, with its fixed flags, until PUBCOMP comes.
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(6).size() == 2; }, 2000));
+        QCOMPARE(int(broker.packetsOfType(6).at(1).packet.flags), 2);
+        QCOMPARE(broker.packetsOfType(3).size(), 1);
+        QVERIFY(link.isBusy(QString()) == false);
+        broker.send(mqttAckPacket(7, id));
+        QTest::qWait(450);
+        QCOMPARE(broker.packetsOfType(6).size(), 2);
+        QVERIFY(watch.errors.isEmpty());
+    }
+
+    void reportsRefusedSubscriptionsOnly()
+    {
+        FakeBroker broker;
+        broker.subackCodes = QByteArray::fromHex("0180");
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 1, {"a", "b"}), watch));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 2000));
+        QTest::qWait(50);
+        QCOMPARE(watch.errors, QStringList{QString::fromUtf8("订阅 b 失败")});
+        QVERIFY(link.isConnected());
+        const QList<SeenPacket> subscribes = broker.packetsOfType(8);
+        QCOMPARE(subscribes.size(), 1);
+        QCOMPARE(int(subscribes.first().packet.flags), 2);
+    }
+
+    void deliversRepeatedQos2PublishOnce()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 2, {"in"}), watch));
+        broker.send(publishPacket("in", "one", 2, 7));
+        broker.send(publishPacket("in", "one", 2, 7));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(5).size() == 2; }, 2000));
+        QCOMPARE(watch.wire.size(), 1);
+        broker.send(mqttAckPacket(6, 7));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(7).size() == 1; }, 2000));
+        broker.send(publishPacket("in", "two", 2, 7));
+        QVERIFY(QTest::qWaitFor([&] { return watch.wire.size() == 2; }, 2000));
+        QCOMPARE(watch.wire.at(1).bytes, QByteArray("two"));
+        QCOMPARE(watch.wire.at(1).source.subchannel, QStringLiteral("in"));
+        for (const SeenPacket &p : broker.packetsOfType(5))
+            QCOMPARE(p.packet.body, QByteArray::fromHex("0007"));
+        // QoS 1 is acknowledged with PUBACK and delivered every time.
+        broker.send(publishPacket("in", "q1", 1, 9));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(4).size() == 1; }, 2000));
+        QCOMPARE(broker.packetsOfType(4).first().packet.body, QByteArray::fromHex("0009"));
+        QVERIFY(watch.errors.isEmpty());
+    }
+
+    void refusesPublishesBeyondTheWindow()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(link.send(QByteArray::number(i)));
+        QVERIFY(link.isBusy(QString()));
+        QCOMPARE(link.sendIfIdle("x"), 1);
+        QVERIFY(!link.send("ninth"));
+        QCOMPARE(watch.errors, QStringList{QString::fromUtf8("MQTT 发送队列已满 @dev/cmd")});
+        // An acknowledgement opens the window again.
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(3).size() == 8; }, 2000));
+        broker.send(mqttAckPacket(4, mqttParsePacket(broker.packetsOfType(3).first().packet)->packetId));
+        QVERIFY(QTest::qWaitFor([&] { return !link.isBusy(QString()); }, 2000));
+        QVERIFY(link.send("ninth"));
+    }
+
+    void refusesUnusableTopics_data()
+    {
+        QTest::addColumn<QString>("publishTopic");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("wildcard endpoint") << "dev/cmd" << "sensors/+";
+        QTest::newRow("multi-level wildcard") << "dev/cmd" << "sensors/#";
+        QTest::newRow("no publish topic") << "" << "";
+    }
+    void refusesUnusableTopics()
+    {
+        QFETCH(QString, publishTopic);
+        QFETCH(QString, endpoint);
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        MqttSettings s = settingsFor(broker, 0);
+        s.publishTopic = publishTopic;
+        QVERIFY(connectTo(link, s, watch));
+        QVERIFY(!link.canSendTo(endpoint));
+        QCOMPARE(link.write("x", endpoint), qint64(-2));
+        const QString expected = QString::fromUtf8("发送失败: 未设置发布主题");
+        QCOMPARE(watch.errors, QStringList{endpoint.isEmpty() ? expected : expected + " @" + endpoint});
+        QTest::qWait(50);
+        QVERIFY(broker.packetsOfType(3).isEmpty());
+    }
+
+    void closeSaysGoodbyeAndReportsLostPublishes()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+        QVERIFY(link.send("a"));
+        QVERIFY(link.write("b", "other/t") == 1);
+        QVERIFY(link.send("c"));
+        link.close();
+        QCOMPARE(watch.connected, (QList<bool>{true, false}));
+        QCOMPARE(watch.errors,
+                 (QStringList{QString::fromUtf8("2 条 MQTT 消息未获确认，视为发送失败 @dev/cmd"),
+                              QString::fromUtf8("1 条 MQTT 消息未获确认，视为发送失败 @other/t")}));
+        QVERIFY(QTest::qWaitFor([&] { return !broker.packetsOfType(14).isEmpty(); }, 2000));
+        QCOMPARE(broker.seen.last().packet.type, quint8(14));
+        QVERIFY(!link.isBusy(QString()));
+
+        // Without a session nothing is written and nothing is reported.
+        link.close();
+        QCOMPARE(watch.connected.size(), 2);
+        QCOMPARE(watch.errors.size(), 2);
+    }
+
+    void dropsSessionOnMalformedStream_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("length above 4 MiB") << QByteArray::fromHex("3081808002");
+        QTest::newRow("endless length") << QByteArray::fromHex("30FFFFFFFF");
+    }
+    void dropsSessionOnMalformedStream()
+    {
+        QFETCH(QByteArray, bytes);
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(connectTo(link, settingsFor(broker, 0), watch));
+        broker.send(bytes);
+        QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 2000));
+        QCOMPARE(watch.errors, QStringList{kReconnecting + ": " + QString::fromUtf8("收到无效数据")});
+        QCOMPARE(watch.connected, (QList<bool>{true, false}));
+        // And comes back by itself.
+        QVERIFY(QTest::qWaitFor([&] { return watch.connected.size() == 3; }, 3000));
+    }
+
+    void failsWhenTheBrokerRefuses()
+    {
+        FakeBroker broker;
+        broker.connackCode = 2;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(link.configure(settingsFor(broker, 0)));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 3000));
+        QCOMPARE(watch.errors, QStringList{QString::fromUtf8("MQTT 连接失败: 客户端ID无效")});
+        QCOMPARE(watch.connected, QList<bool>{false});
+        QTest::qWait(1200);
+        QCOMPARE(broker.connections, 1); // no retry before any session
+    }
+
+    void connectsWithRandomClientIdWhenBlank()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        MqttSettings s = settingsFor(broker, 0);
+        s.clientId.clear();
+        QVERIFY(connectTo(link, s, watch));
+        const QByteArray body = broker.packetsOfType(1).first().packet.body;
+        // Protocol name, level, flags (clean session only), keep-alive 60.
+        QCOMPARE(body.left(10).toHex(), QByteArray("00044d5154540402003c"));
+        QCOMPARE(body.mid(10, 2).toHex(), QByteArray("0010"));
+        QVERIFY(QRegularExpression(QStringLiteral("^vantelo-[0-9a-f]{8}$"))
+                    .match(QString::fromLatin1(body.mid(12)))
+                    .hasMatch());
+    }
+
+    void namesBareValuesAfterTheirTopic()
+    {
+        FakeBroker broker;
+        MqttLink link;
+        LinkWatch watch(link);
+        MqttSettings s = settingsFor(broker, 0, {"dev/{session}/t"});
+        s.sessionId = QStringLiteral("0f3c5a9e12b4d678");
+        QVERIFY(connectTo(link, s, watch));
+        broker.send(publishPacket("dev/0f3c5a9e12b4d678/t", "21.5", 0, 0));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.messages.isEmpty(); }, 2000));
+        const Message m = watch.messages.first();
+        QCOMPARE(m.value(QStringLiteral("dev/{session}/t")), m.value(QStringLiteral("ch0")));
+        QVERIFY(m.value(QStringLiteral("ch0")).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMqttLinkProtocol)
+#include "tst_mqttlinkprotocol.moc"
