@@ -62,6 +62,26 @@ struct TemplatePiece
 // The whole text is a template variable name: [A-Za-z_][A-Za-z0-9_]*.
 bool isTemplateVariableName(const QString &text);
 
+// Where a command goes; slave and function only for Modbus.
+struct CommandRoute
+{
+    enum Kind : qint32 { Stream = 1, Can = 2, S7 = 3, Modbus = 4 };
+
+    Kind kind = Stream;
+    qint32 slave = 0;
+    qint32 function = 0;
+    bool hasModbus = false;
+};
+
+// One option of a choice widget.
+struct ComboOption
+{
+    QString label;
+    QString value;
+
+    bool operator==(const ComboOption &o) const { return label == o.label && value == o.value; }
+};
+
 namespace CommandEncoder {
 
 // The current value of a referenced widget or data point.
@@ -209,6 +229,66 @@ CommandResult frameSequence(const QJsonObject &properties, const QJsonObject &fr
                             const InputLookup &inputs, FieldEncoding encoding);
 // Empty when the command's template fields or frame sequence encode, else the first error.
 QString checkTemplateCommand(const QJsonObject &properties, const QJsonObject &frameTemplates);
+
+// ---- Modbus write commands ----
+
+std::optional<ModbusRequest> checkModbusRange(qint64 slave, qint64 function, qint64 address, qint64 value,
+                                              QString *error);
+std::optional<ModbusRequest> checkModbusWriteValue(qint64 slave, qint64 function, qint64 address,
+                                                   const QString &valueText, const QString &dataType,
+                                                   const QString &registerOrder, QString *error, double scale = 1.0,
+                                                   double offset = 0.0);
+// Without a value the widget's "mbValue" is written.
+CommandResult encodeModbusWrite(const QJsonObject &properties, const std::optional<QString> &value = std::nullopt);
+int toggleFunctionCode(const QJsonObject &properties);
+CommandResult toggleModbusWrite(const QJsonObject &properties, bool on);
+EncodedCommand modbusCommand(const QJsonObject &properties, const ModbusRequest &request);
+QByteArray modbusRtuFrame(const ModbusRequest &request);
+QByteArray modbusAsciiFrame(const ModbusRequest &request);
+QByteArray modbusTcpFrame(const ModbusRequest &request, quint16 transactionId);
+// 1, 2, … 65535, 0, 1, … shared by the whole process.
+quint16 nextModbusTransactionId();
+
+// ---- S7 writes, choice options, routes ----
+
+CommandResult encodeS7Write(const QJsonObject &properties, const std::optional<QString> &value = std::nullopt);
+QList<ComboOption> comboOptions(const QJsonArray &options, const QString &enumTable, const QJsonObject &enumTables);
+CommandRoute commandRoute(const QJsonObject &properties, const QString &widgetType);
+CommandRoute commandRouteOf(const EncodedCommand &command);
+
+// ---- input lists ----
+
+std::optional<ValueAssignment> inputAssignment(const CommandInput &input, const InputLookup &lookup);
+CommandResult missingInputError(qsizetype index, const QString &inputId);
+CommandResult encodeInputList(const QJsonObject &properties, CommandKind kind, const QList<CommandInput> &inputs,
+                              const InputLookup &lookup, BinaryFrameLayout *layout,
+                              const std::optional<QJsonObject> &sendTemplate);
+CommandResult encodeModbusMultiWrite(const QJsonObject &properties, const QList<CommandInput> &inputs,
+                                     const InputLookup &lookup);
+
+// ---- widget command entry ----
+
+CommandResult buttonFromProperties(const QJsonObject &properties, const InputLookup &lookup,
+                                   BinaryFrameLayout *layout, const QJsonObject &frameTemplates);
+CommandResult encodeValue(const QJsonObject &properties, const QString &value, BinaryFrameLayout *layout,
+                          const QJsonObject &frameTemplates);
+CommandResult encodeText(const QJsonObject &properties, const ComboOption &option,
+                         const QJsonObject &frameTemplates);
+CommandResult releaseCommand(const QJsonObject &properties, BinaryFrameLayout *layout,
+                             const QJsonObject &frameTemplates);
+CommandResult toggleCommand(const QJsonObject &properties, bool on, const QJsonObject &frameTemplates);
+
+// ---- input-id mapping ----
+
+// Rewrites every command input id of one widget in place; ids that map to themselves
+// leave the object untouched.
+void mapInputIds(QJsonObject &properties, const std::function<QString(const QString &)> &rename);
+
+// ---- previews ----
+
+QString commandDetails(const EncodedCommand &command, const QString &displayFormat);
+QString commandSummary(const EncodedCommand &command, bool withAddresses);
+QString modbusValueText(const ModbusRequest &request);
 
 } // namespace CommandEncoder
 

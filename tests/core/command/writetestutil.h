@@ -1,0 +1,43 @@
+#pragma once
+
+// Small helpers shared by the write-command tests: property objects written with
+// single quotes, and request texts that compare in one line.
+
+#include "core/parsing/modbusrequest.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace writetest {
+
+// JSON with ' for " so that test tables stay readable.
+inline QJsonObject props(const char *json)
+{
+    QString text = QString::fromUtf8(json);
+    text.replace(QLatin1Char('\''), QLatin1Char('"'));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON %s: %s", json, qPrintable(error.errorString()));
+    return doc.object();
+}
+
+// "slave fn address count [values] bit action"
+inline QString requestText(const vtl::ModbusRequest &r)
+{
+    QStringList values;
+    for (quint16 v : r.values)
+        values.append(QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper());
+    return QStringLiteral("%1 %2 %3 %4 [%5] %6 %7")
+        .arg(r.slave)
+        .arg(r.function)
+        .arg(r.address)
+        .arg(r.count)
+        .arg(values.join(u' '))
+        .arg(r.bit)
+        .arg(r.bitAction);
+}
+
+} // namespace writetest
