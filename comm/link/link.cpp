@@ -1,7 +1,8 @@
 #include "comm/link/link.h"
 
-#include "comm/link/modbusmaster.h"
-#include "comm/link/modbusslave.h"
+#include "comm/modbus/modbusmaster.h"
+#include "comm/modbus/modbusslave.h"
+#include "core/parsing/modbusrequestframer.h"
 #include "core/common/sequence.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/modbusrequests.h"

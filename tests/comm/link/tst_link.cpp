@@ -1,6 +1,6 @@
 #include "comm/link/link.h"
-#include "comm/link/modbusmaster.h"
-#include "comm/link/modbusslave.h"
+#include "comm/modbus/modbusmaster.h"
+#include "comm/modbus/modbusslave.h"
 #include "comm/link/linktestkit.h"
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/modbusrequests.h"
@@ -112,27 +112,41 @@ public:
     QHash<QString, qint64> takeIncompleteWrites() override { return std::exchange(incomplete, {}); }
 };
 
-// A slave that answers every request with "R" and the request, after its settings' delay.
-class EchoSlave : public ModbusSlave
+// A local slave with address 1 and every area 0-99, all 0.
+ModbusSlaveSettings slaveSettings(int delayMs)
+{
+    ModbusSlaveSettings settings;
+    settings.replyDelayMs = delayMs;
+    return settings;
+}
+
+ModbusRegisterImage slaveImage()
+{
+    ModbusSlaveAreaRanges ranges;
+    for (const char *code : {"co", "di", "hr", "ir"})
+        ranges.insert(QString::fromLatin1(code), {0, 100});
+    return parseSlaveInit(ranges, QStringLiteral("hr0=17\nhr1=18"));
+}
+
+class TestSlave : public ModbusSlave
 {
 public:
-    explicit EchoSlave(int delayMs) : ModbusSlave(ModbusSlaveSettings{delayMs}) {}
+    explicit TestSlave(int delayMs) : ModbusSlave(slaveSettings(delayMs), slaveImage())
+    {
+        connect(this, &ModbusSlave::logged, this, [this](const QString &text, const QString &level,
+                                                        const QString &endpoint) {
+            if (level == QLatin1String("ok"))
+                sentNotes << text + QLatin1Char('@') + endpoint;
+        });
+    }
 
     QStringList sentNotes;
-
-    ModbusSlaveAnswer handleRequest(bool, const QByteArray &frame, const QString &) override
-    {
-        ModbusSlaveAnswer answer;
-        answer.handled = true;
-        if (!frame.startsWith("other"))
-            answer.response = "R" + frame;
-        return answer;
-    }
-    void noteAnswerSent(const ModbusSlaveAnswer &answer, const QString &endpoint) override
-    {
-        sentNotes << QString::fromLatin1(answer.response) + QLatin1Char('@') + endpoint;
-    }
 };
+
+QByteArray withCrc(const QByteArray &body)
+{
+    return body + crc16Modbus(body);
+}
 
 const char *const kFooterFormat = R"({"header":"AA","footer":"55","fields":[["v",0,1,"uint8"]]})";
 const char *const kIdleFormat =
@@ -175,6 +189,7 @@ private Q_SLOTS:
 
     void slaveAnswersAfterDelayInArrivalOrder();
     void slaveAnswerWithoutDelayLeavesFromEventLoop();
+    void slaveUnknownFunctionIsFramedAfterSilence();
     void slaveAnswerOfEndedPeerIsDropped();
 
     void sendRefusedWhenClosedOrEmpty();
@@ -288,7 +303,7 @@ void TestLink::parseModeChanges()
     QFETCH(bool, masterLink);
 
     FakeLink link;
-    EchoSlave slave(0);
+    TestSlave slave(0);
     if (withSlave)
         link.setModbusSlave(&slave);
     const Parser *old = link.parser();
@@ -498,59 +513,86 @@ void TestLink::slaveAnswersAfterDelayInArrivalOrder()
 {
     FakeLink link;
     link.connectNow();
-    EchoSlave slave(100);
+    TestSlave slave(100);
     link.setModbusSlave(&slave);
     QVERIFY(link.setParseMode(QStringLiteral("modbus"), {}));
     QVERIFY(link.isModbusSlave());
     Transcript t(&link);
     QElapsedTimer clock;
     clock.start();
-    link.receiveBytes(link.parser(), "q1", 0);
-    link.receiveBytes(link.parser(), "other", 0); // not for this slave: no answer
-    link.receiveBytes(link.parser(), "q2", 0);
-    // The requests themselves are reported at once.
-    QCOMPARE(t.take(), (QStringList{"wire 7131 @", "raw 7131 @", "unit {} 7131 @",
-                                    "wire 6f74686572 @", "raw 6f74686572 @",
-                                    "unit {} 6f74686572 @", "wire 7132 @", "raw 7132 @",
-                                    "unit {} 7132 @"}));
+    const QByteArray q1 = withCrc(QByteArray::fromHex("010300000001"));
+    const QByteArray other = withCrc(QByteArray::fromHex("020300000001")); // not for this slave
+    const QByteArray q2 = withCrc(QByteArray::fromHex("010300010001"));
+    link.receiveBytes(link.parser(), q1 + other, 0);
+    link.receiveBytes(link.parser(), q2, 0);
+    // The requests themselves are reported at once, each as it was framed.
+    const auto hex = [](const QByteArray &b) { return QString::fromLatin1(b.toHex()); };
+    QCOMPARE(t.take(), (QStringList{"wire " + hex(q1 + other) + " @", "raw " + hex(q1) + " @",
+                                    "unit {} " + hex(q1) + " @", "raw " + hex(other) + " @",
+                                    "unit {} " + hex(other) + " @", "wire " + hex(q2) + " @",
+                                    "raw " + hex(q2) + " @", "unit {} " + hex(q2) + " @"}));
     QTRY_COMPARE_WITH_TIMEOUT(link.written.size(), 2, 3000);
     QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(link.written, (QByteArrayList{"Rq1", "Rq2"}));
-    QCOMPARE(t.take(), (QStringList{"sent 527131 @", "sent 527132 @"}));
-    QCOMPARE(slave.sentNotes, (QStringList{"Rq1@", "Rq2@"}));
+    const QByteArray r1 = withCrc(QByteArray::fromHex("01030200 11"));
+    const QByteArray r2 = withCrc(QByteArray::fromHex("01030200 12"));
+    QCOMPARE(link.written, (QByteArrayList{r1, r2}));
+    QCOMPARE(t.take(), (QStringList{"sent " + hex(r1) + " @", "sent " + hex(r2) + " @"}));
+    QCOMPARE(slave.answerCount(), 2);
+    QCOMPARE(slave.sentNotes.size(), 2);
+    QVERIFY(slave.sentNotes.at(0).startsWith(QStringLiteral("发 01 03 02 00 11 ")));
+    QVERIFY(slave.sentNotes.at(1).endsWith(QStringLiteral(" · 正常@")));
 }
 
 void TestLink::slaveAnswerWithoutDelayLeavesFromEventLoop()
 {
     FakeLink link;
     link.connectNow();
-    EchoSlave slave(0);
+    TestSlave slave(0);
     link.setModbusSlave(&slave);
     QVERIFY(link.setParseMode(QStringLiteral("modbus_tcp"), {}));
-    link.receiveBytes(link.parser(), "q", 0);
+    link.receiveBytes(link.parser(), QByteArray::fromHex("0007000000060103000000"), 0);
+    link.receiveBytes(link.parser(), QByteArray::fromHex("01"), 0);
     QVERIFY(link.written.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(link.written, (QByteArrayList{"Rq"}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.written, (QByteArrayList{QByteArray::fromHex("000700000005010302 0011")}),
+                              2000);
+}
+
+void TestLink::slaveUnknownFunctionIsFramedAfterSilence()
+{
+    FakeLink link;
+    link.connectNow();
+    TestSlave slave(0);
+    link.setModbusSlave(&slave);
+    QVERIFY(link.setParseMode(QStringLiteral("modbus"), {}));
+    QElapsedTimer clock;
+    clock.start();
+    link.receiveBytes(link.parser(), withCrc(QByteArray::fromHex("012B0E0100")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(link.written, (QByteArrayList{QByteArray::fromHex("01AB019EF0")}), 2000);
+    QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(slave.exceptionCount(), 1);
 }
 
 void TestLink::slaveAnswerOfEndedPeerIsDropped()
 {
     FakeLink link;
     link.connectNow();
-    EchoSlave slave(30);
+    TestSlave slave(30);
     link.setModbusSlave(&slave);
     QVERIFY(link.setParseMode(QStringLiteral("modbus"), {}));
-    link.receiveBytes(link.parser(), "q", 0);
+    const QByteArray q = withCrc(QByteArray::fromHex("010300000001"));
+    link.receiveBytes(link.parser(), q, 0);
     link.resetDefaultSource(); // the stream reopened: its answers go with it
     QTest::qWait(80);
     QVERIFY(link.written.isEmpty());
 
     // A closed link cannot take the answer: dropped without bytesSent or a note.
-    link.receiveBytes(link.parser(), "q", 0);
+    link.receiveBytes(link.parser(), q, 0);
     link.open = false;
     Transcript t(&link);
     QTest::qWait(80);
     QVERIFY(t.lines.isEmpty());
     QVERIFY(slave.sentNotes.isEmpty());
+    QCOMPARE(slave.answerCount(), 0);
 }
 
 void TestLink::sendRefusedWhenClosedOrEmpty()

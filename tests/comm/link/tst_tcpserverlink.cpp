@@ -1,6 +1,6 @@
 #include "comm/link/tcpserverlink.h"
 #include "comm/link/linktestkit.h"
-#include "comm/link/modbusmaster.h"
+#include "comm/modbus/modbusmaster.h"
 
 #include <QTcpServer>
 #include <QTest>

@@ -1,0 +1,331 @@
+#include "comm/modbus/modbusmaster.h"
+
+#include "comm/link/link.h"
+#include "core/i18n/translator.h"
+#include "core/parsing/modbusframing.h"
+#include "core/parsing/modbusrequests.h"
+#include "core/parsing/parser.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace vtl {
+
+namespace {
+
+// One counter for the whole process, so that two masters on one TCP connection never
+// reuse each other's transaction numbers.
+int nextTransactionId()
+{
+    static std::atomic<quint32> counter{0};
+    return int((counter.fetch_add(1) + 1) & 0xFFFF);
+}
+
+QString timeoutText(int timeoutMs)
+{
+    return translateText("无响应（%1 ms 超时）").arg(timeoutMs);
+}
+
+ModbusResult failure(const QString &error, bool timedOut = false, bool aborted = false)
+{
+    ModbusResult result;
+    result.error = error;
+    result.timedOut = timedOut;
+    result.aborted = aborted;
+    return result;
+}
+
+} // namespace
+
+ModbusMaster::ModbusMaster(Link *link, const QString &endpoint)
+    : QObject(link), m_link(link), m_endpoint(endpoint)
+{
+    m_responseTimer.setSingleShot(true);
+    connect(&m_responseTimer, &QTimer::timeout, this, &ModbusMaster::onTimeout);
+    connect(link, &Link::messageReceived, this, &ModbusMaster::onReply);
+    connect(link, &Link::streamClosed, this, [this](const DataSource &source) {
+        if (source.subchannel == m_endpoint)
+            abortAll();
+    });
+    connect(link, &Link::connectedChanged, this, [this](bool connected) {
+        if (!connected)
+            abortAll();
+    });
+}
+
+QByteArray ModbusMaster::frameRequest(const ModbusRequest &r, const QString &mode) const
+{
+    if (mode == LinkParser::kModeModbusTcp)
+        return buildModbusTcpRequest(r.slave, r.function, r.address, r.count, r.count, nextTransactionId(), r.values);
+    if (mode == LinkParser::kModeModbusAscii)
+        return buildModbusAsciiRequest(r.slave, r.function, r.address, r.count, r.count, r.values);
+    return buildModbusRtuRequest(r.slave, r.function, r.address, r.count, r.count, r.values);
+}
+
+QByteArray ModbusMaster::send(const ModbusRequest &request, int timeoutMs, bool poll, Callback callback,
+                              const QString &endpoint)
+{
+    const QString target = endpoint.isEmpty() ? m_endpoint : endpoint;
+    if (!m_link->canSendTo(target))
+        return {};
+
+    Pending entry;
+    entry.request = request;
+    if (request.function == 6 && request.bit >= 0 && request.bit <= 15) {
+        entry.deferredBitWrite = request;
+        ModbusRequest read;
+        read.slave = request.slave;
+        read.function = 3;
+        read.address = request.address;
+        read.count = 1;
+        entry.request = read;
+    }
+    entry.frameMode = m_link->parseMode();
+    entry.frame = frameRequest(entry.request, entry.frameMode);
+    entry.timeoutMs = std::max(timeoutMs, 1);
+    entry.poll = poll;
+    entry.callback = std::move(callback);
+    entry.endpoint = target;
+    const QByteArray frame = entry.frame;
+
+    if (m_inFlight || !m_queue.isEmpty() || m_sending) {
+        if (m_queue.size() >= kMaxQueue) {
+            if (poll)
+                return {};
+            qsizetype newestPoll = -1;
+            for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
+                if (m_queue.at(i).poll) {
+                    newestPoll = i;
+                    break;
+                }
+            }
+            if (newestPoll < 0)
+                return {};
+            m_queue.removeAt(newestPoll);
+        }
+        if (poll) {
+            m_queue.append(std::move(entry));
+        } else {
+            const auto firstPoll = std::find_if(m_queue.begin(), m_queue.end(),
+                                                [](const Pending &p) { return p.poll; });
+            m_queue.insert(firstPoll, std::move(entry));
+        }
+        sendNext();
+        return frame;
+    }
+
+    m_inFlight = std::move(entry);
+    m_responseTimer.start(m_inFlight->timeoutMs);
+    const QPointer<ModbusMaster> self(this);
+    const bool sent = m_link->send(frame, target);
+    if (!self)
+        return {};
+    if (!sent) {
+        m_responseTimer.stop();
+        m_inFlight.reset();
+        return {};
+    }
+    return frame;
+}
+
+void ModbusMaster::sendNext()
+{
+    if (m_sending)
+        return;
+    m_sending = true;
+    const QPointer<ModbusMaster> self(this);
+    while (true) {
+        if (m_inFlight || m_queue.isEmpty()) {
+            m_sending = false;
+            if (!m_inFlight)
+                Q_EMIT queueIdle();
+            return;
+        }
+        Pending entry = m_queue.takeFirst();
+        const QString mode = m_link->parseMode();
+        if (mode != entry.frameMode) {
+            entry.frame = frameRequest(entry.request, mode);
+            entry.frameMode = mode;
+        }
+        const QByteArray frame = entry.frame;
+        const QString target = entry.endpoint;
+        m_inFlight = std::move(entry);
+        m_responseTimer.start(m_inFlight->timeoutMs);
+        const bool sent = m_link->send(frame, target);
+        if (!self)
+            return;
+        if (sent)
+            continue;
+        m_responseTimer.stop();
+        Pending failed = std::move(*m_inFlight);
+        m_inFlight.reset();
+        if (failed.callback) {
+            ModbusResult result = failure(translateText("发送失败"));
+            result.master = this;
+            failed.callback(result);
+            if (!self)
+                return;
+        }
+    }
+}
+
+void ModbusMaster::onReply(const Message &message, const DataSource &source)
+{
+    if (!m_inFlight || (!m_endpoint.isEmpty() && source.subchannel != m_endpoint))
+        return;
+    const ModbusRequest &request = m_inFlight->request;
+    if (!message.contains(QStringLiteral("slave")))
+        return;
+    bool ok = false;
+    const int slave = message.value(QStringLiteral("slave")).toInt(&ok);
+    if (!ok || slave != request.slave)
+        return;
+    const int function = message.value(QStringLiteral("fc")).toInt();
+    if (function != request.function && function != (request.function | 0x80))
+        return;
+    QVariant start = message.value(QStringLiteral("start"));
+    if (!message.contains(QStringLiteral("start")))
+        start = message.value(QStringLiteral("address"));
+    if (start.isValid()) {
+        bool startOk = false;
+        const int address = start.toInt(&startOk);
+        if (!startOk || address != request.address)
+            return;
+    } else if (function < 0x80) {
+        return;
+    }
+
+    ModbusResult result;
+    result.message = message;
+    result.source = source;
+    const QString text = modbusResultText(message);
+    result.ok = text.isEmpty();
+    if (!result.ok)
+        result.error = translateText("设备返回%1").arg(text);
+    if (m_inFlight->deferredBitWrite && result.ok) {
+        continueBitWrite(result);
+        return;
+    }
+    finish(result);
+}
+
+void ModbusMaster::continueBitWrite(const ModbusResult &readResult)
+{
+    const ModbusRequest deferred = *m_inFlight->deferredBitWrite;
+    const QVariant read = readResult.message.value(QStringLiteral("hr") + QString::number(deferred.address));
+    bool ok = false;
+    const qlonglong value = read.isValid() ? read.toLongLong(&ok) : 0;
+    if (!ok || value < 0 || value > 65535) {
+        ModbusResult result = failure(translateText("读取保持寄存器 %1 失败").arg(deferred.address));
+        result.message = readResult.message;
+        result.source = readResult.source;
+        finish(result);
+        return;
+    }
+    quint16 next = quint16(value);
+    const quint16 mask = quint16(1u << deferred.bit);
+    switch (deferred.bitAction) {
+    case 0: next |= mask; break;
+    case 1: next &= quint16(~mask); break;
+    case 2: next ^= mask; break;
+    default: break;
+    }
+    ModbusRequest write;
+    write.slave = deferred.slave;
+    write.function = 6;
+    write.address = deferred.address;
+    write.count = next;
+    const QString mode = m_link->parseMode();
+    m_inFlight->request = write;
+    m_inFlight->frame = frameRequest(write, mode);
+    m_inFlight->frameMode = mode;
+    m_inFlight->deferredBitWrite.reset();
+    m_responseTimer.start(m_inFlight->timeoutMs);
+    const QPointer<ModbusMaster> self(this);
+    const bool sent = m_link->send(m_inFlight->frame, m_inFlight->endpoint);
+    if (!self)
+        return;
+    if (!sent && m_inFlight)
+        finish(failure(translateText("发送失败")));
+}
+
+void ModbusMaster::finish(ModbusResult result)
+{
+    if (!m_inFlight)
+        return;
+    Pending entry = std::move(*m_inFlight);
+    m_inFlight.reset();
+    m_responseTimer.stop();
+    if (result.timedOut) {
+        // A late reply must not be paired with a later read of the same registers.
+        m_link->modbusRequestsFor(entry.endpoint)->forgetRequest(entry.frame, entry.frameMode);
+    }
+    result.master = this;
+    const QPointer<ModbusMaster> self(this);
+    if (entry.callback)
+        entry.callback(result);
+    if (self)
+        sendNext();
+}
+
+void ModbusMaster::onTimeout()
+{
+    if (!m_inFlight)
+        return;
+    finish(failure(timeoutText(m_inFlight->timeoutMs), true));
+}
+
+void ModbusMaster::abortAll()
+{
+    QList<Pending> entries;
+    if (m_inFlight)
+        entries.append(std::move(*m_inFlight));
+    m_inFlight.reset();
+    entries += std::exchange(m_queue, {});
+    m_responseTimer.stop();
+    const QPointer<ModbusMaster> self(this);
+    for (const Pending &entry : std::as_const(entries)) {
+        if (!entry.callback)
+            continue;
+        ModbusResult result = failure(timeoutText(entry.timeoutMs), true, true);
+        result.master = this;
+        entry.callback(result);
+        if (!self)
+            return;
+    }
+}
+
+bool ModbusMaster::hasPendingWrites() const
+{
+    if (m_inFlight && m_inFlight->deferredBitWrite)
+        return true;
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [](const Pending &p) { return !p.poll; });
+}
+
+bool ModbusMaster::isIdle() const
+{
+    return !m_inFlight && m_queue.isEmpty() && !m_sending;
+}
+
+QString modbusResultText(const Message &reply)
+{
+    if (!reply.contains(QStringLiteral("error")))
+        return QString();
+    const int code = reply.value(QStringLiteral("error")).toInt();
+    const char *name = nullptr;
+    switch (code) {
+    case 1: name = QT_TRANSLATE_NOOP("vtl", "非法功能码"); break;
+    case 2: name = QT_TRANSLATE_NOOP("vtl", "非法数据地址"); break;
+    case 3: name = QT_TRANSLATE_NOOP("vtl", "非法数据值"); break;
+    case 4: name = QT_TRANSLATE_NOOP("vtl", "从站设备故障"); break;
+    case 5: name = QT_TRANSLATE_NOOP("vtl", "已确认，处理中"); break;
+    case 6: name = QT_TRANSLATE_NOOP("vtl", "从站忙"); break;
+    case 10: name = QT_TRANSLATE_NOOP("vtl", "网关路径不可用"); break;
+    case 11: name = QT_TRANSLATE_NOOP("vtl", "网关目标设备无响应"); break;
+    default: break;
+    }
+    const QString hex = QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    return translateText("异常 %1 %2").arg(hex, name ? translateText(name) : QString()).trimmed();
+}
+
+} // namespace vtl
