@@ -1,5 +1,7 @@
 #include "comm/modbus/modbusmaster.h"
 
+#include "core/command/commandencoder.h"
+
 #include "comm/link/link.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/modbusframing.h"
@@ -7,19 +9,10 @@
 #include "core/parsing/parser.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace vtl {
 
 namespace {
-
-// One counter for the whole process, so that two masters on one TCP connection never
-// reuse each other's transaction numbers.
-int nextTransactionId()
-{
-    static std::atomic<quint32> counter{0};
-    return int((counter.fetch_add(1) + 1) & 0xFFFF);
-}
 
 QString timeoutText(int timeoutMs)
 {
@@ -55,11 +48,13 @@ ModbusMaster::ModbusMaster(Link *link, const QString &endpoint)
 
 QByteArray ModbusMaster::frameRequest(const ModbusRequest &r, const QString &mode) const
 {
+    // One transaction counter for the whole process, shared with the command encoder, so two
+    // masters on one TCP connection never reuse each other's numbers.
     if (mode == LinkParser::kModeModbusTcp)
-        return buildModbusTcpRequest(r.slave, r.function, r.address, r.count, r.count, nextTransactionId(), r.values);
+        return CommandEncoder::modbusTcpFrame(r, CommandEncoder::nextModbusTransactionId());
     if (mode == LinkParser::kModeModbusAscii)
-        return buildModbusAsciiRequest(r.slave, r.function, r.address, r.count, r.count, r.values);
-    return buildModbusRtuRequest(r.slave, r.function, r.address, r.count, r.count, r.values);
+        return CommandEncoder::modbusAsciiFrame(r);
+    return CommandEncoder::modbusRtuFrame(r);
 }
 
 QByteArray ModbusMaster::send(const ModbusRequest &request, int timeoutMs, bool poll, Callback callback,
