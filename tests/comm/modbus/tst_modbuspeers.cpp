@@ -1,9 +1,11 @@
+#include "comm/link/seriallink.h"
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/tcpserverlink.h"
 #include "comm/modbus/modbusmaster.h"
 #include "comm/modbus/modbusslave.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -25,13 +27,18 @@ public:
             m_process.waitForFinished(3000);
         }
     }
-    quint16 startTcp()
+    quint16 startTcp() { return start({QStringLiteral("tcp")}) ? m_port : 0; }
+    // mode: rtu or ascii; device: the slave's end of a pty pair.
+    bool startSerial(const QString &mode, const QString &device) { return start({mode, device}); }
+
+private:
+    bool start(const QStringList &arguments)
     {
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QString::fromLatin1(kSlaveScript), QStringLiteral("tcp"), QStringLiteral("--max-seconds"),
-                         QStringLiteral("30")});
+                        QStringList{QString::fromLatin1(kSlaveScript)} + arguments
+                            + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("30")});
         if (!m_process.waitForStarted(5000))
-            return 0;
+            return false;
         QElapsedTimer t;
         t.start();
         QByteArray out;
@@ -39,14 +46,78 @@ public:
             m_process.waitForReadyRead(100);
             out += m_process.readAllStandardOutput();
         }
-        if (!out.startsWith("READY "))
-            return 0;
-        return quint16(out.mid(6).trimmed().toUInt());
+        if (!out.startsWith("READY ")) {
+            qWarning("the pymodbus slave did not start: %s %s", out.constData(),
+                     m_process.readAllStandardError().constData());
+            return false;
+        }
+        m_port = quint16(out.mid(6).trimmed().toUInt());
+        return true;
     }
 
-private:
     QProcess m_process;
+    quint16 m_port = 0;
 };
+
+// A socat pseudo-terminal pair of the test's own; socat is killed with the object.
+class PtyPair
+{
+public:
+    ~PtyPair()
+    {
+        if (m_socat.state() != QProcess::NotRunning) {
+            m_socat.kill();
+            m_socat.waitForFinished(3000);
+        }
+    }
+    bool start()
+    {
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty())
+            return false;
+        m_socat.start(socat, {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
+                              QStringLiteral("pty,raw,echo=0")});
+        if (!m_socat.waitForStarted(5000))
+            return false;
+        static const QRegularExpression ptyLine(QStringLiteral("PTY is (\\S+)"));
+        QByteArray err;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && m_socat.state() != QProcess::NotRunning) {
+            m_socat.waitForReadyRead(50);
+            err += m_socat.readAllStandardError();
+            QStringList names;
+            for (const QRegularExpressionMatch &m : ptyLine.globalMatch(QString::fromLocal8Bit(err)))
+                names << m.captured(1);
+            if (names.size() == 2 && err.contains("starting data transfer loop")) {
+                first = names.at(0);
+                second = names.at(1);
+                return true;
+            }
+        }
+        qWarning("socat gave no pty pair: %s", err.constData());
+        return false;
+    }
+
+    QString first;
+    QString second;
+
+private:
+    QProcess m_socat;
+};
+
+bool openSerial(SerialLink &link, const QString &device, const QString &mode)
+{
+    SerialSettings settings;
+    settings.portName = device;
+    settings.baudRate = 9600;
+    QString error;
+    if (!link.open(settings, &error)) {
+        qWarning("cannot open %s: %s", qPrintable(device), qPrintable(error));
+        return false;
+    }
+    return link.setParseMode(mode, {});
+}
 
 ModbusRequest request(int slave, int function, int address, int count, QList<quint16> values = {})
 {
@@ -83,7 +154,10 @@ class TestModbusPeers : public QObject
 
 private Q_SLOTS:
     void masterAgainstPymodbusTcp();
+    void masterAgainstPymodbusSerial_data();
+    void masterAgainstPymodbusSerial();
     void mbpollReadsOurTcpSlave();
+    void mbpollPollsOurRtuSlave();
 };
 
 void TestModbusPeers::masterAgainstPymodbusTcp()
@@ -133,6 +207,68 @@ void TestModbusPeers::masterAgainstPymodbusTcp()
     QVERIFY(r.timedOut);
 }
 
+void TestModbusPeers::masterAgainstPymodbusSerial_data()
+{
+    QTest::addColumn<QString>("slaveMode");
+    QTest::addColumn<QString>("parseMode");
+    QTest::newRow("rtu") << QStringLiteral("rtu") << QStringLiteral("modbus");
+    QTest::newRow("ascii") << QStringLiteral("ascii") << QStringLiteral("modbus_ascii");
+}
+
+void TestModbusPeers::masterAgainstPymodbusSerial()
+{
+    QFETCH(QString, slaveMode);
+    QFETCH(QString, parseMode);
+    PtyPair pty;
+    QVERIFY2(pty.start(), "no socat pty pair (socat missing?)");
+    PySlave peer;
+    QVERIFY2(peer.startSerial(slaveMode, pty.first), "the pymodbus slave did not start (python3-pymodbus missing?)");
+    SerialLink link;
+    QVERIFY(openSerial(link, pty.second, parseMode));
+    ModbusMaster *master = link.modbusMaster();
+
+    ModbusResult r = exchange(master, request(1, 3, 10, 3));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.value(QStringLiteral("hr10")).toInt(), 1010);
+    QCOMPARE(r.message.value(QStringLiteral("hr12")).toInt(), 1012);
+    r = exchange(master, request(17, 4, 7, 1));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.value(QStringLiteral("ir7")).toInt(), 3007);
+    r = exchange(master, request(1, 1, 2, 5));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    for (int a = 2; a < 7; ++a)
+        QCOMPARE(r.message.value(QStringLiteral("co%1").arg(a)).toInt(), a % 3 == 0 ? 1 : 0);
+
+    // Writes, read back.
+    r = exchange(master, request(1, 16, 30, 3, {0, 65535, 4660}));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    r = exchange(master, request(1, 6, 33, 77));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    r = exchange(master, request(1, 3, 30, 4));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.value(QStringLiteral("hr30")).toInt(), 0);
+    QCOMPARE(r.message.value(QStringLiteral("hr31")).toInt(), 65535);
+    QCOMPARE(r.message.value(QStringLiteral("hr32")).toInt(), 4660);
+    QCOMPARE(r.message.value(QStringLiteral("hr33")).toInt(), 77);
+    r = exchange(master, request(1, 5, 4, 0xFF00));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    r = exchange(master, request(1, 5, 3, 0));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    r = exchange(master, request(1, 1, 3, 2));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.value(QStringLiteral("co3")).toInt(), 0);
+    QCOMPARE(r.message.value(QStringLiteral("co4")).toInt(), 1);
+
+    // Past the slave's 1000 registers: an exception reply, then the link still works.
+    r = exchange(master, request(1, 3, 998, 4));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.timedOut);
+    QVERIFY2(r.error.startsWith(QStringLiteral("设备返回异常 02")), qPrintable(r.error));
+    r = exchange(master, request(1, 3, 999, 1));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.value(QStringLiteral("hr999")).toInt(), 1999);
+}
+
 void TestModbusPeers::mbpollReadsOurTcpSlave()
 {
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
@@ -170,6 +306,67 @@ void TestModbusPeers::mbpollReadsOurTcpSlave()
                                QStringLiteral("-c"), QStringLiteral("2")});
     QVERIFY2(coils.contains(QStringLiteral("[2]: \t1")) && coils.contains(QStringLiteral("[3]: \t0")), qPrintable(coils));
     QVERIFY(slave.answerCount() >= 2);
+}
+
+void TestModbusPeers::mbpollPollsOurRtuSlave()
+{
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    QVERIFY2(!mbpoll.isEmpty(), "mbpoll is not installed");
+    PtyPair pty;
+    QVERIFY2(pty.start(), "no socat pty pair (socat missing?)");
+    SerialLink link;
+    ModbusSlaveSettings settings;
+    settings.slave = 7;
+    ModbusSlave slave(settings, parseSlaveInit({{QStringLiteral("hr"), {0, 100}}, {QStringLiteral("co"), {0, 10}}},
+                                               QStringLiteral("hr1=1234\nhr2=65535\nhr4=7\nco5=1")));
+    link.setModbusSlave(&slave);
+    QVERIFY(openSerial(link, pty.first, QStringLiteral("modbus")));
+
+    // Runs mbpoll once against the other end; its standard output and error together.
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(mbpoll, QStringList{QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"),
+                                    QStringLiteral("7"), QStringLiteral("-b"), QStringLiteral("9600"),
+                                    QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-1"),
+                                    QStringLiteral("-0"), QStringLiteral("-o"), QStringLiteral("1")}
+                            + args);
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 10000)
+            QTest::qWait(10);
+        if (p.state() != QProcess::NotRunning)
+            p.kill();
+        p.waitForFinished(2000);
+        return QString::fromLocal8Bit(p.readAll());
+    };
+    const QString registers = run({QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-r"),
+                                   QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("4"), pty.second});
+    QVERIFY2(registers.contains(QStringLiteral("[1]: \t1234")), qPrintable(registers));
+    QVERIFY2(registers.contains(QStringLiteral("[2]: \t-1")) || registers.contains(QStringLiteral("[2]: \t65535")),
+             qPrintable(registers));
+    QVERIFY2(registers.contains(QStringLiteral("[3]: \t0")), qPrintable(registers));
+    QVERIFY2(registers.contains(QStringLiteral("[4]: \t7")), qPrintable(registers));
+    const QString coils = run({QStringLiteral("-t"), QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("4"),
+                               QStringLiteral("-c"), QStringLiteral("3"), pty.second});
+    QVERIFY2(coils.contains(QStringLiteral("[4]: \t0")) && coils.contains(QStringLiteral("[5]: \t1"))
+                 && coils.contains(QStringLiteral("[6]: \t0")),
+             qPrintable(coils));
+
+    // A write of two registers lands in the image.
+    const QString written = run({QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-r"),
+                                 QStringLiteral("20"), pty.second, QStringLiteral("555"), QStringLiteral("666")});
+    QVERIFY2(written.contains(QStringLiteral("Written 2 references")), qPrintable(written));
+    const ModbusSlaveArea &hr = slave.image().areas[2];
+    QCOMPARE(hr.values.mid(20 - hr.start, 2), (QList<quint16>{555, 666}));
+
+    // Past the image: mbpoll reports the exception.
+    const int exceptions = slave.exceptionCount();
+    const QString outside = run({QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-r"),
+                                 QStringLiteral("98"), QStringLiteral("-c"), QStringLiteral("4"), pty.second});
+    QVERIFY2(outside.contains(QStringLiteral("Illegal data address")), qPrintable(outside));
+    QCOMPARE(slave.exceptionCount(), exceptions + 1);
+    QVERIFY(slave.answerCount() >= 4);
 }
 
 QTEST_GUILESS_MAIN(TestModbusPeers)
