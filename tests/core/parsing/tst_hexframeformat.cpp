@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "common/jsonfixture.h"
+
 using namespace vtl;
 
 namespace {
@@ -16,11 +18,7 @@ QByteArray hex(const char *text)
 
 QJsonObject json(const QByteArray &text)
 {
-    QJsonParseError e;
-    const QJsonObject o = QJsonDocument::fromJson(text, &e).object();
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text.constData());
-    return o;
+    return vtltest::obj(QString::fromUtf8(text));
 }
 
 } // namespace
