@@ -1,5 +1,5 @@
 // Load, check and save of a large generated project, as the designer does on
-// every undo step. Run by hand: bench_project [widgets] [points]
+// every undo step, in each check mode. Run by hand: bench_project [widgets] [points]
 #include "core/project/project.h"
 
 #include <QCoreApplication>
@@ -23,15 +23,28 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
         if (i % 10 == 0)
             point.insert("initialValue", i);
         else
-            point.insert("binding", QJsonObject{{"parseMode", "键值匹配"}, {"key", QStringLiteral("k%1").arg(i)}});
+            point.insert("binding", QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "ser"},
+                                                {"key", QStringLiteral("k%1").arg(i)}});
         points.append(point);
     }
-    QJsonArray widgets;
+    // A text link for the points, a Modbus link for the writes and a PLC for the S7 readings,
+    // so that the strict check resolves every route.
+    QJsonArray widgets{
+        QJsonObject{{"id", "ser"}, {"type", "SerialConfigCard"}, {"properties", QJsonObject{{"defaultParser", "line"}}}},
+        QJsonObject{{"id", "rtu"}, {"type", "SerialConfigCard"}, {"properties", QJsonObject{{"defaultParser", "modbus"}}}},
+        QJsonObject{{"id", "plc"}, {"type", "S7ConfigCard"}},
+    };
     QJsonArray groupChildren;
     for (int i = 0; i < widgetCount; ++i) {
         QJsonObject widget{{"id", QStringLiteral("w%1").arg(i)},
                            {"geometry", QJsonObject{{"x", i % 100}, {"y", i / 100}, {"w", 80}, {"h", 30}}}};
-        switch (i % 4) {
+        switch (i % 5) {
+        case 4:
+            widget.insert("type", "NumericDisplay");
+            widget.insert("binding", QJsonObject{{"parseMode", "S7"}, {"sourceCardId", "plc"},
+                                                 {"s7", QJsonObject{{"address", QStringLiteral("DB1.DBD%1").arg(4 * (i % 1000))},
+                                                                    {"dataType", "REAL"}}}});
+            break;
         case 0:
             widget.insert("type", "NumericDisplay");
             widget.insert("binding", QJsonObject{{"parseMode", "工程数据点"}, {"key", QStringLiteral("P%1").arg(i % pointCount)}});
@@ -45,7 +58,7 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
             widget.insert("type", "LineEdit");
             widget.insert("properties", QJsonObject{{"text", "0"}});
             break;
-        default:
+        case 3:
             widget.insert("type", "LEDIndicator");
             widget.insert("properties", QJsonObject{{"stateMode", "多状态"}, {"textList", "0=停|#808080\n1=运行|#00C000"}});
             break;
@@ -61,7 +74,7 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
             widgets.append(widget);
         }
     }
-    return QJsonObject{{"version", "1.4"},
+    return QJsonObject{{"version", "1.5"},
                        {"appName", "Bench"},
                        {"widgets", widgets},
                        {"logic", QJsonObject{{"points", points}}},
@@ -78,13 +91,8 @@ double timeMs(int rounds, F f)
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runOne(int widgetCount, int pointCount)
 {
-    QCoreApplication app(argc, argv);
-    const int widgetCount = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int pointCount = argc > 2 ? std::atoi(argv[2]) : 10000;
     const int rounds = 5;
 
     QTemporaryDir dir;
@@ -108,18 +116,24 @@ int main(int argc, char **argv)
     const double loadForEditing = timeMs(rounds, [&] { loadProjectFileForEditing(path, project, &error); });
     const QJsonObject root = project.toJson();
     const double toJson = timeMs(rounds, [&] { (void)project.toJson(); });
-    const double checkLoad = timeMs(rounds, [&] {
-        QJsonObject copy = root;
-        Project::validateJson(copy, &error, false, ProjectCheckMode::Load);
-    });
-    const double checkEdit = timeMs(rounds, [&] {
-        QJsonObject copy = root;
-        Project::validateJson(copy, &error, false, ProjectCheckMode::Edit);
-    });
+    const auto check = [&](ProjectCheckMode mode, const char *name) {
+        return timeMs(rounds, [&] {
+            QJsonObject copy = root;
+            if (!Project::validateJson(copy, &error, false, mode))
+                std::fprintf(stderr, "%s check failed: %s\n", name, qPrintable(error));
+        });
+    };
+    const double checkLoad = check(ProjectCheckMode::Load, "load");
+    const double checkStrict = check(ProjectCheckMode::Strict, "strict");
+    const double checkEdit = check(ProjectCheckMode::Edit, "edit");
     const double fromJson = timeMs(rounds, [&] { (void)Project::fromJson(root); });
     const double save = timeMs(rounds, [&] {
         if (!project.save(dir.filePath("saved.orvp"), &error))
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+    });
+    const double saveForExport = timeMs(rounds, [&] {
+        if (!project.saveForExport(dir.filePath("export.orvp"), &error))
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
     });
 
     std::printf("project: %d widgets, %d data points, file %lld bytes, mean of %d rounds\n", widgetCount, pointCount,
@@ -128,9 +142,26 @@ int main(int argc, char **argv)
     std::printf("  load file (check Load)   %8.1f ms\n", load);
     std::printf("  load file (check Edit)   %8.1f ms\n", loadForEditing);
     std::printf("  check only (Load)        %8.1f ms\n", checkLoad);
+    std::printf("  check only (Strict)      %8.1f ms\n", checkStrict);
     std::printf("  check only (Edit)        %8.1f ms\n", checkEdit);
     std::printf("  toJson                   %8.1f ms\n", toJson);
     std::printf("  fromJson                 %8.1f ms\n", fromJson);
     std::printf("  save (toJson+check+write)%8.1f ms\n", save);
+    std::printf("  save for export (Strict) %8.1f ms\n", saveForExport);
+    return 0;
+}
+
+} // namespace
+
+// Without arguments: 1k, 5k and 20k widgets with twice as many points.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        return runOne(std::atoi(argv[1]), argc > 2 ? std::atoi(argv[2]) : 10000);
+    for (int widgets : {1000, 5000, 20000}) {
+        if (const int rc = runOne(widgets, 2 * widgets))
+            return rc;
+    }
     return 0;
 }

@@ -1,6 +1,19 @@
 #include "core/project/datapoints.h"
 
+#include "core/binding/bindingobject.h"
+#include "core/binding/bindingspec.h"
+#include "core/can/canid.h"
+#include "core/expr/expressionreferences.h"
+#include "core/i18n/translator.h"
+#include "core/project/connectionrouting.h"
+#include "core/project/jsonread.h"
+#include "core/project/project.h"
+
+#include <QHash>
 #include <QJsonArray>
+#include <QMap>
+#include <QSet>
+#include <cmath>
 
 namespace vtl {
 
@@ -9,6 +22,25 @@ namespace {
 const QString kPointPrefix = QStringLiteral("@point:");
 const QString kDataPrefix = QStringLiteral("@data:");
 const QString kWidgetPrefix = QStringLiteral("@widget:");
+
+QString nameOf(const QJsonObject &point)
+{
+    return jsonread::text(point, QLatin1String("name"));
+}
+
+// The binding's own start bit as written, 0 when it is not a whole number.
+int startBitOf(const QJsonObject &binding)
+{
+    const QJsonValue v = binding.value(QLatin1String("canStartBit"));
+    const double d = v.toDouble();
+    return v.isDouble() && d == std::trunc(d) && std::fabs(d) < 2.0e9 ? int(d) : 0;
+}
+
+std::optional<BindingSpec> pointBindingSpec(const QJsonObject &binding)
+{
+    return readBindingSpec(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                       {QStringLiteral("binding"), binding}});
+}
 
 } // namespace
 
@@ -30,6 +62,163 @@ QStringList dataPointNames(const QJsonObject &logic, bool onlyParameters)
         names.append(name.isString() ? name.toString() : QString());
     }
     return names;
+}
+
+bool isDevicePoint(const QJsonObject &point)
+{
+    return point.value(QLatin1String("binding")).isObject() && !isParameterPoint(point)
+        && jsonread::text(point, QLatin1String("expression")).trimmed().isEmpty();
+}
+
+QJsonObject findDataPoint(const QJsonObject &logic, const QString &name)
+{
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        if (nameOf(point) == name)
+            return point;
+    }
+    return QJsonObject();
+}
+
+QJsonObject logicPointsByName(const QJsonObject &logic)
+{
+    QJsonObject byName;
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        byName.insert(nameOf(point), point);
+    }
+    return byName;
+}
+
+QString dataPointGroup(const QJsonObject &point)
+{
+    return jsonread::text(point, QLatin1String("group")).trimmed();
+}
+
+QStringList dataPointGroupNames(const QJsonObject &logic)
+{
+    QStringList names;
+    QSet<QString> seen;
+    const auto add = [&](const QString &name) {
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    };
+    for (const QJsonValue &group : logic.value(QLatin1String("dataPointGroups")).toArray())
+        add(jsonread::text(group).trimmed());
+    for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray())
+        add(dataPointGroup(point.toObject()));
+    return names;
+}
+
+void addDataPointGroup(Project &project, const QString &name)
+{
+    const QString group = name.trimmed();
+    if (group.isEmpty())
+        return;
+    QJsonArray groups = project.logic.value(QLatin1String("dataPointGroups")).toArray();
+    if (groups.contains(group))
+        return;
+    groups.append(group);
+    project.logic.insert(QLatin1String("dataPointGroups"), groups);
+}
+
+QStringList dataPointOrder(const QJsonObject &logic)
+{
+    // An explicit stack instead of recursion: a long dependency chain must not exhaust the call stack.
+    QMap<QString, QStringList> references;
+    const QJsonObject byName = logicPointsByName(logic);
+    for (auto it = byName.begin(); it != byName.end(); ++it) {
+        const QString expression = jsonread::text(it.value().toObject(), QLatin1String("expression"));
+        references.insert(it.key(), expression.trimmed().isEmpty() ? QStringList() : expressionReferences(expression));
+    }
+    struct Frame
+    {
+        QString name;
+        qsizetype next = 0;
+    };
+    QStringList order;
+    QSet<QString> done;
+    QSet<QString> visiting;
+    for (auto it = references.constBegin(); it != references.constEnd(); ++it) {
+        if (done.contains(it.key()))
+            continue;
+        QList<Frame> stack{Frame{it.key(), 0}};
+        visiting.insert(it.key());
+        while (!stack.isEmpty()) {
+            Frame &top = stack.last();
+            const QStringList &refs = references[top.name];
+            if (top.next == refs.size()) {
+                visiting.remove(top.name);
+                done.insert(top.name);
+                order.append(top.name);
+                stack.removeLast();
+                continue;
+            }
+            const QString ref = refs.at(top.next++);
+            if (done.contains(ref))
+                continue;
+            if (visiting.contains(ref) || !references.contains(ref))
+                return QStringList();
+            visiting.insert(ref);
+            stack.append(Frame{ref, 0});
+        }
+    }
+    return order;
+}
+
+QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
+                         bool acceptPlainLinks, QPair<QString, QString> *routeOut)
+{
+    const std::optional<BindingSpec> spec = pointBindingSpec(binding);
+    if (!spec || spec->parseMode == QStringLiteral("工程数据点"))
+        return translateText("来源绑定不完整");
+    RouteRequest request;
+    request.mode = routeModeOfParseMode(spec->parseMode);
+    QString error;
+    const std::optional<DataRoute> route =
+        resolveRoute(widgets, defaultParseMode, request, DataRoute{spec->sourceCardId, spec->sourceEndpoint},
+                     RoutePurpose::PointSource, &error, acceptPlainLinks);
+    if (route && routeOut)
+        *routeOut = {route->cardId, route->endpoint};
+    return route ? QString() : error;
+}
+
+QString describePointSource(const QJsonObject &binding)
+{
+    const std::optional<BindingSpec> spec = pointBindingSpec(binding);
+    if (!spec)
+        return translateText("未配置");
+    QStringList parts;
+    parts.append(spec->sourceCardId.isEmpty() ? translateText("自动匹配唯一连接") : spec->sourceCardId);
+    if (!spec->sourceEndpoint.isEmpty())
+        parts.append(spec->sourceEndpoint);
+    if (spec->parseMode == QLatin1String("Modbus")) {
+        parts.append(QStringLiteral("Modbus"));
+        const QString area = modbusAreaCode(spec->mbArea);
+        const bool registerArea = area == QLatin1String("hr") || area == QLatin1String("ir");
+        const bool withBit = registerArea && spec->mbBit >= 0 && spec->mbBit <= 15;
+        const QString areaText = translateString(spec->mbArea);
+        parts.append(withBit ? translateText("%1 %2.%3").arg(areaText).arg(spec->mbRegIndex).arg(spec->mbBit)
+                             : translateText("%1 %2").arg(areaText).arg(spec->mbRegIndex));
+        if (registerArea && !withBit)
+            parts.append(spec->mbDataType);
+        if (spec->mbSlaveFilter >= 0)
+            parts.append(translateText("从站 %1").arg(spec->mbSlaveFilter));
+    } else if (spec->s7) {
+        parts << QStringLiteral("S7") << spec->s7->address.text << spec->s7->type.name;
+    } else if (spec->parseMode == QStringLiteral("HEX字节提取")) {
+        parts << translateText("字节 %1").arg(spec->byteOffset) << spec->dataType;
+    } else if (spec->parseMode == QStringLiteral("CAN信号")) {
+        parts << formatCanId(spec->canId)
+              << translateText("起始位 %1 · %2 位")
+                     .arg(startBitOf(binding))
+                     .arg(spec->canSignal.bitLength);
+    } else {
+        parts.append(spec->parseMode == QStringLiteral("JSON路径") ? spec->jsonPath : spec->key);
+    }
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString pointReference(const QString &name)

@@ -1,14 +1,36 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 // Data point kinds, names and the reference texts that name points and widgets.
 namespace vtl {
 
+class Project;
+
 bool isParameterPoint(const QJsonObject &point);
+bool isDevicePoint(const QJsonObject &point);
 QStringList dataPointNames(const QJsonObject &logic, bool onlyParameters);
+// The first point of that exact name; empty when none.
+QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
+// Later points replace earlier ones of the same name.
+QJsonObject logicPointsByName(const QJsonObject &logic);
+
+QString dataPointGroup(const QJsonObject &point);
+// Listed groups first, then those the points name; trimmed, once each, none empty.
+QStringList dataPointGroupNames(const QJsonObject &logic);
+void addDataPointGroup(Project &project, const QString &name);
+
+// Every point after the points its expression references; empty on a cycle or an unknown reference.
+QStringList dataPointOrder(const QJsonObject &logic);
+
+// Empty when the device binding is complete and has one route; the route found goes to routeOut.
+QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
+                         bool acceptPlainLinks, QPair<QString, QString> *routeOut = nullptr);
+QString describePointSource(const QJsonObject &binding);
 
 QString pointReference(const QString &name);
 QString pointNameFromReference(const QString &reference);

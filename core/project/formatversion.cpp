@@ -2,8 +2,9 @@
 
 #include "core/catalog/widgetsemantics.h"
 #include "core/expr/expressionreferences.h"
-#include "core/project/commandprops.h"
 #include "core/project/curvebinding.h"
+#include "core/binding/bindingobject.h"
+#include "core/command/commandencoder.h"
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
@@ -68,7 +69,7 @@ bool anyCurve(const QString &type, const QJsonObject &props, Predicate predicate
 {
     const int slots = chartCurveSlots(type);
     for (int i = 0; i < slots; ++i) {
-        if (predicate(curveBinding(props, i)))
+        if (predicate(readBindingObject(props, i)))
             return true;
     }
     return false;
@@ -107,7 +108,7 @@ bool widgetUses14Features(const QJsonObject &widget, const QSet<QString> &canIds
         return true;
     if (type == k("PushButton")) {
         const QString release = text(props, k("releaseMbBitAction"));
-        if (commandprops::triggerMode(props) != QStringLiteral("单击发送")
+        if (CommandEncoder::triggerMode(props) != QStringLiteral("单击发送")
             || !isBlank(text(props, k("releaseCommand")))
             || (!release.isEmpty() && release != QStringLiteral("复位")))
             return true;
@@ -189,7 +190,7 @@ bool widgetUses13Features(const QJsonObject &widget)
     if (type == k("DataSendCard")
         && (!isBlank(text(props, k("frameHeader"))) || !isBlank(text(props, k("frameTail")))))
         return true;
-    if (commandprops::periodMs(props) > 0)
+    if (CommandEncoder::periodMs(props) > 0)
         return true;
     if (flag(props.value(k("chargeColors"))) || (flag(props.value(k("autoSave"))) && props.contains(k("autoSaveRows")))
         || flag(props.value(k("confirmBeforeSend"))) || flag(props.value(k("autoRecover"))))
@@ -357,7 +358,7 @@ bool usesExtendedModbusEncoding(const QJsonObject &object)
 
 bool isExtendedModbusEncoding(const QString &dataType, const QString &registerOrder)
 {
-    return commandprops::registerCount(dataType) == 4 || registerOrder == QStringLiteral("大端字节交换(BA DC)")
+    return CommandEncoder::modbusRegisterCount(dataType) == 4 || registerOrder == QStringLiteral("大端字节交换(BA DC)")
         || registerOrder == QStringLiteral("小端字节交换(DC BA)");
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
-#include "core/project/commandprops.h"
+#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframegroupparser.h"
@@ -49,12 +49,6 @@ QString checkHexGroup(const QJsonObject &groupConfig)
     return QString();
 }
 
-// The error of encoding the template with its send defaults; empty on success.
-QString templateDefaultsError(const QJsonObject &parserConfig)
-{
-    Q_UNUSED(parserConfig);
-    return QString();
-}
 
 } // namespace
 
@@ -134,7 +128,7 @@ QString checkSendDefaults(const QString &parseMode, const QJsonObject &parserCon
         return translateText("HEX 模板的发送默认值必须是按字段名设置的对象");
     if (defaults.toObject().isEmpty())
         return QString();
-    return templateDefaultsError(parserConfig);
+    return CommandEncoder::templateDefaultsFrame(parserConfig).error;
 }
 
 QString checkReceiveTemplateGroup(const QJsonObject &frameTemplates, const QJsonValue &ids)
@@ -208,12 +202,12 @@ QStringList sendTemplateIds(const QJsonObject &properties)
 
 QString commandFrameKind(const QString &commandMode)
 {
-    switch (commandprops::sendModeFromText(commandMode)) {
-    case commandprops::SendMode::Hex:
-    case commandprops::SendMode::Can:
+    switch (CommandEncoder::sendModeFromText(commandMode)) {
+    case SendMode::Hex:
+    case SendMode::Can:
         return kHex;
-    case commandprops::SendMode::Text:
-    case commandprops::SendMode::Json:
+    case SendMode::Text:
+    case SendMode::Json:
         return kLine;
     default:
         return QString();

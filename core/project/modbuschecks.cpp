@@ -3,8 +3,9 @@
 #include "core/catalog/catalogoptions.h"
 #include "core/command/modbusvalue.h"
 #include "core/i18n/translator.h"
-#include "core/project/commandprops.h"
 #include "core/project/curvebinding.h"
+#include "core/binding/bindingobject.h"
+#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetsettingchecks.h"
 
@@ -36,14 +37,6 @@ QString typeError(const QString &label, const QString &key)
     return translateText("%1 的字段 %2 类型错误").arg(label, key);
 }
 
-// Area code of an "mbArea" label; empty for any other text.
-QString areaCode(const QString &label)
-{
-    static const char *const codes[] = {"hr", "ir", "co", "di"};
-    const int index = int(catalogoptions::modbusAreaLabels().indexOf(label));
-    return index >= 0 && index < 4 ? QLatin1String(codes[index]) : QString();
-}
-
 bool present(const QJsonObject &object, const QString &key)
 {
     return object.contains(key) && !object.value(key).isNull();
@@ -61,14 +54,14 @@ bool wholeWithin(const QJsonValue &value, double lowest, double highest)
 
 QString joinedAreas()
 {
-    return catalogoptions::modbusAreaLabels().join(translateText("、"));
+    return modbusAreaLabels().join(translateText("、"));
 }
 
 } // namespace
 
 QJsonArray fc16WriteInputs(const QJsonObject &properties)
 {
-    if (commandprops::commandKind(properties) != commandprops::CommandKind::ModbusMulti)
+    if (CommandEncoder::commandKind(properties) != CommandKind::ModbusMulti)
         return {};
     if (properties.contains(QLatin1String("commandInputs")))
         return properties.value(QLatin1String("commandInputs")).toArray();
@@ -81,8 +74,8 @@ bool usesRegisterBitCommand(const QString &type, const QJsonObject &properties)
         return false;
     if (type == QLatin1String("ToggleSwitch"))
         return jsonread::text(properties, QLatin1String("mbArea")) == QStringLiteral("保持寄存器位");
-    return commandprops::functionCodeFromLabel(jsonread::text(properties, QLatin1String("mbFunc"))) == 6
-        && commandprops::modbusBit(properties) != -1;
+    return CommandEncoder::functionCodeFromLabel(jsonread::text(properties, QLatin1String("mbFunc"))) == 6
+        && CommandEncoder::modbusBit(properties) != -1;
 }
 
 bool isInvalidModbusBit(const QJsonValue &value, int lowest)
@@ -130,7 +123,7 @@ bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QS
     if (jsonread::text(binding, k("parseMode")) != k("Modbus") || (!hasAccess && !hasWriteFunc))
         return true;
     const QJsonValue areaValue = binding.value(k("mbArea"));
-    const QString area = areaCode(areaValue.isString() ? areaValue.toString() : QStringLiteral("保持寄存器"));
+    const QString area = modbusAreaCode(areaValue.isString() ? areaValue.toString() : QStringLiteral("保持寄存器"));
     if ((area == k("di") || area == k("ir")) && (access == k("RW") || access == k("W")))
         return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
     if (hasWriteFunc) {
@@ -148,7 +141,7 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
     const QString type = jsonread::text(widget, k("type"));
     const QJsonObject binding = widget.value(k("binding")).toObject();
     const QJsonObject props = widget.value(k("properties")).toObject();
-    const QStringList areas = catalogoptions::modbusAreaLabels();
+    const QStringList areas = modbusAreaLabels();
 
     if (!checkModbusWriteFields(binding, id, error))
         return false;
@@ -198,7 +191,7 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         const QString prefix = QStringLiteral("_curve_%1_").arg(i);
         if (jsonread::text(props, prefix + QStringLiteral("parseMode")) != k("Modbus"))
             continue;
-        if (!checkModbusWriteFields(curveBinding(props, i), id, error))
+        if (!checkModbusWriteFields(readBindingObject(props, i), id, error))
             return false;
         const QString areaKey = prefix + QStringLiteral("mbArea");
         if (present(props, areaKey) && !areas.contains(jsonread::text(props, areaKey)))

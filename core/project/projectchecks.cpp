@@ -26,6 +26,29 @@ QLatin1String k(const char *key)
     return QLatin1String(key);
 }
 
+// The connection cards of the tree, flat, for resolving many routes without walking
+// every widget each time. Routes read only cards (ids are unique by then); a tree
+// without cards keeps one blank entry so that it still counts as not empty.
+QJsonArray connectionCardsOnly(const QJsonArray &widgets)
+{
+    static const QSet<QString> cardTypes{
+        QStringLiteral("SerialConfigCard"), QStringLiteral("TcpConfigCard"), QStringLiteral("UdpConfigCard"),
+        QStringLiteral("MqttConfigCard"),   QStringLiteral("CanConfigCard"), QStringLiteral("S7ConfigCard"),
+    };
+    QJsonArray cards;
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
+        if (cardTypes.contains(jsonread::text(widget, k("type")))) {
+            QJsonObject card = widget;
+            card.remove(k("children"));
+            cards.append(card);
+        }
+        return true;
+    });
+    if (cards.isEmpty() && !widgets.isEmpty())
+        cards.append(QJsonObject());
+    return cards;
+}
+
 // The working state of one check run. Each stage returns false with one message;
 // only the final stage writes back into the root object.
 class CheckRun
@@ -351,6 +374,7 @@ void CheckRun::migrateInputIds()
 bool CheckRun::checkDevicePoints()
 {
     m_items = m_widgets;
+    const QJsonArray routeCards = connectionCardsOnly(m_widgets);
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
@@ -359,7 +383,11 @@ bool CheckRun::checkDevicePoints()
         const QJsonObject binding = point.value(k("binding")).toObject();
         if (!checkCanPrefix(&m_error, binding, name))
             return false;
-        // The strict source check of a device point joins here.
+        if (m_mode == ProjectCheckMode::Strict && !m_fragment) {
+            const QString problem = checkPointSource(binding, routeCards, m_defaultFormat.parseMode, true);
+            if (!problem.isEmpty())
+                return fail(translateText("数据点 %1 · %2").arg(name, problem));
+        }
         const QJsonObject pseudo{
             {QStringLiteral("id"), pointReference(name)},
             {QStringLiteral("type"), QStringLiteral("NumericDisplay")},

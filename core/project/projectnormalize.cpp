@@ -1,7 +1,7 @@
 #include "core/project/project.h"
 
 #include "core/catalog/widgetsemantics.h"
-#include "core/project/commandprops.h"
+#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
 #include "core/project/widgetwalk.h"
@@ -22,7 +22,7 @@ bool needsWrapping(const QString &type, const QJsonObject &props, const QString 
 {
     if (!sendsCommands(type, props))
         return false;
-    if (commandprops::usesFrameSequence(props) || usesRegisterBitCommand(type, props))
+    if (CommandEncoder::usesFrameSequence(props) || usesRegisterBitCommand(type, props))
         return true;
     const QLatin1String kindKey = mode == QLatin1String("S7") ? QLatin1String("s7WritePoint")
         : mode == QLatin1String("Modbus")                     ? QLatin1String("mbWritePoint")

@@ -8,6 +8,9 @@
 #include "core/parsing/parserfactory.h"
 #include "core/project/commandprops.h"
 #include "core/project/curvebinding.h"
+#include "core/binding/bindingobject.h"
+#include "core/binding/canbindingfields.h"
+#include "core/command/commandencoder.h"
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
@@ -106,7 +109,7 @@ bool widgetFitsBelowFormat15(const QJsonObject &widget)
         return false;
     const int curves = chartCurveSlots(type);
     for (int i = 0; i < curves; ++i) {
-        if (usesModbusPollParameters(curveBinding(props, i)))
+        if (usesModbusPollParameters(readBindingObject(props, i)))
             return false;
     }
     return true;
@@ -154,7 +157,7 @@ void checkInputExpressions(IssueList &issues, const QJsonObject &object, const Q
         if (!entry.contains(k("valueExpression")))
             continue;
         issues.add("widget.sendExpression", listPath(prefix, listKey, i, "valueExpression"),
-                   commandprops::conversionExpressionError(entry.value(k("valueExpression"))));
+                   CommandEncoder::conversionExpression(entry.value(k("valueExpression"))));
     }
 }
 
@@ -162,7 +165,7 @@ void checkSendExpressions(IssueList &issues, const QJsonObject &props)
 {
     if (props.contains(k("sendValueExpression")))
         issues.add("widget.sendExpression", QStringLiteral("sendValueExpression"),
-                   commandprops::conversionExpressionError(props.value(k("sendValueExpression"))));
+                   CommandEncoder::conversionExpression(props.value(k("sendValueExpression"))));
     checkInputExpressions(issues, props, QStringLiteral("commandInputs"), QString());
     checkInputExpressions(issues, props, QStringLiteral("sendFrameFieldBindings"), QString());
     const QJsonArray sequence = props.value(k("sendFrameSequence")).toArray();
@@ -219,8 +222,8 @@ bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &l
 {
     if (jsonread::text(binding, k("parseMode")) != QStringLiteral("CAN信号"))
         return true;
-    const QString problem = canPrefixError(binding);
-    if (problem.isEmpty())
+    QString problem;
+    if (parseCanPrefix(binding, &problem))
         return true;
     if (error)
         *error = label + QStringLiteral(" · ") + problem;
@@ -362,7 +365,7 @@ bool checkWidgetBindings(const QJsonObject &widget, const BindingCheckContext &c
     if (type == k("RealtimeChart") || (perChannelTiming && context.strict)) {
         const int curves = curveCount(type, props);
         for (int i = 0; i < curves; ++i) {
-            if (!checkBindingSource(curveBinding(props, i), i, id, context))
+            if (!checkBindingSource(readBindingObject(props, i), i, id, context))
                 return false;
         }
     }

@@ -3,6 +3,8 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/i18n/translator.h"
 #include "core/project/curvebinding.h"
+#include "core/binding/bindingobject.h"
+#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
 #include "core/project/project.h"
@@ -268,7 +270,7 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
     }
     const int curves = chartCurveSlots(type);
     for (int i = 0; i < curves; ++i) {
-        if (!checkBindingFieldTypes(curveBinding(props, i), label, error))
+        if (!checkBindingFieldTypes(readBindingObject(props, i), label, error))
             return false;
     }
     return true;

@@ -66,6 +66,20 @@ private Q_SLOTS:
             ProjectCheckMode::Load, "P · 报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");
         row("point modbus", "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'Modbus','mbBit':16}}]}}",
             ProjectCheckMode::Load, "控件 @point:P 的 mbBit 必须是 -1–15 的整数");
+        const char *incompletePoint = "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配'}}]}}";
+        row("strict incomplete point source", incompletePoint, ProjectCheckMode::Strict, "数据点 P · 来源绑定不完整");
+        row("load incomplete point source", incompletePoint, ProjectCheckMode::Load, QString());
+        row("edit incomplete point source", incompletePoint, ProjectCheckMode::Edit, QString());
+        row("strict broadcast point source",
+            "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配','key':'k','sourceCardId':'@all'}}]}}",
+            ProjectCheckMode::Strict, "数据点 P · 工程数据点需要唯一来源，可用计算点汇总多路数据");
+        // No card serves the point's mode: the routing leaves the card empty and the strict check accepts it.
+        row("strict point without serving card",
+            "{'version':'1.5','widgets':[{'type':'S7ConfigCard','id':'plc'}],'logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配','key':'k'}}]}}",
+            ProjectCheckMode::Strict, QString());
+        row("strict point without any card",
+            "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配','key':'k'}}]}}",
+            ProjectCheckMode::Strict, QString());
         row("default parser unknown", "{'serial':{'parser':'nope'}}", ProjectCheckMode::Edit, QString("*"));
     }
 

@@ -191,6 +191,33 @@ private Q_SLOTS:
                  QStringLiteral("发送必填项必须是 HEX 模板的字段列表"));
     }
 
+    // The defaults are encoded into the template's frame, so a default that does not fit fails.
+    void checksSendDefaultsByEncoding_data()
+    {
+        QTest::addColumn<QJsonObject>("defaults");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fits") << QJsonObject{{"cmd", "01"}, {"value", "258"}} << QString();
+        QTest::newRow("unknown field") << QJsonObject{{"nothing", "1"}} << "模板字段 nothing 不存在或不可写";
+        QTest::newRow("length field") << QJsonObject{{"len", "1"}} << "模板字段 len 不存在或不可写";
+        QTest::newRow("not a text") << QJsonObject{{"cmd", 1}} << "请为字段 cmd 设置值来源";
+    }
+    void checksSendDefaultsByEncoding()
+    {
+        QFETCH(QJsonObject, defaults);
+        QFETCH(QString, message);
+        const QJsonObject config = hexConfig({field("len", 0, 1), field("cmd", 1, 1), field("value", 2, 2, "uint16")},
+                                             {{"sendDefaults", defaults}});
+        QCOMPARE(checkSendDefaults("hex", config), message);
+        const QJsonObject library{{"t", QJsonObject{{"name", "T"}, {"parser", "hex"}, {"parserConfig", config}}}};
+        QCOMPARE(checkFrameTemplates(library), message.isEmpty() ? QString() : "帧格式模板 T · " + message);
+    }
+    void refusesUnconvertibleDefault()
+    {
+        const QJsonObject config = hexConfig({field("len", 0, 1), field("value", 1, 2, "uint16")},
+                                             {{"sendDefaults", QJsonObject{{"value", "abc"}}}});
+        QVERIFY(!checkSendDefaults("hex", config).isEmpty());
+    }
+
     void checksReceiveGroup_data()
     {
         QTest::addColumn<QJsonValue>("ids");
