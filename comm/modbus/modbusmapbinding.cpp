@@ -1,5 +1,7 @@
 #include "comm/modbus/modbusmapbinding.h"
 
+#include "core/binding/bindingobject.h"
+
 #include "core/i18n/translator.h"
 
 #include <QHash>
@@ -11,36 +13,6 @@
 namespace vtl {
 
 namespace {
-
-// Bindings keep the area as the label the user picked; point maps keep its code.
-const QList<QPair<QString, QString>> &areaLabels()
-{
-    static const QList<QPair<QString, QString>> labels = {
-        {QStringLiteral("hr"), QStringLiteral("保持寄存器")},
-        {QStringLiteral("ir"), QStringLiteral("输入寄存器")},
-        {QStringLiteral("co"), QStringLiteral("线圈")},
-        {QStringLiteral("di"), QStringLiteral("离散输入")},
-    };
-    return labels;
-}
-
-QString areaLabel(const QString &code)
-{
-    for (const auto &entry : areaLabels()) {
-        if (entry.first == code)
-            return entry.second;
-    }
-    return QString();
-}
-
-QString areaCode(const QString &label)
-{
-    for (const auto &entry : areaLabels()) {
-        if (entry.second == label)
-            return entry.first;
-    }
-    return QString();
-}
 
 // A device data point: bound, not a parameter and not calculated.
 bool isDevicePoint(const QJsonObject &point)
@@ -66,7 +38,7 @@ QJsonArray projectPoints(const QJsonObject &project)
 
 QString bindingAreaCode(const QJsonObject &binding)
 {
-    return areaCode(binding.value(QStringLiteral("mbArea")).toString(QStringLiteral("保持寄存器")));
+    return modbusAreaCode(binding.value(QStringLiteral("mbArea")).toString(QStringLiteral("保持寄存器")));
 }
 
 const QJsonObject *findWidget(const QJsonArray &widgets, const QString &id, QJsonObject &holder)
@@ -88,7 +60,7 @@ const QJsonObject *findWidget(const QJsonArray &widgets, const QString &id, QJso
 void ModbusMapPoint::applyToBinding(QJsonObject &binding, const ModbusMap &map) const
 {
     binding.insert(QStringLiteral("mbMapKey"), key);
-    binding.insert(QStringLiteral("mbArea"), areaLabel(area));
+    binding.insert(QStringLiteral("mbArea"), modbusAreaLabelOfCode(area));
     binding.insert(QStringLiteral("mbRegIndex"), address);
     binding.insert(QStringLiteral("mbBit"), bit >= 0 ? bit : -1);
     binding.insert(QStringLiteral("mbDataType"), dataType == u"bool" ? QStringLiteral("uint16") : dataType);

@@ -153,6 +153,15 @@ QString modbusAreaCode(const QString &label)
     return codes.value(label);
 }
 
+QString modbusAreaLabelOfCode(const QString &code)
+{
+    for (const QString &label : modbusAreaLabels()) {
+        if (modbusAreaCode(label) == code)
+            return label;
+    }
+    return QString();
+}
+
 QList<MessageFieldPath> messageFieldPaths(const Message &message)
 {
     QList<MessageFieldPath> out;

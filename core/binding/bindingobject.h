@@ -54,6 +54,8 @@ bool isIndustrialSymbol(const QString &widgetType);
 QStringList modbusAreaLabels();
 // "hr", "ir", "co", "di"; empty for any other label.
 QString modbusAreaCode(const QString &label);
+// The label of "hr", "ir", "co" or "di"; empty for any other code.
+QString modbusAreaLabelOfCode(const QString &code);
 
 // Every field and everything inside it, parents before their children.
 QList<MessageFieldPath> messageFieldPaths(const Message &message);
