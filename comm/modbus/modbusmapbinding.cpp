@@ -1,6 +1,7 @@
 #include "comm/modbus/modbusmapbinding.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/project/datapoints.h"
 
 #include "core/i18n/translator.h"
 
@@ -13,13 +14,6 @@
 namespace vtl {
 
 namespace {
-
-// A device data point: bound, not a parameter and not calculated.
-bool isDevicePoint(const QJsonObject &point)
-{
-    return point.value(QStringLiteral("binding")).isObject() && !point.contains(QStringLiteral("initialValue"))
-           && point.value(QStringLiteral("expression")).toString().trimmed().isEmpty();
-}
 
 std::optional<int> wholeNumber(const QJsonValue &value)
 {
