@@ -254,30 +254,30 @@ void TestUdpLink::peerTableIsBounded()
 {
     UdpLink link;
     QVERIFY(link.configure(linktest::closedPort(), QString(), 0));
-    // Senders handed in directly: no traffic leaves the machine.
+    // Senders handed in directly, all in the loopback range: nothing is sent to them.
     for (int i = 0; i < UdpLink::kMaxPeers; ++i)
-        link.handleDatagram(QHostAddress(QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1)),
+        link.handleDatagram(QHostAddress(QStringLiteral("127.10.%1.%2").arg(i / 200).arg(i % 200 + 1)),
                             7000, "x");
-    QVERIFY(link.sourceToken(QStringLiteral("10.0.0.1:7000")) != 0);
+    QVERIFY(link.sourceToken(QStringLiteral("127.10.0.1:7000")) != 0);
     QStringList closed;
     connect(&link, &Link::streamClosed, this,
             [&](const DataSource &s) { closed << s.subchannel; });
-    link.handleDatagram(QHostAddress(QStringLiteral("10.0.0.1")), 7000, "same"); // known
+    link.handleDatagram(QHostAddress(QStringLiteral("127.10.0.1")), 7000, "same"); // known
     QVERIFY(closed.isEmpty());
-    link.handleDatagram(QHostAddress(QStringLiteral("10.9.9.9")), 7000, "new");
+    link.handleDatagram(QHostAddress(QStringLiteral("127.19.9.9")), 7000, "new");
     QCOMPARE(closed.size(), UdpLink::kMaxPeers);
-    QCOMPARE(link.sourceToken(QStringLiteral("10.0.0.1:7000")), quint64(0));
-    QVERIFY(link.sourceToken(QStringLiteral("10.9.9.9:7000")) != 0);
-    link.handleDatagram(QHostAddress(QStringLiteral("10.9.9.8")), 7000, QByteArray()); // ignored
-    QCOMPARE(link.sourceToken(QStringLiteral("10.9.9.8:7000")), quint64(0));
+    QCOMPARE(link.sourceToken(QStringLiteral("127.10.0.1:7000")), quint64(0));
+    QVERIFY(link.sourceToken(QStringLiteral("127.19.9.9:7000")) != 0);
+    link.handleDatagram(QHostAddress(QStringLiteral("127.19.9.8")), 7000, QByteArray()); // ignored
+    QCOMPARE(link.sourceToken(QStringLiteral("127.19.9.8:7000")), quint64(0));
 }
 
 void TestUdpLink::closeEndsPeersAndForgetsLastSender()
 {
     UdpLink link;
     QVERIFY(link.configure(linktest::closedPort(), QString(), 0));
-    link.handleDatagram(QHostAddress(QStringLiteral("10.0.0.5")), 7000, "a");
-    link.handleDatagram(QHostAddress(QStringLiteral("10.0.0.6")), 7000, "b");
+    link.handleDatagram(QHostAddress(QStringLiteral("127.10.0.5")), 7000, "a");
+    link.handleDatagram(QHostAddress(QStringLiteral("127.10.0.6")), 7000, "b");
     QVERIFY(link.canSend());
     Transcript t(&link);
     link.close();
