@@ -285,7 +285,7 @@ void TestUdpLink::closeEndsPeersAndForgetsLastSender()
     QCOMPARE(lines.last(), QStringLiteral("disconnected"));
     lines.removeLast();
     lines.sort();
-    QCOMPARE(lines, (QStringList{"closed @10.0.0.5:7000", "closed @10.0.0.6:7000"}));
+    QCOMPARE(lines, (QStringList{"closed @127.10.0.5:7000", "closed @127.10.0.6:7000"}));
     QVERIFY(!link.canSend());
     QVERIFY(link.subchannels().isEmpty());
     link.close();
