@@ -8,6 +8,7 @@
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 #include "core/project/legacyupgrade.h"
+#include "core/project/logicchecks.h"
 #include "core/project/modbuschecks.h"
 #include "core/project/valuemaps.h"
 #include "core/project/widgetsettingchecks.h"
@@ -347,13 +348,24 @@ bool CheckRun::checkPointGroups()
 // The logic section checks (objects in modes Load and Strict, types in Edit) join here.
 bool CheckRun::checkLogic()
 {
-    return true;
+    if (editMode())
+        return vtl::checkLogic(m_logic, &m_error);
+    const QString problem = checkLogicObjects(m_logic);
+    return problem.isEmpty() || fail(problem);
 }
 
 // Modes Load and Strict, not for a fragment: the action checks of every automation
 // rule join here, each failure given as "联动规则 %1 · %2".
 bool CheckRun::checkRules()
 {
+    if (editMode() || m_fragment)
+        return true;
+    for (const QJsonValue &value : m_logic.value(k("rules")).toArray()) {
+        const QJsonObject rule = value.toObject();
+        const QString problem = checkRuleActions(rule, m_logic, m_widgets, m_defaultFormat.parseMode);
+        if (!problem.isEmpty())
+            return fail(translateText("联动规则 %1 · %2").arg(jsonread::text(rule, k("name")), problem));
+    }
     return true;
 }
 

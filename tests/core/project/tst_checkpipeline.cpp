@@ -62,13 +62,16 @@ private Q_SLOTS:
             ProjectCheckMode::Load, "n 绑定的数据点不存在：P");
         row("edit missing bound point", "{'version':'1.5','widgets':[{'type':'NumericDisplay','id':'n','binding':{'parseMode':'工程数据点','key':'P'}}]}",
             ProjectCheckMode::Edit, QString());
-        row("point can prefix", "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'CAN信号','canPrefix':'zz'}}]}}",
-            ProjectCheckMode::Load, "P · 报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");
+        // The logic stage runs first and already refuses a point whose CAN binding cannot be read.
+        row("point can prefix", "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'CAN信号','canId':'123','canStartBit':0,'canBitLength':8,'canPrefix':'zz'}}]}}",
+            ProjectCheckMode::Load, "数据点 P 的来源绑定不完整");
         row("point modbus", "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'Modbus','mbBit':16}}]}}",
             ProjectCheckMode::Load, "控件 @point:P 的 mbBit 必须是 -1–15 的整数");
         const char *incompletePoint = "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配'}}]}}";
-        row("strict incomplete point source", incompletePoint, ProjectCheckMode::Strict, "数据点 P · 来源绑定不完整");
-        row("load incomplete point source", incompletePoint, ProjectCheckMode::Load, QString());
+        row("strict incomplete point source", incompletePoint, ProjectCheckMode::Strict, "数据点 P 的来源绑定不完整");
+        row("load incomplete point source", incompletePoint, ProjectCheckMode::Load, "数据点 P 的来源绑定不完整");
+        row("logic rule cycle", "{'version':'1.5','logic':{'points':[{'name':'a','expression':'T[\\'b\\']'},{'name':'b','expression':'T[\\'a\\']'}]}}",
+            ProjectCheckMode::Load, "数据点表达式存在循环引用");
         row("edit incomplete point source", incompletePoint, ProjectCheckMode::Edit, QString());
         row("strict broadcast point source",
             "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配','key':'k','sourceCardId':'@all'}}]}}",

@@ -1,0 +1,460 @@
+#include "core/project/logicchecks.h"
+
+#include "core/binding/bindingspec.h"
+#include "core/catalog/tabnames.h"
+#include "core/expr/expressionreferences.h"
+#include "core/i18n/translator.h"
+#include "core/project/datapoints.h"
+#include "core/project/jsonread.h"
+#include "core/project/widgettreechecks.h"
+#include "core/project/widgetwalk.h"
+
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
+constexpr double kMaxStaleMs = 86400000.0;
+
+// A JSON number that is a whole number within the int range, else the fallback.
+int wholeNumber(const QJsonValue &value, int fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -2147483648.0 || d > 2147483647.0)
+        return fallback;
+    return static_cast<int>(d);
+}
+
+bool isTriggerKey(const QString &trigger)
+{
+    for (const auto &entry : ruleTriggerLabels()) {
+        if (entry.first == trigger)
+            return true;
+    }
+    return false;
+}
+
+bool isActionKey(const QString &kind)
+{
+    for (const auto &entry : ruleActionLabels()) {
+        if (entry.first == kind)
+            return true;
+    }
+    return false;
+}
+
+std::optional<BindingSpec> pointSpec(const QJsonObject &point)
+{
+    return readBindingSpec(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                                       {QStringLiteral("binding"), point.value(k("binding"))}});
+}
+
+// Whether a rule can write the point: a Modbus coil or holding register that is not
+// read-only, or an S7 address outside the input area. Stands in for the device write
+// resolution until that exists.
+bool isWritableDevicePoint(const QJsonObject &point)
+{
+    if (point.isEmpty() || !isDevicePoint(point))
+        return false;
+    const std::optional<BindingSpec> spec = pointSpec(point);
+    if (!spec)
+        return false;
+    if (spec->s7)
+        return spec->s7->address.area != S7Area::I;
+    if (spec->parseMode != QLatin1String("Modbus") || spec->mbAccess == QLatin1String("R"))
+        return false;
+    return spec->mbArea.startsWith(QStringLiteral("保持寄存器")) || spec->mbArea == QStringLiteral("线圈");
+}
+
+bool failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool isNameRepeated(const QString &name, QSet<QString> &seen)
+{
+    if (name.isEmpty() || seen.contains(name))
+        return true;
+    seen.insert(name);
+    return false;
+}
+
+bool checkPointTypes(const QJsonObject &point, const QString &label, QString *error)
+{
+    if (point.contains(k("group")) && !point.value(k("group")).isString())
+        return failWith(error, translateText("数据点 %1 的分类 group 必须是字符串").arg(label));
+    if (!checkJsonFieldTypes(point, JsonType::String, {QStringLiteral("unit"), QStringLiteral("expression")}, label,
+                             error)
+        || !checkJsonFieldTypes(point, JsonType::Object, {QStringLiteral("binding")}, label, error)
+        || !checkJsonFieldTypes(point, JsonType::Number, {QStringLiteral("staleAfterMs")}, label, error)
+        || !checkBindingFieldTypes(point.value(k("binding")).toObject(), label, error))
+        return false;
+    if (point.contains(k("initialValue"))) {
+        const QJsonValue initial = point.value(k("initialValue"));
+        const bool valid = initial.isString() || initial.isBool()
+            || (initial.isDouble() && std::isfinite(initial.toDouble()));
+        if (!valid)
+            return failWith(error, translateText("工程参数 %1 的初始值无效").arg(label));
+    }
+    return true;
+}
+
+bool checkAlarmTypes(const QJsonObject &alarm, const QString &label, QString *error)
+{
+    return checkJsonFieldTypes(alarm, JsonType::String, {QStringLiteral("condition"), QStringLiteral("text")}, label,
+                               error)
+        && checkJsonFieldTypes(alarm, JsonType::Number, {QStringLiteral("level")}, label, error)
+        && checkJsonFieldTypes(alarm, JsonType::Bool, {QStringLiteral("ackRequired")}, label, error);
+}
+
+bool checkRuleTypes(const QJsonObject &rule, const QString &label, QString *error)
+{
+    return checkJsonFieldTypes(rule, JsonType::String,
+                               {QStringLiteral("id"), QStringLiteral("trigger"), QStringLiteral("condition"),
+                                QStringLiteral("tabWidgetId")},
+                               label, error)
+        && checkJsonFieldTypes(rule, JsonType::Number, {QStringLiteral("tabIndex"), QStringLiteral("intervalMs")},
+                               label, error)
+        && checkJsonFieldTypes(rule, JsonType::Bool, {QStringLiteral("enabled")}, label, error)
+        && checkObjectListFields(rule, QStringLiteral("actions"),
+                                 {QStringLiteral("kind"), QStringLiteral("target"), QStringLiteral("expression")},
+                                 label, error);
+}
+
+QString checkSourcePoint(const QJsonObject &point, const QString &name)
+{
+    const QJsonObject binding = point.value(k("binding")).toObject();
+    if (jsonread::text(binding, k("parseMode")) == QStringLiteral("工程数据点") || !pointSpec(point))
+        return translateText("数据点 %1 的来源绑定不完整").arg(name);
+    const QString conversion = jsonread::text(binding, k("expression")).trimmed();
+    if (conversion.isEmpty())
+        return QString();
+    bool syntaxOk = true;
+    const QStringList references = expressionReferences(conversion, &syntaxOk);
+    if (!syntaxOk || !references.isEmpty())
+        return translateText("数据点 %1 的换算表达式无效").arg(name);
+    return QString();
+}
+
+QString checkPoints(const QJsonArray &points, QSet<QString> &names)
+{
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        const QString name = jsonread::text(point, k("name")).trimmed();
+        if (isNameRepeated(name, names))
+            return translateText("数据点名称不能为空或重复");
+        if (point.contains(k("group")) && !point.value(k("group")).isString())
+            return translateText("数据点 %1 的分类 group 必须是字符串").arg(name);
+        if (point.contains(k("staleAfterMs"))) {
+            const QJsonValue stale = point.value(k("staleAfterMs"));
+            const double ms = stale.toDouble(-1.0);
+            if (!stale.isDouble() || std::floor(ms) != ms || ms < 0.0 || ms > kMaxStaleMs)
+                return translateText("数据点 %1 的有效时间无效").arg(name);
+        }
+        if (isParameterPoint(point)) {
+            const QJsonValue initial = point.value(k("initialValue"));
+            const bool valid = (initial.isString() || initial.isBool() || initial.isDouble())
+                && !point.contains(k("binding")) && !point.contains(k("expression"));
+            if (!valid)
+                return translateText("工程参数 %1 的初始值无效").arg(name);
+            continue;
+        }
+        if (jsonread::isBlank(jsonread::text(point, k("expression")))) {
+            const QString problem = checkSourcePoint(point, name);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return QString();
+}
+
+QString checkAlarms(const QJsonArray &alarms, const QSet<QString> &pointNames)
+{
+    QSet<QString> ids;
+    for (const QJsonValue &value : alarms) {
+        const QJsonObject alarm = value.toObject();
+        const QString id = jsonread::text(alarm, k("id")).trimmed();
+        if (isNameRepeated(id, ids))
+            return translateText("报警名称不能为空或重复");
+        const int level = wholeNumber(alarm.value(k("level")), 2);
+        if (level < 1 || level > 3)
+            return translateText("报警级别必须为 1、2 或 3，3 级最高");
+        const QString problem = checkExpressionReferences(jsonread::text(alarm, k("condition")), pointNames);
+        if (!problem.isEmpty())
+            return translateText("报警 %1：%2").arg(id, problem);
+    }
+    return QString();
+}
+
+QString checkAction(const QJsonObject &action, const QJsonObject &pointsByName, const QSet<QString> &pointNames)
+{
+    const QString kind = jsonread::text(action, k("kind"));
+    const QString target = jsonread::text(action, k("target"));
+    const QJsonObject point = pointsByName.value(target).toObject();
+    if (!isActionKey(kind))
+        return translateText("请选择有效的动作类型");
+    if (kind == QLatin1String("triggerButton"))
+        return jsonread::isBlank(target) ? translateText("请选择要触发的按钮") : QString();
+    if (kind == QLatin1String("setParameter") && !point.contains(k("initialValue")))
+        return translateText("请选择已有的工程参数");
+    if (kind == QLatin1String("writePoint") && !isWritableDevicePoint(point))
+        return translateText("请选择可写的 Modbus 或 S7 设备数据点");
+    const QString expression = jsonread::text(action, k("expression")).trimmed();
+    if (expression.isEmpty())
+        return translateText("请填写动作表达式");
+    return checkExpressionReferences(expression, pointNames);
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>> &ruleTriggerLabels()
+{
+    static const QList<QPair<QString, QString>> labels{
+        {QStringLiteral("startup"), QStringLiteral("工程启动")},
+        {QStringLiteral("shutdown"), QStringLiteral("工程停止")},
+        {QStringLiteral("pageEnter"), QStringLiteral("进入页签")},
+        {QStringLiteral("pageLeave"), QStringLiteral("离开页签")},
+        {QStringLiteral("conditionRising"), QStringLiteral("条件成立")},
+        {QStringLiteral("conditionFalling"), QStringLiteral("条件恢复")},
+        {QStringLiteral("periodic"), QStringLiteral("定时循环")},
+    };
+    return labels;
+}
+
+const QList<QPair<QString, QString>> &ruleActionLabels()
+{
+    static const QList<QPair<QString, QString>> labels{
+        {QStringLiteral("setParameter"), QStringLiteral("设置工程参数")},
+        {QStringLiteral("writePoint"), QStringLiteral("写入设备数据点")},
+        {QStringLiteral("triggerButton"), QStringLiteral("触发按钮指令")},
+    };
+    return labels;
+}
+
+bool isConditionTrigger(const QString &trigger)
+{
+    return trigger == QLatin1String("conditionRising") || trigger == QLatin1String("conditionFalling");
+}
+
+bool isPageTrigger(const QString &trigger)
+{
+    return trigger == QLatin1String("pageEnter") || trigger == QLatin1String("pageLeave");
+}
+
+QJsonObject findWidgetOfType(const QJsonArray &widgets, const QString &id, const QString &type)
+{
+    QJsonObject found;
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
+        if (jsonread::text(widget, k("id")) == id && jsonread::text(widget, k("type")) == type) {
+            found = widget;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+QString checkExpressionReferences(const QString &expression, const QSet<QString> &pointNames)
+{
+    bool syntaxOk = true;
+    bool usesValue = false;
+    const QStringList references = expressionReferences(expression, &syntaxOk, &usesValue);
+    if (usesValue)
+        return translateText("工程表达式请用 T[\"名称\"] 引用数据点；value 仅用于单点绑定转换");
+    if (!syntaxOk)
+        return translateText("表达式语法无效：%1").arg(expression);
+    for (const QString &reference : references) {
+        if (!pointNames.contains(reference))
+            return translateText("表达式引用的数据点不存在：%1").arg(reference);
+    }
+    return QString();
+}
+
+bool checkLogic(const QJsonObject &logic, QString *error)
+{
+    const QString logicLabel = QStringLiteral("logic");
+    if (!checkJsonFieldTypes(logic, JsonType::Array,
+                             {QStringLiteral("points"), QStringLiteral("alarms"), QStringLiteral("rules")}, logicLabel,
+                             error)
+        || !checkJsonFieldTypes(logic, JsonType::String, {QStringLiteral("id")}, logicLabel, error)
+        || !checkJsonFieldTypes(logic, JsonType::Bool, {QStringLiteral("soundEnabled")}, logicLabel, error))
+        return false;
+
+    struct ListKind
+    {
+        const char *key;
+        const char *nameKey;
+        QString repeated;
+        bool (*types)(const QJsonObject &, const QString &, QString *);
+    };
+    const ListKind kinds[] = {
+        {"points", "name", translateText("数据点名称不能为空或重复"), checkPointTypes},
+        {"alarms", "id", translateText("报警名称不能为空或重复"), checkAlarmTypes},
+        {"rules", "name", translateText("联动规则名称不能为空或重复"), checkRuleTypes},
+    };
+    for (const ListKind &kind : kinds) {
+        QSet<QString> seen;
+        for (const QJsonValue &value : logic.value(k(kind.key)).toArray()) {
+            const QJsonObject element = value.toObject();
+            const QString label = jsonread::text(element, k(kind.nameKey));
+            if (isNameRepeated(label.trimmed(), seen))
+                return failWith(error, kind.repeated);
+            if (!kind.types(element, label, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString checkLogicObjects(const QJsonObject &logic)
+{
+    if ((logic.contains(k("points")) && !logic.value(k("points")).isArray())
+        || (logic.contains(k("alarms")) && !logic.value(k("alarms")).isArray()))
+        return translateText("数据点和报警定义必须是列表");
+    if (logic.contains(k("rules")) && !logic.value(k("rules")).isArray())
+        return translateText("联动规则必须是列表");
+
+    const QJsonArray points = logic.value(k("points")).toArray();
+    QSet<QString> names;
+    QString problem = checkPoints(points, names);
+    if (!problem.isEmpty())
+        return problem;
+    for (const QJsonValue &value : points) {
+        const QString expression = jsonread::text(value.toObject(), k("expression")).trimmed();
+        if (expression.isEmpty())
+            continue;
+        problem = checkExpressionReferences(expression, names);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (dataPointOrder(logic).size() != points.size())
+        return translateText("数据点表达式存在循环引用");
+
+    problem = checkAlarms(logic.value(k("alarms")).toArray(), names);
+    if (!problem.isEmpty())
+        return problem;
+
+    const QJsonArray rules = logic.value(k("rules")).toArray();
+    if (rules.isEmpty())
+        return QString();
+    const QJsonObject pointsByName = logicPointsByName(logic);
+    QSet<QString> ruleNames;
+    for (const QJsonValue &value : rules) {
+        const QJsonObject rule = value.toObject();
+        const QString name = jsonread::text(rule, k("name")).trimmed();
+        if (isNameRepeated(name, ruleNames))
+            return translateText("联动规则名称不能为空或重复");
+        problem = checkRule(rule, pointsByName, names);
+        if (!problem.isEmpty())
+            return translateText("联动规则 %1 · %2").arg(name, problem);
+    }
+    return QString();
+}
+
+QString checkRule(const QJsonObject &rule, const QJsonObject &pointsByName, const QSet<QString> &pointNames)
+{
+    if (jsonread::isBlank(jsonread::text(rule, k("name"))))
+        return translateText("联动规则名称不能为空或重复");
+    if (rule.contains(k("enabled")) && !rule.value(k("enabled")).isBool())
+        return translateText("启用状态必须为布尔值");
+    const QString trigger = jsonread::text(rule, k("trigger"));
+    if (!isTriggerKey(trigger))
+        return translateText("请选择有效的触发时机");
+    if (rule.contains(k("condition")) && !rule.value(k("condition")).isString())
+        return translateText("触发条件必须是表达式文本");
+    const QString condition = jsonread::text(rule, k("condition"));
+    if (condition.trimmed().isEmpty()) {
+        if (isConditionTrigger(trigger))
+            return translateText("请填写触发条件");
+    } else {
+        const QString problem = checkExpressionReferences(condition, pointNames);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (isPageTrigger(trigger)) {
+        if (jsonread::isBlank(jsonread::text(rule, k("tabWidgetId"))))
+            return translateText("请选择页签范围");
+        if (wholeNumber(rule.value(k("tabIndex")), -1) < 0)
+            return translateText("页签序号必须为非负整数");
+    }
+    if (trigger == QLatin1String("periodic") && rule.contains(k("intervalMs"))) {
+        const int interval = wholeNumber(rule.value(k("intervalMs")), -1);
+        if (interval < 50 || interval > 86400000)
+            return translateText("执行周期必须为 50 到 86400000 毫秒的整数");
+    }
+    const QJsonArray actions = rule.value(k("actions")).toArray();
+    if (actions.isEmpty())
+        return translateText("请至少添加一个执行动作");
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const QString problem = checkAction(actions.at(i).toObject(), pointsByName, pointNames);
+        if (!problem.isEmpty())
+            return translateText("动作 %1 · %2").arg(QString::number(i + 1), problem);
+    }
+    return QString();
+}
+
+QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic)
+{
+    const QJsonObject pointsByName = logicPointsByName(logic);
+    const QStringList keys = pointsByName.keys();
+    return checkRule(rule, pointsByName, QSet<QString>(keys.begin(), keys.end()));
+}
+
+QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
+                         const QString &defaultParseMode)
+{
+    Q_UNUSED(defaultParseMode)
+    const QString trigger = jsonread::text(rule, k("trigger"));
+    const QString tab = jsonread::text(rule, k("tabWidgetId"));
+    if (isPageTrigger(trigger) || (trigger == QLatin1String("periodic") && !tab.isEmpty())) {
+        const QJsonObject tabWidget = findWidgetOfType(widgets, tab, QStringLiteral("TabWidget"));
+        if (tabWidget.isEmpty())
+            return translateText("找不到页签控件 %1").arg(tab);
+        const qsizetype count =
+            tabNames(jsonread::text(tabWidget.value(k("properties")).toObject(), k("tabNames"))).size();
+        const int index = wholeNumber(rule.value(k("tabIndex")), -1);
+        if (index < 0 || index >= count)
+            return translateText("控件 %1 的页签序号超出范围").arg(tab);
+    }
+    for (const QJsonValue &value : rule.value(k("actions")).toArray()) {
+        const QJsonObject action = value.toObject();
+        const QString target = jsonread::text(action, k("target"));
+        const QString kind = jsonread::text(action, k("kind"));
+        if (kind == QLatin1String("triggerButton")
+            && findWidgetOfType(widgets, target, QStringLiteral("PushButton")).isEmpty())
+            return translateText("找不到按钮控件 %1").arg(target);
+        // The route of a written point is resolved by the device write checks once they exist.
+        Q_UNUSED(logic)
+    }
+    return QString();
+}
+
+QString checkParameterChoice(const QJsonObject &point, const QString &name, bool numeric)
+{
+    if (name.isEmpty())
+        return QString();
+    const QJsonValue initial = point.value(k("initialValue"));
+    if (numeric) {
+        if (!initial.isDouble())
+            return translateText("请选择数值工程参数：%1").arg(name);
+        const double ms = initial.toDouble();
+        if (std::floor(ms) != ms || ms < 0.0 || ms > 60000.0)
+            return translateText("采集周期参数 %1 的初始值必须为 0–60000 毫秒的整数").arg(name);
+        return QString();
+    }
+    if (!initial.isBool())
+        return translateText("请选择布尔工程参数：%1").arg(name);
+    return QString();
+}
+
+} // namespace vtl
