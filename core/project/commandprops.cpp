@@ -1,5 +1,6 @@
 #include "core/project/commandprops.h"
 
+#include "core/command/commandencoder.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include <QJsonArray>
@@ -38,54 +39,11 @@ std::optional<qint64> intProperty(const QJsonValue &v)
     }
 }
 
-// Rewrites the "inputId" of every entry of the array under key; stores it only when changed.
-void mapInputArray(QJsonObject &object, QLatin1String key,
-                   const std::function<QString(const QString &)> &rename)
-{
-    const QJsonArray before = object.value(key).toArray();
-    QJsonArray after = before;
-    for (qsizetype i = 0; i < after.size(); ++i) {
-        QJsonObject entry = after.at(i).toObject();
-        const QJsonValue id = entry.value(QLatin1String("inputId"));
-        const QString oldId = id.isString() ? id.toString() : QString();
-        if (oldId.isEmpty())
-            continue;
-        const QString newId = rename(oldId);
-        if (newId != oldId) {
-            entry.insert(QLatin1String("inputId"), newId);
-            after.replace(i, entry);
-        }
-    }
-    if (after != before)
-        object.insert(key, after);
-}
-
 } // namespace
 
 void mapInputIds(QJsonObject &properties, const std::function<QString(const QString &)> &rename)
 {
-    for (QLatin1String key : {QLatin1String("s7InputId"), QLatin1String("mbInputId")}) {
-        const QString oldId = stringProperty(properties, key);
-        if (oldId.isEmpty())
-            continue;
-        const QString newId = rename(oldId);
-        if (newId != oldId)
-            properties.insert(key, newId);
-    }
-    mapInputArray(properties, QLatin1String("commandInputs"), rename);
-    mapInputArray(properties, QLatin1String("mbWriteInputs"), rename);
-    mapInputArray(properties, QLatin1String("sendFrameFieldBindings"), rename);
-
-    const QLatin1String sequenceKey("sendFrameSequence");
-    const QJsonArray before = properties.value(sequenceKey).toArray();
-    QJsonArray after;
-    for (const QJsonValue &step : before) {
-        QJsonObject frame = step.toObject();
-        mapInputArray(frame, QLatin1String("sendFrameFieldBindings"), rename);
-        after.append(frame);
-    }
-    if (after != before)
-        properties.insert(sequenceKey, after);
+    CommandEncoder::mapInputIds(properties, rename);
 }
 
 bool waitsForReply(const QJsonObject &properties)
