@@ -168,6 +168,11 @@ QStringList dataPointOrder(const QJsonObject &logic)
     return order;
 }
 
+std::optional<BindingSpec> dataPointSpec(const QJsonObject &point)
+{
+    return pointBindingSpec(point.value(QLatin1String("binding")).toObject());
+}
+
 QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
                          bool acceptPlainLinks, QPair<QString, QString> *routeOut)
 {

@@ -5,11 +5,13 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Data point kinds, names and the reference texts that name points and widgets.
 namespace vtl {
 
 class Project;
+struct BindingSpec;
 
 bool isParameterPoint(const QJsonObject &point);
 bool isDevicePoint(const QJsonObject &point);
@@ -28,6 +30,9 @@ void addDataPointGroup(Project &project, const QString &name);
 QStringList dataPointOrder(const QJsonObject &logic);
 
 // Empty when the device binding is complete and has one route; the route found goes to routeOut.
+// The binding of a point as the run-time reads it; none when it has no complete binding.
+std::optional<BindingSpec> dataPointSpec(const QJsonObject &point);
+
 QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
                          bool acceptPlainLinks, QPair<QString, QString> *routeOut = nullptr);
 QString describePointSource(const QJsonObject &binding);

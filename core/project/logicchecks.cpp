@@ -8,6 +8,7 @@
 #include "core/project/jsonread.h"
 #include "core/project/widgettreechecks.h"
 #include "core/project/widgetwalk.h"
+#include "core/project/writepoints.h"
 
 #include <cmath>
 
@@ -49,29 +50,6 @@ bool isActionKey(const QString &kind)
             return true;
     }
     return false;
-}
-
-std::optional<BindingSpec> pointSpec(const QJsonObject &point)
-{
-    return readBindingSpec(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-                                       {QStringLiteral("binding"), point.value(k("binding"))}});
-}
-
-// Whether a rule can write the point: a Modbus coil or holding register that is not
-// read-only, or an S7 address outside the input area. Stands in for the device write
-// resolution until that exists.
-bool isWritableDevicePoint(const QJsonObject &point)
-{
-    if (point.isEmpty() || !isDevicePoint(point))
-        return false;
-    const std::optional<BindingSpec> spec = pointSpec(point);
-    if (!spec)
-        return false;
-    if (spec->s7)
-        return spec->s7->address.area != S7Area::I;
-    if (spec->parseMode != QLatin1String("Modbus") || spec->mbAccess == QLatin1String("R"))
-        return false;
-    return spec->mbArea.startsWith(QStringLiteral("保持寄存器")) || spec->mbArea == QStringLiteral("线圈");
 }
 
 bool failWith(QString *error, const QString &message)
@@ -134,7 +112,7 @@ bool checkRuleTypes(const QJsonObject &rule, const QString &label, QString *erro
 QString checkSourcePoint(const QJsonObject &point, const QString &name)
 {
     const QJsonObject binding = point.value(k("binding")).toObject();
-    if (jsonread::text(binding, k("parseMode")) == QStringLiteral("工程数据点") || !pointSpec(point))
+    if (jsonread::text(binding, k("parseMode")) == QStringLiteral("工程数据点") || !dataPointSpec(point))
         return translateText("数据点 %1 的来源绑定不完整").arg(name);
     const QString conversion = jsonread::text(binding, k("expression")).trimmed();
     if (conversion.isEmpty())
@@ -207,7 +185,7 @@ QString checkAction(const QJsonObject &action, const QJsonObject &pointsByName, 
         return jsonread::isBlank(target) ? translateText("请选择要触发的按钮") : QString();
     if (kind == QLatin1String("setParameter") && !point.contains(k("initialValue")))
         return translateText("请选择已有的工程参数");
-    if (kind == QLatin1String("writePoint") && !isWritableDevicePoint(point))
+    if (kind == QLatin1String("writePoint") && pointWriteCommand(point).isEmpty())
         return translateText("请选择可写的 Modbus 或 S7 设备数据点");
     const QString expression = jsonread::text(action, k("expression")).trimmed();
     if (expression.isEmpty())
@@ -413,7 +391,6 @@ QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic)
 QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
                          const QString &defaultParseMode)
 {
-    Q_UNUSED(defaultParseMode)
     const QString trigger = jsonread::text(rule, k("trigger"));
     const QString tab = jsonread::text(rule, k("tabWidgetId"));
     if (isPageTrigger(trigger) || (trigger == QLatin1String("periodic") && !tab.isEmpty())) {
@@ -433,8 +410,12 @@ QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, cons
         if (kind == QLatin1String("triggerButton")
             && findWidgetOfType(widgets, target, QStringLiteral("PushButton")).isEmpty())
             return translateText("找不到按钮控件 %1").arg(target);
-        // The route of a written point is resolved by the device write checks once they exist.
-        Q_UNUSED(logic)
+        if (kind == QLatin1String("writePoint")) {
+            QString problem;
+            const QJsonObject command = pointWriteCommand(findDataPoint(logic, target));
+            if (!resolveWritePoint(command, logic, widgets, defaultParseMode, &problem, u"PushButton", true).ok)
+                return problem;
+        }
     }
     return QString();
 }

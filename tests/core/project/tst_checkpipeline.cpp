@@ -83,6 +83,13 @@ private Q_SLOTS:
         row("strict point without any card",
             "{'version':'1.5','logic':{'points':[{'name':'P','binding':{'parseMode':'键值匹配','key':'k'}}]}}",
             ProjectCheckMode::Strict, QString());
+        const char *ruleWritesLostPoint =
+            "{'version':'1.5','widgets':[{'type':'SerialConfigCard','id':'rtu','properties':{'defaultParser':'modbus'}}],"
+            "'logic':{'points':[{'name':'P','binding':{'parseMode':'Modbus','mbArea':'保持寄存器','sourceCardId':'gone'}}],"
+            "'rules':[{'name':'R','trigger':'startup','actions':[{'kind':'writePoint','target':'P','expression':'1'}]}]}}";
+        row("rule writes a point of a missing card", ruleWritesLostPoint, ProjectCheckMode::Load,
+            "联动规则 R · 数据点 P · 连接 gone 未启用 Modbus 解析");
+        row("edit skips rule routes", ruleWritesLostPoint, ProjectCheckMode::Edit, QString());
         row("default parser unknown", "{'serial':{'parser':'nope'}}", ProjectCheckMode::Edit, QString("*"));
     }
 

@@ -235,6 +235,15 @@ private Q_SLOTS:
                                              << QString();
         QTest::newRow("toggle is no button") << "{'trigger':'startup','actions':[{'kind':'triggerButton','target':'sw'}]}"
                                              << "找不到按钮控件 sw";
+        QTest::newRow("write point routed") << "{'trigger':'startup','actions':[{'kind':'writePoint','target':'hr'}]}"
+                                            << QString();
+        QTest::newRow("write point of an unknown card") << "{'trigger':'startup','actions':[{'kind':'writePoint','target':'lost'}]}"
+                                                        << "数据点 lost · 连接 gone 未启用 Modbus 解析";
+        QTest::newRow("write point slave out of range") << "{'trigger':'startup','actions':[{'kind':'writePoint','target':'far'}]}"
+                                                        << "数据点 far · 写入对象的从站地址须为 1–247，或跟随连接的默认从站";
+        QTest::newRow("second action fails") << "{'trigger':'startup','actions':[{'kind':'writePoint','target':'hr'},"
+                                                "{'kind':'writePoint','target':'lost'}]}"
+                                             << "数据点 lost · 连接 gone 未启用 Modbus 解析";
     }
     void ruleActions()
     {
@@ -243,10 +252,14 @@ private Q_SLOTS:
         const QJsonArray widgets =
             obj("{'w':[{'id':'tabs','type':'TabWidget','properties':{'tabNames':'A\\nB'}},{'id':'btn','type':'PushButton'},"
                 "{'id':'sw','type':'ToggleSwitch'},{'id':'g','type':'GroupBox','children':[{'id':'inner','type':'PushButton'},"
-                "{'id':'nested','type':'Label'}]}]}")
+                "{'id':'nested','type':'Label'}]},{'id':'rtu','type':'SerialConfigCard','properties':{'defaultParser':'modbus'}}]}")
                 .value("w")
                 .toArray();
-        QCOMPARE(checkRuleActions(obj(rule.toUtf8().constData()), QJsonObject(), widgets, QString()), message);
+        const QJsonObject logic =
+            obj("{'points':[{'name':'hr','binding':{'parseMode':'Modbus','mbArea':'保持寄存器','sourceCardId':'rtu'}},"
+                "{'name':'lost','binding':{'parseMode':'Modbus','mbArea':'保持寄存器','sourceCardId':'gone'}},"
+                "{'name':'far','binding':{'parseMode':'Modbus','mbArea':'线圈','mbSlaveFilter':300}}]}");
+        QCOMPARE(checkRuleActions(obj(rule.toUtf8().constData()), logic, widgets, QString()), message);
     }
 
     void parameterChoice_data()
