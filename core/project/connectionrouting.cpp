@@ -2,6 +2,7 @@
 
 #include "core/can/canchannel.h"
 #include "core/can/tcptarget.h"
+#include "core/command/commandencoder.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parser.h"
 #include "core/project/frametemplates.h"
@@ -23,25 +24,6 @@ QLatin1String k(const char *key)
 bool typeIn(const QString &type, std::initializer_list<const char *> types)
 {
     return std::any_of(types.begin(), types.end(), [&](const char *t) { return type == QLatin1String(t); });
-}
-
-// The card types that can carry routes of a mode.
-bool isConnectionCardType(const QString &type, int mode)
-{
-    switch (RouteMode(mode)) {
-    case RouteMode::Text:
-        return typeIn(type, {"CanConfigCard", "SerialConfigCard", "TcpConfigCard", "UdpConfigCard", "MqttConfigCard"});
-    case RouteMode::Stream:
-    case RouteMode::Modbus:
-        return typeIn(type, {"SerialConfigCard", "TcpConfigCard", "UdpConfigCard", "MqttConfigCard"});
-    case RouteMode::Can:
-        return type == QLatin1String("CanConfigCard");
-    case RouteMode::S7:
-        return type == QLatin1String("S7ConfigCard");
-    case RouteMode::LocalSlave:
-        return typeIn(type, {"SerialConfigCard", "TcpConfigCard", "UdpConfigCard"});
-    }
-    return false;
 }
 
 QString cardParseMode(const QJsonObject &properties, const QString &projectParseMode)
@@ -120,6 +102,62 @@ std::optional<DataRoute> refuse(QString *error, const QString &message)
 }
 
 } // namespace
+
+bool isConnectionCardType(const QString &type, int mode)
+{
+    switch (RouteMode(mode)) {
+    case RouteMode::Text:
+        return typeIn(type, {"CanConfigCard", "SerialConfigCard", "TcpConfigCard", "UdpConfigCard", "MqttConfigCard"});
+    case RouteMode::Stream:
+    case RouteMode::Modbus:
+        return typeIn(type, {"SerialConfigCard", "TcpConfigCard", "UdpConfigCard", "MqttConfigCard"});
+    case RouteMode::Can:
+        return type == QLatin1String("CanConfigCard");
+    case RouteMode::S7:
+        return type == QLatin1String("S7ConfigCard");
+    case RouteMode::LocalSlave:
+        return typeIn(type, {"SerialConfigCard", "TcpConfigCard", "UdpConfigCard"});
+    }
+    return false;
+}
+
+QJsonArray connectionCardsOnly(const QJsonArray &widgets)
+{
+    QJsonArray cards;
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
+        const QString type = jsonread::text(widget, k("type"));
+        if (isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7))) {
+            QJsonObject card = widget;
+            card.remove(k("children"));
+            cards.append(card);
+        }
+        return true;
+    });
+    if (cards.isEmpty() && !widgets.isEmpty())
+        cards.append(QJsonObject());
+    return cards;
+}
+
+RouteRequest commandRouteRequest(const QJsonObject &properties, const QString &widgetType)
+{
+    const CommandRoute route = CommandEncoder::commandRoute(properties, widgetType);
+    RouteRequest request;
+    switch (route.kind) {
+    case CommandRoute::Can:
+        request.mode = int(RouteMode::Can);
+        break;
+    case CommandRoute::S7:
+        request.mode = int(RouteMode::S7);
+        break;
+    case CommandRoute::Modbus:
+        request = RouteRequest{int(RouteMode::Modbus), route.slave, route.function, true};
+        break;
+    default:
+        request.mode = int(RouteMode::Stream);
+        break;
+    }
+    return request;
+}
 
 int routeModeOfParseMode(const QString &parseModeLabel)
 {

@@ -30,9 +30,20 @@ struct RouteRequest
     bool matchLocalSlave = false;
 };
 
+// The request of a widget's command: its mode, and for Modbus the slave and function
+// that a slave-role card must match.
+RouteRequest commandRouteRequest(const QJsonObject &properties, const QString &widgetType);
+
 enum class RoutePurpose { Send = 0, Source = 1, PointSource = 2, Check = 3 };
 
 inline const QString kBroadcastRoute = QStringLiteral("@all");
+
+// The card types that can carry routes of a mode.
+bool isConnectionCardType(const QString &type, int mode);
+// The connection cards of the tree, flat and without children, for resolving many
+// routes without walking every widget each time; a tree without cards keeps one
+// blank entry so that it still counts as not empty.
+QJsonArray connectionCardsOnly(const QJsonArray &widgets);
 
 // 1 "HEX字节提取", 2 the CAN signal modes, 3 "S7", 4 "Modbus", 0 any other label.
 int routeModeOfParseMode(const QString &parseModeLabel);

@@ -3,6 +3,7 @@
 #include "core/catalog/bitprofile.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
 #include "core/project/formatversion.h"
 #include "core/project/frametemplates.h"
@@ -12,6 +13,7 @@
 #include "core/project/modbuschecks.h"
 #include "core/project/valuemaps.h"
 #include "core/project/widgetsettingchecks.h"
+#include "core/project/widgetreferences.h"
 #include "core/project/widgettreechecks.h"
 #include "core/project/widgetwalk.h"
 
@@ -25,29 +27,6 @@ namespace {
 QLatin1String k(const char *key)
 {
     return QLatin1String(key);
-}
-
-// The connection cards of the tree, flat, for resolving many routes without walking
-// every widget each time. Routes read only cards (ids are unique by then); a tree
-// without cards keeps one blank entry so that it still counts as not empty.
-QJsonArray connectionCardsOnly(const QJsonArray &widgets)
-{
-    static const QSet<QString> cardTypes{
-        QStringLiteral("SerialConfigCard"), QStringLiteral("TcpConfigCard"), QStringLiteral("UdpConfigCard"),
-        QStringLiteral("MqttConfigCard"),   QStringLiteral("CanConfigCard"), QStringLiteral("S7ConfigCard"),
-    };
-    QJsonArray cards;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        if (cardTypes.contains(jsonread::text(widget, k("type")))) {
-            QJsonObject card = widget;
-            card.remove(k("children"));
-            cards.append(card);
-        }
-        return true;
-    });
-    if (cards.isEmpty() && !widgets.isEmpty())
-        cards.append(QJsonObject());
-    return cards;
 }
 
 // The working state of one check run. Each stage returns false with one message;
@@ -425,7 +404,9 @@ bool CheckRun::checkWidgetBindingSection()
 
 bool CheckRun::checkReferences()
 {
-    // The widget reference check of the item list joins here, before the S7 check.
+    if (!checkWidgetReferences(m_items, m_defaultFormat, m_logic, &m_error, m_fragment,
+                               m_mode == ProjectCheckMode::Strict))
+        return false;
     QString message;
     if (!checkS7Widgets(m_items, &message, m_fragment, s7WidgetLookup()))
         return fail(message);

@@ -18,22 +18,32 @@ private Q_SLOTS:
     void loadsFixtureAsUpgradedDocument_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("binding routes to non-link cards dropped") << "legacy_routes_binding";
-        QTest::newRow("command targets dropped at any depth") << "legacy_routes_command";
-        QTest::newRow("all curve slots cleaned") << "legacy_routes_curves";
-        QTest::newRow("data input names a point") << "legacy_inputs_point";
-        QTest::newRow("data input names a line edit") << "legacy_inputs_widget";
-        QTest::newRow("ambiguous or unknown inputs kept") << "legacy_inputs_kept";
+        // Inputs that name nothing are kept for editing; the full load refuses them.
+        QTest::addColumn<QString>("loadError");
+        QTest::newRow("binding routes to non-link cards dropped") << "legacy_routes_binding" << QString();
+        QTest::newRow("command targets dropped at any depth") << "legacy_routes_command" << QString();
+        QTest::newRow("all curve slots cleaned") << "legacy_routes_curves" << QString();
+        QTest::newRow("data input names a point") << "legacy_inputs_point" << "send 的发送配置第 2 行来源不存在：";
+        QTest::newRow("data input names a line edit") << "legacy_inputs_widget" << QString();
+        QTest::newRow("ambiguous or unknown inputs kept") << "legacy_inputs_kept"
+                                                          << "send 的发送配置第 3 行来源不存在：plain";
     }
     void loadsFixtureAsUpgradedDocument()
     {
         QFETCH(QString, name);
+        QFETCH(QString, loadError);
         const QJsonArray expected = readJsonObject(projectDataPath(name + ".expected.json")).value("widgets").toArray();
         QVERIFY(!expected.isEmpty());
         for (bool forEditing : {false, true}) {
             Project p;
             QString error;
-            QVERIFY2(Project::loadFile(projectDataPath(name + ".orvp"), p, &error, forEditing), qPrintable(error));
+            const bool loaded = Project::loadFile(projectDataPath(name + ".orvp"), p, &error, forEditing);
+            if (!forEditing && !loadError.isEmpty()) {
+                QVERIFY(!loaded);
+                QCOMPARE(error, loadError);
+                continue;
+            }
+            QVERIFY2(loaded, qPrintable(error));
             QCOMPARE(p.widgets, expected);
         }
     }
@@ -57,7 +67,9 @@ private Q_SLOTS:
         QString error;
         const bool accepted = Project::validateJson(root, &error, false, ProjectCheckMode::Load);
         if (!cleaned) {
-            QVERIFY2(accepted, qPrintable(error));
+            // Kept, so the reference check finds the missing card.
+            QVERIFY(!accepted);
+            QCOMPARE(error, QStringLiteral("连接引用不存在：ghost"));
             QCOMPARE(root.value("widgets").toArray(), QJsonArray{button});
         } else {
             // Cleaned, so the file does not need the newer route format.

@@ -115,7 +115,8 @@ private Q_SLOTS:
                                   {"s7", QJsonObject{{"address", "DB1.DBD0"}, {"dataType", "REAL"}}}};
         const QJsonObject root{{"version", "1.1"},
                                {"widgets", QJsonArray{QJsonObject{{"id", "v"}, {"type", "NumericDisplay"}, {"binding", binding}}}}};
-        const QString missing = QStringLiteral("S7 连接引用不存在或不是 S7 卡片：plc9");
+        // The reference check names the missing card before the S7 check does.
+        const QString missing = QStringLiteral("连接引用不存在：plc9");
         for (ProjectCheckMode mode : {ProjectCheckMode::Load, ProjectCheckMode::Strict}) {
             QJsonObject copy = root;
             QString error;

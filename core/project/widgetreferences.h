@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/parsing/parser.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace vtl {
+
+// Every route and reference of the items (the widget tree followed by one pseudo
+// widget per device data point): card routes and sub-channels of bindings, curves
+// and commands, write points, button inputs, line-edit parameters and data-table
+// points. False with the first problem. In a fragment, references to cards, points
+// and parameters outside it pass; strict adds the full route resolution.
+bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &projectFormat, const QJsonObject &logic,
+                           QString *error, bool fragment, bool strict);
+
+} // namespace vtl
