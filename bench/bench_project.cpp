@@ -22,6 +22,9 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
         QJsonObject point{{"name", QStringLiteral("P%1").arg(i)}, {"group", QStringLiteral(" 组%1 ").arg(i % 20)}};
         if (i % 10 == 0)
             point.insert("initialValue", i);
+        else if (i % 5 == 1) // the points the buttons write
+            point.insert("binding", QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "rtu"},
+                                                {"mbArea", "保持寄存器"}, {"mbRegIndex", i % 60000}});
         else
             point.insert("binding", QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", "ser"},
                                                 {"key", QStringLiteral("k%1").arg(i)}});

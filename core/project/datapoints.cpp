@@ -80,9 +80,10 @@ QJsonObject findDataPoint(const QJsonObject &logic, const QString &name)
     return QJsonObject();
 }
 
-QJsonObject logicPointsByName(const QJsonObject &logic)
+PointTable logicPointsByName(const QJsonObject &logic)
 {
-    QJsonObject byName;
+    // A hash: inserting into a JSON object keeps it sorted and costs a move per insert.
+    PointTable byName;
     for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray()) {
         const QJsonObject point = value.toObject();
         byName.insert(nameOf(point), point);
@@ -128,9 +129,9 @@ QStringList dataPointOrder(const QJsonObject &logic)
 {
     // An explicit stack instead of recursion: a long dependency chain must not exhaust the call stack.
     QMap<QString, QStringList> references;
-    const QJsonObject byName = logicPointsByName(logic);
+    const PointTable byName = logicPointsByName(logic);
     for (auto it = byName.begin(); it != byName.end(); ++it) {
-        const QString expression = jsonread::text(it.value().toObject(), QLatin1String("expression"));
+        const QString expression = jsonread::text(it.value(), QLatin1String("expression"));
         references.insert(it.key(), expression.trimmed().isEmpty() ? QStringList() : expressionReferences(expression));
     }
     struct Frame

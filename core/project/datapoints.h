@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -18,8 +19,9 @@ bool isDevicePoint(const QJsonObject &point);
 QStringList dataPointNames(const QJsonObject &logic, bool onlyParameters);
 // The first point of that exact name; empty when none.
 QJsonObject findDataPoint(const QJsonObject &logic, const QString &name);
-// Later points replace earlier ones of the same name.
-QJsonObject logicPointsByName(const QJsonObject &logic);
+// Name to point; later points replace earlier ones of the same name.
+using PointTable = QHash<QString, QJsonObject>;
+PointTable logicPointsByName(const QJsonObject &logic);
 
 QString dataPointGroup(const QJsonObject &point);
 // Listed groups first, then those the points name; trimmed, once each, none empty.

@@ -174,11 +174,11 @@ QString checkAlarms(const QJsonArray &alarms, const QSet<QString> &pointNames)
     return QString();
 }
 
-QString checkAction(const QJsonObject &action, const QJsonObject &pointsByName, const QSet<QString> &pointNames)
+QString checkAction(const QJsonObject &action, const PointTable &pointsByName, const QSet<QString> &pointNames)
 {
     const QString kind = jsonread::text(action, k("kind"));
     const QString target = jsonread::text(action, k("target"));
-    const QJsonObject point = pointsByName.value(target).toObject();
+    const QJsonObject point = pointsByName.value(target);
     if (!isActionKey(kind))
         return translateText("请选择有效的动作类型");
     if (kind == QLatin1String("triggerButton"))
@@ -325,7 +325,7 @@ QString checkLogicObjects(const QJsonObject &logic)
     const QJsonArray rules = logic.value(k("rules")).toArray();
     if (rules.isEmpty())
         return QString();
-    const QJsonObject pointsByName = logicPointsByName(logic);
+    const PointTable pointsByName = logicPointsByName(logic);
     QSet<QString> ruleNames;
     for (const QJsonValue &value : rules) {
         const QJsonObject rule = value.toObject();
@@ -339,7 +339,7 @@ QString checkLogicObjects(const QJsonObject &logic)
     return QString();
 }
 
-QString checkRule(const QJsonObject &rule, const QJsonObject &pointsByName, const QSet<QString> &pointNames)
+QString checkRule(const QJsonObject &rule, const PointTable &pointsByName, const QSet<QString> &pointNames)
 {
     if (jsonread::isBlank(jsonread::text(rule, k("name"))))
         return translateText("联动规则名称不能为空或重复");
@@ -383,8 +383,8 @@ QString checkRule(const QJsonObject &rule, const QJsonObject &pointsByName, cons
 
 QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic)
 {
-    const QJsonObject pointsByName = logicPointsByName(logic);
-    const QStringList keys = pointsByName.keys();
+    const PointTable pointsByName = logicPointsByName(logic);
+    const QList<QString> keys = pointsByName.keys();
     return checkRule(rule, pointsByName, QSet<QString>(keys.begin(), keys.end()));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/project/datapoints.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -14,7 +16,7 @@ namespace vtl {
 bool checkLogic(const QJsonObject &logic, QString *error = nullptr);
 // The full check; empty when everything passes.
 QString checkLogicObjects(const QJsonObject &logic);
-QString checkRule(const QJsonObject &rule, const QJsonObject &pointsByName, const QSet<QString> &pointNames);
+QString checkRule(const QJsonObject &rule, const PointTable &pointsByName, const QSet<QString> &pointNames);
 QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic);
 // The rule checks that need the widget tree.
 QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,

@@ -83,6 +83,8 @@ private:
 
     QSet<QString> m_pointNames;
     QSet<QString> m_parameterNames;
+    // The first point of each name, as a look-up by name finds it.
+    QHash<QString, QJsonObject> m_points;
     QHash<QString, QJsonObject> m_cards;
     QHash<QString, QString> m_inputs;
     bool m_multiChannel = false;
@@ -100,6 +102,12 @@ void ReferenceCheck::collect()
     const QStringList parameters = dataPointNames(m_logic, true);
     m_pointNames = QSet<QString>(points.begin(), points.end());
     m_parameterNames = QSet<QString>(parameters.begin(), parameters.end());
+    for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
+        const QJsonObject point = value.toObject();
+        const QString name = jsonread::text(point, k("name"));
+        if (!m_points.contains(name))
+            m_points.insert(name, point);
+    }
     forEachWidget(m_items, [this](const QJsonObject &widget) {
         const QString id = jsonread::text(widget, k("id"));
         const QString type = jsonread::text(widget, k("type"));
@@ -167,7 +175,7 @@ bool ReferenceCheck::checkCommand(const QString &id, const QString &type, const 
     if (!writePoint.isEmpty() && m_inStrict) {
         QString message;
         const WritePointResolution resolved =
-            resolveWritePoint(properties, m_logic, m_routeCards, m_parseMode, &message, type, true);
+            resolveWritePointOf(properties, m_points.value(writePoint), m_routeCards, m_parseMode, &message, type, true);
         if (!resolved.ok)
             return fail(labelled(id, message));
         if (commandMode == k("S7")) {
@@ -291,7 +299,7 @@ bool ReferenceCheck::checkParameterReference(const QString &label, const QString
     if (m_fragment || !m_strict || name.isEmpty())
         return true;
     const QString message =
-        checkParameterChoice(findDataPoint(m_logic, name), name, kind == ParameterKind::PollPeriod);
+        checkParameterChoice(m_points.value(name), name, kind == ParameterKind::PollPeriod);
     return message.isEmpty() || fail(labelled(label, message));
 }
 

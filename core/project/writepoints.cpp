@@ -90,13 +90,33 @@ QJsonObject pointWriteCommand(const QJsonObject &point)
     return QJsonObject();
 }
 
+namespace {
+
+QString writePointName(const QJsonObject &command)
+{
+    const QString key = writePointKindKey(jsonread::text(command, k("commandMode")));
+    return key.isEmpty() ? QString() : jsonread::text(command, key);
+}
+
+} // namespace
+
 WritePointResolution resolveWritePoint(const QJsonObject &command, const QJsonObject &logic,
                                        const QJsonArray &widgets, const QString &defaultParseMode,
                                        QString *error, QStringView widgetType, bool acceptPlainLinks)
 {
+    const QString name = writePointName(command);
+    if (name.isEmpty())
+        return {command, true};
+    return resolveWritePointOf(command, findDataPoint(logic, name), widgets, defaultParseMode, error, widgetType,
+                               acceptPlainLinks);
+}
+
+WritePointResolution resolveWritePointOf(const QJsonObject &command, const QJsonObject &point,
+                                         const QJsonArray &widgets, const QString &defaultParseMode, QString *error,
+                                         QStringView widgetType, bool acceptPlainLinks)
+{
     const QString mode = jsonread::text(command, k("commandMode"));
-    const QString key = writePointKindKey(mode);
-    const QString name = key.isEmpty() ? QString() : jsonread::text(command, key);
+    const QString name = writePointName(command);
     if (name.isEmpty())
         return {command, true};
 
@@ -106,7 +126,6 @@ WritePointResolution resolveWritePoint(const QJsonObject &command, const QJsonOb
         return WritePointResolution{command, false};
     };
 
-    const QJsonObject point = findDataPoint(logic, name);
     const std::optional<BindingSpec> spec = isDevicePoint(point) ? dataPointSpec(point) : std::nullopt;
     if (!spec || spec->parseMode != mode)
         return refuse(translateText("请选择同一协议的可写设备数据点"));

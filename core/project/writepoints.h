@@ -29,5 +29,10 @@ QJsonObject pointWriteCommand(const QJsonObject &point);
 WritePointResolution resolveWritePoint(const QJsonObject &command, const QJsonObject &logic,
                                        const QJsonArray &widgets, const QString &defaultParseMode,
                                        QString *error, QStringView widgetType, bool acceptPlainLinks);
+// The same with the named point already looked up (an empty object when there is
+// none), for checks that resolve many commands against one logic section.
+WritePointResolution resolveWritePointOf(const QJsonObject &command, const QJsonObject &point,
+                                         const QJsonArray &widgets, const QString &defaultParseMode, QString *error,
+                                         QStringView widgetType, bool acceptPlainLinks);
 
 } // namespace vtl

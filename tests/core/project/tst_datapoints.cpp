@@ -68,7 +68,7 @@ private Q_SLOTS:
         second.insert("group", "two");
         const QJsonObject logic = logicOf({first, second, point("b")});
         QCOMPARE(findDataPoint(logic, "a").value("group").toString(), QStringLiteral("one"));
-        QCOMPARE(logicPointsByName(logic).value("a").toObject().value("group").toString(), QStringLiteral("two"));
+        QCOMPARE(logicPointsByName(logic).value("a").value("group").toString(), QStringLiteral("two"));
         QCOMPARE(dataPointOrder(logic), (QStringList{"a", "b"}));
     }
 
