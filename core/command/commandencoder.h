@@ -2,6 +2,7 @@
 
 #include "core/command/commandresult.h"
 #include "core/command/modbusvalue.h"
+#include "core/command/replyrule.h"
 #include "core/parsing/hexframeformat.h"
 
 #include <QByteArray>
@@ -283,6 +284,16 @@ CommandResult toggleCommand(const QJsonObject &properties, bool on, const QJsonO
 // Rewrites every command input id of one widget in place; ids that map to themselves
 // leave the object untouched.
 void mapInputIds(QJsonObject &properties, const std::function<QString(const QString &)> &rename);
+
+// ---- reply rules ----
+
+// None when the reply identifier or a HEX condition cannot be read; the reason goes
+// into error when one is given.
+std::optional<ReplyRule> replyRule(const QJsonObject &properties, QString *error = nullptr);
+// Whether the command's settings allow waiting for a reply: a stream command that is
+// sent once, not jogged, and for CAN not repeated by the link.
+bool supportsReply(const QJsonObject &properties);
+bool waitForReply(const QJsonObject &properties);
 
 // ---- previews ----
 

@@ -1,6 +1,6 @@
 #include "core/project/legacyupgrade.h"
 
-#include "core/project/commandprops.h"
+#include "core/command/commandencoder.h"
 #include "core/project/curvebinding.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
@@ -67,7 +67,7 @@ QJsonArray migrateLevel(const QJsonArray &widgets, const std::function<QString(c
         if (text(widget, QLatin1String("type")) == QLatin1String("PushButton")) {
             const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
             QJsonObject props = propsBefore;
-            commandprops::mapInputIds(props, rename);
+            CommandEncoder::mapInputIds(props, rename);
             if (props != propsBefore) {
                 widget.insert(QLatin1String("properties"), props);
                 changed = true;

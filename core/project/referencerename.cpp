@@ -1,7 +1,7 @@
 #include "core/project/referencerename.h"
 
 #include "core/expr/expressionreferences.h"
-#include "core/project/commandprops.h"
+#include "core/command/commandencoder.h"
 #include "core/project/curvebinding.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetwalk.h"
@@ -217,7 +217,7 @@ QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldN
         if (type == k("LineEdit") || type == k("ToggleSwitch"))
             replaceIfEqual(props, k("parameterName"), oldName, newName);
         if (type == k("PushButton")) {
-            commandprops::mapInputIds(props, [&](const QString &reference) -> QString {
+            CommandEncoder::mapInputIds(props, [&](const QString &reference) -> QString {
                 QString name;
                 if (reference.startsWith(kPointPrefix))
                     name = reference.mid(kPointPrefix.size());

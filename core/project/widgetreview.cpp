@@ -4,8 +4,8 @@
 #include "core/can/tcptarget.h"
 #include "core/catalog/colorrange.h"
 #include "core/catalog/inputrule.h"
+#include "core/command/commandencoder.h"
 #include "core/i18n/translator.h"
-#include "core/project/commandprops.h"
 #include "core/project/jsonread.h"
 #include "core/project/valuemaps.h"
 #include "core/project/widgetwalk.h"
@@ -62,8 +62,11 @@ ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTab
     const QJsonObject props = widget.value(k("properties")).toObject();
     const QString type = jsonread::text(widget, k("type"));
 
-    if (jsonread::text(props, k("commandMode")) == k("CAN") && commandprops::waitsForReply(props))
-        review.add("widget.reply", QStringLiteral("waitForReply"), commandprops::replyRuleProblem(props), true);
+    if (jsonread::text(props, k("commandMode")) == k("CAN") && CommandEncoder::waitForReply(props)) {
+        QString problem;
+        if (!CommandEncoder::replyRule(props, &problem))
+            review.add("widget.reply", QStringLiteral("waitForReply"), problem, true);
+    }
 
     if (type == k("TcpConfigCard")) {
         QString problem;

@@ -6,7 +6,6 @@
 #include "core/catalog/widgetsemantics.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
-#include "core/project/commandprops.h"
 #include "core/project/curvebinding.h"
 #include "core/binding/bindingobject.h"
 #include "core/binding/canbindingfields.h"

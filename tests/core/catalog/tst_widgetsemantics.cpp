@@ -454,7 +454,7 @@ private Q_SLOTS:
 
         const QJsonObject button = newWidgetProperties(meta(QStringLiteral("PushButton")));
         QCOMPARE(button.value("text"), QJsonValue("Button"));
-        QCOMPARE(button.value("replySuccessText"), QJsonValue("Set successfully"));
+        QCOMPARE(button.value("replySuccessText"), QJsonValue("Setup succeeded"));
         QCOMPARE(button.value("commandTemplate"), QJsonValue("{value}"));
         QCOMPARE(button.value("mbRegOrder"), QJsonValue("大端(AB CD)"));
 
