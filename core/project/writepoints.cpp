@@ -20,6 +20,12 @@ QLatin1String k(const char *key)
     return QLatin1String(key);
 }
 
+QString writePointName(const QJsonObject &command)
+{
+    const QString key = writePointKindKey(jsonread::text(command, k("commandMode")));
+    return key.isEmpty() ? QString() : jsonread::text(command, key);
+}
+
 bool isWritableS7(const BindingSpec &spec)
 {
     return spec.s7 && spec.s7->address.area != S7Area::I;
@@ -89,16 +95,6 @@ QJsonObject pointWriteCommand(const QJsonObject &point)
     }
     return QJsonObject();
 }
-
-namespace {
-
-QString writePointName(const QJsonObject &command)
-{
-    const QString key = writePointKindKey(jsonread::text(command, k("commandMode")));
-    return key.isEmpty() ? QString() : jsonread::text(command, key);
-}
-
-} // namespace
 
 WritePointResolution resolveWritePoint(const QJsonObject &command, const QJsonObject &logic,
                                        const QJsonArray &widgets, const QString &defaultParseMode,
