@@ -294,9 +294,16 @@ private Q_SLOTS:
 
     void tables()
     {
-        QCOMPARE(ruleTriggerLabels().size(), 7);
-        QCOMPARE(ruleTriggerLabels().at(6).first, QStringLiteral("periodic"));
-        QCOMPARE(ruleActionLabels().size(), 3);
+        const QList<QPair<QString, QString>> triggers{
+            {"startup", "工程启动"},        {"shutdown", "工程停止"},         {"pageEnter", "进入页签"},
+            {"pageLeave", "离开页签"},      {"conditionRising", "条件成立"}, {"conditionFalling", "条件恢复"},
+            {"periodic", "定时循环"}};
+        QCOMPARE(ruleTriggerLabels(), triggers);
+        const QList<QPair<QString, QString>> actions{
+            {"setParameter", "设置工程参数"}, {"writePoint", "写入设备数据点"}, {"triggerButton", "触发按钮指令"}};
+        QCOMPARE(ruleActionLabels(), actions);
+        // Built once: later calls hand out the same table.
+        QCOMPARE(&ruleTriggerLabels(), &ruleTriggerLabels());
         QVERIFY(isConditionTrigger("conditionFalling") && !isConditionTrigger("periodic"));
         QVERIFY(isPageTrigger("pageLeave") && !isPageTrigger("pageenter"));
     }

@@ -364,7 +364,34 @@ private Q_SLOTS:
         QCOMPARE(found, codes);
     }
 
+    void reviewMessages_data()
+    {
+        QTest::addColumn<QJsonObject>("widget");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("led mode") << obj("{'type':'LEDIndicator','id':'l','properties':{'stateMode':'other'}}")
+                                  << "小灯状态模式无效";
+        QTest::newRow("enum mapping array")
+            << obj("{'type':'NumericDisplay','id':'n','properties':{'displayFormat':'枚举','textList':[]}}")
+            << "枚举映射必须是文本";
+        QTest::newRow("enum mapping row")
+            << obj("{'type':'NumericDisplay','id':'n','properties':{'displayFormat':'枚举','textList':'1=A\\n1=B'}}")
+            << "枚举映射第 2 行无效：使用 数值=文字|#RRGGBB，数值不能重复";
+        QTest::newRow("charge order")
+            << obj("{'type':'Label','id':'a','properties':{'chargeColors':true,'chargeLow':30,'chargeWarning':20}}")
+            << "电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100";
+        QTest::newRow("enum table") << obj("{'type':'Label','id':'a','properties':{'enumTable':5}}") << "枚举表引用无效：";
+    }
+
     void reviewMessages()
+    {
+        QFETCH(QJsonObject, widget);
+        QFETCH(QString, message);
+        const ProjectIssues found = reviewWidget(widget, {});
+        QVERIFY(!found.isEmpty());
+        QCOMPARE(found.first().message, message);
+    }
+
+    void reviewIssueFields()
     {
         const ProjectIssues issues = reviewWidget(obj("{'type':'Label','id':'a','properties':{'enumTable':5}}"), {});
         QCOMPARE(issues.first().message, QStringLiteral("枚举表引用无效："));

@@ -223,6 +223,38 @@ private Q_SLOTS:
         QVERIFY(!resolve(command, widgetType, nullptr).ok);
     }
 
+    // A route that resolves to no card at all: nothing to write through.
+    void noSourceConnection_data()
+    {
+        QTest::addColumn<QJsonObject>("point");
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QJsonArray>("widgets");
+        QTest::addColumn<QString>("message");
+        // The routing's own message stands where it gives one.
+        QTest::newRow("S7 point, no S7 card") << point("Auto", obj("{'parseMode':'S7','s7':{'address':'DB1.DBD4','dataType':'REAL'}}"))
+                                              << obj("{'commandMode':'S7','s7WritePoint':'Auto'}")
+                                              << QJsonArray{card("rtu", "SerialConfigCard", "{'defaultParser':'modbus'}")}
+                                              << "数据点 Auto · 请选择 S7 连接";
+        QTest::newRow("Modbus point, no widgets") << point("Auto", obj("{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':1}"))
+                                                  << obj("{'commandMode':'Modbus','mbWritePoint':'Auto'}") << QJsonArray()
+                                                  << "数据点 Auto · 请选择来源连接";
+    }
+
+    void noSourceConnection()
+    {
+        QFETCH(QJsonObject, point);
+        QFETCH(QJsonObject, command);
+        QFETCH(QJsonArray, widgets);
+        QFETCH(QString, message);
+        const QJsonObject logic{{"points", QJsonArray{point}}};
+        QString error;
+        const WritePointResolution result =
+            resolveWritePoint(command, logic, widgets, QStringLiteral("line"), &error, QStringLiteral("PushButton"), true);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.command, command);
+        QCOMPARE(error, message);
+    }
+
     void noWritePointIsUnchanged_data()
     {
         QTest::addColumn<QJsonObject>("command");
