@@ -4,6 +4,7 @@
 #include "core/project/curvebinding.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
+#include "core/project/widgetwalk.h"
 
 #include <QJsonObject>
 
@@ -19,17 +20,18 @@ const QString kS7 = QStringLiteral("S7");
 
 QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds)
 {
-    QJsonArray out;
-    for (const QJsonValue &value : widgets) {
-        QJsonObject widget = value.toObject();
-
+    return editWidgetTree(widgets, [&linkCardIds](QJsonObject &widget) {
+        bool changed = false;
         const QJsonValue bindingValue = widget.value(QLatin1String("binding"));
         if (bindingValue.isObject()) {
             QJsonObject binding = bindingValue.toObject();
             if (text(binding, QLatin1String("parseMode")) != kS7
-                && !linkCardIds.contains(text(binding, QLatin1String("sourceCardId"))))
+                && !linkCardIds.contains(text(binding, QLatin1String("sourceCardId")))
+                && binding.contains(QLatin1String("sourceCardId"))) {
                 binding.remove(QLatin1String("sourceCardId"));
-            widget.insert(QLatin1String("binding"), binding);
+                widget.insert(QLatin1String("binding"), binding);
+                changed = true;
+            }
         }
 
         const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
@@ -44,51 +46,13 @@ QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &l
             if (text(props, prefix + QLatin1String("parseMode")) != kS7 && !linkCardIds.contains(text(props, cardKey)))
                 props.remove(cardKey);
         }
-        if (props != propsBefore)
+        if (props != propsBefore) {
             widget.insert(QLatin1String("properties"), props);
-
-        const QJsonValue children = widget.value(QLatin1String("children"));
-        if (children.isArray())
-            widget.insert(QLatin1String("children"), upgradeLegacyRoutes(children.toArray(), linkCardIds));
-        out.append(widget);
-    }
-    return out;
-}
-
-namespace {
-
-QJsonArray migrateLevel(const QJsonArray &widgets, const std::function<QString(const QString &)> &rename,
-                        bool &changedAny)
-{
-    QJsonArray out = widgets;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        QJsonObject widget = out.at(i).toObject();
-        bool changed = false;
-        if (text(widget, QLatin1String("type")) == QLatin1String("PushButton")) {
-            const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
-            QJsonObject props = propsBefore;
-            CommandEncoder::mapInputIds(props, rename);
-            if (props != propsBefore) {
-                widget.insert(QLatin1String("properties"), props);
-                changed = true;
-            }
-        }
-        bool childrenChanged = false;
-        const QJsonArray children =
-            migrateLevel(widget.value(QLatin1String("children")).toArray(), rename, childrenChanged);
-        if (childrenChanged) {
-            widget.insert(QLatin1String("children"), children);
             changed = true;
         }
-        if (changed) {
-            out.replace(i, widget);
-            changedAny = true;
-        }
-    }
-    return out;
+        return changed;
+    });
 }
-
-} // namespace
 
 QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const QSet<QString> &lineEditIds,
                                  const QSet<QString> &pointNames)
@@ -103,8 +67,17 @@ QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const QSet<QString> 
             return reference; // ambiguous or unknown: the reference check judges it
         return isPoint ? pointReference(name) : widgetReference(reference);
     };
-    bool changed = false;
-    return migrateLevel(widgets, rename, changed);
+    return editWidgetTree(widgets, [&rename](QJsonObject &widget) {
+        if (text(widget, QLatin1String("type")) != QLatin1String("PushButton"))
+            return false;
+        const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
+        QJsonObject props = propsBefore;
+        CommandEncoder::mapInputIds(props, rename);
+        if (props == propsBefore)
+            return false;
+        widget.insert(QLatin1String("properties"), props);
+        return true;
+    });
 }
 
 } // namespace vtl

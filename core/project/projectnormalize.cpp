@@ -30,71 +30,49 @@ bool needsWrapping(const QString &type, const QJsonObject &props, const QString 
     return kindKey.size() > 0 && !jsonread::text(props, kindKey).isEmpty();
 }
 
-// Rebuilds only what changes; reports whether anything did, so that callers need
-// no deep comparison of the subtrees.
-QJsonArray normalizeLevel(const QJsonArray &widgets, bool forSave, int depth, bool &changedAny)
+// Moves the send settings into or out of their file form; true when it did.
+bool normalizeWidget(QJsonObject &widget, bool forSave)
 {
-    QJsonArray out = widgets;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        QJsonObject widget = out.at(i).toObject();
-        bool changed = false;
-        QJsonObject props = widget.value(QLatin1String("properties")).toObject();
-        const QString mode = jsonread::text(props, kCommandMode);
-        const QString type = jsonread::text(widget, QLatin1String("type"));
+    QJsonObject props = widget.value(QLatin1String("properties")).toObject();
+    const QString mode = jsonread::text(props, kCommandMode);
+    const QString type = jsonread::text(widget, QLatin1String("type"));
 
-        if (forSave) {
-            if (needsWrapping(type, props, mode)) {
-                QJsonObject moved;
-                for (QLatin1String key : kSendKeys) {
-                    if (props.contains(key))
-                        moved.insert(key, props.take(key));
-                }
-                props.insert(kCommandMode, kWrapped);
-                if (type == QLatin1String("ToggleSwitch")) {
-                    props.insert(QLatin1String("onCommand"), kWrapped);
-                    props.insert(QLatin1String("offCommand"), kWrapped);
-                }
-                props.insert(kSendConfiguration, moved);
-                widget.insert(QLatin1String("properties"), props);
-                changed = true;
-            }
-        } else if (mode == kWrapped && props.value(kSendConfiguration).isObject()) {
-            const QJsonObject moved = props.take(kSendConfiguration).toObject();
-            for (QLatin1String key : kSendKeys) {
-                if (moved.contains(key))
-                    props.insert(key, moved.value(key));
-                else if (key != kCommandMode)
-                    props.remove(key);
-            }
-            widget.insert(QLatin1String("properties"), props);
-            changed = true;
+    if (forSave) {
+        if (!needsWrapping(type, props, mode))
+            return false;
+        QJsonObject moved;
+        for (QLatin1String key : kSendKeys) {
+            if (props.contains(key))
+                moved.insert(key, props.take(key));
         }
-
-        // Deeper levels are refused by the tree check; leave them as they are.
-        const QJsonArray children = widget.value(QLatin1String("children")).toArray();
-        if (!children.isEmpty() && depth < kMaxWidgetTreeDepth) {
-            bool childrenChanged = false;
-            const QJsonArray normalized = normalizeLevel(children, forSave, depth + 1, childrenChanged);
-            if (childrenChanged) {
-                widget.insert(QLatin1String("children"), normalized);
-                changed = true;
-            }
+        props.insert(kCommandMode, kWrapped);
+        if (type == QLatin1String("ToggleSwitch")) {
+            props.insert(QLatin1String("onCommand"), kWrapped);
+            props.insert(QLatin1String("offCommand"), kWrapped);
         }
-
-        if (changed) {
-            out.replace(i, widget);
-            changedAny = true;
+        props.insert(kSendConfiguration, moved);
+    } else {
+        if (mode != kWrapped || !props.value(kSendConfiguration).isObject())
+            return false;
+        const QJsonObject moved = props.take(kSendConfiguration).toObject();
+        for (QLatin1String key : kSendKeys) {
+            if (moved.contains(key))
+                props.insert(key, moved.value(key));
+            else if (key != kCommandMode)
+                props.remove(key);
         }
     }
-    return out;
+    widget.insert(QLatin1String("properties"), props);
+    return true;
 }
 
 } // namespace
 
+// Only what changes is rebuilt, so a project without send settings to move keeps
+// its arrays shared.
 QJsonArray normalizeWidgetTree(const QJsonArray &widgets, bool forSave)
 {
-    bool changed = false;
-    return normalizeLevel(widgets, forSave, 0, changed);
+    return editWidgetTree(widgets, [forSave](QJsonObject &widget) { return normalizeWidget(widget, forSave); });
 }
 
 QJsonObject normalizeLogic(const QJsonObject &logic)

@@ -190,9 +190,7 @@ void renamePollParameterReferences(QJsonObject &object, const QString &oldName, 
 QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldName, const QString &newName,
                                   bool keepDataInputs)
 {
-    QJsonArray out = widgets;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        QJsonObject widget = out.at(i).toObject();
+    return editWidgetTree(widgets, [&](QJsonObject &widget) {
         const QString type = text(widget, k("type"));
 
         const QJsonObject bindingBefore = widget.value(k("binding")).toObject();
@@ -247,13 +245,8 @@ QJsonArray renameWidgetReferences(const QJsonArray &widgets, const QString &oldN
         }
         if (props != propsBefore)
             widget.insert(k("properties"), props);
-
-        if (widget.contains(k("children")))
-            widget.insert(k("children"), renameWidgetReferences(widget.value(k("children")).toArray(), oldName,
-                                                                newName, keepDataInputs));
-        out.replace(i, widget);
-    }
-    return out;
+        return binding != bindingBefore || props != propsBefore;
+    });
 }
 
 } // namespace vtl

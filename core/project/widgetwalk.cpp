@@ -12,7 +12,37 @@ struct Level
     qsizetype next = 0;
 };
 
+QJsonArray editLevel(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit, int depth,
+                     bool &changedAny)
+{
+    QJsonArray out = widgets;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QJsonObject widget = out.at(i).toObject();
+        bool changed = edit(widget);
+        const QJsonArray children = widget.value(QLatin1String("children")).toArray();
+        if (!children.isEmpty() && depth < kMaxWidgetTreeDepth) {
+            bool childrenChanged = false;
+            const QJsonArray edited = editLevel(children, edit, depth + 1, childrenChanged);
+            if (childrenChanged) {
+                widget.insert(QLatin1String("children"), edited);
+                changed = true;
+            }
+        }
+        if (changed) {
+            out.replace(i, widget);
+            changedAny = true;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QJsonArray editWidgetTree(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit)
+{
+    bool changed = false;
+    return editLevel(widgets, edit, 0, changed);
+}
 
 bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor)
 {

@@ -13,6 +13,11 @@ constexpr int kMaxWidgetTreeDepth = 64;
 // returns false as soon as the visitor does. Never changes the tree.
 bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
 
+// Rebuilds a tree through an editor that changes one widget in place and returns
+// whether it did, widget before its children; only what changed is rebuilt. Levels
+// deeper than kMaxWidgetTreeDepth are left as they are.
+QJsonArray editWidgetTree(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit);
+
 // True when no "children" array lies deeper than maxDepth below the given array.
 // Runs without recursion, so a hostile tree cannot exhaust the stack here.
 bool widgetTreeDepthWithin(const QJsonArray &widgets, int maxDepth = kMaxWidgetTreeDepth);

@@ -159,6 +159,44 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{"a", "a1", "a2"}));
     }
 
+    void editsTreeWidgetBeforeChildren()
+    {
+        const QJsonArray tree{
+            QJsonObject{{"id", "a"}, {"children", QJsonArray{QJsonObject{{"id", "a1"}}, QJsonObject{{"id", "a2"}}}}},
+            QJsonObject{{"id", "b"}},
+        };
+        QStringList seen;
+        const QJsonArray same = editWidgetTree(tree, [&](QJsonObject &w) {
+            seen.append(w.value("id").toString());
+            return false;
+        });
+        QCOMPARE(seen, (QStringList{"a", "a1", "a2", "b"}));
+        QCOMPARE(same, tree);
+
+        const QJsonArray edited = editWidgetTree(tree, [](QJsonObject &w) {
+            if (w.value("id").toString() != "a2")
+                return false;
+            w.insert("mark", true);
+            return true;
+        });
+        const QJsonArray children = edited.at(0).toObject().value("children").toArray();
+        QCOMPARE(children.at(1).toObject().value("mark"), QJsonValue(true));
+        QCOMPARE(children.at(0), tree.at(0).toObject().value("children").toArray().at(0));
+        QCOMPARE(edited.at(1), tree.at(1));
+
+        // Levels below the limit are left as they are.
+        QJsonArray deep{QJsonObject{{"id", "bottom"}}};
+        for (int i = 0; i < 65; ++i)
+            deep = QJsonArray{QJsonObject{{"id", QString::number(i)}, {"children", deep}}};
+        seen.clear();
+        editWidgetTree(deep, [&](QJsonObject &w) {
+            seen.append(w.value("id").toString());
+            return false;
+        });
+        QCOMPARE(seen.size(), 65);
+        QVERIFY(!seen.contains("bottom"));
+    }
+
     void measuresDepthInChildrenLevels()
     {
         QJsonObject leaf{{"children", QJsonArray()}};
