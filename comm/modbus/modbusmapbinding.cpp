@@ -1,6 +1,7 @@
 #include "comm/modbus/modbusmapbinding.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/binding/valueconversion.h"
 #include "core/project/datapoints.h"
 
 #include "core/i18n/translator.h"
@@ -9,21 +10,10 @@
 #include <QJsonArray>
 #include <QSet>
 
-#include <cmath>
 
 namespace vtl {
 
 namespace {
-
-std::optional<int> wholeNumber(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
-        return std::nullopt;
-    return int(d);
-}
 
 QJsonArray projectPoints(const QJsonObject &project)
 {
@@ -78,7 +68,7 @@ void ModbusMapPoint::applyToBinding(QJsonObject &binding, const ModbusMap &map) 
 
 int bindingSlaveFilter(const QJsonObject &binding, int fallback)
 {
-    const std::optional<int> slave = wholeNumber(binding.value(QStringLiteral("mbSlaveFilter")));
+    const std::optional<int> slave = jsonWholeInt(binding.value(QStringLiteral("mbSlaveFilter")));
     return slave && *slave != -1 ? *slave : fallback;
 }
 

@@ -8,7 +8,6 @@
 #include "core/s7/s7settings.h"
 
 #include <QJsonValue>
-#include <cmath>
 
 namespace vtl {
 
@@ -28,13 +27,7 @@ QString textOf(const QJsonObject &o, const char *key)
 // An integral number that fits 32 bits; "4" or 2.5 give the default.
 int intOr(const QJsonObject &o, const char *key, int defaultValue)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble())
-        return defaultValue;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
-        return defaultValue;
-    return int(d);
+    return jsonWholeInt(o.value(QLatin1String(key))).value_or(defaultValue);
 }
 
 double numberOr(const QJsonObject &o, const char *key, double defaultValue)

@@ -1,11 +1,11 @@
 #include "core/binding/canbindingfields.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/binding/valueconversion.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 
 #include <QJsonValue>
-#include <cmath>
 
 namespace vtl {
 
@@ -21,16 +21,6 @@ std::optional<T> fail(QString *error, const QString &message)
     return std::nullopt;
 }
 
-// An integral number that fits 32 bits, else the default.
-int intOr(const QJsonValue &v, int defaultValue)
-{
-    if (!v.isDouble())
-        return defaultValue;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
-        return defaultValue;
-    return int(d);
-}
 
 } // namespace
 
@@ -66,9 +56,9 @@ std::optional<CanSignalDef> canSignalFromBinding(const QJsonObject &binding, QSt
         return std::nullopt;
 
     CanSignalDef signal;
-    const int startBit = intOr(binding.value(QLatin1String("canStartBit")), 0);
+    const int startBit = jsonWholeInt(binding.value(QLatin1String("canStartBit"))).value_or(0);
     signal.startBit = startBit;
-    signal.bitLength = intOr(binding.value(QLatin1String("canBitLength")), 0);
+    signal.bitLength = jsonWholeInt(binding.value(QLatin1String("canBitLength"))).value_or(0);
     const QString valueType = jsonValueText(binding.value(QLatin1String("canValueType")));
     if (valueType == QLatin1String("ASCII"))
         signal.valueType = CanValueType::Ascii;

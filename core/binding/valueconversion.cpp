@@ -274,6 +274,17 @@ std::optional<int> variantToInt32(const QVariant &value)
     return int(*v);
 }
 
+std::optional<int> jsonWholeInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min()
+        || d > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(d);
+}
+
 std::optional<int> variantToPeriodMs(const QVariant &value)
 {
     if (!isIntegerType(value) && !isRealType(value))

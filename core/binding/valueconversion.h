@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <optional>
 
+class QJsonValue;
+
 namespace vtl {
 
 // An integer of any width (a bool is not one).
@@ -48,6 +50,8 @@ std::optional<double> variantToFiniteDouble(const QVariant &value);
 // An unsigned value above the signed range wraps; doubles are truncated toward zero.
 std::optional<qint64> variantToInt64(const QVariant &value);
 std::optional<int> variantToInt32(const QVariant &value);
+// A JSON number that is a whole number within the int range; anything else gives nothing.
+std::optional<int> jsonWholeInt(const QJsonValue &value);
 // A whole number of milliseconds from 0 to 60000, from a number-typed value only.
 std::optional<int> variantToPeriodMs(const QVariant &value);
 // true/on/yes, false/off/no, or a finite number (non-zero is true).

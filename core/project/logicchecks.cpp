@@ -1,6 +1,7 @@
 #include "core/project/logicchecks.h"
 
 #include "core/binding/bindingspec.h"
+#include "core/binding/valueconversion.h"
 #include "core/catalog/tabnames.h"
 #include "core/expr/expressionreferences.h"
 #include "core/i18n/translator.h"
@@ -22,17 +23,6 @@ QLatin1String k(const char *key)
 }
 
 constexpr double kMaxStaleMs = 86400000.0;
-
-// A JSON number that is a whole number within the int range, else the fallback.
-int wholeNumber(const QJsonValue &value, int fallback)
-{
-    if (!value.isDouble())
-        return fallback;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || d < -2147483648.0 || d > 2147483647.0)
-        return fallback;
-    return static_cast<int>(d);
-}
 
 bool isTriggerKey(const QString &trigger)
 {
@@ -164,7 +154,7 @@ QString checkAlarms(const QJsonArray &alarms, const QSet<QString> &pointNames)
         const QString id = jsonread::text(alarm, k("id")).trimmed();
         if (isNameRepeated(id, ids))
             return translateText("报警名称不能为空或重复");
-        const int level = wholeNumber(alarm.value(k("level")), 2);
+        const int level = jsonWholeInt(alarm.value(k("level"))).value_or(2);
         if (level < 1 || level > 3)
             return translateText("报警级别必须为 1、2 或 3，3 级最高");
         const QString problem = checkExpressionReferences(jsonread::text(alarm, k("condition")), pointNames);
@@ -362,11 +352,11 @@ QString checkRule(const QJsonObject &rule, const PointTable &pointsByName, const
     if (isPageTrigger(trigger)) {
         if (jsonread::isBlank(jsonread::text(rule, k("tabWidgetId"))))
             return translateText("请选择页签范围");
-        if (wholeNumber(rule.value(k("tabIndex")), -1) < 0)
+        if (jsonWholeInt(rule.value(k("tabIndex"))).value_or(-1) < 0)
             return translateText("页签序号必须为非负整数");
     }
     if (trigger == QLatin1String("periodic") && rule.contains(k("intervalMs"))) {
-        const int interval = wholeNumber(rule.value(k("intervalMs")), -1);
+        const int interval = jsonWholeInt(rule.value(k("intervalMs"))).value_or(-1);
         if (interval < 50 || interval > 86400000)
             return translateText("执行周期必须为 50 到 86400000 毫秒的整数");
     }
@@ -399,7 +389,7 @@ QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, cons
             return translateText("找不到页签控件 %1").arg(tab);
         const qsizetype count =
             tabNames(jsonread::text(tabWidget.value(k("properties")).toObject(), k("tabNames"))).size();
-        const int index = wholeNumber(rule.value(k("tabIndex")), -1);
+        const int index = jsonWholeInt(rule.value(k("tabIndex"))).value_or(-1);
         if (index < 0 || index >= count)
             return translateText("控件 %1 的页签序号超出范围").arg(tab);
     }

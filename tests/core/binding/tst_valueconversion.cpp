@@ -2,6 +2,7 @@
 // text conversions and display formats.
 #include "core/binding/valueconversion.h"
 
+#include <QJsonValue>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -54,6 +55,36 @@ class TestValueConversion : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void jsonWholeInt_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("expected"); // -1 here: no number
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole") << QJsonValue(4) << 4 << true;
+        QTest::newRow("negative zero") << QJsonValue(-0.0) << 0 << true;
+        QTest::newRow("int maximum") << QJsonValue(2147483647.0) << 2147483647 << true;
+        QTest::newRow("int minimum") << QJsonValue(-2147483648.0) << int(-2147483647 - 1) << true;
+        QTest::newRow("one above") << QJsonValue(2147483648.0) << -1 << false;
+        QTest::newRow("one below") << QJsonValue(-2147483649.0) << -1 << false;
+        QTest::newRow("fraction") << QJsonValue(2.5) << -1 << false;
+        QTest::newRow("infinity") << QJsonValue(std::numeric_limits<double>::infinity()) << -1 << false;
+        QTest::newRow("NaN") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << -1 << false;
+        QTest::newRow("text") << QJsonValue("4") << -1 << false;
+        QTest::newRow("bool") << QJsonValue(true) << -1 << false;
+        QTest::newRow("null") << QJsonValue() << -1 << false;
+    }
+
+    void jsonWholeInt()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, expected);
+        QFETCH(bool, valid);
+        const std::optional<int> read = vtl::jsonWholeInt(value);
+        QCOMPARE(read.has_value(), valid);
+        if (valid)
+            QCOMPARE(*read, expected);
+    }
+
     void convertsWithTheExpression_data()
     {
         QTest::addColumn<QString>("expression");
