@@ -1,6 +1,7 @@
 #include "core/can/caninput.h"
 
 #include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 
 #include <QRegularExpression>
 
@@ -9,18 +10,6 @@ namespace vtl {
 namespace {
 
 constexpr int kMaxMultiFrameBytes = 4096;
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 QString formatError()
 {
@@ -43,7 +32,7 @@ std::optional<QByteArray> parseHexBytes(const QString &text)
     for (const QChar c : text) {
         if (c == u'.' || c.isSpace())
             continue;
-        const int v = hexValue(c);
+        const int v = hexDigitValue(c.unicode());
         if (v < 0)
             return std::nullopt;
         nibbles.append(char(v));
@@ -74,7 +63,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
     const QString rest = trimmed.mid(hash + 1);
 
     if (rest.startsWith(QLatin1Char('#'))) {
-        const int flags = rest.size() >= 2 ? hexValue(rest.at(1)) : -1;
+        const int flags = rest.size() >= 2 ? hexDigitValue(rest.at(1).unicode()) : -1;
         if (flags < 0) {
             fail(error, formatError());
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/can/cansignaldef.h"
 
 #include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -94,14 +95,7 @@ std::optional<quint64> readHex(QStringView s)
         return std::nullopt;
     quint64 value = 0;
     for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
+        const int v = hexDigitValue(ch.unicode());
         if (v < 0 || (value >> 60) != 0)
             return std::nullopt;
         value = (value << 4) | quint64(v);

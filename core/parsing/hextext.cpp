@@ -2,22 +2,6 @@
 
 namespace vtl {
 
-namespace {
-
-int nibble(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::optional<QByteArray> hexToBytes(const QString &text)
 {
     QString digits;
@@ -33,8 +17,8 @@ std::optional<QByteArray> hexToBytes(const QString &text)
     QByteArray out;
     out.reserve(digits.size() / 2);
     for (qsizetype i = 0; i < digits.size(); i += 2) {
-        const int hi = nibble(digits.at(i));
-        const int lo = nibble(digits.at(i + 1));
+        const int hi = hexDigitValue(digits.at(i).unicode());
+        const int lo = hexDigitValue(digits.at(i + 1).unicode());
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.append(char((hi << 4) | lo));

@@ -6,6 +6,18 @@
 
 namespace vtl {
 
+// The value of one HEX digit of either case, or -1.
+constexpr int hexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 // The bytes a HEX text spells; white space anywhere is ignored and an odd digit
 // count is padded with a "0" in front. No value when a character is not a digit.
 std::optional<QByteArray> hexToBytes(const QString &text);

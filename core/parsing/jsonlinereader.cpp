@@ -1,5 +1,7 @@
 #include "core/parsing/jsonlinereader.h"
 
+#include "core/parsing/hextext.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -15,17 +17,6 @@ bool isJsonSpace(char16_t c)
 bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -184,7 +175,7 @@ bool JsonLineReader::readString(QString &out)
                 return false;
             int unit = 0;
             for (int k = 0; k < 4; ++k) {
-                const int h = hexValue(m_text.at(m_pos++).unicode());
+                const int h = hexDigitValue(m_text.at(m_pos++).unicode());
                 if (h < 0)
                     return false;
                 unit = unit * 16 + h;

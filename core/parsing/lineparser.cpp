@@ -1,6 +1,7 @@
 #include "core/parsing/lineparser.h"
 
 #include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 #include "core/parsing/jsonlinereader.h"
 #include "core/parsing/textcodec.h"
 
@@ -33,18 +34,6 @@ bool isLeadingSpace(char c)
 bool isTrimmed(QChar c)
 {
     return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 QStringView trimView(QStringView text)
@@ -344,8 +333,8 @@ Message LineParser::parseLineFields(QString line, const QByteArray &lineBytes) c
     // 1. "$...*hh" or "!...*hh": verify and strip the XOR checksum.
     const qsizetype len = line.size();
     if (len > 3 && (line.at(0) == u'$' || line.at(0) == u'!') && line.at(len - 3) == u'*') {
-        const int high = hexDigit(line.at(len - 2));
-        const int low = hexDigit(line.at(len - 1));
+        const int high = hexDigitValue(line.at(len - 2).unicode());
+        const int low = hexDigitValue(line.at(len - 1).unicode());
         if (high >= 0 && low >= 0) {
             qsizetype first = -1;
             for (qsizetype i = 0; i < lineBytes.size(); ++i) {

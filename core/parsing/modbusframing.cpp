@@ -1,5 +1,7 @@
 #include "core/parsing/modbusframing.h"
 
+#include "core/parsing/hextext.h"
+
 namespace vtl {
 
 namespace {
@@ -31,17 +33,6 @@ QByteArray requestBody(int slave, int function, int address, int value, int coun
         appendWord(out, count);
     }
     return out;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -111,8 +102,8 @@ std::optional<QByteArray> decodeModbusAscii(const QByteArray &frame)
     QByteArray bytes;
     bytes.reserve((frame.size() - 3) / 2);
     for (qsizetype i = 1; i + 2 < frame.size(); i += 2) {
-        const int hi = hexDigit(frame.at(i));
-        const int lo = hexDigit(frame.at(i + 1));
+        const int hi = hexDigitValue(uchar(frame.at(i)));
+        const int lo = hexDigitValue(uchar(frame.at(i + 1)));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes.append(char((hi << 4) | lo));

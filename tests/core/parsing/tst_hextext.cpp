@@ -43,6 +43,21 @@ private Q_SLOTS:
         QCOMPARE(hexToByteArray(text), bytes);
     }
 
+    void digitValues()
+    {
+        const QString digits = QStringLiteral("0123456789abcdefABCDEF");
+        for (int i = 0; i < digits.size(); ++i)
+            QCOMPARE(vtl::hexDigitValue(digits.at(i).unicode()), i < 16 ? i : i - 6);
+        // No other UTF-16 unit has a value: not the neighbours of the ranges, not
+        // full-width digits, not a negative byte widened to a unit.
+        int withValue = 0;
+        for (int u = 0; u <= 0xFFFF; ++u)
+            withValue += vtl::hexDigitValue(char16_t(u)) >= 0;
+        QCOMPARE(withValue, 22);
+        for (char16_t u : {u'/', u':', u'@', u'G', u'`', u'g', u'\uFF10', char16_t(char(0xB0))})
+            QCOMPARE(vtl::hexDigitValue(u), -1);
+    }
+
     void emptyTextIsAValue()
     {
         QVERIFY(hexToBytes(QString()).has_value());
