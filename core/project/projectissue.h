@@ -20,4 +20,25 @@ struct ProjectIssue
 
 using ProjectIssues = QList<ProjectIssue>;
 
+// Collects the issues of one widget; an empty message adds nothing.
+class WidgetIssueList
+{
+public:
+    explicit WidgetIssueList(const QString &widgetId)
+        : m_id(widgetId)
+    {
+    }
+
+    void add(const char *code, const QString &field, const QString &message, const QString &value = QString());
+    // The same, with the message read as "<widget id> · <message>".
+    void addPrefixed(const char *code, const QString &field, const QString &message);
+
+    const QString &id() const { return m_id; }
+    const ProjectIssues &issues() const { return m_issues; }
+
+private:
+    QString m_id;
+    ProjectIssues m_issues;
+};
+
 } // namespace vtl

@@ -19,36 +19,6 @@ QLatin1String k(const char *key)
     return QLatin1String(key);
 }
 
-class Review
-{
-public:
-    explicit Review(const QJsonObject &widget)
-        : m_id(jsonread::text(widget, k("id")))
-    {
-    }
-
-    void add(const char *code, const QString &field, const QString &message, bool prefixed,
-             const QString &value = QString())
-    {
-        if (message.isEmpty())
-            return;
-        ProjectIssue issue;
-        issue.code = QLatin1String(code);
-        issue.subjectKind = ProjectIssue::Widget;
-        issue.subject = m_id;
-        issue.field = field;
-        issue.value = value;
-        issue.message = prefixed ? translateText("%1 · %2").arg(m_id, message) : message;
-        m_issues.append(issue);
-    }
-
-    ProjectIssues issues() const { return m_issues; }
-
-private:
-    QString m_id;
-    ProjectIssues m_issues;
-};
-
 double numberOr(const QJsonValue &value, double fallback)
 {
     return value.isDouble() ? value.toDouble() : fallback;
@@ -58,34 +28,34 @@ double numberOr(const QJsonValue &value, double fallback)
 
 ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTables)
 {
-    Review review(widget);
+    WidgetIssueList review(jsonread::text(widget, k("id")));
     const QJsonObject props = widget.value(k("properties")).toObject();
     const QString type = jsonread::text(widget, k("type"));
 
     if (jsonread::text(props, k("commandMode")) == k("CAN") && CommandEncoder::waitForReply(props)) {
         QString problem;
         if (!CommandEncoder::replyRule(props, &problem))
-            review.add("widget.reply", QStringLiteral("waitForReply"), problem, true);
+            review.addPrefixed("widget.reply", QStringLiteral("waitForReply"), problem);
     }
 
     if (type == k("TcpConfigCard")) {
         QString problem;
         parseTcpTargets(props.value(k("tcpTargets")), &problem);
-        review.add("widget.tcpTargets", QStringLiteral("tcpTargets"), problem, true);
+        review.addPrefixed("widget.tcpTargets", QStringLiteral("tcpTargets"), problem);
     } else if (type == k("CanConfigCard")) {
         QString problem;
         parseCanChannels(props.value(k("canChannels")), &problem, props);
-        review.add("widget.canChannels", QStringLiteral("canChannels"), problem, true);
+        review.addPrefixed("widget.canChannels", QStringLiteral("canChannels"), problem);
     } else {
         if (type == k("ProgressBar") || type == k("GaugeMeter") || type == k("NumericDisplay")) {
             QString problem;
             parseColorRanges(props.value(k("colorRanges")), &problem);
-            review.add("widget.colorRanges", QStringLiteral("colorRanges"), problem, true);
+            review.addPrefixed("widget.colorRanges", QStringLiteral("colorRanges"), problem);
         }
         if (type == k("LineEdit")) {
             const InputRule rule(props);
             if (rule.hasProblem())
-                review.add("widget.lineInput", rule.problemKey(), rule.problemMessage(), true);
+                review.addPrefixed("widget.lineInput", rule.problemKey(), rule.problemMessage());
         }
     }
 
@@ -94,13 +64,13 @@ ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTab
         const QString name = jsonread::text(table);
         if (!table.isString() || (!name.isEmpty() && !enumTables.contains(name)))
             review.add("widget.enumTable", QStringLiteral("enumTable"), translateText("枚举表引用无效：%1").arg(name),
-                       false, name);
+                       name);
     }
 
     const bool led = type == k("LEDIndicator");
     if (led && props.contains(k("stateMode")) && !isMultiStateDisplay(props)
         && jsonread::text(props, k("stateMode")) != QStringLiteral("开关量"))
-        review.add("widget.stateMode", QStringLiteral("stateMode"), translateText("小灯状态模式无效"), false);
+        review.add("widget.stateMode", QStringLiteral("stateMode"), translateText("小灯状态模式无效"));
 
     if ((led && isMultiStateDisplay(props)) || jsonread::text(props, k("displayFormat")) == QStringLiteral("枚举")) {
         if (jsonread::text(props, k("enumTable")).isEmpty()) {
@@ -110,12 +80,12 @@ ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTab
                 parseEnumMapping(textList.toString(), &problem);
             else
                 problem = translateText("枚举映射必须是文本");
-            review.add("widget.enumMapping", QStringLiteral("textList"), problem, false);
+            review.add("widget.enumMapping", QStringLiteral("textList"), problem);
         }
         if (led) {
             QString problem;
             parseLedEffects(props.value(k("ledEffects")), &problem);
-            review.add("widget.ledEffects", QStringLiteral("ledEffects"), problem, false);
+            review.add("widget.ledEffects", QStringLiteral("ledEffects"), problem);
         }
     }
 
@@ -124,7 +94,7 @@ ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTab
         const double warning = numberOr(props.value(k("chargeWarning")), 40);
         if (!(0 <= low && warning <= 100 && low <= warning))
             review.add("widget.chargeThreshold", QStringLiteral("chargeLow"),
-                       translateText("电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100"), false);
+                       translateText("电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100"));
     }
     return review.issues();
 }

@@ -121,33 +121,12 @@ QLatin1String k(const char *key)
     return QLatin1String(key);
 }
 
-class IssueList
-{
-public:
-    explicit IssueList(const QString &id)
-        : m_id(id)
-    {
-    }
-    void add(const char *code, const QString &field, const QString &message, const QString &value = QString())
-    {
-        if (message.isEmpty())
-            return;
-        m_issues.append({QLatin1String(code), ProjectIssue::Widget, m_id, field, value, message});
-    }
-    const QString &id() const { return m_id; }
-    ProjectIssues issues() const { return m_issues; }
-
-private:
-    QString m_id;
-    ProjectIssues m_issues;
-};
-
 QString listPath(const QString &prefix, const QString &listKey, qsizetype index, const char *member)
 {
     return prefix + listKey + QStringLiteral("[%1].").arg(index) + QLatin1String(member);
 }
 
-void checkInputExpressions(IssueList &issues, const QJsonObject &object, const QString &listKey,
+void checkInputExpressions(WidgetIssueList &issues, const QJsonObject &object, const QString &listKey,
                            const QString &prefix)
 {
     const QJsonArray entries = object.value(listKey).toArray();
@@ -160,7 +139,7 @@ void checkInputExpressions(IssueList &issues, const QJsonObject &object, const Q
     }
 }
 
-void checkSendExpressions(IssueList &issues, const QJsonObject &props)
+void checkSendExpressions(WidgetIssueList &issues, const QJsonObject &props)
 {
     if (props.contains(k("sendValueExpression")))
         issues.add("widget.sendExpression", QStringLiteral("sendValueExpression"),
@@ -173,7 +152,7 @@ void checkSendExpressions(IssueList &issues, const QJsonObject &props)
                               QStringLiteral("sendFrameSequence[%1].").arg(i));
 }
 
-void checkCanCard(IssueList &issues, const QJsonObject &props)
+void checkCanCard(WidgetIssueList &issues, const QJsonObject &props)
 {
     const QJsonValue address = props.value(k("canLocalAddress"));
     if (!address.isUndefined() && !address.isString()) {
@@ -265,7 +244,7 @@ ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &pr
 {
     const QString type = jsonread::text(widget, k("type"));
     const QJsonObject props = widget.value(k("properties")).toObject();
-    IssueList issues(jsonread::text(widget, k("id")));
+    WidgetIssueList issues(jsonread::text(widget, k("id")));
 
     if (jsonread::text(props, k("commandMode")) == k("HEX"))
         checkSendExpressions(issues, props);
