@@ -16,10 +16,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 bool typeIn(const QString &type, std::initializer_list<const char *> types)
 {

@@ -25,12 +25,8 @@ using jsonread::flag;
 using jsonread::isBlank;
 using jsonread::nonEmptyArray;
 using jsonread::nonEmptyObject;
+using jsonread::k;
 using jsonread::text;
-
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
 
 QJsonObject propertiesOf(const QJsonObject &widget)
 {

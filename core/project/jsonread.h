@@ -9,6 +9,12 @@
 // the empty text, a missing or non-boolean value as false.
 namespace vtl::jsonread {
 
+// Keys are Latin-1 literals; this keeps look-ups free of conversions.
+inline QLatin1String k(const char *key)
+{
+    return QLatin1String(key);
+}
+
 inline QString text(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();

@@ -17,10 +17,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 constexpr double kMaxStaleMs = 86400000.0;
 

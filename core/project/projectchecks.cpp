@@ -24,10 +24,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 // The working state of one check run. Each stage returns false with one message;
 // only the final stage writes back into the root object.

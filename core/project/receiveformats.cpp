@@ -8,10 +8,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 bool followsProjectDefault(const QJsonObject &props, const LinkParser::Format &projectDefault)
 {

@@ -10,12 +10,8 @@ namespace vtl {
 
 namespace {
 
+using jsonread::k;
 using jsonread::text;
-
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
 
 const QString kPointMode = QStringLiteral("工程数据点");
 const QString kPointPrefix = QStringLiteral("@point:");

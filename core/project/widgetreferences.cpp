@@ -21,10 +21,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 QString labelled(const QString &label, const QString &reason)
 {

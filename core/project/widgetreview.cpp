@@ -14,10 +14,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 double numberOr(const QJsonValue &value, double fallback)
 {

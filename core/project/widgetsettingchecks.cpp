@@ -116,10 +116,7 @@ bool widgetFitsBelowFormat15(const QJsonObject &widget)
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 QString listPath(const QString &prefix, const QString &listKey, qsizetype index, const char *member)
 {

@@ -18,10 +18,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 bool fail(QString *error, const QString &message)
 {

@@ -15,10 +15,7 @@ namespace vtl {
 
 namespace {
 
-QLatin1String k(const char *key)
-{
-    return QLatin1String(key);
-}
+using jsonread::k;
 
 QString writePointName(const QJsonObject &command)
 {
