@@ -2,6 +2,7 @@
 
 #include "comm/modbus/modbusenumtext.h"
 #include "core/command/modbusvalue.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
@@ -20,13 +21,6 @@ namespace vtl {
 namespace {
 
 const QString kSchema = QStringLiteral("vantelo.modbus-map/v1");
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString typeMessage(const QString &key) { return translateText("点表字段 %1 的类型无效").arg(key); }
 
@@ -176,7 +170,7 @@ bool checkMapFieldTypes(const QJsonObject &object, const QJsonObject &reference,
     for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
         const QJsonValue value = object.value(it.key());
         if (!value.isUndefined() && value.type() != it.value().type())
-            return fail(error, typeMessage(it.key()));
+            return setError(error, typeMessage(it.key()));
     }
     return true;
 }
@@ -240,7 +234,7 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
     ModbusMap map;
     const QJsonValue schema = root.value(QStringLiteral("schema"));
     if (!schema.isString() || schema.toString() != kSchema || !root.value(QStringLiteral("points")).isArray()) {
-        fail(error, translateText("无效的 Modbus 点表格式"));
+        setError(error, translateText("无效的 Modbus 点表格式"));
         return std::nullopt;
     }
     const QJsonObject reference = writeModbusMap(ModbusMap());
@@ -263,7 +257,7 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
             continue;
         }
         if (!it.value().isObject()) {
-            fail(error, translateText("无效的枚举表 %1").arg(it.key()));
+            setError(error, translateText("无效的枚举表 %1").arg(it.key()));
             return std::nullopt;
         }
         // QJsonObject keeps its members sorted by key, which is the order the lines take.
@@ -271,7 +265,7 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
         QStringList lines;
         for (auto row = table.constBegin(); row != table.constEnd(); ++row) {
             if (!row.value().isString()) {
-                fail(error, translateText("无效的枚举表 %1").arg(it.key()));
+                setError(error, translateText("无效的枚举表 %1").arg(it.key()));
                 return std::nullopt;
             }
             lines.append(row.key() + u'=' + row.value().toString());
@@ -289,7 +283,7 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
             if (issues)
                 issues->append({index, field, message});
             else
-                fail(error, message);
+                setError(error, message);
             return issues != nullptr;
         };
         const QJsonObject o = element.toObject();
@@ -355,13 +349,13 @@ std::optional<ModbusMap> loadModbusMapFile(const QString &path, QString *error, 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, file.errorString());
+        setError(error, file.errorString());
         return std::nullopt;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        fail(error, parseError.errorString());
+        setError(error, parseError.errorString());
         return std::nullopt;
     }
     return readModbusMap(document.object(), error, issues);
@@ -379,14 +373,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
+        return setError(error, file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString message = file.errorString();
         file.cancelWriting();
-        return fail(error, message);
+        return setError(error, message);
     }
     if (!file.commit())
-        return fail(error, file.errorString());
+        return setError(error, file.errorString());
     return true;
 }
 
@@ -509,8 +503,8 @@ bool ModbusMap::validate(QString *error) const
         return true;
     const ModbusMapIssue &first = issues.constFirst();
     if (first.pointIndex < 0 || first.pointIndex >= points.size())
-        return fail(error, first.message);
-    return fail(error, translateText("数据点 %1 · %2").arg(points.at(first.pointIndex).name, first.message));
+        return setError(error, first.message);
+    return setError(error, translateText("数据点 %1 · %2").arg(points.at(first.pointIndex).name, first.message));
 }
 
 bool ModbusMap::saveJson(const QString &path, QString *error) const

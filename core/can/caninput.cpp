@@ -1,5 +1,6 @@
 #include "core/can/caninput.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 
@@ -14,13 +15,6 @@ constexpr int kMaxMultiFrameBytes = 4096;
 QString formatError()
 {
     return translateText("CAN 链路请按 ID#数据 格式输入");
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 } // namespace
@@ -51,7 +45,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
     const QString trimmed = text.trimmed();
     const qsizetype hash = trimmed.indexOf(QLatin1Char('#'));
     if (hash <= 0) {
-        fail(error, formatError());
+        setError(error, formatError());
         return std::nullopt;
     }
     const std::optional<CanId> id = parseCanId(trimmed.left(hash), error);
@@ -65,20 +59,20 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
     if (rest.startsWith(QLatin1Char('#'))) {
         const int flags = rest.size() >= 2 ? hexDigitValue(rest.at(1).unicode()) : -1;
         if (flags < 0) {
-            fail(error, formatError());
+            setError(error, formatError());
             return std::nullopt;
         }
         const std::optional<QByteArray> data = parseHexBytes(rest.mid(2));
         if (!data) {
-            fail(error, formatError());
+            setError(error, formatError());
             return std::nullopt;
         }
         if (!multiFrame && data->size() > 64) {
-            fail(error, translateText("CAN FD 数据最多 64 字节"));
+            setError(error, translateText("CAN FD 数据最多 64 字节"));
             return std::nullopt;
         }
         if (multiFrame && data->size() > kMaxMultiFrameBytes) {
-            fail(error, translateText("CAN 多帧输入最多 4096 字节"));
+            setError(error, translateText("CAN 多帧输入最多 4096 字节"));
             return std::nullopt;
         }
         frame.fd = true;
@@ -99,7 +93,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
             bool ok = false;
             length = digitsOnly ? lengthText.toInt(&ok) : -1;
             if (!ok || length < 0 || length > 8) {
-                fail(error, formatError());
+                setError(error, formatError());
                 return std::nullopt;
             }
         }
@@ -110,15 +104,15 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
 
     const std::optional<QByteArray> data = parseHexBytes(rest);
     if (!data) {
-        fail(error, formatError());
+        setError(error, formatError());
         return std::nullopt;
     }
     if (!multiFrame && data->size() > 8) {
-        fail(error, translateText("CAN 数据最多 8 字节，CAN FD 请用 ID##标志数据"));
+        setError(error, translateText("CAN 数据最多 8 字节，CAN FD 请用 ID##标志数据"));
         return std::nullopt;
     }
     if (multiFrame && data->size() > kMaxMultiFrameBytes) {
-        fail(error, translateText("CAN 多帧输入最多 4096 字节"));
+        setError(error, translateText("CAN 多帧输入最多 4096 字节"));
         return std::nullopt;
     }
     frame.data = *data;

@@ -1,5 +1,6 @@
 #include "core/can/cansignaldef.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 
@@ -106,13 +107,6 @@ std::optional<quint64> readHex(QStringView s)
 QString shortestNumber(double v)
 {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-bool setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 QString formatError()

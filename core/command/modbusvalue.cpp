@@ -1,5 +1,6 @@
 #include "core/command/modbusvalue.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QLocale>
@@ -19,13 +20,6 @@ namespace {
 // Largest doubles below the limits, so that a double compared with them never overflows
 // the integer or single-precision conversion that follows.
 double belowPowerOfTwo(int exponent) { return std::nextafter(std::ldexp(1.0, exponent), 0.0); }
-
-bool setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // A whole decimal number in C syntax: sign, digits with an optional point, exponent.
 std::optional<double> decimalNumber(const QString &text)

@@ -1,11 +1,12 @@
 #include "core/project/modbuschecks.h"
 
+#include "core/binding/bindingobject.h"
 #include "core/catalog/catalogoptions.h"
+#include "core/command/commandencoder.h"
 #include "core/command/modbusvalue.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/project/curvebinding.h"
-#include "core/binding/bindingobject.h"
-#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetsettingchecks.h"
 
@@ -16,13 +17,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString labelled(const QString &label, const char *text)
 {
@@ -95,39 +89,39 @@ bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QS
 {
     for (const char *key : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
         if (binding.contains(k(key)) && !binding.value(k(key)).isString())
-            return fail(error, typeError(label, QLatin1String(key)));
+            return setError(error, typeError(label, QLatin1String(key)));
     }
     if (binding.contains(k("mbScale"))) {
         const QJsonValue v = binding.value(k("mbScale"));
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() == 0)
-            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
+            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
     }
     if (binding.contains(k("mbOffset"))) {
         const QJsonValue v = binding.value(k("mbOffset"));
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
+            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
     }
     const bool hasAccess = binding.contains(k("mbAccess"));
     const QString access = jsonread::text(binding, k("mbAccess"));
     if (hasAccess && access != k("R") && access != k("RW") && access != k("W"))
-        return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
+        return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
     if (binding.contains(k("mbMapKey")) && !binding.value(k("mbMapKey")).isString())
-        return fail(error, typeError(label, QStringLiteral("mbMapKey")));
+        return setError(error, typeError(label, QStringLiteral("mbMapKey")));
     const bool hasWriteFunc = binding.contains(k("mbWriteFunc"));
     const int writeFunc = wholeOr(binding.value(k("mbWriteFunc")), 0);
     if (hasWriteFunc && writeFunc != 5 && writeFunc != 6 && writeFunc != 16)
-        return fail(error, translateText("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(label));
+        return setError(error, translateText("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(label));
     if (jsonread::text(binding, k("parseMode")) != k("Modbus") || (!hasAccess && !hasWriteFunc))
         return true;
     const QJsonValue areaValue = binding.value(k("mbArea"));
     const QString area = modbusAreaCode(areaValue.isString() ? areaValue.toString() : QStringLiteral("保持寄存器"));
     if ((area == k("di") || area == k("ir")) && (access == k("RW") || access == k("W")))
-        return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
+        return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
     if (hasWriteFunc) {
         const QJsonValue typeValue = binding.value(k("mbDataType"));
         const QString dataType = typeValue.isUndefined() ? QStringLiteral("uint16") : jsonread::text(typeValue);
         if (!CommandEncoder::modbusFunctionFitsPoint(area, wholeOr(binding.value(k("mbBit")), -1), dataType, writeFunc))
-            return fail(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "写入功能码与区域或寄存器宽度不匹配")));
+            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "写入功能码与区域或寄存器宽度不匹配")));
     }
     return true;
 }
@@ -144,16 +138,16 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         return false;
     if (jsonread::text(binding, k("parseMode")) == k("Modbus")) {
         if (present(binding, QStringLiteral("mbArea")) && !areas.contains(jsonread::text(binding, k("mbArea"))))
-            return fail(error, translateText("控件 %1 的 mbArea 只能是 %2").arg(id, joinedAreas()));
+            return setError(error, translateText("控件 %1 的 mbArea 只能是 %2").arg(id, joinedAreas()));
         const QJsonValue period = binding.value(k("mbPeriod"));
         if (binding.contains(k("mbMapKey"))) {
             if (!period.isUndefined() && !wholeWithin(period, 0, 2147483647.0))
-                return fail(error, translateText("数据点 %1 的采集周期必须为非负整数").arg(id));
+                return setError(error, translateText("数据点 %1 的采集周期必须为非负整数").arg(id));
         } else if (!period.isUndefined() && !period.isNull() && !wholeWithin(period, 0, 60000)) {
-            return fail(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+            return setError(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
         }
         if (isInvalidModbusBit(binding.value(k("mbBit")), -1))
-            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+            return setError(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
         if (!checkModbusEncodingChoices(id, error, binding, QString()))
             return false;
     }
@@ -161,13 +155,13 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         if (type == k("ToggleSwitch")) {
             if (jsonread::text(props, k("mbArea")) == QStringLiteral("保持寄存器位")
                 && isInvalidModbusBit(props.value(k("mbBit")), 0))
-                return fail(error, translateText("控件 %1 的 mbBit 必须是 0–15 的整数").arg(id));
+                return setError(error, translateText("控件 %1 的 mbBit 必须是 0–15 的整数").arg(id));
         } else if (isInvalidModbusBit(props.value(k("mbBit")), -1)) {
-            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+            return setError(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
         }
         const QStringList actions = catalogoptions::bitActionLabels();
         if (present(props, QStringLiteral("mbBitAction")) && !actions.contains(jsonread::text(props, k("mbBitAction"))))
-            return fail(error, translateText("控件 %1 的 mbBitAction 只能是 %2")
+            return setError(error, translateText("控件 %1 的 mbBitAction 只能是 %2")
                                    .arg(id, actions.join(translateText("、"))));
         if (!checkModbusEncodingChoices(id, error, props, QString()))
             return false;
@@ -176,7 +170,7 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         for (qsizetype i = 0; i < inputs.size(); ++i) {
             const QJsonObject input = inputs.at(i).toObject();
             if (present(input, QStringLiteral("dataType")) && !dataTypes.contains(jsonread::text(input, k("dataType"))))
-                return fail(error, translateText("第 %1 行的数据类型不适用于 FC16，请选择寄存器数据类型").arg(i + 1));
+                return setError(error, translateText("第 %1 行的数据类型不适用于 FC16，请选择寄存器数据类型").arg(i + 1));
         }
     }
     const bool perCurve = type == k("RealtimeChart")
@@ -192,12 +186,12 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
             return false;
         const QString areaKey = prefix + QStringLiteral("mbArea");
         if (present(props, areaKey) && !areas.contains(jsonread::text(props, areaKey)))
-            return fail(error, translateText("控件 %1 的 %2 只能是 %3").arg(id, areaKey, joinedAreas()));
+            return setError(error, translateText("控件 %1 的 %2 只能是 %3").arg(id, areaKey, joinedAreas()));
         const QJsonValue period = props.value(prefix + QStringLiteral("mbPeriod"));
         if (!period.isUndefined() && !period.isNull() && !wholeWithin(period, 0, 60000))
-            return fail(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
+            return setError(error, translateText("控件 %1 的 mbPeriod 必须是 0–60000 的整数").arg(id));
         if (isInvalidModbusBit(props.value(prefix + QStringLiteral("mbBit")), -1))
-            return fail(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
+            return setError(error, translateText("控件 %1 的 mbBit 必须是 -1–15 的整数").arg(id));
         if (!checkModbusEncodingChoices(id, error, props, prefix))
             return false;
     }

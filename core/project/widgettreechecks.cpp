@@ -1,10 +1,11 @@
 #include "core/project/widgettreechecks.h"
 
+#include "core/binding/bindingobject.h"
 #include "core/catalog/widgetmeta.h"
+#include "core/command/commandencoder.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/project/curvebinding.h"
-#include "core/binding/bindingobject.h"
-#include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
 #include "core/project/project.h"
@@ -19,13 +20,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString typeError(const QString &label, const QString &key)
 {
@@ -74,16 +68,16 @@ bool checkGeometry(const QJsonObject &widget, QString *error)
         return true;
     const QJsonValue geometry = widget.value(k("geometry"));
     if (!geometry.isObject())
-        return fail(error, translateText("控件位置必须是对象"));
+        return setError(error, translateText("控件位置必须是对象"));
     const QJsonObject g = geometry.toObject();
     for (const char *key : {"x", "y", "w", "h"}) {
         if (!g.contains(k(key)))
             continue;
         const QJsonValue v = g.value(k(key));
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            return fail(error, translateText("控件位置必须是有限数值"));
+            return setError(error, translateText("控件位置必须是有限数值"));
         if ((key[0] == 'w' || key[0] == 'h') && v.toDouble() <= 0)
-            return fail(error, translateText("控件尺寸必须大于零"));
+            return setError(error, translateText("控件尺寸必须大于零"));
     }
     return true;
 }
@@ -92,12 +86,12 @@ bool checkWidgetId(const QJsonObject &widget, QSet<QString> &ids, bool typeMode,
 {
     const QJsonValue id = widget.value(k("id"));
     if (typeMode && jsonread::isBlank(id.toVariant().toString()))
-        return fail(error, translateText("控件 ID 无效或重复"));
+        return setError(error, translateText("控件 ID 无效或重复"));
     if (id.isUndefined() || id.isNull())
         return true;
     const QString candidate = typeMode ? id.toString().trimmed() : id.toString();
     if (!id.isString() || candidate.isEmpty() || candidate == k("@all") || ids.contains(candidate))
-        return fail(error, translateText("控件 ID 无效或重复"));
+        return setError(error, translateText("控件 ID 无效或重复"));
     ids.insert(candidate);
     return true;
 }
@@ -115,7 +109,7 @@ bool checkCanChannelEntries(const QJsonObject &props, const QString &label, QStr
         if (name.isEmpty())
             name = QStringLiteral("CAN%1").arg(names.size());
         if (names.contains(name))
-            return fail(error, translateText("重复的 CAN 子通道 %1").arg(name));
+            return setError(error, translateText("重复的 CAN 子通道 %1").arg(name));
         names.insert(name);
     }
     return true;
@@ -128,7 +122,7 @@ bool checkJsonFieldTypes(const QJsonObject &object, JsonType type, const QString
 {
     for (const QString &key : keys) {
         if (object.contains(key) && !hasType(object.value(key), type))
-            return fail(error, typeError(label, key));
+            return setError(error, typeError(label, key));
     }
     return true;
 }
@@ -140,10 +134,10 @@ bool checkObjectListFields(const QJsonObject &object, const QString &listKey, co
         return true;
     const QJsonValue list = object.value(listKey);
     if (!list.isArray())
-        return fail(error, typeError(label, listKey));
+        return setError(error, typeError(label, listKey));
     for (const QJsonValue &entry : list.toArray()) {
         if (!entry.isObject())
-            return fail(error, translateText("%1 的字段 %2 必须是对象列表").arg(label, listKey));
+            return setError(error, translateText("%1 的字段 %2 必须是对象列表").arg(label, listKey));
         if (!checkStringKeys(entry.toObject(), stringKeys, label, error))
             return false;
     }
@@ -156,7 +150,7 @@ bool checkBindingFieldTypes(const QJsonObject &binding, const QString &label, QS
         return false;
     const QJsonValue expression = binding.value(k("expression"));
     if (!expression.isUndefined() && !expression.isNull() && !expression.isString())
-        return fail(error, typeError(label, QStringLiteral("expression")));
+        return setError(error, typeError(label, QStringLiteral("expression")));
     static const QStringList strings{
         QStringLiteral("parseMode"), QStringLiteral("key"), QStringLiteral("jsonPath"),
         QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint"), QStringLiteral("dataType"),
@@ -197,7 +191,7 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
         if (def.defaultValue.isNull() || def.defaultValue.isUndefined() || isOlderListForm(type, def.key, v))
             continue;
         if (!sameJsonType(v, def.defaultValue))
-            return fail(error, typeError(label, def.key));
+            return setError(error, typeError(label, def.key));
     }
 
     if (!checkJsonFieldTypes(props, JsonType::Array,
@@ -205,14 +199,14 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
         return false;
     for (const QJsonValue &id : props.value(k("receiveFrameTemplateIds")).toArray()) {
         if (!id.isString())
-            return fail(error, typeError(label, QStringLiteral("receiveFrameTemplateIds")));
+            return setError(error, typeError(label, QStringLiteral("receiveFrameTemplateIds")));
     }
     if (!checkObjectListFields(props, QStringLiteral("colorRanges"), {QStringLiteral("color")}, label, error))
         return false;
     for (const QJsonValue &range : props.value(k("colorRanges")).toArray()) {
         const QJsonValue min = range.toObject().value(k("min"));
         if (!min.isUndefined() && !min.isNull() && !min.isString() && !min.isDouble())
-            return fail(error, typeError(label, QStringLiteral("colorRanges.min")));
+            return setError(error, typeError(label, QStringLiteral("colorRanges.min")));
     }
     if (!checkBindingFieldTypes(widget.value(k("binding")).toObject(), label, error))
         return false;
@@ -279,36 +273,36 @@ bool checkWidgetTree(const QJsonValue &value, int depth, QSet<QString> &ids, con
     // The pipeline bounds the depth without recursion first, so this recursion
     // never goes deeper than the limit.
     if (!value.isArray() || depth > kMaxWidgetTreeDepth)
-        return fail(error, translateText("无效控件树"));
+        return setError(error, translateText("无效控件树"));
     for (const QJsonValue &element : value.toArray()) {
         const QJsonObject widget = element.toObject();
         if (!element.isObject() || !widget.value(k("type")).isString())
-            return fail(error, translateText("控件缺少有效类型"));
+            return setError(error, translateText("控件缺少有效类型"));
         const QString type = widget.value(k("type")).toString();
         const WidgetMeta *meta = findWidgetMeta(type);
         if (!meta)
-            return fail(error, translateText("未知控件类型: %1").arg(type));
+            return setError(error, translateText("未知控件类型: %1").arg(type));
         if (!checkWidgetId(widget, ids, typeMode, error))
             return false;
         if (widget.contains(k("properties")) && !widget.value(k("properties")).isObject())
-            return fail(error, translateText("控件属性必须是对象"));
+            return setError(error, translateText("控件属性必须是对象"));
         if (typeMode) {
             if (!checkWidgetFieldTypes(widget, *meta, jsonread::text(widget, k("id")), error))
                 return false;
         } else {
             const ProjectIssues issues = checkWidgetProperties(widget, project);
             if (!issues.isEmpty())
-                return fail(error, issues.constFirst().message);
+                return setError(error, issues.constFirst().message);
         }
         const QJsonValue binding = widget.value(k("binding"));
         if (!binding.isUndefined() && !binding.isNull() && !binding.isObject())
-            return fail(error, translateText("控件绑定必须是对象"));
+            return setError(error, translateText("控件绑定必须是对象"));
         if (!checkGeometry(widget, error))
             return false;
         if (widget.contains(k("tabIndex"))) {
             const QJsonValue tab = widget.value(k("tabIndex"));
             if (!isWholeNumber(tab) || tab.toDouble() < 0)
-                return fail(error, translateText("无效选项卡索引"));
+                return setError(error, translateText("无效选项卡索引"));
         }
         if (widget.contains(k("children"))
             && !checkWidgetTree(widget.value(k("children")), depth + 1, ids, project, error, typeMode))

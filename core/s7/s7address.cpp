@@ -1,5 +1,6 @@
 #include "core/s7/s7address.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QRegularExpression>
@@ -41,13 +42,6 @@ int widthOf(QChar letter)
 S7Area areaOf(QChar letter)
 {
     return letter == u'M' ? S7Area::M : letter == u'I' ? S7Area::I : S7Area::Q;
-}
-
-bool setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 // A number as the settings and write values carry it: integers, floats or text.

@@ -1,5 +1,6 @@
 #include "core/s7/s7settings.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QRegularExpression>
@@ -13,13 +14,6 @@ namespace {
 
 const QString kS7Card = QStringLiteral("S7ConfigCard");
 const QString kS7Mode = QStringLiteral("S7");
-
-bool setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString text(const QJsonObject &o, const char *key)
 {
