@@ -2,6 +2,7 @@
 
 #include "core/expr/exproperations.h"
 #include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 
 #include <QVarLengthArray>
 #include <charconv>
@@ -26,14 +27,7 @@ bool isDecimalDigit(QChar c)
 
 int digitValue(QChar c, int radix)
 {
-    const char16_t u = c.unicode();
-    int d = -1;
-    if (u >= u'0' && u <= u'9')
-        d = u - u'0';
-    else if (u >= u'a' && u <= u'f')
-        d = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F')
-        d = u - u'A' + 10;
+    const int d = hexDigitValue(c.unicode());
     return d < radix ? d : -1;
 }
 

@@ -54,8 +54,6 @@ public:
     bool parse(ExprValue *result = nullptr);
 
     const QHash<int, ConditionalSpan> &conditionals() const { return m_conditionals; }
-    // True when the last parse stopped at the nesting limit.
-    bool nestingTooDeep() const { return m_tooDeep; }
     // A translated message for a parse that failed at the nesting limit; empty otherwise.
     QString errorMessage() const;
 
@@ -76,8 +74,6 @@ private:
     bool parseReference(ExprValue &out);
     bool parseNumber(ExprValue &out);
 
-    bool enter();
-    void leave() { --m_depth; }
     void skipSpace();
     bool symbol(char c);
     bool atKeyword(const char *word, int length) const;

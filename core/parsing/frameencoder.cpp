@@ -44,15 +44,17 @@ qint64 readMaxFrameLength(const QJsonObject &settings)
     return qint64(d);
 }
 
-QByteArray wordBytes(quint16 value, bool littleEndian)
+} // namespace
+
+QByteArray fieldBytes(quint16 value, int width, bool littleEndian)
 {
+    if (width == 1)
+        return QByteArray(1, char(value & 0xFF));
     QByteArray out(2, Qt::Uninitialized);
     out[littleEndian ? 0 : 1] = char(value & 0xFF);
     out[littleEndian ? 1 : 0] = char(value >> 8);
     return out;
 }
-
-} // namespace
 
 quint16 computeChecksum(int kind, QByteArrayView bytes)
 {
@@ -123,20 +125,14 @@ std::optional<QByteArray> encodeFrame(const QByteArray &payload, const QByteArra
         const qint64 limit = l.lengthSize == 1 ? 0xFF : 0xFFFF;
         if (value < 0 || value > limit)
             return fail(translateText("长度 %1 超出 %2 字节字段的范围").arg(value).arg(l.lengthSize));
-        const QByteArray field = l.lengthSize == 1
-            ? QByteArray(1, char(value))
-            : wordBytes(quint16(value), format.lengthLittleEndian);
-        body.insert(l.lengthOffset, field);
+        body.insert(l.lengthOffset, fieldBytes(quint16(value), int(l.lengthSize), format.lengthLittleEndian));
     }
 
     if (l.checksumSize > 0) {
         if (l.checksumStart > body.size())
             return fail(translateText("校验起点超出了数据范围"));
         const quint16 sum = computeChecksum(format.checksum, QByteArrayView(body).sliced(l.checksumStart));
-        if (l.checksumSize == 1)
-            body.append(char(sum & 0xFF));
-        else
-            body.append(wordBytes(sum, format.checksumLittleEndian));
+        body.append(fieldBytes(sum, int(l.checksumSize), format.checksumLittleEndian));
     }
 
     if (layout)

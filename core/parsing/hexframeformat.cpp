@@ -1,5 +1,6 @@
 #include "core/parsing/hexframeformat.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 
@@ -249,11 +250,7 @@ int matchFramePrefix(QByteArrayView view, const HexFrameFormat &format)
 bool checkHexLengthAndChecksum(const QJsonObject &object, HexFrameFormat &format,
                                QString *error)
 {
-    auto fail = [error](const char *text) {
-        if (error)
-            *error = translateText(text);
-        return false;
-    };
+    auto fail = [error](const char *text) { return setError(error, translateText(text)); };
     const IntSetting lengthOffset = readIntSetting(object, QStringLiteral("lengthOffset"), -1);
     const IntSetting lengthSize = readIntSetting(object, QStringLiteral("lengthSize"), 1);
     const IntSetting fixedLength = readIntSetting(object, QStringLiteral("fixedLength"), 0);
@@ -336,8 +333,7 @@ std::optional<HexFrameFormat> readHexFrameFormat(const QJsonObject &object, QStr
         format.matchBytes = *matchBytes;
         format.matchOffset = int(matchOffset.value);
         const qint64 available = format.fixedLength > 0 ? format.fixedLength : format.maxFrameLength;
-        const qint64 needed = format.footer.size() + checksumSize(format.checksum)
-            + std::max<qint64>(format.header.size(), format.matchOffset + format.matchBytes.size());
+        const qint64 needed = format.footer.size() + checksumSize(format.checksum) + hexPrefixLength(format);
         if (available < needed)
             return fail(translateText("HEX 命令字超出了帧的有效数据范围"));
         if (hexRangesConflict(0, format.header, format.matchOffset, format.matchBytes))

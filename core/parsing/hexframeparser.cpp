@@ -15,16 +15,6 @@ int clampToInt(qint64 v)
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 
-QByteArray checksumBytes(quint16 value, int width, bool littleEndian)
-{
-    if (width == 1)
-        return QByteArray(1, char(value & 0xFF));
-    QByteArray out(2, Qt::Uninitialized);
-    out[littleEndian ? 0 : 1] = char(value & 0xFF);
-    out[littleEndian ? 1 : 0] = char(value >> 8);
-    return out;
-}
-
 QVariant fieldValue(const HexField &field, QByteArrayView bytes)
 {
     const int width = fieldDataTypeSize(field.type);
@@ -335,7 +325,7 @@ HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expec
     const quint16 value = computeChecksum(
         m_format.checksum, frame.sliced(m_format.checksumStart, end - m_format.checksumStart));
     if (expected)
-        *expected = checksumBytes(value, c, m_format.checksumLittleEndian);
+        *expected = fieldBytes(value, c, m_format.checksumLittleEndian);
     const quint64 carried = readUnsignedBytes(frame.data() + end, c, m_format.checksumLittleEndian);
     return carried == value ? HexFrameCheck::Ok : HexFrameCheck::ChecksumMismatch;
 }

@@ -17,8 +17,6 @@ public:
 
     explicit JsonLineReader(const QString &text);
 
-    int position() const { return m_pos; }
-    int depth() const { return m_depth; }
     bool atEnd() const { return m_pos >= m_text.size(); }
     // The next character after white space, or a null QChar at the end.
     QChar peek();

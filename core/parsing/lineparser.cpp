@@ -78,15 +78,6 @@ QString numberedFieldName(qsizetype i)
     return i < names.size() ? names.at(i) : QStringLiteral("ch%1").arg(i);
 }
 
-bool hasNonAscii(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return true;
-    }
-    return false;
-}
-
 std::optional<LineFormat> fail(QString *error, const QString &message)
 {
     if (error)

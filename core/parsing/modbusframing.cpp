@@ -57,6 +57,14 @@ QByteArray crc16Modbus(const QByteArray &bytes)
     return out;
 }
 
+bool modbusRtuCrcHolds(QByteArrayView frame)
+{
+    if (frame.size() <= 2)
+        return false;
+    const quint16 crc = crc16ModbusValue(frame.data(), frame.size() - 2);
+    return quint8(frame[frame.size() - 2]) == (crc & 0xFF) && quint8(frame[frame.size() - 1]) == (crc >> 8);
+}
+
 quint8 modbusLrc(const QByteArray &bytes)
 {
     quint8 sum = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <optional>
 
@@ -19,6 +20,8 @@ QByteArray buildModbusTcpRequest(int slave, int function, int address, int value
 QByteArray crc16Modbus(const QByteArray &bytes);
 // The CRC-16/MODBUS register value.
 quint16 crc16ModbusValue(const char *data, qsizetype size);
+// Whether the last two bytes of an RTU frame are the CRC of the bytes before them.
+bool modbusRtuCrcHolds(QByteArrayView frame);
 quint8 modbusLrc(const QByteArray &bytes);
 // Slave address and PDU of an ASCII frame whose LRC holds; the LRC is dropped.
 std::optional<QByteArray> decodeModbusAscii(const QByteArray &frame);

@@ -12,20 +12,11 @@ int word(const QByteArray &bytes, int at)
     return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
 }
 
-bool rtuCrcHolds(const QByteArray &frame)
-{
-    if (frame.size() <= 2)
-        return false;
-    const quint16 crc = crc16ModbusValue(frame.constData(), frame.size() - 2);
-    return quint8(frame[frame.size() - 2]) == (crc & 0xFF)
-        && quint8(frame[frame.size() - 1]) == (crc >> 8);
-}
-
 // Slave address and PDU of a serial (RTU or ASCII) request frame.
 std::optional<QByteArray> serialBody(const QByteArray &frame, const QString &parseMode)
 {
     if (parseMode == LinkParser::kModeModbus) {
-        if (!rtuCrcHolds(frame))
+        if (!modbusRtuCrcHolds(frame))
             return std::nullopt;
         return frame.left(frame.size() - 2);
     }

@@ -7,19 +7,12 @@ namespace vtl {
 
 namespace {
 
-bool crcHolds(QByteArrayView frame)
-{
-    const quint16 crc = crc16ModbusValue(frame.data(), frame.size() - 2);
-    return quint8(frame[frame.size() - 2]) == (crc & 0xFF)
-        && quint8(frame[frame.size() - 1]) == (crc >> 8);
-}
-
 // Offset of the first complete reply with a valid CRC after the start, or -1.
 qsizetype findCompleteReply(QByteArrayView bytes)
 {
     for (qsizetype i = 1; i < bytes.size() - 4; ++i) {
         const int length = rtuReplyLength(bytes, i);
-        if (length > 0 && bytes.size() - i >= length && crcHolds(bytes.sliced(i, length)))
+        if (length > 0 && bytes.size() - i >= length && modbusRtuCrcHolds(bytes.sliced(i, length)))
             return i;
     }
     return -1;
@@ -61,7 +54,7 @@ QList<ParsedUnit> ModbusRtuParser::decode(const QByteArray &chunk)
             continue;
         }
         const QByteArrayView frame = rest.first(length);
-        if (!crcHolds(frame)) {
+        if (!modbusRtuCrcHolds(frame)) {
             ++pos;
             continue;
         }

@@ -24,9 +24,7 @@ bool ModbusRtuRequestFramer::crcHolds(int offset, int length) const
 {
     if (length < 4 || offset + length > m_buffer.size())
         return false;
-    const quint16 crc = crc16ModbusValue(m_buffer.constData() + offset, length - 2);
-    return quint8(m_buffer.at(offset + length - 2)) == (crc & 0xFF)
-        && quint8(m_buffer.at(offset + length - 1)) == (crc >> 8);
+    return modbusRtuCrcHolds(QByteArrayView(m_buffer).sliced(offset, length));
 }
 
 QList<QByteArray> ModbusRtuRequestFramer::feed(const QByteArray &bytes)
@@ -77,11 +75,8 @@ QList<QByteArray> ModbusRtuRequestFramer::flush()
     const QByteArray taken = m_buffer;
     m_buffer.clear();
     QList<QByteArray> frames;
-    if (taken.size() >= 4) {
-        const quint16 crc = crc16ModbusValue(taken.constData(), taken.size() - 2);
-        if (quint8(taken.at(taken.size() - 2)) == (crc & 0xFF) && quint8(taken.back()) == (crc >> 8))
-            frames.append(taken);
-    }
+    if (taken.size() >= 4 && modbusRtuCrcHolds(taken))
+        frames.append(taken);
     return frames;
 }
 

@@ -51,6 +51,8 @@ LineSettings readLineSettings(const QJsonObject &parserConfig)
             term.isString() ? term.toString() : QStringLiteral("\n")};
 }
 
+} // namespace
+
 bool hasNonAscii(const QString &text)
 {
     for (const QChar c : text) {
@@ -59,8 +61,6 @@ bool hasNonAscii(const QString &text)
     }
     return false;
 }
-
-} // namespace
 
 const QStringList &textEncodingNames()
 {

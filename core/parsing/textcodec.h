@@ -27,6 +27,9 @@ constexpr int gbkCellIndex(uchar lead, uchar trail)
     return (lead - 0x81) * kGbkTrailCount + (trail - 0x40) - (trail > 0x7F ? 1 : 0);
 }
 
+// Whether some character lies outside 7-bit ASCII.
+bool hasNonAscii(const QString &text);
+
 // "utf-8", "gbk", "ascii", in that order.
 const QStringList &textEncodingNames();
 
