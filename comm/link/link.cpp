@@ -33,6 +33,7 @@ Link::Link(QObject *parent)
     , m_modbusRequests(std::make_shared<ModbusRequests>())
 {
     m_parser = createParser(m_parseMode, m_parserConfig, nullptr, m_modbusRequests);
+    cacheReceiveSettings();
     m_connectionToken = nextToken();
     // Connected before the default master exists, so it runs ahead of the master's handlers.
     connect(this, &Link::connectedChanged, this, &Link::onConnectedChanged);
@@ -142,6 +143,7 @@ bool Link::setParseMode(const QString &mode, const QJsonObject &config, QString 
         return false;
     m_parseMode = mode;
     m_parserConfig = config;
+    cacheReceiveSettings();
     // After the mode changed, so the closing source reports the new encoding and flag.
     endSource(m_parser.get());
     m_parser = std::move(next);
@@ -169,13 +171,17 @@ bool isModbusMasterLink(const Link &link)
     return isModbusMode(link.parseMode()) && !link.isModbusSlave();
 }
 
+void Link::cacheReceiveSettings()
+{
+    const bool line = m_parseMode == LinkParser::kModeLine;
+    m_textEncoding = line ? m_parserConfig.value(QStringLiteral("encoding")).toString(QStringLiteral("utf-8")).toLower()
+                          : QStringLiteral("utf-8");
+    m_lineTerminator = line ? lineTerminatorBytes(m_parserConfig) : QByteArray();
+}
+
 QString Link::textEncoding() const
 {
-    if (m_parseMode == LinkParser::kModeLine)
-        return m_parserConfig.value(QStringLiteral("encoding"))
-            .toString(QStringLiteral("utf-8"))
-            .toLower();
-    return QStringLiteral("utf-8");
+    return m_textEncoding;
 }
 
 DataSource Link::sourceFromEntry(const SourceEntry &entry) const
@@ -210,14 +216,20 @@ DataSource Link::sourceForEndpoint(const QString &endpoint) const
     source.subchannel = name;
     source.encoding = textEncoding();
     source.fromCan = isCanLink();
-    for (const SourceEntry &entry : m_sources) {
-        if (entry.endpoint == name) {
-            source.peer = entry.peerText;
-            source.fromModbusMaster = isModbusMasterLink(*this);
-            break;
-        }
+    if (const SourceEntry *entry = entryForEndpoint(name)) {
+        source.peer = entry->peerText;
+        source.fromModbusMaster = isModbusMasterLink(*this);
     }
     return source;
+}
+
+const Link::SourceEntry *Link::entryForEndpoint(const QString &endpoint) const
+{
+    for (const SourceEntry &entry : m_sources) {
+        if (entry.endpoint == endpoint)
+            return &entry;
+    }
+    return nullptr;
 }
 
 bool Link::matchesEndpoint(quint64 token, const QString &endpoint) const
@@ -229,18 +241,16 @@ bool Link::matchesEndpoint(quint64 token, const QString &endpoint) const
     return false;
 }
 
-bool Link::isLive(quint64 token) const
+bool Link::isLive(Parser *peer, quint64 token) const
 {
-    return matchesEndpoint(token, QString());
+    const auto it = m_sources.constFind(peer ? peer : m_parser.get());
+    return it != m_sources.constEnd() && it->token == token;
 }
 
 quint64 Link::sourceToken(const QString &endpoint) const
 {
-    for (const SourceEntry &entry : m_sources) {
-        if (entry.endpoint == endpoint)
-            return entry.token;
-    }
-    return 0;
+    const SourceEntry *entry = entryForEndpoint(endpoint);
+    return entry ? entry->token : 0;
 }
 
 void Link::registerSource(Parser *peer, const QString &endpoint, const QString &peerText)
@@ -324,17 +334,17 @@ void Link::receiveBytes(Parser *peer, const QByteArray &bytes, int mode)
     const DataSource source = sourceFor(peer);
     if (!peer) {
         Q_EMIT wireReceived(bytes, source);
-        emitFrame(bytes, {}, source);
+        emitFrame(nullptr, bytes, {}, source);
         return;
     }
     QList<QByteArray> frames = peer->feed(bytes);
     if (mode == 1 && peer->endsOnIdle())
         frames += peer->flush();
     Q_EMIT wireReceived(bytes, source);
-    if (!isLive(source.token))
+    if (!isLive(peer, source.token))
         return;
     updateIdleFlush(peer, source);
-    if (!isLive(source.token))
+    if (!isLive(peer, source.token))
         return;
     deliverFrames(peer, frames, mode);
 }
@@ -362,7 +372,7 @@ void Link::onIdleTimeout(Parser *peer)
     const DataSource source = sourceFor(peer);
     const QList<QByteArray> frames = peer->flush();
     updateIdleFlush(peer, source);
-    if (isLive(source.token))
+    if (isLive(peer, source.token))
         deliverFrames(peer, frames, 0);
 }
 
@@ -375,17 +385,15 @@ void Link::deliverFrames(Parser *peer, const QList<QByteArray> &frames, int mode
         for (const QByteArray &frame : frames)
             handleSlaveRequest(peer, frame);
         for (const QByteArray &frame : frames) {
-            if (!isLive(source.token))
+            if (!isLive(peer, source.token))
                 return;
-            emitFrame(frame, {}, source);
+            emitFrame(peer, frame, {}, source);
         }
         scheduleSlaveAnswers();
         return;
     }
 
-    const QByteArray terminator = mode == 1 && m_parseMode == LinkParser::kModeLine
-        ? lineTerminatorBytes(m_parserConfig)
-        : QByteArray();
+    const QByteArray terminator = mode == 1 ? m_lineTerminator : QByteArray();
     QList<QList<ParsedUnit>> decoded;
     decoded.reserve(frames.size());
     for (const QByteArray &frame : frames) {
@@ -397,13 +405,13 @@ void Link::deliverFrames(Parser *peer, const QList<QByteArray> &frames, int mode
         decoded.append(std::move(units));
     }
     for (qsizetype i = 0; i < frames.size(); ++i) {
-        if (!isLive(source.token))
+        if (!isLive(peer, source.token))
             return;
-        emitFrame(frames.at(i), decoded.at(i), source);
+        emitFrame(peer, frames.at(i), decoded.at(i), source);
     }
 }
 
-void Link::emitFrame(const QByteArray &raw, const QList<ParsedUnit> &units,
+void Link::emitFrame(Parser *peer, const QByteArray &raw, const QList<ParsedUnit> &units,
                      const DataSource &source)
 {
     const bool master = source.fromModbusMaster;
@@ -411,15 +419,15 @@ void Link::emitFrame(const QByteArray &raw, const QList<ParsedUnit> &units,
         Q_EMIT rawReceived(raw, source);
     qint64 position = 0;
     for (const ParsedUnit &unit : units) {
-        if (!isLive(source.token))
+        if (!isLive(peer, source.token))
             return;
         if (master) {
             Q_EMIT rawReceived(unit.raw, source);
-            if (!isLive(source.token))
+            if (!isLive(peer, source.token))
                 return;
         }
         Q_EMIT messageReceived(unit.message, source);
-        if (!isLive(source.token))
+        if (!isLive(peer, source.token))
             return;
         const qint64 end = std::min<qint64>(raw.size(), unit.end);
         const QByteArray bytes =
@@ -427,7 +435,7 @@ void Link::emitFrame(const QByteArray &raw, const QList<ParsedUnit> &units,
         Q_EMIT unitReceived(bytes, unit.message, source);
         position = std::max(position, end);
     }
-    if (!master && position < raw.size() && isLive(source.token))
+    if (!master && position < raw.size() && isLive(peer, source.token))
         Q_EMIT unitReceived(raw.mid(position), Message(), source);
 }
 
@@ -513,12 +521,9 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
     for (const QString &target : std::as_const(targets)) {
         DataSource source = sourceFor(nullptr);
         source.subchannel = target;
-        for (const SourceEntry &entry : std::as_const(m_sources)) {
-            if (entry.endpoint == target) {
-                source = sourceFromEntry(entry);
-                break;
-            }
-        }
+        // Looked up per target: a receiver of an earlier signal may have ended a stream.
+        if (const SourceEntry *entry = entryForEndpoint(target))
+            source = sourceFromEntry(*entry);
         Q_EMIT bytesSent(bytes, source);
     }
     // Peers that did not take the whole frame, so the caller can tell them apart.

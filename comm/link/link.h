@@ -134,14 +134,18 @@ private:
                                        QString *error,
                                        const std::shared_ptr<ModbusRequests> &requests) const;
     DataSource sourceFromEntry(const SourceEntry &entry) const;
-    bool isLive(quint64 token) const;
+    // The first source whose endpoint is this one, or null.
+    const SourceEntry *entryForEndpoint(const QString &endpoint) const;
+    // Whether the source of this parser (the default one for null) still holds the token.
+    bool isLive(Parser *peer, quint64 token) const;
+    void cacheReceiveSettings();
     bool servesAsDevice(const QString &endpoint) const;
     void onConnectedChanged(bool connected);
 
     void updateIdleFlush(Parser *peer, const DataSource &source);
     void onIdleTimeout(Parser *peer);
     void deliverFrames(Parser *peer, const QList<QByteArray> &frames, int mode);
-    void emitFrame(const QByteArray &raw, const QList<ParsedUnit> &units,
+    void emitFrame(Parser *peer, const QByteArray &raw, const QList<ParsedUnit> &units,
                    const DataSource &source);
     void handleSlaveRequest(Parser *peer, const QByteArray &frame);
     void scheduleSlaveAnswers();
@@ -149,6 +153,9 @@ private:
 
     QString m_parseMode;
     QJsonObject m_parserConfig;
+    // Read from the mode and configuration once, not per delivery.
+    QString m_textEncoding;
+    QByteArray m_lineTerminator;
     std::shared_ptr<ModbusRequests> m_modbusRequests;
     std::unique_ptr<Parser> m_parser;
     QHash<Parser *, QTimer *> m_idleTimers;
