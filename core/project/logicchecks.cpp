@@ -5,6 +5,7 @@
 #include "core/catalog/tabnames.h"
 #include "core/expr/expressionreferences.h"
 #include "core/i18n/translator.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgettreechecks.h"
@@ -390,6 +391,8 @@ QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, cons
         if (index < 0 || index >= count)
             return translateText("控件 %1 的页签序号超出范围").arg(tab);
     }
+    // Routes are resolved against the cards alone, gathered once for the rule.
+    std::optional<QJsonArray> cards;
     for (const QJsonValue &value : rule.value(k("actions")).toArray()) {
         const QJsonObject action = value.toObject();
         const QString target = jsonread::text(action, k("target"));
@@ -399,8 +402,12 @@ QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, cons
             return translateText("找不到按钮控件 %1").arg(target);
         if (kind == QLatin1String("writePoint")) {
             QString problem;
-            const QJsonObject command = pointWriteCommand(findDataPoint(logic, target));
-            if (!resolveWritePoint(command, logic, widgets, defaultParseMode, &problem, u"PushButton", true).ok)
+            const QJsonObject point = findDataPoint(logic, target);
+            if (!cards)
+                cards = connectionCardsOnly(widgets);
+            if (!resolveWritePointOf(pointWriteCommand(point), point, *cards, defaultParseMode, &problem, u"PushButton",
+                                     true)
+                     .ok)
                 return problem;
         }
     }
