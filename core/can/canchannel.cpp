@@ -1,11 +1,11 @@
 #include "core/can/canchannel.h"
 
+#include "core/binding/valueconversion.h"
 #include "core/can/canadaptercaps.h"
 #include "core/can/cannames.h"
+#include "core/can/zlgmodel.h"
 #include "core/i18n/translator.h"
 
-#include <cmath>
-#include <limits>
 
 namespace vtl {
 
@@ -87,13 +87,10 @@ QList<CanChannel> parseCanChannels(const QJsonValue &value, QString *error, cons
             c.*k.field = v.toString();
         }
         if (o.contains(QLatin1String("zlgChannel"))) {
-            const QJsonValue v = o.value(QLatin1String("zlgChannel"));
-            const double d = v.toDouble();
-            if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d)
-                || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
+            const std::optional<int> v = jsonWholeInt(o.value(QLatin1String("zlgChannel")));
+            if (!v)
                 return failWith(error, canChannelFieldError(row, QStringLiteral("zlgChannel")));
-            }
-            c.zlgChannel = int(d);
+            c.zlgChannel = *v;
         }
         if (o.contains(QLatin1String("canFd"))) {
             const QJsonValue v = o.value(QLatin1String("canFd"));
@@ -115,10 +112,8 @@ QString checkCanChannels(QList<CanChannel> &channels, const QJsonObject &card)
         return translateText("每张 CAN 连接卡最多配置 8 个通道");
     const QStringList &nominal = canBitrateList();
     QStringList data = canFdDataBitrateList();
-    for (const quint32 rate : {5000000u, 4000000u, 2000000u, 1000000u, 800000u, 500000u, 250000u,
-                               125000u, 100000u}) {
+    for (const quint32 rate : zlgFdDataBitrates())
         data.append(bitrateText(rate));
-    }
     const int limit = cardAdapterCaps(card).channelCount;
     QStringList ids;
     QList<int> zlgIndexes;

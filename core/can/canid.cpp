@@ -1,6 +1,7 @@
 #include "core/can/canid.h"
 
 #include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
 
 namespace vtl {
 
@@ -8,8 +9,7 @@ namespace {
 
 bool isHexDigit(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    return hexDigitValue(c.unicode()) >= 0;
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "core/catalog/industrialmetas.h"
 
+#include "core/binding/valueconversion.h"
 #include "core/catalog/industrialcatalog.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vtl {
 
@@ -31,10 +31,7 @@ int categoryOfGroup(const QString &group)
 
 int wholeNumberOr(const QJsonValue &v, int fallback)
 {
-    const double d = v.toDouble(std::nan(""));
-    if (!std::isfinite(d) || std::trunc(d) != d || d < INT_MIN || d > INT_MAX)
-        return fallback;
-    return int(d);
+    return jsonWholeInt(v).value_or(fallback);
 }
 
 PropDef decimalRow(const char *key, const char *label, double defaultValue)

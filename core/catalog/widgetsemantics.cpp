@@ -1,5 +1,6 @@
 #include "core/catalog/widgetsemantics.h"
 
+#include "core/binding/bindingobject.h"
 #include "core/catalog/catalogoptions.h"
 #include "core/i18n/translator.h"
 
@@ -168,8 +169,7 @@ bool sendsCommands(const QString &type, const QJsonObject &properties)
 
 bool hasWidgetBinding(const WidgetMeta &meta, const QJsonObject &properties)
 {
-    if (meta.type == QLatin1String("DigitalTimingChart")
-        && textOf(properties, "timingSource") == QStringLiteral("逐路绑定")) {
+    if (meta.type == QLatin1String("DigitalTimingChart") && isPerChannelTiming(properties)) {
         return false;
     }
     if (meta.type == QLatin1String("ToggleSwitch") && !sendsCommands(meta.type, properties))

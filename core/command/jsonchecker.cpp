@@ -1,5 +1,7 @@
 #include "core/command/jsonchecker.h"
 
+#include "core/parsing/hextext.h"
+
 namespace vtl {
 
 namespace {
@@ -11,7 +13,7 @@ bool isJsonSpace(QChar c)
 
 bool isHexDigit(QChar c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    return hexDigitValue(c.unicode()) >= 0;
 }
 
 } // namespace

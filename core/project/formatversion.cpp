@@ -165,7 +165,7 @@ bool widgetUses13Features(const QJsonObject &widget)
         return true;
     if (type.startsWith(k("Alarm")))
         return true;
-    if (type == k("DigitalTimingChart") && text(props, k("timingSource")) == QStringLiteral("逐路绑定"))
+    if (type == k("DigitalTimingChart") && isPerChannelTiming(props))
         return true;
     if (bindingUses13Features(widget.value(k("binding")).toObject()))
         return true;

@@ -3,6 +3,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/binding/valueconversion.h"
 #include "core/catalog/tabnames.h"
+#include "core/common/errortext.h"
 #include "core/expr/expressionreferences.h"
 #include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
@@ -40,13 +41,6 @@ bool isActionKey(const QString &kind)
     return false;
 }
 
-bool failWith(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
 bool isNameRepeated(const QString &name, QSet<QString> &seen)
 {
     if (name.isEmpty() || seen.contains(name))
@@ -58,7 +52,7 @@ bool isNameRepeated(const QString &name, QSet<QString> &seen)
 bool checkPointTypes(const QJsonObject &point, const QString &label, QString *error)
 {
     if (point.contains(k("group")) && !point.value(k("group")).isString())
-        return failWith(error, translateText("数据点 %1 的分类 group 必须是字符串").arg(label));
+        return setError(error, translateText("数据点 %1 的分类 group 必须是字符串").arg(label));
     if (!checkJsonFieldTypes(point, JsonType::String, {QStringLiteral("unit"), QStringLiteral("expression")}, label,
                              error)
         || !checkJsonFieldTypes(point, JsonType::Object, {QStringLiteral("binding")}, label, error)
@@ -70,7 +64,7 @@ bool checkPointTypes(const QJsonObject &point, const QString &label, QString *er
         const bool valid = initial.isString() || initial.isBool()
             || (initial.isDouble() && std::isfinite(initial.toDouble()));
         if (!valid)
-            return failWith(error, translateText("工程参数 %1 的初始值无效").arg(label));
+            return setError(error, translateText("工程参数 %1 的初始值无效").arg(label));
     }
     return true;
 }
@@ -274,7 +268,7 @@ bool checkLogic(const QJsonObject &logic, QString *error)
             const QJsonObject element = value.toObject();
             const QString label = jsonread::text(element, k(kind.nameKey));
             if (isNameRepeated(label.trimmed(), seen))
-                return failWith(error, kind.repeated);
+                return setError(error, kind.repeated);
             if (!kind.types(element, label, error))
                 return false;
         }

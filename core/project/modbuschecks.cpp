@@ -174,7 +174,7 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         }
     }
     const bool perCurve = type == k("RealtimeChart")
-        || (type == k("DigitalTimingChart") && jsonread::text(props, k("timingSource")) == QStringLiteral("逐路绑定"));
+        || (type == k("DigitalTimingChart") && isPerChannelTiming(props));
     if (!perCurve)
         return true;
     const int curves = curveCount(type, props);

@@ -4,6 +4,7 @@
 #include "core/command/commandencoder.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
+#include "core/project/writepoints.h"
 #include "core/project/widgetwalk.h"
 
 namespace vtl {
@@ -24,10 +25,8 @@ bool needsWrapping(const QString &type, const QJsonObject &props, const QString 
         return false;
     if (CommandEncoder::usesFrameSequence(props) || usesRegisterBitCommand(type, props))
         return true;
-    const QLatin1String kindKey = mode == QLatin1String("S7") ? QLatin1String("s7WritePoint")
-        : mode == QLatin1String("Modbus")                     ? QLatin1String("mbWritePoint")
-                                                              : QLatin1String();
-    return kindKey.size() > 0 && !jsonread::text(props, kindKey).isEmpty();
+    const QString kindKey = writePointKindKey(mode);
+    return !kindKey.isEmpty() && !jsonread::text(props, kindKey).isEmpty();
 }
 
 // Moves the send settings into or out of their file form; true when it did.

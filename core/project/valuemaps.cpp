@@ -1,8 +1,8 @@
 #include "core/project/valuemaps.h"
 
+#include "core/catalog/colorrange.h"
 #include "core/i18n/translator.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cmath>
@@ -43,12 +43,6 @@ QString textKey(const QString &raw)
     }
     const double d = s.toDouble(&ok);
     return ok ? numberKey(d) : QString();
-}
-
-const QRegularExpression &colorPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    return re;
 }
 
 bool isLedEffect(const QString &s)
@@ -115,7 +109,7 @@ QList<EnumRow> parseEnumMapping(const QString &text, QString *message)
             label = pieces.first().trimmed();
             color = pieces.size() >= 2 ? pieces.at(1).trimmed() : QString();
             valid = !key.isEmpty() && !seen.contains(key) && pieces.size() <= 2 && !label.isEmpty()
-                && (color.isEmpty() || colorPattern().match(color).hasMatch());
+                && (color.isEmpty() || isHexColor(color));
         }
         if (!valid) {
             if (message)

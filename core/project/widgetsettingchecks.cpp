@@ -159,7 +159,7 @@ void checkCanCard(WidgetIssueList &issues, const QJsonObject &props)
     QString error;
     const std::optional<quint8> local = parseLocalNodeAddress(address.toString(), &error);
     if (!error.isEmpty()) {
-        issues.add("widget.canAddress", QStringLiteral("canLocalAddress"), translateText("%1 · %2").arg(issues.id(), error));
+        issues.addPrefixed("widget.canAddress", QStringLiteral("canLocalAddress"), error);
         return;
     }
     if (jsonread::text(props, k("canTransport")) != k("ISO-TP"))
@@ -172,8 +172,7 @@ void checkCanCard(WidgetIssueList &issues, const QJsonObject &props)
     const bool listenOnly = listenValue.isBool() && listenValue.toBool();
     const std::optional<IsoTpPairMap> pairs = parseIsoTpPairs(pairsText, &error);
     const QString problem = pairs ? checkIsoTpPairs(*pairs, role, local, listenOnly) : error;
-    if (!problem.isEmpty())
-        issues.add("widget.isoTp", QStringLiteral("canIsoTpPairs"), translateText("%1 · %2").arg(issues.id(), problem));
+    issues.addPrefixed("widget.isoTp", QStringLiteral("canIsoTpPairs"), problem);
 }
 
 bool isByteStreamCard(const QString &type)
@@ -260,7 +259,7 @@ ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &pr
     if (type == k("PushButton")) {
         QString message;
         if (!checkChoice(props, QStringLiteral("triggerMode"),
-                         {QStringLiteral("单击发送"), QStringLiteral("按住点动"), QStringLiteral("按下即发")}, issues.id(),
+                         triggerModeOptions(), issues.id(),
                          &message))
             issues.add("widget.triggerMode", QStringLiteral("triggerMode"), message);
         message.clear();
@@ -331,8 +330,7 @@ bool checkWidgetBindings(const QJsonObject &widget, const BindingCheckContext &c
     const QString type = jsonread::text(widget, k("type"));
     const QString id = jsonread::text(widget, k("id"));
     const QJsonObject props = widget.value(k("properties")).toObject();
-    const bool perChannelTiming = type == k("DigitalTimingChart")
-        && jsonread::text(props, k("timingSource")) == QStringLiteral("逐路绑定");
+    const bool perChannelTiming = type == k("DigitalTimingChart") && isPerChannelTiming(props);
     const bool parameterSwitch = type == k("ToggleSwitch") && !sendsCommands(type, props);
     if (!parameterSwitch && !perChannelTiming
         && !checkBindingSource(widget.value(k("binding")).toObject(), -1, id, context))
