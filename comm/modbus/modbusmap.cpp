@@ -1,6 +1,7 @@
 #include "comm/modbus/modbusmap.h"
 
 #include "comm/modbus/modbusenumtext.h"
+#include "core/binding/valueconversion.h"
 #include "core/command/modbusvalue.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
@@ -20,8 +21,6 @@ namespace vtl {
 
 namespace {
 
-const QString kSchema = QStringLiteral("vantelo.modbus-map/v1");
-
 QString typeMessage(const QString &key) { return translateText("点表字段 %1 的类型无效").arg(key); }
 
 // A present value that is not a whole 32-bit number reads as INT_MIN, which every range
@@ -29,14 +28,7 @@ QString typeMessage(const QString &key) { return translateText("点表字段 %1 
 int readInt(const QJsonObject &object, const QString &key, int missing)
 {
     const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        return missing;
-    if (!value.isDouble())
-        return INT_MIN;
-    const double d = value.toDouble();
-    if (d != std::floor(d) || d < double(INT_MIN) || d > double(INT_MAX))
-        return INT_MIN;
-    return int(d);
+    return value.isUndefined() ? missing : jsonWholeInt(value).value_or(INT_MIN);
 }
 
 double readDouble(const QJsonObject &object, const QString &key, double missing)
@@ -220,7 +212,7 @@ QJsonObject writeModbusMap(const ModbusMap &map)
     for (auto it = map.enums.constBegin(); it != map.enums.constEnd(); ++it)
         enums.insert(it.key(), it.value());
     QJsonObject root;
-    root.insert(QStringLiteral("schema"), kSchema);
+    root.insert(QStringLiteral("schema"), kModbusMapSchema);
     root.insert(QStringLiteral("device"), device);
     root.insert(QStringLiteral("points"), points);
     root.insert(QStringLiteral("enums"), enums);
@@ -233,7 +225,7 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
         issues->clear();
     ModbusMap map;
     const QJsonValue schema = root.value(QStringLiteral("schema"));
-    if (!schema.isString() || schema.toString() != kSchema || !root.value(QStringLiteral("points")).isArray()) {
+    if (!schema.isString() || schema.toString() != kModbusMapSchema || !root.value(QStringLiteral("points")).isArray()) {
         setError(error, translateText("无效的 Modbus 点表格式"));
         return std::nullopt;
     }

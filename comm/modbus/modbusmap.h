@@ -9,6 +9,9 @@
 
 namespace vtl {
 
+// The "schema" text of a point map file.
+inline const QString kModbusMapSchema = QStringLiteral("vantelo.modbus-map/v1");
+
 struct ModbusMap;
 
 // One point of a Modbus point map. Areas are the codes "hr", "ir", "co", "di"; a register

@@ -3,6 +3,7 @@
 #include "core/binding/bindingobject.h"
 #include "core/binding/valueconversion.h"
 #include "core/project/datapoints.h"
+#include "core/project/widgetwalk.h"
 
 #include "core/i18n/translator.h"
 
@@ -23,20 +24,6 @@ QJsonArray projectPoints(const QJsonObject &project)
 QString bindingAreaCode(const QJsonObject &binding)
 {
     return modbusAreaCode(binding.value(QStringLiteral("mbArea")).toString(QStringLiteral("保持寄存器")));
-}
-
-const QJsonObject *findWidget(const QJsonArray &widgets, const QString &id, QJsonObject &holder)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QStringLiteral("id")).toString() == id) {
-            holder = widget;
-            return &holder;
-        }
-        if (const QJsonObject *found = findWidget(widget.value(QStringLiteral("children")).toArray(), id, holder))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -74,11 +61,8 @@ int bindingSlaveFilter(const QJsonObject &binding, int fallback)
 
 int cardModbusSlaveAddress(const QJsonObject &project, const QString &cardId)
 {
-    QJsonObject holder;
-    const QJsonObject *card = findWidget(project.value(QStringLiteral("widgets")).toArray(), cardId, holder);
-    if (!card)
-        return 1;
-    const QJsonValue slave = card->value(QStringLiteral("properties")).toObject().value(QStringLiteral("modbusSlave"));
+    const QJsonObject card = findWidgetById(project.value(QStringLiteral("widgets")).toArray(), cardId);
+    const QJsonValue slave = card.value(QStringLiteral("properties")).toObject().value(QStringLiteral("modbusSlave"));
     if (slave.isUndefined())
         return 1;
     bool ok = false;

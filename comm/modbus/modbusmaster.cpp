@@ -217,14 +217,7 @@ void ModbusMaster::continueBitWrite(const ModbusResult &readResult)
         finish(result);
         return;
     }
-    quint16 next = quint16(value);
-    const quint16 mask = quint16(1u << deferred.bit);
-    switch (deferred.bitAction) {
-    case 0: next |= mask; break;
-    case 1: next &= quint16(~mask); break;
-    case 2: next ^= mask; break;
-    default: break;
-    }
+    const quint16 next = applyBitAction(quint16(value), deferred.bit, deferred.bitAction);
     ModbusRequest write;
     write.slave = deferred.slave;
     write.function = 6;

@@ -105,14 +105,7 @@ bool ModbusSlave::writeBit(const QString &area, int address, int bit, int action
     if ((area != QLatin1String("hr") && area != QLatin1String("ir")) || bit < 0 || bit > 15
         || !modbusSlaveAreaContains(m_image, area, address, 1))
         return false;
-    quint16 value = modbusSlaveValue(m_image, area, address);
-    const quint16 mask = quint16(1u << bit);
-    switch (action) {
-    case 0: value |= mask; break;
-    case 1: value &= quint16(~mask); break;
-    case 2: value ^= mask; break;
-    default: break;
-    }
+    const quint16 value = applyBitAction(quint16(modbusSlaveValue(m_image, area, address)), bit, action);
     return writeRegisters(area, address, {value});
 }
 

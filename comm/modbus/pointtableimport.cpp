@@ -19,8 +19,6 @@ namespace vtl {
 
 namespace {
 
-const QString kSchema = QStringLiteral("vantelo.modbus-map/v1");
-
 bool isBlankRow(const QStringList &row)
 {
     for (const QString &cell : row) {
@@ -527,7 +525,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
 
     QJsonObject root;
-    root.insert(QStringLiteral("schema"), kSchema);
+    root.insert(QStringLiteral("schema"), kModbusMapSchema);
     root.insert(QStringLiteral("device"), device);
     root.insert(QStringLiteral("enums"), enums);
     root.insert(QStringLiteral("points"), points);

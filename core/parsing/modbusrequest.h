@@ -28,6 +28,19 @@ struct ModbusRequest
     bool operator!=(const ModbusRequest &o) const { return !(*this == o); }
 };
 
+// A register with one bit set, cleared or inverted (bitAction's codes); any other
+// action leaves it as it is.
+constexpr quint16 applyBitAction(quint16 value, int bit, int action)
+{
+    const quint16 mask = quint16(1u << bit);
+    switch (action) {
+    case 0: return quint16(value | mask);
+    case 1: return quint16(value & quint16(~mask));
+    case 2: return quint16(value ^ mask);
+    default: return value;
+    }
+}
+
 } // namespace vtl
 
 Q_DECLARE_METATYPE(vtl::ModbusRequest)

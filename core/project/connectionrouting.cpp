@@ -45,13 +45,7 @@ QString withCard(const QString &message, const QString &cardId)
 QString checkSubChannel(const QJsonArray &widgets, const QString &projectParseMode, const RouteRequest &request,
                         DataRoute &route, RoutePurpose purpose)
 {
-    QJsonObject card;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        if (jsonread::text(widget, k("id")) != route.cardId)
-            return true;
-        card = widget;
-        return false;
-    });
+    const QJsonObject card = findWidgetById(widgets, route.cardId);
     const QString type = jsonread::text(card, k("type"));
     const QJsonObject properties = card.value(k("properties")).toObject();
     if (type == QLatin1String("CanConfigCard")) {

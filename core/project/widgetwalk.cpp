@@ -38,6 +38,19 @@ QJsonArray editLevel(const QJsonArray &widgets, const std::function<bool(QJsonOb
 
 } // namespace
 
+QJsonObject findWidgetById(const QJsonArray &widgets, const QString &id)
+{
+    QJsonObject found;
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
+        const QJsonValue value = widget.value(QLatin1String("id"));
+        if ((value.isString() ? value.toString() : QString()) != id)
+            return true;
+        found = widget;
+        return false;
+    });
+    return found;
+}
+
 QJsonArray editWidgetTree(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit)
 {
     bool changed = false;

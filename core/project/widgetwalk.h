@@ -13,6 +13,9 @@ constexpr int kMaxWidgetTreeDepth = 64;
 // returns false as soon as the visitor does. Never changes the tree.
 bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
 
+// The first widget in walk order whose "id" text equals id; an empty object when none.
+QJsonObject findWidgetById(const QJsonArray &widgets, const QString &id);
+
 // Rebuilds a tree through an editor that changes one widget in place and returns
 // whether it did, widget before its children; only what changed is rebuilt. Levels
 // deeper than kMaxWidgetTreeDepth are left as they are.

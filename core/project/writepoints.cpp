@@ -37,13 +37,7 @@ int followedSlave(const QJsonObject &card)
 
 QJsonObject cardProperties(const QJsonArray &widgets, const QString &cardId, bool *isMqtt)
 {
-    QJsonObject card;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        if (jsonread::text(widget, k("id")) != cardId)
-            return true;
-        card = widget;
-        return false;
-    });
+    const QJsonObject card = findWidgetById(widgets, cardId);
     *isMqtt = jsonread::text(card, k("type")) == k("MqttConfigCard");
     return card.value(k("properties")).toObject();
 }

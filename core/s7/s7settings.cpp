@@ -2,6 +2,7 @@
 
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
+#include "core/project/widgetwalk.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,19 +49,6 @@ int curveCount(const QString &type, const QJsonObject &properties)
 QString curveKey(int index, const char *key)
 {
     return QStringLiteral("_curve_%1_").arg(index) + QLatin1String(key);
-}
-
-// Calls visit for every widget of the tree, depth first; stops when visit returns false.
-bool walk(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visit)
-{
-    for (const QJsonValue &v : widgets) {
-        const QJsonObject widget = v.toObject();
-        if (!visit(widget))
-            return false;
-        if (!walk(widget.value(QLatin1String("children")).toArray(), visit))
-            return false;
-    }
-    return true;
 }
 
 std::optional<S7WidgetTraits> traitsOf(const QJsonObject &widget, const S7WidgetLookup &catalog)
@@ -221,7 +209,7 @@ bool sendsS7Commands(const QJsonObject &properties, const std::optional<S7Widget
 bool projectUsesS7(const QJsonArray &widgets, const S7WidgetLookup &catalog)
 {
     bool uses = false;
-    walk(widgets, [&](const QJsonObject &widget) {
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
         const QString type = text(widget, "type");
         const QJsonObject properties = propertiesOf(widget);
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
@@ -237,7 +225,7 @@ bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExterna
 {
     QSet<QString> cards;
     QString problem;
-    walk(widgets, [&](const QJsonObject &widget) {
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
         if (text(widget, "type") != kS7Card)
             return true;
         const QString id = text(widget, "id");
@@ -258,7 +246,7 @@ bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExterna
         }
         return s7BindingFromJson(s7, &problem);
     };
-    walk(widgets, [&](const QJsonObject &widget) {
+    forEachWidget(widgets, [&](const QJsonObject &widget) {
         const QString type = text(widget, "type");
         const QJsonObject properties = propertiesOf(widget);
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
