@@ -1,4 +1,5 @@
 #include "comm/can/cansettings.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -9,7 +10,7 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    return QJsonDocument::fromJson(text).object();
+    return vtltest::value(text).toObject();
 }
 
 CanChannel channel(const QString &transport = QString())

@@ -5,6 +5,7 @@
 // loopback peers with socat.
 
 #include "comm/link/link.h"
+#include "common/jsonfixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -34,7 +35,7 @@ inline QString messageText(const vtl::Message &message)
 
 inline QJsonObject json(const char *text)
 {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    return vtltest::value(text).toObject();
 }
 
 // Every signal of a link as one line: "<signal> <bytes hex> <message> @<endpoint>".

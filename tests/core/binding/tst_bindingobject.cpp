@@ -1,5 +1,6 @@
 // The binding object of chart curves, channel names, mode rules, Modbus areas and field paths.
 #include "core/binding/bindingobject.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,11 +12,7 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &e);
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text);
-    return doc.object();
+    return vtltest::value(text).toObject();
 }
 
 const QStringList kAlwaysPresent{

@@ -1,6 +1,7 @@
 // Reading a widget's binding into its run-time record.
 #include "core/binding/bindingobject.h"
 #include "core/binding/bindingspec.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -11,11 +12,7 @@ namespace {
 
 QJsonObject json(const QByteArray &text)
 {
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text.constData());
-    return doc.object();
+    return vtltest::value(text).toObject();
 }
 
 QJsonObject widget(const QByteArray &binding, const QByteArray &type = "NumericDisplay",

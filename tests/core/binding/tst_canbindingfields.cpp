@@ -1,5 +1,6 @@
 // The inline CAN signal of a binding: prefix, byte order, start-bit numbering and messages.
 #include "core/binding/canbindingfields.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -10,11 +11,7 @@ namespace {
 
 QJsonObject json(const QByteArray &text)
 {
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text.constData());
-    return doc.object();
+    return vtltest::value(text).toObject();
 }
 
 const QString kPrefixMessage = QStringLiteral("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");

@@ -1,6 +1,7 @@
 #include "core/can/canadaptercaps.h"
 #include "core/can/canchannel.h"
 #include "core/can/zlgmodel.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -11,12 +12,12 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    return QJsonDocument::fromJson(text).object();
+    return vtltest::value(text).toObject();
 }
 
 QJsonValue channelsOf(const char *arrayText)
 {
-    return QJsonDocument::fromJson(QByteArray("{\"c\":") + arrayText + "}").object().value(QStringLiteral("c"));
+    return vtltest::value(arrayText);
 }
 
 QString field(int row, const char *key)

@@ -19,7 +19,8 @@ CanId xid(quint32 id)
 IsoTpPairMap defaults()
 {
     const std::optional<IsoTpPairMap> map = parseIsoTpPairs(kDefaultIsoTpPairs);
-    Q_ASSERT(map);
+    if (!map)
+        qFatal("the default ISO-TP pairs do not parse");
     return *map;
 }
 

@@ -1,4 +1,5 @@
 #include "core/can/tcptarget.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,7 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    return QJsonDocument::fromJson(text).object();
+    return vtltest::value(text).toObject();
 }
 
 QString hostPort(int row)

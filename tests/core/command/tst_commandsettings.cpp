@@ -1,6 +1,7 @@
 // Reading a widget's send settings: lenient and strict keys, defaults, null versus
 // missing, command kinds, repeat periods and the input lists with their paths.
 #include "core/command/commandencoder.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -12,11 +13,7 @@ namespace {
 
 QJsonObject obj(const char *json)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s: %s", json, qPrintable(error.errorString()));
-    return doc.object();
+    return vtltest::value(json).toObject();
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 // Fixtures are written with single quotes to keep them readable inside C++ strings.
 QJsonObject props(const char *json)
 {
-    return vtltest::obj(QString::fromUtf8(json).replace(u'\'', u'"'));
+    return vtltest::quoted(json).toObject();
 }
 
 QByteArray hex(const char *text)

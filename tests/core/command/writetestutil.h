@@ -4,6 +4,7 @@
 // single quotes, and request texts that compare in one line.
 
 #include "core/parsing/modbusrequest.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,13 +16,7 @@ namespace writetest {
 // JSON with ' for " so that test tables stay readable.
 inline QJsonObject props(const char *json)
 {
-    QString text = QString::fromUtf8(json);
-    text.replace(QLatin1Char('\''), QLatin1Char('"'));
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON %s: %s", json, qPrintable(error.errorString()));
-    return doc.object();
+    return vtltest::quoted(json).toObject();
 }
 
 // "slave fn address count [values] bit action"

@@ -1,6 +1,7 @@
 #include "core/i18n/translator.h"
 #include "core/parsing/frameencoder.h"
 #include "oraclerunner.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -17,7 +18,7 @@ QByteArray hex(const char *text)
 
 QJsonObject json(const char *text)
 {
-    return QJsonDocument::fromJson(text).object();
+    return vtltest::value(text).toObject();
 }
 
 } // namespace

@@ -18,7 +18,7 @@ QByteArray hex(const char *text)
 
 QJsonObject json(const QByteArray &text)
 {
-    return vtltest::obj(QString::fromUtf8(text));
+    return vtltest::value(text).toObject();
 }
 
 QJsonObject group(const QByteArray &templates)

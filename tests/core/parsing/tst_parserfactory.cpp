@@ -6,6 +6,7 @@
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/modbustcpparser.h"
 #include "core/parsing/parserfactory.h"
+#include "common/jsonfixture.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -17,11 +18,7 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    QJsonParseError e;
-    const QJsonObject o = QJsonDocument::fromJson(text, &e).object();
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text);
-    return o;
+    return vtltest::value(text).toObject();
 }
 
 const char *kGroup = R"j({"templates":[{"id":"a","parserConfig":{"header":"01"}},

@@ -1,4 +1,5 @@
 #include "core/project/project.h"
+#include "common/jsonfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +16,7 @@ namespace {
 
 QJsonObject obj(const char *text)
 {
-    QByteArray bytes(text);
-    bytes.replace('\'', '"');
-    return QJsonDocument::fromJson(bytes).object();
+    return vtltest::quoted(text).toObject();
 }
 
 QJsonObject nestedRoot(int levels)

@@ -1,5 +1,6 @@
 #include "core/project/logicchecks.h"
 #include "core/project/project.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,13 +13,7 @@ namespace {
 // Fixtures are written with single quotes; T[\"x\"] references use \\\" in JSON.
 QJsonObject obj(const char *text)
 {
-    QByteArray bytes(text);
-    bytes.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text);
-    return doc.object();
+    return vtltest::quoted(text).toObject();
 }
 
 const char *kDevice = "{'name':'d','binding':{'parseMode':'键值匹配','key':'t'}}";

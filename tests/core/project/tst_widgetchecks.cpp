@@ -4,6 +4,7 @@
 #include "core/project/widgetreview.h"
 #include "core/project/widgetsettingchecks.h"
 #include "core/project/widgettreechecks.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,13 +17,7 @@ namespace {
 // JSON written with single quotes, which keeps the tables readable.
 QJsonValue json(const char *text)
 {
-    QByteArray bytes(text);
-    bytes.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text);
-    return doc.array().at(0);
+    return vtltest::quoted(text);
 }
 
 QJsonObject obj(const char *text)

@@ -1,5 +1,6 @@
 #include "core/project/project.h"
 #include "core/project/widgetreferences.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,15 +12,7 @@ namespace {
 
 QJsonValue json(const char *text)
 {
-    QByteArray bytes("{\"v\":");
-    bytes += text;
-    bytes += '}';
-    bytes.replace('\'', '"');
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text);
-    return doc.object().value("v");
+    return vtltest::quoted(text);
 }
 
 // Cards of every kind, input widgets and a line edit whose id looks like a data reference.

@@ -1,6 +1,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/project/datapoints.h"
 #include "core/project/writepoints.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,11 +13,7 @@ namespace {
 
 QJsonObject obj(const char *text)
 {
-    QByteArray bytes(text);
-    bytes.replace('\'', '"');
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    Q_ASSERT(!o.isEmpty() || bytes == "{}");
-    return o;
+    return vtltest::quoted(text).toObject();
 }
 
 QJsonObject with(QJsonObject base, const QJsonObject &extra)

@@ -11,9 +11,8 @@ namespace {
 S7DataType type(const char *name)
 {
     S7DataType t;
-    const bool ok = s7DataTypeFromName(QString::fromLatin1(name), &t, nullptr);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok);
+    if (!s7DataTypeFromName(QString::fromLatin1(name), &t, nullptr))
+        qFatal("bad fixture type %s", name);
     return t;
 }
 

@@ -1,4 +1,5 @@
 #include "core/s7/s7settings.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -9,15 +10,12 @@ namespace {
 
 QJsonObject json(const char *text)
 {
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
-    Q_ASSERT(e.error == QJsonParseError::NoError);
-    return doc.object();
+    return vtltest::value(text).toObject();
 }
 
 QJsonArray tree(const char *text)
 {
-    return QJsonDocument::fromJson(text).array();
+    return vtltest::value(text).toArray();
 }
 
 // A few widget types as the widget catalog describes them.

@@ -1,5 +1,6 @@
 // The S7 checks fed by the real widget catalog.
 #include "core/s7/s7widgetcatalog.h"
+#include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -10,16 +11,12 @@ namespace {
 
 QJsonObject json(const QByteArray &text)
 {
-    return QJsonDocument::fromJson(text).object();
+    return vtltest::value(text).toObject();
 }
 
 QJsonArray tree(const QByteArray &text)
 {
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
-    if (e.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text.constData());
-    return doc.array();
+    return vtltest::value(text).toArray();
 }
 
 } // namespace
