@@ -249,6 +249,10 @@ private Q_SLOTS:
     void endsAtOnceWhenTheFirstAttemptFails()
     {
         MqttLink link;
+        // A short back-off: a retry, if one were made, would come well inside the wait below.
+        MqttTimings timings;
+        timings.firstBackoffMs = 150;
+        link.setTimings(timings);
         LinkWatch watch(link);
         MqttSettings s;
         s.port = freePort(); // nothing listens there
@@ -258,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(watch.connected, QList<bool>{false});
         QTcpServer late;
         QVERIFY(late.listen(QHostAddress::LocalHost, quint16(s.port)));
-        QTest::qWait(1300);
+        QTest::qWait(400);
         QVERIFY(!late.hasPendingConnections());
         QCOMPARE(watch.errors.size(), 1);
     }

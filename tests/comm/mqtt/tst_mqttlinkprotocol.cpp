@@ -256,12 +256,16 @@ private Q_SLOTS:
         FakeBroker broker;
         broker.connackCode = 2;
         MqttLink link;
+        // A short back-off: a retry, if one were made, would come well inside the wait below.
+        MqttTimings timings;
+        timings.firstBackoffMs = 150;
+        link.setTimings(timings);
         LinkWatch watch(link);
         QVERIFY(link.configure(settingsFor(broker, 0)));
         QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 3000));
         QCOMPARE(watch.errors, QStringList{QString::fromUtf8("MQTT 连接失败: 客户端ID无效")});
         QCOMPARE(watch.connected, QList<bool>{false});
-        QTest::qWait(1200);
+        QTest::qWait(400);
         QCOMPARE(broker.connections, 1); // no retry before any session
     }
 
