@@ -4,6 +4,8 @@
 #include "comm/modbus/modbusmaster.h"
 #include "comm/modbus/modbusslave.h"
 
+#include "common/peers.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,99 +14,6 @@
 using namespace vtl;
 
 namespace {
-
-const char *const kSlaveScript = VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py";
-
-// The pymodbus slave of the parser tests; stops when its standard input closes.
-class PySlave
-{
-public:
-    ~PySlave()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    quint16 startTcp() { return start({QStringLiteral("tcp")}) ? m_port : 0; }
-    // mode: rtu or ascii; device: the slave's end of a pty pair.
-    bool startSerial(const QString &mode, const QString &device) { return start({mode, device}); }
-
-private:
-    bool start(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QString::fromLatin1(kSlaveScript)} + arguments
-                            + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("30")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 15000 && !out.contains('\n')) {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.startsWith("READY ")) {
-            qWarning("the pymodbus slave did not start: %s %s", out.constData(),
-                     m_process.readAllStandardError().constData());
-            return false;
-        }
-        m_port = quint16(out.mid(6).trimmed().toUInt());
-        return true;
-    }
-
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
-// A socat pseudo-terminal pair of the test's own; socat is killed with the object.
-class PtyPair
-{
-public:
-    ~PtyPair()
-    {
-        if (m_socat.state() != QProcess::NotRunning) {
-            m_socat.kill();
-            m_socat.waitForFinished(3000);
-        }
-    }
-    bool start()
-    {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty())
-            return false;
-        m_socat.start(socat, {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                              QStringLiteral("pty,raw,echo=0")});
-        if (!m_socat.waitForStarted(5000))
-            return false;
-        static const QRegularExpression ptyLine(QStringLiteral("PTY is (\\S+)"));
-        QByteArray err;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000 && m_socat.state() != QProcess::NotRunning) {
-            m_socat.waitForReadyRead(50);
-            err += m_socat.readAllStandardError();
-            QStringList names;
-            for (const QRegularExpressionMatch &m : ptyLine.globalMatch(QString::fromLocal8Bit(err)))
-                names << m.captured(1);
-            if (names.size() == 2 && err.contains("starting data transfer loop")) {
-                first = names.at(0);
-                second = names.at(1);
-                return true;
-            }
-        }
-        qWarning("socat gave no pty pair: %s", err.constData());
-        return false;
-    }
-
-    QString first;
-    QString second;
-
-private:
-    QProcess m_socat;
-};
 
 bool openSerial(SerialLink &link, const QString &device, const QString &mode)
 {
@@ -162,9 +71,10 @@ private Q_SLOTS:
 
 void TestModbusPeers::masterAgainstPymodbusTcp()
 {
-    PySlave peer;
-    const quint16 port = peer.startTcp();
-    QVERIFY2(port != 0, "the pymodbus slave did not start (python3-pymodbus missing?)");
+    vtltest::ModbusSlaveScript peer;
+    QString error;
+    QVERIFY2(peer.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+    const quint16 port = peer.port;
     TcpClientLink link;
     QVERIFY(link.setParseMode(QStringLiteral("modbus_tcp"), {}));
     link.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -219,10 +129,11 @@ void TestModbusPeers::masterAgainstPymodbusSerial()
 {
     QFETCH(QString, slaveMode);
     QFETCH(QString, parseMode);
-    PtyPair pty;
+    vtltest::PtyPair pty;
     QVERIFY2(pty.start(), "no socat pty pair (socat missing?)");
-    PySlave peer;
-    QVERIFY2(peer.startSerial(slaveMode, pty.first), "the pymodbus slave did not start (python3-pymodbus missing?)");
+    vtltest::ModbusSlaveScript peer;
+    QString error;
+    QVERIFY2(peer.start({slaveMode, pty.first}, &error), qPrintable(error));
     SerialLink link;
     QVERIFY(openSerial(link, pty.second, parseMode));
     ModbusMaster *master = link.modbusMaster();
@@ -312,7 +223,7 @@ void TestModbusPeers::mbpollPollsOurRtuSlave()
 {
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
     QVERIFY2(!mbpoll.isEmpty(), "mbpoll is not installed");
-    PtyPair pty;
+    vtltest::PtyPair pty;
     QVERIFY2(pty.start(), "no socat pty pair (socat missing?)");
     SerialLink link;
     ModbusSlaveSettings settings;

@@ -6,6 +6,7 @@
 
 #include "core/command/commandencoder.h"
 #include "core/parsing/modbusframing.h"
+#include "common/peers.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,50 +25,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 const char *kAddressMessage = "Modbus 从站地址或寄存器地址超出范围";
-
-// The committed pymodbus slave in TCP mode; it stops when its standard input closes.
-class Slave
-{
-public:
-    ~Slave()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    bool start(QString *error)
-    {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py"),
-                         QStringLiteral("tcp"), QStringLiteral("--max-seconds"), QStringLiteral("60")});
-        if (!m_process.waitForStarted(kWaitMs)) {
-            *error = QStringLiteral("cannot start the Modbus slave: ") + m_process.errorString();
-            return false;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 10000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (!line.startsWith("READY ")) {
-            *error = QStringLiteral("the Modbus slave did not come up: ") + QString::fromUtf8(line)
-                     + QString::fromUtf8(m_process.readAllStandardError());
-            return false;
-        }
-        port = line.mid(6).toUShort();
-        return port != 0;
-    }
-
-    quint16 port = 0;
-
-private:
-    QProcess m_process;
-};
 
 // A Modbus TCP master reduced to what the test needs: one request, one reply PDU.
 class Master
@@ -426,9 +383,9 @@ void TestModbusWrite::framesAgreeAcrossTransports()
 
 void TestModbusWrite::slaveHoldsWrittenValues()
 {
-    Slave slave;
+    vtltest::ModbusSlaveScript slave;
     QString error;
-    QVERIFY2(slave.start(&error), qPrintable(error));
+    QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
     Master master;
     QVERIFY2(master.connectTo(slave.port), "cannot connect to the Modbus slave");
 

@@ -1,6 +1,7 @@
 // Modbus replies of a real slave (pymodbus, started by the test) read back through the
 // reply parsers: RTU and ASCII over a socat pseudo-terminal pair, TCP on 127.0.0.1.
 
+#include "common/peers.h"
 #include "oraclerunner.h"
 
 #include "core/parsing/modbusasciiparser.h"
@@ -27,106 +28,6 @@ const QString kRtu = QStringLiteral("modbus");
 const QString kAscii = QStringLiteral("modbus_ascii");
 const QString kTcp = QStringLiteral("modbus_tcp");
 
-// Ends a helper process we started: a polite stop first, then kill.
-void stopProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.closeWriteChannel();
-    process.terminate();
-    if (!process.waitForFinished(2000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-}
-
-// A socat pseudo-terminal pair of our own: the slave opens one end, the master the other.
-class PtyPair
-{
-public:
-    ~PtyPair() { stopProcess(m_socat); }
-
-    bool start()
-    {
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("-d"), QStringLiteral("-d"),
-                       QStringLiteral("pty,raw,echo=0"), QStringLiteral("pty,raw,echo=0")});
-        if (!m_socat.waitForStarted(kWaitMs)) {
-            qWarning("cannot start socat: %s", qPrintable(m_socat.errorString()));
-            return false;
-        }
-        static const QRegularExpression ptyLine(QStringLiteral("PTY is (\\S+)"));
-        QByteArray text;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kWaitMs) {
-            m_socat.waitForReadyRead(100);
-            text += m_socat.readAllStandardError();
-            QStringList names;
-            const QString stderrText = QString::fromLocal8Bit(text);
-            for (const QRegularExpressionMatch &m : ptyLine.globalMatch(stderrText))
-                names.append(m.captured(1));
-            // socat is ready once it starts its transfer loop.
-            if (names.size() == 2 && text.contains("starting data transfer loop")) {
-                slaveEnd = names[0];
-                masterEnd = names[1];
-                return true;
-            }
-            if (m_socat.state() == QProcess::NotRunning)
-                break;
-        }
-        qWarning("socat gave no pty pair: %s", text.constData());
-        return false;
-    }
-
-    QString slaveEnd;
-    QString masterEnd;
-
-private:
-    QProcess m_socat;
-};
-
-// The slave script of this folder; it stops when its standard input closes.
-class Slave
-{
-public:
-    ~Slave() { stopProcess(m_process); }
-
-    bool start(const QString &mode, const QString &device, const QString &noise)
-    {
-        m_process.setReadChannel(QProcess::StandardOutput);
-        QStringList args{
-            QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py"), mode};
-        if (!device.isEmpty())
-            args.append(device);
-        args += {QStringLiteral("--noise"), noise, QStringLiteral("--max-seconds"),
-                 QStringLiteral("60")};
-        m_process.start(oracle::python(), args);
-        if (!m_process.waitForStarted(kWaitMs)) {
-            qWarning("cannot start the Modbus slave: %s", qPrintable(m_process.errorString()));
-            return false;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 10000
-               && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (!line.startsWith("READY ")) {
-            qWarning("the Modbus slave did not come up: %s %s", line.constData(),
-                     m_process.readAllStandardError().constData());
-            return false;
-        }
-        port = line.mid(6).toUShort();
-        return true;
-    }
-
-    quint16 port = 0;
-
-private:
-    QProcess m_process;
-};
-
 // The master's end of the line, driving a parser the way a link does.
 class Master
 {
@@ -136,14 +37,14 @@ public:
     {
     }
 
-    bool open(const PtyPair &pty, const Slave &slave)
+    bool open(const vtltest::PtyPair &pty, const vtltest::ModbusSlaveScript &slave)
     {
         if (mode == kTcp) {
             m_tcp = std::make_unique<QTcpSocket>();
             m_tcp->connectToHost(QStringLiteral("127.0.0.1"), slave.port);
             return m_tcp->waitForConnected(kWaitMs);
         }
-        m_serial = std::make_unique<QSerialPort>(pty.masterEnd);
+        m_serial = std::make_unique<QSerialPort>(pty.second);
         m_serial->setBaudRate(115200);
         return m_serial->open(QIODevice::ReadWrite);
     }
@@ -318,8 +219,8 @@ class TestModbusPeer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<Slave> m_slave;
+    std::unique_ptr<vtltest::PtyPair> m_pty;
+    std::unique_ptr<vtltest::ModbusSlaveScript> m_slave;
     std::shared_ptr<ModbusRequests> m_log;
     std::unique_ptr<Master> m_master;
 
@@ -327,14 +228,19 @@ private:
     // comes from the factory and shares the master's request log.
     bool connect(const QString &mode, const QString &noise, const QByteArray &config = "{}")
     {
-        m_pty = std::make_unique<PtyPair>();
-        m_slave = std::make_unique<Slave>();
+        m_pty = std::make_unique<vtltest::PtyPair>();
+        m_slave = std::make_unique<vtltest::ModbusSlaveScript>();
         if (mode != kTcp && !m_pty->start())
             return false;
-        if (!m_slave->start(slaveMode(mode), mode == kTcp ? QString() : m_pty->slaveEnd, noise))
-            return false;
-        m_log = std::make_shared<ModbusRequests>();
+        QStringList arguments{slaveMode(mode)};
+        if (mode != kTcp)
+            arguments.append(m_pty->first);
         QString error;
+        if (!m_slave->start(arguments + QStringList{QStringLiteral("--noise"), noise}, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        m_log = std::make_shared<ModbusRequests>();
         std::unique_ptr<Parser> parser =
             createParser(mode, QJsonDocument::fromJson(config).object(), &error, m_log);
         if (!parser) {
