@@ -102,17 +102,6 @@ HexMatch HexFrameGroupParser::match(QByteArrayView view) const
     return {nullptr, wait};
 }
 
-QList<QByteArray> HexFrameGroupParser::scan(bool final)
-{
-    return scanFrames(m_state, [this](QByteArrayView view) { return match(view); }, final);
-}
-
-QList<QByteArray> HexFrameGroupParser::feed(const QByteArray &bytes)
-{
-    m_state.buffer.append(bytes);
-    return scan(false);
-}
-
 QList<ParsedUnit> HexFrameGroupParser::decode(const QByteArray &frame)
 {
     for (Member &m : m_members) {
@@ -133,40 +122,6 @@ QList<ParsedUnit> HexFrameGroupParser::decode(const QByteArray &frame)
         return units;
     }
     return {};
-}
-
-QList<QByteArray> HexFrameGroupParser::flush()
-{
-    return scan(true);
-}
-
-int HexFrameGroupParser::idleWaitMs() const
-{
-    return m_state.idleWait;
-}
-
-bool HexFrameGroupParser::endsOnIdle() const
-{
-    return m_state.endsOnIdle;
-}
-
-std::optional<FrameNotice> HexFrameGroupParser::takeNotice()
-{
-    std::optional<FrameNotice> n = std::move(m_state.notice);
-    m_state.notice.reset();
-    return n;
-}
-
-PendingFrame HexFrameGroupParser::pending() const
-{
-    if (m_state.expected == 0)
-        return {};
-    return {m_state.buffer.size(), m_state.expected};
-}
-
-void HexFrameGroupParser::reset()
-{
-    m_state.clear();
 }
 
 } // namespace vtl

@@ -23,7 +23,7 @@ std::optional<QList<HexFrameVariant>> readHexGroupFormat(const QJsonObject &conf
 QString qualifiedFieldKey(const QString &templateId, const QString &fieldName);
 
 // Receive parser of a stream that carries frames of several HEX templates.
-class HexFrameGroupParser : public Parser
+class HexFrameGroupParser : public HexScanningParser
 {
 public:
     struct Member
@@ -35,22 +35,13 @@ public:
 
     explicit HexFrameGroupParser(QList<HexFrameVariant> variants);
 
-    QList<QByteArray> feed(const QByteArray &bytes) override;
     QList<ParsedUnit> decode(const QByteArray &frame) override;
-    QList<QByteArray> flush() override;
-    int idleWaitMs() const override;
-    bool endsOnIdle() const override;
-    std::optional<FrameNotice> takeNotice() override;
-    PendingFrame pending() const override;
-    void reset() override;
 
-    QList<QByteArray> scan(bool final);
+protected:
+    HexMatch match(QByteArrayView view) const override;
 
 private:
-    HexMatch match(QByteArrayView view) const;
-
     std::vector<Member> m_members;
-    HexScanState m_state;
 };
 
 } // namespace vtl

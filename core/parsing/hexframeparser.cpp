@@ -216,12 +216,6 @@ HexFrameParser::HexFrameParser(HexFrameFormat format)
 {
 }
 
-QList<QByteArray> HexFrameParser::feed(const QByteArray &bytes)
-{
-    m_state.buffer.append(bytes);
-    return scan(false);
-}
-
 QList<ParsedUnit> HexFrameParser::decode(const QByteArray &frame)
 {
     const qint64 end = frame.size() - checksumSize(m_format.checksum) - m_format.footer.size();
@@ -240,40 +234,6 @@ QList<ParsedUnit> HexFrameParser::decode(const QByteArray &frame)
     units.first().message = std::move(message);
     units.first().end = frame.size();
     return units;
-}
-
-QList<QByteArray> HexFrameParser::flush()
-{
-    return scan(true);
-}
-
-int HexFrameParser::idleWaitMs() const
-{
-    return m_state.idleWait;
-}
-
-bool HexFrameParser::endsOnIdle() const
-{
-    return m_state.endsOnIdle;
-}
-
-std::optional<FrameNotice> HexFrameParser::takeNotice()
-{
-    std::optional<FrameNotice> n = std::move(m_state.notice);
-    m_state.notice.reset();
-    return n;
-}
-
-PendingFrame HexFrameParser::pending() const
-{
-    if (m_state.expected == 0)
-        return {};
-    return {m_state.buffer.size(), m_state.expected};
-}
-
-void HexFrameParser::reset()
-{
-    m_state.clear();
 }
 
 qint64 HexFrameParser::expectedLength(QByteArrayView view) const
@@ -352,21 +312,61 @@ HexFrameCheck HexFrameParser::checkCompleteFrame(QByteArrayView frame, QByteArra
     return checkFrame(frame, expected);
 }
 
-QList<QByteArray> HexFrameParser::scan(bool final)
+HexMatch HexFrameParser::match(QByteArrayView view) const
 {
-    return scanFrames(
-        m_state,
-        [this](QByteArrayView view) -> HexMatch {
-            switch (matchFramePrefix(view, m_format)) {
-            case PrefixComplete:
-                return {this, std::nullopt};
-            case PrefixPartial:
-                return {nullptr, pendingWaitMs()};
-            default:
-                return {};
-            }
-        },
-        final);
+    switch (matchFramePrefix(view, m_format)) {
+    case PrefixComplete:
+        return {this, std::nullopt};
+    case PrefixPartial:
+        return {nullptr, pendingWaitMs()};
+    default:
+        return {};
+    }
+}
+
+QList<QByteArray> HexScanningParser::scan(bool final)
+{
+    return scanFrames(m_state, [this](QByteArrayView view) { return match(view); }, final);
+}
+
+QList<QByteArray> HexScanningParser::feed(const QByteArray &bytes)
+{
+    m_state.buffer.append(bytes);
+    return scan(false);
+}
+
+QList<QByteArray> HexScanningParser::flush()
+{
+    return scan(true);
+}
+
+int HexScanningParser::idleWaitMs() const
+{
+    return m_state.idleWait;
+}
+
+bool HexScanningParser::endsOnIdle() const
+{
+    return m_state.endsOnIdle;
+}
+
+std::optional<FrameNotice> HexScanningParser::takeNotice()
+{
+    std::optional<FrameNotice> n = std::move(m_state.notice);
+    m_state.notice.reset();
+    return n;
+}
+
+PendingFrame HexScanningParser::pending() const
+{
+    if (m_state.expected == 0)
+        return {};
+    return {m_state.buffer.size(), m_state.expected};
+}
+
+void HexScanningParser::reset()
+{
+    m_state.clear();
 }
 
 int HexFrameParser::pendingWaitMs() const

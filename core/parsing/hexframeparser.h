@@ -60,20 +60,35 @@ using HexFrameMatcher = std::function<HexMatch(QByteArrayView)>;
 // what may still become a frame.
 QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher, bool final);
 
-// Receive parser of one HEX frame format.
-class HexFrameParser : public Parser
+// The stream side of the HEX receive parsers: the buffer, the pending frame and the
+// notices. A subclass says which format matches at a candidate position.
+class HexScanningParser : public Parser
 {
 public:
-    explicit HexFrameParser(HexFrameFormat format);
-
     QList<QByteArray> feed(const QByteArray &bytes) override;
-    QList<ParsedUnit> decode(const QByteArray &frame) override;
     QList<QByteArray> flush() override;
     int idleWaitMs() const override;
     bool endsOnIdle() const override;
     std::optional<FrameNotice> takeNotice() override;
     PendingFrame pending() const override;
     void reset() override;
+
+    QList<QByteArray> scan(bool final);
+
+protected:
+    virtual HexMatch match(QByteArrayView view) const = 0;
+
+private:
+    HexScanState m_state;
+};
+
+// Receive parser of one HEX frame format.
+class HexFrameParser : public HexScanningParser
+{
+public:
+    explicit HexFrameParser(HexFrameFormat format);
+
+    QList<ParsedUnit> decode(const QByteArray &frame) override;
 
     const HexFrameFormat &format() const { return m_format; }
 
@@ -86,7 +101,6 @@ public:
     // frame should carry, in frame byte order.
     HexFrameCheck checkFrame(QByteArrayView frame, QByteArray *expected = nullptr) const;
     HexFrameCheck checkCompleteFrame(QByteArrayView frame, QByteArray *expected = nullptr) const;
-    QList<QByteArray> scan(bool final);
 
     // Milliseconds a pending frame of this format waits before it is flushed.
     int pendingWaitMs() const;
@@ -94,9 +108,11 @@ public:
     bool isIdleOnly() const;
     qint64 prefixLength() const { return m_prefixLength; }
 
+protected:
+    HexMatch match(QByteArrayView view) const override;
+
 private:
     HexFrameFormat m_format;
-    HexScanState m_state;
     qint64 m_prefixLength = 0;
     qint64 m_minimumLength = 0;
 };
