@@ -1,5 +1,6 @@
 #include "core/can/cansignaldef.h"
 
+#include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
@@ -47,49 +48,7 @@ qint64 signExtend(quint64 raw, int bits)
     return qint64(raw);
 }
 
-// Strict decimal and hex readers: the Qt ones also take blanks, prefixes and the like.
-std::optional<qint64> readSignedDecimal(QStringView s)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-'))
-        negative = s.at(i++) == u'-';
-    if (i == s.size())
-        return std::nullopt;
-    quint64 magnitude = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (magnitude > (~quint64(0) - (c - '0')) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + (c - '0');
-    }
-    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
-    if (magnitude > limit)
-        return std::nullopt;
-    return negative ? qint64(0 - magnitude) : qint64(magnitude);
-}
-
-std::optional<quint64> readUnsignedDecimal(QStringView s)
-{
-    qsizetype i = 0;
-    if (i < s.size() && s.at(i) == u'+')
-        ++i;
-    if (i == s.size())
-        return std::nullopt;
-    quint64 value = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (value > (~quint64(0) - (c - '0')) / 10)
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
+// A strict hex reader: the Qt one also takes blanks, prefixes and the like.
 std::optional<quint64> readHex(QStringView s)
 {
     if (s.isEmpty())
@@ -303,13 +262,13 @@ std::optional<quint64> CanSignalDef::rawFromText(const QString &text, QString *e
 
     if (valueType == CanValueType::Integer && factor == 1.0 && isIntegral(offset)) {
         const qint64 off = qint64(offset);
-        if (const std::optional<qint64> v = readSignedDecimal(trimmed)) {
+        if (const std::optional<qint64> v = parseDecimalInt64(trimmed)) {
             qint64 value = 0;
             if (__builtin_sub_overflow(*v, off, &value))
                 return outOfRange();
             return fromSigned(value);
         }
-        if (const std::optional<quint64> v = readUnsignedDecimal(trimmed)) {
+        if (const std::optional<quint64> v = parseDecimalUInt64(trimmed)) {
             if (off != 0)
                 return outOfRange();
             if (!isSigned && *v <= maxRaw)

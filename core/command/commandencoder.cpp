@@ -4,6 +4,7 @@
 #include "core/binding/valueconversion.h"
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/common/decimaltext.h"
 #include "core/project/valuetext.h"
 #include "core/project/frametemplates.h"
 
@@ -65,17 +66,8 @@ QString stringProperty(const QJsonObject &properties, const QString &key, const 
 
 IntResult parseInteger(const QString &text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
-    if (i >= t.size())
-        return {};
-    for (qsizetype k = i; k < t.size(); ++k) {
-        if (t.at(k) < u'0' || t.at(k) > u'9')
-            return {};
-    }
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok, 10);
-    return ok ? IntResult{v, true} : IntResult{};
+    const std::optional<qint64> v = parseDecimalInt64(QStringView(text).trimmed());
+    return v ? IntResult{*v, true} : IntResult{};
 }
 
 IntResult intProperty(const QJsonObject &properties, const QString &key, qint64 defaultValue)

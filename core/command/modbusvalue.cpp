@@ -1,5 +1,6 @@
 #include "core/command/modbusvalue.h"
 
+#include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
@@ -34,50 +35,6 @@ std::optional<double> decimalNumber(const QString &text)
     if (!ok && !std::isinf(value))
         return std::nullopt;
     return value;
-}
-
-// Decimal digits with an optional sign; no other base, no fraction.
-std::optional<quint64> decimalMagnitude(QStringView digits)
-{
-    if (digits.isEmpty())
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const quint64 d = quint64(c.unicode() - u'0');
-        if (value > (~quint64(0) - d) / 10)
-            return std::nullopt;
-        value = value * 10 + d;
-    }
-    return value;
-}
-
-std::optional<quint64> parseUnsigned64(const QString &text)
-{
-    QStringView digits(text);
-    if (digits.startsWith(u'-'))
-        return std::nullopt;
-    if (digits.startsWith(u'+'))
-        digits = digits.mid(1);
-    return decimalMagnitude(digits);
-}
-
-std::optional<qint64> parseSigned64(const QString &text)
-{
-    QStringView digits(text);
-    bool negative = false;
-    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    const std::optional<quint64> magnitude = decimalMagnitude(digits);
-    if (!magnitude)
-        return std::nullopt;
-    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
-    if (*magnitude > limit)
-        return std::nullopt;
-    return negative ? qint64(0 - *magnitude) : qint64(*magnitude);
 }
 
 } // namespace
@@ -301,12 +258,12 @@ std::optional<QList<quint16>> encodeModbusValue(const QString &text, const QStri
             value = quint64(qint64(r));
         }
     } else if (type->name == u"uint64") {
-        const std::optional<quint64> parsed = parseUnsigned64(trimmed);
+        const std::optional<quint64> parsed = parseDecimalUInt64(trimmed);
         if (!parsed)
             return invalid();
         value = *parsed;
     } else {
-        const std::optional<qint64> parsed = parseSigned64(trimmed);
+        const std::optional<qint64> parsed = parseDecimalInt64(trimmed);
         if (!parsed)
             return invalid();
         if (type->name != u"int64" && (double(*parsed) < type->minimum || double(*parsed) > type->maximum))
