@@ -64,6 +64,12 @@ QString stringProperty(const QJsonObject &properties, const QString &key, const 
     return v.isString() ? v.toString() : defaultText;
 }
 
+double numberProperty(const QJsonObject &properties, const QString &key, double defaultValue)
+{
+    const QJsonValue v = properties.value(key);
+    return v.isDouble() ? v.toDouble() : defaultValue;
+}
+
 IntResult parseInteger(const QString &text)
 {
     const std::optional<qint64> v = parseDecimalInt64(QStringView(text).trimmed());
@@ -224,9 +230,7 @@ QList<CommandInput> commandInputs(const QJsonObject &properties)
         return inputs;
     }
     // A register-bit write sets, clears or inverts the bit and takes no value.
-    if (kind == CommandKind::ModbusSingle
-        && functionCodeFromLabel(propertyText(properties, QStringLiteral("mbFunc"))) == 6
-        && modbusBit(properties) != -1)
+    if (kind == CommandKind::ModbusSingle && isRegisterBitWrite(properties))
         return {};
     const QString id = stringProperty(properties, key);
     if (id.isEmpty())
@@ -316,6 +320,17 @@ int modbusBit(const QJsonObject &properties)
         return -1;
     const IntResult bit = intProperty(properties, QStringLiteral("mbBit"), -1);
     return bit.ok && bit.value >= 0 && bit.value <= 15 ? int(bit.value) : -1;
+}
+
+bool isRegisterBitWrite(const QJsonObject &properties)
+{
+    return functionCodeFromLabel(propertyText(properties, QStringLiteral("mbFunc"))) == 6 && modbusBit(properties) != -1;
+}
+
+QString functionLabel(int code)
+{
+    const QStringList labels = functionCodeLabels({code});
+    return labels.isEmpty() ? QString() : labels.first();
 }
 
 QString valueText(const QVariant &value)

@@ -136,6 +136,8 @@ QString propertyText(const QJsonObject &properties, const QString &key, const QS
 // The JSON string of the key; any other value gives the default.
 QString stringProperty(const QJsonObject &properties, const QString &key, const QString &defaultText = QString());
 IntResult intProperty(const QJsonObject &properties, const QString &key, qint64 defaultValue);
+// A JSON number; anything else gives the default.
+double numberProperty(const QJsonObject &properties, const QString &key, double defaultValue);
 // The whole trimmed text as a base-10 signed 64-bit integer.
 IntResult parseInteger(const QString &text);
 
@@ -159,6 +161,10 @@ bool usesFrameSequence(const QJsonObject &properties);
 // A Bytes command to the widget's target card and endpoint.
 CommandResult bytesCommand(const QJsonObject &properties, const QByteArray &bytes);
 int modbusBit(const QJsonObject &properties);
+// A function 6 write of one holding-register bit ("mbFunc" 06 with an "mbBit").
+bool isRegisterBitWrite(const QJsonObject &properties);
+// The function label of a code ("06 写单寄存器"), empty for an unknown code.
+QString functionLabel(int code);
 // Empty for no value; integers exactly.
 QString valueText(const QVariant &value);
 QString placeholder(const QString &name);

@@ -18,12 +18,6 @@ namespace {
 
 const QString kHexStringType = QStringLiteral("HEX字符串");
 
-double numberProperty(const QJsonObject &properties, const QString &key, double defaultValue)
-{
-    const QJsonValue v = properties.value(key);
-    return v.isDouble() ? v.toDouble() : defaultValue;
-}
-
 } // namespace
 
 std::optional<ValueAssignment> inputAssignment(const CommandInput &input, const InputLookup &lookup)

@@ -32,24 +32,12 @@ std::optional<ModbusRequest> fail(QString *error, const QString &message)
     return std::nullopt;
 }
 
-double numberProperty(const QJsonObject &properties, const QString &key, double defaultValue)
-{
-    const QJsonValue v = properties.value(key);
-    return v.isDouble() ? v.toDouble() : defaultValue;
-}
-
 QString mbValueText(const QJsonObject &properties)
 {
     const QJsonValue v = properties.value(QStringLiteral("mbValue"));
     if (v.isBool())
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return propertyText(properties, QStringLiteral("mbValue"), QStringLiteral("1"));
-}
-
-QString functionLabel(int code)
-{
-    const QStringList labels = functionCodeLabels({code});
-    return labels.isEmpty() ? QString() : labels.first();
 }
 
 } // namespace

@@ -18,17 +18,6 @@ const QString kMbBitAction = QStringLiteral("mbBitAction");
 
 QString valueInvalidMessage() { return translateText("数值无效或超出数据类型范围"); }
 
-bool isRegisterBitWrite(const QJsonObject &properties)
-{
-    return functionCodeFromLabel(propertyText(properties, kMbFunc)) == 6 && modbusBit(properties) != -1;
-}
-
-QString functionLabel(int code)
-{
-    const QStringList labels = functionCodeLabels({code});
-    return labels.isEmpty() ? QString() : labels.first();
-}
-
 } // namespace
 
 CommandResult buttonFromProperties(const QJsonObject &properties, const InputLookup &lookup,
