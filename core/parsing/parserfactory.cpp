@@ -45,4 +45,12 @@ std::unique_ptr<Parser> createParser(const QString &parseMode, const QJsonObject
     return nullptr;
 }
 
+QString parserError(const QString &parseMode, const QJsonObject &parserConfig)
+{
+    QString error;
+    if (createParser(parseMode, parserConfig, &error))
+        return QString();
+    return error;
+}
+
 } // namespace vtl

@@ -15,5 +15,7 @@ namespace vtl {
 std::unique_ptr<Parser> createParser(const QString &parseMode, const QJsonObject &parserConfig,
                                      QString *error = nullptr,
                                      std::shared_ptr<ModbusRequests> requests = nullptr);
+// Why no parser can be made for the mode and configuration; empty when one can.
+QString parserError(const QString &parseMode, const QJsonObject &parserConfig);
 
 } // namespace vtl

@@ -18,15 +18,6 @@ using jsonread::text;
 const QLatin1String kHex("hex");
 const QLatin1String kLine("line");
 
-// The parser error for a template's format; empty when a parser can be made.
-QString checkTemplateParser(const QString &parseMode, const QJsonObject &parserConfig)
-{
-    QString error;
-    if (!createParser(parseMode, parserConfig, &error))
-        return error;
-    return QString();
-}
-
 // Names of the fields a sender may fill; none (with the reader's message) when
 // the HEX format does not read.
 std::optional<QSet<QString>> fillableFieldNames(const QJsonObject &parserConfig, QString *error)
@@ -90,7 +81,7 @@ QString checkFrameTemplates(const QJsonObject &frameTemplates)
         if ((parser != kLine && parser != kHex) || !config.isObject())
             return translateText("帧格式模板 %1 的解析模式或配置无效").arg(name);
 
-        const QString parserError = checkTemplateParser(parser, config.toObject());
+        const QString parserError = vtl::parserError(parser, config.toObject());
         if (!parserError.isEmpty())
             return translateText("帧格式模板 %1 · %2").arg(name, parserError);
 

@@ -4,6 +4,7 @@
 #include "core/command/commandencoder.h"
 #include "core/project/curvebinding.h"
 #include "core/project/jsonread.h"
+#include "core/project/widgetreview.h"
 #include "core/project/widgetwalk.h"
 
 namespace vtl {
@@ -23,14 +24,6 @@ QJsonValue renamedExpression(const QJsonValue &expression, const QString &oldNam
     if (!expression.isString())
         return expression;
     return renameExpressionReferences(expression.toString(), oldName, newName);
-}
-
-// Some LineEdit, at any depth, has exactly this id.
-bool hasLineEditWithId(const QJsonArray &widgets, const QString &id)
-{
-    return !forEachWidget(widgets, [&](const QJsonObject &widget) {
-        return !(text(widget, k("type")) == k("LineEdit") && text(widget, k("id")) == id);
-    });
 }
 
 void replaceIfEqual(QJsonObject &object, QLatin1String key, const QString &oldName, const QString &newName)
@@ -128,7 +121,7 @@ void renamePointReferences(Project &project, const QString &oldName, const QStri
     if (logic.contains(k("alarms")))
         logic.insert(k("alarms"), alarms);
 
-    const bool keepDataInputs = hasLineEditWithId(project.widgets, kDataPrefix + oldName);
+    const bool keepDataInputs = !noLineEditWithId(project.widgets, kDataPrefix + oldName);
     project.widgets = renameWidgetReferences(project.widgets, oldName, newName, keepDataInputs);
 }
 

@@ -1,15 +1,16 @@
 #include "core/project/widgetsettingchecks.h"
 
+#include "core/binding/bindingobject.h"
+#include "core/binding/canbindingfields.h"
 #include "core/can/isotppairmap.h"
 #include "core/can/nodeaddress.h"
 #include "core/catalog/catalogoptions.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/command/commandencoder.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/curvebinding.h"
-#include "core/binding/bindingobject.h"
-#include "core/binding/canbindingfields.h"
-#include "core/command/commandencoder.h"
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 #include "core/project/modbuschecks.h"
@@ -175,21 +176,6 @@ void checkCanCard(WidgetIssueList &issues, const QJsonObject &props)
     issues.addPrefixed("widget.isoTp", QStringLiteral("canIsoTpPairs"), problem);
 }
 
-bool isByteStreamCard(const QString &type)
-{
-    return type == k("SerialConfigCard") || type == k("TcpConfigCard") || type == k("UdpConfigCard")
-        || type == k("MqttConfigCard");
-}
-
-// Why no parser can be made for a receive format; the parser itself is discarded.
-QString trialParserError(const LinkParser::Format &format)
-{
-    QString error;
-    if (createParser(format.parseMode, format.parserConfig, &error))
-        return {};
-    return error;
-}
-
 } // namespace
 
 bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &label)
@@ -215,7 +201,7 @@ bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QS
     const QJsonObject props = widget.value(k("properties")).toObject();
     const QJsonValue group = props.value(k("receiveFrameTemplateIds"));
     const bool hasGroup = !group.isUndefined() && !(group.isArray() && group.toArray().isEmpty());
-    if (!isByteStreamCard(jsonread::text(widget, k("type")))) {
+    if (!isConnectionCardType(jsonread::text(widget, k("type")), int(RouteMode::Stream))) {
         if (hasGroup)
             return fail(translateText("只有字节连接卡可以选择接收模板组"));
         return true;
@@ -230,7 +216,8 @@ bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QS
             return fail(translateText("卡片 %1: %2").arg(id, result));
         return true;
     }
-    const QString parserError = trialParserError(project.cardParserFormat(props));
+    const LinkParser::Format format = project.cardParserFormat(props);
+    const QString parserError = vtl::parserError(format.parseMode, format.parserConfig);
     if (!parserError.isEmpty())
         return fail(translateText("卡片 %1: %2").arg(id, parserError));
     return true;
