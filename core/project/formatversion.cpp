@@ -211,9 +211,8 @@ bool widgetUses12Routes(const QJsonObject &widget)
     const int slots = chartCurveSlots(type);
     for (int i = 0; i < slots; ++i) {
         const QString prefix = QStringLiteral("_curve_%1_").arg(i);
-        if (!text(props, prefix + QLatin1String("sourceEndpoint")).isEmpty()
-            || (text(props, prefix + QLatin1String("parseMode")) != k("S7")
-                && !text(props, prefix + QLatin1String("sourceCardId")).isEmpty()))
+        if (routesToNamedConnection(props, prefix + QLatin1String("parseMode"), prefix + QLatin1String("sourceCardId"),
+                                    prefix + QLatin1String("sourceEndpoint")))
             return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "core/project/project.h"
 
 #include "core/i18n/translator.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/frametemplates.h"
 #include "core/project/jsonread.h"
 
@@ -69,13 +70,7 @@ QString cardModbusModeLabel(const QJsonObject &card, const Project &project)
     const QString mode = project.cardParserFormat(props).parseMode;
     if (!isModbusMode(mode))
         return translateText("连接时选择 Modbus 解析");
-    // The same condition under which a card serves the local slave table.
-    QString own = jsonread::text(props, k("defaultParser"));
-    if (own.isEmpty() || own == QStringLiteral("项目设置"))
-        own = project.serialParseMode();
-    const bool byteCard = type == k("SerialConfigCard") || type == k("TcpConfigCard") || type == k("UdpConfigCard");
-    if (byteCard && (own == LinkParser::kModeModbus || own == LinkParser::kModeModbusTcp)
-        && receiveTemplateIds(props).isEmpty() && jsonread::text(props, k("modbusRole")) == QStringLiteral("从站"))
+    if (cardSupportsMode(card, RouteRequest{int(RouteMode::LocalSlave), 0, 0, false}, false, project.serialParseMode()))
         return translateText("本机 Modbus 从站表");
     if (mode == LinkParser::kModeModbusTcp)
         return QStringLiteral("Modbus TCP");
