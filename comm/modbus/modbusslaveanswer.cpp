@@ -108,6 +108,10 @@ ModbusPduAnswer answerModbusPdu(ModbusRegisterImage &image, const QByteArray &pd
     const int quantity = word(pdu, 3);
     const QString area = QString::fromLatin1(areaOfFunction(function));
     const auto fits = [&](int count) { return modbusSlaveAreaContains(image, area, address, count); };
+    // For reads of a range already known to fit: the area is looked up once, not per item.
+    const auto fittingArea = [&]() -> const ModbusSlaveArea & {
+        return image.areas[size_t(modbusSlaveAreaIndex(area))];
+    };
 
     ModbusPduAnswer answer;
     switch (function) {
@@ -118,8 +122,9 @@ ModbusPduAnswer answerModbusPdu(ModbusRegisterImage &image, const QByteArray &pd
         if (!fits(quantity))
             return failWith(2);
         QByteArray bits((quantity + 7) / 8, 0);
+        const ModbusSlaveArea &a = fittingArea();
         for (int j = 0; j < quantity; ++j) {
-            if (modbusSlaveValue(image, area, address + j) != 0)
+            if (a.values.value(address - a.start + j) != 0)
                 bits[j / 8] = char(quint8(bits.at(j / 8)) | (1 << (j % 8)));
         }
         answer.response.append(char(function));
@@ -135,8 +140,9 @@ ModbusPduAnswer answerModbusPdu(ModbusRegisterImage &image, const QByteArray &pd
             return failWith(2);
         answer.response.append(char(function));
         answer.response.append(char(2 * quantity));
+        const ModbusSlaveArea &a = fittingArea();
         for (int j = 0; j < quantity; ++j)
-            appendWord(answer.response, modbusSlaveValue(image, area, address + j));
+            appendWord(answer.response, a.values.value(address - a.start + j));
         return answer;
     }
     case 5:
