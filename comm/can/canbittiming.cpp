@@ -1,5 +1,6 @@
 #include "comm/can/canbittiming.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QStringList>
@@ -32,12 +33,9 @@ bool CanBitTimingLimits::check(const CanBitTiming &timing, QString *error) const
     };
     for (const Field &f : fields) {
         if (f.value < f.low || f.value > f.high) {
-            if (error) {
-                *error = translateText("自定义位时序 %1=%2 超出此适配器的范围 %3–%4")
-                             .arg(QString::fromLatin1(f.name), QString::number(f.value),
-                                  QString::number(f.low), QString::number(f.high));
-            }
-            return false;
+            return setError(error, translateText("自定义位时序 %1=%2 超出此适配器的范围 %3–%4")
+                                       .arg(QString::fromLatin1(f.name), QString::number(f.value),
+                                            QString::number(f.low), QString::number(f.high)));
         }
     }
     return true;

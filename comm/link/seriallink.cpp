@@ -1,5 +1,6 @@
 #include "comm/link/seriallink.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QMetaObject>
@@ -139,11 +140,7 @@ bool SerialLink::open(const SerialSettings &settings, QString *error)
 {
     close();
     m_settings = settings;
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+    auto fail = [error](const QString &text) { return setError(error, text); };
 
     const int index = virtualIndex(settings.portName);
     if (index < 0) {

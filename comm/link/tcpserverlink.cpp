@@ -1,6 +1,7 @@
 #include "comm/link/tcpserverlink.h"
 
 #include "core/can/tcptarget.h"
+#include "core/common/errortext.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -31,15 +32,10 @@ bool TcpServerLink::listen(const QString &address, quint16 port, QString *error)
     if (text.isEmpty() || text == QLatin1String("0.0.0.0")) {
         host = QHostAddress(QHostAddress::AnyIPv4);
     } else if (!host.setAddress(text)) {
-        if (error)
-            *error = tr("无效的监听地址: %1").arg(text);
-        return false;
+        return setError(error, tr("无效的监听地址: %1").arg(text));
     }
-    if (!m_server.listen(host, port)) {
-        if (error)
-            *error = m_server.errorString();
-        return false;
-    }
+    if (!m_server.listen(host, port))
+        return setError(error, m_server.errorString());
     Q_EMIT connectedChanged(true);
     Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString()).arg(m_server.serverPort()));
     return true;

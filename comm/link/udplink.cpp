@@ -1,6 +1,7 @@
 #include "comm/link/udplink.h"
 
 #include "core/can/tcptarget.h"
+#include "core/common/errortext.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -51,11 +52,7 @@ UdpLink::~UdpLink()
 bool UdpLink::configure(quint16 localPort, const QString &remoteHost, int remotePort,
                         QString *error)
 {
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+    auto fail = [error](const QString &text) { return setError(error, text); };
     auto invalid = [&fail](const QString &reason) {
         return fail(tr("UDP 参数无效: %1").arg(reason));
     };

@@ -1,6 +1,7 @@
 #include "comm/modbus/xlsxreader.h"
 
 #include "comm/modbus/deflatedecoder.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
@@ -247,12 +248,6 @@ public:
     std::optional<XlsxWorkbook> read(const QByteArray &data, QString *error);
 
 private:
-    bool fail(QString *error, const QString &message)
-    {
-        if (error)
-            *error = message;
-        return false;
-    }
     bool takeItems(qint64 n)
     {
         if (n > m_items)
@@ -433,21 +428,21 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, QList<QStringList> &rows)
 std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString *error)
 {
     if (!m_zip.open(data)) {
-        fail(error, translateText("无效或过大的 XLSX 压缩包"));
+        setError(error, translateText("无效或过大的 XLSX 压缩包"));
         return std::nullopt;
     }
     if (!readRelationships()) {
-        fail(error, translateText("无法读取 XLSX 工作簿关系"));
+        setError(error, translateText("无法读取 XLSX 工作簿关系"));
         return std::nullopt;
     }
     if (!readSheetList()) {
-        fail(error, translateText("无法读取 XLSX 工作表目录"));
+        setError(error, translateText("无法读取 XLSX 工作表目录"));
         return std::nullopt;
     }
     m_items = kMaxItems;
     // Fixed path: the shared strings are not looked up through the relationships.
     if (m_zip.contains(QByteArrayLiteral("xl/sharedStrings.xml")) && !readSharedStrings()) {
-        fail(error, translateText("无法读取 XLSX 共享字符串"));
+        setError(error, translateText("无法读取 XLSX 共享字符串"));
         return std::nullopt;
     }
     XlsxWorkbook workbook;
@@ -455,7 +450,7 @@ std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString
         XlsxSheet sheet;
         sheet.name = entry.name;
         if (!readWorksheet(entry.path, sheet.rows)) {
-            fail(error, translateText("无法读取 XLSX 工作表 %1").arg(entry.name));
+            setError(error, translateText("无法读取 XLSX 工作表 %1").arg(entry.name));
             return std::nullopt;
         }
         workbook.sheets.append(std::move(sheet));

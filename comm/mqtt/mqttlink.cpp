@@ -1,6 +1,7 @@
 #include "comm/mqtt/mqttlink.h"
 
 #include "comm/mqtt/mqtttopic.h"
+#include "core/common/errortext.h"
 
 #include <QMap>
 #include <QSignalBlocker>
@@ -70,11 +71,8 @@ bool MqttLink::configure(const MqttSettings &settings, QString *error)
 {
     MqttSettings prepared;
     QString reason;
-    if (!prepareMqttSettings(settings, &prepared, &reason)) {
-        if (error)
-            *error = tr("MQTT 参数无效: %1").arg(reason);
-        return false;
-    }
+    if (!prepareMqttSettings(settings, &prepared, &reason))
+        return setError(error, tr("MQTT 参数无效: %1").arg(reason));
     close();
     m_settings = prepared;
     m_active = true;
