@@ -1,6 +1,7 @@
 #include "core/project/project.h"
 
 #include "core/catalog/bitprofile.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
 #include "core/project/connectionrouting.h"
@@ -12,8 +13,8 @@
 #include "core/project/logicchecks.h"
 #include "core/project/modbuschecks.h"
 #include "core/project/valuemaps.h"
-#include "core/project/widgetsettingchecks.h"
 #include "core/project/widgetreferences.h"
+#include "core/project/widgetsettingchecks.h"
 #include "core/project/widgettreechecks.h"
 #include "core/project/widgetwalk.h"
 
@@ -423,9 +424,7 @@ bool Project::validateJson(QJsonObject &root, QString *error, bool fragment, Pro
     CheckRun run(root, fragment, mode);
     if (run.run())
         return true;
-    if (error)
-        *error = run.error();
-    return false;
+    return setError(error, run.error());
 }
 
 } // namespace vtl

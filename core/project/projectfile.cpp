@@ -1,5 +1,6 @@
 #include "core/project/project.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
@@ -14,21 +15,16 @@ bool Project::loadFile(const QString &path, Project &target, QString *error, boo
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = translateText("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
+        return setError(error,
+                        translateText("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        if (error)
-            *error = translateText("JSON 格式错误: %1").arg(parseError.errorString());
-        return false;
+        return setError(error, translateText("JSON 格式错误: %1").arg(parseError.errorString()));
     }
     if (!doc.isObject()) {
-        if (error)
-            *error = translateText("项目根节点必须是对象");
-        return false;
+        return setError(error, translateText("项目根节点必须是对象"));
     }
 
     Project loaded;
@@ -63,9 +59,8 @@ bool writeProjectFile(const QString &path, const QJsonObject &root, QString *err
     // so every failure below leaves the old file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
+        return setError(error,
+                        translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
     if (file.write(data) != data.size()) {
@@ -75,9 +70,7 @@ bool writeProjectFile(const QString &path, const QJsonObject &root, QString *err
         return false;
     }
     if (!file.commit()) {
-        if (error)
-            *error = translateText("保存失败: %1").arg(file.errorString());
-        return false;
+        return setError(error, translateText("保存失败: %1").arg(file.errorString()));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/catalog/widgetsemantics.h"
 #include "core/command/commandencoder.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
@@ -361,9 +362,7 @@ bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &pr
     ReferenceCheck check(items, projectFormat.parseMode, logic, fragment, strict);
     if (check.run())
         return true;
-    if (error)
-        *error = check.error();
-    return false;
+    return setError(error, check.error());
 }
 
 } // namespace vtl

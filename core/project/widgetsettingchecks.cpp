@@ -7,6 +7,7 @@
 #include "core/catalog/catalogoptions.h"
 #include "core/catalog/widgetsemantics.h"
 #include "core/command/commandencoder.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/parserfactory.h"
 #include "core/project/connectionrouting.h"
@@ -185,9 +186,7 @@ bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &l
     QString problem;
     if (parseCanPrefix(binding, &problem))
         return true;
-    if (error)
-        *error = label + QStringLiteral(" · ") + problem;
-    return false;
+    return setError(error, label + QStringLiteral(" · ") + problem);
 }
 
 bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QString *message)
