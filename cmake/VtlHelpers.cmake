@@ -22,9 +22,7 @@ function(vtl_add_tests)
         add_executable(${_target} "${_src}")
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-        target_compile_definitions(${_target} PRIVATE
-            VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-            VTL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+        target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         add_test(NAME ${_target} COMMAND ${_target})
         set_tests_properties(${_target} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

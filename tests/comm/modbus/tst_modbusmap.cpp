@@ -1,6 +1,7 @@
 // Point map files: reading with defaults and problems, the checks per rule, the JSON and
 // CSV forms, and saving that never leaves a half-written or refused file behind.
 #include "comm/modbus/modbusmap.h"
+#include "maptesthelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,8 @@ Q_DECLARE_METATYPE(vtl::ModbusMapIssue)
 
 namespace {
 
-const QString kDataDir = QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/");
+using maptest::describe;
+using maptest::kDataDir;
 
 QJsonObject parse(const QByteArray &json)
 {
@@ -30,20 +32,6 @@ QJsonObject document(const QJsonArray &points, const QJsonObject &extra = {})
     root.insert(QStringLiteral("schema"), QStringLiteral("vantelo.modbus-map/v1"));
     root.insert(QStringLiteral("points"), points);
     return root;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString describe(const QList<ModbusMapIssue> &issues)
-{
-    QStringList parts;
-    for (const ModbusMapIssue &i : issues)
-        parts.append(QStringLiteral("[%1 %2 %3]").arg(i.pointIndex).arg(i.field, i.message));
-    return parts.join(u' ');
 }
 
 ModbusMap goldenMap()
@@ -132,7 +120,7 @@ void TestModbusMap::checksEveryRule_data()
     QTest::addColumn<QJsonObject>("root");
     QTest::addColumn<QList<ModbusMapIssue>>("expected");
 
-    const QJsonArray cases = QJsonDocument::fromJson(readFile(kDataDir + QStringLiteral("map_check_cases.json"))).array();
+    const QJsonArray cases = QJsonDocument::fromJson(maptest::readBytes(kDataDir + QStringLiteral("map_check_cases.json"))).array();
     QVERIFY(!cases.isEmpty());
     for (const QJsonValue &value : cases) {
         const QJsonObject c = value.toObject();
@@ -421,14 +409,14 @@ void TestModbusMap::writesCsvGoldenBytes()
 {
     const ModbusMap map = goldenMap();
     QVERIFY(map.validate());
-    QCOMPARE(map.toCsv(), readFile(kDataDir + QStringLiteral("map_golden.csv")));
+    QCOMPARE(map.toCsv(), maptest::readBytes(kDataDir + QStringLiteral("map_golden.csv")));
 }
 
 void TestModbusMap::writesCsvWithoutPoints()
 {
     ModbusMap map;
     map.name = QStringLiteral("Dev");
-    QCOMPARE(map.toCsv(), readFile(kDataDir + QStringLiteral("map_golden_empty.csv")));
+    QCOMPARE(map.toCsv(), maptest::readBytes(kDataDir + QStringLiteral("map_golden_empty.csv")));
 }
 
 void TestModbusMap::savesAndLoadsJson()
@@ -444,11 +432,11 @@ void TestModbusMap::savesAndLoadsJson()
     QCOMPARE(loaded->points[2].regOrder, QStringLiteral("小端字节交换(DC BA)"));
 
     // Written as JSON integers, and the limits only when set.
-    const QJsonObject root = parse(readFile(path));
+    const QJsonObject root = parse(maptest::readBytes(path));
     const QJsonObject run = root.value(QStringLiteral("points")).toArray().at(1).toObject();
     QVERIFY(!run.contains(QStringLiteral("min")));
     QCOMPARE(run.value(QStringLiteral("defaultValue")).toDouble(), 0.0);
-    QVERIFY(readFile(path).contains("\"address\": 5,"));
+    QVERIFY(maptest::readBytes(path).contains("\"address\": 5,"));
 }
 
 void TestModbusMap::refusedSaveLeavesOldFile()
@@ -472,8 +460,8 @@ void TestModbusMap::refusedSaveLeavesOldFile()
     QCOMPARE(error, QStringLiteral("数据点 温度 2 · 点表地址与其他数据点重叠"));
     QVERIFY(!map.saveCsv(csv, &error));
     QCOMPARE(error, QStringLiteral("数据点 温度 2 · 点表地址与其他数据点重叠"));
-    QCOMPARE(readFile(json), QByteArray("old content"));
-    QCOMPARE(readFile(csv), QByteArray("old content"));
+    QCOMPARE(maptest::readBytes(json), QByteArray("old content"));
+    QCOMPARE(maptest::readBytes(csv), QByteArray("old content"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
@@ -490,7 +478,7 @@ void TestModbusMap::failedSaveReportsFileError()
     QVERIFY(!writeFileAtomically(dir.filePath(QStringLiteral("missing/dir/x.csv")), "x", &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("ok.csv")), "x", &error));
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("ok.csv"))), QByteArray("x"));
+    QCOMPARE(maptest::readBytes(dir.filePath(QStringLiteral("ok.csv"))), QByteArray("x"));
 }
 
 void TestModbusMap::loadsFiles()

@@ -2,6 +2,7 @@
 // forms, enum cells, per-point issues, and the CSV form of a map read back unchanged.
 #include "comm/modbus/pointtableimport.h"
 #include "comm/modbus/xlsxreader.h"
+#include "maptesthelpers.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -13,21 +14,8 @@ Q_DECLARE_METATYPE(vtl::ModbusAddressBase)
 
 namespace {
 
-const QString kDataDir = QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString describe(const QList<ModbusMapIssue> &issues)
-{
-    QStringList parts;
-    for (const ModbusMapIssue &i : issues)
-        parts.append(QStringLiteral("[%1 %2 %3]").arg(i.pointIndex).arg(i.field, i.message));
-    return parts.join(u' ');
-}
+using maptest::describe;
+using maptest::kDataDir;
 
 ModbusTable rows(const QString &csv)
 {
@@ -318,8 +306,8 @@ void TestPointTableImport::choosesSeparator()
 
 void TestPointTableImport::importsGbkLikeUtf8()
 {
-    const ModbusTable utf8 = decodeTableText(readFile(kDataDir + QStringLiteral("points_utf8.csv")));
-    const ModbusTable gbk = decodeTableText(readFile(kDataDir + QStringLiteral("points_gbk.csv")));
+    const ModbusTable utf8 = decodeTableText(maptest::readBytes(kDataDir + QStringLiteral("points_utf8.csv")));
+    const ModbusTable gbk = decodeTableText(maptest::readBytes(kDataDir + QStringLiteral("points_gbk.csv")));
     QCOMPARE(gbk, utf8);
     QCOMPARE(gbk.value(1).value(1), QStringLiteral("进水温度"));
     QCOMPARE(gbk.value(1).value(5), QStringLiteral("℃"));

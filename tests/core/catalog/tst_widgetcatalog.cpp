@@ -2,6 +2,7 @@
 // of the entries, the shared rows the builder adds and the look-ups.
 #include "core/catalog/catalogbuilders.h"
 #include "core/catalog/widgetmeta.h"
+#include "common/files.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -86,10 +87,8 @@ bool hasCjk(const QString &text)
 
 QJsonObject englishTable()
 {
-    QFile f(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+    return QJsonDocument::fromJson(vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json")))
+        .object();
 }
 
 } // namespace

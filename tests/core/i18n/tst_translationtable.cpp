@@ -1,5 +1,7 @@
 // Every Chinese text the sources pass to the translator has its English entry,
 // with the same placeholders, and the table itself is sound.
+#include "common/files.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -88,8 +90,7 @@ QList<Use> translatedLiterals()
 
 QByteArray readTable()
 {
-    QFile f(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json"));
 }
 
 } // namespace

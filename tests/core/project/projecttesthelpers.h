@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
@@ -13,21 +15,13 @@ inline QString projectDataPath(const QString &name)
     return QStringLiteral(VTL_SOURCE_DIR "/tests/core/project/data/") + name;
 }
 
-inline QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vtltest::readBytes;
 
 inline QJsonObject readJsonObject(const QString &path)
 {
     return QJsonDocument::fromJson(readBytes(path)).object();
 }
 
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using vtltest::writeBytes;
 
 } // namespace vtl::testing
