@@ -7,6 +7,8 @@
 #include "core/can/canframe.h"
 #include "core/common/message.h"
 
+#include "benchutil.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,28 +25,13 @@ double g_seconds = 0.5;
 QString g_filter;
 volatile qint64 g_sink = 0;
 
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // Runs `unit` (which hands one received unit to every binding) for g_seconds of CPU time.
 void measure(const QString &name, int bindings, const std::function<qint64()> &unit)
 {
     if (!name.contains(g_filter))
         return;
-    g_sink += unit();
-    const double start = threadSeconds();
-    qint64 rounds = 0;
-    double secs = 0;
-    while (secs < g_seconds || rounds < 3) {
-        g_sink += unit();
-        ++rounds;
-        secs = threadSeconds() - start;
-    }
-    const double perUnit = secs / double(rounds);
+    const bench::Timing t = bench::timeRounds(g_seconds, [&] { g_sink += unit(); });
+    const double perUnit = t.seconds / double(t.rounds);
     std::printf("%-44s %5d bindings %10.2f us/unit %8.1f ns/binding\n", qPrintable(name), bindings,
                 perUnit * 1e6, perUnit * 1e9 / bindings);
 }

@@ -1,6 +1,7 @@
 // Speed of the XLSX reader's DEFLATE decoder against zlib's own inflate on the same
 // streams. The reader runs in the GUI thread, so the ratio is what matters.
 #include "comm/modbus/deflatedecoder.h"
+#include "zlibutil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,21 +11,6 @@
 #include <zlib.h>
 
 namespace {
-
-QByteArray rawDeflate(const QByteArray &data, int level)
-{
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 bool zlibInflate(const QByteArray &stream, QByteArray &out)
 {
@@ -77,7 +63,7 @@ int main(int argc, char **argv)
     };
 
     for (const Case &c : cases) {
-        const QByteArray stream = rawDeflate(c.data, c.level);
+        const QByteArray stream = bench::rawDeflate(c.data, c.level);
         QByteArray zout(c.data.size(), Qt::Uninitialized);
         const int rounds = 10;
         QElapsedTimer timer;

@@ -3,6 +3,7 @@
 //     build/bench/bench_textparsing [seconds per case, default 0.5] [part of a case name]
 #include "core/parsing/lineparser.h"
 #include "core/parsing/textcodec.h"
+#include "benchutil.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -19,30 +20,15 @@ double g_seconds = 0.5;
 QString g_filter; // only the cases whose name contains it
 volatile qsizetype g_sink = 0; // keeps results alive
 
-// CPU time of this thread, so that other work on a shared machine counts less.
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // Runs `body` (which processes `bytes` input bytes) for g_seconds of CPU time; prints MB/s.
 void measure(const char *name, qsizetype bytes, const std::function<qsizetype()> &body)
 {
     if (!QString::fromLatin1(name).contains(g_filter))
         return;
-    g_sink += body(); // warm-up (and the GBK reverse table's first build)
-    const double start = threadSeconds();
-    qint64 rounds = 0;
-    double secs = 0;
-    while (secs < g_seconds || rounds < 3) {
-        g_sink += body();
-        ++rounds;
-        secs = threadSeconds() - start;
-    }
-    const double mbps = double(bytes) * double(rounds) / secs / 1e6;
-    std::printf("%-52s %10.1f MB/s  (%lld rounds of %lld bytes)\n", name, mbps, qlonglong(rounds),
+    // The warm-up round also builds the GBK reverse table.
+    const bench::Timing t = bench::timeRounds(g_seconds, [&] { g_sink += body(); });
+    const double mbps = double(bytes) * double(t.rounds) / t.seconds / 1e6;
+    std::printf("%-52s %10.1f MB/s  (%lld rounds of %lld bytes)\n", name, mbps, qlonglong(t.rounds),
                 qlonglong(bytes));
 }
 

@@ -1,6 +1,7 @@
 // Reads a 100,000-row point table workbook and reports the time and the peak memory.
 // The workbook is made here with zlib (as any spreadsheet program would deflate it).
 #include "comm/modbus/xlsxreader.h"
+#include "zlibutil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,27 +29,12 @@ QByteArray le32(quint32 v)
     return b;
 }
 
-QByteArray rawDeflate(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 QByteArray zipArchive(const QList<QPair<QByteArray, QByteArray>> &entries)
 {
     QByteArray out;
     QByteArray directory;
     for (const auto &e : entries) {
-        const QByteArray packed = rawDeflate(e.second);
+        const QByteArray packed = bench::rawDeflate(e.second);
         const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.second.data()), uInt(e.second.size())));
         const quint32 offset = quint32(out.size());
         const QByteArray common = le16(0) + le16(8) + le32(0) + le32(crc) + le32(quint32(packed.size()))
