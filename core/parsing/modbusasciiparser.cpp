@@ -40,9 +40,8 @@ QList<ParsedUnit> ModbusAsciiParser::decode(const QByteArray &chunk)
         const QByteArray line = m_buffer.mid(pos, crlf + 2 - pos);
         const std::optional<QByteArray> reply = decodeModbusAscii(line);
         // The decoded reply must have exactly the length its function and byte count
-        // call for; two placeholder bytes stand for the CRC of an RTU frame.
-        if (!reply
-            || rtuReplyLength(QByteArray(*reply + QByteArray(2, '\0')), 0) != reply->size() + 2) {
+        // call for: the RTU length without the two CRC bytes.
+        if (!reply || rtuReplyLength(*reply, 0) != reply->size() + 2) {
             ++pos;
             continue;
         }

@@ -74,22 +74,27 @@ int fixedReplyBody(int function)
     }
 }
 
+int modbusReplyPduLength(QByteArrayView pdu)
+{
+    const int function = quint8(pdu[0]);
+    if (isCountedRead(function)) {
+        const int count = quint8(pdu[1]);
+        if (count < 1 || count > 250 || (isRegisterRead(function) && count % 2 != 0))
+            return 0;
+        return count + 2;
+    }
+    return fixedReplyBody(function);
+}
+
 int rtuReplyLength(QByteArrayView bytes, qsizetype at)
 {
     if (bytes.size() - at < 3)
         return -1;
     const int slave = quint8(bytes[at]);
-    const int function = quint8(bytes[at + 1]);
     if (slave == 0 || slave > 247)
         return 0;
-    if (isCountedRead(function)) {
-        const int count = quint8(bytes[at + 2]);
-        if (count < 1 || count > 250 || (isRegisterRead(function) && count % 2 != 0))
-            return 0;
-        return count + 5;
-    }
-    const int body = fixedReplyBody(function);
-    return body != 0 ? body + 3 : 0;
+    const int pdu = modbusReplyPduLength(bytes.sliced(at + 1));
+    return pdu != 0 ? pdu + 3 : 0;
 }
 
 bool replyFitsRead(int function, const QByteArray &data, const PairedRead &read)

@@ -10,25 +10,8 @@ namespace {
 // data), or -1 when the bytes cannot start a reply.
 int expectedLengthField(QByteArrayView frame)
 {
-    const int function = quint8(frame[7]);
-    switch (function) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 17:
-    case 23: {
-        const int count = quint8(frame[8]);
-        const bool registers = function == 3 || function == 4 || function == 23;
-        if (count < 1 || count > 250 || (registers && count % 2 != 0))
-            return -1;
-        return count + 3;
-    }
-    default: {
-        const int body = fixedReplyBody(function);
-        return body != 0 ? body + 1 : -1;
-    }
-    }
+    const int pdu = modbusReplyPduLength(frame.sliced(7));
+    return pdu != 0 ? pdu + 1 : -1;
 }
 
 } // namespace
