@@ -2,6 +2,7 @@
 
 #include "comm/can/canbittiming.h"
 #include "core/can/canadaptercaps.h"
+#include "core/can/cannames.h"
 
 #include <QJsonValue>
 #include <cmath>
@@ -11,10 +12,10 @@ namespace vtl {
 
 namespace {
 
+// A transport other than the first name, which turns transports off.
 bool isTransportName(const QString &transport)
 {
-    return transport == QLatin1String("J1939") || transport == QLatin1String("GB/T 27930")
-           || transport == QLatin1String("ISO-TP");
+    return canTransportNames().indexOf(transport) > 0;
 }
 
 } // namespace

@@ -340,7 +340,7 @@ qint64 MqttLink::publish(const QByteArray &bytes, const QString &endpoint)
         return -2;
     }
     const QString wireTopic = expandSessionTopic(topic, m_settings.sessionId);
-    if (wireTopic.toUtf8().size() > 0xFFFF) {
+    if (!fitsMqttString(wireTopic)) {
         Q_EMIT errorOccurred(tr("MQTT 文本字段不能超过 65535 字节"), topic);
         return -2;
     }

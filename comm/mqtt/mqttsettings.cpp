@@ -15,12 +15,12 @@ QString linkText(const char *text)
     return QCoreApplication::translate("MqttLink", text);
 }
 
+} // namespace
+
 bool fitsMqttString(const QString &text)
 {
     return text.toUtf8().size() <= 0xFFFF;
 }
-
-} // namespace
 
 bool prepareMqttSettings(const MqttSettings &given, MqttSettings *prepared, QString *reason)
 {

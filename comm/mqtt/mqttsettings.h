@@ -24,6 +24,8 @@ struct MqttSettings
 // The settings as the link keeps them: host and publish topic trimmed, "{session}"
 // levels filled in, a blank client id replaced by a new random one. On a bad value
 // returns false with the reason (without the "invalid settings" frame around it).
+// Whether a text fits an MQTT string field (at most 65,535 bytes of UTF-8).
+bool fitsMqttString(const QString &text);
 bool prepareMqttSettings(const MqttSettings &given, MqttSettings *prepared, QString *reason);
 
 } // namespace vtl
