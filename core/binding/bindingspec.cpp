@@ -36,8 +36,8 @@ double numberOr(const QJsonObject &o, const char *key, double defaultValue)
     return v.isDouble() ? v.toDouble() : defaultValue;
 }
 
-bool isCompleteMode(const QString &mode, const QString &key, const QString &path,
-                    const QJsonObject &binding, bool hasSignal)
+bool isCompleteMode(const QString &mode, const QString &key, const QString &path, bool hasS7Address,
+                    bool hasSignal)
 {
     if (mode == kParseModeKeyValue || mode == kParseModeDataPoint || mode == kParseModeCanSignalName)
         return !key.isEmpty();
@@ -46,7 +46,7 @@ bool isCompleteMode(const QString &mode, const QString &key, const QString &path
     if (mode == kParseModeHexBytes || mode == kParseModeModbus)
         return true;
     if (mode == kParseModeS7)
-        return s7BindingFromJson(binding.value(QLatin1String("s7")).toObject()).has_value();
+        return hasS7Address;
     return hasSignal;
 }
 
@@ -81,7 +81,10 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
     std::optional<CanBindingSignal> signal;
     if (mode == kParseModeCanSignal)
         signal = canBindingSignal(b);
-    if (!isCompleteMode(mode, key, path, b, signal.has_value()))
+    std::optional<S7::Address> s7;
+    if (mode == kParseModeS7)
+        s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
+    if (!isCompleteMode(mode, key, path, s7.has_value(), signal.has_value()))
         return std::nullopt;
     const QString endpoint = textOf(b, "sourceEndpoint");
     // An S7 read goes to the PLC of the card, which has no sub-channels.
@@ -92,8 +95,7 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
     const bool dataPoint = mode == kParseModeDataPoint;
     spec.sourceCardId = dataPoint ? QString() : textOf(b, "sourceCardId");
     spec.sourceEndpoint = dataPoint ? QString() : endpoint;
-    if (mode == kParseModeS7)
-        spec.s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
+    spec.s7 = s7;
     spec.widgetId = textOf(widget, "id");
     spec.widgetType = type;
     const WidgetMeta *meta = findWidgetMeta(type);
