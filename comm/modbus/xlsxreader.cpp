@@ -1,6 +1,7 @@
 #include "comm/modbus/xlsxreader.h"
 
 #include "comm/modbus/deflatedecoder.h"
+#include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
@@ -164,20 +165,15 @@ std::optional<QByteArray> ZipReader::readEntry(const QByteArray &name)
     return out;
 }
 
-// Strict decimal digits that fit a 32-bit signed integer.
+// Decimal digits alone (no sign) that fit a 32-bit signed integer.
 std::optional<int> decimalInt(QStringView text)
 {
-    if (text.isEmpty())
+    if (text.startsWith(u'+'))
         return std::nullopt;
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > 0x7FFFFFFF)
-            return std::nullopt;
-    }
-    return int(value);
+    const std::optional<quint64> value = parseDecimalUInt64(text);
+    if (!value || *value > 0x7FFFFFFF)
+        return std::nullopt;
+    return int(*value);
 }
 
 QStringView plainAttribute(const QXmlStreamReader &xml, QLatin1StringView name)
