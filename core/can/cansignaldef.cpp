@@ -365,7 +365,13 @@ bool CanSignalDef::encodeValue(const QVariant &value, QByteArray &payload, QByte
     if (!fitsPayload(qMin(payload.size(), mask.size())))
         return setError(error, translateText("信号 %1 超出载荷长度").arg(name));
     if (valueType == CanValueType::Ascii) {
-        const QByteArray bytes = value.toString().toLatin1();
+        const QString text = value.toString();
+        // toLatin1 would send every other character as '?'.
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF)
+                return setError(error, translateText("ASCII 信号 %1 只能写入 Latin-1 字符: %2").arg(name, text));
+        }
+        const QByteArray bytes = text.toLatin1();
         const int n = bitLength / 8;
         if (bytes.size() > n) {
             return setError(error,

@@ -37,6 +37,8 @@ const QStringList &textEncodingNames();
 // The name is compared exactly.
 QString decodeText(const QByteArray &bytes, const QString &encoding);
 QString decodeUtf8(const QByteArray &bytes);
+// The same; *valid tells whether every sequence was well formed (no U+FFFD was put in).
+QString decodeUtf8(const QByteArray &bytes, bool *valid);
 QString decodeGbk(const QByteArray &bytes);
 
 QByteArray encodeGbk(const QString &text);
