@@ -48,6 +48,8 @@ struct DecodePlan
 {
     QList<PlanSignal> signals;
     QList<PlanGroup> groups; // ascending base
+    qsizetype names = 0;     // the most names one frame can give
+    bool distinct = false;   // no two of them alike: values are appended without a look-up
 };
 
 } // namespace
@@ -129,6 +131,20 @@ DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *tex
         }
         plan.groups.append(group);
     }
+    QSet<QString> all;
+    for (const PlanSignal &s : std::as_const(plan.signals)) {
+        all << s.qualified << s.plain;
+        plan.names += 2;
+        if (s.withText) {
+            all << s.qualifiedText << s.plainText;
+            plan.names += 2;
+        }
+    }
+    for (const PlanGroup &g : std::as_const(plan.groups)) {
+        all << g.base << g.qualified;
+        plan.names += 2;
+    }
+    plan.distinct = all.size() == plan.names;
     return plan;
 }
 
@@ -301,19 +317,21 @@ Message CanSignalSet::decode(const CanFrame &frame) const
         return out;
     const DecodePlan &plan = *it;
     const QByteArray &payload = frame.data;
+    out.reserve(plan.names);
+    const auto put = plan.distinct ? &Message::append : &Message::set;
     QVarLengthArray<QVariant, 32> grouped(plan.groups.isEmpty() ? 0 : plan.signals.size());
     for (qsizetype i = 0; i < plan.signals.size(); ++i) {
         const PlanSignal &s = plan.signals.at(i);
         const QVariant v = s.def->decode(payload);
         if (!v.isValid())
             continue;
-        out.set(s.qualified, v);
-        out.set(s.plain, v);
+        (out.*put)(s.qualified, v);
+        (out.*put)(s.plain, v);
         if (s.withText) {
             const QString text = s.def->valueText(payload);
             if (!text.isEmpty()) {
-                out.set(s.qualifiedText, text);
-                out.set(s.plainText, text);
+                (out.*put)(s.qualifiedText, text);
+                (out.*put)(s.plainText, text);
             }
         }
         if (s.group >= 0)
@@ -332,9 +350,9 @@ Message CanSignalSet::decode(const CanFrame &frame) const
         if (values.size() < 2)
             continue;
         if (g.setBase)
-            out.set(g.base, values);
+            (out.*put)(g.base, values);
         if (g.setQualified)
-            out.set(g.qualified, values);
+            (out.*put)(g.qualified, values);
     }
     return out;
 }
