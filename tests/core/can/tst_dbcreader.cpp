@@ -89,12 +89,11 @@ private Q_SLOTS:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + plain << plainDump
                                          << QStringList();
 
-        // Units and value descriptions in GBK; the bytes are not valid UTF-8.
-        QTest::newRow("gbk file")
-            << encodeGbk(QStringLiteral("BO_ 100 Pump: 8 N\n SG_ T : 0|8@1+ (1,0) [0|0] \"摄氏度\" N\n"
-                                        " SG_ State : 8|8@1+ (1,0) [0|0] \"\" N\n"
-                                        "VAL_ 100 State 0 \"停止\" 1 \"运行\" ;\n"))
-            << QStringLiteral("Pump 0x064 8: T\"摄氏度\" State{0=停止,1=运行}") << QStringList();
+        // Units, comments and value descriptions in GBK (written by Python's codec); the
+        // bytes are not valid UTF-8.
+        QTest::newRow("gbk file") << vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/gbk.dbc"))
+                                  << QStringLiteral("Pump 0x064 8: T\"摄氏度\" State{0=停止,1=运行,2=故障（需复位）}")
+                                  << QStringList();
         const QByteArray mixed = utf8("BO_ 100 Pump: 8 N\n SG_ T : 0|8@1+ (1,0) [0|0] \"温度\xFF\" N\n");
         QTest::newRow("one bad byte makes the whole file gbk")
             << mixed
