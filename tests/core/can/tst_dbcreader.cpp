@@ -1,6 +1,7 @@
 #include "core/can/candatabase.h"
 #include "core/parsing/textcodec.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -266,6 +267,23 @@ private Q_SLOTS:
         QVERIFY(!db->messageByExactId(CanId{0x0CFF50F9, true}));
         QCOMPARE(db->messageById(CanId{0x0CFF50F9, true})->name, QStringLiteral("Req"));
         QVERIFY(!db->messageById(CanId{0x0CFF50F9, false}));
+    }
+
+    void survivesCutAndDamagedFiles()
+    {
+        // Every cut of a real file, and the same bytes with random damage: a database or a
+        // message, never a crash (the sanitizer build runs this too).
+        const QByteArray whole = vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/random_1.dbc"));
+        QVERIFY(!whole.isEmpty());
+        QRandomGenerator rng(5);
+        for (qsizetype cut = 0; cut < whole.size(); cut += 37) {
+            QByteArray bytes = whole.left(cut);
+            for (int i = 0; i < 4 && !bytes.isEmpty(); ++i)
+                bytes[rng.bounded(int(bytes.size()))] = char(rng.bounded(256));
+            QString error;
+            const std::optional<CanDatabase> db = parseDbc(bytes, &error);
+            QVERIFY(db || !error.isEmpty());
+        }
     }
 
     void readsFilesAndReportsMissingOnes()
