@@ -75,9 +75,8 @@ public:
     QString frameSignalsText(const CanFrame &frame) const;
     bool containsSignal(const CanId &id, const QString &signalReference) const;
 
-    struct Data;
-
 private:
+    struct Data;
     friend std::optional<CanSignalSet> buildCanSignalSet(QSharedPointer<const CanDatabase>,
                                                          const QString &, QString *);
     explicit CanSignalSet(QSharedPointer<const Data> data);
