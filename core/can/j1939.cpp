@@ -1,4 +1,4 @@
-#include "comm/can/j1939.h"
+#include "core/can/j1939.h"
 
 namespace vtl {
 
