@@ -1,7 +1,7 @@
 #include "comm/can/j1939transport.h"
 
 #include "comm/can/cansettings.h"
-#include "comm/can/j1939.h"
+#include "core/can/j1939.h"
 #include "core/can/nodeaddress.h"
 
 #include <QPointer>

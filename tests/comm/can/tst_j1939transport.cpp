@@ -1,6 +1,6 @@
 #include "comm/can/cansettings.h"
 #include "comm/can/fakecanwire.h"
-#include "comm/can/j1939.h"
+#include "core/can/j1939.h"
 #include "comm/can/j1939transport.h"
 
 #include <QRandomGenerator>
