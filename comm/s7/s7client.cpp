@@ -4,6 +4,7 @@
 #include "core/s7/s7settings.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 
@@ -25,6 +26,8 @@ struct S7Client::Card
 };
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcS7, "vtl.s7", QtInfoMsg)
 
 bool sameItems(const QList<S7::Address> &a, const QList<S7::Address> &b)
 {
@@ -214,6 +217,7 @@ void S7Client::setReadItems(const QList<S7::ReadItem> &items)
             continue;
         c->readItems = mine;
         c->readItemsSent = true;
+        qCDebug(lcS7, "read list of %s: %d items queued", qUtf8Printable(id), int(mine.size()));
         if (S7Worker *worker = c->worker.data())
             post(worker, [worker, mine] { worker->setReadItems(mine); });
     }
