@@ -315,6 +315,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(r.samples.constLast().quality == QLatin1String("good"), 2000);
     }
 
+    // Registering an id again builds a fresh worker; whatever the first one still had in
+    // flight (samples, write outcomes) never reaches the page, and its thread ends.
+    void reRegisteringDropsTheFirstWorkersResults()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 1)});
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.size() >= 5, 5000);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW400"), QStringLiteral("WORD"), i), nullptr));
+        client.connectCard(kCard, cardProperties(m_server.port, false));
+        const int total = r.count();
+        QTest::qWait(300);
+        QCOMPARE(r.count(), total);
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads + 1, 2000);
+        QCOMPARE(client.cardState(kCard), quint64(0));
+
+        // The new registration has no read list yet and starts cleanly.
+        client.startCard(kCard);
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+    }
+
     // Writes a disconnect or a restart overtakes are answered as failed, each of them; those
     // the worker put out before it heard of the stop are answered as written. (The worker's
     // own test holds exact queues; here the worker's thread races the GUI thread.)
