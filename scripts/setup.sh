@@ -47,7 +47,6 @@ build_snap7() {
 
     local work
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' RETURN
     tar -xzf "$tarball" -C "$work"
     local src="$work/package/deps/snap7/src"
     mkdir -p "$work/obj"
@@ -65,6 +64,7 @@ build_snap7() {
     cp "$work/package/src/snap7.h" "$SNAP7_PREFIX/include/snap7.h"
     cp "$work/package/deps/snap7/lgpl-3.0.txt" "$SNAP7_PREFIX/LICENSE.txt"
     echo "$SNAP7_STAMP" >"$SNAP7_PREFIX/VERSION"
+    rm -rf "$work"
 }
 
 if [[ "$(cat "$SNAP7_PREFIX/VERSION" 2>/dev/null)" != "$SNAP7_STAMP" || ! -f "$SNAP7_PREFIX/lib/libsnap7.a" ]]; then

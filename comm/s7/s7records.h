@@ -40,4 +40,3 @@ struct Sample
 } // namespace vtl::S7
 
 Q_DECLARE_METATYPE(vtl::S7::Sample)
-Q_DECLARE_METATYPE(vtl::S7::WriteRequest)
