@@ -4,7 +4,6 @@
 #include "comm/s7/s7records.h"
 #include "core/s7/s7settings.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 namespace vtltest {
@@ -40,14 +39,6 @@ inline vtl::S7::WriteRequest s7Write(const QString &cardId, const QString &addre
     if (!vtl::parseS7WriteValue(value, request.address.type, &request.bytes, nullptr))
         qFatal("bad S7 test value for %s", qPrintable(address));
     return request;
-}
-
-// A loopback port nobody listens on (taken and released at once).
-inline quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace vtltest

@@ -1,6 +1,7 @@
 // The S7 client with its worker threads against Snap7's own server: registration, cyclic
 // reads, writes and their outcomes, lives and epochs, and shutting down while a connect
 // attempt blocks.
+#include "comm/link/linktestkit.h"
 #include "comm/s7/s7client.h"
 #include "s7testitems.h"
 #include "s7testpeer.h"
@@ -419,15 +420,25 @@ private Q_SLOTS:
         QCOMPARE(r.samples.constLast().quality, QStringLiteral("good"));
     }
 
-    // A connect attempt that hangs (the peer never answers) is abandoned silently when the
-    // card is disconnected meanwhile.
+    // A connect attempt that hangs is abandoned silently when the card is disconnected
+    // meanwhile: whether the TCP connect itself hangs or the PLC never answers the ISO
+    // connection request.
+    void disconnectDuringBlockedConnectEmitsNothingLater_data()
+    {
+        QTest::addColumn<bool>("tcpHangs");
+        QTest::newRow("TCP connect hangs") << true;
+        QTest::newRow("ISO request unanswered") << false;
+    }
     void disconnectDuringBlockedConnectEmitsNothingLater()
     {
+        QFETCH(bool, tcpHangs);
+        linktest::HangingPort hanging;
         SilentListener silent;
-        QVERIFY(silent.start());
+        const quint16 port = tcpHangs ? hanging.open() : (silent.start() ? silent.port() : 0);
+        QVERIFY(port != 0);
         S7Client client;
         Recorder r(&client);
-        client.connectCard(kCard, cardProperties(silent.port(), true, 800));
+        client.connectCard(kCard, cardProperties(port, true, 800));
         client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"))});
         QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
         QCOMPARE(r.statuses.at(0).text, QStringLiteral("正在连接 S7…"));

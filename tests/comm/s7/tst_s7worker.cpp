@@ -1,6 +1,7 @@
 // The S7 worker against Snap7's own server: reads, writes, refusals, connection loss and
 // what happens to writes the connection can no longer carry. The worker runs in the
 // test's thread here, so its Snap7 calls block the test between events.
+#include "comm/link/linktestkit.h"
 #include "comm/s7/s7worker.h"
 #include "s7testitems.h"
 #include "s7testpeer.h"
@@ -297,7 +298,7 @@ private Q_SLOTS:
     {
         S7Settings settings;
         settings.autoReconnect = false;
-        Fixture f(closedPort(), settings);
+        Fixture f(linktest::closedPort(), settings);
         f.worker->setReadItems({s7Item(QStringLiteral("DB1.DBW0"), QStringLiteral("WORD")),
                                 s7Item(QStringLiteral("M0.0"), QStringLiteral("BOOL"))});
         QTest::qWait(2500);
