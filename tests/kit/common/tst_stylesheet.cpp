@@ -235,16 +235,16 @@ private Q_SLOTS:
 
     void selectorPropertiesRepolishButOwnPropertiesDoNot()
     {
-        CountingStyle *style = new CountingStyle;
+        CountingStyle style; // a widget does not own the style set on it: it must outlive the label
         QLabel label;
-        label.setStyle(style);
+        label.setStyle(&style);
         applyStyleClass(&label, QStringLiteral("BodyLabel"));
-        const int base = style->polishes;
+        const int base = style.polishes;
         label.setProperty("sqw-custom", 1);
         label.setProperty("_q_internal", 1);
-        QCOMPARE(style->polishes, base);
+        QCOMPARE(style.polishes, base);
         label.setProperty("isError", true);
-        QVERIFY(style->polishes > base);
+        QVERIFY(style.polishes > base);
     }
 
     void themeColourFollowsTheTheme()
