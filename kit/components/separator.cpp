@@ -6,6 +6,18 @@
 
 namespace SableQt {
 
+namespace {
+
+void paintLine(QWidget *widget, const QLine &line)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(separatorColor());
+    painter.drawLine(line);
+}
+
+} // namespace
+
 QColor separatorColor()
 {
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark ? QColor(255, 255, 255, 51)
@@ -21,10 +33,7 @@ HorizontalSeparator::HorizontalSeparator(QWidget *parent)
 
 void HorizontalSeparator::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(separatorColor());
-    painter.drawLine(0, 1, width(), 1);
+    paintLine(this, QLine(0, 1, width(), 1));
 }
 
 VerticalSeparator::VerticalSeparator(QWidget *parent)
@@ -36,10 +45,7 @@ VerticalSeparator::VerticalSeparator(QWidget *parent)
 
 void VerticalSeparator::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(separatorColor());
-    painter.drawLine(1, 0, 1, height());
+    paintLine(this, QLine(1, 0, 1, height()));
 }
 
 } // namespace SableQt

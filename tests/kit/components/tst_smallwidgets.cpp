@@ -36,6 +36,17 @@ QRect areaOf(const QImage &image, QColor color)
     return box;
 }
 
+// Bounding box of the opaque dark pixels (the add symbol on its tile).
+QRect darkArea(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 QImage grabOf(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -200,26 +211,15 @@ private Q_SLOTS:
     void addFolderCardDrawsItsSymbolCentred()
     {
         AddFolderCard card;
-        const QImage image = grabOf(card);
         // The plus is black on the light tile, centred.
-        QRect dark;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 100)
-                    dark |= QRect(x, y, 1, 1);
+        const QRect dark = darkArea(grabOf(card));
         QVERIFY(!dark.isEmpty());
         QVERIFY(dark.width() <= 22 && dark.height() <= 22);
         QVERIFY(qAbs(dark.center().x() - 146) <= 1);
         QVERIFY(qAbs(dark.center().y() - 36) <= 1);
 
         QTest::mousePress(&card, Qt::LeftButton);
-        const QImage pressed = grabOf(card);
-        QRect smaller;
-        for (int y = 0; y < pressed.height(); ++y)
-            for (int x = 0; x < pressed.width(); ++x)
-                if (qAlpha(pressed.pixel(x, y)) == 255 && qGray(pressed.pixel(x, y)) < 100)
-                    smaller |= QRect(x, y, 1, 1);
-        QVERIFY(smaller.width() < dark.width());
+        QVERIFY(darkArea(grabOf(card)).width() < dark.width());
     }
 
     void vBoxLayoutKeepsItsWidgets()
