@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScreen>
+#include <QtMath>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -197,6 +199,14 @@ private Q_SLOTS:
         QVERIFY(plain.cacheKey(QSize(16, 16), std::numeric_limits<qreal>::quiet_NaN()).endsWith("/16x16/1000/original"));
         QVERIFY(plain.cacheKey(QSize(16, 16), -2).endsWith("/16x16/1000/original"));
         QVERIFY(plain.cacheKey(QSize(10, 10), 1.0005).endsWith("/11x11/1001/original"));
+    }
+
+    void plainPixmapsUseThePrimaryScreenRatio()
+    {
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        const QPixmap pixmap = engine(int(SableIcon::Home), Theme::Light).pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off);
+        QCOMPARE(pixmap.size(), QSize(qCeil(16 * ratio), qCeil(16 * ratio)));
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
     }
 
     void invalidRatiosRenderAsOne()

@@ -259,6 +259,18 @@ private Q_SLOTS:
         QCOMPARE(hidden->property("sqwTheme").toString(), QStringLiteral("dark"));
     }
 
+    void applyToAWidgetGivesItTheGlobalSheet()
+    {
+        QWidget widget;
+        ThemeManager::instance()->applyTo(static_cast<QWidget *>(nullptr));
+        ThemeManager::instance()->applyTo(&widget);
+        QCOMPARE(widget.property("sqw-style-source").toInt(), int(SableStyleSheet::Global));
+        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #1f1f1f")));
+        widget.show();
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #f3f3f3")));
+    }
+
     void themeTextForms_data()
     {
         QTest::addColumn<int>("value");
