@@ -16,6 +16,9 @@ public:
 
     // Replaces the value in place when the name exists, so the entry keeps its position.
     void set(const QString &name, const QVariant &value);
+    // The value of the entry at a position the caller took from entries() or its own
+    // bookkeeping; spares the look-up by name on hot paths.
+    void setValueAt(int position, const QVariant &value) { m_entries[position].second = value; }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &name) const { return m_index.contains(name); }
 
