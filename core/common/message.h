@@ -22,6 +22,9 @@ public:
     void append(const QString &name, const QVariant &value);
     // Room for n entries, for callers that know how many names they will set.
     void reserve(qsizetype n) { m_entries.reserve(n); }
+    // The value of the entry at a position the caller took from entries() or its own
+    // bookkeeping; spares the look-up by name on hot paths.
+    void setValueAt(int position, const QVariant &value) { m_entries[position].second = value; }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &name) const { return indexOf(name) >= 0; }
 
