@@ -108,7 +108,7 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         if (it == expressions.constEnd())
             continue;
         const int calculated = int(m_calculatedPoints.size());
-        m_calculatedPoints.append(CalculatedPoint{name, *it, referencesOf(*it)});
+        m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it)});
         m_calculatedIndex[indexOf(name)] = calculated;
         for (const QString &reference : std::as_const(m_calculatedPoints.last().references)) {
             const int read = indexOf(reference);
@@ -389,7 +389,7 @@ void ProjectData::recalculate()
         if (!due[c])
             continue;
         const CalculatedPoint &point = m_calculatedPoints.at(c);
-        const int index = indexOf(point.name);
+        const int index = point.point;
         const QVariant value = calculate(point.expression);
         PointState state;
         state.value = value;
@@ -406,9 +406,10 @@ void ProjectData::recalculate()
         markCalculatedDue(index, due);
     }
 
-    Message announced;
+    Message announced; // the names are distinct: appended without a look-up
+    announced.reserve(changed.size());
     for (const int i : std::as_const(changed))
-        announced.set(m_points.at(i).name, m_values.entries().at(i).second);
+        announced.append(m_points.at(i).name, m_values.entries().at(i).second);
     Q_EMIT valuesChanged(announced);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();

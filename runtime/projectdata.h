@@ -65,6 +65,7 @@ Q_SIGNALS:
 private:
     struct CalculatedPoint
     {
+        int point = -1; // index of the point it sets
         QString name;
         QString expression;
         QSet<QString> references;
