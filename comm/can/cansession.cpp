@@ -75,8 +75,9 @@ CanSession::~CanSession()
 bool CanSession::open(const CanSettings &settings, QString *error)
 {
     Q_UNUSED(error)
-    if (m_worker)
+    if (m_threadRunning)
         return false;
+    m_threadRunning = true;
     auto state = std::make_shared<CanTransmitState>();
     setTransmitState(state);
     m_pending = std::make_shared<std::atomic<int>>(0);
@@ -85,7 +86,6 @@ bool CanSession::open(const CanSettings &settings, QString *error)
     worker->setTransmitState(state);
     auto *thread = new QThread;
     m_worker = worker;
-    m_thread = thread;
     worker->moveToThread(thread);
 
     connect(worker, &CanBackend::framesReceived, this, &CanBackend::framesReceived);
@@ -202,8 +202,8 @@ QString CanSession::description() const
 
 void CanSession::onThreadFinished()
 {
+    m_threadRunning = false;
     m_worker.clear();
-    m_thread.clear();
     Q_EMIT closed();
 }
 

@@ -48,7 +48,9 @@ private:
     CanBackendFactory m_factory;
     std::shared_ptr<std::atomic<int>> m_pending;
     QPointer<SessionWorker> m_worker;
-    QPointer<QThread> m_thread;
+    // From open until the thread's finish reached this thread. The guarded pointers cannot
+    // say it: the worker dies on the session thread before `closed` is due here.
+    bool m_threadRunning = false;
     bool m_open = false;
     QString m_description;
 };
