@@ -4,6 +4,8 @@
 
 namespace vtl {
 
+Q_LOGGING_CATEGORY(lcCan, "vtl.can")
+
 namespace {
 
 // Most connections to the backend signals cross threads, so the argument types must be

@@ -3,6 +3,7 @@
 #include "core/can/canframe.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -59,6 +60,9 @@ Q_SIGNALS:
 private:
     std::shared_ptr<CanTransmitState> m_transmitState;
 };
+
+// Diagnostics of the CAN layers ("vtl.can"): shutdown delays and the like.
+Q_DECLARE_LOGGING_CATEGORY(lcCan)
 
 // "CAN 总线关闭，未发送报文", translated: every frame refused or failed because the bus is off.
 QString canBusOffText();

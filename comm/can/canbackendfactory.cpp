@@ -37,11 +37,6 @@ VirtualBusRegistry &virtualBusRegistry()
     return *registry;
 }
 
-QString virtualText(const char *source)
-{
-    return QCoreApplication::translate("VirtualCanBackend", source);
-}
-
 // The in-process bus: loopback for an empty device or "loopback", otherwise every backend
 // that opened the same (case-folded) name, in whatever thread, shares one bus.
 class VirtualCanBackend final : public CanBackend
@@ -90,7 +85,7 @@ public:
     {
         if (!m_open.load()) {
             if (error)
-                *error = virtualText("CAN 未连接");
+                *error = QCoreApplication::translate("VirtualCanBackend", "CAN 未连接");
             return false;
         }
         CanFrame confirmed = frame;
@@ -116,8 +111,8 @@ public:
     QString description() const override
     {
         if (m_busName.isEmpty())
-            return virtualText("虚拟 CAN 回环");
-        return virtualText("虚拟 CAN %1").arg(m_busName);
+            return QCoreApplication::translate("VirtualCanBackend", "虚拟 CAN 回环");
+        return QCoreApplication::translate("VirtualCanBackend", "虚拟 CAN %1").arg(m_busName);
     }
 
 private:

@@ -1,15 +1,11 @@
 #include "comm/can/canpollingbackend.h"
 
 #include <QDateTime>
-#include <QLoggingCategory>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
 #include <utility>
 
 namespace vtl {
-
-Q_LOGGING_CATEGORY(lcCanPolling, "vtl.can")
 
 CanPollingBackend::CanPollingBackend() = default;
 
@@ -21,7 +17,7 @@ CanPollingBackend::~CanPollingBackend()
 bool CanPollingBackend::send(const CanFrame &frame, QString *error)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_running.load() || transmitState()->closing.load()) {
             if (error)
                 *error = tr("CAN 通道未打开");
@@ -38,7 +34,7 @@ bool CanPollingBackend::send(const CanFrame &frame, QString *error)
             return false;
         }
         m_queue.append(frame);
-        m_wakeup.wakeOne();
+        m_wakeup.notify_one();
     }
     wake();
     return true;
@@ -52,9 +48,9 @@ bool CanPollingBackend::recoverBus(QString &error)
 
 void CanPollingBackend::waitForEvents(int ms)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_queue.isEmpty() && m_running.load() && !(m_workerState && m_workerState->closing.load()))
-        m_wakeup.wait(&m_mutex, QDeadlineTimer(ms, Qt::CoarseTimer));
+        m_wakeup.wait_for(lock, std::chrono::milliseconds(ms));
 }
 
 void CanPollingBackend::wake() {}
@@ -64,7 +60,7 @@ void CanPollingBackend::startWorker()
     stopWorker();
     std::shared_ptr<CanTransmitState> state = transmitState();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_busState = int(CanBusState::Normal);
         m_workerState = state;
     }
@@ -80,21 +76,21 @@ void CanPollingBackend::stopWorker()
     if (!m_worker)
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_running.store(false);
-        m_wakeup.wakeAll();
+        m_wakeup.notify_all();
     }
     wake();
     if (!m_worker->wait(kStopReportMs)) {
         // The worker is inside an adapter call. The channel must not be released beneath
         // it, so the wait goes on; the log names the channel that holds up its close.
-        qCWarning(lcCanPolling).noquote()
+        qCWarning(lcCan).noquote()
             << tr("CAN 通道 %1 未能在 %2 毫秒内停止").arg(m_workerName, QString::number(kStopReportMs));
         m_worker->wait();
     }
     delete m_worker;
     m_worker = nullptr;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
     m_received.clear();
     m_sent.clear();
@@ -106,7 +102,7 @@ void CanPollingBackend::stopWorker()
 
 void CanPollingBackend::reportBusState(int state)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_workerState)
         changeBusStateLocked(state, *m_workerState);
 }
@@ -152,7 +148,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
     while (shouldRun(state)) {
         QList<CanFrame> batch;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             batch.swap(m_queue);
         }
         for (const CanFrame &frame : std::as_const(batch)) {
@@ -167,7 +163,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
                 sent.append(done);
                 continue;
             }
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             failFrameLocked(frame, error);
         }
         if (!shouldRun(state))
@@ -175,7 +171,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
 
         QString error;
         if (!pollReceive(received, error)) {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_fatal = error;
             m_running.store(false);
         }
@@ -192,7 +188,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
             nextStateCheck = now + kStateCheckMs;
             const int s = busState();
             {
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 changeBusStateLocked(s, state);
             }
             queueEvents(received, sent);
@@ -203,7 +199,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
                 nextRecovery = recoveryNow + kRecoveryMs;
                 QString recoveryError;
                 if (!recoverBus(recoveryError) && !recoveryError.isEmpty()) {
-                    QMutexLocker lock(&m_mutex);
+                    std::lock_guard<std::mutex> lock(m_mutex);
                     if (m_messages.size() < kWaitingReportLimit)
                         m_messages.append(recoveryError);
                 }
@@ -222,7 +218,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
 
 void CanPollingBackend::queueEvents(QList<CanFrame> &received, QList<CanFrame> &sent)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_received.append(received);
     m_sent.append(sent);
     received.clear();
@@ -245,7 +241,7 @@ void CanPollingBackend::deliver()
     bool stateChanged = false;
     int state = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_deliveryPosted = false;
         received.swap(m_received);
         sent.swap(m_sent);

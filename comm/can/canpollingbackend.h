@@ -2,11 +2,11 @@
 
 #include "comm/can/canbackend.h"
 
-#include <QMutex>
 #include <QStringList>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -76,8 +76,10 @@ private:
     std::shared_ptr<CanTransmitState> m_workerState;
     QString m_workerName;
     std::atomic<bool> m_running{false};
-    QMutex m_mutex;
-    QWaitCondition m_wakeup;
+    // Standard primitives rather than Qt's: the thread sanitizer sees them whole, including
+    // the release and re-acquisition inside a wait.
+    std::mutex m_mutex;
+    std::condition_variable m_wakeup;
     QList<CanFrame> m_queue;
     QList<CanFrame> m_received;
     QList<CanFrame> m_sent;

@@ -1,12 +1,9 @@
 #include "comm/can/cansession.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QThread>
 
 namespace vtl {
-
-Q_LOGGING_CATEGORY(lcCanSession, "vtl.can")
 
 // Lives on the session thread and owns the adapter backend there.
 class SessionWorker : public CanBackend
@@ -112,7 +109,7 @@ bool CanSession::open(const CanSettings &settings, QString *error)
             thread->quit();
             // Quit goes on without a session that hangs in its adapter; the log names it.
             if (!thread->wait(kQuitWaitMs))
-                qCWarning(lcCanSession).noquote()
+                qCWarning(lcCan).noquote()
                     << tr("CAN 会话 %1 未能在 %2 毫秒内停止").arg(name, QString::number(kQuitWaitMs));
         });
     }

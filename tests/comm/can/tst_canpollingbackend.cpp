@@ -3,6 +3,7 @@
 #include "comm/can/canpollingbackend.h"
 #include "comm/can/cansettings.h"
 #include "comm/can/fakecanbackends.h"
+#include "common/tsanhandover.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -135,6 +136,7 @@ class TstCanPollingBackend : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { vtltest::installTsanQtHandOver(); }
     void refusesBeforeStart();
     void refusesBeyondQueueLimit();
     void failsQueuedFramesAtBusOff_data();
@@ -246,8 +248,10 @@ void TstCanPollingBackend::countsBusOffEpochs()
     backend.reportState(int(CanBusState::Normal));
     QTRY_COMPARE(states.last().at(0).value<CanBusState>(), CanBusState::Normal);
     QVERIFY(!state.busOff.load());
-    // A new worker starts with the bus up.
+    // A new worker starts with the bus up (and the adapter says so too).
     backend.reportState(int(CanBusState::BusOff));
+    QVERIFY(backend.transmitState()->busOff.load());
+    backend.state.store(int(CanBusState::Normal));
     QVERIFY(backend.open(CanSettings(), nullptr));
     QVERIFY(!backend.transmitState()->busOff.load());
     QVERIFY(backend.send(canFrame(0x1), nullptr));

@@ -3,6 +3,7 @@
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/cansession.h"
 #include "comm/can/fakecanbackends.h"
+#include "common/tsanhandover.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -100,6 +101,7 @@ class TstCanSession : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { vtltest::installTsanQtHandOver(); }
     void exchangesFramesOverNamedBus();
     void confirmsBeforeLoopingBack();
     void reportsOpenFailures_data();
@@ -116,7 +118,14 @@ private Q_SLOTS:
 
 void TstCanSession::exchangesFramesOverNamedBus()
 {
+#if defined(__SANITIZE_THREAD__)
+    // When the receiving thread lags thousands of frames behind, the sanitizer's history no
+    // longer holds the sender's side of Qt's (uninstrumented) hand-over and it reports the
+    // frame; the full count runs in the other builds.
+    const quint32 count = 1000;
+#else
     const quint32 count = 100000;
+#endif
     CanSession a(createCanBackend);
     CanSession b(createCanBackend);
     QVERIFY(openAndWait(a, canSettings(kVirtual, QStringLiteral("Bus1"))));

@@ -4,6 +4,7 @@
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/cansession.h"
 #include "comm/can/fakecanbackends.h"
+#include "common/tsanhandover.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ class TstCanSessionQuit : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { vtltest::installTsanQtHandOver(); }
     void quitReturnsWithSessionsOpen();
 };
 

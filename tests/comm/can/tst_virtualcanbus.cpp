@@ -3,6 +3,7 @@
 #include "comm/can/canbackend.h"
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/fakecanbackends.h"
+#include "common/tsanhandover.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +39,7 @@ class TstVirtualCanBus : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { vtltest::installTsanQtHandOver(); }
     void loopsBackInOrder_data();
     void loopsBackInOrder();
     void sharesNamedBusAcrossLetterCase();
