@@ -144,7 +144,7 @@ double runRelay(int members, qint64 frames)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     for (auto &sink : sinks)
         QMetaObject::invokeMethod(sink.get(), [&sink] { sink.reset(); }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(&relay, [&relay] { relay.moveToThread(qApp->thread()); },
+    QMetaObject::invokeMethod(&relay, [&relay] { relay.moveToThread(QCoreApplication::instance()->thread()); },
                               Qt::BlockingQueuedConnection);
     stopThreads(threads);
     return seconds;

@@ -44,7 +44,7 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
     QVERIFY(onBus.send(vtltest::canFrame(0x1), nullptr));
 
     QTest::ignoreMessage(QtWarningMsg, "CAN 会话 hang/dev/0 未能在 3000 毫秒内停止");
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(QCoreApplication::exec(), 0);
