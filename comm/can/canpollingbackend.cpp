@@ -92,12 +92,7 @@ void CanPollingBackend::stopWorker()
     m_worker = nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
-    m_received.clear();
-    m_sent.clear();
-    m_failures.clear();
-    m_messages.clear();
-    m_fatal.clear();
-    m_stateChanged = false;
+    m_events = Events();
 }
 
 void CanPollingBackend::reportBusState(int state)
@@ -116,8 +111,8 @@ void CanPollingBackend::failFrameLocked(const CanFrame &frame, const QString &me
 {
     // Tracked frames are always reported so that the sender's bookkeeping stays complete;
     // untracked ones only while few wait, so that a dead adapter cannot flood the receiver.
-    if (frame.txSequence != 0 || frame.transferId != 0 || m_failures.size() < kWaitingReportLimit)
-        m_failures.append({frame, message});
+    if (frame.txSequence != 0 || frame.transferId != 0 || m_events.failures.size() < kWaitingReportLimit)
+        m_events.failures.append({frame, message});
 }
 
 void CanPollingBackend::changeBusStateLocked(int state, CanTransmitState &transmit)
@@ -125,7 +120,7 @@ void CanPollingBackend::changeBusStateLocked(int state, CanTransmitState &transm
     if (state == m_busState)
         return;
     m_busState = state;
-    m_stateChanged = true;
+    m_events.stateChanged = true;
     const bool off = state == int(CanBusState::BusOff);
     const bool wasOff = transmit.busOff.exchange(off);
     if (!off)
@@ -172,7 +167,7 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
         QString error;
         if (!pollReceive(received, error)) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_fatal = error;
+            m_events.fatal = error;
             m_running.store(false);
         }
         const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
@@ -200,8 +195,8 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
                 QString recoveryError;
                 if (!recoverBus(recoveryError) && !recoveryError.isEmpty()) {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    if (m_messages.size() < kWaitingReportLimit)
-                        m_messages.append(recoveryError);
+                    if (m_events.messages.size() < kWaitingReportLimit)
+                        m_events.messages.append(recoveryError);
                 }
                 queueEvents(received, sent);
             }
@@ -219,62 +214,56 @@ void CanPollingBackend::runWorker(const std::shared_ptr<CanTransmitState> &state
 void CanPollingBackend::queueEvents(QList<CanFrame> &received, QList<CanFrame> &sent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_received.append(received);
-    m_sent.append(sent);
+    m_events.received.append(received);
+    m_events.sent.append(sent);
     received.clear();
     sent.clear();
-    const bool pending = !m_received.isEmpty() || !m_sent.isEmpty() || !m_failures.isEmpty()
-                         || !m_messages.isEmpty() || !m_fatal.isEmpty() || m_stateChanged;
-    if (!pending || m_deliveryPosted)
+    if (m_events.isEmpty() || m_deliveryPosted)
         return;
     m_deliveryPosted = true;
     QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
+bool CanPollingBackend::Events::isEmpty() const
+{
+    return received.isEmpty() && sent.isEmpty() && failures.isEmpty() && messages.isEmpty()
+           && fatal.isEmpty() && !stateChanged;
+}
+
 void CanPollingBackend::deliver()
 {
-    QList<CanFrame> received;
-    QList<CanFrame> sent;
-    QList<Failure> failures;
-    QStringList messages;
-    QString fatal;
-    bool stateChanged = false;
+    Events events;
     int state = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_deliveryPosted = false;
-        received.swap(m_received);
-        sent.swap(m_sent);
-        failures.swap(m_failures);
-        messages.swap(m_messages);
-        fatal.swap(m_fatal);
-        stateChanged = std::exchange(m_stateChanged, false);
+        std::swap(events, m_events);
         state = m_busState;
     }
     // A receiver may close or delete this backend from any slot.
     const QPointer<CanPollingBackend> self(this);
-    if (!sent.isEmpty())
-        Q_EMIT framesSent(sent);
+    if (!events.sent.isEmpty())
+        Q_EMIT framesSent(events.sent);
     if (!self)
         return;
-    if (!received.isEmpty())
-        Q_EMIT framesReceived(received);
+    if (!events.received.isEmpty())
+        Q_EMIT framesReceived(events.received);
     if (!self)
         return;
-    if (stateChanged)
+    if (events.stateChanged)
         Q_EMIT busStateChanged(CanBusState(state));
-    for (const Failure &failure : std::as_const(failures)) {
+    for (const Failure &failure : std::as_const(events.failures)) {
         if (!self)
             return;
         Q_EMIT frameSendFailed(failure.frame, failure.message);
     }
-    for (const QString &message : std::as_const(messages)) {
+    for (const QString &message : std::as_const(events.messages)) {
         if (!self)
             return;
         Q_EMIT sendFailed(message);
     }
-    if (self && !fatal.isEmpty())
-        Q_EMIT failed(fatal);
+    if (self && !events.fatal.isEmpty())
+        Q_EMIT failed(events.fatal);
 }
 
 } // namespace vtl

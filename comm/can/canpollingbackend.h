@@ -62,6 +62,18 @@ private:
         CanFrame frame;
         QString message;
     };
+    // What the worker learnt and the backend's thread has not yet reported.
+    struct Events
+    {
+        QList<CanFrame> received;
+        QList<CanFrame> sent;
+        QList<Failure> failures;
+        QStringList messages; // frame-less send errors, at most kWaitingReportLimit
+        QString fatal;
+        bool stateChanged = false;
+
+        bool isEmpty() const;
+    };
 
     bool shouldRun(const CanTransmitState &state) const;
     void runWorker(const std::shared_ptr<CanTransmitState> &state);
@@ -81,12 +93,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wakeup;
     QList<CanFrame> m_queue;
-    QList<CanFrame> m_received;
-    QList<CanFrame> m_sent;
-    QList<Failure> m_failures;
-    QStringList m_messages;
-    QString m_fatal;
-    bool m_stateChanged = false;
+    Events m_events;
     int m_busState = 0;
     bool m_deliveryPosted = false;
 };
