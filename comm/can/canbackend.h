@@ -25,9 +25,9 @@ enum class CanBusState {
 // polling thread); the only state they all touch, hence atomics and no lock.
 struct CanTransmitState
 {
-    std::atomic<bool> closing{false};           // set once when the channel closes, never reset
-    std::atomic<bool> busOff{false};            // the adapter is bus off and has not left it
-    std::atomic<quint64> busOffEpoch{0};        // entries into bus-off since this state was made
+    std::atomic<bool> closing{false};    // set once when the channel closes, never reset
+    std::atomic<bool> busOff{false};     // the adapter is bus off and has not left it
+    std::atomic<quint64> busOffEpoch{0}; // entries into bus-off since this state was made
 };
 
 // One channel of one CAN adapter. Everything after `open` arrives as signals: an accepted
