@@ -24,8 +24,13 @@ function(vtl_add_tests)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         add_test(NAME ${_target} COMMAND ${_target})
+        set(_env "QT_QPA_PLATFORM=offscreen")
+        if(VTL_SANITIZE_THREAD)
+            # Qt itself is not instrumented; see tests/tsan.supp.
+            list(APPEND _env "TSAN_OPTIONS=ignore_noninstrumented_modules=1 history_size=7 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+        endif()
         set_tests_properties(${_target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "${_env}"
             TIMEOUT 300)
     endforeach()
 endfunction()
