@@ -209,7 +209,7 @@ QString SerialLink::description() const
 {
     if (isVirtualSerialPort(m_settings.portName))
         return serialPortLabel(m_settings.portName);
-    return QStringLiteral("%1 @ %2").arg(m_settings.portName).arg(m_settings.baudRate);
+    return QStringLiteral("%1 @ %2").arg(m_settings.portName, QString::number(m_settings.baudRate));
 }
 
 bool SerialLink::isConnected() const

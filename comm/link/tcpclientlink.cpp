@@ -40,7 +40,7 @@ bool TcpClientLink::isConnecting() const
 
 QString TcpClientLink::description() const
 {
-    return QStringLiteral("TCP %1:%2").arg(m_host).arg(m_port);
+    return QStringLiteral("TCP %1:%2").arg(m_host, QString::number(m_port));
 }
 
 bool TcpClientLink::isConnected() const
@@ -126,7 +126,7 @@ void TcpClientLink::onConnectTimeout()
     if (!isConnecting())
         return;
     m_socket.abort();
-    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host).arg(m_port));
+    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host, QString::number(m_port)));
     Q_EMIT connectedChanged(false);
 }
 

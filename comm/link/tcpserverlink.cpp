@@ -37,7 +37,7 @@ bool TcpServerLink::listen(const QString &address, quint16 port, QString *error)
     if (!m_server.listen(host, port))
         return setError(error, m_server.errorString());
     Q_EMIT connectedChanged(true);
-    Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString()).arg(m_server.serverPort()));
+    Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString(), QString::number(m_server.serverPort())));
     return true;
 }
 

@@ -193,9 +193,9 @@ void UdpLink::onSocketError()
 QString UdpLink::description() const
 {
     const QString target = hasRemote()
-        ? QStringLiteral("%1:%2").arg(m_remoteHostText).arg(m_remotePort)
+        ? QStringLiteral("%1:%2").arg(m_remoteHostText, QString::number(m_remotePort))
         : tr("最后发送方");
-    return QStringLiteral("UDP :%1 → %2").arg(m_socket.localPort()).arg(target);
+    return QStringLiteral("UDP :%1 → %2").arg(QString::number(m_socket.localPort()), target);
 }
 
 bool UdpLink::isConnected() const

@@ -84,7 +84,7 @@ bool MqttLink::configure(const MqttSettings &settings, QString *error)
 
 QString MqttLink::description() const
 {
-    return QStringLiteral("MQTT %1:%2").arg(m_settings.host).arg(m_settings.port);
+    return QStringLiteral("MQTT %1:%2").arg(m_settings.host, QString::number(m_settings.port));
 }
 
 bool MqttLink::isConnected() const

@@ -186,25 +186,36 @@ public:
         for (int fd : m_fds)
             ::close(fd);
     }
-    quint16 open()
+    // On 127.0.0.1, or on ::1 when ipv6 is set.
+    quint16 open(bool ipv6 = false)
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int family = ipv6 ? AF_INET6 : AF_INET;
+        const int listener = ::socket(family, SOCK_STREAM, 0);
         m_fds.push_back(listener);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(listener, 0) != 0
-            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        sockaddr_storage storage{};
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        if (ipv6) {
+            a6->sin6_family = AF_INET6;
+            a6->sin6_addr = in6addr_loopback;
+        } else {
+            a4->sin_family = AF_INET;
+            a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        auto *a = reinterpret_cast<sockaddr *>(&storage);
+        const socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        socklen_t len = size;
+        if (::bind(listener, a, len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, a, &len) != 0)
             return 0;
         // Fill the queue; later handshakes are left unanswered.
         for (int i = 0; i < 4; ++i) {
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            const int c = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
             m_fds.push_back(c);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            ::connect(c, a, size);
         }
         QTest::qWait(50);
-        return ntohs(a.sin_port);
+        return ntohs(ipv6 ? a6->sin6_port : a4->sin_port);
     }
 
 private:

@@ -207,6 +207,11 @@ void TestSerialLink::missingPortFails()
     QVERIFY(!link.isConnected());
     QVERIFY(changes.isEmpty());
     QVERIFY(!link.send("x"));
+
+    // The port name is text: placeholders in it stay as written.
+    const QString odd = dir.filePath(QStringLiteral("x%1 %2 %%"));
+    QVERIFY(!link.open(settingsFor(odd, 19200), &error));
+    QCOMPARE(link.description(), odd + QStringLiteral(" @ 19200"));
 }
 
 void TestSerialLink::availablePortsEndWithVirtualPair()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void echoesThroughThePeer();
     void everyConnectionGetsANewToken();
     void refusedAttemptReportsOnlyTheError();
+    void attemptTimesOut_data();
     void attemptTimesOut();
     void closeDuringAttemptEmitsOnce();
     void namedLinkAcceptsOnlyItsName();
@@ -104,17 +105,29 @@ void TestTcpClientLink::refusedAttemptReportsOnlyTheError()
     QVERIFY(!link.isConnected());
 }
 
+void TestTcpClientLink::attemptTimesOut_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("IPv4") << "127.0.0.1" << false;
+    // The scope of an IPv6 address is written with "%": text, not a placeholder.
+    QTest::newRow("scoped IPv6") << "::1%1" << true;
+}
+
 void TestTcpClientLink::attemptTimesOut()
 {
+    QFETCH(QString, host);
+    QFETCH(bool, ipv6);
     linktest::HangingPort hanging;
-    const quint16 port = hanging.open();
+    const quint16 port = hanging.open(ipv6);
     QVERIFY(port);
     QuickTimeoutLink link(150);
     Transcript t(&link);
-    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    link.connectToHost(host, port);
+    const QString target = host + QLatin1Char(':') + QString::number(port);
+    QCOMPARE(link.description(), QStringLiteral("TCP ") + target);
     QTRY_VERIFY_WITH_TIMEOUT(t.lines.size() >= 2, 5000);
-    QCOMPARE(t.take(), (QStringList{zh("error TCP 连接超时 (127.0.0.1:%1) @").arg(port),
-                                    "disconnected"}));
+    QCOMPARE(t.take(), (QStringList{zh("error TCP 连接超时 (%1) @").arg(target), "disconnected"}));
     QVERIFY(!link.isConnecting());
     QTest::qWait(50);
     QVERIFY(t.lines.isEmpty());

@@ -71,6 +71,8 @@ void TestTcpServerLink::listenAddresses_data()
     QTest::newRow("loopback") << "127.0.0.1" << true << "127.0.0.1";
     QTest::newRow("any, with blanks") << "  0.0.0.0 " << true << "0.0.0.0";
     QTest::newRow("empty is any") << "" << true << "0.0.0.0";
+    // The scope of an IPv6 address is written with "%": text, not a placeholder.
+    QTest::newRow("scoped loopback") << "::1%1" << true << "::1%1";
     QTest::newRow("host names are not resolved")
         << " localhost " << false << zh("无效的监听地址: localhost");
     QTest::newRow("garbage") << "300.1.1.1" << false << zh("无效的监听地址: 300.1.1.1");
@@ -92,7 +94,7 @@ void TestTcpServerLink::listenAddresses()
         QVERIFY(!link.isConnected());
         return;
     }
-    QCOMPARE(t.take(), (QStringList{"connected", zh("info 正在监听 %1:%2 @").arg(text).arg(link.serverPort())}));
+    QCOMPARE(t.take(), (QStringList{"connected", zh("info 正在监听 %1:%2 @").arg(text, QString::number(link.serverPort()))}));
     QCOMPARE(link.description(), zh("TCP 服务端 :%1").arg(link.serverPort()));
     QVERIFY(link.isConnected());
     QVERIFY(!link.canSend());

@@ -115,6 +115,11 @@ void TestUdpLink::remoteWithSystemPort()
     QVERIFY(!link.configure(0, QStringLiteral("127.0.0.1"), 0));
     QVERIFY(link.isConnected());
     QCOMPARE(changes.size(), 2);
+
+    // A scoped IPv6 remote keeps its "%" in the description.
+    QVERIFY2(link.configure(0, QStringLiteral("::1%1"), 9, &error), qPrintable(error));
+    QCOMPARE(link.description(),
+             QStringLiteral("UDP :") + QString::number(link.localPort()) + QStringLiteral(" → ::1%1:9"));
 }
 
 void TestUdpLink::lastSenderBecomesTheDestination()
