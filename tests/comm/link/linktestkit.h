@@ -46,7 +46,7 @@ public:
     // names ("raw", "msg", "unit", ...) left out.
     explicit Transcript(vtl::Link *link, bool withTokens = false, const QString &prefix = QString(),
                         QStringList *sink = nullptr, const QStringList &skip = {})
-        : m_withTokens(withTokens), m_prefix(prefix), m_sink(sink ? sink : &lines), m_skip(skip)
+        : m_link(link), m_withTokens(withTokens), m_prefix(prefix), m_sink(sink ? sink : &lines), m_skip(skip)
     {
         using vtl::DataSource;
         connect(link, &vtl::Link::wireReceived, this,
@@ -87,6 +87,42 @@ public:
 
     QStringList take() { return std::exchange(lines, {}); }
 
+    // A receiver that closes the link: inside the n-th emission whose line starts with this
+    // word ("wire", "closed", "error" ...), after recording it, it notes "-- close" and
+    // calls close().
+    void closeAt(const QString &word, int occurrence = 1)
+    {
+        m_closeWord = word;
+        m_closeCountdown = occurrence;
+    }
+    // What followed the close: endpoints and tokens left out, a run of equal lines as
+    // "<line> ×<count>". Empty when the link was not closed.
+    QStringList afterClose() const
+    {
+        const qsizetype at = m_sink->indexOf(QStringLiteral("-- close"));
+        QStringList out;
+        QString last;
+        int run = 0;
+        const auto flush = [&] {
+            if (run > 0)
+                out << (run == 1 ? last : last + QStringLiteral(" ×%1").arg(run));
+        };
+        for (qsizetype i = at < 0 ? m_sink->size() : at + 1; i < m_sink->size(); ++i) {
+            const QString line = m_sink->at(i).section(QStringLiteral(" @"), 0, 0);
+            if (run > 0 && line == last) {
+                ++run;
+                continue;
+            }
+            flush();
+            last = line;
+            run = 1;
+        }
+        flush();
+        return out;
+    }
+    // A line of the test's own, e.g. for a signal of a subclass; a close may follow it too.
+    void note(const QString &line) { put(line); }
+
 private:
     void add(const QString &what, const QByteArray &bytes, const vtl::DataSource &source)
     {
@@ -101,12 +137,20 @@ private:
     }
     bool put(const QString &line)
     {
-        if (m_skip.contains(line.section(QLatin1Char(' '), 0, 0)))
+        const QString word = line.section(QLatin1Char(' '), 0, 0);
+        if (m_skip.contains(word))
             return false;
         *m_sink << m_prefix + line;
+        if (m_closeCountdown > 0 && word == m_closeWord && --m_closeCountdown == 0) {
+            *m_sink << QStringLiteral("-- close");
+            m_link->close();
+        }
         return true;
     }
 
+    vtl::Link *m_link = nullptr;
+    QString m_closeWord;
+    int m_closeCountdown = 0;
     bool m_withTokens = false;
     QString m_prefix;
     QStringList *m_sink = nullptr;

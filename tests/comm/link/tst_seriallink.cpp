@@ -92,6 +92,8 @@ private Q_SLOTS:
     void virtualPair_data();
     void virtualPair();
     void virtualEndFreedOnDestruction();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestSerialLink::carriesBytesBothWaysAt9600Even()
@@ -328,6 +330,66 @@ void TestSerialLink::virtualEndFreedOnDestruction()
     QCoreApplication::processEvents(); // the queued bytes go nowhere, without a crash
     SerialLink c(nullptr, &pair);
     QVERIFY(c.open(settingsFor(QStringLiteral("virtual:B"))));
+}
+
+void TestSerialLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<QString>("phase"); // open, receive, partner closes, DTR (a real port)
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("open: connected") << "open" << "connected"
+                                     << QStringList{"A: canSendChanged", "B: disconnected"};
+    const QStringList receiveEnd{"A: closed", "A: canSendChanged", "B: closed", "B: disconnected"};
+    QTest::newRow("receive: wire") << "receive" << "wire" << receiveEnd;
+    QTest::newRow("receive: raw") << "receive" << "raw" << receiveEnd;
+    QTest::newRow("receive: msg") << "receive" << "msg" << receiveEnd;
+    QTest::newRow("receive: unit") << "receive" << "unit" << receiveEnd;
+    // B's stream ends because A gave its end back; B, closed there, is not told it can no
+    // longer send.
+    QTest::newRow("partner closes: closed") << "partner closes" << "closed"
+                                            << QStringList{"B: disconnected", "A: disconnected"};
+    // Closed while the DTR note is out: never reported as connected.
+    QTest::newRow("DTR: info") << "DTR" << "info" << QStringList{"B: disconnected"};
+}
+
+// A receiver that closes link B inside any signal of its connect and receive paths: B
+// emits nothing after its own close and keeps no source.
+void TestSerialLink::closeInsideEverySignal()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    VirtualSerialPair pair;
+    SerialLink a(nullptr, &pair);
+    SerialLink b(nullptr, &pair);
+    QStringList lines;
+    Transcript ta(&a, false, QStringLiteral("A: "), &lines);
+    Transcript tb(&b, false, QStringLiteral("B: "), &lines);
+    PtyPair pty;
+    if (phase == QLatin1String("DTR")) {
+        QVERIFY2(pty.start(), "socat pty pair");
+        tb.closeAt(signal);
+        QVERIFY(b.open(settingsFor(pty.a, 9600, "8", "None", "1", "DTR/DSR")));
+    } else {
+        QVERIFY(a.open(settingsFor(QStringLiteral("virtual:A"))));
+        if (phase == QLatin1String("open"))
+            tb.closeAt(signal);
+        QVERIFY(b.open(settingsFor(QStringLiteral("virtual:B"))));
+        if (phase == QLatin1String("receive")) {
+            tb.closeAt(signal);
+            QVERIFY(a.send("1,2\n"));
+            QCoreApplication::processEvents();
+        } else if (phase == QLatin1String("partner closes")) {
+            QVERIFY(b.sourceFor().token != 0);
+            tb.closeAt(signal);
+            a.close();
+        }
+    }
+    QVERIFY2(lines.contains(QStringLiteral("-- close")), qPrintable(lines.join(u'|')));
+    QCOMPARE(tb.afterClose(), after);
+    QVERIFY(!b.isConnected());
+    QCOMPARE(b.sourceToken(QString()), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

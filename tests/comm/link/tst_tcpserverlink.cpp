@@ -60,6 +60,8 @@ private Q_SLOTS:
     void twoDevicesAreSeparateEndpoints();
     void disconnectOrderAndReconnectToken();
     void closeDropsEveryClientQuietly();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestTcpServerLink::listenAddresses_data()
@@ -238,6 +240,75 @@ void TestTcpServerLink::closeDropsEveryClientQuietly()
     QVERIFY(lines.contains(QStringLiteral("clients 0")));
     QVERIFY(!link.isConnected());
     QVERIFY(!link.send("x"));
+}
+
+void TestTcpServerLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<QString>("phase"); // listen, accept, receive, hang up
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList dropsClient{"closed", "clients 0", "canSendChanged", "disconnected"};
+    const QStringList ends{"disconnected"};
+    QTest::newRow("listen: connected") << "listen" << "connected" << ends;
+    QTest::newRow("accept: info") << "accept" << "info" << dropsClient;
+    QTest::newRow("accept: clients") << "accept" << "clients" << dropsClient;
+    QTest::newRow("accept: canSendChanged") << "accept" << "canSendChanged" << dropsClient;
+    QTest::newRow("receive: wire") << "receive" << "wire" << dropsClient;
+    QTest::newRow("receive: raw") << "receive" << "raw" << dropsClient;
+    QTest::newRow("receive: msg") << "receive" << "msg" << dropsClient;
+    QTest::newRow("receive: unit") << "receive" << "unit" << dropsClient;
+    QTest::newRow("hang up: info") << "hang up" << "info" << dropsClient;
+    // The client is already out of the table: the close has nobody left to drop, and the
+    // removal reports no count after it.
+    QTest::newRow("hang up: closed") << "hang up" << "closed" << ends;
+    QTest::newRow("hang up: clients") << "hang up" << "clients" << ends;
+    QTest::newRow("hang up: canSendChanged") << "hang up" << "canSendChanged" << ends;
+}
+
+// A receiver that closes the link inside any signal of the connect and receive paths: the
+// link emits nothing after its own close and keeps no source.
+void TestTcpServerLink::closeInsideEverySignal()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    TcpServerLink link;
+    Transcript t(&link);
+    connect(&link, &TcpServerLink::clientCountChanged, this,
+            [&t](int n) { t.note(QStringLiteral("clients %1").arg(n)); });
+    const auto closeNow = [&] { t.closeAt(signal); };
+    const auto closed = [&] { return t.lines.contains(QStringLiteral("-- close")); };
+
+    if (phase == QLatin1String("listen"))
+        closeNow();
+    QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+    QTcpSocket device;
+    QString endpoint;
+    if (!closed()) {
+        if (phase == QLatin1String("accept"))
+            closeNow();
+        device.connectToHost(QHostAddress::LocalHost, link.serverPort());
+        QVERIFY(device.waitForConnected(5000));
+        endpoint = endpointFor(device.localPort());
+        QTRY_VERIFY_WITH_TIMEOUT(closed() || link.clientCount() == 1, 5000);
+    }
+    if (!closed()) {
+        if (phase == QLatin1String("receive")) {
+            closeNow();
+            device.write("1,2\n");
+        } else {
+            closeNow();
+            device.disconnectFromHost();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 5000);
+    }
+    QTest::qWait(30);
+    QCOMPARE(t.afterClose(), after);
+    QVERIFY(!link.isConnected());
+    QCOMPARE(link.clientCount(), 0);
+    if (!endpoint.isEmpty())
+        QCOMPARE(link.sourceToken(endpoint), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestTcpServerLink)

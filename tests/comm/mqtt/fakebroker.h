@@ -53,6 +53,12 @@ public:
         if (m_client)
             m_client->write(bytes);
     }
+    // Ends the client's connection at once, as a broker that goes away does.
+    void dropClient()
+    {
+        if (m_client)
+            m_client->abort();
+    }
 
     QList<SeenPacket> packetsOfType(quint8 type) const
     {
