@@ -215,6 +215,9 @@ void MqttLink::handlePacket(const MqttPacket &packet)
         dropTopicStreams();
         if (!m_sessionUp)
             return; // a receiver of a stream's end closed the link
+        // A clean new session: the old one's unacknowledged subscriptions will never get a
+        // SUBACK, and their ids must not stay taken.
+        m_pendingSubscriptions.clear();
         if (!m_settings.subscribeTopics.isEmpty()) {
             const quint16 id = nextPacketId();
             if (id != 0

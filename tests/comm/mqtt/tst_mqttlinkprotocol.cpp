@@ -287,6 +287,29 @@ private Q_SLOTS:
                     .hasMatch());
     }
 
+    // Every session subscribes with a new packet id. A new session drops the subscriptions
+    // the old one never had acknowledged, so the ids in use stay bounded: past 65535
+    // sessions every one still subscribes.
+    void newSessionFreesUnacknowledgedSubscriptionIds()
+    {
+        FakeBroker broker;
+        broker.answerSubscribe = false;
+        broker.connacksPerConnect = 65535 + 200;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(link.configure(settingsFor(broker, 0, {"in"})));
+        QVERIFY(QTest::qWaitFor([&] { return watch.connected.size() == broker.connacksPerConnect; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(8).size() == broker.connacksPerConnect; }, 10000));
+        const QList<SeenPacket> subscribes = broker.packetsOfType(8);
+        // The ids run on, 65535 followed by 1.
+        QCOMPARE(*mqttPacketId(subscribes.at(0).packet), quint16(1));
+        QCOMPARE(*mqttPacketId(subscribes.at(65534).packet), quint16(65535));
+        QCOMPARE(*mqttPacketId(subscribes.at(65535).packet), quint16(1));
+        QCOMPARE(*mqttPacketId(subscribes.last().packet), quint16(200));
+        QVERIFY(watch.errors.isEmpty());
+        QVERIFY(link.send("x"));
+    }
+
     void closeInsideEverySignal_data()
     {
         QTest::addColumn<QString>("phase"); // session, receive, table full, session drop, suback
