@@ -159,7 +159,8 @@ QString modbusSlaveInitText(const ModbusRegisterImage &image)
         const ModbusSlaveArea &area = image.areas[size_t(i)];
         for (int k = 0; k < area.values.size(); ++k) {
             if (area.values.at(k) != 0)
-                lines.append(QStringLiteral("%1%2=%3").arg(areaCode(i), QString::number(area.start + k), QString::number(area.values.at(k))));
+                lines.append(QStringLiteral("%1%2=%3").arg(areaCode(i), QString::number(area.start + k),
+                                                          QString::number(area.values.at(k))));
         }
     }
     return lines.join(QLatin1Char('\n'));
