@@ -161,6 +161,9 @@ bool SerialLink::open(const SerialSettings &settings, QString *error)
         if (settings.flowControl == QLatin1String("DTR/DSR")) {
             m_port.setDataTerminalReady(true);
             Q_EMIT infoMessage(tr("DTR/DSR 流控以常开 DTR 方式提供"));
+            // A receiver closed the port again (and reported that); the open itself succeeded.
+            if (!m_port.isOpen())
+                return true;
         }
         resetDefaultSource();
         Q_EMIT connectedChanged(true);
@@ -201,7 +204,9 @@ void SerialLink::releaseVirtualEnd()
     m_virtualIndex = -1;
     if (other) {
         other->resetDefaultSource();
-        Q_EMIT other->canSendChanged();
+        // A receiver of the partner's stream end may have closed or deleted it.
+        if (other && other->isConnected())
+            Q_EMIT other->canSendChanged();
     }
 }
 
@@ -209,7 +214,7 @@ QString SerialLink::description() const
 {
     if (isVirtualSerialPort(m_settings.portName))
         return serialPortLabel(m_settings.portName);
-    return QStringLiteral("%1 @ %2").arg(m_settings.portName).arg(m_settings.baudRate);
+    return QStringLiteral("%1 @ %2").arg(m_settings.portName, QString::number(m_settings.baudRate));
 }
 
 bool SerialLink::isConnected() const

@@ -40,7 +40,7 @@ bool TcpClientLink::isConnecting() const
 
 QString TcpClientLink::description() const
 {
-    return QStringLiteral("TCP %1:%2").arg(m_host).arg(m_port);
+    return QStringLiteral("TCP %1:%2").arg(m_host, QString::number(m_port));
 }
 
 bool TcpClientLink::isConnected() const
@@ -97,6 +97,9 @@ void TcpClientLink::onConnected()
     m_connectTimer.stop();
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     resetDefaultSource();
+    // A receiver of the old source's end may have closed the link already.
+    if (!isConnected())
+        return;
     Q_EMIT connectedChanged(true);
 }
 
@@ -110,7 +113,7 @@ void TcpClientLink::onDisconnected()
 void TcpClientLink::onReadyRead()
 {
     // In bounded chunks; an abort by a receiver empties the socket and ends the loop.
-    while (m_socket.bytesAvailable() > 0)
+    while (isConnected() && m_socket.bytesAvailable() > 0)
         receiveBytes(parser(), m_socket.read(kReadChunkBytes), 0);
 }
 
@@ -126,8 +129,10 @@ void TcpClientLink::onConnectTimeout()
     if (!isConnecting())
         return;
     m_socket.abort();
-    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host).arg(m_port));
-    Q_EMIT connectedChanged(false);
+    Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host, QString::number(m_port)));
+    // Unless a receiver started a new attempt meanwhile, which this end must not cut short.
+    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        Q_EMIT connectedChanged(false);
 }
 
 } // namespace vtl

@@ -37,13 +37,17 @@ bool TcpServerLink::listen(const QString &address, quint16 port, QString *error)
     if (!m_server.listen(host, port))
         return setError(error, m_server.errorString());
     Q_EMIT connectedChanged(true);
-    Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString()).arg(m_server.serverPort()));
+    if (!m_server.isListening())
+        return true; // a receiver closed it again; the listen itself succeeded
+    Q_EMIT infoMessage(tr("正在监听 %1:%2").arg(host.toString(), QString::number(m_server.serverPort())));
     return true;
 }
 
 void TcpServerLink::acceptClients()
 {
-    while (m_server.hasPendingConnections()) {
+    // A receiver of each signal may close the link or drop the client.
+    const quint64 session = connectionToken();
+    while (isLive(session) && m_server.hasPendingConnections()) {
         QTcpSocket *socket = m_server.nextPendingConnection();
         if (!socket)
             break;
@@ -64,8 +68,11 @@ void TcpServerLink::acceptClients()
             removeClient(socket);
         });
         Q_EMIT infoMessage(tr("设备已连入: %1").arg(endpoint), endpoint);
+        if (!isLive(session) || !m_clients.contains(socket))
+            continue;
         Q_EMIT clientCountChanged(clientCount());
-        Q_EMIT canSendChanged();
+        if (isLive(session))
+            Q_EMIT canSendChanged();
     }
 }
 
@@ -86,13 +93,23 @@ void TcpServerLink::removeClient(QTcpSocket *socket)
     const auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
+    // Out of the table before anything is emitted, so a receiver that closes the link does
+    // not remove it a second time. Inside close() the server no longer listens and the
+    // counts are still reported; a close by a receiver of these signals ends them.
+    const quint64 session = connectionToken();
+    const bool listening = m_server.isListening();
     const std::shared_ptr<Parser> parser = it->parser;
-    endSource(parser.get());
-    m_clients.remove(socket);
+    m_clients.erase(it);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    endSource(parser.get());
+    const auto closedMeanwhile = [&] { return listening && !isLive(session); };
+    if (closedMeanwhile())
+        return;
     Q_EMIT clientCountChanged(clientCount());
+    if (closedMeanwhile())
+        return;
     Q_EMIT canSendChanged();
 }
 
@@ -124,6 +141,11 @@ QString TcpServerLink::description() const
 bool TcpServerLink::isConnected() const
 {
     return m_server.isListening();
+}
+
+bool TcpServerLink::isLive(quint64 session) const
+{
+    return m_server.isListening() && connectionToken() == session;
 }
 
 bool TcpServerLink::canSend() const

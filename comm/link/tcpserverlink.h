@@ -52,6 +52,8 @@ private:
     void acceptClients();
     void readClient(QTcpSocket *socket);
     QTcpSocket *clientAt(const QString &endpoint) const;
+    // Still listening, and not closed and opened again since the session was noted.
+    bool isLive(quint64 session) const;
 
     QTcpServer m_server;
     QHash<QTcpSocket *, Client> m_clients;

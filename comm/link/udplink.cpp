@@ -150,14 +150,22 @@ void UdpLink::handleDatagram(const QHostAddress &sender, quint16 senderPort,
     m_hasLastSender = true;
     m_lastSenderAddress = sender;
     m_lastSenderPort = senderPort;
-    if (changed && !hasRemote())
+    // A receiver of each signal may close the link; a closed link takes nothing more in.
+    const quint64 session = connectionToken();
+    if (changed && !hasRemote()) {
         Q_EMIT canSendChanged();
+        if (!isLive(session))
+            return;
+    }
 
     const QString key = sender.toString() + QLatin1Char('|') + QString::number(senderPort);
     auto it = m_peers.find(key);
     if (it == m_peers.end()) {
-        if (m_peers.size() >= kMaxPeers)
+        if (m_peers.size() >= kMaxPeers) {
             clearPeers();
+            if (!isLive(session))
+                return;
+        }
         const QString endpoint = endpointText(sender, senderPort);
         std::shared_ptr<Parser> parser = makeParserFor(endpoint);
         if (!parser)
@@ -193,14 +201,19 @@ void UdpLink::onSocketError()
 QString UdpLink::description() const
 {
     const QString target = hasRemote()
-        ? QStringLiteral("%1:%2").arg(m_remoteHostText).arg(m_remotePort)
+        ? QStringLiteral("%1:%2").arg(m_remoteHostText, QString::number(m_remotePort))
         : tr("最后发送方");
-    return QStringLiteral("UDP :%1 → %2").arg(m_socket.localPort()).arg(target);
+    return QStringLiteral("UDP :%1 → %2").arg(QString::number(m_socket.localPort()), target);
 }
 
 bool UdpLink::isConnected() const
 {
     return m_bound;
+}
+
+bool UdpLink::isLive(quint64 session) const
+{
+    return m_bound && connectionToken() == session;
 }
 
 bool UdpLink::canSend() const

@@ -59,6 +59,8 @@ private:
     };
 
     bool hasRemote() const { return !m_remoteAddress.isNull(); }
+    // Still bound, and not closed and bound again since the session was noted.
+    bool isLive(quint64 session) const;
     void readPending();
     void onSocketError();
 

@@ -18,7 +18,8 @@ struct ModbusMap;
 // order is held as its label ("大端(AB CD)" ...) when recognised, else as read.
 struct ModbusMapPoint
 {
-    enum Access { R = 0, RW = 1, W = 2 };
+    // A fixed type: a value outside the three (a damaged record) is legal and reads as unknown.
+    enum Access : int { R = 0, RW = 1, W = 2 };
 
     QString key;
     QString name;

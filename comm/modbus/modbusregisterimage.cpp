@@ -37,12 +37,16 @@ const ModbusSlaveArea *areaOf(const ModbusRegisterImage &image, const QString &a
     return index < 0 ? nullptr : &image.areas[size_t(index)];
 }
 
-// Digit by digit, so that any Unicode decimal digit counts; none above 65535.
+// Code point by code point, so that any Unicode decimal digit counts, those outside the
+// BMP (two UTF-16 units each) too; none above 65535.
 std::optional<int> readDigits(const QString &digits)
 {
     int value = 0;
-    for (const QChar c : digits) {
-        value = value * 10 + c.digitValue();
+    for (const uint c : digits.toUcs4()) {
+        const int digit = QChar::digitValue(char32_t(c));
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 10 + digit;
         if (value > 65535)
             return std::nullopt;
     }
@@ -155,7 +159,8 @@ QString modbusSlaveInitText(const ModbusRegisterImage &image)
         const ModbusSlaveArea &area = image.areas[size_t(i)];
         for (int k = 0; k < area.values.size(); ++k) {
             if (area.values.at(k) != 0)
-                lines.append(QStringLiteral("%1%2=%3").arg(areaCode(i)).arg(area.start + k).arg(area.values.at(k)));
+                lines.append(QStringLiteral("%1%2=%3").arg(areaCode(i), QString::number(area.start + k),
+                                                          QString::number(area.values.at(k))));
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -208,15 +213,14 @@ std::optional<QJsonObject> modbusSlavePropertiesFromMap(const ModbusMap &map, QS
         result.insert(QString::fromLatin1(areaKey(i, "Start")), end == 0 ? 0 : int(lowest));
         result.insert(QString::fromLatin1(areaKey(i, "Count")), int(std::min<qint64>(span, kModbusSlaveMaxAreaCount)));
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-            lines.append(QStringLiteral("%1%2=%3").arg(code).arg(it.key()).arg(it.value()));
+            lines.append(QStringLiteral("%1%2=%3").arg(code, QString::number(it.key()), QString::number(it.value())));
     }
     result.insert(QStringLiteral("slaveInit"), lines.join(QLatin1Char('\n')));
     if (warning) {
         *warning = tooWide.isEmpty()
             ? QString()
             : translateText("%1 的地址跨度超过 %2，仅前 %2 个地址可用")
-                  .arg(tooWide.join(QStringLiteral(", ")))
-                  .arg(kModbusSlaveMaxAreaCount);
+                  .arg(tooWide.join(QStringLiteral(", ")), QString::number(kModbusSlaveMaxAreaCount));
     }
     return result;
 }

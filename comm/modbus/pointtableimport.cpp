@@ -1,6 +1,7 @@
 #include "comm/modbus/pointtableimport.h"
 
 #include "comm/modbus/modbusenumtext.h"
+#include "core/common/decimaltext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/textcodec.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -47,21 +47,11 @@ const QHash<QString, QString> &aliasLookup()
     return lookup;
 }
 
-std::optional<qint64> decimalInteger(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
+// No group separators: "1,234" in a ";"-separated file is a mistake, not 1234.
 std::optional<double> finiteNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<double> value = parseDecimalReal(text);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
@@ -424,7 +414,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
             const QString text = cell(key).trimmed();
             if (text.isEmpty())
                 continue;
-            const std::optional<qint64> value = decimalInteger(text);
+            const std::optional<qint64> value = parseDecimalInt64(text);
             if (!value)
                 return fail(rowMessage(key));
             device.insert(QString::fromLatin1(key), *value);
@@ -456,7 +446,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         int bit = address->bit;
         const QString bitCell = cell("bit").trimmed();
         if (!bitCell.isEmpty()) {
-            const std::optional<qint64> value = decimalInteger(bitCell);
+            const std::optional<qint64> value = parseDecimalInt64(bitCell);
             const bool fits = value && *value >= INT_MIN && *value <= INT_MAX;
             if (!fits || (address->bit >= 0 && *value != address->bit))
                 issue("bit");

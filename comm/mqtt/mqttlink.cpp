@@ -84,7 +84,7 @@ bool MqttLink::configure(const MqttSettings &settings, QString *error)
 
 QString MqttLink::description() const
 {
-    return QStringLiteral("MQTT %1:%2").arg(m_settings.host).arg(m_settings.port);
+    return QStringLiteral("MQTT %1:%2").arg(m_settings.host, QString::number(m_settings.port));
 }
 
 bool MqttLink::isConnected() const
@@ -213,6 +213,11 @@ void MqttLink::handlePacket(const MqttPacket &packet)
         m_wasConnected = true;
         m_backoffMs = m_timings.firstBackoffMs;
         dropTopicStreams();
+        if (!m_sessionUp)
+            return; // a receiver of a stream's end closed the link
+        // A clean new session: the old one's unacknowledged subscriptions will never get a
+        // SUBACK, and their ids must not stay taken.
+        m_pendingSubscriptions.clear();
         if (!m_settings.subscribeTopics.isEmpty()) {
             const quint16 id = nextPacketId();
             if (id != 0
@@ -285,7 +290,7 @@ void MqttLink::handlePacket(const MqttPacket &packet)
             return;
         const QStringList topics = m_pendingSubscriptions.take(*id);
         const int codes = int(qMin<qsizetype>(packet.body.size() - 2, topics.size()));
-        for (int i = 0; i < codes; ++i) {
+        for (int i = 0; i < codes && m_sessionUp; ++i) {
             if (quint8(packet.body.at(2 + i)) == 0x80)
                 Q_EMIT errorOccurred(tr("订阅 %1 失败").arg(topics.at(i)), QString());
         }
@@ -317,8 +322,11 @@ void MqttLink::deliverPublish(const MqttPublish &publish)
     const QString key = collapseSessionTopic(publish.topic, m_settings.sessionId);
     std::shared_ptr<Parser> parser = m_topicStreams.value(key);
     if (!parser) {
-        if (m_topicStreams.size() >= kMqttMaxTopicStreams)
+        if (m_topicStreams.size() >= kMqttMaxTopicStreams) {
             dropTopicStreams();
+            if (!m_sessionUp)
+                return; // a receiver of a stream's end closed the link
+        }
         parser = std::shared_ptr<Parser>(makeParserFor(key));
         if (!parser)
             return;
@@ -419,6 +427,10 @@ void MqttLink::reconnectLater(const QString &reason)
     stopSessionTimers();
     const QHash<quint16, InFlight> lost = forgetSession();
     abortSocket();
+    // A receiver of a stream's end closed the link: close() has reported the end and the
+    // publishes still in flight, and there is no reconnection to announce.
+    if (!m_active)
+        return;
     QString message = tr("MQTT 连接断开，正在重连");
     if (!reason.isEmpty())
         message += QStringLiteral(": ") + reason;

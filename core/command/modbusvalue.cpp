@@ -4,8 +4,6 @@
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -21,21 +19,6 @@ namespace {
 // Largest doubles below the limits, so that a double compared with them never overflows
 // the integer or single-precision conversion that follows.
 double belowPowerOfTwo(int exponent) { return std::nextafter(std::ldexp(1.0, exponent), 0.0); }
-
-// A whole decimal number in C syntax: sign, digits with an optional point, exponent.
-std::optional<double> decimalNumber(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    // Overflowing exponents come back as infinite; callers refuse them as not finite.
-    if (!ok && !std::isinf(value))
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -226,7 +209,7 @@ std::optional<QList<quint16>> encodeModbusValue(const QString &text, const QStri
     if (scaled || isFloat) {
         if (scaled && (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset)))
             return invalid();
-        const std::optional<double> number = decimalNumber(trimmed);
+        const std::optional<double> number = parseDecimalReal(trimmed);
         if (!number)
             return invalid();
         raw = scaled ? (*number - offset) / scale : *number;

@@ -1,5 +1,8 @@
 #include "core/common/decimaltext.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace vtl {
 
 namespace {
@@ -20,7 +23,47 @@ std::optional<quint64> decimalMagnitude(QStringView digits)
     return value;
 }
 
+qsizetype skipDigits(QStringView text, qsizetype i)
+{
+    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9')
+        ++i;
+    return i;
+}
+
 } // namespace
+
+std::optional<double> parseDecimalReal(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    const qsizetype whole = skipDigits(text, i);
+    qsizetype end = whole;
+    bool digits = whole > i;
+    if (end < text.size() && text.at(end) == u'.') {
+        const qsizetype fraction = skipDigits(text, end + 1);
+        digits = digits || fraction > end + 1;
+        end = fraction;
+    }
+    if (!digits)
+        return std::nullopt;
+    if (end < text.size() && (text.at(end) == u'e' || text.at(end) == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < text.size() && (text.at(exponent) == u'+' || text.at(exponent) == u'-'))
+            ++exponent;
+        end = skipDigits(text, exponent);
+        if (end == exponent)
+            return std::nullopt;
+    }
+    if (end != text.size())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    // Overflowing exponents come back as infinite; callers refuse them as not finite.
+    if (!ok && !std::isinf(value))
+        return std::nullopt;
+    return value;
+}
 
 std::optional<quint64> parseDecimalUInt64(QStringView text)
 {

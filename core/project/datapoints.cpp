@@ -206,8 +206,9 @@ QString describePointSource(const QJsonObject &binding)
         const bool registerArea = area == QLatin1String("hr") || area == QLatin1String("ir");
         const bool withBit = registerArea && spec->mbBit >= 0 && spec->mbBit <= 15;
         const QString areaText = translateString(spec->mbArea);
-        parts.append(withBit ? translateText("%1 %2.%3").arg(areaText).arg(spec->mbRegIndex).arg(spec->mbBit)
-                             : translateText("%1 %2").arg(areaText).arg(spec->mbRegIndex));
+        parts.append(withBit ? translateText("%1 %2.%3").arg(areaText, QString::number(spec->mbRegIndex),
+                                                             QString::number(spec->mbBit))
+                             : translateText("%1 %2").arg(areaText, QString::number(spec->mbRegIndex)));
         if (registerArea && !withBit)
             parts.append(spec->mbDataType);
         if (spec->mbSlaveFilter >= 0)

@@ -185,7 +185,7 @@ QString mergeEnumTable(const QString &name, const QJsonObject &sourceTables, QJs
     };
     QString candidate = name;
     for (int n = 2; !fits(candidate); ++n)
-        candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        candidate = QStringLiteral("%1 (%2)").arg(name, QString::number(n));
     targetTables.insert(candidate, content);
     return candidate;
 }

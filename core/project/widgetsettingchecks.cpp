@@ -293,7 +293,7 @@ ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &pr
 bool checkBindingSource(const QJsonObject &binding, int curveIndex, const QString &label,
                         const BindingCheckContext &context)
 {
-    const QString name = curveIndex < 0 ? label : translateText("%1 的曲线 %2").arg(label).arg(curveIndex + 1);
+    const QString name = curveIndex < 0 ? label : translateText("%1 的曲线 %2").arg(label, QString::number(curveIndex + 1));
     if (!checkCanPrefix(context.error, binding, name))
         return false;
     const QString key = jsonread::text(binding, k("key"));

@@ -46,7 +46,7 @@ public:
     // names ("raw", "msg", "unit", ...) left out.
     explicit Transcript(vtl::Link *link, bool withTokens = false, const QString &prefix = QString(),
                         QStringList *sink = nullptr, const QStringList &skip = {})
-        : m_withTokens(withTokens), m_prefix(prefix), m_sink(sink ? sink : &lines), m_skip(skip)
+        : m_link(link), m_withTokens(withTokens), m_prefix(prefix), m_sink(sink ? sink : &lines), m_skip(skip)
     {
         using vtl::DataSource;
         connect(link, &vtl::Link::wireReceived, this,
@@ -87,6 +87,42 @@ public:
 
     QStringList take() { return std::exchange(lines, {}); }
 
+    // A receiver that closes the link: inside the n-th emission whose line starts with this
+    // word ("wire", "closed", "error" ...), after recording it, it notes "-- close" and
+    // calls close().
+    void closeAt(const QString &word, int occurrence = 1)
+    {
+        m_closeWord = word;
+        m_closeCountdown = occurrence;
+    }
+    // What followed the close: endpoints and tokens left out, a run of equal lines as
+    // "<line> ×<count>". Empty when the link was not closed.
+    QStringList afterClose() const
+    {
+        const qsizetype at = m_sink->indexOf(QStringLiteral("-- close"));
+        QStringList out;
+        QString last;
+        int run = 0;
+        const auto flush = [&] {
+            if (run > 0)
+                out << (run == 1 ? last : last + QStringLiteral(" ×%1").arg(run));
+        };
+        for (qsizetype i = at < 0 ? m_sink->size() : at + 1; i < m_sink->size(); ++i) {
+            const QString line = m_sink->at(i).section(QStringLiteral(" @"), 0, 0);
+            if (run > 0 && line == last) {
+                ++run;
+                continue;
+            }
+            flush();
+            last = line;
+            run = 1;
+        }
+        flush();
+        return out;
+    }
+    // A line of the test's own, e.g. for a signal of a subclass; a close may follow it too.
+    void note(const QString &line) { put(line); }
+
 private:
     void add(const QString &what, const QByteArray &bytes, const vtl::DataSource &source)
     {
@@ -101,12 +137,20 @@ private:
     }
     bool put(const QString &line)
     {
-        if (m_skip.contains(line.section(QLatin1Char(' '), 0, 0)))
+        const QString word = line.section(QLatin1Char(' '), 0, 0);
+        if (m_skip.contains(word))
             return false;
         *m_sink << m_prefix + line;
+        if (m_closeCountdown > 0 && word == m_closeWord && --m_closeCountdown == 0) {
+            *m_sink << QStringLiteral("-- close");
+            m_link->close();
+        }
         return true;
     }
 
+    vtl::Link *m_link = nullptr;
+    QString m_closeWord;
+    int m_closeCountdown = 0;
     bool m_withTokens = false;
     QString m_prefix;
     QStringList *m_sink = nullptr;
@@ -186,25 +230,36 @@ public:
         for (int fd : m_fds)
             ::close(fd);
     }
-    quint16 open()
+    // On 127.0.0.1, or on ::1 when ipv6 is set.
+    quint16 open(bool ipv6 = false)
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int family = ipv6 ? AF_INET6 : AF_INET;
+        const int listener = ::socket(family, SOCK_STREAM, 0);
         m_fds.push_back(listener);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(listener, 0) != 0
-            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        sockaddr_storage storage{};
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        if (ipv6) {
+            a6->sin6_family = AF_INET6;
+            a6->sin6_addr = in6addr_loopback;
+        } else {
+            a4->sin_family = AF_INET;
+            a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        auto *a = reinterpret_cast<sockaddr *>(&storage);
+        const socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        socklen_t len = size;
+        if (::bind(listener, a, len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, a, &len) != 0)
             return 0;
         // Fill the queue; later handshakes are left unanswered.
         for (int i = 0; i < 4; ++i) {
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            const int c = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
             m_fds.push_back(c);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            ::connect(c, a, size);
         }
         QTest::qWait(50);
-        return ntohs(a.sin_port);
+        return ntohs(ipv6 ? a6->sin6_port : a4->sin_port);
     }
 
 private:

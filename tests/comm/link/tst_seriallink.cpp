@@ -7,11 +7,47 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
+#include <termios.h>
 
 using namespace vtl;
 using linktest::Transcript;
+
+namespace {
+
+// What the port asks the terminal driver for. A pseudo-terminal forces 8 data bits and
+// no parity whatever is asked, and tcgetattr (or stty) then shows just that; so the
+// requests themselves are read here, from a wrapper of tcsetattr below. The port sets one
+// setting at a time on what it reads back, so the size and parity asked show in the
+// request that sets them, and later requests carry the driver's 8N again.
+QList<tcflag_t> requestedCflags;
+
+// The data sizes other than CS8 and whether parity was asked, since request `from`.
+QPair<QList<int>, bool> askedSince(qsizetype from)
+{
+    QList<int> sizes;
+    bool parity = false;
+    for (qsizetype i = from; i < requestedCflags.size(); ++i) {
+        const int size = int(requestedCflags.at(i) & CSIZE);
+        if (size != int(CS8) && !sizes.contains(size))
+            sizes << size;
+        parity = parity || (requestedCflags.at(i) & PARENB);
+    }
+    return {sizes, parity};
+}
+
+} // namespace
+
+extern "C" int tcsetattr(int fd, int actions, const struct termios *settings) noexcept
+{
+    using Next = int (*)(int, int, const struct termios *);
+    static const auto next = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "tcsetattr"));
+    if (settings)
+        requestedCflags << settings->c_cflag;
+    return next(fd, actions, settings);
+}
 
 namespace {
 
@@ -92,6 +128,8 @@ private Q_SLOTS:
     void virtualPair_data();
     void virtualPair();
     void virtualEndFreedOnDestruction();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestSerialLink::carriesBytesBothWaysAt9600Even()
@@ -101,14 +139,16 @@ void TestSerialLink::carriesBytesBothWaysAt9600Even()
     SerialLink link;
     Transcript t(&link);
     QString error;
+    const qsizetype requestsBefore = requestedCflags.size();
     QVERIFY2(link.open(settingsFor(pty.a), &error), qPrintable(error));
     QVERIFY(link.isConnected() && link.canSend());
     QCOMPARE(link.description(), pty.a + QStringLiteral(" @ 9600"));
     const QStringList flags = sttyFlags(pty.a);
     // A pseudo-terminal keeps 8 data bits and no parity whatever is asked; the parity
-    // sense and the stop bits show.
+    // sense and the stop bits show, and the request carried 8 bits with even parity.
     for (const char *flag : {"9600", "-parodd", "-cstopb"})
         QVERIFY2(flags.contains(QLatin1String(flag)), flag);
+    QCOMPARE(askedSince(requestsBefore), qMakePair(QList<int>(), true));
 
     QSerialPort peer;
     peer.setPortName(pty.b);
@@ -155,21 +195,25 @@ void TestSerialLink::settingsReachTheDriver_data()
     QTest::addColumn<QString>("flow");
     QTest::addColumn<QStringList>("flags");
     QTest::addColumn<QStringList>("info");
+    QTest::addColumn<int>("size");   // CS5 ... CS7 asked of the driver, or CS8: none other
+    QTest::addColumn<bool>("parityOn"); // PARENB asked of the driver
 
     QTest::newRow("7O2 RTS/CTS") << "7" << "Odd" << "2" << "RTS/CTS"
                                  << QStringList{"parodd", "cstopb", "crtscts"}
-                                 << QStringList();
+                                 << QStringList() << int(CS7) << true;
     QTest::newRow("5E1 XON/XOFF") << "5" << "Even" << "1" << "XON/XOFF"
                                   << QStringList{"-parodd", "-cstopb", "ixon", "ixoff",
                                                  "-crtscts"}
-                                  << QStringList();
+                                  << QStringList() << int(CS5) << true;
+    QTest::newRow("6N1") << "6" << "None" << "1" << "" << QStringList{"-parodd", "-cstopb"}
+                         << QStringList() << int(CS6) << false;
     QTest::newRow("unknown texts fall back to 8N1") << "9" << "Parity?" << "3" << "whatever"
                                                     << QStringList{"-parodd", "-cstopb", "-crtscts",
                                                                    "-ixon"}
-                                                    << QStringList();
+                                                    << QStringList() << int(CS8) << false;
     QTest::newRow("DTR/DSR is DTR held on")
         << "8" << "None" << "1" << "DTR/DSR" << QStringList{"-crtscts", "-ixon"}
-        << QStringList{zh("info DTR/DSR 流控以常开 DTR 方式提供 @")};
+        << QStringList{zh("info DTR/DSR 流控以常开 DTR 方式提供 @")} << int(CS8) << false;
 }
 
 void TestSerialLink::settingsReachTheDriver()
@@ -180,6 +224,8 @@ void TestSerialLink::settingsReachTheDriver()
     QFETCH(QString, flow);
     QFETCH(QStringList, flags);
     QFETCH(QStringList, info);
+    QFETCH(int, size);
+    QFETCH(bool, parityOn);
 
     PtyPair pty;
     QVERIFY2(pty.start(), "socat pty pair did not start");
@@ -187,8 +233,14 @@ void TestSerialLink::settingsReachTheDriver()
     QStringList lines;
     Transcript t(&link, false, QString(), &lines);
     QString error;
+    const qsizetype requestsBefore = requestedCflags.size();
     QVERIFY2(link.open(settingsFor(pty.a, 19200, data, parity, stop, flow), &error),
              qPrintable(error));
+    // Data bits and parity as asked of the driver (the pseudo-terminal drops both).
+    QVERIFY(requestedCflags.size() > requestsBefore);
+    const auto asked = askedSince(requestsBefore);
+    QCOMPARE(asked.first, size == int(CS8) ? QList<int>() : QList<int>{size});
+    QCOMPARE(asked.second, parityOn);
     const QStringList actual = sttyFlags(pty.a);
     for (const QString &flag : flags)
         QVERIFY2(actual.contains(flag), qPrintable(flag + " in " + actual.join(' ')));
@@ -207,6 +259,11 @@ void TestSerialLink::missingPortFails()
     QVERIFY(!link.isConnected());
     QVERIFY(changes.isEmpty());
     QVERIFY(!link.send("x"));
+
+    // The port name is text: placeholders in it stay as written.
+    const QString odd = dir.filePath(QStringLiteral("x%1 %2 %%"));
+    QVERIFY(!link.open(settingsFor(odd, 19200), &error));
+    QCOMPARE(link.description(), odd + QStringLiteral(" @ 19200"));
 }
 
 void TestSerialLink::availablePortsEndWithVirtualPair()
@@ -323,6 +380,66 @@ void TestSerialLink::virtualEndFreedOnDestruction()
     QCoreApplication::processEvents(); // the queued bytes go nowhere, without a crash
     SerialLink c(nullptr, &pair);
     QVERIFY(c.open(settingsFor(QStringLiteral("virtual:B"))));
+}
+
+void TestSerialLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<QString>("phase"); // open, receive, partner closes, DTR (a real port)
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("open: connected") << "open" << "connected"
+                                     << QStringList{"A: canSendChanged", "B: disconnected"};
+    const QStringList receiveEnd{"A: closed", "A: canSendChanged", "B: closed", "B: disconnected"};
+    QTest::newRow("receive: wire") << "receive" << "wire" << receiveEnd;
+    QTest::newRow("receive: raw") << "receive" << "raw" << receiveEnd;
+    QTest::newRow("receive: msg") << "receive" << "msg" << receiveEnd;
+    QTest::newRow("receive: unit") << "receive" << "unit" << receiveEnd;
+    // B's stream ends because A gave its end back; B, closed there, is not told it can no
+    // longer send.
+    QTest::newRow("partner closes: closed") << "partner closes" << "closed"
+                                            << QStringList{"B: disconnected", "A: disconnected"};
+    // Closed while the DTR note is out: never reported as connected.
+    QTest::newRow("DTR: info") << "DTR" << "info" << QStringList{"B: disconnected"};
+}
+
+// A receiver that closes link B inside any signal of its connect and receive paths: B
+// emits nothing after its own close and keeps no source.
+void TestSerialLink::closeInsideEverySignal()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    VirtualSerialPair pair;
+    SerialLink a(nullptr, &pair);
+    SerialLink b(nullptr, &pair);
+    QStringList lines;
+    Transcript ta(&a, false, QStringLiteral("A: "), &lines);
+    Transcript tb(&b, false, QStringLiteral("B: "), &lines);
+    PtyPair pty;
+    if (phase == QLatin1String("DTR")) {
+        QVERIFY2(pty.start(), "socat pty pair");
+        tb.closeAt(signal);
+        QVERIFY(b.open(settingsFor(pty.a, 9600, "8", "None", "1", "DTR/DSR")));
+    } else {
+        QVERIFY(a.open(settingsFor(QStringLiteral("virtual:A"))));
+        if (phase == QLatin1String("open"))
+            tb.closeAt(signal);
+        QVERIFY(b.open(settingsFor(QStringLiteral("virtual:B"))));
+        if (phase == QLatin1String("receive")) {
+            tb.closeAt(signal);
+            QVERIFY(a.send("1,2\n"));
+            QCoreApplication::processEvents();
+        } else if (phase == QLatin1String("partner closes")) {
+            QVERIFY(b.sourceFor().token != 0);
+            tb.closeAt(signal);
+            a.close();
+        }
+    }
+    QVERIFY2(lines.contains(QStringLiteral("-- close")), qPrintable(lines.join(u'|')));
+    QCOMPARE(tb.afterClose(), after);
+    QVERIFY(!b.isConnected());
+    QCOMPARE(b.sourceToken(QString()), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

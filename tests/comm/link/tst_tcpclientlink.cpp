@@ -1,7 +1,10 @@
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/linktestkit.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <memory>
 
 using namespace vtl;
 using linktest::Transcript;
@@ -32,9 +35,12 @@ private Q_SLOTS:
     void echoesThroughThePeer();
     void everyConnectionGetsANewToken();
     void refusedAttemptReportsOnlyTheError();
+    void attemptTimesOut_data();
     void attemptTimesOut();
     void closeDuringAttemptEmitsOnce();
     void namedLinkAcceptsOnlyItsName();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestTcpClientLink::echoesThroughThePeer()
@@ -104,17 +110,29 @@ void TestTcpClientLink::refusedAttemptReportsOnlyTheError()
     QVERIFY(!link.isConnected());
 }
 
+void TestTcpClientLink::attemptTimesOut_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("IPv4") << "127.0.0.1" << false;
+    // The scope of an IPv6 address is written with "%": text, not a placeholder.
+    QTest::newRow("scoped IPv6") << "::1%1" << true;
+}
+
 void TestTcpClientLink::attemptTimesOut()
 {
+    QFETCH(QString, host);
+    QFETCH(bool, ipv6);
     linktest::HangingPort hanging;
-    const quint16 port = hanging.open();
+    const quint16 port = hanging.open(ipv6);
     QVERIFY(port);
     QuickTimeoutLink link(150);
     Transcript t(&link);
-    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    link.connectToHost(host, port);
+    const QString target = host + QLatin1Char(':') + QString::number(port);
+    QCOMPARE(link.description(), QStringLiteral("TCP ") + target);
     QTRY_VERIFY_WITH_TIMEOUT(t.lines.size() >= 2, 5000);
-    QCOMPARE(t.take(), (QStringList{zh("error TCP 连接超时 (127.0.0.1:%1) @").arg(port),
-                                    "disconnected"}));
+    QCOMPARE(t.take(), (QStringList{zh("error TCP 连接超时 (%1) @").arg(target), "disconnected"}));
     QVERIFY(!link.isConnecting());
     QTest::qWait(50);
     QVERIFY(t.lines.isEmpty());
@@ -155,6 +173,69 @@ void TestTcpClientLink::namedLinkAcceptsOnlyItsName()
     QCOMPARE(link.sourceFor().peer, name);
     QVERIFY(link.sendToken(name) != 0);
     QCOMPARE(link.sendToken(QStringLiteral("other")), quint64(0));
+}
+
+void TestTcpClientLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<QString>("phase"); // connect, reconnect, receive, hang up, time-out
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList ends{"disconnected"};
+    const QStringList endsSource{"closed", "disconnected"};
+    QTest::newRow("connect: connected") << "connect" << "connected" << ends;
+    // A source left from before the connection ends first; closing there keeps the
+    // connection from being reported at all.
+    QTest::newRow("connect: old source ends") << "reconnect" << "closed" << ends;
+    QTest::newRow("receive: wire") << "receive" << "wire" << endsSource;
+    QTest::newRow("receive: raw") << "receive" << "raw" << endsSource;
+    QTest::newRow("receive: msg") << "receive" << "msg" << endsSource;
+    QTest::newRow("receive: unit") << "receive" << "unit" << endsSource;
+    // The end already under way is reported once.
+    QTest::newRow("hang up: closed") << "hang up" << "closed" << ends;
+    QTest::newRow("time-out: error") << "time-out" << "error" << ends;
+}
+
+// A receiver that closes the link inside any signal of the connect and receive paths: the
+// link emits nothing after its own close and keeps no source.
+void TestTcpClientLink::closeInsideEverySignal()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    linktest::HangingPort hanging;
+    quint16 port = peer.serverPort();
+    if (phase == QLatin1String("time-out")) {
+        port = hanging.open();
+        QVERIFY(port);
+    }
+    QuickTimeoutLink link(150);
+    Transcript t(&link);
+    const auto closed = [&] { return t.lines.contains(QStringLiteral("-- close")); };
+    if (phase == QLatin1String("reconnect"))
+        QVERIFY(link.sourceFor().token != 0);
+    if (phase == QLatin1String("connect") || phase == QLatin1String("reconnect")
+        || phase == QLatin1String("time-out"))
+        t.closeAt(signal);
+    link.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QTRY_VERIFY_WITH_TIMEOUT(closed() || link.isConnected(), 5000);
+    if (!closed()) {
+        QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), 5000);
+        std::unique_ptr<QTcpSocket> device(peer.nextPendingConnection());
+        t.closeAt(signal);
+        if (phase == QLatin1String("receive"))
+            device->write("1,2\n");
+        else if (link.sourceFor().token != 0) // the stream's source, as a first read makes it
+            device->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 5000);
+    }
+    QTest::qWait(30);
+    QCOMPARE(t.afterClose(), after);
+    QVERIFY(!link.isConnected());
+    QVERIFY(!link.isConnecting());
+    QCOMPARE(link.sourceToken(QString()), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestTcpClientLink)

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void twoDevicesAreSeparateEndpoints();
     void disconnectOrderAndReconnectToken();
     void closeDropsEveryClientQuietly();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestTcpServerLink::listenAddresses_data()
@@ -71,6 +73,8 @@ void TestTcpServerLink::listenAddresses_data()
     QTest::newRow("loopback") << "127.0.0.1" << true << "127.0.0.1";
     QTest::newRow("any, with blanks") << "  0.0.0.0 " << true << "0.0.0.0";
     QTest::newRow("empty is any") << "" << true << "0.0.0.0";
+    // The scope of an IPv6 address is written with "%": text, not a placeholder.
+    QTest::newRow("scoped loopback") << "::1%1" << true << "::1%1";
     QTest::newRow("host names are not resolved")
         << " localhost " << false << zh("无效的监听地址: localhost");
     QTest::newRow("garbage") << "300.1.1.1" << false << zh("无效的监听地址: 300.1.1.1");
@@ -92,7 +96,7 @@ void TestTcpServerLink::listenAddresses()
         QVERIFY(!link.isConnected());
         return;
     }
-    QCOMPARE(t.take(), (QStringList{"connected", zh("info 正在监听 %1:%2 @").arg(text).arg(link.serverPort())}));
+    QCOMPARE(t.take(), (QStringList{"connected", zh("info 正在监听 %1:%2 @").arg(text, QString::number(link.serverPort()))}));
     QCOMPARE(link.description(), zh("TCP 服务端 :%1").arg(link.serverPort()));
     QVERIFY(link.isConnected());
     QVERIFY(!link.canSend());
@@ -236,6 +240,75 @@ void TestTcpServerLink::closeDropsEveryClientQuietly()
     QVERIFY(lines.contains(QStringLiteral("clients 0")));
     QVERIFY(!link.isConnected());
     QVERIFY(!link.send("x"));
+}
+
+void TestTcpServerLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<QString>("phase"); // listen, accept, receive, hang up
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList dropsClient{"closed", "clients 0", "canSendChanged", "disconnected"};
+    const QStringList ends{"disconnected"};
+    QTest::newRow("listen: connected") << "listen" << "connected" << ends;
+    QTest::newRow("accept: info") << "accept" << "info" << dropsClient;
+    QTest::newRow("accept: clients") << "accept" << "clients" << dropsClient;
+    QTest::newRow("accept: canSendChanged") << "accept" << "canSendChanged" << dropsClient;
+    QTest::newRow("receive: wire") << "receive" << "wire" << dropsClient;
+    QTest::newRow("receive: raw") << "receive" << "raw" << dropsClient;
+    QTest::newRow("receive: msg") << "receive" << "msg" << dropsClient;
+    QTest::newRow("receive: unit") << "receive" << "unit" << dropsClient;
+    QTest::newRow("hang up: info") << "hang up" << "info" << dropsClient;
+    // The client is already out of the table: the close has nobody left to drop, and the
+    // removal reports no count after it.
+    QTest::newRow("hang up: closed") << "hang up" << "closed" << ends;
+    QTest::newRow("hang up: clients") << "hang up" << "clients" << ends;
+    QTest::newRow("hang up: canSendChanged") << "hang up" << "canSendChanged" << ends;
+}
+
+// A receiver that closes the link inside any signal of the connect and receive paths: the
+// link emits nothing after its own close and keeps no source.
+void TestTcpServerLink::closeInsideEverySignal()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    TcpServerLink link;
+    Transcript t(&link);
+    connect(&link, &TcpServerLink::clientCountChanged, this,
+            [&t](int n) { t.note(QStringLiteral("clients %1").arg(n)); });
+    const auto closeNow = [&] { t.closeAt(signal); };
+    const auto closed = [&] { return t.lines.contains(QStringLiteral("-- close")); };
+
+    if (phase == QLatin1String("listen"))
+        closeNow();
+    QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+    QTcpSocket device;
+    QString endpoint;
+    if (!closed()) {
+        if (phase == QLatin1String("accept"))
+            closeNow();
+        device.connectToHost(QHostAddress::LocalHost, link.serverPort());
+        QVERIFY(device.waitForConnected(5000));
+        endpoint = endpointFor(device.localPort());
+        QTRY_VERIFY_WITH_TIMEOUT(closed() || link.clientCount() == 1, 5000);
+    }
+    if (!closed()) {
+        if (phase == QLatin1String("receive")) {
+            closeNow();
+            device.write("1,2\n");
+        } else {
+            closeNow();
+            device.disconnectFromHost();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closed(), 5000);
+    }
+    QTest::qWait(30);
+    QCOMPARE(t.afterClose(), after);
+    QVERIFY(!link.isConnected());
+    QCOMPARE(link.clientCount(), 0);
+    if (!endpoint.isEmpty())
+        QCOMPARE(link.sourceToken(endpoint), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestTcpServerLink)

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void subchannelsNeedNumericEndpoints();
     void peerTableIsBounded();
     void closeEndsPeersAndForgetsLastSender();
+    void closeInsideEverySignal_data();
+    void closeInsideEverySignal();
 };
 
 void TestUdpLink::configureErrors_data()
@@ -115,6 +117,11 @@ void TestUdpLink::remoteWithSystemPort()
     QVERIFY(!link.configure(0, QStringLiteral("127.0.0.1"), 0));
     QVERIFY(link.isConnected());
     QCOMPARE(changes.size(), 2);
+
+    // A scoped IPv6 remote keeps its "%" in the description.
+    QVERIFY2(link.configure(0, QStringLiteral("::1%1"), 9, &error), qPrintable(error));
+    QCOMPARE(link.description(),
+             QStringLiteral("UDP :") + QString::number(link.localPort()) + QStringLiteral(" → ::1%1:9"));
 }
 
 void TestUdpLink::lastSenderBecomesTheDestination()
@@ -290,6 +297,49 @@ void TestUdpLink::closeEndsPeersAndForgetsLastSender()
     QVERIFY(link.subchannels().isEmpty());
     link.close();
     QVERIFY(t.lines.isEmpty());
+}
+
+void TestUdpLink::closeInsideEverySignal_data()
+{
+    QTest::addColumn<int>("peersBefore"); // senders known before the datagram
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList endsPeer{"closed", "disconnected"};
+    QTest::newRow("new sender") << 0 << "canSendChanged" << QStringList{"disconnected"};
+    QTest::newRow("wire") << 0 << "wire" << endsPeer;
+    QTest::newRow("raw") << 0 << "raw" << endsPeer;
+    QTest::newRow("msg") << 0 << "msg" << endsPeer;
+    QTest::newRow("unit") << 0 << "unit" << endsPeer;
+    // The 257th sender drops the 256 known ones; the first end closes the link, the rest
+    // end with the disconnection, and the new sender is never taken in.
+    QTest::newRow("table full") << UdpLink::kMaxPeers << "closed"
+                                << QStringList{QStringLiteral("closed ×%1").arg(UdpLink::kMaxPeers - 1),
+                                               "disconnected"};
+}
+
+// A receiver that closes the link inside any signal of the receive path: the link emits
+// nothing more for the datagram and keeps no source of it.
+void TestUdpLink::closeInsideEverySignal()
+{
+    QFETCH(int, peersBefore);
+    QFETCH(QString, signal);
+    QFETCH(QStringList, after);
+    UdpLink link;
+    QVERIFY(link.configure(linktest::closedPort(), QString(), 0));
+    // Senders handed in directly, all in the loopback range: nothing is sent to them.
+    for (int i = 0; i < peersBefore; ++i)
+        link.handleDatagram(QHostAddress(QStringLiteral("127.10.%1.%2").arg(i / 200).arg(i % 200 + 1)),
+                            7000, "x");
+    Transcript t(&link);
+    t.closeAt(signal);
+    link.handleDatagram(QHostAddress(QStringLiteral("127.19.9.9")), 7000, "1,2\n");
+    QVERIFY2(t.lines.contains(QStringLiteral("-- close")), qPrintable(t.lines.join(u'|')));
+    QCOMPARE(t.afterClose(), after);
+    QVERIFY(!link.isConnected());
+    QCOMPARE(link.sourceToken(QStringLiteral("127.19.9.9:7000")), quint64(0));
+    QCOMPARE(link.sourceToken(QStringLiteral("127.10.0.1:7000")), quint64(0));
+    QVERIFY(link.subchannels().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUdpLink)

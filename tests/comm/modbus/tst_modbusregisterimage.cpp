@@ -155,6 +155,13 @@ void TestModbusRegisterImage::initLines_data()
     QTest::newRow("outside the area") << "hr200=1" << "hr" << 200 << 0;
     QTest::newRow("later wins") << "hr1=1\r\nhr1=2" << "hr" << 1 << 2;
     QTest::newRow("fullwidth digits") << QString::fromUtf8("hr１２=３") << "hr" << 12 << 3;
+    // Digits outside the BMP: one digit each, with its own decimal value.
+    QTest::newRow("bold digit value") << QString::fromUtf8("hr5=\U0001D7CF") << "hr" << 5 << 1;
+    QTest::newRow("bold digit negative") << QString::fromUtf8("hr5=-\U0001D7CF") << "hr" << 5 << 65535;
+    QTest::newRow("bold digit address") << QString::fromUtf8("hr\U0001D7CF=7") << "hr" << 1 << 7;
+    QTest::newRow("bold digit is not hr0") << QString::fromUtf8("hr\U0001D7CF=7") << "hr" << 0 << 0;
+    QTest::newRow("mixed digits") << QString::fromUtf8("hr1\U0001D7D0=3\U0001D7D7") << "hr" << 12 << 39;
+    QTest::newRow("arabic-indic digits") << QString::fromUtf8("hr\u0663=\u0664") << "hr" << 3 << 4;
     QTest::newRow("line separator") << QString::fromUtf8("hr1=1\u2028hr2=9") << "hr" << 2 << 9;
     QTest::newRow("vertical tab") << QString::fromUtf8("hr1=1\vhr2=8") << "hr" << 2 << 8;
     QTest::newRow("ideographic space") << QString::fromUtf8("\u3000hr2 =\u30007") << "hr" << 2 << 7;

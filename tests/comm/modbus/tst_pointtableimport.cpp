@@ -104,6 +104,8 @@ private Q_SLOTS:
     void roundTripsCsvForm();
     void roundTripsMapWithoutPoints();
     void collectsIssuesPerPoint();
+    void flagsGroupedNumbers_data();
+    void flagsGroupedNumbers();
     void importsEnumCells();
     void stopsAtFirstProblemWithoutList();
     void refusesTables_data();
@@ -398,6 +400,48 @@ void TestPointTableImport::collectsIssuesPerPoint()
     const QList<ModbusMapIssue> checked = checkModbusMap(*map, issues);
     // E shares D's register, but D has an issue and so is no partner for an overlap.
     QCOMPARE(describe(checked.mid(issues.size())), QStringLiteral("[3 decimals 小数位数必须在 -1 到 6 之间]"));
+}
+
+void TestPointTableImport::flagsGroupedNumbers_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<double>("value"); // NaN: the cell is an issue
+    const double bad = std::nan("");
+    QTest::newRow("scale 1,234") << "系数" << "1,234" << bad;
+    QTest::newRow("offset 1,000") << "偏移" << "1,000" << bad;
+    QTest::newRow("scale 0,1") << "系数" << "0,1" << bad;
+    QTest::newRow("offset 1 000") << "偏移" << "1 000" << bad;
+    QTest::newRow("offset inf") << "偏移" << "inf" << bad;
+    QTest::newRow("scale 0.5") << "系数" << "0.5" << 0.5;
+    QTest::newRow("offset -1e3") << "偏移" << "-1e3" << -1000.0;
+    QTest::newRow("offset .25") << "偏移" << ".25" << 0.25;
+}
+
+// In a ";"-separated file a "," inside a number is a decimal comma or a group separator;
+// either way the number is not read, and the cell is listed as an issue.
+void TestPointTableImport::flagsGroupedNumbers()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, cell);
+    QFETCH(double, value);
+    const std::optional<ModbusTable> table =
+        splitDelimitedText(QStringLiteral("名称;地址;") + column + QStringLiteral("\nA;1;") + cell + u'\n', u';');
+    QVERIFY(table);
+    QList<ModbusMapIssue> issues;
+    QString error;
+    const auto map = importModbusTable(*table, ModbusTableImportOptions(), &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 1);
+    const QString key = column == QStringLiteral("系数") ? QStringLiteral("scale") : QStringLiteral("offset");
+    const double read = key == QLatin1String("scale") ? map->points[0].scale : map->points[0].offset;
+    if (std::isnan(value)) {
+        QCOMPARE(describe(issues), QStringLiteral("[0 %1 点表第 2 行的 %1 无效]").arg(key));
+        QCOMPARE(read, key == QLatin1String("scale") ? 1.0 : 0.0); // the default stays
+    } else {
+        QVERIFY2(issues.isEmpty(), qPrintable(describe(issues)));
+        QCOMPARE(read, value);
+    }
 }
 
 void TestPointTableImport::importsEnumCells()

@@ -26,6 +26,8 @@ class FakeBroker : public QObject
 public:
     QByteArray subackCodes = QByteArray::fromHex("00"); // one code per topic, or as given
     int connackCode = 0;
+    int connacksPerConnect = 1;  // more: a broker that keeps starting new sessions
+    bool answerSubscribe = true; // false: SUBSCRIBE is never acknowledged
     QList<SeenPacket> seen;
     int connections = 0;
 
@@ -53,6 +55,12 @@ public:
         if (m_client)
             m_client->write(bytes);
     }
+    // Ends the client's connection at once, as a broker that goes away does.
+    void dropClient()
+    {
+        if (m_client)
+            m_client->abort();
+    }
 
     QList<SeenPacket> packetsOfType(quint8 type) const
     {
@@ -72,8 +80,10 @@ private:
         for (const vtl::MqttPacket &p : m_reader.feed(s->readAll())) {
             seen.append({p, now(), connections});
             if (p.type == 1) {
-                send(QByteArray::fromHex("2002") + QByteArray(1, 0) + QByteArray(1, char(connackCode)));
-            } else if (p.type == 8) {
+                const QByteArray connack =
+                    QByteArray::fromHex("2002") + QByteArray(1, 0) + QByteArray(1, char(connackCode));
+                send(connack.repeated(connacksPerConnect));
+            } else if (p.type == 8 && answerSubscribe) {
                 QByteArray body = p.body.left(2) + subackCodes;
                 send(vtl::mqttPacket(9, 0, body));
             }

@@ -266,6 +266,19 @@ private Q_SLOTS:
         QVERIFY(!late.hasPendingConnections());
         QCOMPARE(watch.errors.size(), 1);
     }
+
+    void descriptionKeepsTheHostAsWritten()
+    {
+        // A scoped IPv6 loopback: the "%1" is the scope, not a placeholder.
+        MqttLink link;
+        LinkWatch watch(link);
+        MqttSettings s;
+        s.host = QStringLiteral("::1%1");
+        s.port = freePort();
+        QVERIFY(link.configure(s));
+        QCOMPARE(link.description(), QStringLiteral("MQTT ::1%1:") + QString::number(s.port));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 5000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMqttLink)

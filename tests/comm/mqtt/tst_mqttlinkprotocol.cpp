@@ -2,6 +2,7 @@
 // duplicate QoS 2 deliveries, flow limits and malformed input.
 #include "fakebroker.h"
 #include "linkwatch.h"
+#include "comm/link/linktestkit.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -284,6 +285,100 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression(QStringLiteral("^vantelo-[0-9a-f]{8}$"))
                     .match(QString::fromLatin1(body.mid(12)))
                     .hasMatch());
+    }
+
+    // Every session subscribes with a new packet id. A new session drops the subscriptions
+    // the old one never had acknowledged, so the ids in use stay bounded: past 65535
+    // sessions every one still subscribes.
+    void newSessionFreesUnacknowledgedSubscriptionIds()
+    {
+        FakeBroker broker;
+        broker.answerSubscribe = false;
+        broker.connacksPerConnect = 65535 + 200;
+        MqttLink link;
+        LinkWatch watch(link);
+        QVERIFY(link.configure(settingsFor(broker, 0, {"in"})));
+        QVERIFY(QTest::qWaitFor([&] { return watch.connected.size() == broker.connacksPerConnect; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(8).size() == broker.connacksPerConnect; }, 10000));
+        const QList<SeenPacket> subscribes = broker.packetsOfType(8);
+        // The ids run on, 65535 followed by 1.
+        QCOMPARE(*mqttPacketId(subscribes.at(0).packet), quint16(1));
+        QCOMPARE(*mqttPacketId(subscribes.at(65534).packet), quint16(65535));
+        QCOMPARE(*mqttPacketId(subscribes.at(65535).packet), quint16(1));
+        QCOMPARE(*mqttPacketId(subscribes.last().packet), quint16(200));
+        QVERIFY(watch.errors.isEmpty());
+        QVERIFY(link.send("x"));
+    }
+
+    void closeInsideEverySignal_data()
+    {
+        QTest::addColumn<QString>("phase"); // session, receive, table full, session drop, suback
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QStringList>("after");
+
+        const QStringList ends{"disconnected"};
+        const QStringList endsStream{"closed", "disconnected"};
+        QTest::newRow("session: connected") << "session" << "connected" << ends;
+        QTest::newRow("receive: wire") << "receive" << "wire" << endsStream;
+        QTest::newRow("receive: raw") << "receive" << "raw" << endsStream;
+        QTest::newRow("receive: msg") << "receive" << "msg" << endsStream;
+        QTest::newRow("receive: unit") << "receive" << "unit" << endsStream;
+        // The 257th topic drops the 256 streams; the first end closes the link, the rest end
+        // with the disconnection, and the new topic is neither registered nor fed.
+        QTest::newRow("table full: closed") << "table full" << "closed"
+                                            << QStringList{"closed ×255", "disconnected"};
+        // A lost session whose stream end closes the link: no reconnection is announced.
+        QTest::newRow("session drop: closed") << "session drop" << "closed" << ends;
+        QTest::newRow("session drop: error") << "session drop" << "error" << ends;
+        QTest::newRow("suback: error") << "suback" << "error" << ends;
+    }
+
+    // A receiver that closes the link inside any signal of the connect and receive paths:
+    // the link emits nothing after its own close, keeps no source and does not reconnect.
+    void closeInsideEverySignal()
+    {
+        QFETCH(QString, phase);
+        QFETCH(QString, signal);
+        QFETCH(QStringList, after);
+        FakeBroker broker;
+        if (phase == QLatin1String("suback"))
+            broker.subackCodes = QByteArray::fromHex("8080");
+        MqttLink link;
+        MqttTimings timings;
+        timings.firstBackoffMs = 50; // a reconnection, if one were made, comes inside the wait
+        link.setTimings(timings);
+        linktest::Transcript t(&link);
+        const auto closed = [&] { return t.lines.contains(QStringLiteral("-- close")); };
+        const bool everyTopic = phase == QLatin1String("table full");
+        MqttSettings s = settingsFor(broker, 0, everyTopic ? QStringList{"#"} : QStringList{"in", "more"});
+        if (phase == QLatin1String("session") || phase == QLatin1String("suback"))
+            t.closeAt(signal);
+        QVERIFY(link.configure(s));
+        QVERIFY(QTest::qWaitFor([&] { return closed() || link.isConnected(); }, 5000));
+        if (everyTopic) {
+            for (int i = 0; i < 256; ++i)
+                broker.send(publishPacket(QStringLiteral("t%1").arg(i), "1\n", 0, 0));
+            QVERIFY(QTest::qWaitFor([&] { return link.sourceToken(QStringLiteral("t255")) != 0; }, 5000));
+            t.closeAt(signal);
+            broker.send(publishPacket(QStringLiteral("t256"), "1\n", 0, 0));
+        } else if (phase == QLatin1String("receive")) {
+            t.closeAt(signal);
+            broker.send(publishPacket(QStringLiteral("in"), "1,2\n", 0, 0));
+        } else if (phase == QLatin1String("session drop")) {
+            if (signal == QLatin1String("closed")) {
+                broker.send(publishPacket(QStringLiteral("in"), "1\n", 0, 0));
+                QVERIFY(QTest::qWaitFor([&] { return link.sourceToken(QStringLiteral("in")) != 0; }, 5000));
+            }
+            t.closeAt(signal);
+            broker.dropClient();
+        }
+        QVERIFY2(QTest::qWaitFor(closed, 5000), qPrintable(t.lines.join(u'|')));
+        QTest::qWait(200);
+        QCOMPARE(t.afterClose(), after);
+        QVERIFY(!link.isConnected());
+        for (const char *topic : {"in", "t0", "t256"})
+            QCOMPARE(link.sourceToken(QLatin1String(topic)), quint64(0));
+        QCOMPARE(broker.connections, 1);
     }
 
     void namesBareValuesAfterTheirTopic()

@@ -59,6 +59,44 @@ private Q_SLOTS:
         if (u)
             QCOMPARE(*u, unsignedValue);
     }
+
+    void readsStrictReals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("whole") << "12" << true << 12.0;
+        QTest::newRow("signed fraction") << "-0.5" << true << -0.5;
+        QTest::newRow("plus sign") << "+2" << true << 2.0;
+        QTest::newRow("point first") << ".25" << true << 0.25;
+        QTest::newRow("point last") << "3." << true << 3.0;
+        QTest::newRow("exponent") << "1.5e3" << true << 1500.0;
+        QTest::newRow("negative exponent") << "25E-2" << true << 0.25;
+        QTest::newRow("overflow is infinite") << "1e999" << true << std::numeric_limits<double>::infinity();
+        QTest::newRow("group separator") << "1,234" << false << 0.0;
+        QTest::newRow("decimal comma") << "0,1" << false << 0.0;
+        QTest::newRow("blank inside") << "1 000" << false << 0.0;
+        QTest::newRow("leading blank") << " 1" << false << 0.0;
+        QTest::newRow("point only") << "." << false << 0.0;
+        QTest::newRow("sign only") << "-" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("exponent without digits") << "1e" << false << 0.0;
+        QTest::newRow("exponent sign only") << "1e+" << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("hex") << "0x10" << false << 0.0;
+        QTest::newRow("full-width digit") << QString(QChar(0xFF15)) << false << 0.0;
+    }
+    void readsStrictReals()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const std::optional<double> read = parseDecimalReal(text);
+        QCOMPARE(read.has_value(), ok);
+        if (read)
+            QCOMPARE(*read, value);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDecimalText)

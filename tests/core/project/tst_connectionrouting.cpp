@@ -1,5 +1,7 @@
 #include "core/project/connectionrouting.h"
 
+#include "core/command/commandencoder.h"
+
 #include <QJsonArray>
 #include <QTest>
 
@@ -219,6 +221,51 @@ private Q_SLOTS:
             QVERIFY(!route);
             QCOMPARE(error, message);
         }
+    }
+
+    // A Modbus push button without "mbFunc" (or with a null one) and with "mbBit" set sends a
+    // register-bit write (06), while its route says 03. The route is kept: with 06 a local
+    // slave of the same address would serve it, so stored projects would go to another card.
+    void pushButtonBitWriteKeepsItsStoredRoute_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<int>("bit");
+        QTest::newRow("no mbFunc, bit 3") << QJsonObject{{"commandMode", "Modbus"}, {"mbBit", 3}} << 3;
+        QTest::newRow("null mbFunc, bit 0")
+            << QJsonObject{{"commandMode", "Modbus"}, {"mbFunc", QJsonValue::Null}, {"mbBit", 0}} << 0;
+        QTest::newRow("null mbFunc, no bit")
+            << QJsonObject{{"commandMode", "Modbus"}, {"mbFunc", QJsonValue::Null}} << -1;
+    }
+    void pushButtonBitWriteKeepsItsStoredRoute()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(int, bit);
+        const CommandResult press =
+            CommandEncoder::buttonFromProperties(properties, CommandEncoder::InputLookup(), nullptr, {});
+        QVERIFY2(press.ok(), qPrintable(press.error));
+        QCOMPARE(press.command->modbus.function, 6);
+        QCOMPARE(press.command->modbus.bit, bit);
+        QCOMPARE(CommandEncoder::commandRouteOf(*press.command).function, 6);
+
+        const RouteRequest stored = commandRouteRequest(properties, QStringLiteral("PushButton"));
+        QCOMPARE(stored.functionCode, 3);
+        QVERIFY(stored.matchLocalSlave);
+
+        // A plain serial link and a local slave of address 1: the stored route goes to the
+        // link, the pressed function would go to the slave.
+        const QJsonArray widgets{card("ser", "SerialConfigCard", {{"defaultParser", "line"}}),
+                                 modbusCard("sl", "SerialConfigCard", "modbus", {{"modbusRole", "从站"}})};
+        QString error;
+        const std::optional<DataRoute> kept =
+            resolveRoute(widgets, QStringLiteral("line"), stored, {}, RoutePurpose::Send, &error, true);
+        QVERIFY2(kept, qPrintable(error));
+        QCOMPARE(kept->cardId, QStringLiteral("ser"));
+        RouteRequest pressed = stored;
+        pressed.functionCode = 6;
+        const std::optional<DataRoute> moved =
+            resolveRoute(widgets, QStringLiteral("line"), pressed, {}, RoutePurpose::Send, &error, true);
+        QVERIFY2(moved, qPrintable(error));
+        QCOMPARE(moved->cardId, QStringLiteral("sl"));
     }
 
     void cardsServeModes_data()

@@ -144,6 +144,10 @@ private Q_SLOTS:
         QTest::newRow("register value") << modbusBinding("保持寄存器", -1, 2)
                                         << "自动匹配唯一连接 · Modbus · 保持寄存器 100 · uint16 · 从站 2";
         QTest::newRow("coil") << modbusBinding("线圈", -1, -1) << "自动匹配唯一连接 · Modbus · 线圈 100";
+        // An area name from the file is text, never a place for the later numbers.
+        QTest::newRow("area holding %1") << modbusBinding("A%1", -1, -1) << "自动匹配唯一连接 · Modbus · A%1 100";
+        QTest::newRow("area holding %2 and %%") << modbusBinding("%2%%", -1, -1)
+                                                << "自动匹配唯一连接 · Modbus · %2%% 100";
         QTest::newRow("hex bytes") << QJsonObject{{"parseMode", "HEX字节提取"}, {"sourceCardId", "ser"},
                                                   {"byteOffset", 4}, {"dataType", "int16"}}
                                    << "ser · 字节 4 · int16";

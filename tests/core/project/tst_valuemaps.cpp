@@ -198,6 +198,23 @@ private Q_SLOTS:
         QJsonObject other{{"Pumps", "1=关"}};
         QCOMPARE(mergeEnumTable(QStringLiteral("Pumps"), crowded, other), QStringLiteral("Pumps (3)"));
     }
+
+    void mergedNameKeepsPercentSigns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("%1") << "T%1";
+        QTest::newRow("%2") << "A%2";
+        QTest::newRow("%%") << "B%%";
+        QTest::newRow("%1 and %2") << "%2 %1";
+    }
+    void mergedNameKeepsPercentSigns()
+    {
+        QFETCH(QString, name);
+        const QJsonObject source{{name, "1=开"}};
+        QJsonObject target{{name, "1=关"}};
+        QCOMPARE(mergeEnumTable(name, source, target), name + QStringLiteral(" (2)"));
+        QCOMPARE(target.value(name + QStringLiteral(" (2)")).toString(), QStringLiteral("1=开"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValueMaps)

@@ -311,6 +311,11 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("w 绑定的数据点不存在：P9"));
         QVERIFY(!checkBindingSource(binding, 2, "w", context));
         QCOMPARE(error, QStringLiteral("w 的曲线 3 绑定的数据点不存在：P9"));
+        // A widget label holding placeholders stays as written.
+        QVERIFY(!checkBindingSource(binding, 2, "w%1", context));
+        QCOMPARE(error, QStringLiteral("w%1 的曲线 3 绑定的数据点不存在：P9"));
+        QVERIFY(!checkBindingSource(binding, 0, "%2 %%", context));
+        QCOMPARE(error, QStringLiteral("%2 %% 的曲线 1 绑定的数据点不存在：P9"));
         context.fragment = true;
         QVERIFY(checkBindingSource(binding, -1, "w", context));
         QVERIFY(!checkCanPrefix(&error, obj("{'parseMode':'CAN信号','canPrefix':'ZZ'}"), "w"));
