@@ -27,6 +27,8 @@ namespace {
 
 using jsonread::k;
 
+const QString kPointWidgetType = QStringLiteral("NumericDisplay");
+
 // The working state of one check run. Each stage returns false with one message;
 // only the final stage writes back into the root object.
 class CheckRun
@@ -97,6 +99,7 @@ private:
     QJsonObject m_enumTables;
     QSet<QString> m_pointNames;
     QJsonArray m_items;
+    QJsonArray m_routeCards; // connectionCardsOnly(m_items), once m_items is complete
 };
 
 bool CheckRun::run()
@@ -363,7 +366,8 @@ void CheckRun::migrateInputIds()
 bool CheckRun::checkDevicePoints()
 {
     m_items = m_widgets;
-    const QJsonArray routeCards = connectionCardsOnly(m_widgets);
+    m_routeCards = connectionCardsOnly(m_widgets);
+    const QJsonArray &routeCards = m_routeCards;
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
@@ -377,15 +381,19 @@ bool CheckRun::checkDevicePoints()
             if (!problem.isEmpty())
                 return fail(translateText("数据点 %1 · %2").arg(name, problem));
         }
-        const QJsonObject pseudo{
-            {QStringLiteral("id"), pointReference(name)},
-            {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-            {QStringLiteral("binding"), binding},
-        };
+        // Keys in sorted order, so that each insert appends.
+        QJsonObject pseudo;
+        pseudo.insert(k("binding"), binding);
+        pseudo.insert(k("id"), pointReference(name));
+        pseudo.insert(k("type"), kPointWidgetType);
         if (!checkModbusBinding(pseudo, &m_error))
             return false;
         m_items.append(pseudo);
     }
+    // The pseudo widgets are no cards: the cards of the items are those of the widgets,
+    // save the placeholder that connectionCardsOnly gives a list without any card.
+    if (m_routeCards.isEmpty() && !m_items.isEmpty())
+        m_routeCards = connectionCardsOnly(m_items);
     return true;
 }
 
@@ -403,7 +411,7 @@ bool CheckRun::checkWidgetBindingSection()
 bool CheckRun::checkReferences()
 {
     if (!checkWidgetReferences(m_items, m_defaultFormat, m_logic, &m_error, m_fragment,
-                               m_mode == ProjectCheckMode::Strict))
+                               m_mode == ProjectCheckMode::Strict, &m_routeCards))
         return false;
     QString message;
     if (!checkS7Widgets(m_items, &message, m_fragment, s7WidgetLookup()))
