@@ -133,8 +133,7 @@ bool ReferenceCheck::checkWidget(const QJsonObject &widget)
 
     const QString parseMode = jsonread::text(binding, k("parseMode"));
     const bool channelBound = type == k("DigitalTimingChart") && isPerChannelTiming(properties);
-    if (!channelBound && parseMode != kParseModeDataPoint
-        && readBindingSource(jsonValueText(widget.value(k("type"))), binding, properties)
+    if (!channelBound && parseMode != kParseModeDataPoint && readBindingSource(type, binding, properties)
         && !checkBindingReferences(binding, parseMode, id))
         return false;
 
