@@ -113,16 +113,19 @@ QByteArray ModbusMaster::send(const ModbusRequest &request, int timeoutMs, bool 
     // the link, a reply) may finish the request before send() knows whether it was
     // accepted. Its callback therefore stays here until then: a refused request never
     // hears back, an accepted one exactly once.
+    // A send() made from inside that write (after the request ended there) holds its own
+    // and restores this one's.
     Callback held = std::move(entry.callback);
     startFlight(std::move(entry));
     const quint64 flight = m_flight;
-    m_heldFlight = flight;
+    const quint64 outerHeld = std::exchange(m_heldFlight, flight);
+    std::optional<ModbusResult> outerResult = std::exchange(m_heldResult, std::nullopt);
     const QPointer<ModbusMaster> self(this);
     const bool sent = m_link->send(frame, target);
     if (!self)
         return {};
-    m_heldFlight = 0;
-    const std::optional<ModbusResult> early = std::exchange(m_heldResult, std::nullopt);
+    m_heldFlight = outerHeld;
+    const std::optional<ModbusResult> early = std::exchange(m_heldResult, std::move(outerResult));
     const bool stillInFlight = m_inFlight && m_flight == flight;
     if (!sent) {
         if (stillInFlight)

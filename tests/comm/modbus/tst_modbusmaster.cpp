@@ -88,6 +88,7 @@ private Q_SLOTS:
     void callbackMayDeleteMaster();
     void linkClosedDuringWrite_data();
     void linkClosedDuringWrite();
+    void sendFromInsideAnEndedWrite();
     void lateDeadlineKeepsTimer();
     void resultTexts_data();
     void resultTexts();
@@ -371,6 +372,31 @@ void TestModbusMaster::linkClosedDuringWrite()
         QCOMPARE(h.results.at(i).master.data(), m);
     }
     QVERIFY(!h.link.isConnected());
+    QVERIFY(m->isIdle());
+}
+
+// A receiver of the write ends the request there and sends another: the first still
+// hears back once (as aborted), the second gets its reply.
+void TestModbusMaster::sendFromInsideAnEndedWrite()
+{
+    Harness h;
+    ModbusMaster *m = h.master();
+    bool first = true;
+    QByteArray inner;
+    QObject::connect(&h.link, &Link::bytesSent, &h.link, [&] {
+        if (!first)
+            return;
+        first = false;
+        m->abortAll();
+        inner = m->send(read(1, 9, 2), 1000, false, h.note("inner"));
+    });
+    QVERIFY(!m->send(read(1, 5), 1000, false, h.note("outer")).isEmpty());
+    QVERIFY(!inner.isEmpty());
+    QCOMPARE(h.order, QStringList{"outer"});
+    QVERIFY(h.results.at(0).aborted);
+    h.link.reply(QByteArray::fromHex("01030400000007"));
+    QCOMPARE(h.order, (QStringList{"outer", "inner"}));
+    QVERIFY(h.results.at(1).ok);
     QVERIFY(m->isIdle());
 }
 
