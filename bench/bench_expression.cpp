@@ -1,11 +1,14 @@
 // Evaluations per second of typical binding, calculated-point and alarm expressions,
 // with and without the conditional forms (which cost a second, recording pass).
 #include "core/expr/expression.h"
+#include "core/expr/expressionreferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QVariant>
+
+#include <algorithm>
 
 using namespace vtl;
 
@@ -58,6 +61,29 @@ double run(const Sample &s, int rounds)
     return rounds / seconds;
 }
 
+// An expression summing `count` distinct point references, as a project check reads it.
+QString manyReferences(int count)
+{
+    QString text;
+    text.reserve(count * 12);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += QLatin1String(" + ");
+        text += QLatin1String("T[\"P") + QString::number(i) + QLatin1String("\"]");
+    }
+    return text;
+}
+
+double referenceMs(const QString &text, int expected)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    const QStringList names = expressionReferences(text, &ok);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return ok && names.size() == expected ? ms : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,5 +103,25 @@ int main(int argc, char **argv)
     };
     report("without conditionals", kPlain, int(std::size(kPlain)));
     report("with conditionals", kConditional, int(std::size(kConditional)));
+
+    // Collecting the names of one long expression must stay linear in its references.
+    out << "reference collection (expressionReferences), distinct names\n";
+    const int sizes[] = {25000, 50000, 100000};
+    double first = 0;
+    for (int count : sizes) {
+        const QString text = manyReferences(count);
+        referenceMs(text, count); // warm-up
+        double runs[3];
+        for (double &run : runs)
+            run = referenceMs(text, count);
+        std::sort(std::begin(runs), std::end(runs));
+        const double best = runs[1]; // the median
+        if (count == sizes[0])
+            first = best;
+        out << count << " references: " << QString::number(best, 'f', 1) << " ms, "
+            << QString::number(best * 1e6 / count, 'f', 0) << " ns each, "
+            << QString::number(best / first, 'f', 2) << "x the " << sizes[0] << " case (linear: "
+            << QString::number(double(count) / sizes[0], 'f', 2) << "x)\n";
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Load, check and save of a large generated project, as the designer does on
 // every undo step, in each check mode. Run by hand: bench_project [widgets] [points]
+#include "bench/benchutil.h"
+
 #include "core/project/project.h"
 
 #include <QCoreApplication>
@@ -9,11 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vtl;
 
 namespace {
+
+std::vector<double> g_loadMs; // the load figure of each project size, in run order
 
 QJsonObject generatedRoot(int widgetCount, int pointCount)
 {
@@ -84,19 +90,36 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
                        {"enumTables", QJsonObject{{"States", "0=停\n1=运行"}}}};
 }
 
-template<typename F>
-double timeMs(int rounds, F f)
+struct Figure
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
+    double cpuMs = 0;  // median thread CPU time of one round
+    double wallMs = 0; // median wall time of one round
+};
+
+// One warm-up round, then the medians of `rounds` rounds. Thread CPU time is the figure
+// to compare: on a shared machine the wall time also counts other people's work.
+template<typename F>
+Figure timeMs(int rounds, F f)
+{
+    f();
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = bench::threadSeconds();
         f();
-    return double(timer.nsecsElapsed()) / 1e6 / rounds;
+        cpu.push_back((bench::threadSeconds() - start) * 1e3);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    return Figure{cpu[cpu.size() / 2], wall[wall.size() / 2]};
 }
 
 int runOne(int widgetCount, int pointCount)
 {
-    const int rounds = 5;
+    const int rounds = 3;
 
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.orvp");
@@ -109,16 +132,16 @@ int runOne(int widgetCount, int pointCount)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
-    const double parse = timeMs(rounds, [&] { (void)QJsonDocument::fromJson(bytes); });
+    const Figure parse = timeMs(rounds, [&] { (void)QJsonDocument::fromJson(bytes); });
 
     Project project;
-    const double load = timeMs(rounds, [&] {
+    const Figure load = timeMs(rounds, [&] {
         if (!loadProjectFile(path, project, &error))
             std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
     });
-    const double loadForEditing = timeMs(rounds, [&] { loadProjectFileForEditing(path, project, &error); });
+    const Figure loadForEditing = timeMs(rounds, [&] { loadProjectFileForEditing(path, project, &error); });
     const QJsonObject root = project.toJson();
-    const double toJson = timeMs(rounds, [&] { (void)project.toJson(); });
+    const Figure toJson = timeMs(rounds, [&] { (void)project.toJson(); });
     const auto check = [&](ProjectCheckMode mode, const char *name) {
         return timeMs(rounds, [&] {
             QJsonObject copy = root;
@@ -126,31 +149,36 @@ int runOne(int widgetCount, int pointCount)
                 std::fprintf(stderr, "%s check failed: %s\n", name, qPrintable(error));
         });
     };
-    const double checkLoad = check(ProjectCheckMode::Load, "load");
-    const double checkStrict = check(ProjectCheckMode::Strict, "strict");
-    const double checkEdit = check(ProjectCheckMode::Edit, "edit");
-    const double fromJson = timeMs(rounds, [&] { (void)Project::fromJson(root); });
-    const double save = timeMs(rounds, [&] {
+    const Figure checkLoad = check(ProjectCheckMode::Load, "load");
+    const Figure checkStrict = check(ProjectCheckMode::Strict, "strict");
+    const Figure checkEdit = check(ProjectCheckMode::Edit, "edit");
+    const Figure fromJson = timeMs(rounds, [&] { (void)Project::fromJson(root); });
+    const Figure save = timeMs(rounds, [&] {
         if (!project.save(dir.filePath("saved.orvp"), &error))
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
     });
-    const double saveForExport = timeMs(rounds, [&] {
+    const Figure saveForExport = timeMs(rounds, [&] {
         if (!project.saveForExport(dir.filePath("export.orvp"), &error))
             std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
     });
 
-    std::printf("project: %d widgets, %d data points, file %lld bytes, mean of %d rounds\n", widgetCount, pointCount,
-                QFileInfo(path).size(), rounds);
-    std::printf("  parse JSON only          %8.1f ms\n", parse);
-    std::printf("  load file (check Load)   %8.1f ms\n", load);
-    std::printf("  load file (check Edit)   %8.1f ms\n", loadForEditing);
-    std::printf("  check only (Load)        %8.1f ms\n", checkLoad);
-    std::printf("  check only (Strict)      %8.1f ms\n", checkStrict);
-    std::printf("  check only (Edit)        %8.1f ms\n", checkEdit);
-    std::printf("  toJson                   %8.1f ms\n", toJson);
-    std::printf("  fromJson                 %8.1f ms\n", fromJson);
-    std::printf("  save (toJson+check+write)%8.1f ms\n", save);
-    std::printf("  save for export (Strict) %8.1f ms\n", saveForExport);
+    std::printf("project: %d widgets, %d data points, file %lld bytes, medians of %d rounds (thread CPU / wall)\n",
+                widgetCount, pointCount, QFileInfo(path).size(), rounds);
+    const auto row = [](const char *what, const Figure &f) {
+        std::printf("  %-26s %8.1f ms %8.1f ms\n", what, f.cpuMs, f.wallMs);
+    };
+    row("parse JSON only", parse);
+    row("load file (check Load)", load);
+    row("load file (check Edit)", loadForEditing);
+    row("check only (Load)", checkLoad);
+    row("check only (Strict)", checkStrict);
+    row("check only (Edit)", checkEdit);
+    row("toJson", toJson);
+    row("fromJson", fromJson);
+    row("save (toJson+check+write)", save);
+    row("save for export (Strict)", saveForExport);
+    std::printf("  load / JSON parse: %.2f (goal at most 5)\n", load.cpuMs / parse.cpuMs);
+    g_loadMs.push_back(load.cpuMs);
     return 0;
 }
 
@@ -166,5 +194,6 @@ int main(int argc, char **argv)
         if (const int rc = runOne(widgets, 2 * widgets))
             return rc;
     }
+    std::printf("load of 20,000 widgets / load of 5,000: %.2f (goal at most 4.2)\n", g_loadMs[2] / g_loadMs[1]);
     return 0;
 }

@@ -2,6 +2,11 @@
 
 #include "core/can/tcptarget.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
 namespace vtl {
 
 TcpClientLink::TcpClientLink(QObject *parent, const QString &name)
@@ -84,6 +89,28 @@ QString TcpClientLink::peerText() const
 
 qint64 TcpClientLink::writeRaw(const QByteArray &bytes)
 {
+#ifdef Q_OS_UNIX
+    // With nothing queued the bytes go straight to the kernel: the socket's own queue
+    // would arm and then disarm its write notifier, each a wake-up of the event loop,
+    // per frame. Whatever the kernel does not take, and every failure, goes the
+    // socket's usual way, so that it queues the rest and reports errors as always.
+    if (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesToWrite() == 0) {
+        qint64 sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(int(m_socket.socketDescriptor()), bytes.constData() + sent,
+                                     size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        if (sent == bytes.size())
+            return sent;
+        const qint64 rest = m_socket.write(bytes.constData() + sent, bytes.size() - sent);
+        return rest < 0 ? (sent > 0 ? sent : rest) : sent + rest;
+    }
+#endif
     return m_socket.write(bytes);
 }
 

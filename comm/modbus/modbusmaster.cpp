@@ -109,18 +109,52 @@ QByteArray ModbusMaster::send(const ModbusRequest &request, int timeoutMs, bool 
         return frame;
     }
 
-    m_inFlight = std::move(entry);
-    m_responseTimer.start(m_inFlight->timeoutMs);
+    // Whatever the write sets off (a receiver of the link's error signal that closes
+    // the link, a reply) may finish the request before send() knows whether it was
+    // accepted. Its callback therefore stays here until then: a refused request never
+    // hears back, an accepted one exactly once.
+    // A send() made from inside that write (after the request ended there) holds its own
+    // and restores this one's.
+    Callback held = std::move(entry.callback);
+    startFlight(std::move(entry));
+    const quint64 flight = m_flight;
+    const quint64 outerHeld = std::exchange(m_heldFlight, flight);
+    std::optional<ModbusResult> outerResult = std::exchange(m_heldResult, std::nullopt);
     const QPointer<ModbusMaster> self(this);
     const bool sent = m_link->send(frame, target);
     if (!self)
         return {};
+    m_heldFlight = outerHeld;
+    const std::optional<ModbusResult> early = std::exchange(m_heldResult, std::move(outerResult));
+    const bool stillInFlight = m_inFlight && m_flight == flight;
     if (!sent) {
-        m_responseTimer.stop();
-        m_inFlight.reset();
+        if (stillInFlight)
+            m_inFlight.reset();
         return {};
     }
+    if (stillInFlight)
+        m_inFlight->callback = std::move(held);
+    else if (early && held)
+        held(*early);
     return frame;
+}
+
+void ModbusMaster::startFlight(Pending &&entry)
+{
+    m_inFlight = std::move(entry);
+    ++m_flight;
+    armResponseTimer(m_inFlight->timeoutMs);
+}
+
+void ModbusMaster::armResponseTimer(int timeoutMs)
+{
+    // Restarting a timer per request costs more than the rest of a round trip on a
+    // fast link; a timer due no later than the new deadline is left running.
+    m_deadline = QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    if (!m_responseTimer.isActive() || m_deadline < m_timerDue) {
+        m_responseTimer.start(timeoutMs);
+        m_timerDue = m_deadline;
+    }
 }
 
 void ModbusMaster::sendNext()
@@ -144,14 +178,15 @@ void ModbusMaster::sendNext()
         }
         const QByteArray frame = entry.frame;
         const QString target = entry.endpoint;
-        m_inFlight = std::move(entry);
-        m_responseTimer.start(m_inFlight->timeoutMs);
+        startFlight(std::move(entry));
+        const quint64 flight = m_flight;
         const bool sent = m_link->send(frame, target);
         if (!self)
             return;
-        if (sent)
+        // Also done when the write set off the end of the request (an abort on a
+        // closing link): its callback has been called then.
+        if (sent || !m_inFlight || m_flight != flight)
             continue;
-        m_responseTimer.stop();
         Pending failed = std::move(*m_inFlight);
         m_inFlight.reset();
         if (failed.callback) {
@@ -228,12 +263,13 @@ void ModbusMaster::continueBitWrite(const ModbusResult &readResult)
     m_inFlight->frame = frameRequest(write, mode);
     m_inFlight->frameMode = mode;
     m_inFlight->deferredBitWrite.reset();
-    m_responseTimer.start(m_inFlight->timeoutMs);
+    armResponseTimer(m_inFlight->timeoutMs);
+    const quint64 flight = m_flight;
     const QPointer<ModbusMaster> self(this);
     const bool sent = m_link->send(m_inFlight->frame, m_inFlight->endpoint);
     if (!self)
         return;
-    if (!sent && m_inFlight)
+    if (!sent && m_inFlight && m_flight == flight)
         finish(failure(translateText("发送失败")));
 }
 
@@ -241,14 +277,16 @@ void ModbusMaster::finish(ModbusResult result)
 {
     if (!m_inFlight)
         return;
+    const bool held = m_heldFlight == m_flight;
     Pending entry = std::move(*m_inFlight);
     m_inFlight.reset();
-    m_responseTimer.stop();
     if (result.timedOut) {
         // A late reply must not be paired with a later read of the same registers.
         m_link->modbusRequestsFor(entry.endpoint)->forgetRequest(entry.frame, entry.frameMode);
     }
     result.master = this;
+    if (held)
+        m_heldResult = result;
     const QPointer<ModbusMaster> self(this);
     if (entry.callback)
         entry.callback(result);
@@ -260,14 +298,25 @@ void ModbusMaster::onTimeout()
 {
     if (!m_inFlight)
         return;
+    if (!m_deadline.hasExpired()) {
+        m_responseTimer.start(int(std::max<qint64>(m_deadline.remainingTime(), 1)));
+        m_timerDue = m_deadline;
+        return;
+    }
     finish(failure(timeoutText(m_inFlight->timeoutMs), true));
 }
 
 void ModbusMaster::abortAll()
 {
     QList<Pending> entries;
-    if (m_inFlight)
+    if (m_inFlight) {
+        if (m_heldFlight == m_flight) {
+            ModbusResult result = failure(timeoutText(m_inFlight->timeoutMs), true, true);
+            result.master = this;
+            m_heldResult = result;
+        }
         entries.append(std::move(*m_inFlight));
+    }
     m_inFlight.reset();
     entries += std::exchange(m_queue, {});
     m_responseTimer.stop();

@@ -5,6 +5,7 @@
 #include "core/parsing/modbusrequest.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -73,6 +74,8 @@ Q_SIGNALS:
 private:
     QByteArray frameRequest(const ModbusRequest &request, const QString &mode) const;
     void sendNext();
+    void startFlight(Pending &&entry);
+    void armResponseTimer(int timeoutMs);
     void onReply(const vtl::Message &message, const vtl::DataSource &source);
     void continueBitWrite(const ModbusResult &readResult);
     void finish(ModbusResult result);
@@ -84,6 +87,18 @@ private:
     QList<Pending> m_queue;
     std::optional<Pending> m_inFlight;
     bool m_sending = false;
+
+    // Counts the requests put in flight, so that code that wrote a frame can tell
+    // whether its request is still the one in flight once the write returns.
+    quint64 m_flight = 0;
+    // The in-flight request times out at m_deadline. The timer only restarts when it
+    // would fire after that; firing early, it restarts for the rest.
+    QDeadlineTimer m_deadline;
+    QDeadlineTimer m_timerDue;
+    // While send() writes a request that is not yet accepted, its callback stays in
+    // send(); a result reached during that write waits here (see send()).
+    quint64 m_heldFlight = 0;
+    std::optional<ModbusResult> m_heldResult;
 };
 
 // "异常 02 非法数据地址" for a reply with an "error" field; empty without one.

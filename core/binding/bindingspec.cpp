@@ -50,16 +50,24 @@ bool isCompleteMode(const QString &mode, const QString &key, const QString &path
     return hasSignal;
 }
 
-} // namespace
-
-std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
+// The part of a binding that decides whether it gives a spec at all.
+struct BindingHead
 {
-    const QJsonObject b = widget.value(QLatin1String("binding")).toObject();
+    QString mode;
+    QString key;
+    QString path;
+    QString endpoint;
+    std::optional<CanBindingSignal> signal;
+    std::optional<S7::Address> s7;
+};
+
+std::optional<BindingHead> readBindingHead(const QString &type, const QJsonObject &b, const QJsonObject &p)
+{
     if (b.isEmpty())
         return std::nullopt;
-    const QString mode = textOr(b, "parseMode", kParseModeKeyValue);
-    const QString type = textOf(widget, "type");
-    const QJsonObject p = widget.value(QLatin1String("properties")).toObject();
+    BindingHead head;
+    head.mode = textOr(b, "parseMode", kParseModeKeyValue);
+    const QString &mode = head.mode;
 
     // A switch that edits a project parameter shows the parameter, not received data.
     if (type == QLatin1String("ToggleSwitch")) {
@@ -76,20 +84,48 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
     if (!widgetSupportsMode(type, mode))
         return std::nullopt;
 
-    const QString key = textOf(b, "key");
-    const QString path = textOf(b, "jsonPath");
-    std::optional<CanBindingSignal> signal;
+    head.key = textOf(b, "key");
+    head.path = textOf(b, "jsonPath");
     if (mode == kParseModeCanSignal)
-        signal = canBindingSignal(b);
-    std::optional<S7::Address> s7;
+        head.signal = canBindingSignal(b);
     if (mode == kParseModeS7)
-        s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
-    if (!isCompleteMode(mode, key, path, s7.has_value(), signal.has_value()))
+        head.s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
+    if (!isCompleteMode(mode, head.key, head.path, head.s7.has_value(), head.signal.has_value()))
         return std::nullopt;
-    const QString endpoint = textOf(b, "sourceEndpoint");
+    head.endpoint = textOf(b, "sourceEndpoint");
     // An S7 read goes to the PLC of the card, which has no sub-channels.
-    if (!endpoint.isEmpty() && mode == kParseModeS7)
+    if (!head.endpoint.isEmpty() && mode == kParseModeS7)
         return std::nullopt;
+    return head;
+}
+
+} // namespace
+
+std::optional<BindingSource> readBindingSource(const QString &widgetType, const QJsonObject &binding,
+                                               const QJsonObject &properties)
+{
+    const std::optional<BindingHead> head = readBindingHead(widgetType, binding, properties);
+    if (!head)
+        return std::nullopt;
+    if (head->mode == kParseModeDataPoint)
+        return BindingSource{head->mode, QString(), QString()};
+    return BindingSource{head->mode, textOf(binding, "sourceCardId"), head->endpoint};
+}
+
+std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
+{
+    const QJsonObject b = widget.value(QLatin1String("binding")).toObject();
+    const QString type = textOf(widget, "type");
+    const QJsonObject p = widget.value(QLatin1String("properties")).toObject();
+    std::optional<BindingHead> head = readBindingHead(type, b, p);
+    if (!head)
+        return std::nullopt;
+    const QString &mode = head->mode;
+    const QString &key = head->key;
+    const QString &path = head->path;
+    const QString &endpoint = head->endpoint;
+    const std::optional<CanBindingSignal> &signal = head->signal;
+    const std::optional<S7::Address> &s7 = head->s7;
 
     BindingSpec spec;
     const bool dataPoint = mode == kParseModeDataPoint;

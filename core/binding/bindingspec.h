@@ -84,4 +84,17 @@ struct BindingSpec
 // The binding a widget object reads; none when it has no complete binding it may use.
 std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget);
 
+// Where such a binding reads from: the spec's parse mode, card and sub-channel, read
+// without the rest of the spec (the project checks ask this of every widget and point).
+struct BindingSource
+{
+    QString parseMode;
+    QString sourceCardId;
+    QString sourceEndpoint;
+};
+// None exactly when readBindingSpec gives none for a widget of that type with that
+// binding and those properties.
+std::optional<BindingSource> readBindingSource(const QString &widgetType, const QJsonObject &binding,
+                                               const QJsonObject &properties = QJsonObject());
+
 } // namespace vtl

@@ -542,8 +542,10 @@ bool ExpressionParser::parseReference(ExprValue &out)
 
     if (m_references)
         m_references->append({start, length, name, quote});
-    if (m_names && !m_names->contains(name))
+    if (m_names && !m_seenNames.contains(name)) {
+        m_seenNames.insert(name);
         m_names->append(name);
+    }
 
     if (m_checkOnly || !m_lookup) {
         out = ExprValue::error();
@@ -552,6 +554,12 @@ bool ExpressionParser::parseReference(ExprValue &out)
     const QVariant v = m_lookup(name);
     out = !v.isValid() || v.isNull() ? ExprValue::null() : ExprValue::fromVariant(v);
     return true;
+}
+
+void ExpressionParser::setNameCollector(QStringList *names)
+{
+    m_names = names;
+    m_seenNames = names ? QSet<QString>(names->cbegin(), names->cend()) : QSet<QString>();
 }
 
 bool ExpressionParser::parseNumber(ExprValue &out)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -45,7 +46,8 @@ public:
     ExpressionParser(const QString &text, const ExprValue &value, const ExpressionLookup &lookup);
 
     void setCheckOnly(bool on) { m_checkOnly = on; }
-    void setNameCollector(QStringList *names) { m_names = names; }
+    // Each name once, in order of first use; names already in the list count as seen.
+    void setNameCollector(QStringList *names);
     void setUsesValueFlag(bool *usesValue) { m_usesValue = usesValue; }
     void setReferenceCollector(QList<ReferenceSpan> *references) { m_references = references; }
 
@@ -91,6 +93,7 @@ private:
     ExprValue m_value;
     const ExpressionLookup &m_lookup;
     QStringList *m_names = nullptr;
+    QSet<QString> m_seenNames; // membership for m_names: a list look-up per reference is quadratic
     bool *m_usesValue = nullptr;
     QList<ReferenceSpan> *m_references = nullptr;
     QHash<int, ConditionalSpan> m_conditionals;

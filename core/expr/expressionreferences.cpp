@@ -43,16 +43,25 @@ QString renameExpressionReferences(const QString &text, const QString &oldName,
     if (!parser.parse())
         return text;
 
-    QString out = text;
-    // From the last span to the first, so earlier positions stay valid.
-    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
-        if (it->name != oldName)
+    // Built front to back in one pass: replacing in place would move the rest of the
+    // text once per renamed reference.
+    QString out;
+    qsizetype copied = 0;
+    bool renamed = false;
+    for (const ReferenceSpan &span : std::as_const(spans)) {
+        if (span.name != oldName || span.start < copied)
             continue;
         QString escaped = newName;
         escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        escaped.replace(it->quote, QString(QLatin1Char('\\')) + it->quote);
-        out.replace(it->start, it->length, escaped);
+        escaped.replace(span.quote, QString(QLatin1Char('\\')) + span.quote);
+        out += QStringView(text).mid(copied, span.start - copied);
+        out += escaped;
+        copied = span.start + span.length;
+        renamed = true;
     }
+    if (!renamed)
+        return text;
+    out += QStringView(text).mid(copied);
     return out;
 }
 

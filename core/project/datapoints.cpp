@@ -36,10 +36,12 @@ int startBitOf(const QJsonObject &binding)
     return v.isDouble() && d == std::trunc(d) && std::fabs(d) < 2.0e9 ? int(d) : 0;
 }
 
+// A point's binding reads as that of a numeric display.
+const QString kPointWidgetType = QStringLiteral("NumericDisplay");
+
 std::optional<BindingSpec> pointBindingSpec(const QJsonObject &binding)
 {
-    return readBindingSpec(QJsonObject{{QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-                                       {QStringLiteral("binding"), binding}});
+    return readBindingSpec(QJsonObject{{QStringLiteral("type"), kPointWidgetType}, {QStringLiteral("binding"), binding}});
 }
 
 } // namespace
@@ -125,15 +127,15 @@ void addDataPointGroup(Project &project, const QString &name)
     project.logic.insert(QLatin1String("dataPointGroups"), groups);
 }
 
-QStringList dataPointOrder(const QJsonObject &logic)
+namespace {
+
+// The names of `references` (name to the names its expression references), each after
+// those it references, walked in the map's order; none on a cycle or on a reference to
+// a name that is neither a key nor one of the leaves (names without references).
+std::optional<QStringList> orderByReferences(const QMap<QString, QStringList> &references,
+                                             const QSet<QString> &leaves)
 {
     // An explicit stack instead of recursion: a long dependency chain must not exhaust the call stack.
-    QMap<QString, QStringList> references;
-    const PointTable byName = logicPointsByName(logic);
-    for (auto it = byName.begin(); it != byName.end(); ++it) {
-        const QString expression = jsonread::text(it.value(), QLatin1String("expression"));
-        references.insert(it.key(), expression.trimmed().isEmpty() ? QStringList() : expressionReferences(expression));
-    }
     struct Frame
     {
         QString name;
@@ -149,7 +151,7 @@ QStringList dataPointOrder(const QJsonObject &logic)
         visiting.insert(it.key());
         while (!stack.isEmpty()) {
             Frame &top = stack.last();
-            const QStringList &refs = references[top.name];
+            const QStringList &refs = *references.constFind(top.name);
             if (top.next == refs.size()) {
                 visiting.remove(top.name);
                 done.insert(top.name);
@@ -160,8 +162,13 @@ QStringList dataPointOrder(const QJsonObject &logic)
             const QString ref = refs.at(top.next++);
             if (done.contains(ref))
                 continue;
-            if (visiting.contains(ref) || !references.contains(ref))
-                return QStringList();
+            if (visiting.contains(ref))
+                return std::nullopt;
+            if (!references.contains(ref)) {
+                if (!leaves.contains(ref))
+                    return std::nullopt;
+                continue;
+            }
             visiting.insert(ref);
             stack.append(Frame{ref, 0});
         }
@@ -169,15 +176,38 @@ QStringList dataPointOrder(const QJsonObject &logic)
     return order;
 }
 
+} // namespace
+
+QStringList dataPointOrder(const QJsonObject &logic)
+{
+    QMap<QString, QStringList> references;
+    const PointTable byName = logicPointsByName(logic);
+    for (auto it = byName.begin(); it != byName.end(); ++it) {
+        const QString expression = jsonread::text(it.value(), QLatin1String("expression"));
+        references.insert(it.key(), expression.trimmed().isEmpty() ? QStringList() : expressionReferences(expression));
+    }
+    return orderByReferences(references, {}).value_or(QStringList());
+}
+
+bool dataPointReferencesOrderable(const QMap<QString, QStringList> &references, const QSet<QString> &plainNames)
+{
+    return orderByReferences(references, plainNames).has_value();
+}
+
 std::optional<BindingSpec> dataPointSpec(const QJsonObject &point)
 {
     return pointBindingSpec(point.value(QLatin1String("binding")).toObject());
 }
 
+std::optional<BindingSource> dataPointSource(const QJsonObject &point)
+{
+    return readBindingSource(kPointWidgetType, point.value(QLatin1String("binding")).toObject());
+}
+
 QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
                          bool acceptPlainLinks, QPair<QString, QString> *routeOut)
 {
-    const std::optional<BindingSpec> spec = pointBindingSpec(binding);
+    const std::optional<BindingSource> spec = readBindingSource(kPointWidgetType, binding);
     if (!spec || spec->parseMode == QStringLiteral("工程数据点"))
         return translateText("来源绑定不完整");
     RouteRequest request;

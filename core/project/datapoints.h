@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -13,6 +15,7 @@ namespace vtl {
 
 class Project;
 struct BindingSpec;
+struct BindingSource;
 
 bool isParameterPoint(const QJsonObject &point);
 bool isDevicePoint(const QJsonObject &point);
@@ -30,10 +33,15 @@ void addDataPointGroup(Project &project, const QString &name);
 
 // Every point after the points its expression references; empty on a cycle or an unknown reference.
 QStringList dataPointOrder(const QJsonObject &logic);
+// Whether the points have such an order, from the references of the points with an
+// expression (name to referenced names) and the names of the other points.
+bool dataPointReferencesOrderable(const QMap<QString, QStringList> &references, const QSet<QString> &plainNames);
 
 // Empty when the device binding is complete and has one route; the route found goes to routeOut.
 // The binding of a point as the run-time reads it; none when it has no complete binding.
 std::optional<BindingSpec> dataPointSpec(const QJsonObject &point);
+// Where that binding reads from; none exactly when dataPointSpec gives none.
+std::optional<BindingSource> dataPointSource(const QJsonObject &point);
 
 QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, const QString &defaultParseMode,
                          bool acceptPlainLinks, QPair<QString, QString> *routeOut = nullptr);

@@ -175,19 +175,21 @@ QStringList receiveTemplateIds(const QJsonObject &properties)
     return ids;
 }
 
-void appendSendTemplateId(QStringList &ids, const QJsonObject &object)
-{
-    const QString id = text(object, QLatin1String("sendFrameTemplateId"));
-    if (!id.isEmpty() && !ids.contains(id))
-        ids.append(id);
-}
-
 QStringList sendTemplateIds(const QJsonObject &properties)
 {
+    // A set for membership: a sequence has as many steps as the file gives it.
     QStringList ids;
-    appendSendTemplateId(ids, properties);
+    QSet<QString> seen;
+    const auto add = [&](const QJsonObject &object) {
+        const QString id = text(object, QLatin1String("sendFrameTemplateId"));
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    };
+    add(properties);
     for (const QJsonValue &step : properties.value(QLatin1String("sendFrameSequence")).toArray())
-        appendSendTemplateId(ids, step.toObject());
+        add(step.toObject());
     return ids;
 }
 

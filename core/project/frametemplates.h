@@ -35,8 +35,8 @@ LinkParser::Format mergeTemplateFormat(const QJsonObject &frameTemplates, const 
                                        const QString &ownMode, const QJsonObject &ownConfig,
                                        const LinkParser::Format &fallback);
 QStringList receiveTemplateIds(const QJsonObject &properties);
+// The widget's own send template first, then each sequence step's; each id once.
 QStringList sendTemplateIds(const QJsonObject &properties);
-void appendSendTemplateId(QStringList &ids, const QJsonObject &object);
 // "hex" for HEX and CAN commands, "line" for text and JSON, else empty.
 QString commandFrameKind(const QString &commandMode);
 bool isFrameCommandMode(const QString &commandMode);

@@ -94,7 +94,7 @@ bool checkRuleTypes(const QJsonObject &rule, const QString &label, QString *erro
 QString checkSourcePoint(const QJsonObject &point, const QString &name)
 {
     const QJsonObject binding = point.value(k("binding")).toObject();
-    if (jsonread::text(binding, k("parseMode")) == QStringLiteral("工程数据点") || !dataPointSpec(point))
+    if (jsonread::text(binding, k("parseMode")) == QStringLiteral("工程数据点") || !dataPointSource(point))
         return translateText("数据点 %1 的来源绑定不完整").arg(name);
     const QString conversion = jsonread::text(binding, k("expression")).trimmed();
     if (conversion.isEmpty())
@@ -289,15 +289,24 @@ QString checkLogicObjects(const QJsonObject &logic)
     QString problem = checkPoints(points, names);
     if (!problem.isEmpty())
         return problem;
+    // The names are unique here, so dataPointOrder would hold every point unless the
+    // expressions' references close a cycle; only the points with an expression can.
+    QMap<QString, QStringList> references;
+    QSet<QString> plainNames;
     for (const QJsonValue &value : points) {
-        const QString expression = jsonread::text(value.toObject(), k("expression")).trimmed();
-        if (expression.isEmpty())
+        const QJsonObject point = value.toObject();
+        const QString name = jsonread::text(point, k("name"));
+        const QString expression = jsonread::text(point, k("expression")).trimmed();
+        if (expression.isEmpty()) {
+            plainNames.insert(name);
             continue;
+        }
         problem = checkExpressionReferences(expression, names);
         if (!problem.isEmpty())
             return problem;
+        references.insert(name, expressionReferences(expression));
     }
-    if (dataPointOrder(logic).size() != points.size())
+    if (!dataPointReferencesOrderable(references, plainNames))
         return translateText("数据点表达式存在循环引用");
 
     problem = checkAlarms(logic.value(k("alarms")).toArray(), names);

@@ -87,28 +87,30 @@ bool checkModbusEncodingChoices(const QString &label, QString *error, const QJso
 
 bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QString *error)
 {
+    // Each key looked up once: a missing key reads as undefined.
     for (const char *key : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
-        if (binding.contains(k(key)) && !binding.value(k(key)).isString())
+        const QJsonValue v = binding.value(k(key));
+        if (!v.isUndefined() && !v.isString())
             return setError(error, typeError(label, QLatin1String(key)));
     }
-    if (binding.contains(k("mbScale"))) {
-        const QJsonValue v = binding.value(k("mbScale"));
+    if (const QJsonValue v = binding.value(k("mbScale")); !v.isUndefined()) {
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() == 0)
             return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
     }
-    if (binding.contains(k("mbOffset"))) {
-        const QJsonValue v = binding.value(k("mbOffset"));
+    if (const QJsonValue v = binding.value(k("mbOffset")); !v.isUndefined()) {
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
             return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
     }
-    const bool hasAccess = binding.contains(k("mbAccess"));
-    const QString access = jsonread::text(binding, k("mbAccess"));
+    const QJsonValue accessValue = binding.value(k("mbAccess"));
+    const bool hasAccess = !accessValue.isUndefined();
+    const QString access = jsonread::text(accessValue);
     if (hasAccess && access != k("R") && access != k("RW") && access != k("W"))
         return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
-    if (binding.contains(k("mbMapKey")) && !binding.value(k("mbMapKey")).isString())
+    if (const QJsonValue v = binding.value(k("mbMapKey")); !v.isUndefined() && !v.isString())
         return setError(error, typeError(label, QStringLiteral("mbMapKey")));
-    const bool hasWriteFunc = binding.contains(k("mbWriteFunc"));
-    const int writeFunc = wholeOr(binding.value(k("mbWriteFunc")), 0);
+    const QJsonValue writeFuncValue = binding.value(k("mbWriteFunc"));
+    const bool hasWriteFunc = !writeFuncValue.isUndefined();
+    const int writeFunc = wholeOr(writeFuncValue, 0);
     if (hasWriteFunc && writeFunc != 5 && writeFunc != 6 && writeFunc != 16)
         return setError(error, translateText("%1 的 mbWriteFunc 必须为 5、6 或 16").arg(label));
     if (jsonread::text(binding, k("parseMode")) != k("Modbus") || (!hasAccess && !hasWriteFunc))

@@ -97,6 +97,7 @@ private:
     QJsonObject m_enumTables;
     QSet<QString> m_pointNames;
     QJsonArray m_items;
+    QJsonArray m_routeCards; // connectionCardsOnly(m_items), once m_items is complete
 };
 
 bool CheckRun::run()
@@ -363,7 +364,13 @@ void CheckRun::migrateInputIds()
 bool CheckRun::checkDevicePoints()
 {
     m_items = m_widgets;
-    const QJsonArray routeCards = connectionCardsOnly(m_widgets);
+    m_routeCards = connectionCardsOnly(m_widgets);
+    const QJsonArray &routeCards = m_routeCards;
+    const QJsonObject pseudoTemplate{
+        {QStringLiteral("binding"), QJsonObject()},
+        {QStringLiteral("id"), QString()},
+        {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+    };
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
@@ -377,15 +384,18 @@ bool CheckRun::checkDevicePoints()
             if (!problem.isEmpty())
                 return fail(translateText("数据点 %1 · %2").arg(name, problem));
         }
-        const QJsonObject pseudo{
-            {QStringLiteral("id"), pointReference(name)},
-            {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-            {QStringLiteral("binding"), binding},
-        };
+        // Filling in a copy costs well under half of inserting three keys anew.
+        QJsonObject pseudo = pseudoTemplate;
+        pseudo[k("binding")] = binding;
+        pseudo[k("id")] = pointReference(name);
         if (!checkModbusBinding(pseudo, &m_error))
             return false;
         m_items.append(pseudo);
     }
+    // The pseudo widgets are no cards: the cards of the items are those of the widgets,
+    // save the placeholder that connectionCardsOnly gives a list without any card.
+    if (m_routeCards.isEmpty() && !m_items.isEmpty())
+        m_routeCards = connectionCardsOnly(m_items);
     return true;
 }
 
@@ -403,7 +413,7 @@ bool CheckRun::checkWidgetBindingSection()
 bool CheckRun::checkReferences()
 {
     if (!checkWidgetReferences(m_items, m_defaultFormat, m_logic, &m_error, m_fragment,
-                               m_mode == ProjectCheckMode::Strict))
+                               m_mode == ProjectCheckMode::Strict, &m_routeCards))
         return false;
     QString message;
     if (!checkS7Widgets(m_items, &message, m_fragment, s7WidgetLookup()))

@@ -35,9 +35,9 @@ class ReferenceCheck
 {
 public:
     ReferenceCheck(const QJsonArray &items, const QString &projectParseMode, const QJsonObject &logic, bool fragment,
-                   bool strict)
+                   bool strict, const QJsonArray *routeCards)
         : m_items(items)
-        , m_routeCards(connectionCardsOnly(items))
+        , m_routeCards(routeCards ? *routeCards : connectionCardsOnly(items))
         , m_parseMode(projectParseMode)
         , m_logic(logic)
         , m_fragment(fragment)
@@ -96,13 +96,13 @@ bool ReferenceCheck::run()
 
 void ReferenceCheck::collect()
 {
-    const QStringList points = dataPointNames(m_logic, false);
-    const QStringList parameters = dataPointNames(m_logic, true);
-    m_pointNames = QSet<QString>(points.begin(), points.end());
-    m_parameterNames = QSet<QString>(parameters.begin(), parameters.end());
+    // One pass over the points: names, parameter names and the first point of each name.
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         const QString name = jsonread::text(point, k("name"));
+        m_pointNames.insert(name);
+        if (isParameterPoint(point))
+            m_parameterNames.insert(name);
         if (!m_points.contains(name))
             m_points.insert(name, point);
     }
@@ -133,7 +133,7 @@ bool ReferenceCheck::checkWidget(const QJsonObject &widget)
 
     const QString parseMode = jsonread::text(binding, k("parseMode"));
     const bool channelBound = type == k("DigitalTimingChart") && isPerChannelTiming(properties);
-    if (!channelBound && parseMode != kParseModeDataPoint && readBindingSpec(widget)
+    if (!channelBound && parseMode != kParseModeDataPoint && readBindingSource(type, binding, properties)
         && !checkBindingReferences(binding, parseMode, id))
         return false;
 
@@ -259,7 +259,7 @@ bool ReferenceCheck::checkCurves(const QString &id, const QString &type, const Q
         const QString parseMode = jsonread::text(binding, k("parseMode"));
         if (parseMode == kParseModeDataPoint)
             continue;
-        if (!readBindingSpec(QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("binding"), binding}}))
+        if (!readBindingSource(type, binding))
             continue;
         if (!checkBindingReferences(binding, parseMode,
                                     translateText("%1 的曲线 %2").arg(id, QString::number(curve + 1))))
@@ -357,9 +357,9 @@ bool ReferenceCheck::resolves(const RouteRequest &request, const QString &cardId
 } // namespace
 
 bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &projectFormat, const QJsonObject &logic,
-                           QString *error, bool fragment, bool strict)
+                           QString *error, bool fragment, bool strict, const QJsonArray *routeCards)
 {
-    ReferenceCheck check(items, projectFormat.parseMode, logic, fragment, strict);
+    ReferenceCheck check(items, projectFormat.parseMode, logic, fragment, strict, routeCards);
     if (check.run())
         return true;
     return setError(error, check.error());

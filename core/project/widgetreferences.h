@@ -12,8 +12,9 @@ namespace vtl {
 // widget per device data point): card routes and sub-channels of bindings, curves
 // and commands, write points, button inputs, line-edit parameters and data-table
 // points. False with the first problem. In a fragment, references to cards, points
-// and parameters outside it pass; strict adds the full route resolution.
+// and parameters outside it pass; strict adds the full route resolution. A caller
+// that already holds connectionCardsOnly(items) passes it as routeCards.
 bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &projectFormat, const QJsonObject &logic,
-                           QString *error, bool fragment, bool strict);
+                           QString *error, bool fragment, bool strict, const QJsonArray *routeCards = nullptr);
 
 } // namespace vtl

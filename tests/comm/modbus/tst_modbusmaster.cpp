@@ -2,6 +2,7 @@
 #include "comm/modbus/modbusmaster.h"
 #include "core/parsing/modbusframing.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtTest>
 
@@ -85,6 +86,10 @@ private Q_SLOTS:
     void queuedWriteFailureReported();
     void modeChangeReframesQueued();
     void callbackMayDeleteMaster();
+    void linkClosedDuringWrite_data();
+    void linkClosedDuringWrite();
+    void sendFromInsideAnEndedWrite();
+    void lateDeadlineKeepsTimer();
     void resultTexts_data();
     void resultTexts();
 };
@@ -300,6 +305,127 @@ void TestModbusMaster::callbackMayDeleteMaster()
     QVERIFY(d.isNull());
     QCOMPARE(calls, 1);
     QCOMPARE(h.link.written.size(), 2); // one of each master; nothing after the deletion
+}
+
+// A receiver closes the link inside the write of a request: on a failed write from the
+// link's error signal, on a good one from its bytesSent. A request that send() refused
+// never hears back; every accepted one hears back exactly once.
+void TestModbusMaster::linkClosedDuringWrite_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("writeFails");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("order");
+    // immediate: the request goes out from send() itself; queued: from the send loop
+    // after the reply of "a"; bit: the write step of a bit write.
+    QTest::newRow("immediate, write fails") << "immediate" << true << false << QStringList{};
+    QTest::newRow("immediate, written") << "immediate" << false << true << QStringList{"r"};
+    QTest::newRow("queued, write fails") << "queued" << true << true << QStringList{"a", "r", "c"};
+    QTest::newRow("queued, written") << "queued" << false << true << QStringList{"a", "r", "c"};
+    QTest::newRow("bit write step fails") << "bit" << true << true << QStringList{"r"};
+}
+
+void TestModbusMaster::linkClosedDuringWrite()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, writeFails);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, order);
+
+    Harness h;
+    ModbusMaster *m = h.master();
+    bool armed = false;
+    const auto closeIfArmed = [&] {
+        if (armed)
+            h.link.close();
+    };
+    QObject::connect(&h.link, &Link::errorOccurred, &h.link, closeIfArmed);
+    QObject::connect(&h.link, &Link::bytesSent, &h.link, closeIfArmed);
+
+    QByteArray frame;
+    if (path == QLatin1String("immediate")) {
+        armed = true;
+        h.link.failWrites = writeFails;
+        frame = m->send(read(1, 5), 1000, false, h.note("r"));
+    } else if (path == QLatin1String("queued")) {
+        m->send(read(1, 0), 1000, false, h.note("a"));
+        frame = m->send(read(1, 5), 1000, false, h.note("r"));
+        m->send(read(1, 6), 1000, true, h.note("c"));
+        armed = true;
+        h.link.failWrites = writeFails;
+        h.link.reply(QByteArray::fromHex("0103020000"));
+    } else {
+        ModbusRequest set = read(1, 5);
+        set.function = 6;
+        set.bit = 2;
+        frame = m->send(set, 1000, false, h.note("r"));
+        armed = true;
+        h.link.failWrites = writeFails;
+        h.link.reply(QByteArray::fromHex("0103020000"));
+    }
+    QCOMPARE(!frame.isEmpty(), accepted);
+    QCOMPARE(h.order, order);
+    for (qsizetype i = 0; i < h.order.size(); ++i) {
+        if (h.order.at(i) == QLatin1String("a"))
+            continue;
+        QVERIFY(h.results.at(i).aborted && h.results.at(i).timedOut);
+        QCOMPARE(h.results.at(i).master.data(), m);
+    }
+    QVERIFY(!h.link.isConnected());
+    QVERIFY(m->isIdle());
+}
+
+// A receiver of the write ends the request there and sends another: the first still
+// hears back once (as aborted), the second gets its reply.
+void TestModbusMaster::sendFromInsideAnEndedWrite()
+{
+    Harness h;
+    ModbusMaster *m = h.master();
+    bool first = true;
+    QByteArray inner;
+    QObject::connect(&h.link, &Link::bytesSent, &h.link, [&] {
+        if (!first)
+            return;
+        first = false;
+        m->abortAll();
+        inner = m->send(read(1, 9, 2), 1000, false, h.note("inner"));
+    });
+    QVERIFY(!m->send(read(1, 5), 1000, false, h.note("outer")).isEmpty());
+    QVERIFY(!inner.isEmpty());
+    QCOMPARE(h.order, QStringList{"outer"});
+    QVERIFY(h.results.at(0).aborted);
+    h.link.reply(QByteArray::fromHex("01030400000007"));
+    QCOMPARE(h.order, (QStringList{"outer", "inner"}));
+    QVERIFY(h.results.at(1).ok);
+    QVERIFY(m->isIdle());
+}
+
+// Requests that end well before the time-out leave the response timer as it runs; a
+// request with a shorter time-out than the timer's still times out on its own.
+void TestModbusMaster::lateDeadlineKeepsTimer()
+{
+    Harness h;
+    ModbusMaster *m = h.master();
+    m->send(read(1, 0), 5000, false, h.note("long"));
+    h.link.reply(QByteArray::fromHex("0103020000"));
+    m->send(read(1, 1), 30, false, h.note("short"));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(h.results.size(), 2, 2000);
+    QVERIFY(clock.elapsed() >= 29);
+    QCOMPARE(h.results.at(1).error, QStringLiteral("无响应（30 ms 超时）"));
+
+    // A timer already due earlier than the new request's deadline fires, finds the
+    // request still inside its time, and waits for the rest.
+    m->send(read(1, 2), 40, false, h.note("first"));
+    h.link.reply(QByteArray::fromHex("0103020000"));
+    QTest::qWait(20);
+    clock.restart();
+    m->send(read(1, 3), 60, false, h.note("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.results.size(), 4, 2000);
+    QVERIFY2(clock.elapsed() >= 59, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(h.order.last(), QStringLiteral("second"));
+    QVERIFY(h.results.last().timedOut && !h.results.last().aborted);
 }
 
 void TestModbusMaster::resultTexts_data()

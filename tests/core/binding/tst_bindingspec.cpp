@@ -112,7 +112,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, properties);
         QFETCH(bool, accepted);
-        QCOMPARE(readBindingSpec(widget(binding, type, properties)).has_value(), accepted);
+        const QJsonObject w = widget(binding, type, properties);
+        const std::optional<BindingSpec> spec = readBindingSpec(w);
+        QCOMPARE(spec.has_value(), accepted);
+        // The checks' short reading agrees with the spec on every row.
+        const std::optional<BindingSource> source = readBindingSource(
+            QString::fromUtf8(type), json(binding), json(properties));
+        QCOMPARE(source.has_value(), accepted);
+        if (spec) {
+            QCOMPARE(source->parseMode, spec->parseMode);
+            QCOMPARE(source->sourceCardId, spec->sourceCardId);
+            QCOMPARE(source->sourceEndpoint, spec->sourceEndpoint);
+        }
     }
 
     void widgetWithoutBindingKeyHasNoSpec()

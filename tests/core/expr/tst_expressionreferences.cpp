@@ -2,6 +2,7 @@
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace vtl;
@@ -140,6 +141,35 @@ private Q_SLOTS:
             return name == QLatin1String("it's\\") ? QVariant(41) : QVariant();
         });
         QCOMPARE(v, QVariant(qint64(42)));
+    }
+
+    // One expression with 100,000 distinct references and every one repeated: each name
+    // once, in order of first use, and in time linear in the references (a list look-up
+    // per reference took over 20 s here). Renaming one of them leaves the others.
+    void manyReferencesStayLinear()
+    {
+        const int count = 100000;
+        QString text;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("P%1").arg(i);
+            expected.append(name);
+            text += QStringLiteral("T[\"%1\"] + ").arg(name);
+        }
+        text += QStringLiteral("T[\"P7\"] + T['P99999'] + T[\"P0\"]");
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = false;
+        const QStringList names = expressionReferences(text, &ok);
+        QVERIFY(ok);
+        QCOMPARE(names, expected);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+
+        const QString renamed = renameExpressionReferences(text, QStringLiteral("P7"), QStringLiteral("Q"));
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        QCOMPARE(renamed.count(QStringLiteral("T[\"Q\"]")), 2);
+        QCOMPARE(renamed.size(), text.size() - 2);
+        QCOMPARE(renameExpressionReferences(renamed, QStringLiteral("Q"), QStringLiteral("P7")), text);
     }
 
     void detectsConditionalForms_data()

@@ -112,6 +112,16 @@ private Q_SLOTS:
             << QString();
         QTest::newRow("cycle") << obj("{'points':[{'name':'a','expression':'T[\\'b\\']'},{'name':'b','expression':'T[\\'a\\']'}]}")
                                << "数据点表达式存在循环引用";
+        QTest::newRow("self reference") << obj("{'points':[{'name':'a','expression':'T[\\'a\\'] + 1'}]}")
+                                        << "数据点表达式存在循环引用";
+        QTest::newRow("chain ends at a device point")
+            << obj("{'points':[{'name':'a','expression':'T[\\'b\\'] + T[\\'c\\']'},"
+                   "{'name':'b','expression':'T[\\'c\\'] * 2'},{'name':'c','binding':{'parseMode':'键值匹配','key':'t'}}]}")
+            << QString();
+        // The reference check trims names, the order does not: a padded name is not found there.
+        QTest::newRow("padded name referenced")
+            << obj("{'points':[{'name':' c ','binding':{'parseMode':'键值匹配','key':'t'}},{'name':'b','expression':'T[\\'c\\']'}]}")
+            << "数据点表达式存在循环引用";
         QTest::newRow("unknown before cycle") << obj("{'points':[{'name':'a','expression':'T[\\'x\\']'}]}")
                                               << "表达式引用的数据点不存在：x";
         QTest::newRow("calculated uses value") << obj("{'points':[{'name':'b','expression':'value * 2'}]}")
