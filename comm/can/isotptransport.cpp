@@ -5,7 +5,6 @@
 #include "core/can/nodeaddress.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace vtl {
 
@@ -33,11 +32,8 @@ void setMessage(QString *destination, const QString &message)
 
 IsoTpTransport::IsoTpTransport(SendFrame sendFrame, Clock clock, QObject *parent)
     : QObject(parent), m_sendFrame(std::move(sendFrame)), m_clock(std::move(clock)),
-      m_timer(new QTimer(this))
+      m_deadline(this, [this] { onTimer(); })
 {
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &IsoTpTransport::onTimer);
 }
 
 bool IsoTpTransport::configure(const CanSettings &settings, QString *error)
@@ -423,7 +419,7 @@ void IsoTpTransport::handleFlowControl(const CanId &id, const IsoTpPdu &pdu)
 
 void IsoTpTransport::onTimer()
 {
-    m_timer->stop();
+    m_deadline.stop();
     const qint64 t = now();
     for (auto it = m_reassemblies.begin(); it != m_reassemblies.end();) {
         if (it->deadline <= t) {
@@ -454,13 +450,6 @@ void IsoTpTransport::onTimer()
     }
 }
 
-std::optional<qint64> IsoTpTransport::pendingDeadline() const
-{
-    if (!m_timer->isActive())
-        return std::nullopt;
-    return m_timerDue;
-}
-
 bool IsoTpTransport::handOver(const CanFrame &frame, QString *error)
 {
     // Through a copy: the link may delete this transport, and the function with it, before
@@ -471,10 +460,7 @@ bool IsoTpTransport::handOver(const CanFrame &frame, QString *error)
 
 void IsoTpTransport::scheduleDeadline(qint64 time)
 {
-    if (m_timer->isActive() && m_timerDue <= time)
-        return;
-    m_timerDue = time;
-    m_timer->start(int(qBound(qint64(0), time - now(), qint64(kMaxTimerStepMs))));
+    m_deadline.schedule(time, now(), qint64(kMaxTimerStepMs));
 }
 
 void IsoTpTransport::failPending(const QString &message)
@@ -493,7 +479,7 @@ void IsoTpTransport::failPending(const QString &message)
 void IsoTpTransport::reset()
 {
     ++m_epoch;
-    m_timer->stop();
+    m_deadline.stop();
     m_reassemblies.clear();
     m_transfers.clear();
     m_flowControlKeys.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/can/transportdeadline.h"
 #include "core/can/canframe.h"
 #include "core/can/isotppairmap.h"
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 
 namespace vtl {
 
@@ -79,7 +79,7 @@ public:
     // The timer's work; public so that a driver with its own clock can run it when due.
     void onTimer();
     // The deadline the timer is armed for; none while it is idle.
-    std::optional<qint64> pendingDeadline() const;
+    std::optional<qint64> pendingDeadline() const { return m_deadline.pending(); }
     int receptionsInProgress() const { return int(m_reassemblies.size()); }
     int transfersInProgress() const { return int(m_transfers.size()); }
 
@@ -102,8 +102,7 @@ private:
 
     SendFrame m_sendFrame;
     Clock m_clock;
-    QTimer *m_timer = nullptr;
-    qint64 m_timerDue = 0;
+    TransportDeadline m_deadline;
     IsoTpPairMap m_rules;
     QString m_role;
     std::optional<quint8> m_padding;

@@ -5,7 +5,6 @@
 #include "core/can/nodeaddress.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <limits>
 
 namespace vtl {
@@ -89,13 +88,10 @@ CanFrame j1939TpBaseFrame(quint32 pgn, quint8 source, quint8 destination)
 
 J1939Transport::J1939Transport(SendFrame sendFrame, ComposeId composeId, Clock clock, QObject *parent)
     : QObject(parent), m_sendFrame(std::move(sendFrame)), m_composeId(std::move(composeId)),
-      m_clock(std::move(clock)), m_timer(new QTimer(this))
+      m_clock(std::move(clock)), m_deadline(this, [this] { onTimer(); })
 {
     if (!m_composeId)
         m_composeId = j1939ComposeId;
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &J1939Transport::onTimer);
 }
 
 void J1939Transport::configure(const CanSettings &settings)
@@ -528,7 +524,7 @@ void J1939Transport::dropReception(quint16 key, quint32 pgn)
 
 void J1939Transport::onTimer()
 {
-    m_timer->stop();
+    m_deadline.stop();
     const qint64 t = now();
     const QPointer<J1939Transport> self(this);
     const quint64 epoch = m_epoch;
@@ -569,13 +565,6 @@ void J1939Transport::onTimer()
     }
 }
 
-std::optional<qint64> J1939Transport::pendingDeadline() const
-{
-    if (!m_timer->isActive())
-        return std::nullopt;
-    return m_timerDue;
-}
-
 bool J1939Transport::handOver(const CanFrame &frame, QString *error)
 {
     // Through a copy: the link may delete this transport, and the function with it, before
@@ -586,10 +575,7 @@ bool J1939Transport::handOver(const CanFrame &frame, QString *error)
 
 void J1939Transport::scheduleDeadline(qint64 time)
 {
-    if (m_timer->isActive() && m_timerDue <= time)
-        return;
-    m_timerDue = time;
-    m_timer->start(int(qBound(qint64(0), time - now(), qint64(std::numeric_limits<int>::max()))));
+    m_deadline.schedule(time, now(), qint64(std::numeric_limits<int>::max()));
 }
 
 void J1939Transport::failPending(const QString &message)
@@ -608,7 +594,7 @@ void J1939Transport::failPending(const QString &message)
 void J1939Transport::reset()
 {
     ++m_epoch;
-    m_timer->stop();
+    m_deadline.stop();
     m_reassemblies.clear();
     m_transfers.clear();
 }

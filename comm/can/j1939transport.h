@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/can/transportdeadline.h"
 #include "core/can/canframe.h"
 
 #include <QBitArray>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 
 namespace vtl {
 
@@ -78,7 +78,7 @@ public:
     // The timer's work; public so that a driver with its own clock can run it when due.
     void onTimer();
     // The deadline the timer is armed for; none while it is idle.
-    std::optional<qint64> pendingDeadline() const;
+    std::optional<qint64> pendingDeadline() const { return m_deadline.pending(); }
     int receptionsInProgress() const { return int(m_reassemblies.size()); }
     int transfersInProgress() const { return int(m_transfers.size()); }
 
@@ -107,8 +107,7 @@ private:
     SendFrame m_sendFrame;
     ComposeId m_composeId;
     Clock m_clock;
-    QTimer *m_timer = nullptr;
-    qint64 m_timerDue = 0;
+    TransportDeadline m_deadline;
     bool m_enabled = false;
     bool m_listenOnly = false;
     int m_packetIntervalMs = 50;
