@@ -178,7 +178,7 @@ void ProjectData::setPointValue(const QString &name, const QVariant &value, cons
     sample.detail = detail;
     // Age is measured on the monotonic clock from the moment a sample is taken, so a device
     // clock or a wall-clock step cannot make a value stale early or keep it fresh.
-    if (entry.arbiter.offer(sample))
+    if (entry.arbiter.offer(std::move(sample)))
         entry.acceptedAtMs = monotonicMillis();
     applyState(index, entry.arbiter.state());
 }
@@ -192,17 +192,15 @@ void ProjectData::markChanged(int index)
     }
 }
 
-void ProjectData::applyState(int index, const PointState &state)
+void ProjectData::applyState(int index, PointState state)
 {
     PointEntry &entry = m_points[index];
     m_values.setValueAt(index, state.quality == Valid ? state.value : QVariant());
-    const QVariant lastValue = entry.current.value;
-    const QDateTime lastTime = entry.current.timestamp;
-    entry.current = state;
-    if (!entry.current.value.isValid())
-        entry.current.value = lastValue; // the last value stays visible
-    if (!entry.current.timestamp.isValid())
-        entry.current.timestamp = lastTime;
+    if (!state.value.isValid())
+        state.value = std::move(entry.current.value); // the last value stays visible
+    if (!state.timestamp.isValid())
+        state.timestamp = std::move(entry.current.timestamp);
+    entry.current = std::move(state);
     markChanged(index);
 }
 

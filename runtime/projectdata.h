@@ -87,7 +87,7 @@ private:
     };
 
     int indexOf(const QString &name) const { return m_pointIndex.value(name, -1); }
-    void applyState(int index, const PointState &state);
+    void applyState(int index, PointState state);
     void markChanged(int index);
     void markCalculatedDue(int index, QVarLengthArray<bool, 256> &due) const;
     void checkStale();

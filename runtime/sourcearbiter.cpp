@@ -32,10 +32,10 @@ QString sourceLabel(const DataSource &source)
     return endpoint.isEmpty() ? source.cardId : source.cardId + QStringLiteral(" / ") + endpoint;
 }
 
-bool SourceArbiter::offer(const PointState &sample)
+bool SourceArbiter::offer(PointState sample)
 {
     const auto accept = [this, &sample] {
-        accepted = sample;
+        accepted = std::move(sample);
         live = true;
     };
     const auto record = [this, &sample] { otherSources.insert(sample.source.token, sample.source); };

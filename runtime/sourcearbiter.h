@@ -17,7 +17,7 @@ struct SourceArbiter
     bool live = false;
 
     // True when the sample was accepted (it then is what the value follows).
-    bool offer(const PointState &sample);
+    bool offer(PointState sample);
     PointState state() const;
     bool forgetToken(quint64 token);
     bool markStale(quint64 token);
