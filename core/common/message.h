@@ -16,6 +16,8 @@ public:
 
     // Replaces the value in place when the name exists, so the entry keeps its position.
     void set(const QString &name, const QVariant &value);
+    // Replaces the value of entry i (0 <= i < size()); names and order stay.
+    void setValueAt(int i, QVariant value) { m_entries[i].second = std::move(value); }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &name) const { return m_index.contains(name); }
 
