@@ -1,8 +1,10 @@
 #include "core/parsing/hexframeparser.h"
 
 #include "core/parsing/frameencoder.h"
+#include "core/parsing/rangechecksums.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -106,6 +108,16 @@ QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher
     QList<QByteArray> frames;
     const QByteArray &buffer = state.buffer;
     const qint64 size = buffer.size();
+    // Many candidates may end at one far footer or at the end of the buffer: their
+    // checksums come from running sums instead of summing the same bytes again.
+    std::array<std::optional<RangeChecksums>, 6> sums;
+    auto sumsFor = [&](int kind) -> RangeChecksums * {
+        if (kind < 0 || kind >= int(sums.size()))
+            return nullptr;
+        if (!sums[size_t(kind)])
+            sums[size_t(kind)].emplace(QByteArrayView(buffer), kind);
+        return &*sums[size_t(kind)];
+    };
     std::optional<Problem> problem;
     auto record = [&](int reason, qint64 position, qint64 expected) {
         if (!problem && !state.notice)
@@ -155,7 +167,7 @@ QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher
         } else if (length > rest.size()) {
             outcome = Incomplete;
         } else {
-            const HexFrameCheck check = f.checkFrame(rest.first(length));
+            const HexFrameCheck check = f.checkFrame(rest.first(length), nullptr, sumsFor(format.checksum));
             if (check == HexFrameCheck::Ok) {
                 store(p);
                 frames.append(buffer.mid(p, length));
@@ -270,7 +282,8 @@ bool HexFrameParser::lengthAcceptable(qint64 length) const
     return length >= m_minimumLength && length <= m_format.maxFrameLength;
 }
 
-HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expected) const
+HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expected,
+                                         RangeChecksums *sums) const
 {
     const int c = checksumSize(m_format.checksum);
     const qint64 end = frame.size() - m_format.footer.size() - c;
@@ -282,8 +295,8 @@ HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expec
         return HexFrameCheck::Ok;
     if (m_format.checksumStart > end)
         return HexFrameCheck::ChecksumRange;
-    const quint16 value = computeChecksum(
-        m_format.checksum, frame.sliced(m_format.checksumStart, end - m_format.checksumStart));
+    const QByteArrayView covered = frame.sliced(m_format.checksumStart, end - m_format.checksumStart);
+    const quint16 value = sums ? sums->checksum(covered) : computeChecksum(m_format.checksum, covered);
     if (expected)
         *expected = fieldBytes(value, c, m_format.checksumLittleEndian);
     const quint64 carried = readUnsignedBytes(frame.data() + end, c, m_format.checksumLittleEndian);
