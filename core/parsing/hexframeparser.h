@@ -118,6 +118,12 @@ private:
     HexFrameFormat m_format;
     qint64 m_prefixLength = 0;
     qint64 m_minimumLength = 0;
+    // decode's message layout for one payload size: the fields that fit, each field's
+    // entry in it (-1: does not fit), and each field's value kind and width.
+    qint64 m_layoutPayloadSize = -1;
+    Message m_layout;
+    std::vector<int> m_entryOfField;
+    std::vector<std::pair<int, int>> m_fieldKinds;
 };
 
 } // namespace vtl
