@@ -1,6 +1,7 @@
 #include "core/parsing/jsonlinereader.h"
 
 #include "core/parsing/hextext.h"
+#include "core/parsing/plaindecimal.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -148,6 +149,17 @@ bool JsonLineReader::readString(QString &out)
     ++m_pos;
     out.clear();
     const qsizetype n = m_text.size();
+    // Most strings hold no escape: one copy of the run up to the closing quote.
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
+    qsizetype end = m_pos;
+    while (end < n && text[end] != u'"' && text[end] != u'\\' && text[end] >= 0x20)
+        ++end;
+    if (end < n && text[end] == u'"') {
+        if (end > m_pos) // an empty string stays null, as appending nothing leaves it
+            out = m_text.mid(m_pos, end - m_pos);
+        m_pos = int(end + 1);
+        return true;
+    }
     while (m_pos < n) {
         const char16_t c = m_text.at(m_pos++).unicode();
         if (c == u'"')
@@ -223,6 +235,12 @@ bool JsonLineReader::readNumber(QVariant &out)
         while (digitAt(m_pos))
             ++m_pos;
         integral = false;
+    }
+    const PlainDecimal plain =
+        readPlainDecimal(reinterpret_cast<const char16_t *>(m_text.constData()) + start, m_pos - start);
+    if (plain.kind != PlainDecimal::None) {
+        out = plain.toVariant();
+        return true;
     }
     const QString number = m_text.mid(start, m_pos - start);
     if (integral) {

@@ -3,6 +3,7 @@
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/jsonlinereader.h"
+#include "core/parsing/plaindecimal.h"
 #include "core/parsing/textcodec.h"
 
 #include <QJsonValue>
@@ -130,58 +131,15 @@ bool isAscii(QByteArrayView bytes)
     return (any & 0x8080808080808080ull) == 0;
 }
 
-// viewToVariant of a trimmed 7-bit text. Plain decimals ("-12", "21.5", "1e3") are read
-// here; a text that cannot start a number is a text; the rest goes to Qt's readers.
+// viewToVariant of a trimmed 7-bit text. Plain decimals are read here; a text that
+// cannot start a number is a text; the rest goes to Qt's readers.
 QVariant asciiToVariant(QByteArrayView text)
 {
     const char *p = text.data();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && p[0] == '-';
-    if (negative)
-        ++i;
-    const qsizetype digitsFrom = i;
-    quint64 mantissa = 0;
-    while (i < n && p[i] >= '0' && p[i] <= '9')
-        mantissa = mantissa * 10 + quint64(p[i++] - '0');
-    qsizetype digits = i - digitsFrom;
-    int exponent = 0;
-    bool integral = true;
-    if (digits > 0 && i < n && p[i] == '.') {
-        ++i;
-        const qsizetype fractionFrom = i;
-        while (i < n && p[i] >= '0' && p[i] <= '9')
-            mantissa = mantissa * 10 + quint64(p[i++] - '0');
-        exponent = -int(i - fractionFrom);
-        digits = exponent == 0 ? 0 : digits - exponent; // "5." goes to Qt
-        integral = false;
-    }
-    if (digits > 0 && i < n && (p[i] == 'e' || p[i] == 'E')) {
-        ++i;
-        const bool negativeExponent = i < n && p[i] == '-';
-        if (i < n && (p[i] == '-' || p[i] == '+'))
-            ++i;
-        const qsizetype exponentFrom = i;
-        int e = 0;
-        while (i < n && i - exponentFrom < 4 && p[i] >= '0' && p[i] <= '9')
-            e = e * 10 + (p[i++] - '0');
-        if (i == exponentFrom)
-            digits = 0;
-        exponent += negativeExponent ? -e : e;
-        integral = false;
-    }
-    // Up to 15 significant digits and powers of ten up to 1e22 are exact doubles, so one
-    // multiplication or division rounds correctly, as Qt's reader does.
-    if (i == n && digits > 0 && digits <= 15 && exponent >= -22 && exponent <= 22) {
-        if (integral)
-            return negative ? -qint64(mantissa) : qint64(mantissa);
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const double value = exponent < 0 ? double(mantissa) / kPowers[-exponent]
-                                           : double(mantissa) * kPowers[exponent];
-        return negative ? -value : value;
-    }
+    const PlainDecimal number = readPlainDecimal(p, n);
+    if (number.kind != PlainDecimal::None)
+        return number.toVariant();
     const uchar first = n > 0 ? uchar(p[0]) : 0;
     const bool mayBeNumber = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.'
         || first == 'i' || first == 'I' || first == 'n' || first == 'N';
