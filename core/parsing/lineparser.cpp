@@ -360,7 +360,7 @@ QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
                 consume(length);
                 if (startsWithTerminator())
                     consume(termLen);
-                addUnit(parseJsonMessage(text));
+                addUnit(readJsonLine(text));
                 continue;
             }
         } else {
@@ -559,24 +559,66 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
     return message;
 }
 
-Message LineParser::parseJsonMessage(const QString &text)
+namespace {
+
+using JsonMembers = QVarLengthArray<std::pair<QString, QVariant>, 32>;
+
+// The members of a JSON object, or the elements of an array (named "0", "1", ... when
+// names are asked for), in document order; false when the text is no such value alone.
+bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray, bool nameElements)
 {
     JsonLineReader reader(text);
-    Message message;
     bool ok = false;
     const QChar first = reader.peek();
+    *isArray = first == u'[';
     if (first == u'{') {
         ok = reader.readObject(
-            [&message](const QString &key, const QVariant &value) { message.set(key, value); });
-    } else if (first == u'[') {
-        int index = 0;
-        ok = reader.readArray([&message, &index](const QVariant &value) {
-            message.set(QString::number(index++), value);
+            [&members](const QString &key, const QVariant &value) { members.append({key, value}); });
+    } else if (*isArray) {
+        ok = reader.readArray([&members, nameElements](const QVariant &value) {
+            members.append({nameElements ? QString::number(members.size()) : QString(), value});
         });
     }
     reader.skipWhitespace();
-    if (!ok || !reader.atEnd())
+    return ok && reader.atEnd();
+}
+
+} // namespace
+
+Message LineParser::parseJsonMessage(const QString &text)
+{
+    JsonMembers members;
+    bool isArray = false;
+    if (!readJsonMembers(text, members, &isArray, true))
         return Message();
+    Message message;
+    for (const auto &[name, value] : members)
+        message.set(name, value);
+    return message;
+}
+
+Message LineParser::readJsonLine(const QString &text)
+{
+    JsonMembers members;
+    bool isArray = false;
+    if (!readJsonMembers(text, members, &isArray, false))
+        return Message();
+    // The same names as the previous value, in the same order: its layout with new values.
+    const QList<Message::Entry> &last = m_lastJson.entries();
+    bool same = !members.isEmpty() && members.size() == last.size() && isArray == m_lastJsonArray;
+    for (qsizetype i = 0; same && !isArray && i < members.size(); ++i)
+        same = members[i].first == last.at(i).first;
+    Message message;
+    if (same) {
+        message = m_lastJson;
+        for (qsizetype i = 0; i < members.size(); ++i)
+            message.setValueAt(int(i), std::move(members[i].second));
+        return message;
+    }
+    for (qsizetype i = 0; i < members.size(); ++i)
+        message.set(isArray ? QString::number(i) : members[i].first, members[i].second);
+    m_lastJson = message;
+    m_lastJsonArray = isArray;
     return message;
 }
 

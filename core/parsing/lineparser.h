@@ -59,6 +59,8 @@ private:
     // with no text copy of the line. Consecutive lines that name the same fields share
     // one Message layout: only the values are written.
     Message parseAsciiLine(QByteArrayView lineBytes);
+    // parseJsonMessage, reusing the previous value's layout when the names repeat.
+    Message readJsonLine(const QString &text);
 
     JsonScan scanJsonValue(qsizetype *length);
     void consume(qsizetype n);
@@ -75,6 +77,8 @@ private:
     Message m_lastMessage;
     QList<QByteArray> m_lastNames;
     bool m_lastNumbered = false;
+    Message m_lastJson;
+    bool m_lastJsonArray = false;
     QString (*m_decodeText)(const QByteArray &) = nullptr; // decodeText in the line encoding
     QByteArray m_buffer;
     qsizetype m_pos = 0; // bytes at the front of m_buffer already consumed

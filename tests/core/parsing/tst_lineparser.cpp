@@ -651,6 +651,23 @@ private Q_SLOTS:
         }
     }
 
+    // A JSON line naming the same members as the one before reuses its layout; each line
+    // must still read as parseJsonMessage reads it alone.
+    void jsonLinesInARowReadAsEachAlone()
+    {
+        const char *lines[] = {
+            R"({"a":1,"b":"x"})", R"({"a":2,"b":"y"})", R"({"b":3,"a":4})", R"({"a":5,"a":6})",
+            R"({"a":7,"b":8})", R"({"a":9})", R"([1,2])", R"([3,4])", R"([5])", R"({"0":1,"1":2})",
+            R"([6,7])", R"({})", R"({"a":10,"b":11})", R"({"a":12,"b":{"c":1}})", R"({"a":"","b":null})",
+        };
+        LineParser parser = makeParser({});
+        for (const char *line : lines) {
+            const Message alone = LineParser::parseJsonMessage(QString::fromUtf8(line));
+            const QList<ParsedUnit> units = parser.decode(QByteArray(line) + "\n");
+            QCOMPARE(describe(units), alone.isEmpty() ? QStringList() : QStringList{describe(alone)});
+        }
+    }
+
     void emptyTerminatorBecomesALineFeed()
     {
         LineFormat f;
