@@ -50,7 +50,7 @@ bool JsonLineReader::readValue(QVariant &out)
     switch (c.unicode()) {
     case u'{': {
         QVariantMap map;
-        if (!readObject([&map](const QString &key, const QVariant &value) { map.insert(key, value); }))
+        if (!readObject([&map](QStringView key, const QVariant &value) { map.insert(key.toString(), value); }))
             return false;
         out = map;
         return true;
@@ -85,7 +85,7 @@ bool JsonLineReader::readValue(QVariant &out)
     }
 }
 
-bool JsonLineReader::readObject(const std::function<void(const QString &, const QVariant &)> &onMember)
+bool JsonLineReader::readObject(const std::function<void(QStringView, const QVariant &)> &onMember)
 {
     if (peek() != u'{' || !enter())
         return false;
@@ -95,10 +95,11 @@ bool JsonLineReader::readObject(const std::function<void(const QString &, const 
         --m_depth;
         return true;
     }
+    QString storage;
     for (;;) {
-        QString key;
+        QStringView key;
         QVariant value;
-        if (peek() != u'"' || !readString(key))
+        if (peek() != u'"' || !readName(key, storage))
             return false;
         if (peek() != u':')
             return false;
@@ -140,6 +141,24 @@ bool JsonLineReader::readArray(const std::function<void(const QVariant &)> &onEl
             return false;
     }
     --m_depth;
+    return true;
+}
+
+bool JsonLineReader::readName(QStringView &name, QString &storage)
+{
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype n = m_text.size();
+    qsizetype end = m_pos + 1;
+    while (end < n && text[end] != u'"' && text[end] != u'\\' && text[end] >= 0x20)
+        ++end;
+    if (end < n && text[end] == u'"') {
+        name = QStringView(text + m_pos + 1, end - m_pos - 1);
+        m_pos = int(end + 1);
+        return true;
+    }
+    if (!readString(storage))
+        return false;
+    name = storage;
     return true;
 }
 

@@ -561,23 +561,39 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
 
 namespace {
 
-using JsonMembers = QVarLengthArray<std::pair<QString, QVariant>, 32>;
+struct JsonMember
+{
+    QStringView name; // into the line's text, or into `escaped`
+    QString escaped;  // a name that held escapes
+    QVariant value;
 
-// The members of a JSON object, or the elements of an array (named "0", "1", ... when
-// names are asked for), in document order; false when the text is no such value alone.
-bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray, bool nameElements)
+    // As the reader makes names: "" is a null string.
+    QString nameText() const { return name.isEmpty() ? QString() : name.toString(); }
+};
+using JsonMembers = QVarLengthArray<JsonMember, 32>;
+
+// The members of a JSON object, or the elements of an array (no names), in document
+// order; false when the text is no such value alone.
+bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray)
 {
     JsonLineReader reader(text);
     bool ok = false;
     const QChar first = reader.peek();
     *isArray = first == u'[';
     if (first == u'{') {
-        ok = reader.readObject(
-            [&members](const QString &key, const QVariant &value) { members.append({key, value}); });
-    } else if (*isArray) {
-        ok = reader.readArray([&members, nameElements](const QVariant &value) {
-            members.append({nameElements ? QString::number(members.size()) : QString(), value});
+        const quintptr from = quintptr(text.constData());
+        const quintptr to = quintptr(text.constData() + text.size());
+        ok = reader.readObject([&members, from, to](QStringView key, const QVariant &value) {
+            // A view into the text stays valid; a name read into the reader's storage does not.
+            const bool inText = quintptr(key.data()) >= from && quintptr(key.data()) <= to;
+            members.append({inText ? key : QStringView(), inText ? QString() : key.toString(), value});
         });
+    } else if (*isArray) {
+        ok = reader.readArray([&members](const QVariant &value) { members.append({{}, QString(), value}); });
+    }
+    for (JsonMember &m : members) {
+        if (!m.escaped.isNull())
+            m.name = m.escaped;
     }
     reader.skipWhitespace();
     return ok && reader.atEnd();
@@ -589,11 +605,11 @@ Message LineParser::parseJsonMessage(const QString &text)
 {
     JsonMembers members;
     bool isArray = false;
-    if (!readJsonMembers(text, members, &isArray, true))
+    if (!readJsonMembers(text, members, &isArray))
         return Message();
     Message message;
-    for (const auto &[name, value] : members)
-        message.set(name, value);
+    for (qsizetype i = 0; i < members.size(); ++i)
+        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
     return message;
 }
 
@@ -601,22 +617,22 @@ Message LineParser::readJsonLine(const QString &text)
 {
     JsonMembers members;
     bool isArray = false;
-    if (!readJsonMembers(text, members, &isArray, false))
+    if (!readJsonMembers(text, members, &isArray))
         return Message();
     // The same names as the previous value, in the same order: its layout with new values.
     const QList<Message::Entry> &last = m_lastJson.entries();
     bool same = !members.isEmpty() && members.size() == last.size() && isArray == m_lastJsonArray;
     for (qsizetype i = 0; same && !isArray && i < members.size(); ++i)
-        same = members[i].first == last.at(i).first;
+        same = members[i].name == last.at(i).first;
     Message message;
     if (same) {
         message = m_lastJson;
         for (qsizetype i = 0; i < members.size(); ++i)
-            message.setValueAt(int(i), std::move(members[i].second));
+            message.setValueAt(int(i), std::move(members[i].value));
         return message;
     }
     for (qsizetype i = 0; i < members.size(); ++i)
-        message.set(isArray ? QString::number(i) : members[i].first, members[i].second);
+        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
     m_lastJson = message;
     m_lastJsonArray = isArray;
     return message;
