@@ -484,7 +484,7 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
     bool anyPair = false;
     auto addPart = [&](QByteArrayView part, qsizetype kvAt, qsizetype kvSize) {
         if (kvAt >= 0) {
-            const QByteArrayView trimmed = trimAscii(part); // removes no separator byte
+            const QByteArrayView trimmed = trimAscii(part); // removes no "=" or ":"
             kvAt -= trimmed.data() - part.data();
             part = trimmed;
             parts.append({trimAscii(part.first(kvAt)), trimAscii(part.sliced(kvAt + kvSize)), true});
