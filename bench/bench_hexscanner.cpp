@@ -111,14 +111,15 @@ int main(int argc, char **argv)
         const QByteArray cfg = QByteArray(R"({"header":"AA","footer":"0D0A","checksum":")") + checksum + "\"}";
         HexFrameParser p{format(cfg.constData())};
         const QByteArray label = "65,000 headers then a footer, one feed, " + QByteArray(checksum);
-        run(label.constData(), p, QByteArray(65000, '\xAA') + QByteArray::fromHex("0D0A"), 65536);
+        // 55 covered and 54 carried: no candidate of a sum or XOR format holds.
+        run(label.constData(), p, QByteArray(65000, '\xAA') + QByteArray::fromHex("55540D0A"), 65536);
     }
     for (const char *checksum : {"和校验", "CRC16-Modbus", "CRC16-CCITT"}) {
         const QByteArray cfg = QByteArray(R"({"header":"AA","footer":"","idleTimeout":20,"checksum":")")
             + checksum + "\"}";
         HexFrameParser p{format(cfg.constData())};
         const QByteArray label = "idle-only, 65,000 headers, flush, " + QByteArray(checksum);
-        run(label.constData(), p, QByteArray(65000, '\xAA'), 65536);
+        run(label.constData(), p, QByteArray(65000, '\xAA') + QByteArray::fromHex("5554"), 65536);
     }
     {
         QString error;

@@ -523,14 +523,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QByteArray>("stream");
+        // k bytes AA sum to an even value and XOR to 00 or AA: with 55 covered and 54
+        // carried no candidate of a sum or XOR format holds.
         const QByteArray headers(65000, '\xAA');
         for (const char *checksum : {"和校验", "异或", "CRC8", "CRC16-Modbus", "CRC16-CCITT"}) {
             QTest::addRow("footer, %s", checksum)
                 << QByteArray(R"({"header":"AA","footer":"0D0A","checksum":")") + checksum + "\"}"
-                << headers + hex("55550D0A");
+                << headers + hex("55540D0A");
             QTest::addRow("idle only, %s", checksum)
                 << QByteArray(R"({"header":"AA","footer":"","idleTimeout":20,"checksum":")") + checksum + "\"}"
-                << headers + hex("5555");
+                << headers + hex("5554");
         }
     }
     void candidatesToOneFarEndCostLinearTime()
