@@ -2,6 +2,8 @@
 
 #include "core/parsing/frameencoder.h"
 
+#include <memory>
+
 namespace vtl {
 
 namespace {
@@ -60,20 +62,28 @@ int crcWidth(int kind)
 const RangeChecksums::ZeroPowers &RangeChecksums::zeroPowers(int kind)
 {
     auto make = [](int kind) {
-        ZeroPowers powers{};
         const int width = crcWidth(kind);
+        // Columns: the images of the register's unit vectors, squared from one zero byte.
+        std::array<std::array<quint16, 16>, 40> columns{};
         for (int j = 0; j < width; ++j)
-            powers[0][size_t(j)] = step(kind, quint16(1u << j), 0);
-        for (size_t k = 1; k < powers.size(); ++k) {
+            columns[0][size_t(j)] = step(kind, quint16(1u << j), 0);
+        for (size_t k = 1; k < columns.size(); ++k) {
             for (int j = 0; j < width; ++j)
-                powers[k][size_t(j)] = applyColumns(powers[k - 1], width, powers[k - 1][size_t(j)]);
+                columns[k][size_t(j)] = applyColumns(columns[k - 1], width, columns[k - 1][size_t(j)]);
+        }
+        auto powers = std::make_unique<ZeroPowers>();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            for (int b = 0; b < 256; ++b) {
+                (*powers)[k].low[size_t(b)] = applyColumns(columns[k], width, quint16(b));
+                (*powers)[k].high[size_t(b)] = applyColumns(columns[k], width, quint16(b << 8));
+            }
         }
         return powers;
     };
-    static const ZeroPowers crc8 = make(HexFrameFormat::Crc8);
-    static const ZeroPowers modbus = make(HexFrameFormat::Crc16Modbus);
-    static const ZeroPowers ccitt = make(HexFrameFormat::Crc16Ccitt);
-    return kind == HexFrameFormat::Crc8 ? crc8 : kind == HexFrameFormat::Crc16Modbus ? modbus : ccitt;
+    static const std::unique_ptr<ZeroPowers> crc8 = make(HexFrameFormat::Crc8);
+    static const std::unique_ptr<ZeroPowers> modbus = make(HexFrameFormat::Crc16Modbus);
+    static const std::unique_ptr<ZeroPowers> ccitt = make(HexFrameFormat::Crc16Ccitt);
+    return kind == HexFrameFormat::Crc8 ? *crc8 : kind == HexFrameFormat::Crc16Modbus ? *modbus : *ccitt;
 }
 
 RangeChecksums::RangeChecksums(QByteArrayView buffer, int kind)
@@ -89,8 +99,10 @@ RangeChecksums::RangeChecksums(QByteArrayView buffer, int kind)
 quint16 RangeChecksums::zeroBytes(quint16 reg, qint64 n) const
 {
     for (size_t k = 0; n > 0 && k < m_zeroPowers->size(); ++k, n >>= 1) {
-        if (n & 1)
-            reg = applyColumns((*m_zeroPowers)[k], m_width, reg);
+        if (n & 1) {
+            const ZeroPower &z = (*m_zeroPowers)[k];
+            reg = quint16(z.low[reg & 0xFF] ^ z.high[reg >> 8]);
+        }
     }
     return reg;
 }

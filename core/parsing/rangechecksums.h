@@ -29,7 +29,13 @@ public:
     }
 
 private:
-    using ZeroPowers = std::array<std::array<quint16, 16>, 40>;
+    // Z^(2^k) for k < 40, each as the images of every low and every high register byte.
+    struct ZeroPower
+    {
+        std::array<quint16, 256> low;
+        std::array<quint16, 256> high;
+    };
+    using ZeroPowers = std::array<ZeroPower, 40>;
     static const ZeroPowers &zeroPowers(int kind);
     quint16 zeroBytes(quint16 reg, qint64 n) const;
     void extendTo(qint64 end);
@@ -40,7 +46,6 @@ private:
     quint16 m_initial = 0;
     qint64 m_base = -1; // prefix values cover [m_base, m_base + m_prefix.size() - 1)
     std::vector<quint16> m_prefix;
-    // Z^(2^k) as the images of the register's unit vectors.
     const ZeroPowers *m_zeroPowers = nullptr;
 };
 
