@@ -136,7 +136,7 @@ QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher
     // checksums come from running sums instead of summing the same bytes again.
     std::array<std::optional<RangeChecksums>, 6> sums;
     auto sumsFor = [&](int kind) -> RangeChecksums * {
-        if (kind < 0 || kind >= int(sums.size()))
+        if (kind <= HexFrameFormat::NoChecksum || kind >= int(sums.size()))
             return nullptr;
         if (!sums[size_t(kind)])
             sums[size_t(kind)].emplace(QByteArrayView(buffer), kind);
