@@ -3,6 +3,7 @@
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframegroupparser.h"
 #include "core/parsing/hexframeparser.h"
+#include "benchutil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,20 +33,25 @@ QByteArray noise(qsizetype n)
     return out;
 }
 
-// Feeds the stream in chunks and reports MB/s and the number of frames cut.
+// Feeds the stream in chunks and reports MB/s and the number of frames cut; the time is
+// the thread's CPU time (wall time beside it).
 void run(const char *label, Parser &parser, const QByteArray &stream, qsizetype chunk)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = bench::threadSeconds();
     qint64 frames = 0;
+    qint64 notices = 0;
     for (qsizetype at = 0; at < stream.size(); at += chunk) {
         frames += parser.feed(stream.mid(at, chunk)).size();
-        parser.takeNotice();
+        notices += parser.takeNotice().has_value();
     }
     frames += parser.flush().size();
-    const double seconds = std::max<qint64>(timer.nsecsElapsed(), 1) / 1e9;
-    std::printf("%-52s %9.1f MB/s  %8lld frames  %8.3f s\n", label,
-                stream.size() / seconds / 1e6, qint64(frames), seconds);
+    notices += parser.takeNotice().has_value();
+    const double seconds = std::max(bench::threadSeconds() - cpu, 1e-9);
+    const double wall = std::max<qint64>(timer.nsecsElapsed(), 1) / 1e9;
+    std::printf("%-52s %9.1f MB/s  %8lld frames %5lld notices  %8.3f s CPU  %8.3f s wall\n", label,
+                stream.size() / seconds / 1e6, qint64(frames), qint64(notices), seconds, wall);
 }
 
 QByteArray frames(const char *config, int payloadSize, qsizetype total)
@@ -97,6 +103,23 @@ int main(int argc, char **argv)
         HexFrameParser p{format(R"({"footer":"","idleTimeout":20})")};
         run("idle-only pending frame, 1-byte chunks", p,
             QByteArray::fromHex("AA55") + QByteArray(65534, '\x11'), 1);
+    }
+    // Hostile streams: many candidate starts that all end at one far footer, or, for a
+    // format that only an idle gap ends, all run to the end of the buffer at the flush.
+    // Each must cost a bounded time, whatever the checksum.
+    for (const char *checksum : {"和校验", "异或", "CRC8", "CRC16-Modbus", "CRC16-CCITT"}) {
+        const QByteArray cfg = QByteArray(R"({"header":"AA","footer":"0D0A","checksum":")") + checksum + "\"}";
+        HexFrameParser p{format(cfg.constData())};
+        const QByteArray label = "65,000 headers then a footer, one feed, " + QByteArray(checksum);
+        // 55 covered and 54 carried: no candidate of a sum or XOR format holds.
+        run(label.constData(), p, QByteArray(65000, '\xAA') + QByteArray::fromHex("55540D0A"), 65536);
+    }
+    for (const char *checksum : {"和校验", "CRC16-Modbus", "CRC16-CCITT"}) {
+        const QByteArray cfg = QByteArray(R"({"header":"AA","footer":"","idleTimeout":20,"checksum":")")
+            + checksum + "\"}";
+        HexFrameParser p{format(cfg.constData())};
+        const QByteArray label = "idle-only, 65,000 headers, flush, " + QByteArray(checksum);
+        run(label.constData(), p, QByteArray(65000, '\xAA') + QByteArray::fromHex("5554"), 65536);
     }
     {
         QString error;

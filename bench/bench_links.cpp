@@ -1,9 +1,10 @@
 // Receive throughput of the links: TCP loopback through the line parser and the HEX
-// parser, and a pseudo-terminal pair (socat) at 921,600 baud checked for lost bytes.
+// parser beside a bare socket reading the same bytes, and a pseudo-terminal pair (socat) at 921,600 baud checked for lost bytes.
 // Run by hand: build with -DVTL_BUILD_BENCH=ON, then build/bench/bench_links [megabytes].
 
 #include "comm/link/seriallink.h"
 #include "comm/link/tcpclientlink.h"
+#include "benchutil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,12 +13,18 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vtl;
 
@@ -35,19 +42,61 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// A loopback peer in a thread of its own that accepts one connection and writes the
+// payload as fast as the socket takes it, so that this thread's CPU time is the receive
+// side alone.
+class Sender
+{
+public:
+    explicit Sender(const QByteArray &payload)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len);
+        ::listen(m_listen, 1);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this, payload] {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            qsizetype at = 0;
+            while (fd >= 0 && at < payload.size()) {
+                const ssize_t n = ::send(fd, payload.constData() + at, size_t(payload.size() - at), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += n;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~Sender()
+    {
+        m_thread.join();
+        ::close(m_listen);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
 struct TcpResult
 {
-    double seconds = 0;
+    double wall = 0;
+    double cpu = 0; // of this thread: the receive side
     qint64 units = 0;
     bool complete = false;
 };
 
-// Streams `payload` from a loopback server to a client link parsing with the given mode.
-TcpResult runTcp(const QString &mode, const QJsonObject &config, const QByteArray &payload,
-                 qint64 expectedUnits)
+// Streams `payload` from a loopback peer to a client link parsing with the given mode.
+TcpResult runLink(const QString &mode, const QJsonObject &config, const QByteArray &payload,
+                  qint64 expectedUnits)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
     TcpClientLink link;
     QString error;
     if (!link.setParseMode(mode, config, &error)) {
@@ -56,25 +105,66 @@ TcpResult runTcp(const QString &mode, const QJsonObject &config, const QByteArra
     }
     TcpResult r;
     QObject::connect(&link, &Link::messageReceived, [&r] { ++r.units; });
-    link.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
-    if (!waitFor([&] { return link.isConnected() && server.hasPendingConnections(); }, 5000))
-        return {};
-    QTcpSocket *peer = server.nextPendingConnection();
+    Sender sender(payload);
     QElapsedTimer clock;
     clock.start();
-    constexpr qsizetype kChunk = 64 * 1024;
-    qsizetype offset = 0;
-    r.complete = waitFor(
-        [&] {
-            if (offset < payload.size() && peer->bytesToWrite() < 4 * kChunk) {
-                peer->write(payload.mid(offset, kChunk));
-                offset += kChunk;
-            }
-            return r.units >= expectedUnits;
-        },
-        120000);
-    r.seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = bench::threadSeconds();
+    link.connectToHost(QStringLiteral("127.0.0.1"), sender.port());
+    r.complete = waitFor([&] { return r.units >= expectedUnits; }, 120000);
+    r.cpu = bench::threadSeconds() - cpu;
+    r.wall = clock.nsecsElapsed() / 1e9;
+    link.close();
     return r;
+}
+
+// The same bytes read by a bare QTcpSocket in the link's chunk size, counting newlines:
+// what the transport costs without any parsing.
+TcpResult runSocket(const QByteArray &payload)
+{
+    QTcpSocket socket;
+    TcpResult r;
+    qint64 received = 0;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        while (socket.bytesAvailable() > 0) {
+            const QByteArray chunk = socket.read(8192);
+            received += chunk.size();
+            r.units += chunk.count('\n');
+        }
+    });
+    Sender sender(payload);
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = bench::threadSeconds();
+    socket.connectToHost(QHostAddress::LocalHost, sender.port());
+    r.complete = waitFor([&] { return received >= payload.size(); }, 120000);
+    r.cpu = bench::threadSeconds() - cpu;
+    r.wall = clock.nsecsElapsed() / 1e9;
+    return r;
+}
+
+// Three rounds of the link and of the bare socket, alternately; medians.
+void compare(const char *name, const QString &mode, const QJsonObject &config,
+             const QByteArray &payload, qint64 expectedUnits)
+{
+    std::vector<double> linkWall, linkCpu, socketWall, socketCpu;
+    bool complete = true;
+    runLink(mode, config, payload, expectedUnits); // warm-up
+    for (int round = 0; round < 3; ++round) {
+        const TcpResult l = runLink(mode, config, payload, expectedUnits);
+        complete = complete && l.complete && l.units == expectedUnits;
+        linkWall.push_back(l.wall);
+        linkCpu.push_back(l.cpu);
+        const TcpResult s = runSocket(payload);
+        socketWall.push_back(s.wall);
+        socketCpu.push_back(s.cpu);
+    }
+    const double mb = payload.size() / 1e6;
+    const double lw = bench::median(linkWall), lc = bench::median(linkCpu);
+    const double sw = bench::median(socketWall), sc = bench::median(socketCpu);
+    std::printf("%s: %.1f MB, link %.1f MB/s wall (%.1f MB/s of receive-thread CPU); bare socket "
+                "%.1f MB/s wall (%.1f CPU); ratio of wall times %.1f%s\n",
+                name, mb, mb / lw, mb / lc, mb / sw, mb / sc, lw / sw,
+                complete ? "" : " (INCOMPLETE)");
 }
 
 void benchTcp(int megabytes)
@@ -88,10 +178,7 @@ void benchTcp(int megabytes)
             QByteArray::number(1000 + lineCount % 97) + ",flow=12.5\n";
         ++lineCount;
     }
-    const TcpResult l = runTcp(QStringLiteral("line"), {{"separator", ","}}, lines, lineCount);
-    std::printf("TCP line parser: %.1f MB in %.3f s = %.1f MB/s, %lld units%s\n",
-                lines.size() / 1048576.0, l.seconds, lines.size() / 1048576.0 / l.seconds,
-                static_cast<long long>(l.units), l.complete ? "" : " (INCOMPLETE)");
+    compare("TCP line parser", QStringLiteral("line"), {{"separator", ","}}, lines, lineCount);
 
     const QJsonObject hexConfig = QJsonDocument::fromJson(
         R"({"header":"AA55","footer":"0D0A","lengthOffset":2,"lengthSize":1,
@@ -103,10 +190,7 @@ void benchTcp(int megabytes)
         frames += QByteArray::fromHex("AA55") + char(data.size()) + data + QByteArray::fromHex("0D0A");
         ++frameCount;
     }
-    const TcpResult h = runTcp(QStringLiteral("hex"), hexConfig, frames, frameCount);
-    std::printf("TCP HEX parser:  %.1f MB in %.3f s = %.1f MB/s, %lld units%s\n",
-                frames.size() / 1048576.0, h.seconds, frames.size() / 1048576.0 / h.seconds,
-                static_cast<long long>(h.units), h.complete ? "" : " (INCOMPLETE)");
+    compare("TCP HEX parser ", QStringLiteral("hex"), hexConfig, frames, frameCount);
 }
 
 void benchSerial(int megabytes)

@@ -1,5 +1,5 @@
 // Throughput of the text codecs and the line parser, in MB of input
-// per second of CPU time. Run by hand, not by CTest: configure with -DVTL_BUILD_BENCH=ON, then
+// per second of CPU time; the line parser beside a newline split of the same chunks. Run by hand, not by CTest: configure with -DVTL_BUILD_BENCH=ON, then
 //     build/bench/bench_textparsing [seconds per case, default 0.5] [part of a case name]
 #include "core/parsing/lineparser.h"
 #include "core/parsing/textcodec.h"
@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <malloc.h>
 #include <functional>
@@ -39,6 +40,35 @@ QByteArray repeatTo(const QByteArray &unit, qsizetype size)
     while (out.size() < size)
         out += unit;
     return out;
+}
+
+// The reference a line parser is held against: cutting the same chunks at every newline.
+qsizetype splitInChunks(const QByteArray &stream, qsizetype chunk)
+{
+    qsizetype lines = 0;
+    for (qsizetype at = 0; at < stream.size(); at += chunk) {
+        const char *p = stream.constData() + at;
+        const char *end = p + qMin(chunk, stream.size() - at);
+        while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))))) {
+            ++lines;
+            ++p;
+        }
+    }
+    return lines;
+}
+
+// Ours beside the newline split, run alternately on the same stream and chunks; MB/s of
+// thread CPU time (wall time in brackets) and the ratio of CPU times.
+void measureLines(const char *name, const QByteArray &stream, qsizetype chunk,
+                  const std::function<qsizetype()> &body)
+{
+    if (!QString::fromLatin1(name).contains(g_filter))
+        return;
+    const bench::Paired t = bench::timePaired(
+        g_seconds, [&] { g_sink += body(); }, [&] { g_sink += splitInChunks(stream, chunk); });
+    const double mb = double(stream.size()) / 1e6;
+    std::printf("%-46s %7.1f MB/s (wall %7.1f)  memchr split %8.1f MB/s  ratio %6.1f  (%lld rounds)\n",
+                name, mb / t.oursCpu, mb / t.oursWall, mb / t.peerCpu, t.ratio(), qlonglong(t.rounds));
 }
 
 qsizetype feedInChunks(LineParser &parser, const QByteArray &stream, qsizetype chunk)
@@ -93,6 +123,11 @@ int main(int argc, char **argv)
 
     std::printf("\nLine parser (1 MiB streams, in chunks)\n");
     const QByteArray kvLines = asciiText;
+    QByteArray wideLine;
+    for (int i = 0; i < 32; ++i)
+        wideLine += (i ? "," : "") + QByteArray("field") + QByteArray::number(i) + '='
+            + (i % 4 == 3 ? QByteArray("on") : QByteArray::number(i * 37 % 1000) + (i % 2 ? ".5" : ""));
+    const QByteArray kv32Lines = repeatTo(wideLine + '\n', kSize);
     const QByteArray csvLines = repeatTo("12.5,13.75,-4,0,99999,abc,1e3,7\r\n", kSize);
     const QByteArray jsonLines = repeatTo("{\"temp\":21.5,\"hum\":40,\"ok\":true,\"tag\":\"a1\"}\n", kSize);
     const QByteArray nmeaLines = repeatTo("$GPTXT,01*62\r\n", kSize);
@@ -108,6 +143,7 @@ int main(int argc, char **argv)
     };
     const Case cases[] = {
         {"key=value lines, 4096-byte chunks", {}, &kvLines, 4096},
+        {"key=value lines of 32 fields, 4096-byte chunks", {}, &kv32Lines, 4096},
         {"key=value lines, 64-byte chunks", {}, &kvLines, 64},
         {"key=value lines, 65536-byte chunks", {}, &kvLines, 65536},
         {"numbered CSV fields, CRLF, 4096-byte chunks", {{"terminator", "\r\n"}}, &csvLines, 4096},
@@ -118,7 +154,7 @@ int main(int argc, char **argv)
     };
     for (const Case &c : cases) {
         const LineFormat format = *readLineFormat(c.config, nullptr);
-        measure(c.name, c.stream->size(), [&] {
+        measureLines(c.name, *c.stream, c.chunk, [&] {
             LineParser parser(format);
             return feedInChunks(parser, *c.stream, c.chunk);
         });
@@ -126,7 +162,7 @@ int main(int argc, char **argv)
     {
         // An endless line: everything is discarded, the buffer stays at the cap.
         const QByteArray endless(kSize, 'x');
-        measure("endless line (discarding), 4096-byte chunks", endless.size(), [&] {
+        measureLines("endless line (discarding), 4096-byte chunks", endless, 4096, [&] {
             LineParser parser{LineFormat()};
             return feedInChunks(parser, endless, 4096);
         });

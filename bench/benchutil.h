@@ -1,9 +1,12 @@
 #pragma once
 
 // Timing shared by the benchmarks.
+#include <QElapsedTimer>
 #include <QtGlobal>
+#include <algorithm>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -33,6 +36,60 @@ inline Timing timeRounds(double seconds, const std::function<void()> &round)
         t.seconds = threadSeconds() - start;
     }
     return t;
+}
+
+// Per-round medians of ours and a peer run alternately on the same input, so that a
+// change in the machine's load hits both alike.
+struct Paired
+{
+    double oursCpu = 0;
+    double oursWall = 0;
+    double peerCpu = 0;
+    double peerWall = 0;
+    qint64 rounds = 0;
+
+    double ratio() const { return peerCpu > 0 ? oursCpu / peerCpu : 0; }
+};
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One warm-up round of each, then alternate rounds until the two together have had
+// `seconds` of CPU time and each at least `minRounds` rounds.
+inline Paired timePaired(double seconds, const std::function<void()> &ours,
+                         const std::function<void()> &peer, int minRounds = 3)
+{
+    ours();
+    peer();
+    std::vector<double> oc, ow, pc, pw;
+    double oursTotal = 0;
+    double peerTotal = 0;
+    QElapsedTimer wall;
+    while (oursTotal + peerTotal < seconds || qint64(oc.size()) < minRounds) {
+        for (int side = 0; side < 2; ++side) {
+            wall.start();
+            const double start = threadSeconds();
+            (side == 0 ? ours : peer)();
+            const double cpu = threadSeconds() - start;
+            const double w = double(wall.nsecsElapsed()) / 1e9;
+            (side == 0 ? oc : pc).push_back(cpu);
+            (side == 0 ? ow : pw).push_back(w);
+            (side == 0 ? oursTotal : peerTotal) += cpu;
+        }
+    }
+    Paired p;
+    p.oursCpu = median(oc);
+    p.oursWall = median(ow);
+    p.peerCpu = median(pc);
+    p.peerWall = median(pw);
+    p.rounds = qint64(oc.size());
+    return p;
 }
 
 } // namespace bench

@@ -75,6 +75,15 @@ public:
         return value;
     }
 
+    // The next bits without taking them (fewer valid ones near the end of the input).
+    uint32_t peekBits() const { return uint32_t(m_buffer); }
+    int bufferedBits() const { return m_count; }
+    void dropBits(int n)
+    {
+        m_buffer >>= n;
+        m_count -= n;
+    }
+
     int availableBits()
     {
         if (m_count < kMaxCodeLength)
@@ -122,12 +131,22 @@ private:
     bool m_ok = true;
 };
 
+// Codes up to this many bits decode with one look-up; longer ones bit by bit.
+constexpr int kFastBits = 10;
+
 struct HuffmanTable
 {
     std::array<int, kMaxCodeLength + 1> counts{};
     std::array<int, kMaxLitLenSymbols> symbols{};
+    // Indexed by the next kFastBits input bits: symbol << 4 | code length, 0 for a code
+    // longer than kFastBits (or none).
+    std::array<uint16_t, 1 << kFastBits> fast{};
 
-    void clear() { counts.fill(0); }
+    void clear()
+    {
+        counts.fill(0);
+        fast.fill(0);
+    }
 };
 
 // Canonical codes: checks the code first, then lays the symbols out by length.
@@ -158,11 +177,29 @@ bool buildHuffmanTable(HuffmanTable &table, const int *lengths, int n, bool allo
         if (lengths[symbol] != 0)
             table.symbols[offsets[lengths[symbol]]++] = symbol;
     }
+
+    // Canonical codes in order of length, then symbol; the input holds them most
+    // significant bit first, so the look-up index is the code reversed.
+    int code = 0;
+    int index = 0;
+    for (int len = 1; len <= kMaxCodeLength; ++len) {
+        for (int k = 0; k < table.counts[len]; ++k, ++index, ++code) {
+            if (len > kFastBits)
+                continue;
+            int reversed = 0;
+            for (int b = 0; b < len; ++b)
+                reversed |= ((code >> b) & 1) << (len - 1 - b);
+            const uint16_t entry = uint16_t(table.symbols[index] << 4 | len);
+            for (int fill = reversed; fill < (1 << kFastBits); fill += 1 << len)
+                table.fast[fill] = entry;
+        }
+        code <<= 1;
+    }
     return true;
 }
 
 // One bit at a time, most significant code bit first; -1 when nothing decodes.
-int decodeHuffmanSymbol(const HuffmanTable &table, DeflateBitReader &reader)
+int decodeHuffmanSymbolSlowly(const HuffmanTable &table, DeflateBitReader &reader)
 {
     if (!reader.ok())
         return -1;
@@ -184,6 +221,20 @@ int decodeHuffmanSymbol(const HuffmanTable &table, DeflateBitReader &reader)
     if (steps < kMaxCodeLength)
         reader.failed();
     return -1;
+}
+
+// The look-up table first; codes longer than it, and the last bits of the input, bit by bit.
+// A failed reader stays failed, and a block's end checks it, so the fast path need not.
+inline int decodeHuffmanSymbol(const HuffmanTable &table, DeflateBitReader &reader)
+{
+    if (reader.bufferedBits() < kMaxCodeLength)
+        reader.refill();
+    const uint16_t entry = table.fast[reader.peekBits() & ((1u << kFastBits) - 1)];
+    if (entry != 0 && (entry & 15) <= reader.bufferedBits()) {
+        reader.dropBits(entry & 15);
+        return entry >> 4;
+    }
+    return decodeHuffmanSymbolSlowly(table, reader);
 }
 
 bool readDynamicTables(DeflateBitReader &reader, HuffmanTable &litLen, HuffmanTable &distance)
@@ -313,7 +364,12 @@ bool inflateBlock(int type, DeflateBitReader &reader, char *out, qint64 &outLeng
             return false;
         char *to = out + outLength;
         const char *from = to - dist;
-        if (dist >= length) {
+        if (dist >= 8 && length + 8 <= expectedSize - outLength) {
+            // Eight bytes at a time, each block read before it is written; the last block
+            // may run up to seven bytes past the match, into output not written yet.
+            for (int i = 0; i < length; i += 8)
+                std::memcpy(to + i, from + i, 8);
+        } else if (dist >= length) {
             std::memcpy(to, from, size_t(length));
         } else {
             // Overlapping copy: each byte may be one this copy just wrote.

@@ -22,9 +22,8 @@ public:
     void append(const QString &name, const QVariant &value);
     // Room for n entries, for callers that know how many names they will set.
     void reserve(qsizetype n) { m_entries.reserve(n); }
-    // The value of the entry at a position the caller took from entries() or its own
-    // bookkeeping; spares the look-up by name on hot paths.
-    void setValueAt(int position, const QVariant &value) { m_entries[position].second = value; }
+    // Replaces the value of entry i (0 <= i < size()); names and order stay.
+    void setValueAt(int i, QVariant value) { m_entries[i].second = std::move(value); }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &name) const { return indexOf(name) >= 0; }
 

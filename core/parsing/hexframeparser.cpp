@@ -1,8 +1,10 @@
 #include "core/parsing/hexframeparser.h"
 
 #include "core/parsing/frameencoder.h"
+#include "core/parsing/rangechecksums.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -15,31 +17,52 @@ int clampToInt(qint64 v)
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 
-QVariant fieldValue(const HexField &field, QByteArrayView bytes)
+// The value kinds of the field data types, named once instead of compared per frame.
+enum FieldKind { Unsigned, Int8, Int16, Int32, Float32, Float64, Ascii, Hex };
+
+FieldKind fieldKind(const QString &type)
 {
-    const int width = fieldDataTypeSize(field.type);
-    const quint64 bits = readUnsignedBytes(bytes.data(), width, field.littleEndian);
-    if (field.type == QLatin1String("uint8") || field.type == QLatin1String("uint16")
-        || field.type == QLatin1String("uint32"))
+    if (type == QLatin1String("uint8") || type == QLatin1String("uint16") || type == QLatin1String("uint32"))
+        return Unsigned;
+    if (type == QLatin1String("int8"))
+        return Int8;
+    if (type == QLatin1String("int16"))
+        return Int16;
+    if (type == QLatin1String("int32"))
+        return Int32;
+    if (type == QLatin1String("float32"))
+        return Float32;
+    if (type == QLatin1String("float64"))
+        return Float64;
+    if (type == QLatin1String("ASCII"))
+        return Ascii;
+    return Hex;
+}
+
+QVariant fieldValue(FieldKind kind, int width, bool littleEndian, QByteArrayView bytes)
+{
+    const quint64 bits = readUnsignedBytes(bytes.data(), width, littleEndian);
+    switch (kind) {
+    case Unsigned:
         return QVariant::fromValue(qint64(bits));
-    if (field.type == QLatin1String("int8"))
+    case Int8:
         return QVariant::fromValue(qint64(qint8(quint8(bits))));
-    if (field.type == QLatin1String("int16"))
+    case Int16:
         return QVariant::fromValue(qint64(qint16(quint16(bits))));
-    if (field.type == QLatin1String("int32"))
+    case Int32:
         return QVariant::fromValue(qint64(qint32(quint32(bits))));
-    if (field.type == QLatin1String("float32")) {
+    case Float32: {
         const quint32 u = quint32(bits);
         float f;
         std::memcpy(&f, &u, sizeof f);
         return QVariant(double(f));
     }
-    if (field.type == QLatin1String("float64")) {
+    case Float64: {
         double d;
         std::memcpy(&d, &bits, sizeof d);
         return QVariant(d);
     }
-    if (field.type == QLatin1String("ASCII")) {
+    case Ascii: {
         QString text;
         for (char c : bytes) {
             if (c == 0)
@@ -47,6 +70,9 @@ QVariant fieldValue(const HexField &field, QByteArrayView bytes)
             text.append(quint8(c) < 0x80 ? QChar(quint8(c)) : QChar(QChar::ReplacementCharacter));
         }
         return text;
+    }
+    case Hex:
+        break;
     }
     return QString::fromLatin1(bytes.toByteArray().toHex());
 }
@@ -106,6 +132,16 @@ QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher
     QList<QByteArray> frames;
     const QByteArray &buffer = state.buffer;
     const qint64 size = buffer.size();
+    // Many candidates may end at one far footer or at the end of the buffer: their
+    // checksums come from running sums instead of summing the same bytes again.
+    std::array<std::optional<RangeChecksums>, 6> sums;
+    auto sumsFor = [&](int kind) -> RangeChecksums * {
+        if (kind <= HexFrameFormat::NoChecksum || kind >= int(sums.size()))
+            return nullptr;
+        if (!sums[size_t(kind)])
+            sums[size_t(kind)].emplace(QByteArrayView(buffer), kind);
+        return &*sums[size_t(kind)];
+    };
     std::optional<Problem> problem;
     auto record = [&](int reason, qint64 position, qint64 expected) {
         if (!problem && !state.notice)
@@ -155,7 +191,7 @@ QList<QByteArray> scanFrames(HexScanState &state, const HexFrameMatcher &matcher
         } else if (length > rest.size()) {
             outcome = Incomplete;
         } else {
-            const HexFrameCheck check = f.checkFrame(rest.first(length));
+            const HexFrameCheck check = f.checkFrame(rest.first(length), nullptr, sumsFor(format.checksum));
             if (check == HexFrameCheck::Ok) {
                 store(p);
                 frames.append(buffer.mid(p, length));
@@ -222,14 +258,36 @@ QList<ParsedUnit> HexFrameParser::decode(const QByteArray &frame)
     const qint64 h = m_format.header.size();
     const QByteArrayView payload =
         h < end ? QByteArrayView(frame).sliced(h, end - h) : QByteArrayView();
-    Message message;
-    for (const HexField &field : m_format.fields) {
-        if (qint64(field.offset) + field.length > payload.size())
-            continue;
-        message.set(field.name, fieldValue(field, payload.sliced(field.offset, field.length)));
+    // Which fields fit depends on the payload size only; the message of the last size
+    // seen is kept, so that a stream of frames of one size copies it and writes the values.
+    if (payload.size() != m_layoutPayloadSize) {
+        m_layoutPayloadSize = payload.size();
+        m_layout = Message();
+        m_entryOfField.assign(size_t(m_format.fields.size()), -1);
+        for (qsizetype i = 0; i < m_format.fields.size(); ++i) {
+            const HexField &field = m_format.fields.at(i);
+            if (qint64(field.offset) + field.length > payload.size())
+                continue;
+            m_layout.set(field.name, QVariant());
+            m_entryOfField[size_t(i)] = int(m_layout.names().indexOf(field.name));
+        }
     }
-    if (message.isEmpty())
+    if (m_layout.isEmpty())
         return {};
+    if (m_fieldKinds.empty()) {
+        for (const HexField &field : m_format.fields)
+            m_fieldKinds.push_back({int(fieldKind(field.type)), fieldDataTypeSize(field.type)});
+    }
+    Message message = m_layout;
+    for (qsizetype i = 0; i < m_format.fields.size(); ++i) {
+        const int entry = m_entryOfField[size_t(i)];
+        if (entry < 0)
+            continue;
+        const HexField &field = m_format.fields.at(i);
+        const auto [kind, width] = m_fieldKinds[size_t(i)];
+        message.setValueAt(entry, fieldValue(FieldKind(kind), width, field.littleEndian,
+                                             payload.sliced(field.offset, field.length)));
+    }
     QList<ParsedUnit> units(1);
     units.first().message = std::move(message);
     units.first().end = frame.size();
@@ -270,7 +328,8 @@ bool HexFrameParser::lengthAcceptable(qint64 length) const
     return length >= m_minimumLength && length <= m_format.maxFrameLength;
 }
 
-HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expected) const
+HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expected,
+                                         RangeChecksums *sums) const
 {
     const int c = checksumSize(m_format.checksum);
     const qint64 end = frame.size() - m_format.footer.size() - c;
@@ -282,8 +341,8 @@ HexFrameCheck HexFrameParser::checkFrame(QByteArrayView frame, QByteArray *expec
         return HexFrameCheck::Ok;
     if (m_format.checksumStart > end)
         return HexFrameCheck::ChecksumRange;
-    const quint16 value = computeChecksum(
-        m_format.checksum, frame.sliced(m_format.checksumStart, end - m_format.checksumStart));
+    const QByteArrayView covered = frame.sliced(m_format.checksumStart, end - m_format.checksumStart);
+    const quint16 value = sums ? sums->checksum(covered) : computeChecksum(m_format.checksum, covered);
     if (expected)
         *expected = fieldBytes(value, c, m_format.checksumLittleEndian);
     const quint64 carried = readUnsignedBytes(frame.data() + end, c, m_format.checksumLittleEndian);

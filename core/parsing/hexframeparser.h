@@ -9,6 +9,7 @@
 namespace vtl {
 
 class HexFrameParser;
+class RangeChecksums;
 
 enum class HexFrameCheck {
     Ok = 0,
@@ -98,8 +99,10 @@ public:
     qint64 expectedLengthAt(HexScanState &state, qint64 position) const;
     bool lengthAcceptable(qint64 length) const;
     // Checks a frame already cut to its length; `expected` receives the checksum the
-    // frame should carry, in frame byte order.
-    HexFrameCheck checkFrame(QByteArrayView frame, QByteArray *expected = nullptr) const;
+    // frame should carry, in frame byte order. A scanner passes the range checksums of
+    // its buffer (of this format's kind), which the frame is a view into.
+    HexFrameCheck checkFrame(QByteArrayView frame, QByteArray *expected = nullptr,
+                             RangeChecksums *sums = nullptr) const;
     HexFrameCheck checkCompleteFrame(QByteArrayView frame, QByteArray *expected = nullptr) const;
 
     // Milliseconds a pending frame of this format waits before it is flushed.
@@ -115,6 +118,12 @@ private:
     HexFrameFormat m_format;
     qint64 m_prefixLength = 0;
     qint64 m_minimumLength = 0;
+    // decode's message layout for one payload size: the fields that fit, each field's
+    // entry in it (-1: does not fit), and each field's value kind and width.
+    qint64 m_layoutPayloadSize = -1;
+    Message m_layout;
+    std::vector<int> m_entryOfField;
+    std::vector<std::pair<int, int>> m_fieldKinds;
 };
 
 } // namespace vtl

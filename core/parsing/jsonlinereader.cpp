@@ -1,6 +1,7 @@
 #include "core/parsing/jsonlinereader.h"
 
 #include "core/parsing/hextext.h"
+#include "core/parsing/plaindecimal.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -49,7 +50,7 @@ bool JsonLineReader::readValue(QVariant &out)
     switch (c.unicode()) {
     case u'{': {
         QVariantMap map;
-        if (!readObject([&map](const QString &key, const QVariant &value) { map.insert(key, value); }))
+        if (!readObject([&map](QStringView key, const QVariant &value) { map.insert(key.toString(), value); }))
             return false;
         out = map;
         return true;
@@ -84,7 +85,7 @@ bool JsonLineReader::readValue(QVariant &out)
     }
 }
 
-bool JsonLineReader::readObject(const std::function<void(const QString &, const QVariant &)> &onMember)
+bool JsonLineReader::readObject(const std::function<void(QStringView, const QVariant &)> &onMember)
 {
     if (peek() != u'{' || !enter())
         return false;
@@ -94,10 +95,11 @@ bool JsonLineReader::readObject(const std::function<void(const QString &, const 
         --m_depth;
         return true;
     }
+    QString storage;
     for (;;) {
-        QString key;
+        QStringView key;
         QVariant value;
-        if (peek() != u'"' || !readString(key))
+        if (peek() != u'"' || !readName(key, storage))
             return false;
         if (peek() != u':')
             return false;
@@ -142,12 +144,41 @@ bool JsonLineReader::readArray(const std::function<void(const QVariant &)> &onEl
     return true;
 }
 
+bool JsonLineReader::readName(QStringView &name, QString &storage)
+{
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype n = m_text.size();
+    qsizetype end = m_pos + 1;
+    while (end < n && text[end] != u'"' && text[end] != u'\\' && text[end] >= 0x20)
+        ++end;
+    if (end < n && text[end] == u'"') {
+        name = QStringView(text + m_pos + 1, end - m_pos - 1);
+        m_pos = int(end + 1);
+        return true;
+    }
+    if (!readString(storage))
+        return false;
+    name = storage;
+    return true;
+}
+
 bool JsonLineReader::readString(QString &out)
 {
     // At the opening quote.
     ++m_pos;
     out.clear();
     const qsizetype n = m_text.size();
+    // Most strings hold no escape: one copy of the run up to the closing quote.
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
+    qsizetype end = m_pos;
+    while (end < n && text[end] != u'"' && text[end] != u'\\' && text[end] >= 0x20)
+        ++end;
+    if (end < n && text[end] == u'"') {
+        if (end > m_pos) // an empty string stays null, as appending nothing leaves it
+            out = m_text.mid(m_pos, end - m_pos);
+        m_pos = int(end + 1);
+        return true;
+    }
     while (m_pos < n) {
         const char16_t c = m_text.at(m_pos++).unicode();
         if (c == u'"')
@@ -223,6 +254,12 @@ bool JsonLineReader::readNumber(QVariant &out)
         while (digitAt(m_pos))
             ++m_pos;
         integral = false;
+    }
+    const PlainDecimal plain =
+        readPlainDecimal(reinterpret_cast<const char16_t *>(m_text.constData()) + start, m_pos - start);
+    if (plain.kind != PlainDecimal::None) {
+        out = plain.toVariant();
+        return true;
     }
     const QString number = m_text.mid(start, m_pos - start);
     if (integral) {

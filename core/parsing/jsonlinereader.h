@@ -26,14 +26,17 @@ public:
     // value), an array a QVariantList, a string QString, true/false bool, null a variant of
     // the null-pointer meta type, a number qint64 when integral and in range, else double.
     bool readValue(QVariant &out);
-    // An object, handing each member to onMember in document order.
-    bool readObject(const std::function<void(const QString &, const QVariant &)> &onMember);
+    // An object, handing each member to onMember in document order. The name is a view
+    // into the text, or into a copy while the call lasts when it holds escapes.
+    bool readObject(const std::function<void(QStringView, const QVariant &)> &onMember);
     // An array, handing each element to onElement in order.
     bool readArray(const std::function<void(const QVariant &)> &onElement);
 
 private:
     bool enter();
     bool readString(QString &out);
+    // A member name: a view into the text when it has no escape, else read into storage.
+    bool readName(QStringView &name, QString &storage);
     bool readNumber(QVariant &out);
     bool readLiteral(const char *word);
 

@@ -3,9 +3,11 @@
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/jsonlinereader.h"
+#include "core/parsing/plaindecimal.h"
 #include "core/parsing/textcodec.h"
 
 #include <QJsonValue>
+#include <QVarLengthArray>
 #include <array>
 #include <cstring>
 
@@ -78,6 +80,73 @@ QString numberedFieldName(qsizetype i)
     return i < names.size() ? names.at(i) : QStringLiteral("ch%1").arg(i);
 }
 
+// The characters trimView removes, among 7-bit ones.
+bool isTrimmedAscii(uchar c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+}
+
+QByteArrayView trimAscii(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && isTrimmedAscii(uchar(*begin)))
+        ++begin;
+    while (end > begin && isTrimmedAscii(uchar(end[-1])))
+        --end;
+    return QByteArrayView(begin, end - begin);
+}
+
+// indexOf for the short needles that separators and terminators nearly always are:
+// memchr to the first byte, then a compare.
+qsizetype findIn(QByteArrayView haystack, QByteArrayView needle, qsizetype from = 0)
+{
+    const qsizetype m = needle.size();
+    if (m == 0 || m > 4)
+        return haystack.indexOf(needle, from);
+    const char *const begin = haystack.data();
+    const char *const end = begin + haystack.size();
+    for (const char *p = begin + from; end - p >= m; ++p) {
+        p = static_cast<const char *>(std::memchr(p, needle.front(), size_t(end - p - (m - 1))));
+        if (!p)
+            return -1;
+        if (m == 1 || std::memcmp(p + 1, needle.data() + 1, size_t(m - 1)) == 0)
+            return p - begin;
+    }
+    return -1;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    quint64 any = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; p < end; ++p)
+        any |= uchar(*p);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// viewToVariant of a trimmed 7-bit text. Plain decimals are read here; a text that
+// cannot start a number is a text; the rest goes to Qt's readers.
+QVariant asciiToVariant(QByteArrayView text)
+{
+    const char *p = text.data();
+    const qsizetype n = text.size();
+    const PlainDecimal number = readPlainDecimal(p, n);
+    if (number.kind != PlainDecimal::None)
+        return number.toVariant();
+    const uchar first = n > 0 ? uchar(p[0]) : 0;
+    const bool mayBeNumber = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.'
+        || first == 'i' || first == 'I' || first == 'n' || first == 'N';
+    const QString string = QString::fromLatin1(text);
+    return mayBeNumber ? textToVariant(string) : QVariant(string);
+}
+
 std::optional<LineFormat> fail(QString *error, const QString &message)
 {
     if (error)
@@ -147,6 +216,10 @@ LineParser::LineParser(const LineFormat &format)
     if (m_format.terminator.isEmpty())
         m_format.terminator = QStringLiteral("\n");
     m_terminatorBytes = encodeText(m_format.terminator, m_format.encoding);
+    if (!hasNonAscii(m_format.separator) && !hasNonAscii(m_format.kvSeparator)) {
+        m_separatorBytes = m_format.separator.toLatin1();
+        m_kvBytes = m_format.kvSeparator.toLatin1();
+    }
     // decodeText's choice, made once instead of on every line.
     if (m_format.encoding == QLatin1String("gbk"))
         m_decodeText = &decodeGbk;
@@ -179,7 +252,7 @@ bool LineParser::startsWithTerminator() const
 
 qsizetype LineParser::findTerminator(qsizetype from) const
 {
-    const qsizetype at = m_buffer.indexOf(m_terminatorBytes, m_pos + from);
+    const qsizetype at = findIn(m_buffer, m_terminatorBytes, m_pos + from);
     return at < 0 ? -1 : at - m_pos;
 }
 
@@ -287,7 +360,7 @@ QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
                 consume(length);
                 if (startsWithTerminator())
                     consume(termLen);
-                addUnit(parseJsonMessage(text));
+                addUnit(readJsonLine(text));
                 continue;
             }
         } else {
@@ -297,6 +370,10 @@ QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
                 // m_buffer is not changed before the end of decode, so a raw view is safe.
                 const QByteArray lineBytes = QByteArray::fromRawData(data(), at);
                 consume(at + termLen);
+                if (!m_separatorBytes.isEmpty() && isAscii(lineBytes)) {
+                    addUnit(parseAsciiLine(lineBytes));
+                    continue;
+                }
                 const QString text = trimLineText(m_decodeText(lineBytes));
                 if (!text.isEmpty())
                     addUnit(parseLineFields(text, lineBytes));
@@ -371,24 +448,193 @@ Message LineParser::parseLineFields(QString line, const QByteArray &lineBytes) c
     return message;
 }
 
-Message LineParser::parseJsonMessage(const QString &text)
+Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
+{
+    QByteArrayView line = trimAscii(lineBytes);
+    if (line.isEmpty())
+        return Message();
+
+    // 1. "$...*hh" or "!...*hh", as in parseLineFields.
+    const qsizetype len = line.size();
+    if (len > 3 && (line[0] == '$' || line[0] == '!') && line[len - 3] == '*') {
+        const int high = hexDigitValue(uchar(line[len - 2]));
+        const int low = hexDigitValue(uchar(line[len - 1]));
+        if (high >= 0 && low >= 0) {
+            // The first '$' or '!' of the untrimmed bytes is the trimmed line's first byte:
+            // trimming removes neither.
+            const qsizetype first = line.data() - lineBytes.data();
+            const qsizetype last = lineBytes.lastIndexOf('*');
+            uchar sum = 0;
+            for (qsizetype i = first + 1; i < last; ++i)
+                sum ^= uchar(lineBytes[i]);
+            if (sum != high * 16 + low)
+                return Message();
+            line = line.sliced(1, len - 4);
+        }
+    }
+
+    // 2. Parts at every separator, empty parts kept, each trimmed.
+    struct Part
+    {
+        QByteArrayView name;
+        QByteArrayView value;
+        bool pair;
+    };
+    QVarLengthArray<Part, 64> parts;
+    bool anyPair = false;
+    auto addPart = [&](QByteArrayView part, qsizetype kvAt, qsizetype kvSize) {
+        if (kvAt >= 0) {
+            const QByteArrayView trimmed = trimAscii(part); // removes no "=" or ":"
+            kvAt -= trimmed.data() - part.data();
+            part = trimmed;
+            parts.append({trimAscii(part.first(kvAt)), trimAscii(part.sliced(kvAt + kvSize)), true});
+            anyPair = true;
+        } else {
+            parts.append({QByteArrayView(), trimAscii(part), false});
+        }
+    };
+    if (m_separatorBytes.size() == 1 && m_kvBytes.size() == 1) {
+        // One pass for both one-byte separators: fields are short.
+        const char separator = m_separatorBytes.front();
+        const char kv = m_kvBytes.front();
+        const char *const begin = line.data();
+        const char *const end = begin + line.size();
+        const char *partStart = begin;
+        const char *kvAt = nullptr;
+        for (const char *p = begin;; ++p) {
+            if (p == end || *p == separator) {
+                addPart(QByteArrayView(partStart, p - partStart), kvAt ? kvAt - partStart : -1, 1);
+                if (p == end)
+                    break;
+                partStart = p + 1;
+                kvAt = nullptr;
+            } else if (*p == kv && !kvAt) {
+                kvAt = p;
+            }
+        }
+    } else {
+        const QByteArrayView separator(m_separatorBytes);
+        for (qsizetype from = 0;;) {
+            const qsizetype at = findIn(line, separator, from);
+            const QByteArrayView part = line.sliced(from, (at < 0 ? line.size() : at) - from);
+            addPart(part, findIn(part, m_kvBytes), m_kvBytes.size());
+            if (at < 0)
+                break;
+            from = at + separator.size();
+        }
+    }
+
+    // 3. Names and values. When the names are those of the previous line, in the same
+    // order, the message is the previous one with new values.
+    qsizetype count = 0;
+    for (const Part &part : parts)
+        count += !anyPair || part.pair;
+    bool sameNames = count == m_lastMessage.size() && m_lastNumbered == !anyPair;
+    for (qsizetype i = 0, k = 0; sameNames && anyPair && i < parts.size(); ++i) {
+        if (parts[i].pair)
+            sameNames = parts[i].name == QByteArrayView(m_lastNames.at(k++));
+    }
+    if (sameNames && count > 0) {
+        Message message = m_lastMessage;
+        int k = 0;
+        for (const Part &part : parts) {
+            if (!anyPair || part.pair)
+                message.setValueAt(k++, asciiToVariant(part.value));
+        }
+        return message;
+    }
+
+    Message message;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const Part &part = parts[i];
+        if (anyPair && !part.pair)
+            continue;
+        message.set(anyPair ? QString::fromLatin1(part.name) : numberedFieldName(i), asciiToVariant(part.value));
+    }
+    m_lastMessage = message;
+    m_lastNumbered = !anyPair;
+    m_lastNames.clear();
+    for (const Message::Entry &entry : message.entries())
+        m_lastNames.append(entry.first.toLatin1());
+    return message;
+}
+
+namespace {
+
+struct JsonMember
+{
+    QStringView name; // into the line's text, or into `escaped`
+    QString escaped;  // a name that held escapes
+    QVariant value;
+
+    // As the reader makes names: "" is a null string.
+    QString nameText() const { return name.isEmpty() ? QString() : name.toString(); }
+};
+using JsonMembers = QVarLengthArray<JsonMember, 32>;
+
+// The members of a JSON object, or the elements of an array (no names), in document
+// order; false when the text is no such value alone.
+bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray)
 {
     JsonLineReader reader(text);
-    Message message;
     bool ok = false;
     const QChar first = reader.peek();
+    *isArray = first == u'[';
     if (first == u'{') {
-        ok = reader.readObject(
-            [&message](const QString &key, const QVariant &value) { message.set(key, value); });
-    } else if (first == u'[') {
-        int index = 0;
-        ok = reader.readArray([&message, &index](const QVariant &value) {
-            message.set(QString::number(index++), value);
+        const quintptr from = quintptr(text.constData());
+        const quintptr to = quintptr(text.constData() + text.size());
+        ok = reader.readObject([&members, from, to](QStringView key, const QVariant &value) {
+            // A view into the text stays valid; a name read into the reader's storage does not.
+            const bool inText = quintptr(key.data()) >= from && quintptr(key.data()) <= to;
+            members.append({inText ? key : QStringView(), inText ? QString() : key.toString(), value});
         });
+    } else if (*isArray) {
+        ok = reader.readArray([&members](const QVariant &value) { members.append({{}, QString(), value}); });
+    }
+    for (JsonMember &m : members) {
+        if (!m.escaped.isNull())
+            m.name = m.escaped;
     }
     reader.skipWhitespace();
-    if (!ok || !reader.atEnd())
+    return ok && reader.atEnd();
+}
+
+} // namespace
+
+Message LineParser::parseJsonMessage(const QString &text)
+{
+    JsonMembers members;
+    bool isArray = false;
+    if (!readJsonMembers(text, members, &isArray))
         return Message();
+    Message message;
+    for (qsizetype i = 0; i < members.size(); ++i)
+        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
+    return message;
+}
+
+Message LineParser::readJsonLine(const QString &text)
+{
+    JsonMembers members;
+    bool isArray = false;
+    if (!readJsonMembers(text, members, &isArray))
+        return Message();
+    // The same names as the previous value, in the same order: its layout with new values.
+    const QList<Message::Entry> &last = m_lastJson.entries();
+    bool same = !members.isEmpty() && members.size() == last.size() && isArray == m_lastJsonArray;
+    for (qsizetype i = 0; same && !isArray && i < members.size(); ++i)
+        same = members[i].name == last.at(i).first;
+    Message message;
+    if (same) {
+        message = m_lastJson;
+        for (qsizetype i = 0; i < members.size(); ++i)
+            message.setValueAt(int(i), std::move(members[i].value));
+        return message;
+    }
+    for (qsizetype i = 0; i < members.size(); ++i)
+        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
+    m_lastJson = message;
+    m_lastJsonArray = isArray;
     return message;
 }
 

@@ -55,6 +55,13 @@ public:
 private:
     enum class JsonScan { Complete, Incomplete, Garbage };
 
+    // parseLineFields for a line of 7-bit bytes and ASCII separators, read on the bytes
+    // with no text copy of the line. Consecutive lines that name the same fields share
+    // one Message layout: only the values are written.
+    Message parseAsciiLine(QByteArrayView lineBytes);
+    // parseJsonMessage, reusing the previous value's layout when the names repeat.
+    Message readJsonLine(const QString &text);
+
     JsonScan scanJsonValue(qsizetype *length);
     void consume(qsizetype n);
     qsizetype size() const { return m_buffer.size() - m_pos; }
@@ -64,6 +71,14 @@ private:
 
     LineFormat m_format;
     QByteArray m_terminatorBytes;
+    QByteArray m_separatorBytes; // empty when the separators are not both ASCII
+    QByteArray m_kvBytes;
+    // The previous line's message and its names as bytes, for parseAsciiLine.
+    Message m_lastMessage;
+    QList<QByteArray> m_lastNames;
+    bool m_lastNumbered = false;
+    Message m_lastJson;
+    bool m_lastJsonArray = false;
     QString (*m_decodeText)(const QByteArray &) = nullptr; // decodeText in the line encoding
     QByteArray m_buffer;
     qsizetype m_pos = 0; // bytes at the front of m_buffer already consumed

@@ -1,5 +1,6 @@
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframeparser.h"
+#include "core/parsing/rangechecksums.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -483,6 +484,70 @@ private Q_SLOTS:
         QCOMPARE(got, QList<QByteArray>{frame});
         // Searching the whole buffer again on every byte takes seconds here.
         QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void rangeChecksumsMatchDirectSums_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sum") << int(HexFrameFormat::Sum);
+        QTest::newRow("xor") << int(HexFrameFormat::Xor);
+        QTest::newRow("CRC8") << int(HexFrameFormat::Crc8);
+        QTest::newRow("CRC16-Modbus") << int(HexFrameFormat::Crc16Modbus);
+        QTest::newRow("CRC16-CCITT") << int(HexFrameFormat::Crc16Ccitt);
+        QTest::newRow("none") << int(HexFrameFormat::NoChecksum);
+    }
+    void rangeChecksumsMatchDirectSums()
+    {
+        QFETCH(int, kind);
+        QRandomGenerator rng(7);
+        QByteArray buffer(20000, Qt::Uninitialized);
+        for (char &c : buffer)
+            c = char(rng.bounded(256));
+        RangeChecksums sums(buffer, kind);
+        // Rising starts as a scan makes them, long and short, then starts before the first
+        // long range, and ranges up to the buffer's end.
+        qint64 from = 0;
+        for (int i = 0; i < 3000; ++i) {
+            from = i < 2000 ? std::min<qint64>(from + rng.bounded(8), buffer.size() - 1)
+                            : rng.bounded(int(buffer.size()));
+            const qint64 length = rng.bounded(2) ? rng.bounded(300) : rng.bounded(int(buffer.size() - from) + 1);
+            const qint64 n = std::min<qint64>(length, buffer.size() - from);
+            QCOMPARE(sums.checksum(from, n), computeChecksum(kind, QByteArrayView(buffer).sliced(from, n)));
+        }
+    }
+
+    // Every byte of a run of headers starts a candidate that runs to one far footer, or, in
+    // a format that only silence ends, to the end of the buffer at the flush. Summing each
+    // candidate again took seconds for 65,000 bytes.
+    void candidatesToOneFarEndCostLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("stream");
+        // k bytes AA sum to an even value and XOR to 00 or AA: with 55 covered and 54
+        // carried no candidate of a sum or XOR format holds.
+        const QByteArray headers(65000, '\xAA');
+        for (const char *checksum : {"和校验", "异或", "CRC8", "CRC16-Modbus", "CRC16-CCITT"}) {
+            QTest::addRow("footer, %s", checksum)
+                << QByteArray(R"({"header":"AA","footer":"0D0A","checksum":")") + checksum + "\"}"
+                << headers + hex("55540D0A");
+            QTest::addRow("idle only, %s", checksum)
+                << QByteArray(R"({"header":"AA","footer":"","idleTimeout":20,"checksum":")") + checksum + "\"}"
+                << headers + hex("5554");
+        }
+    }
+    void candidatesToOneFarEndCostLinearTime()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, stream);
+        HexFrameParser p{format(config)};
+        QElapsedTimer timer;
+        timer.start();
+        QList<QByteArray> frames = p.feed(stream);
+        frames += p.flush();
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(p.pending().buffered, 0);
+        for (const QByteArray &frame : std::as_const(frames))
+            QCOMPARE(p.checkCompleteFrame(frame), HexFrameCheck::Ok);
     }
 
     // Random valid formats; random payloads framed by the encoder and fed back in

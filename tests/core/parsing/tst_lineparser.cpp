@@ -598,6 +598,77 @@ private Q_SLOTS:
                  QStringList{QString::fromUtf8("t='\uFFFD\uFFFD\uFFFD'")});
     }
 
+    // Lines of 7-bit bytes are read on the bytes, and a line naming the same fields as the
+    // one before reuses its layout; the text reader is the reference for both.
+    void asciiLinesReadAsTheTextReaderReadsThem_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::newRow("comma, =") << QJsonObject{};
+        QTest::newRow("semicolon, :") << QJsonObject{{"separator", ";"}, {"kvSeparator", ":"}};
+        QTest::newRow("two-byte separator") << QJsonObject{{"separator", ", "}};
+        QTest::newRow("separator is the pair sign") << QJsonObject{{"separator", "="}};
+    }
+    void asciiLinesReadAsTheTextReaderReadsThem()
+    {
+        QFETCH(QJsonObject, config);
+        // Numbers in every form the readers know, texts, blanks, separators, checksums.
+        const char *atoms[] = {"0", "7", "-3", "+4", "007", "21.5", "-0.0", ".5", "5.", "1e3", "1E+3",
+                               "-1.5e-3", "2e22", "3e23", "1e-22", "1e-400", "123456789012345",
+                               "1234567890123456", "99999999999999999999", "0.1", "12345678901234.5",
+                               "inf", "-inf", "nan", "NaN", "Infinity", "e5", "-", "+", ".", "1e", "1e+",
+                               "0x10", "1,5", "abc", "on", "a", "b", "x y", " ", "\t", "\x1C", "\x01",
+                               ",", ";", "=", ":", "$", "!", "*", "*00", "*6D", "1 2", "", "ch0"};
+        LineParser parser = makeParser(config);
+        LineParser reference = makeParser(config);
+        quint32 seed = 1;
+        auto next = [&seed](quint32 n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        QByteArray previous;
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray line;
+            if (next(3) == 0 && !previous.isEmpty()) {
+                line = previous; // the same names again, new values where there are digits
+                for (char &c : line) {
+                    if (c >= '0' && c <= '8' && next(2) == 0)
+                        ++c;
+                }
+            } else {
+                const int pieces = int(next(12));
+                for (int i = 0; i < pieces; ++i)
+                    line += atoms[next(sizeof atoms / sizeof *atoms)];
+            }
+            previous = line;
+            const QString text = trimLineText(QString::fromLatin1(line));
+            const QString expected =
+                text.isEmpty() ? QString() : describe(reference.parseLineFields(text, line));
+            const QList<ParsedUnit> units = parser.decode(line + "\n");
+            const QString got = units.isEmpty() ? QString() : describe(units.first().message);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("line \"%1\": %2 instead of %3")
+                                     .arg(QString::fromLatin1(line), got, expected)));
+        }
+    }
+
+    // A JSON line naming the same members as the one before reuses its layout; each line
+    // must still read as parseJsonMessage reads it alone.
+    void jsonLinesInARowReadAsEachAlone()
+    {
+        const char *lines[] = {
+            R"({"a":1,"b":"x"})", R"({"a":2,"b":"y"})", R"({"b":3,"a":4})", R"({"a":5,"a":6})",
+            R"({"a":7,"b":8})", R"({"a":9})", R"([1,2])", R"([3,4])", R"([5])", R"({"0":1,"1":2})",
+            R"([6,7])", R"({})", R"({"a":10,"b":11})", R"({"a":12,"b":{"c":1}})", R"({"a":"","b":null})",
+            R"({"a\u0062":1,"b":2})", R"({"ab":3,"b":4})", R"({"ab":5,"\u0062":6})", R"({"":7})", R"({"":8})",
+        };
+        LineParser parser = makeParser({});
+        for (const char *line : lines) {
+            const Message alone = LineParser::parseJsonMessage(QString::fromUtf8(line));
+            const QList<ParsedUnit> units = parser.decode(QByteArray(line) + "\n");
+            QCOMPARE(describe(units), alone.isEmpty() ? QStringList() : QStringList{describe(alone)});
+        }
+    }
+
     void emptyTerminatorBecomesALineFeed()
     {
         LineFormat f;
