@@ -107,6 +107,33 @@ bool replyFitsRead(int function, const QByteArray &data, const PairedRead &read)
     return true;
 }
 
+namespace {
+
+// "reg0".."reg124" and "coil0".."coil1999", made once: a reply names every value, and
+// formatting the names per reply was most of the decode time.
+QStringList numberedNames(const char *stem, int count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QLatin1String(stem) + QString::number(i));
+    return names;
+}
+
+QString registerName(int i)
+{
+    static const QStringList names = numberedNames("reg", 125);
+    return i < names.size() ? names.at(i) : QStringLiteral("reg%1").arg(i);
+}
+
+QString coilName(int i)
+{
+    static const QStringList names = numberedNames("coil", 2000);
+    return i < names.size() ? names.at(i) : QStringLiteral("coil%1").arg(i);
+}
+
+} // namespace
+
 Message decodeModbusPdu(int slave, int function, const QByteArray &data,
                         const QStringList &fieldNames, std::optional<PairedRead> paired)
 {
@@ -118,7 +145,7 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
     if (isRegisterRead(function)) {
         for (int i = 0; 1 + 2 * i + 1 < data.size(); ++i) {
             const qint64 value = word(data, 1 + 2 * i);
-            message.set(i < fieldNames.size() ? fieldNames[i] : QStringLiteral("reg%1").arg(i),
+            message.set(i < fieldNames.size() ? fieldNames[i] : registerName(i),
                         number(value));
             values.append(value);
         }
@@ -128,7 +155,7 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
             const int byte = quint8(data[at]);
             for (int bit = 0; bit < 8; ++bit, ++n) {
                 const qint64 value = (byte >> bit) & 1;
-                message.set(n < fieldNames.size() ? fieldNames[n] : QStringLiteral("coil%1").arg(n),
+                message.set(n < fieldNames.size() ? fieldNames[n] : coilName(n),
                             number(value));
                 values.append(value);
             }
