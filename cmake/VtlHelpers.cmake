@@ -1,3 +1,30 @@
+# Precompiled headers: the Qt and standard headers nearly every source of a library
+# includes, and the test programs' extra ones. Compiling them once per library and once
+# per test folder instead of once per source is most of a cold build's time.
+set(VTL_PCH_HEADERS
+    <QByteArray> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList> <QMap>
+    <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
+    <algorithm> <cmath> <functional> <memory> <optional> <vector>)
+set(VTL_TEST_PCH_HEADERS ${VTL_PCH_HEADERS}
+    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# moc runs only for files that declare meta-objects (or include a moc output); a target
+# without any gets no moc step at all.
+function(_vtl_enable_moc target)
+    set(_moc FALSE)
+    foreach(_src IN LISTS ARGN)
+        file(STRINGS "${_src}" _hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"moc_|\\.moc\"" LIMIT_COUNT 1)
+        if(_hits)
+            set(_moc TRUE)
+        else()
+            set_source_files_properties("${_src}" PROPERTIES SKIP_AUTOMOC ON)
+        endif()
+    endforeach()
+    if(_moc)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+endfunction()
+
 # vtl_add_library(<target> <folder>): one static library from every source under the folder.
 function(vtl_add_library target)
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
@@ -8,14 +35,37 @@ function(vtl_add_library target)
     endif()
     add_library(${target} STATIC ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    _vtl_enable_moc(${target} ${_srcs})
+    if(VTL_PCH)
+        target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
+    endif()
 endfunction()
 
 # vtl_add_tests(<libs...>): one test executable per tst_*.cpp in the current folder
 # (and below), linked with the given libraries and registered with CTest.
 function(vtl_add_tests)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(NOT _tests)
+        return()
+    endif()
     file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "_" _prefix "${_rel}")
+
+    # The tests of one call share their libraries, hence their compile flags, and so can
+    # share one precompiled header, built by a small target of the same settings.
+    set(_pch_target "${_prefix}_tests_pch")
+    if(VTL_PCH)
+        set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_pch_target}.cpp")
+        if(NOT EXISTS "${_stub}")
+            file(WRITE "${_stub}" "// Owner of the tests' precompiled header.\n")
+        endif()
+        add_library(${_pch_target} OBJECT "${_stub}")
+        target_link_libraries(${_pch_target} PRIVATE ${ARGN} Qt6::Test)
+        target_include_directories(${_pch_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+        target_compile_definitions(${_pch_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
+    endif()
+
     foreach(_src IN LISTS _tests)
         get_filename_component(_name "${_src}" NAME_WE)
         set(_target "${_prefix}_${_name}")
@@ -23,6 +73,15 @@ function(vtl_add_tests)
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        _vtl_enable_moc(${_target} "${_src}")
+        if(VTL_PCH)
+            target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
+            # A test includes its own moc output, which leaves automoc's file empty:
+            # loading the PCH would be all its compile time.
+            set_source_files_properties(
+                "${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp"
+                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
         add_test(NAME ${_target} COMMAND ${_target})
         set_tests_properties(${_target} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
