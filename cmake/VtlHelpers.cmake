@@ -8,9 +8,9 @@ set(VTL_PCH_HEADERS
 set(VTL_TEST_PCH_HEADERS ${VTL_PCH_HEADERS}
     <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
 
-# moc runs only for files that declare meta-objects (or include a moc output); a target
-# without any gets no moc step at all.
-function(_vtl_enable_moc target)
+# vtl_enable_moc(<target> <sources...>): moc runs only for the files that declare
+# meta-objects (or include a moc output); a target without any gets no moc step at all.
+function(vtl_enable_moc target)
     set(_moc FALSE)
     foreach(_src IN LISTS ARGN)
         file(STRINGS "${_src}" _hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"moc_|\\.moc\"" LIMIT_COUNT 1)
@@ -20,9 +20,7 @@ function(_vtl_enable_moc target)
             set_source_files_properties("${_src}" PROPERTIES SKIP_AUTOMOC ON)
         endif()
     endforeach()
-    if(_moc)
-        set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    endif()
+    set_target_properties(${target} PROPERTIES AUTOMOC ${_moc})
 endfunction()
 
 # vtl_add_library(<target> <folder>): one static library from every source under the folder.
@@ -35,7 +33,7 @@ function(vtl_add_library target)
     endif()
     add_library(${target} STATIC ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
-    _vtl_enable_moc(${target} ${_srcs})
+    vtl_enable_moc(${target} ${_srcs})
     if(VTL_PCH)
         target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
     endif()
@@ -60,6 +58,7 @@ function(vtl_add_tests)
             file(WRITE "${_stub}" "// Owner of the tests' precompiled header.\n")
         endif()
         add_library(${_pch_target} OBJECT "${_stub}")
+        set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
         target_link_libraries(${_pch_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_pch_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_pch_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -73,7 +72,7 @@ function(vtl_add_tests)
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        _vtl_enable_moc(${_target} "${_src}")
+        vtl_enable_moc(${_target} "${_src}")
         if(VTL_PCH)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
             # A test includes its own moc output, which leaves automoc's file empty:
