@@ -72,18 +72,28 @@ function(vtl_add_tests)
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        vtl_enable_moc(${_target} "${_src}")
+        file(STRINGS "${_src}" _own_moc REGEX "#include \"${_name}\\.moc\"" LIMIT_COUNT 1)
+        if(_own_moc)
+            # A test that includes its own moc output needs that one moc run and nothing
+            # of automoc's per-target step and extra source.
+            set(_moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc")
+            qt_generate_moc("${_src}" "${_moc_dir}/${_name}.moc" TARGET ${_target})
+            target_sources(${_target} PRIVATE "${_moc_dir}/${_name}.moc")
+            target_include_directories(${_target} PRIVATE "${_moc_dir}")
+            set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+        else()
+            vtl_enable_moc(${_target} "${_src}")
+        endif()
         if(VTL_PCH)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
-            # A test includes its own moc output, which leaves automoc's file empty:
-            # loading the PCH would be all its compile time.
-            set_source_files_properties(
-                "${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp"
-                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         endif()
         add_test(NAME ${_target} COMMAND ${_target})
+        set(_env "QT_QPA_PLATFORM=offscreen")
+        if(VTL_SANITIZE_THREAD)
+            list(APPEND _env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1")
+        endif()
         set_tests_properties(${_target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "${_env}"
             TIMEOUT 300)
     endforeach()
 endfunction()
