@@ -131,22 +131,31 @@ QList<int> CanSignalDef::bitPositions() const
 
 quint64 CanSignalDef::readRaw(const QByteArray &payload) const
 {
-    const uchar *bytes = reinterpret_cast<const uchar *>(payload.constData());
+    // Whole bytes at once instead of a walk bit by bit: decoding runs for every received
+    // frame. The signal's bytes, read in its byte order, hold its bits side by side.
+    const uchar *bytes = reinterpret_cast<const uchar *>(payload.constData()) + (startBit >> 3);
+    const qsizetype available = payload.size() - (startBit >> 3);
     const int n = qMin(bitLength, 64);
-    quint64 raw = 0;
-    int p = startBit;
+    const int skip = motorola ? 7 - (startBit & 7) : (startBit & 7); // bits ahead of the signal
+    const int span = (skip + n + 7) >> 3;                              // 1 to 9 bytes
+    quint64 word = 0;
+    if (available >= 8) {
+        word = motorola ? qFromBigEndian<quint64>(bytes) : qFromLittleEndian<quint64>(bytes);
+    } else {
+        for (int i = 0; i < span && i < 8; ++i)
+            word |= quint64(bytes[i]) << (motorola ? 56 - 8 * i : 8 * i);
+    }
+    const quint64 mask = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
     if (!motorola) {
-        for (int i = 0; i < n; ++i, ++p) {
-            if ((bytes[p >> 3] >> (p & 7)) & 1)
-                raw |= quint64(1) << i;
-        }
-        return raw;
+        quint64 raw = word >> skip;
+        if (span > 8)
+            raw |= quint64(bytes[8]) << (64 - skip);
+        return raw & mask;
     }
-    for (int i = 0; i < n; ++i) {
-        raw = (raw << 1) | ((bytes[p >> 3] >> (p & 7)) & 1);
-        p = (p & 7) == 0 ? p + 15 : p - 1;
-    }
-    return raw;
+    quint64 top = word << skip;
+    if (span > 8)
+        top |= quint64(bytes[8]) >> (8 - skip);
+    return (top >> (64 - n)) & mask;
 }
 
 void CanSignalDef::writeRaw(QByteArray &payload, quint64 raw) const
@@ -365,7 +374,13 @@ bool CanSignalDef::encodeValue(const QVariant &value, QByteArray &payload, QByte
     if (!fitsPayload(qMin(payload.size(), mask.size())))
         return setError(error, translateText("信号 %1 超出载荷长度").arg(name));
     if (valueType == CanValueType::Ascii) {
-        const QByteArray bytes = value.toString().toLatin1();
+        const QString text = value.toString();
+        // toLatin1 would send every other character as '?'.
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF)
+                return setError(error, translateText("ASCII 信号 %1 只能写入 Latin-1 字符: %2").arg(name, text));
+        }
+        const QByteArray bytes = text.toLatin1();
         const int n = bitLength / 8;
         if (bytes.size() > n) {
             return setError(error,

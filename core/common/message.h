@@ -9,6 +9,8 @@
 namespace vtl {
 
 // A decoded receive message: ordered (name, value) entries with an index by name.
+// Small messages, the usual case, find names by a scan; the hash index is built once a
+// message grows past kScanLimit entries. Decoders fill one message for every frame.
 class Message
 {
 public:
@@ -16,8 +18,15 @@ public:
 
     // Replaces the value in place when the name exists, so the entry keeps its position.
     void set(const QString &name, const QVariant &value);
+    // Adds a name the message does not hold yet (the caller knows), without looking for it.
+    void append(const QString &name, const QVariant &value);
+    // Room for n entries, for callers that know how many names they will set.
+    void reserve(qsizetype n) { m_entries.reserve(n); }
+    // The value of the entry at a position the caller took from entries() or its own
+    // bookkeeping; spares the look-up by name on hot paths.
+    void setValueAt(int position, const QVariant &value) { m_entries[position].second = value; }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
-    bool contains(const QString &name) const { return m_index.contains(name); }
+    bool contains(const QString &name) const { return indexOf(name) >= 0; }
 
     const QList<Entry> &entries() const { return m_entries; }
     int size() const { return int(m_entries.size()); }
@@ -27,9 +36,13 @@ public:
     bool operator==(const Message &other) const { return m_entries == other.m_entries; }
     bool operator!=(const Message &other) const { return !(*this == other); }
 
+    static constexpr qsizetype kScanLimit = 32;
+
 private:
+    qsizetype indexOf(const QString &name) const;
+
     QList<Entry> m_entries;
-    QHash<QString, int> m_index;
+    QHash<QString, int> m_index; // empty up to kScanLimit entries
 };
 
 } // namespace vtl

@@ -85,6 +85,12 @@ QString decodeText(const QByteArray &bytes, const QString &encoding)
 
 QString decodeUtf8(const QByteArray &bytes)
 {
+    return decodeUtf8(bytes, nullptr);
+}
+
+QString decodeUtf8(const QByteArray &bytes, bool *valid)
+{
+    bool wellFormed = true;
     // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two), so the
     // output never outgrows the input.
     const qsizetype n = bytes.size();
@@ -122,6 +128,7 @@ QString decodeUtf8(const QByteArray &bytes)
                 hi = 0x8F;
         } else {
             *dst++ = kReplacement;
+            wellFormed = false;
             ++i;
             continue;
         }
@@ -140,6 +147,7 @@ QString decodeUtf8(const QByteArray &bytes)
             // One U+FFFD for the lead byte and the continuation bytes accepted so far;
             // resume at the offending byte.
             *dst++ = kReplacement;
+            wellFormed = false;
             i = j;
             continue;
         }
@@ -153,6 +161,8 @@ QString decodeUtf8(const QByteArray &bytes)
         i = j;
     }
     out.truncate(dst - begin);
+    if (valid)
+        *valid = wellFormed;
     return out;
 }
 

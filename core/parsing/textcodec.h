@@ -37,6 +37,9 @@ const QStringList &textEncodingNames();
 // The name is compared exactly.
 QString decodeText(const QByteArray &bytes, const QString &encoding);
 QString decodeUtf8(const QByteArray &bytes);
+// The same; *valid tells whether every sequence was well formed, that is, whether no
+// U+FFFD had to stand in for bad bytes.
+QString decodeUtf8(const QByteArray &bytes, bool *valid);
 QString decodeGbk(const QByteArray &bytes);
 
 QByteArray encodeGbk(const QString &text);

@@ -31,6 +31,30 @@ private Q_SLOTS:
         QVERIFY(!m.isEmpty());
     }
 
+    void largeMessagesKeepTheSameRules()
+    {
+        // Past the scan limit the names go through the hash index; nothing else changes.
+        Message m;
+        const int count = int(Message::kScanLimit) * 3;
+        for (int i = 0; i < count; ++i) {
+            if (i % 2)
+                m.set(QStringLiteral("n%1").arg(i), i);
+            else
+                m.append(QStringLiteral("n%1").arg(i), i);
+        }
+        for (int i = 0; i < count; i += 7)
+            m.set(QStringLiteral("n%1").arg(i), -i);
+        QCOMPARE(m.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(m.entries().at(i).first, QStringLiteral("n%1").arg(i));
+            QCOMPARE(m.value(QStringLiteral("n%1").arg(i)).toInt(), i % 7 ? i : -i);
+        }
+        QVERIFY(!m.contains(QStringLiteral("n%1").arg(count)));
+        QVERIFY(m.contains(QStringLiteral("n%1").arg(Message::kScanLimit)));
+        const Message copy = m;
+        QCOMPARE(copy, m);
+    }
+
     void sequenceStartsAboveZeroAndNeverRepeats()
     {
         quint64 last = nextSequenceNumber();

@@ -180,8 +180,11 @@ private Q_SLOTS:
         QVERIFY(python.size() >= inputs.size());
         int replaced = 0;
         for (qsizetype i = 0; i < inputs.size(); ++i) {
-            const QString ours = decodeUtf8(inputs.at(i));
+            bool valid = false;
+            const QString ours = decodeUtf8(inputs.at(i), &valid);
             replaced += ours.contains(QChar(0xFFFD));
+            // Well formed exactly when no replacement was put in (U+FFFD itself may be written).
+            QCOMPARE(valid, !ours.contains(QChar(0xFFFD)) || inputs.at(i).contains("\xEF\xBF\xBD"));
             if (utf16Hex(ours) != python.at(i)) {
                 QFAIL(qPrintable(QStringLiteral("input %1: ours %2, python3 %3")
                                      .arg(QString::fromLatin1(inputs.at(i).toHex(' ')),

@@ -1,0 +1,187 @@
+// DBC reading and CAN frame decoding, in CPU time. Run by hand, not by CTest: configure with
+// -DVTL_BUILD_BENCH=ON, then
+//     build/bench/bench_dbc [seconds per case, default 1] [read | decode: one part only]
+// Peers measured in the same run: reading and UTF-8-decoding the same file, the bit
+// extraction alone, and canmatrix (python3-canmatrix) loading the file and decoding frames.
+#include "core/can/cansignalset.h"
+#include "core/parsing/textcodec.h"
+#include "benchutil.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace vtl;
+
+namespace {
+
+volatile qint64 g_sink = 0;
+
+// One signal line; Intel and Motorola, signed and unsigned, scaled, in an 8-byte frame.
+// Names end in no "_<number>", so the frames decode into no arrays.
+QByteArray signalLine(QRandomGenerator &rng, int message, int index, int *bitCursor)
+{
+    const int start = *bitCursor;
+    const int length = qMin(1 + int(rng.bounded(12)), 64 - start);
+    *bitCursor += length;
+    const bool motorola = rng.bounded(2) == 1;
+    // A Motorola signal is given by its most significant bit: the same bits from the top.
+    int msb = start + length - 1;
+    if (motorola)
+        msb = *motorolaMsbStartBit(start, length);
+    return QByteArray(" SG_ S") + QByteArray::number(message) + 'n' + QByteArray::number(index) + " : "
+           + QByteArray::number(motorola ? msb : start) + '|' + QByteArray::number(length) + '@'
+           + (motorola ? '0' : '1') + (rng.bounded(3) == 0 ? '-' : '+') + " (0.125,-40) [-40|470] \"unit\""
+           + " Receiver_A,Receiver_B\n";
+}
+
+// A DBC in the shape tools write: nodes, messages with signals, comments, attributes and
+// value descriptions. `messages` messages of `signalsPerMessage` signals.
+QByteArray generateDbc(int messages, int signalsPerMessage, int commentBytes)
+{
+    QRandomGenerator rng(42);
+    QByteArray out = "VERSION \"\"\n\nNS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\tVAL_\n\tSIG_VALTYPE_\n\n"
+                     "BS_:\n\nBU_: Gateway Receiver_A Receiver_B\n\n";
+    QByteArray tail = "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                      "BA_DEF_ SG_ \"GenSigStartValue\" FLOAT 0 100000;\n"
+                      "BA_DEF_DEF_ \"GenMsgCycleTime\" 0;\nBA_DEF_DEF_ \"GenSigStartValue\" 0;\n";
+    quint32 standardId = 0;
+    for (int m = 0; m < messages; ++m) {
+        // A third extended (bit 31 of the written id), J1939-like; the others standard.
+        const quint32 written = m % 3 == 0 ? (0x80000000u | 0x18000000u | quint32(m) << 8 | 0x17u)
+                                           : standardId++;
+        out += "BO_ " + QByteArray::number(written) + " Message_" + QByteArray::number(m) + ": 8 Gateway\n";
+        int bits = 0;
+        for (int s = 0; s < signalsPerMessage && bits < 64; ++s)
+            out += signalLine(rng, m, s, &bits);
+        out += '\n';
+        tail += "CM_ BO_ " + QByteArray::number(written) + " \"" + QByteArray(commentBytes, 'c')
+                + "; with a \\\"quote\\\"\";\n";
+        tail += "BA_ \"GenMsgCycleTime\" BO_ " + QByteArray::number(written) + ' '
+                + QByteArray::number(10 * (1 + m % 100)) + ";\n";
+        tail += "BA_ \"GenSigStartValue\" SG_ " + QByteArray::number(written) + " S" + QByteArray::number(m)
+                + "n0 1;\n";
+        tail += "VAL_ " + QByteArray::number(written) + " S" + QByteArray::number(m)
+                + "n1 0 \"Off\" 1 \"On\" 2 \"Error\" 3 \"Not available\" ;\n";
+    }
+    return out + '\n' + tail;
+}
+
+// CPU seconds python3 reports for its own work (the second line of its output).
+double canmatrixSeconds(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1;
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+
+// Reading a 5 MB DBC of 3,000 messages.
+void readBigDbc(const QTemporaryDir &dir, double seconds)
+{
+    const QByteArray big = generateDbc(3000, 20, 680);
+    const QString bigPath = dir.filePath(QStringLiteral("big.dbc"));
+    QFile f(bigPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(big);
+    f.close();
+    std::optional<CanDatabase> check = readDbcFile(bigPath);
+    int signalCount = 0;
+    for (const CanMessageDef &m : check->messages)
+        signalCount += int(m.signals.size());
+    std::printf("DBC file: %.2f MB, %lld messages, %d signals, %lld warnings\n", double(big.size()) / 1e6,
+                qlonglong(check->messages.size()), signalCount, qlonglong(check->warnings.size()));
+    const bench::Timing read = bench::timeRounds(seconds, [&] { g_sink += readDbcFile(bigPath)->messages.size(); });
+    const bench::Timing decode = bench::timeRounds(seconds, [&] {
+        QFile in(bigPath);
+        in.open(QIODevice::ReadOnly);
+        g_sink += decodeUtf8(in.readAll()).size();
+    });
+    std::printf("readDbcFile                         %8.1f ms   (goal: under 250 ms)\n",
+                read.seconds / double(read.rounds) * 1e3);
+    std::printf("  peer: read + UTF-8 decode         %8.1f ms\n", decode.seconds / double(decode.rounds) * 1e3);
+    const double cm = canmatrixSeconds(QStringLiteral(
+        "import sys, time, logging\nlogging.disable(logging.CRITICAL)\nimport canmatrix.formats\n"
+        "t = time.process_time()\ncanmatrix.formats.loadp_flat(sys.argv[1])\nprint(time.process_time() - t)"),
+        {bigPath});
+    std::printf("  peer: canmatrix loadp_flat        %8.1f ms\n", cm * 1e3);
+
+}
+
+// Decoding through a 200-signal set: 25 messages of 8 signals.
+void decodeFrames(const QTemporaryDir &dir, double seconds)
+{
+    const QByteArray small = generateDbc(25, 8, 10);
+    std::optional<CanDatabase> smallDb = parseDbc(small);
+    const auto db = QSharedPointer<const CanDatabase>::create(std::move(*smallDb));
+    const CanSignalSet set = *buildCanSignalSet(db, QString());
+    int setSignals = 0;
+    QList<CanFrame> frames;
+    QRandomGenerator rng(7);
+    for (const CanMessageDef &m : db->messages) {
+        setSignals += int(m.signals.size());
+        for (int i = 0; i < 40; ++i) {
+            CanFrame frame;
+            frame.id = m.id;
+            frame.extended = m.extended;
+            frame.data = QByteArray(8, Qt::Uninitialized);
+            for (char &c : frame.data)
+                c = char(rng.bounded(256));
+            frames.append(frame);
+        }
+    }
+    // Every other extended frame with another priority: the J1939 match path.
+    for (int i = 0; i < frames.size(); i += 2) {
+        if (frames[i].extended)
+            frames[i].id = (frames[i].id & 0x03FFFFFFu) | (3u << 26);
+    }
+    const bench::Timing dec = bench::timeRounds(seconds, [&] {
+        for (const CanFrame &frame : frames)
+            g_sink += set.decode(frame).size();
+    });
+    const bench::Timing bits = bench::timeRounds(seconds, [&] {
+        for (const CanFrame &frame : frames) {
+            const CanMessageDef *m = db->messageById(CanId{frame.id, frame.extended});
+            for (const CanSignalDef &s : m->signals)
+                g_sink += qint64(s.readRaw(frame.data));
+        }
+    });
+    const double perFrame = dec.seconds / double(dec.rounds * frames.size());
+    std::printf("\nCanSignalSet::decode, %d signals     %8.0f frames/s  (%.2f us a frame; goal: 1,000,000 frames/s)\n",
+                setSignals, 1.0 / perFrame, perFrame * 1e6);
+    std::printf("  peer: look-up + bit extraction    %8.0f frames/s\n",
+                double(bits.rounds * frames.size()) / bits.seconds);
+    const QString smallPath = dir.filePath(QStringLiteral("small.dbc"));
+    QFile s(smallPath);
+    s.open(QIODevice::WriteOnly);
+    s.write(small);
+    s.close();
+    const double cmDecode = canmatrixSeconds(QStringLiteral(
+        "import sys, time, random, logging\nlogging.disable(logging.CRITICAL)\nimport canmatrix.formats\n"
+        "db = canmatrix.formats.loadp_flat(sys.argv[1])\nrng = random.Random(7)\n"
+        "work = [(f, bytes(rng.randrange(256) for _ in range(8))) for f in db.frames for _ in range(40)]\n"
+        "t = time.process_time()\nfor f, d in work: f.decode(d)\nprint((time.process_time() - t) / len(work))"),
+        {smallPath});
+    std::printf("  peer: canmatrix Frame.decode      %8.0f frames/s\n", cmDecode > 0 ? 1.0 / cmDecode : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0;
+    const QByteArray part = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    QTemporaryDir dir;
+    if (part.isEmpty() || part == "read")
+        readBigDbc(dir, seconds);
+    if (part.isEmpty() || part == "decode")
+        decodeFrames(dir, seconds);
+    return 0;
+}

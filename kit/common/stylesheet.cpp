@@ -1,0 +1,394 @@
+#include "kit/common/stylesheet.h"
+
+#include "kit/common/sableconfig.h"
+#include "kit/common/themecolor.h"
+#include "kit/common/thememanager.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QHash>
+#include <QStyle>
+#include <QWidget>
+
+namespace SableQt {
+
+namespace {
+
+const char *const kSheetNames[SableStyleSheetCount] = {
+    "global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box", "slider",
+    "spin_box", "switch_button", "scroll_bar", "tab_view", "pips_pager", "list_view", "table_view", "tree_view",
+    "info_bar", "info_badge", "tool_tip", "state_tool_tip", "flyout", "teaching_tip", "setting_card",
+    "setting_card_group", "color_dialog", "dialog", "message_dialog", "folder_list_dialog",
+    "navigation_interface", "sable_window", "pivot", "icon_widget", "calendar_picker", "date_picker",
+    "time_picker", "flip_view", "media_player", "expand_setting_card"};
+
+struct ClassEntry
+{
+    SableStyleSheet sheet;
+    const char *classes; // blank-separated style classes
+};
+
+const ClassEntry kClassTable[] = {
+    {SableStyleSheet::Button,
+     "PushButton PrimaryPushButton TransparentPushButton TogglePushButton TransparentTogglePushButton "
+     "DropDownPushButton TransparentDropDownPushButton PrimaryDropDownPushButton ToolButton PrimaryToolButton "
+     "TransparentToolButton ToggleToolButton TransparentToggleToolButton DropDownToolButton "
+     "TransparentDropDownToolButton PrimaryDropDownToolButton HyperlinkButton PillPushButton PillToolButton "
+     "FolderRemoveButton SplitDropButton PrimarySplitDropButton CommandButton MoreActionsButton FilledPushButton "
+     "FilledToolButton OutlinedPushButton OutlinedToolButton TextPushButton TextToolButton LuminaPushButton "
+     "RoundPushButton RoundToolButton HyperlinkToolButton Chip Tag CommandBar CommandBarView RadioButton "
+     "ExpandButton"},
+    {SableStyleSheet::Label,
+     "CaptionLabel BodyLabel StrongBodyLabel SubtitleLabel TitleLabel LargeTitleLabel DisplayLabel ImageLabel "
+     "AvatarWidget HyperlinkLabel"},
+    {SableStyleSheet::LineEdit,
+     "LineEdit AcrylicLineEdit SearchLineEdit AcrylicSearchLineEdit PasswordLineEdit TextEdit PlainTextEdit "
+     "TextBrowser EditableComboBox AcrylicEditableComboBox EditableModelComboBox"},
+    {SableStyleSheet::CardWidget, "CardWidget SimpleCardWidget HeaderCardWidget"},
+    {SableStyleSheet::Menu,
+     "RoundMenu CheckableMenu SystemTrayMenu MenuActionListWidget AcrylicMenu AcrylicCheckableMenu "
+     "AcrylicSystemTrayMenu AcrylicCheckableSystemTrayMenu AcrylicLineEditMenu AcrylicCompleterMenu "
+     "ComboBoxMenu AcrylicComboBoxMenu"},
+    {SableStyleSheet::ComboBox, "ComboBox AcrylicComboBox ModelComboBox"},
+    {SableStyleSheet::CheckBox, "CheckBox"},
+    {SableStyleSheet::SpinBox,
+     "SpinBox DoubleSpinBox TimeEdit DateEdit DateTimeEdit CompactSpinBox CompactDoubleSpinBox CompactTimeEdit "
+     "CompactDateEdit CompactDateTimeEdit SpinButton CompactSpinButton"},
+    {SableStyleSheet::SwitchButton, "SwitchButton"},
+    {SableStyleSheet::ScrollBar, "ScrollBar SmoothScrollBar ScrollArea SingleDirectionScrollArea SmoothScrollArea"},
+    {SableStyleSheet::TabView, "TabBar TabWidget TabItem"},
+    {SableStyleSheet::PipsPager, "PipsPager PipsPagerScrollButton PipsPagerDot"},
+    {SableStyleSheet::ListView, "ListView ListWidget"},
+    {SableStyleSheet::TableView, "TableView TableWidget"},
+    {SableStyleSheet::TreeView, "TreeView TreeWidget"},
+    {SableStyleSheet::InfoBar, "InfoBar InfoBarCloseButton"},
+    {SableStyleSheet::InfoBadge, "InfoBadge DotInfoBadge IconInfoBadge"},
+    {SableStyleSheet::ToolTip, "ToolTip AcrylicToolTip"},
+    {SableStyleSheet::StateToolTip, "StateToolTip"},
+    {SableStyleSheet::Flyout,
+     "Flyout FlyoutViewBase FlyoutView AcrylicFlyout AcrylicFlyoutViewBase AcrylicFlyoutView"},
+    {SableStyleSheet::TeachingTip, "TeachingTip TeachingTipView"},
+    {SableStyleSheet::SettingCard,
+     "SettingCard PushSettingCard PrimaryPushSettingCard HyperlinkCard SwitchSettingCard RangeSettingCard "
+     "ComboBoxSettingCard ColorSettingCard HeaderSettingCard FolderItem GroupSeparator GroupWidget "
+     "ColorPickerButton"},
+    {SableStyleSheet::SettingCardGroup, "SettingCardGroup"},
+    {SableStyleSheet::ColorDialog, "ColorDialogPopup ColorDialog ColorDialogScrollArea"},
+    {SableStyleSheet::Dialog, "DialogPopup Dialog MessageBoxPopup MessageBox"},
+    {SableStyleSheet::MessageDialog, "MessageDialog"},
+    {SableStyleSheet::FolderListDialog, "FolderListDialog"},
+    {SableStyleSheet::NavigationInterface,
+     "NavigationInterface NavigationBar NavigationBarPushButton NavigationPanel NavigationScrollWidget "
+     "NavigationSeparator"},
+    {SableStyleSheet::SableWindow, "NavigationStack SableWidget SableWindow MSSableWindow SableTitleBar"},
+    {SableStyleSheet::Pivot,
+     "Pivot PivotItem SegmentedWidget SegmentedItem SegmentedToolWidget SegmentedToolItem BreadcrumbBar"},
+    {SableStyleSheet::IconWidget, "IconWidget"},
+    {SableStyleSheet::CalendarPicker, "CalendarPicker CalendarView FastCalendarView FastCalendarPage"},
+    {SableStyleSheet::DatePicker, "DatePicker DatePickerPanel"},
+    {SableStyleSheet::TimePicker,
+     "PickerPanel SeparatorWidget ItemMaskWidget ScrollButton CycleListWidget TimePicker TimePickerPanel"},
+    {SableStyleSheet::FlipView, "FlipView"},
+    {SableStyleSheet::MediaPlayer, "MediaPlayer"},
+    {SableStyleSheet::ExpandSettingCard,
+     "ExpandGroupSettingCard SimpleExpandGroupSettingCard OptionsSettingCard FolderListSettingCard "
+     "CustomColorSettingCard ExpandSettingCard"},
+};
+
+const QHash<QString, SableStyleSheet> &classTable()
+{
+    static const QHash<QString, SableStyleSheet> table = [] {
+        QHash<QString, SableStyleSheet> built;
+        for (const ClassEntry &entry : kClassTable) {
+            const QStringList names = QString::fromLatin1(entry.classes).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &name : names)
+                built.insert(name, entry.sheet);
+        }
+        return built;
+    }();
+    return table;
+}
+
+SableStyleSheet sheetOf(const QWidget *widget)
+{
+    return static_cast<SableStyleSheet>(widget->property("sqw-style-source").toInt());
+}
+
+bool isDirty(const QWidget *widget)
+{
+    return widget->property("sqw-dirty-qss").toBool();
+}
+
+// Widgets being repolished right now; guards against a polish that changes a property again.
+QSet<const QWidget *> &repolishing()
+{
+    static QSet<const QWidget *> set;
+    return set;
+}
+
+} // namespace
+
+QString styleSheetName(SableStyleSheet sheet)
+{
+    const int id = static_cast<int>(sheet);
+    if (id < 0 || id >= SableStyleSheetCount)
+        return QStringLiteral("global");
+    return QLatin1String(kSheetNames[id]);
+}
+
+SableStyleSheet styleSheetForClass(const QString &className)
+{
+    return classTable().value(className, SableStyleSheet::Global);
+}
+
+QString loadStyleSheet(SableStyleSheet sheet, Theme theme)
+{
+    const QString path = QStringLiteral(":/qsablewidgets/qss/%1/%2.qss")
+                             .arg(themeFolderName(resolveTheme(theme) == Theme::Dark ? Theme::Dark : Theme::Light),
+                                  styleSheetName(sheet));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString substituteStyleVariables(const QString &qss, Theme theme)
+{
+    const Theme resolved = resolveTheme(theme);
+    const QColor accent = ThemeManager::instance()->accentColor();
+    static const struct
+    {
+        const char *token;
+        ThemeColorShade shade;
+    } tokens[] = {
+        {"--ThemeColorPrimary", ThemeColorShade::Primary}, {"--ThemeColorDark1", ThemeColorShade::Dark1},
+        {"--ThemeColorDark2", ThemeColorShade::Dark2},     {"--ThemeColorDark3", ThemeColorShade::Dark3},
+        {"--ThemeColorLight1", ThemeColorShade::Light1},   {"--ThemeColorLight2", ThemeColorShade::Light2},
+        {"--ThemeColorLight3", ThemeColorShade::Light3},
+    };
+    QString result = qss;
+    for (const auto &entry : tokens)
+        result.replace(QLatin1String(entry.token), colorShade(accent, entry.shade, resolved).name());
+
+    QStringList quoted;
+    const QStringList families = resolveFontFamilies(SableConfig::instance()->fontFamilies());
+    for (const QString &family : families)
+        quoted.append(QLatin1Char('"') + family + QLatin1Char('"'));
+    result.replace(QLatin1String("--FontFamilies"), quoted.join(QLatin1String(", ")));
+    return result;
+}
+
+void setStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme)
+{
+    if (widget)
+        StyleSheetManager::instance()->registerWidget(widget, sheet, theme);
+}
+
+void applyStyleClass(QWidget *widget, const QString &className)
+{
+    if (!widget)
+        return;
+    widget->setProperty("sqw", className);
+    StyleSheetManager::instance()->registerWidget(widget, styleSheetForClass(className), Theme::Auto);
+}
+
+void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
+{
+    StyleSheetManager::instance()->setCustomStyleSheet(widget, lightQss, darkQss);
+}
+
+void applyGlobalStyleSheet(QWidget *widget, Theme theme)
+{
+    if (widget)
+        StyleSheetManager::instance()->registerWidget(widget, SableStyleSheet::Global, theme);
+}
+
+void updateStyleSheets(Theme theme, bool lazy)
+{
+    StyleSheetManager::instance()->updateAll(theme, lazy);
+}
+
+void repolish(QWidget *widget)
+{
+    if (!widget || repolishing().contains(widget))
+        return;
+    repolishing().insert(widget);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    repolishing().remove(widget);
+    widget->update();
+}
+
+StyleSheetManager *StyleSheetManager::instance()
+{
+    static StyleSheetManager manager;
+    return &manager;
+}
+
+bool StyleSheetManager::contains(const QWidget *widget) const
+{
+    return widget && m_registered.contains(widget);
+}
+
+int StyleSheetManager::widgetCount() const
+{
+    int count = 0;
+    for (const QPointer<QWidget> &widget : m_widgets)
+        count += widget ? 1 : 0;
+    return count;
+}
+
+void StyleSheetManager::purge()
+{
+    m_widgets.removeIf([](const QPointer<QWidget> &widget) { return widget.isNull(); });
+}
+
+void StyleSheetManager::forget(QObject *object)
+{
+    m_registered.remove(object);
+    purge();
+}
+
+void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, Theme theme)
+{
+    if (!widget)
+        return;
+    widget->setProperty("sqw-style-source", static_cast<int>(sheet));
+    if (!m_registered.contains(widget)) {
+        m_widgets.append(widget);
+        m_registered.insert(widget);
+        widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, &StyleSheetManager::forget);
+    }
+    updateWidget(widget, theme);
+}
+
+QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
+{
+    const Theme resolved = resolveTheme(theme);
+    QString text = loadStyleSheet(sheet, resolved);
+    if (widget) {
+        const QString custom =
+            widget->property(resolved == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString();
+        if (!custom.isEmpty()) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += custom;
+        }
+    }
+    if (text.isEmpty())
+        return text;
+    return substituteStyleVariables(text, resolved);
+}
+
+void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
+{
+    if (!widget)
+        return;
+    if (contains(widget) && widget->property("sqw-light-qss").toString() == lightQss
+        && widget->property("sqw-dark-qss").toString() == darkQss)
+        return;
+    registerWidget(widget, sheetOf(widget), Theme::Auto);
+    widget->setProperty("sqw-light-qss", lightQss);
+    widget->setProperty("sqw-dark-qss", darkQss);
+    updateWidget(widget, Theme::Auto);
+}
+
+void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
+{
+    if (!widget)
+        return;
+    const Theme resolved = resolveTheme(theme);
+    widget->setProperty("sqwTheme", resolved == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString composed = composeStyleSheet(widget, sheetOf(widget), resolved);
+    // Only the service's own earlier text may be replaced by an empty one.
+    const bool ours = widget->styleSheet() == widget->property("sqw-applied-qss").toString();
+    if (!composed.isEmpty() || ours) {
+        if (widget->styleSheet() != composed)
+            widget->setStyleSheet(composed);
+        widget->setProperty("sqw-applied-qss", composed);
+    }
+    if (isDirty(widget))
+        widget->setProperty("sqw-dirty-qss", false);
+    repolish(widget);
+}
+
+void StyleSheetManager::updateAll(Theme theme, bool lazy)
+{
+    purge();
+    // Freeze the windows so each repaints once after the pass.
+    QVector<QPointer<QWidget>> frozen;
+    for (const QPointer<QWidget> &widget : qAsConst(m_widgets)) {
+        if (!widget || !widget->isVisible())
+            continue;
+        QWidget *window = widget->window();
+        if (window && window->isVisible() && window->updatesEnabled() && !frozen.contains(window)) {
+            window->setUpdatesEnabled(false);
+            frozen.append(window);
+        }
+    }
+    const QVector<QPointer<QWidget>> widgets = m_widgets;
+    for (const QPointer<QWidget> &widget : widgets) {
+        if (!widget)
+            continue;
+        if (lazy && !widget->isVisible())
+            widget->setProperty("sqw-dirty-qss", true);
+        else
+            updateWidget(widget, theme);
+    }
+    for (const QPointer<QWidget> &window : qAsConst(frozen)) {
+        if (!window)
+            continue;
+        window->setUpdatesEnabled(true);
+        window->update();
+    }
+}
+
+void StyleSheetManager::applyIfDirty(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (isDirty(widget))
+        updateWidget(widget, Theme::Auto);
+    const QList<QWidget *> children = widget->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (isDirty(child))
+            updateWidget(child, Theme::Auto);
+    }
+}
+
+bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (isDirty(widget))
+            updateWidget(widget, Theme::Auto);
+        break;
+    case QEvent::Paint:
+        if (isDirty(widget)) {
+            QPointer<QWidget> guard(widget);
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard] {
+                    if (guard && isDirty(guard))
+                        updateWidget(guard, Theme::Auto);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::DynamicPropertyChange: {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (!name.startsWith("sqw") && !name.startsWith("_q_"))
+            repolish(widget);
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace SableQt

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kit/common/theme.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVector>
+
+class QWidget;
+
+namespace SableQt {
+
+// The built-in sheets, named by file: :/qsablewidgets/qss/<light|dark>/<name>.qss.
+enum class SableStyleSheet {
+    Global = 0, Button, Label, LineEdit, CardWidget, Menu, ComboBox, CheckBox, Slider, SpinBox,
+    SwitchButton, ScrollBar, TabView, PipsPager, ListView, TableView, TreeView, InfoBar, InfoBadge, ToolTip,
+    StateToolTip, Flyout, TeachingTip, SettingCard, SettingCardGroup, ColorDialog, Dialog, MessageDialog,
+    FolderListDialog, NavigationInterface, SableWindow, Pivot, IconWidget, CalendarPicker, DatePicker,
+    TimePicker, FlipView, MediaPlayer, ExpandSettingCard
+};
+constexpr int SableStyleSheetCount = 39;
+
+void setStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme = Theme::Auto);
+// Tags the widget with its style class (property "sqw") and registers the class's sheet.
+void applyStyleClass(QWidget *widget, const QString &className);
+void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss);
+void applyGlobalStyleSheet(QWidget *widget, Theme theme);
+void updateStyleSheets(Theme theme, bool lazy);
+// Re-evaluates property selectors on one widget; re-entry for the same widget is ignored.
+void repolish(QWidget *widget);
+
+QString styleSheetName(SableStyleSheet sheet);
+// Global for a class the table does not know.
+SableStyleSheet styleSheetForClass(const QString &className);
+QString loadStyleSheet(SableStyleSheet sheet, Theme theme);
+QString substituteStyleVariables(const QString &qss, Theme theme);
+
+// Keeps the registered widgets' kit sheets current across theme and accent changes.
+class StyleSheetManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static StyleSheetManager *instance();
+
+    void registerWidget(QWidget *widget, SableStyleSheet sheet, Theme theme);
+    bool contains(const QWidget *widget) const;
+    void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss);
+    QString composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const;
+    // Brings a widget and its descendants up to date when a lazy pass skipped them.
+    void applyIfDirty(QWidget *widget);
+    int widgetCount() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public Q_SLOTS:
+    void updateWidget(QWidget *widget, SableQt::Theme theme = SableQt::Theme::Auto);
+    void updateAll(SableQt::Theme theme = SableQt::Theme::Auto, bool lazy = false);
+
+private:
+    StyleSheetManager() = default;
+    void purge();
+    void forget(QObject *object);
+
+    QVector<QPointer<QWidget>> m_widgets;
+    QSet<const QObject *> m_registered;
+};
+
+} // namespace SableQt

@@ -1,0 +1,302 @@
+#include "runtime/alarmhistory.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcAlarmHistory, "vtl.alarmhistory")
+
+namespace vtl {
+
+namespace {
+
+constexpr int kBatchMs = 250;
+constexpr int kRetryMs = 500;
+constexpr int kShutdownMs = 2000;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("vtl::AlarmHistoryWriter", text);
+}
+
+// A damaged file is moved aside, never deleted, so that what it held can still be recovered
+// while new alarms go to a fresh file. Only under the lock.
+QString setAsideDamaged(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+QJsonArray readHistoryFile(const QString &path, QString *error, QString *setAside)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QJsonArray();
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return QJsonArray();
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return QJsonArray();
+    }
+    file.close();
+    if (bytes.trimmed().isEmpty())
+        return QJsonArray();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isArray())
+        return document.array();
+    if (setAside) {
+        const QString moved = setAsideDamaged(path);
+        if (moved.isEmpty()) {
+            *error = QCoreApplication::translate("vtl", "报警历史文件格式无效");
+            return QJsonArray();
+        }
+        *setAside = moved;
+        return QJsonArray();
+    }
+    // Without the lock the file is left alone; the next save moves it aside.
+    return QJsonArray();
+}
+
+QString setAsideNotice(const QString &movedTo)
+{
+    return tr("报警历史文件格式无效，原文件已另存为 %1，新的报警历史写入新文件").arg(movedTo);
+}
+
+} // namespace
+
+QJsonArray readAlarmHistory(const QString &path, QString *error)
+{
+    QString ignored;
+    return readHistoryFile(path, error ? error : &ignored, nullptr);
+}
+
+QJsonArray mergeAlarmHistory(const QJsonArray &first, const QJsonArray &second)
+{
+    struct Kept
+    {
+        QJsonValue value;
+        QDateTime time;
+    };
+    QList<Kept> kept;
+    kept.reserve(first.size() + second.size());
+    QSet<QString> seen;
+    for (const QJsonArray *list : {&first, &second}) {
+        for (const QJsonValue &v : *list) {
+            const QJsonObject o = v.toObject();
+            const QString id = o.value(QLatin1String("entryId")).toString();
+            if (!id.isEmpty()) {
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+            }
+            kept.append(Kept{v, QDateTime::fromString(o.value(QLatin1String("time")).toString(),
+                                                      Qt::ISODateWithMs)});
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
+        if (!a.time.isValid() || !b.time.isValid())
+            return !a.time.isValid() && b.time.isValid();
+        return a.time < b.time;
+    });
+    QJsonArray out;
+    for (qsizetype i = qMax<qsizetype>(0, kept.size() - kAlarmHistoryLimit); i < kept.size(); ++i)
+        out.append(kept[i].value);
+    return out;
+}
+
+static bool writeHistory(const QString &path, const QJsonArray &entries, int lockTimeoutMs,
+                         QJsonArray *merged, QString *error, QString *setAside)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(qMax(0, lockTimeoutMs))) {
+        // Held by another program: retried later without a message.
+        if (lock.error() != QLockFile::LockFailedError)
+            *error = tr("无法锁定报警历史文件：%1").arg(path);
+        return false;
+    }
+    const QJsonArray file = readHistoryFile(path, error, setAside);
+    if (!error->isEmpty())
+        return false;
+    const QJsonArray all = mergeAlarmHistory(file, entries);
+    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Compact);
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
+        *error = save.errorString();
+        return false;
+    }
+    *merged = all;
+    return true;
+}
+
+bool writeAlarmHistory(const QString &path, const QJsonArray &entries, int lockTimeoutMs,
+                       QJsonArray *merged, QString *error)
+{
+    QString message;
+    QString movedTo;
+    QJsonArray result;
+    const bool ok = writeHistory(path, entries, lockTimeoutMs, &result, &message, &movedTo);
+    if (merged)
+        *merged = result;
+    if (error)
+        *error = message;
+    return ok;
+}
+
+QString alarmHistoryPath(const QJsonObject &logic, const QString &projectFilePath,
+                         const QString &applicationName)
+{
+    if (logic.value(QLatin1String("alarms")).toArray().isEmpty())
+        return QString();
+    QString key;
+    const QJsonValue id = logic.value(QLatin1String("id"));
+    if (id.isString())
+        key = id.toString();
+    else if (!projectFilePath.isEmpty())
+        key = projectFilePath;
+    else
+        key = applicationName;
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/alarms/")
+           + QString::fromLatin1(digest) + QStringLiteral(".json");
+}
+
+AlarmHistoryWriter::AlarmHistoryWriter() : m_batchTimer(new QTimer(this))
+{
+    m_batchTimer->setSingleShot(true);
+    connect(m_batchTimer, &QTimer::timeout, this, [this] { flush(0); });
+}
+
+void AlarmHistoryWriter::append(const QString &path, const QJsonObject &entry)
+{
+    QJsonArray &list = m_pending[path];
+    list.append(entry);
+    while (list.size() > kAlarmHistoryLimit)
+        list.removeFirst();
+    if (!m_batchTimer->isActive())
+        m_batchTimer->start(kBatchMs);
+}
+
+void AlarmHistoryWriter::read(const QString &path)
+{
+    QString error;
+    QString movedTo;
+    QJsonArray records;
+    {
+        // Only a holder of the lock may move a damaged file aside.
+        QLockFile lock(path + QStringLiteral(".lock"));
+        const bool locked = QFileInfo::exists(QFileInfo(path).absolutePath()) && lock.tryLock(0);
+        records = readHistoryFile(path, &error, locked ? &movedTo : nullptr);
+    }
+    if (!error.isEmpty()) {
+        Q_EMIT failed(path, tr("报警历史读取失败：%1").arg(error));
+        return;
+    }
+    if (!movedTo.isEmpty())
+        Q_EMIT failed(path, setAsideNotice(movedTo));
+    Q_EMIT ready(path, mergeAlarmHistory(records, m_pending.value(path)));
+}
+
+void AlarmHistoryWriter::flush(int deadlineMs)
+{
+    m_batchTimer->stop();
+    const QDeadlineTimer deadline(deadlineMs, Qt::CoarseTimer);
+    const QStringList paths = m_pending.keys();
+    for (const QString &path : paths) {
+        QJsonArray merged;
+        QString error;
+        QString movedTo;
+        const int remaining = int(qMax<qint64>(0, deadline.remainingTime()));
+        const bool ok = writeHistory(path, m_pending.value(path), remaining, &merged, &error, &movedTo);
+        if (!movedTo.isEmpty())
+            Q_EMIT failed(path, setAsideNotice(movedTo));
+        if (ok) {
+            m_pending.remove(path);
+            m_lastErrors.remove(path);
+            Q_EMIT ready(path, merged);
+        } else if (!error.isEmpty() && error != m_lastErrors.value(path)) {
+            m_lastErrors.insert(path, error);
+            Q_EMIT failed(path, tr("报警历史保存失败：%1").arg(error));
+        }
+    }
+    if (m_pending.isEmpty())
+        return;
+    if (deadlineMs != 0)
+        qCWarning(lcAlarmHistory, "Could not finish saving all alarm history before shutdown");
+    else
+        m_batchTimer->start(kRetryMs);
+}
+
+namespace {
+
+class AlarmHistoryService : public QObject
+{
+public:
+    explicit AlarmHistoryService(QObject *parent) : QObject(parent), m_writer(new AlarmHistoryWriter)
+    {
+        m_writer->moveToThread(&m_thread);
+        connect(&m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
+        m_thread.start();
+        // Returns once the thread runs its event loop, so that even a program that ends at
+        // once still gets its last save.
+        QSemaphore running;
+        QMetaObject::invokeMethod(m_writer, [&running] { running.release(); }, Qt::QueuedConnection);
+        running.acquire();
+    }
+
+    ~AlarmHistoryService() override
+    {
+        // The last chance to save, bounded by the writer's own deadline.
+        QMetaObject::invokeMethod(m_writer, "flush", Qt::BlockingQueuedConnection, Q_ARG(int, kShutdownMs));
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    AlarmHistoryWriter *writer() const { return m_writer; }
+
+private:
+    QThread m_thread;
+    AlarmHistoryWriter *m_writer;
+};
+
+QPointer<AlarmHistoryService> &service()
+{
+    static QPointer<AlarmHistoryService> instance;
+    return instance;
+}
+
+} // namespace
+
+AlarmHistoryWriter *alarmHistoryWriter()
+{
+    QPointer<AlarmHistoryService> &s = service();
+    if (!s) {
+        s = new AlarmHistoryService(QCoreApplication::instance());
+        // Ended from the application object's destructor while events are still delivered;
+        // later, when its children go, a queued call to the writer would be dropped.
+        qAddPostRoutine([] { delete service().data(); });
+    }
+    return s->writer();
+}
+
+} // namespace vtl

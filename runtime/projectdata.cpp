@@ -1,0 +1,543 @@
+#include "runtime/projectdata.h"
+
+#include "core/binding/valueconversion.h"
+#include "core/can/canframe.h"
+#include "core/catalog/inputrule.h"
+#include "core/common/decimaltext.h"
+#include "core/expr/expression.h"
+#include "core/expr/expressionreferences.h"
+#include "core/project/datapoints.h"
+#include "core/project/valuetext.h"
+#include "runtime/alarmhistory.h"
+
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QTimer>
+#include <QUuid>
+#include <QVarLengthArray>
+
+namespace vtl {
+
+namespace {
+
+constexpr int kStaleCheckMs = 100;
+
+QSet<QString> referencesOf(const QString &expression)
+{
+    const QStringList names = expressionReferences(expression);
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+PointState validState(const QVariant &value)
+{
+    PointState s;
+    s.value = value;
+    s.timestamp = QDateTime::currentDateTimeUtc();
+    s.quality = PointQuality::Valid;
+    return s;
+}
+
+} // namespace
+
+ProjectData::ProjectData(QObject *parent) : QObject(parent), m_staleTimer(new QTimer(this))
+{
+    m_staleTimer->setInterval(kStaleCheckMs);
+    connect(m_staleTimer, &QTimer::timeout, this, &ProjectData::checkStale);
+}
+
+ProjectData::~ProjectData() = default;
+
+void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
+{
+    if (!m_historyPath.isEmpty())
+        flushHistory();
+    m_historyPath = historyPath;
+
+    m_calculatedPoints.clear();
+    m_alarmConditions.clear();
+    m_values = Message();
+    m_points.clear();
+    m_pointIndex.clear();
+    m_changedPoints.clear();
+    m_staleTimer->stop();
+    m_alarmStates.clear();
+    m_history = QJsonArray();
+    m_unsavedHistory = QJsonArray();
+
+    QHash<QString, QString> expressions;
+    const QJsonArray points = logic.value(QLatin1String("points")).toArray();
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        const QString name = point.value(QLatin1String("name")).toString();
+        int index = indexOf(name);
+        if (index < 0) {
+            index = int(m_points.size());
+            m_points.append(PointEntry());
+            m_points.last().name = name;
+            m_pointIndex.insert(name, index);
+            m_values.set(name, QVariant());
+        }
+        PointEntry &entry = m_points[index];
+        entry.staleAfterMs = point.value(QLatin1String("staleAfterMs")).toInt(0);
+        if (isParameterPoint(point)) {
+            entry.initialValue = point.value(QLatin1String("initialValue")).toVariant();
+            entry.current = validState(entry.initialValue);
+        } else {
+            // A repeated name takes the settings of its last occurrence.
+            if (entry.initialValue.isValid()) {
+                entry.initialValue = QVariant();
+                entry.current = PointState();
+            }
+            if (entry.staleAfterMs > 0 && !m_staleTimer->isActive())
+                m_staleTimer->start();
+        }
+        m_values.setValueAt(index, entry.current.quality == Valid ? entry.current.value : QVariant());
+        markChanged(index);
+        const QString expression = point.value(QLatin1String("expression")).toString().trimmed();
+        if (!expression.isEmpty())
+            expressions.insert(name, expression);
+        else
+            expressions.remove(name);
+    }
+
+    m_calculatedReaders = QList<QList<int>>(m_points.size());
+    m_alarmReaders = QList<QList<int>>(m_points.size());
+    m_calculatedIndex = QList<int>(m_points.size(), -1);
+    for (const QString &name : dataPointOrder(logic)) {
+        const auto it = expressions.constFind(name);
+        if (it == expressions.constEnd())
+            continue;
+        const int calculated = int(m_calculatedPoints.size());
+        m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it)});
+        m_calculatedIndex[indexOf(name)] = calculated;
+        for (const QString &reference : std::as_const(m_calculatedPoints.last().references)) {
+            const int read = indexOf(reference);
+            if (read >= 0)
+                m_calculatedReaders[read].append(calculated);
+        }
+    }
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonArray alarms = logic.value(QLatin1String("alarms")).toArray();
+    for (const QJsonValue &value : alarms) {
+        const QJsonObject alarm = value.toObject();
+        AlarmState state;
+        state.id = alarm.value(QLatin1String("id")).toString();
+        state.text = alarm.value(QLatin1String("text")).toString();
+        if (state.text.isEmpty())
+            state.text = state.id;
+        state.level = alarm.value(QLatin1String("level")).toInt(2);
+        state.ackRequired = alarm.value(QLatin1String("ackRequired")).toBool(true);
+        state.unknownSince = now;
+        m_alarmStates.append(state);
+        const QString condition = alarm.value(QLatin1String("condition")).toString();
+        m_alarmConditions.append(AlarmCondition{condition, referencesOf(condition)});
+        for (const QString &reference : std::as_const(m_alarmConditions.last().references)) {
+            const int read = indexOf(reference);
+            if (read >= 0)
+                m_alarmReaders[read].append(int(m_alarmConditions.size()) - 1);
+        }
+    }
+
+    if (!m_historyPath.isEmpty()) {
+        AlarmHistoryWriter *writer = alarmHistoryWriter();
+        if (!m_historyConnected) {
+            connect(writer, &AlarmHistoryWriter::ready, this, &ProjectData::onHistoryReady);
+            connect(writer, &AlarmHistoryWriter::failed, this, &ProjectData::onHistoryFailed);
+            m_historyConnected = true;
+        }
+        QMetaObject::invokeMethod(writer, "read", Qt::QueuedConnection, Q_ARG(QString, m_historyPath));
+    }
+    m_fullPending = true;
+}
+
+PointState ProjectData::pointState(const QString &name) const
+{
+    const int index = indexOf(name);
+    return index < 0 ? PointState() : m_points.at(index).current;
+}
+
+PointState ProjectData::parameterState(const QString &name) const
+{
+    const int index = indexOf(name);
+    return index < 0 || !m_points.at(index).initialValue.isValid() ? PointState() : m_points.at(index).current;
+}
+
+void ProjectData::setPointValue(const QString &name, const QVariant &value, const DataSource &source,
+                                Quality quality, const QDateTime &time, const QString &detail)
+{
+    const int index = indexOf(name);
+    if (index < 0 || m_points.at(index).initialValue.isValid())
+        return; // received data never overrides a parameter
+    PointEntry &entry = m_points[index];
+    PointState sample;
+    sample.value = value;
+    sample.source = source;
+    sample.timestamp = time.isValid() ? time : QDateTime::currentDateTimeUtc();
+    sample.quality = quality;
+    sample.detail = detail;
+    // Age is measured on the monotonic clock from the moment a sample is taken, so a device
+    // clock or a wall-clock step cannot make a value stale early or keep it fresh.
+    if (entry.arbiter.offer(sample))
+        entry.acceptedAtMs = monotonicMillis();
+    applyState(index, entry.arbiter.state());
+}
+
+void ProjectData::markChanged(int index)
+{
+    PointEntry &entry = m_points[index];
+    if (!entry.changed) {
+        entry.changed = true;
+        m_changedPoints.append(index);
+    }
+}
+
+void ProjectData::applyState(int index, const PointState &state)
+{
+    PointEntry &entry = m_points[index];
+    m_values.setValueAt(index, state.quality == Valid ? state.value : QVariant());
+    const QVariant lastValue = entry.current.value;
+    const QDateTime lastTime = entry.current.timestamp;
+    entry.current = state;
+    if (!entry.current.value.isValid())
+        entry.current.value = lastValue; // the last value stays visible
+    if (!entry.current.timestamp.isValid())
+        entry.current.timestamp = lastTime;
+    markChanged(index);
+}
+
+void ProjectData::setPointQuality(const QString &name, Quality quality, const QString &detail)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return;
+    PointState state = m_points.at(index).current;
+    state.quality = quality;
+    state.detail = detail;
+    applyState(index, state);
+}
+
+void ProjectData::markStale(const QString &name, quint64 token)
+{
+    const int index = indexOf(name);
+    if (index >= 0 && m_points[index].arbiter.markStale(token))
+        applyState(index, m_points.at(index).arbiter.state());
+}
+
+void ProjectData::forgetSource(quint64 token)
+{
+    for (int i = 0; i < m_points.size(); ++i) {
+        if (m_points[i].arbiter.forgetToken(token))
+            applyState(i, m_points.at(i).arbiter.state());
+    }
+    recalculate();
+}
+
+void ProjectData::resetSources()
+{
+    for (int i = 0; i < m_points.size(); ++i) {
+        PointEntry &entry = m_points[i];
+        entry.arbiter = SourceArbiter();
+        if (!entry.initialValue.isValid() && entry.current.quality != SourceMisconfigured) {
+            PointState state = entry.current;
+            state.quality = Waiting;
+            state.detail.clear();
+            applyState(i, state);
+        }
+    }
+    recalculate();
+}
+
+void ProjectData::markParameterInvalid(const QString &name, const QString &detail)
+{
+    const int index = indexOf(name);
+    if (index < 0 || !m_points.at(index).initialValue.isValid())
+        return;
+    const PointState &current = m_points.at(index).current;
+    if (current.quality == Invalid && current.detail == detail)
+        return;
+    setPointQuality(name, Invalid, detail);
+    recalculate();
+}
+
+bool ProjectData::setParameter(const QString &name, const QString &text, bool reportErrors,
+                               const std::optional<InputRule> &rule)
+{
+    const int index = indexOf(name);
+    if (index < 0 || !m_points.at(index).initialValue.isValid())
+        return false;
+    const int type = m_points.at(index).initialValue.typeId();
+    const bool isText = type == QMetaType::QString;
+    const bool isBool = type == QMetaType::Bool;
+    const bool integerMode = rule && rule->type() == InputRule::Type::Integer && !isText && !isBool;
+
+    QVariant candidate;
+    if (isBool) {
+        if (const std::optional<bool> b = variantToBool(QVariant(text)))
+            candidate = *b;
+    } else if (integerMode) {
+        const QString trimmed = text.trimmed();
+        if (const std::optional<qint64> s = parseDecimalInt64(trimmed))
+            candidate = *s;
+        else if (!trimmed.startsWith(QLatin1Char('-')))
+            if (const std::optional<quint64> u = parseDecimalUInt64(trimmed))
+                candidate = *u;
+    } else if (isText) {
+        candidate = text;
+    } else if (const std::optional<double> d = variantToFiniteDouble(QVariant(text))) {
+        candidate = *d;
+    }
+
+    if (!candidate.isValid()) {
+        if (reportErrors) {
+            setPointQuality(name, Invalid, tr("工程参数的值与类型不匹配"));
+            recalculate();
+        }
+        return false;
+    }
+    if (rule) {
+        const InputRule::Result checked = rule->apply(variantToText(candidate));
+        if (!checked.text || !checked.message.isEmpty()) {
+            const QString message = tr("工程参数转换后的值超出输入范围或类型");
+            const PointState &now = m_points.at(index).current;
+            if (reportErrors && (now.quality != Invalid || now.detail != message)) {
+                setPointQuality(name, Invalid, message);
+                recalculate();
+            }
+            return false;
+        }
+    }
+    const PointState &current = m_points.at(index).current;
+    if (current.quality == Valid && current.value == candidate
+        && (!integerMode || current.value.typeId() == candidate.typeId())) {
+        return true;
+    }
+    applyState(index, validState(candidate));
+    recalculate();
+    return true;
+}
+
+void ProjectData::checkStale()
+{
+    const qint64 now = monotonicMillis();
+    for (int i = 0; i < m_points.size(); ++i) {
+        PointEntry &entry = m_points[i];
+        if (entry.staleAfterMs <= 0 || !entry.arbiter.live || !entry.arbiter.accepted
+            || entry.arbiter.accepted->quality != Valid || now - entry.acceptedAtMs < entry.staleAfterMs) {
+            continue;
+        }
+        entry.arbiter.accepted->quality = Stale;
+        applyState(i, entry.arbiter.state());
+    }
+    recalculate();
+}
+
+QVariant ProjectData::lookUp(const QString &name) const
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return QVariant();
+    const QVariant &stored = m_values.entries().at(index).second;
+    const std::optional<double> number = variantToFiniteDouble(stored);
+    if (!number)
+        return QVariant();
+    if (stored.typeId() == QMetaType::QString) {
+        if (const std::optional<qint64> whole = parseDecimalInt64(stored.toString()))
+            return *whole;
+        return *number;
+    }
+    return stored;
+}
+
+QVariant ProjectData::calculate(const QString &expression) const
+{
+    return evaluateExpression(expression, QVariant(), [this](const QString &name) { return lookUp(name); });
+}
+
+void ProjectData::markCalculatedDue(int index, QVarLengthArray<bool, 256> &due) const
+{
+    for (const int i : m_calculatedReaders.at(index))
+        due[i] = true;
+}
+
+void ProjectData::recalculate()
+{
+    const bool full = m_fullPending;
+    m_fullPending = false;
+    if (!full && m_changedPoints.isEmpty())
+        return;
+    // The points changed by the caller, then those this pass evaluates.
+    QList<int> changed = std::exchange(m_changedPoints, {});
+    for (const int i : std::as_const(changed))
+        m_points[i].changed = false;
+
+    // Calculated points come in dependency order, so a point's readers always come after it
+    // and one forward walk over the marked ones settles every chain.
+    const int count = int(m_calculatedPoints.size());
+    QVarLengthArray<bool, 256> due(count, full);
+    if (!full) {
+        for (const int i : std::as_const(changed)) {
+            if (m_calculatedIndex.at(i) >= 0)
+                due[m_calculatedIndex.at(i)] = true;
+            markCalculatedDue(i, due);
+        }
+    }
+    QVarLengthArray<bool, 256> inChanged(m_points.size(), false);
+    for (const int i : std::as_const(changed))
+        inChanged[i] = true;
+    for (int c = 0; c < count; ++c) {
+        if (!due[c])
+            continue;
+        const CalculatedPoint &point = m_calculatedPoints.at(c);
+        const int index = point.point;
+        const QVariant value = calculate(point.expression);
+        PointState state;
+        state.value = value;
+        state.timestamp = QDateTime::currentDateTimeUtc();
+        state.quality = value.isValid() ? Valid : Invalid;
+        applyState(index, state);
+        // Counted as changed by this pass, not left for the next one.
+        m_points[index].changed = false;
+        m_changedPoints.removeOne(index);
+        if (!inChanged[index]) {
+            inChanged[index] = true;
+            changed.append(index);
+        }
+        markCalculatedDue(index, due);
+    }
+
+    Message announced; // the names are distinct: appended without a look-up
+    announced.reserve(changed.size());
+    for (const int i : std::as_const(changed))
+        announced.append(m_points.at(i).name, m_values.entries().at(i).second);
+    Q_EMIT valuesChanged(announced);
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    bool alarmsChangedNow = false;
+    QVarLengthArray<bool, 256> alarmDue(m_alarmStates.size(), full);
+    if (!full) {
+        for (const int i : std::as_const(changed)) {
+            for (const int a : m_alarmReaders.at(i))
+                alarmDue[a] = true;
+        }
+    }
+    for (int i = 0; i < m_alarmStates.size(); ++i) {
+        if (!alarmDue[i])
+            continue;
+        const AlarmCondition &condition = m_alarmConditions.at(i);
+        const std::optional<bool> result = variantToBool(calculate(condition.condition));
+        AlarmState &alarm = m_alarmStates[i];
+        const bool wasKnown = alarm.conditionKnown;
+        alarm.conditionKnown = result.has_value();
+        if (!result) {
+            if (full || wasKnown || alarm.unknownSince.isNull()) {
+                alarm.unknownSince = now;
+                alarmsChangedNow = true;
+            }
+            continue;
+        }
+        if (!wasKnown)
+            alarmsChangedNow = true;
+        alarm.unknownSince = QDateTime();
+        if (*result == alarm.active)
+            continue;
+        alarm.active = *result;
+        alarmsChangedNow = true;
+        if (alarm.active) {
+            alarm.acknowledged = !alarm.ackRequired;
+            alarm.silenced = false;
+            alarm.raisedAt = now;
+            alarm.clearedAt = QDateTime();
+            addHistoryEntry(alarm, QStringLiteral("raised"), now);
+            Q_EMIT alarmRaised(alarm);
+        } else {
+            alarm.clearedAt = now;
+            addHistoryEntry(alarm, QStringLiteral("cleared"), now);
+        }
+    }
+    if (alarmsChangedNow)
+        Q_EMIT alarmsChanged();
+}
+
+void ProjectData::acknowledge(const QString &alarmId)
+{
+    bool changed = false;
+    for (AlarmState &alarm : m_alarmStates) {
+        if ((alarmId.isEmpty() || alarm.id == alarmId) && !alarm.acknowledged) {
+            alarm.acknowledged = true;
+            addHistoryEntry(alarm, QStringLiteral("acknowledged"), QDateTime::currentDateTimeUtc());
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT alarmsChanged();
+}
+
+void ProjectData::silence()
+{
+    bool changed = false;
+    for (AlarmState &alarm : m_alarmStates) {
+        if ((alarm.active || !alarm.acknowledged) && !alarm.silenced) {
+            alarm.silenced = true;
+            addHistoryEntry(alarm, QStringLiteral("silenced"), QDateTime::currentDateTimeUtc());
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT alarmsChanged();
+}
+
+bool ProjectData::hasAudibleAlarm() const
+{
+    for (const AlarmState &alarm : m_alarmStates) {
+        if (alarm.active && !alarm.silenced && !(alarm.ackRequired && alarm.acknowledged))
+            return true;
+    }
+    return false;
+}
+
+void ProjectData::addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time)
+{
+    QJsonObject entry;
+    entry.insert(QLatin1String("entryId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    entry.insert(QLatin1String("time"), time.toUTC().toString(Qt::ISODateWithMs));
+    entry.insert(QLatin1String("id"), alarm.id);
+    entry.insert(QLatin1String("text"), alarm.text);
+    entry.insert(QLatin1String("level"), alarm.level);
+    entry.insert(QLatin1String("event"), event);
+    m_history.append(entry);
+    while (m_history.size() > kAlarmHistoryLimit)
+        m_history.removeFirst();
+    if (m_historyPath.isEmpty())
+        return;
+    m_unsavedHistory.append(entry);
+    while (m_unsavedHistory.size() > kAlarmHistoryLimit)
+        m_unsavedHistory.removeFirst();
+    QMetaObject::invokeMethod(alarmHistoryWriter(), "append", Qt::QueuedConnection,
+                              Q_ARG(QString, m_historyPath), Q_ARG(QJsonObject, entry));
+}
+
+void ProjectData::flushHistory()
+{
+    if (!m_historyPath.isEmpty())
+        QMetaObject::invokeMethod(alarmHistoryWriter(), "flush", Qt::QueuedConnection, Q_ARG(int, 0));
+}
+
+void ProjectData::onHistoryReady(const QString &path, const QJsonArray &records)
+{
+    if (path != m_historyPath)
+        return;
+    const QJsonArray merged = mergeAlarmHistory(records, m_unsavedHistory);
+    if (merged == m_history)
+        return;
+    m_history = merged;
+    Q_EMIT historyChanged();
+}
+
+void ProjectData::onHistoryFailed(const QString &path, const QString &message)
+{
+    if (path == m_historyPath)
+        Q_EMIT storageError(message);
+}
+
+} // namespace vtl

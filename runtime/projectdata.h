@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/common/message.h"
+#include "runtime/alarmstate.h"
+#include "runtime/pointstate.h"
+#include "runtime/sourcearbiter.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QSet>
+#include <QVarLengthArray>
+#include <optional>
+
+class QJsonObject;
+class QTimer;
+
+namespace vtl {
+
+class InputRule;
+
+// The run-time state of a project's logic for one running page: every data point with its
+// value, time, source and quality, the parameters, the calculated points, the alarms and
+// their history. GUI thread only.
+class ProjectData : public QObject, public PointQuality
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectData(QObject *parent = nullptr);
+    ~ProjectData() override;
+
+    void load(const QJsonObject &logic, const QString &historyPath);
+
+    PointState pointState(const QString &name) const;
+    PointState parameterState(const QString &name) const;
+
+    void setPointValue(const QString &name, const QVariant &value, const DataSource &source,
+                       Quality quality, const QDateTime &time, const QString &detail);
+    void setPointQuality(const QString &name, Quality quality, const QString &detail);
+    void markStale(const QString &name, quint64 token);
+    void forgetSource(quint64 token);
+    void resetSources();
+    void markParameterInvalid(const QString &name, const QString &detail);
+    bool setParameter(const QString &name, const QString &text, bool reportErrors,
+                      const std::optional<InputRule> &rule);
+
+    QVariant calculate(const QString &expression) const;
+    void recalculate();
+    void acknowledge(const QString &alarmId);
+    void silence();
+    bool hasAudibleAlarm() const;
+    QList<AlarmState> alarms() const { return m_alarmStates; }
+
+    void flushHistory();
+    QJsonArray history() const { return m_history; }
+
+Q_SIGNALS:
+    void valuesChanged(const vtl::Message &values);
+    void alarmsChanged();
+    void historyChanged();
+    void alarmRaised(const vtl::AlarmState &alarm);
+    void storageError(const QString &message);
+
+private:
+    struct CalculatedPoint
+    {
+        int point = -1; // index of the point it sets
+        QString name;
+        QString expression;
+        QSet<QString> references;
+    };
+    struct AlarmCondition
+    {
+        QString condition;
+        QSet<QString> references;
+    };
+    struct PointEntry
+    {
+        QString name;
+        bool changed = false; // listed in m_changedPoints
+        PointState current;
+        SourceArbiter arbiter;
+        QVariant initialValue; // valid only for parameters
+        qint32 staleAfterMs = 0;
+        qint64 acceptedAtMs = 0; // monotonic time the followed sample was taken
+    };
+
+    int indexOf(const QString &name) const { return m_pointIndex.value(name, -1); }
+    void applyState(int index, const PointState &state);
+    void markChanged(int index);
+    void markCalculatedDue(int index, QVarLengthArray<bool, 256> &due) const;
+    void checkStale();
+    void addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time);
+    void onHistoryReady(const QString &path, const QJsonArray &records);
+    void onHistoryFailed(const QString &path, const QString &message);
+    QVariant lookUp(const QString &name) const;
+
+    QList<CalculatedPoint> m_calculatedPoints;
+    QList<AlarmCondition> m_alarmConditions;
+    Message m_values; // entry i is point i
+    QList<int> m_changedPoints; // point indices, each once
+    // Points in the order of the logic's array, found by name through the index.
+    QList<PointEntry> m_points;
+    QHash<QString, int> m_pointIndex;
+    // By point index: the calculated points and alarms that read the point, and the
+    // point's own calculated index (-1 for none), so a pass visits only what a change meets.
+    QList<QList<int>> m_calculatedReaders;
+    QList<QList<int>> m_alarmReaders;
+    QList<int> m_calculatedIndex;
+    QTimer *m_staleTimer = nullptr;
+    QList<AlarmState> m_alarmStates;
+    QJsonArray m_history;
+    QJsonArray m_unsavedHistory;
+    QString m_historyPath;
+    bool m_fullPending = false;
+    bool m_historyConnected = false;
+};
+
+} // namespace vtl

@@ -1,0 +1,1186 @@
+#!/usr/bin/env python3
+"""Writes the kit's style sheets, kit/resources/qss/{light,dark}/<name>.qss.
+
+Each sheet is one template filled with the light or the dark colour set, so the two themes
+never drift apart. Accent colours stay as the kit's variables (--ThemeColorPrimary ...) and
+the font list as --FontFamilies: the style-sheet service substitutes them when it applies a
+sheet. Sheets that must be byte-for-byte the same in both themes select on [sqwTheme=...].
+Run again after a change; the output is committed.
+"""
+import os
+from string import Template
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit", "resources", "qss")
+
+THEMES = {
+    "light": dict(
+        fg="#1f1f1f", fg2="rgba(0, 0, 0, 0.62)", fg3="rgba(0, 0, 0, 0.45)", disabled="rgba(0, 0, 0, 0.36)",
+        window="#f9f9f9", layer="#f3f3f3", card="rgba(255, 255, 255, 0.7)", card_hover="rgba(249, 249, 249, 0.5)",
+        card_press="rgba(249, 249, 249, 0.3)", control="rgba(255, 255, 255, 0.7)",
+        control_hover="rgba(249, 249, 249, 0.5)", control_press="rgba(249, 249, 249, 0.3)",
+        border="rgba(0, 0, 0, 0.073)", border_strong="rgba(0, 0, 0, 0.16)", bottom="rgba(0, 0, 0, 0.183)",
+        popup="#f9f9f9", popup_border="rgba(0, 0, 0, 0.14)", item_hover="rgba(0, 0, 0, 0.05)",
+        item_press="rgba(0, 0, 0, 0.03)", on_accent="#ffffff", edit="rgba(255, 255, 255, 0.7)",
+        edit_focus="#ffffff", scroll="rgba(0, 0, 0, 0.45)", tip="#f9f9f9", tip_text="#1f1f1f",
+        state_text="#ffffff", groove="rgba(0, 0, 0, 0.45)", mask="rgba(0, 0, 0, 0.3)",
+        dialog="#ffffff", dialog_bar="#f3f3f3",
+    ),
+    "dark": dict(
+        fg="#f3f3f3", fg2="rgba(255, 255, 255, 0.78)", fg3="rgba(255, 255, 255, 0.54)",
+        disabled="rgba(255, 255, 255, 0.36)", window="#202020", layer="#272727",
+        card="rgba(255, 255, 255, 0.051)", card_hover="rgba(255, 255, 255, 0.08)",
+        card_press="rgba(255, 255, 255, 0.03)", control="rgba(255, 255, 255, 0.061)",
+        control_hover="rgba(255, 255, 255, 0.084)", control_press="rgba(255, 255, 255, 0.033)",
+        border="rgba(255, 255, 255, 0.053)", border_strong="rgba(255, 255, 255, 0.12)",
+        bottom="rgba(255, 255, 255, 0.09)", popup="#2c2c2c", popup_border="rgba(0, 0, 0, 0.35)",
+        item_hover="rgba(255, 255, 255, 0.06)", item_press="rgba(255, 255, 255, 0.04)", on_accent="#000000",
+        edit="rgba(255, 255, 255, 0.061)", edit_focus="#1f1f1f", scroll="rgba(255, 255, 255, 0.55)",
+        tip="#2b2b2b", tip_text="#f3f3f3", state_text="#000000", groove="rgba(255, 255, 255, 0.54)",
+        mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020",
+    ),
+}
+
+SHEETS = {}
+
+SHEETS["global"] = """QWidget {
+    font-family: --FontFamilies;
+    color: $fg;
+}
+"""
+
+SHEETS["button"] = """QPushButton[sqw="PushButton"], QToolButton[sqw="ToolButton"],
+QPushButton[sqw="TogglePushButton"], QToolButton[sqw="ToggleToolButton"],
+QPushButton[sqw="DropDownPushButton"], QToolButton[sqw="DropDownToolButton"],
+QPushButton[sqw="PillPushButton"], QToolButton[sqw="PillToolButton"],
+QToolButton[sqw="SplitDropButton"], QPushButton[sqw="OutlinedPushButton"], QToolButton[sqw="OutlinedToolButton"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 5px 12px 6px 12px;
+    font: 14px --FontFamilies;
+    outline: none;
+}
+
+QToolButton[sqw="ToolButton"], QToolButton[sqw="ToggleToolButton"], QToolButton[sqw="DropDownToolButton"],
+QToolButton[sqw="PillToolButton"], QToolButton[sqw="OutlinedToolButton"] {
+    padding: 5px 9px 6px 8px;
+}
+
+QPushButton[sqw="PillPushButton"], QToolButton[sqw="PillToolButton"] {
+    border-radius: 15px;
+}
+
+QPushButton[sqw="PushButton"]:hover, QToolButton[sqw="ToolButton"]:hover,
+QPushButton[sqw="TogglePushButton"]:hover, QToolButton[sqw="ToggleToolButton"]:hover,
+QPushButton[sqw="DropDownPushButton"]:hover, QToolButton[sqw="DropDownToolButton"]:hover,
+QPushButton[sqw="PillPushButton"]:hover, QToolButton[sqw="PillToolButton"]:hover,
+QToolButton[sqw="SplitDropButton"]:hover {
+    background-color: $control_hover;
+}
+
+QPushButton[sqw="PushButton"]:pressed, QToolButton[sqw="ToolButton"]:pressed,
+QPushButton[sqw="TogglePushButton"]:pressed, QToolButton[sqw="ToggleToolButton"]:pressed,
+QPushButton[sqw="DropDownPushButton"]:pressed, QToolButton[sqw="DropDownToolButton"]:pressed,
+QPushButton[sqw="PillPushButton"]:pressed, QToolButton[sqw="PillToolButton"]:pressed,
+QToolButton[sqw="SplitDropButton"]:pressed {
+    color: $fg2;
+    background-color: $control_press;
+    border-bottom: 1px solid $border;
+}
+
+QPushButton[sqw="PushButton"]:disabled, QToolButton[sqw="ToolButton"]:disabled,
+QPushButton[sqw="TogglePushButton"]:disabled, QToolButton[sqw="ToggleToolButton"]:disabled,
+QPushButton[sqw="DropDownPushButton"]:disabled, QToolButton[sqw="DropDownToolButton"]:disabled {
+    color: $disabled;
+    background-color: $control_press;
+    border: 1px solid $border;
+}
+
+QPushButton[sqw="PrimaryPushButton"], QToolButton[sqw="PrimaryToolButton"],
+QPushButton[sqw="PrimaryDropDownPushButton"], QToolButton[sqw="PrimaryDropDownToolButton"],
+QToolButton[sqw="PrimarySplitDropButton"], QPushButton[sqw="FilledPushButton"], QToolButton[sqw="FilledToolButton"],
+QPushButton[sqw="TogglePushButton"]:checked, QToolButton[sqw="ToggleToolButton"]:checked,
+QPushButton[sqw="TransparentTogglePushButton"]:checked, QToolButton[sqw="TransparentToggleToolButton"]:checked,
+QPushButton[sqw="PillPushButton"]:checked, QToolButton[sqw="PillToolButton"]:checked {
+    color: $on_accent;
+    background-color: --ThemeColorPrimary;
+    border: 1px solid --ThemeColorLight1;
+    border-bottom: 1px solid --ThemeColorDark1;
+    border-radius: 5px;
+}
+
+QPushButton[sqw="PrimaryPushButton"]:hover, QToolButton[sqw="PrimaryToolButton"]:hover,
+QPushButton[sqw="PrimaryDropDownPushButton"]:hover, QToolButton[sqw="PrimaryDropDownToolButton"]:hover,
+QPushButton[sqw="TogglePushButton"]:checked:hover, QToolButton[sqw="ToggleToolButton"]:checked:hover {
+    background-color: --ThemeColorLight1;
+    border: 1px solid --ThemeColorLight2;
+    border-bottom: 1px solid --ThemeColorDark1;
+}
+
+QPushButton[sqw="PrimaryPushButton"]:pressed, QToolButton[sqw="PrimaryToolButton"]:pressed,
+QPushButton[sqw="PrimaryDropDownPushButton"]:pressed, QToolButton[sqw="PrimaryDropDownToolButton"]:pressed,
+QPushButton[sqw="TogglePushButton"]:checked:pressed, QToolButton[sqw="ToggleToolButton"]:checked:pressed {
+    color: $fg2;
+    background-color: --ThemeColorLight3;
+    border: 1px solid --ThemeColorLight3;
+}
+
+QPushButton[sqw="PrimaryPushButton"]:disabled, QToolButton[sqw="PrimaryToolButton"]:disabled {
+    color: $disabled;
+    background-color: $control_press;
+    border: 1px solid $border;
+}
+
+QPushButton[sqw="TransparentPushButton"], QToolButton[sqw="TransparentToolButton"],
+QPushButton[sqw="TransparentTogglePushButton"], QToolButton[sqw="TransparentToggleToolButton"],
+QPushButton[sqw="TransparentDropDownPushButton"], QToolButton[sqw="TransparentDropDownToolButton"],
+QPushButton[sqw="TextPushButton"], QToolButton[sqw="TextToolButton"], QToolButton[sqw="CommandButton"],
+QToolButton[sqw="MoreActionsButton"], QToolButton[sqw="FolderRemoveButton"], QToolButton[sqw="ExpandButton"] {
+    color: $fg;
+    background-color: transparent;
+    border: none;
+    border-radius: 5px;
+    padding: 5px 10px;
+    font: 14px --FontFamilies;
+}
+
+QPushButton[sqw="TransparentPushButton"]:hover, QToolButton[sqw="TransparentToolButton"]:hover,
+QPushButton[sqw="TransparentTogglePushButton"]:hover, QToolButton[sqw="TransparentToggleToolButton"]:hover,
+QPushButton[sqw="TransparentDropDownPushButton"]:hover, QToolButton[sqw="TransparentDropDownToolButton"]:hover,
+QPushButton[sqw="TextPushButton"]:hover, QToolButton[sqw="TextToolButton"]:hover, QToolButton[sqw="CommandButton"]:hover,
+QToolButton[sqw="MoreActionsButton"]:hover, QToolButton[sqw="FolderRemoveButton"]:hover, QToolButton[sqw="ExpandButton"]:hover {
+    background-color: $item_hover;
+}
+
+QPushButton[sqw="TransparentPushButton"]:pressed, QToolButton[sqw="TransparentToolButton"]:pressed,
+QToolButton[sqw="CommandButton"]:pressed, QToolButton[sqw="MoreActionsButton"]:pressed {
+    color: $fg2;
+    background-color: $item_press;
+}
+
+QPushButton[sqw="HyperlinkButton"], QToolButton[sqw="HyperlinkToolButton"], QPushButton[sqw="LuminaPushButton"] {
+    color: --ThemeColorPrimary;
+    background-color: transparent;
+    border: none;
+    border-radius: 5px;
+    padding: 5px 12px;
+    font: 14px --FontFamilies;
+}
+
+QPushButton[sqw="HyperlinkButton"]:hover, QToolButton[sqw="HyperlinkToolButton"]:hover {
+    color: --ThemeColorDark1;
+    background-color: $item_hover;
+}
+
+QPushButton[sqw="HyperlinkButton"]:pressed, QToolButton[sqw="HyperlinkToolButton"]:pressed {
+    color: --ThemeColorDark2;
+    background-color: $item_press;
+}
+
+QPushButton[sqw="OutlinedPushButton"], QToolButton[sqw="OutlinedToolButton"] {
+    color: --ThemeColorPrimary;
+    background-color: transparent;
+    border: 1px solid --ThemeColorPrimary;
+}
+
+QPushButton[sqw="RoundPushButton"], QToolButton[sqw="RoundToolButton"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-radius: 16px;
+    padding: 5px 14px;
+}
+
+QPushButton[sqw="Chip"], QPushButton[sqw="Tag"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border_strong;
+    border-radius: 12px;
+    padding: 2px 10px;
+    font: 12px --FontFamilies;
+}
+
+QPushButton[sqw="Chip"]:checked, QPushButton[sqw="Tag"]:checked {
+    color: $on_accent;
+    background-color: --ThemeColorPrimary;
+    border: 1px solid --ThemeColorPrimary;
+}
+
+QWidget[sqw="CommandBar"], QWidget[sqw="CommandBarView"] {
+    background-color: transparent;
+    border: none;
+}
+
+QRadioButton[sqw="RadioButton"] {
+    color: $fg;
+    font: 14px --FontFamilies;
+    min-height: 24px;
+    spacing: 8px;
+}
+
+QRadioButton[sqw="RadioButton"]:disabled {
+    color: $disabled;
+}
+"""
+
+SHEETS["label"] = """QLabel[sqw="CaptionLabel"] { font: 12px --FontFamilies; color: $fg; }
+QLabel[sqw="BodyLabel"] { font: 14px --FontFamilies; color: $fg; }
+QLabel[sqw="StrongBodyLabel"] { font: 600 14px --FontFamilies; color: $fg; }
+QLabel[sqw="SubtitleLabel"] { font: 600 20px --FontFamilies; color: $fg; }
+QLabel[sqw="TitleLabel"] { font: 600 28px --FontFamilies; color: $fg; }
+QLabel[sqw="LargeTitleLabel"] { font: 600 40px --FontFamilies; color: $fg; }
+QLabel[sqw="DisplayLabel"] { font: 600 68px --FontFamilies; color: $fg; }
+QLabel[sqw="HyperlinkLabel"] { font: 14px --FontFamilies; color: --ThemeColorPrimary; }
+QLabel[sqw="HyperlinkLabel"]:hover { color: --ThemeColorDark1; }
+QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] { background-color: transparent; }
+QLabel:disabled { color: $disabled; }
+"""
+
+SHEETS["line_edit"] = """QLineEdit, QTextEdit, QPlainTextEdit, QTextBrowser {
+    color: $fg;
+    background-color: $edit;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 0px 10px;
+    font: 14px --FontFamilies;
+    selection-background-color: --ThemeColorLight1;
+    selection-color: $on_accent;
+}
+
+QTextEdit, QPlainTextEdit, QTextBrowser {
+    padding: 2px 3px 2px 8px;
+}
+
+QLineEdit:hover, QTextEdit:hover, QPlainTextEdit:hover {
+    background-color: $control_hover;
+}
+
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus {
+    background-color: $edit_focus;
+    border-bottom: 2px solid --ThemeColorPrimary;
+}
+
+QLineEdit[isError=true] {
+    border-bottom: 2px solid $error;
+}
+
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled {
+    color: $disabled;
+    background-color: $control_press;
+    border: 1px solid $border;
+}
+
+QComboBox[sqw="EditableComboBox"], QComboBox[sqw="AcrylicEditableComboBox"], QComboBox[sqw="EditableModelComboBox"] {
+    color: $fg;
+    background-color: $edit;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 0px 10px;
+}
+"""
+
+SHEETS["card_widget"] = """QWidget[sqw="CardWidget"][sqwTheme="light"], QWidget[sqw="SimpleCardWidget"][sqwTheme="light"],
+QWidget[sqw="HeaderCardWidget"][sqwTheme="light"] {
+    background-color: rgba(255, 255, 255, 0.7);
+    border: 1px solid rgba(0, 0, 0, 0.073);
+    border-radius: 5px;
+}
+
+QWidget[sqw="CardWidget"][sqwTheme="dark"], QWidget[sqw="SimpleCardWidget"][sqwTheme="dark"],
+QWidget[sqw="HeaderCardWidget"][sqwTheme="dark"] {
+    background-color: rgba(255, 255, 255, 0.051);
+    border: 1px solid rgba(0, 0, 0, 0.1);
+    border-radius: 5px;
+}
+
+QLabel#titleLabel { font: 600 14px --FontFamilies; background-color: transparent; border: none; }
+QLabel#contentLabel { font: 12px --FontFamilies; background-color: transparent; border: none; }
+QLabel#titleLabel[sqwTheme="light"] { color: #1f1f1f; }
+QLabel#titleLabel[sqwTheme="dark"] { color: #f3f3f3; }
+QLabel#contentLabel[sqwTheme="light"] { color: rgba(0, 0, 0, 0.62); }
+QLabel#contentLabel[sqwTheme="dark"] { color: rgba(255, 255, 255, 0.78); }
+"""
+
+SHEETS["menu"] = """QMenu {
+    background-color: transparent;
+    border: none;
+    font: 14px --FontFamilies;
+}
+
+QListWidget[sqw="MenuActionListWidget"] {
+    color: $fg;
+    background-color: transparent;
+    border: none;
+    outline: none;
+    font: 14px --FontFamilies;
+}
+
+QListWidget[sqw="MenuActionListWidget"]::item {
+    padding-left: 10px;
+    padding-right: 10px;
+    border-radius: 5px;
+    border: none;
+}
+
+QListWidget[sqw="MenuActionListWidget"]::item:hover,
+QListWidget[sqw="MenuActionListWidget"]::item:selected {
+    background-color: $item_hover;
+    color: $fg;
+}
+
+QListWidget[sqw="MenuActionListWidget"]::item:disabled {
+    color: $disabled;
+}
+
+QWidget#menuContainer {
+    background-color: $popup;
+    border: 1px solid $popup_border;
+    border-radius: 8px;
+}
+"""
+
+SHEETS["combo_box"] = """QPushButton[sqw="ComboBox"], QPushButton[sqw="AcrylicComboBox"], QPushButton[sqw="ModelComboBox"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 5px 31px 6px 11px;
+    font: 14px --FontFamilies;
+    text-align: left;
+}
+
+QPushButton[sqw="ComboBox"]:hover, QPushButton[sqw="AcrylicComboBox"]:hover, QPushButton[sqw="ModelComboBox"]:hover {
+    background-color: $control_hover;
+}
+
+QPushButton[sqw="ComboBox"]:pressed, QPushButton[sqw="AcrylicComboBox"]:pressed, QPushButton[sqw="ModelComboBox"]:pressed {
+    color: $fg2;
+    background-color: $control_press;
+}
+
+QPushButton[sqw="ComboBox"]:disabled, QPushButton[sqw="ModelComboBox"]:disabled {
+    color: $disabled;
+    background-color: $control_press;
+}
+"""
+
+SHEETS["check_box"] = """QCheckBox[sqw="CheckBox"] {
+    color: $fg;
+    font: 14px --FontFamilies;
+    spacing: 8px;
+    min-width: 28px;
+    min-height: 22px;
+    outline: none;
+}
+
+QCheckBox[sqw="CheckBox"]::indicator {
+    width: 18px;
+    height: 18px;
+    border-radius: 5px;
+    border: 1px solid $groove;
+    background-color: $control_press;
+}
+
+QCheckBox[sqw="CheckBox"]::indicator:hover {
+    background-color: $item_hover;
+}
+
+QCheckBox[sqw="CheckBox"]::indicator:checked, QCheckBox[sqw="CheckBox"]::indicator:indeterminate {
+    border: 1px solid --ThemeColorPrimary;
+    background-color: --ThemeColorPrimary;
+}
+
+QCheckBox[sqw="CheckBox"]:disabled {
+    color: $disabled;
+}
+"""
+
+SHEETS["slider"] = """QSlider:horizontal {
+    min-height: 24px;
+}
+
+QSlider::groove:horizontal {
+    height: 4px;
+    background-color: $groove;
+    border-radius: 2px;
+}
+
+QSlider::sub-page:horizontal {
+    background: --ThemeColorPrimary;
+    height: 4px;
+    border-radius: 2px;
+}
+
+QSlider:vertical {
+    min-width: 24px;
+}
+
+QSlider::groove:vertical {
+    width: 4px;
+    background-color: $groove;
+    border-radius: 2px;
+}
+
+QSlider::add-page:vertical {
+    background: --ThemeColorPrimary;
+    width: 4px;
+    border-radius: 2px;
+}
+
+QSlider::handle {
+    border: 1px solid $border_strong;
+    width: 20px;
+    min-height: 20px;
+    border-radius: 11px;
+    background-color: $popup;
+}
+"""
+
+SHEETS["spin_box"] = """QAbstractSpinBox {
+    color: $fg;
+    background-color: $edit;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 0px 80px 0px 10px;
+    font: 14px --FontFamilies;
+    selection-background-color: --ThemeColorLight1;
+}
+
+QAbstractSpinBox:hover {
+    background-color: $control_hover;
+}
+
+QAbstractSpinBox:focus {
+    background-color: $edit_focus;
+    border-bottom: 2px solid --ThemeColorPrimary;
+}
+
+QAbstractSpinBox:disabled {
+    color: $disabled;
+    background-color: $control_press;
+}
+
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+    width: 0px;
+    border: none;
+}
+
+QToolButton[sqw="SpinButton"], QToolButton[sqw="CompactSpinButton"] {
+    background-color: transparent;
+    border: none;
+    border-radius: 4px;
+}
+
+QToolButton[sqw="SpinButton"]:hover, QToolButton[sqw="CompactSpinButton"]:hover {
+    background-color: $item_hover;
+}
+"""
+
+SHEETS["switch_button"] = """QWidget[sqw="SwitchButton"] {
+    color: $fg;
+    font: 14px --FontFamilies;
+    background-color: transparent;
+}
+
+QLabel {
+    color: $fg;
+    font: 14px --FontFamilies;
+}
+
+QLabel:disabled {
+    color: $disabled;
+}
+"""
+
+SHEETS["scroll_bar"] = """QScrollArea[sqw="ScrollArea"], QScrollArea[sqw="SingleDirectionScrollArea"], QScrollArea[sqw="SmoothScrollArea"] {
+    background-color: transparent;
+    border: none;
+}
+
+QWidget[sqw="ScrollBar"], QWidget[sqw="SmoothScrollBar"] {
+    background-color: transparent;
+}
+
+QScrollBar {
+    background: transparent;
+    width: 8px;
+    height: 8px;
+}
+
+QScrollBar::handle {
+    background: $scroll;
+    border-radius: 2px;
+    min-height: 24px;
+    min-width: 24px;
+}
+
+QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page {
+    background: transparent;
+    border: none;
+    width: 0px;
+    height: 0px;
+}
+"""
+
+SHEETS["tab_view"] = """QWidget[sqw="TabBar"], QWidget[sqw="TabWidget"] {
+    background-color: transparent;
+    border: none;
+}
+
+QWidget[sqw="TabItem"] {
+    font: 12px --FontFamilies;
+    border: none;
+    border-radius: 5px;
+    padding: 0px 8px;
+}
+
+QWidget[sqw="TabItem"][sqwTheme="light"] { color: #1f1f1f; }
+QWidget[sqw="TabItem"][sqwTheme="dark"] { color: #f3f3f3; }
+QWidget[sqw="TabItem"][selected=true][sqwTheme="light"] { background-color: #f9f9f9; }
+QWidget[sqw="TabItem"][selected=true][sqwTheme="dark"] { background-color: #282828; }
+"""
+
+SHEETS["pips_pager"] = """QWidget[sqw="PipsPager"] {
+    background-color: transparent;
+    border: none;
+}
+
+QToolButton[sqw="PipsPagerScrollButton"] {
+    background-color: transparent;
+    border: none;
+    border-radius: 4px;
+}
+
+QToolButton[sqw="PipsPagerScrollButton"][sqwTheme="light"]:hover { background-color: rgba(0, 0, 0, 0.05); }
+QToolButton[sqw="PipsPagerScrollButton"][sqwTheme="dark"]:hover { background-color: rgba(255, 255, 255, 0.06); }
+"""
+
+ITEM_VIEW = """$view {
+    color: $fg;
+    background-color: transparent;
+    border: none;
+    outline: none;
+    font: 14px --FontFamilies;
+    selection-background-color: transparent;
+    alternate-background-color: transparent;
+}
+
+$view::item {
+    background-color: transparent;
+    border: none;
+    padding: 0px 8px;
+}
+
+$view::item:hover {
+    background-color: $item_hover;
+}
+
+$view::item:selected {
+    color: $fg;
+    background-color: $item_hover;
+}
+
+$view:disabled {
+    color: $disabled;
+}
+"""
+
+SHEETS["list_view"] = ITEM_VIEW.replace("$view", "QListView")
+SHEETS["table_view"] = ITEM_VIEW.replace("$view", "QTableView") + """
+QTableView {
+    gridline-color: transparent;
+}
+
+QHeaderView {
+    background-color: transparent;
+    border: none;
+}
+
+QHeaderView::section {
+    color: $fg;
+    background-color: transparent;
+    border: none;
+    border-right: 1px solid $border;
+    border-bottom: 1px solid $border;
+    padding: 0px 8px;
+    font: 13px --FontFamilies;
+}
+"""
+SHEETS["tree_view"] = ITEM_VIEW.replace("$view", "QTreeView") + """
+QTreeView::branch {
+    background: transparent;
+}
+
+QTreeView::branch:closed:has-children {
+    image: url(:/qsablewidgets/images/tree_view/TreeViewClose_$glyph.svg);
+}
+
+QTreeView::branch:open:has-children {
+    image: url(:/qsablewidgets/images/tree_view/TreeViewOpen_$glyph.svg);
+}
+"""
+
+SHEETS["info_bar"] = """QFrame[sqw="InfoBar"] {
+    border: 1px solid $border;
+    border-radius: 6px;
+    background-color: $layer;
+}
+
+QFrame[sqw="InfoBar"][type="Success"] { background-color: $success_bg; }
+QFrame[sqw="InfoBar"][type="Warning"] { background-color: $caution_bg; }
+QFrame[sqw="InfoBar"][type="Error"] { background-color: $critical_bg; }
+
+QFrame[sqw="InfoBar"] > QLabel#titleLabel {
+    font: 600 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+
+QFrame[sqw="InfoBar"] > QLabel#contentLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+
+QToolButton[sqw="InfoBarCloseButton"] {
+    background-color: transparent;
+    border: none;
+    border-radius: 5px;
+}
+
+QToolButton[sqw="InfoBarCloseButton"]:hover {
+    background-color: $item_hover;
+}
+"""
+
+SHEETS["info_badge"] = """QLabel[sqw="InfoBadge"], QLabel[sqw="DotInfoBadge"], QLabel[sqw="IconInfoBadge"] {
+    color: $on_accent;
+    padding: 1px 4px;
+    border-radius: 8px;
+    font: 600 11px --FontFamilies;
+    background-color: --ThemeColorPrimary;
+}
+
+QLabel[sqw="InfoBadge"][level="success"] { background-color: $success; }
+QLabel[sqw="InfoBadge"][level="caution"] { background-color: $caution; }
+QLabel[sqw="InfoBadge"][level="critical"] { background-color: $critical; }
+QLabel[sqw="InfoBadge"][level="attension"], QLabel[sqw="InfoBadge"][level="attention"] { background-color: --ThemeColorPrimary; }
+QLabel[sqw="InfoBadge"][level="informational"] { background-color: $fg3; }
+"""
+
+SHEETS["tool_tip"] = """QWidget[sqw="ToolTip"], QWidget[sqw="AcrylicToolTip"] {
+    background-color: transparent;
+}
+
+QFrame#container {
+    background-color: $tip;
+    border: 1px solid $popup_border;
+    border-radius: 4px;
+}
+
+QLabel#contentLabel {
+    color: $tip_text;
+    background-color: transparent;
+    font: 12px --FontFamilies;
+}
+"""
+
+SHEETS["state_tool_tip"] = """QWidget[sqw="StateToolTip"] {
+    background-color: --ThemeColorDark1;
+    border: none;
+    border-radius: 7px;
+}
+
+QWidget[sqw="StateToolTip"] > QLabel {
+    color: $state_text;
+    background-color: transparent;
+}
+
+QWidget[sqw="StateToolTip"] > QLabel#titleLabel {
+    font: 14px --FontFamilies;
+}
+
+QWidget[sqw="StateToolTip"] > QLabel#contentLabel {
+    font: 13px --FontFamilies;
+}
+"""
+
+SHEETS["flyout"] = """QWidget[sqw="FlyoutViewBase"], QWidget[sqw="FlyoutView"] {
+    background-color: $popup;
+    border: 1px solid $popup_border;
+    border-radius: 8px;
+}
+
+QWidget[sqw="AcrylicFlyoutViewBase"], QWidget[sqw="AcrylicFlyoutView"],
+QWidget[sqw="Flyout"], QWidget[sqw="AcrylicFlyout"] {
+    background-color: transparent;
+    border: none;
+}
+
+QLabel#titleLabel {
+    font: 600 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+
+QLabel#contentLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+"""
+
+SHEETS["teaching_tip"] = """QWidget[sqw="TeachingTip"], QFrame[sqw="TeachingTipView"] {
+    background-color: transparent;
+    border: none;
+}
+
+QLabel#titleLabel {
+    font: 600 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+
+QLabel#contentLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+"""
+
+SHEETS["setting_card"] = """QFrame[sqw="SettingCard"], QFrame[sqw="PushSettingCard"], QFrame[sqw="PrimaryPushSettingCard"],
+QFrame[sqw="HyperlinkCard"], QFrame[sqw="SwitchSettingCard"], QFrame[sqw="RangeSettingCard"],
+QFrame[sqw="ComboBoxSettingCard"], QFrame[sqw="ColorSettingCard"], QFrame[sqw="HeaderSettingCard"] {
+    background-color: $card;
+    border: 1px solid $border;
+    border-radius: 6px;
+}
+
+QLabel#titleLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+    border: none;
+}
+
+QLabel#contentLabel {
+    font: 12px --FontFamilies;
+    color: $fg2;
+    background-color: transparent;
+    border: none;
+}
+
+QWidget[sqw="FolderItem"], QWidget[sqw="GroupWidget"] {
+    background-color: transparent;
+}
+
+QWidget[sqw="GroupSeparator"] {
+    background-color: $border;
+}
+
+QToolButton[sqw="ColorPickerButton"] {
+    border: 1px solid $border_strong;
+    border-radius: 5px;
+}
+"""
+
+SHEETS["setting_card_group"] = """QWidget[sqw="SettingCardGroup"] {
+    background-color: transparent;
+}
+
+QLabel#titleLabel {
+    font: 600 20px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+}
+"""
+
+SHEETS["color_dialog"] = """QWidget[sqw="ColorDialog"], QWidget[sqw="ColorDialogPopup"] {
+    background-color: $dialog;
+    border: 1px solid $popup_border;
+    border-radius: 10px;
+}
+
+QScrollArea[sqw="ColorDialogScrollArea"] {
+    background-color: transparent;
+    border: none;
+}
+
+QWidget#buttonGroup {
+    background-color: $dialog_bar;
+    border-top: 1px solid $border;
+    border-bottom-left-radius: 10px;
+    border-bottom-right-radius: 10px;
+}
+
+QLabel {
+    color: $fg;
+    font: 14px --FontFamilies;
+    background-color: transparent;
+}
+
+QLabel#titleLabel {
+    font: 600 20px --FontFamilies;
+}
+"""
+
+DIALOG = """QWidget[sqw="$one"], QWidget[sqw="$two"] {
+    background-color: $dialog;
+    border: 1px solid $popup_border;
+    border-radius: 10px;
+}
+
+QWidget#windowMask {
+    background-color: $mask;
+}
+
+QFrame#buttonGroup {
+    background-color: $dialog_bar;
+    border-top: 1px solid $border;
+    border-bottom-left-radius: 10px;
+    border-bottom-right-radius: 10px;
+}
+
+QLabel#titleLabel {
+    font: 600 20px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+    border: none;
+}
+
+QLabel#contentLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+    border: none;
+}
+
+QPushButton#cancelButton {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 5px 12px 6px 12px;
+    font: 14px --FontFamilies;
+}
+
+QPushButton#cancelButton:hover {
+    background-color: $control_hover;
+}
+
+QPushButton#cancelButton:pressed {
+    color: $fg2;
+    background-color: $control_press;
+}
+"""
+
+SHEETS["dialog"] = DIALOG.replace("$one", "Dialog").replace("$two", "MessageBox") + """
+QWidget[sqw="DialogPopup"], QWidget[sqw="MessageBoxPopup"] {
+    background-color: transparent;
+    border: none;
+}
+"""
+SHEETS["message_dialog"] = DIALOG.replace("$one", "MessageDialog").replace("$two", "MessageDialog")
+SHEETS["folder_list_dialog"] = DIALOG.replace("$one", "FolderListDialog").replace("$two", "FolderListDialog")
+
+SHEETS["navigation_interface"] = """QWidget[sqw="NavigationInterface"], QWidget[sqw="NavigationScrollWidget"] {
+    background-color: transparent;
+    border: none;
+}
+
+QFrame[sqw="NavigationPanel"] {
+    background-color: transparent;
+    border: none;
+}
+
+QFrame[sqw="NavigationPanel"][menu=true][sqwTheme="light"] {
+    background-color: rgb(243, 243, 243);
+    border: 1px solid rgba(0, 0, 0, 0.08);
+    border-top-right-radius: 7px;
+    border-bottom-right-radius: 7px;
+}
+
+QFrame[sqw="NavigationPanel"][menu=true][sqwTheme="dark"] {
+    background-color: rgb(39, 39, 39);
+    border: 1px solid rgba(0, 0, 0, 0.3);
+    border-top-right-radius: 7px;
+    border-bottom-right-radius: 7px;
+}
+
+QWidget[sqw="NavigationBar"] {
+    background-color: transparent;
+}
+
+QWidget[sqw="NavigationSeparator"][sqwTheme="light"] { background-color: rgba(0, 0, 0, 0.08); }
+QWidget[sqw="NavigationSeparator"][sqwTheme="dark"] { background-color: rgba(255, 255, 255, 0.08); }
+"""
+
+SHEETS["sable_window"] = """QWidget[sqw="SableWidget"], QWidget[sqw="SableWindow"], QWidget[sqw="MSSableWindow"] {
+    border: none;
+}
+
+QWidget[sqw="SableWindow"][sqwTheme="light"], QWidget[sqw="SableWidget"][sqwTheme="light"],
+QWidget[sqw="MSSableWindow"][sqwTheme="light"] {
+    background-color: rgb(243, 243, 243);
+}
+
+QWidget[sqw="SableWindow"][sqwTheme="dark"], QWidget[sqw="SableWidget"][sqwTheme="dark"],
+QWidget[sqw="MSSableWindow"][sqwTheme="dark"] {
+    background-color: rgb(32, 32, 32);
+}
+
+QStackedWidget[sqw="NavigationStack"] {
+    border-right: none;
+    border-bottom: none;
+    border-top-left-radius: 10px;
+}
+
+QStackedWidget[sqw="NavigationStack"][sqwTheme="light"] {
+    background-color: rgba(255, 255, 255, 0.5);
+    border: 1px solid rgba(0, 0, 0, 0.068);
+    border-right: none;
+    border-bottom: none;
+}
+
+QStackedWidget[sqw="NavigationStack"][sqwTheme="dark"] {
+    background-color: rgba(39, 39, 39, 0.5);
+    border: 1px solid rgba(0, 0, 0, 0.18);
+    border-right: none;
+    border-bottom: none;
+}
+
+QWidget[sqw="SableTitleBar"] {
+    background-color: transparent;
+}
+
+QWidget[sqw="SableTitleBar"] > QLabel#titleLabel {
+    font: 13px --FontFamilies;
+    padding: 0 4px;
+    background-color: transparent;
+}
+
+QWidget[sqw="SableTitleBar"][sqwTheme="light"] > QLabel#titleLabel { color: #1f1f1f; }
+QWidget[sqw="SableTitleBar"][sqwTheme="dark"] > QLabel#titleLabel { color: #f3f3f3; }
+"""
+
+SHEETS["pivot"] = """QWidget[sqw="Pivot"], QWidget[sqw="SegmentedWidget"], QWidget[sqw="SegmentedToolWidget"], QWidget[sqw="BreadcrumbBar"] {
+    background-color: transparent;
+    border: none;
+}
+
+QWidget[sqw="SegmentedWidget"], QWidget[sqw="SegmentedToolWidget"] {
+    background-color: $control;
+    border: 1px solid $border;
+    border-radius: 6px;
+}
+
+QPushButton[sqw="PivotItem"], QPushButton[sqw="SegmentedItem"], QToolButton[sqw="SegmentedToolItem"] {
+    color: $fg2;
+    background-color: transparent;
+    border: none;
+    padding: 5px 12px;
+    font: 14px --FontFamilies;
+}
+
+QPushButton[sqw="PivotItem"]:hover, QPushButton[sqw="SegmentedItem"]:hover {
+    color: $fg;
+}
+
+QPushButton[sqw="PivotItem"][isSelected=true], QPushButton[sqw="SegmentedItem"][isSelected=true] {
+    color: $fg;
+}
+
+QPushButton[sqw="SegmentedItem"][isSelected=true], QToolButton[sqw="SegmentedToolItem"][isSelected=true] {
+    background-color: $popup;
+    border-radius: 5px;
+}
+"""
+
+SHEETS["icon_widget"] = """QWidget[sqw="IconWidget"] {
+    background-color: transparent;
+    border: none;
+}
+"""
+
+PICKER = """QPushButton[sqw="$cls"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    font: 14px --FontFamilies;
+    padding: 0px;
+}
+
+QPushButton[sqw="$cls"]:hover {
+    background-color: $control_hover;
+}
+
+QPushButton[sqw="$cls"]:pressed {
+    background-color: $control_press;
+}
+
+QPushButton[sqw="$cls"]:disabled {
+    color: $disabled;
+}
+
+QPushButton[sqw="$cls"] > QPushButton {
+    color: $fg;
+    background-color: transparent;
+    border: none;
+    font: 14px --FontFamilies;
+}
+
+QPushButton[sqw="$cls"] > QPushButton[hasValue=false] {
+    color: $fg2;
+}
+
+QWidget[sqw="$panel"], QWidget[sqw="PickerPanel"] {
+    background-color: $popup;
+    border: 1px solid $popup_border;
+    border-radius: 8px;
+}
+"""
+
+SHEETS["calendar_picker"] = """QPushButton[sqw="CalendarPicker"] {
+    color: $fg;
+    background-color: $control;
+    border: 1px solid $border;
+    border-bottom: 1px solid $bottom;
+    border-radius: 5px;
+    padding: 5px 32px 6px 12px;
+    font: 14px --FontFamilies;
+    text-align: left;
+}
+
+QPushButton[sqw="CalendarPicker"]:hover {
+    background-color: $control_hover;
+}
+
+QPushButton[sqw="CalendarPicker"][hasDate=false] {
+    color: $fg2;
+}
+
+QWidget[sqw="CalendarView"], QWidget[sqw="FastCalendarView"] {
+    background-color: $popup;
+    border: 1px solid $popup_border;
+    border-radius: 8px;
+}
+
+QWidget[sqw="FastCalendarPage"] {
+    background-color: transparent;
+}
+"""
+SHEETS["date_picker"] = PICKER.replace("$cls", "DatePicker").replace("$panel", "DatePickerPanel")
+SHEETS["time_picker"] = PICKER.replace("$cls", "TimePicker").replace("$panel", "TimePickerPanel") + """
+QWidget[sqw="SeparatorWidget"] {
+    background-color: $border;
+}
+
+QWidget[sqw="ItemMaskWidget"] {
+    background-color: --ThemeColorPrimary;
+    border-radius: 4px;
+}
+
+QToolButton[sqw="ScrollButton"] {
+    background-color: transparent;
+    border: none;
+    border-radius: 4px;
+}
+
+QListWidget[sqw="CycleListWidget"] {
+    background-color: transparent;
+    border: none;
+    outline: none;
+    font: 14px --FontFamilies;
+}
+"""
+
+SHEETS["flip_view"] = """QWidget[sqw="FlipView"] {
+    background-color: transparent;
+    border: none;
+}
+"""
+
+SHEETS["media_player"] = """QWidget[sqw="MediaPlayer"] {
+    background-color: $card;
+    border: 1px solid $border;
+    border-radius: 8px;
+}
+
+QLabel {
+    color: $fg;
+    font: 12px --FontFamilies;
+    background-color: transparent;
+}
+"""
+
+SHEETS["expand_setting_card"] = """QFrame[sqw="ExpandGroupSettingCard"], QFrame[sqw="SimpleExpandGroupSettingCard"],
+QFrame[sqw="OptionsSettingCard"], QFrame[sqw="FolderListSettingCard"], QFrame[sqw="CustomColorSettingCard"],
+QFrame[sqw="ExpandSettingCard"] {
+    background-color: transparent;
+    border: none;
+}
+
+QFrame#headerCard, QWidget#view {
+    background-color: $card;
+    border: 1px solid $border;
+    border-radius: 6px;
+}
+
+QLabel#titleLabel {
+    font: 14px --FontFamilies;
+    color: $fg;
+    background-color: transparent;
+    border: none;
+}
+
+QLabel#contentLabel {
+    font: 12px --FontFamilies;
+    color: $fg2;
+    background-color: transparent;
+    border: none;
+}
+"""
+
+STATUS = {
+    "light": dict(success="#0f7b0f", caution="#9d5d00", critical="#c42b1c", error="#c42b1c",
+                  success_bg="#dff6dd", caution_bg="#fff4ce", critical_bg="#fde7e9", glyph="black"),
+    "dark": dict(success="#6ccb5f", caution="#fce100", critical="#ff99a4", error="#ff99a4",
+                 success_bg="#393d1b", caution_bg="#433519", critical_bg="#442726", glyph="white"),
+}
+
+# Sheets that must be the same text in both themes (they select on [sqwTheme=...] instead).
+SAME_IN_BOTH = {"sable_window", "navigation_interface", "card_widget", "flip_view", "icon_widget", "pips_pager",
+                "tab_view"}
+
+NAMES = ["global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box", "slider",
+         "spin_box", "switch_button", "scroll_bar", "tab_view", "pips_pager", "list_view", "table_view", "tree_view",
+         "info_bar", "info_badge", "tool_tip", "state_tool_tip", "flyout", "teaching_tip", "setting_card",
+         "setting_card_group", "color_dialog", "dialog", "message_dialog", "folder_list_dialog",
+         "navigation_interface", "sable_window", "pivot", "icon_widget", "calendar_picker", "date_picker",
+         "time_picker", "flip_view", "media_player", "expand_setting_card"]
+
+
+def main():
+    assert sorted(NAMES) == sorted(SHEETS), set(NAMES) ^ set(SHEETS)
+    for theme, colours in THEMES.items():
+        values = dict(colours, **STATUS[theme])
+        folder = os.path.join(ROOT, theme)
+        os.makedirs(folder, exist_ok=True)
+        for name in NAMES:
+            text = SHEETS[name] if name in SAME_IN_BOTH else Template(SHEETS[name]).substitute(values)
+            assert "$" not in text, name
+            with open(os.path.join(folder, name + ".qss"), "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+
+
+if __name__ == "__main__":
+    main()

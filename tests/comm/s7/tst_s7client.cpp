@@ -1,0 +1,501 @@
+// The S7 client with its worker threads against Snap7's own server: registration, cyclic
+// reads, writes and their outcomes, lives and epochs, and shutting down while a connect
+// attempt blocks.
+#include "comm/link/linktestkit.h"
+#include "comm/s7/s7client.h"
+#include "s7testitems.h"
+#include "s7testpeer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+using namespace vtl;
+using namespace vtltest;
+
+namespace {
+
+const QString kCard = QStringLiteral("plc");
+
+struct Status
+{
+    qint64 at;
+    QString id;
+    bool connected;
+    QString text;
+};
+
+struct Outcome
+{
+    QString id;
+    bool success;
+    QString error;
+};
+
+// Everything a client says, in order, with the moment it was said.
+class Recorder
+{
+public:
+    explicit Recorder(S7Client *client)
+    {
+        clock.start();
+        QObject::connect(client, &S7Client::statusChanged, client, [this](const QString &id, bool connected, const QString &text) {
+            statuses.append({clock.elapsed(), id, connected, text});
+            lastAt = clock.elapsed();
+        });
+        QObject::connect(client, &S7Client::errorOccurred, client, [this](const QString &id, const QString &message) {
+            errors.append(id + u'|' + message);
+            lastAt = clock.elapsed();
+        });
+        QObject::connect(client, &S7Client::sampleReceived, client, [this](const S7::Sample &s) {
+            samples.append(s);
+            sampleTimes.append(clock.elapsed());
+            lastAt = clock.elapsed();
+        });
+        QObject::connect(client, &S7Client::writeFinished, client, [this](const QString &id, bool success, const QString &error) {
+            outcomes.append({id, success, error});
+            lastAt = clock.elapsed();
+        });
+        QObject::connect(client, &S7Client::logMessage, client, [this](const QString &m) { logs.append(m); });
+    }
+
+    bool connected() const { return !statuses.isEmpty() && statuses.constLast().connected; }
+    QList<S7::Sample> samplesWith(const QString &quality) const
+    {
+        QList<S7::Sample> out;
+        for (const S7::Sample &s : samples)
+            if (s.quality == quality)
+                out.append(s);
+        return out;
+    }
+    int count() const { return int(statuses.size() + errors.size() + samples.size() + outcomes.size()); }
+
+    QElapsedTimer clock;
+    QList<Status> statuses;
+    QStringList errors;
+    QList<S7::Sample> samples;
+    QList<qint64> sampleTimes;
+    QList<Outcome> outcomes;
+    QStringList logs;
+    qint64 lastAt = -1;
+};
+
+QJsonObject cardProperties(quint16 port, bool autoConnect = true, int timeout = 1000)
+{
+    return QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                       {QStringLiteral("port"), port},
+                       {QStringLiteral("period"), 100},
+                       {QStringLiteral("timeout"), timeout},
+                       {QStringLiteral("reconnectInterval"), 1000},
+                       {QStringLiteral("autoConnect"), autoConnect}};
+}
+
+S7::ReadItem readItem(const QString &card, const QString &address, const QString &type, int period = 0)
+{
+    return S7::ReadItem{card, s7Item(address, type, period)};
+}
+
+// Threads of this process, as the kernel lists them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Counts the read lists the client hands to its workers (its "vtl.s7" diagnostics).
+int g_listsQueued = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countQueuedLists(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "vtl.s7") == 0 && message.startsWith(QLatin1String("read list of"))) {
+        ++g_listsQueued;
+        return;
+    }
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestS7Client : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), "Snap7 test server did not start (run scripts/setup.sh)");
+    }
+    void init()
+    {
+        // Threads of earlier cases (Qt's own helpers included) have settled.
+        QTest::qWait(20);
+        m_baseThreads = threadCount();
+    }
+
+    void invalidSettingsRegisterNothing()
+    {
+        S7Client client;
+        Recorder r(&client);
+        QJsonObject properties = cardProperties(m_server.port);
+        properties.insert(QStringLiteral("host"), QStringLiteral("plc.local"));
+        client.connectCard(kCard, properties);
+        const QString text = QStringLiteral("S7 连接参数无效，请检查 IPv4 地址、机架、插槽、端口与周期");
+        QCOMPARE(r.statuses.size(), 1);
+        QCOMPARE(r.statuses.at(0).text, text);
+        QVERIFY(!r.statuses.at(0).connected);
+        QCOMPARE(r.errors, QStringList{kCard + u'|' + text});
+        QCOMPARE(client.cardState(kCard), quint64(0));
+        QString error;
+        QVERIFY(!client.write(s7Write(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 1), &error));
+        QCOMPARE(error, QStringLiteral("S7 未连接，写入未发送"));
+        client.stopAll();
+        client.stopAll(); // nothing left: does nothing
+    }
+
+    // Connects by itself, reads at the item's period, stamps samples with the connection's epoch.
+    void connectsAndReadsCyclically()
+    {
+        QVERIFY(m_server.set(QStringLiteral("DB1"), 100, QByteArray("\x41\x20\x00\x00", 4)));
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBD100"), QStringLiteral("REAL"), 200),
+                             readItem(QStringLiteral("elsewhere"), QStringLiteral("DB1.DBD0"), QStringLiteral("REAL"))});
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QCOMPARE(r.statuses.constFirst().text, QStringLiteral("正在连接 S7…"));
+        QCOMPARE(r.statuses.constLast().text, QStringLiteral("S7 已连接"));
+        QCOMPARE(r.logs.constLast(), QStringLiteral("plc: S7 已连接"));
+        const quint64 epoch = client.cardState(kCard);
+        QVERIFY(epoch > (quint64(1) << 32));
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.size() >= 5, 5000);
+        for (int i = 0; i < r.samples.size(); ++i) {
+            const S7::Sample &s = r.samples.at(i);
+            QCOMPARE(s.cardId, kCard);
+            QCOMPARE(s.address, QStringLiteral("DB1.DBD100"));
+            QCOMPARE(s.quality, QStringLiteral("good"));
+            QCOMPARE(s.value.toDouble(), 10.0);
+            QCOMPARE(s.epoch, epoch);
+            if (i > 0)
+                QVERIFY2(r.sampleTimes.at(i) - r.sampleTimes.at(i - 1) >= 180, qPrintable(QString::number(r.sampleTimes.at(i) - r.sampleTimes.at(i - 1))));
+        }
+    }
+
+    void identicalReadListIsQueuedOnce()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vtl.s7.debug=true"));
+        g_listsQueued = 0;
+        g_previousHandler = qInstallMessageHandler(countQueuedLists);
+        {
+            S7Client client;
+            client.connectCard(kCard, cardProperties(m_server.port, false));
+            const QList<S7::ReadItem> items{readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 200),
+                                            readItem(kCard, QStringLiteral("M0.0"), QStringLiteral("BOOL"))};
+            for (int i = 0; i < 5; ++i)
+                client.setReadItems(items);
+            const int once = g_listsQueued;
+            QList<S7::ReadItem> slower = items;
+            slower[0].address.period = 300;
+            client.setReadItems(slower);
+            client.setReadItems(slower);
+            const int afterPeriodChange = g_listsQueued;
+            client.setReadItems({});
+            client.setReadItems({});
+            const int afterEmpty = g_listsQueued;
+            qInstallMessageHandler(g_previousHandler);
+            QLoggingCategory::setFilterRules(QString());
+            QCOMPARE(once, 1);
+            QCOMPARE(afterPeriodChange, 2);
+            QCOMPARE(afterEmpty, 3);
+        }
+    }
+
+    // A bit write lands in the server's memory; the count of writes in flight follows it.
+    void writeReachesServerAndIsCounted()
+    {
+        QVERIFY(m_server.set(QStringLiteral("M"), 10, QByteArray("\x01", 1)));
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        const quint64 epoch = client.cardState(kCard);
+        QString error;
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("M10.3"), QStringLiteral("BOOL"), true), &error));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBD200"), QStringLiteral("REAL"), -1.5), &error));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBD204"), QStringLiteral("DINT"), -100000), &error));
+        QVERIFY(client.hasPendingWrites(kCard, epoch));
+        QVERIFY(!client.hasPendingWrites(kCard, epoch + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), 3, 5000);
+        for (const Outcome &o : std::as_const(r.outcomes))
+            QVERIFY2(o.success && o.id == kCard, qPrintable(o.error));
+        QVERIFY(!client.hasPendingWrites(kCard, epoch));
+        QCOMPARE(m_server.get(QStringLiteral("M"), 10, 1).toHex(), QByteArray("09"));
+        QCOMPARE(m_server.get(QStringLiteral("DB1"), 200, 8).toHex(), QByteArray("bfc00000fffe7960"));
+
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBD200"), QStringLiteral("REAL")),
+                             readItem(kCard, QStringLiteral("DB1.DBD204"), QStringLiteral("DINT"))});
+        QTRY_VERIFY_WITH_TIMEOUT(r.samplesWith(QStringLiteral("good")).size() >= 2, 5000);
+        for (const S7::Sample &s : r.samplesWith(QStringLiteral("good")))
+            QCOMPARE(s.value.toDouble(), s.dataType == QLatin1String("REAL") ? -1.5 : -100000.0);
+    }
+
+    void writeIsRefused_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QString readOnly = QStringLiteral("S7 输入区 I 只读，请选择 DB、M 或 Q 写入");
+        const QString notConnected = QStringLiteral("S7 未连接，写入未发送");
+        const QString mismatch = QStringLiteral("S7 写入数据与数据类型不符");
+        QTest::newRow("input area, unknown card") << false << false << "IB0" << "BYTE" << QByteArray(1, '\1') << readOnly;
+        QTest::newRow("input area, connected card") << true << true << "I0.1" << "BOOL" << QByteArray(1, '\1') << readOnly;
+        QTest::newRow("unknown card") << false << false << "DB1.DBW0" << "WORD" << QByteArray(2, '\1') << notConnected;
+        QTest::newRow("registered, not connected") << true << false << "DB1.DBW0" << "WORD" << QByteArray(2, '\1') << notConnected;
+        QTest::newRow("too few bytes") << true << true << "DB1.DBD0" << "REAL" << QByteArray(2, '\1') << mismatch;
+        QTest::newRow("too many bytes") << true << true << "M1.0" << "BOOL" << QByteArray(2, '\1') << mismatch;
+    }
+    void writeIsRefused()
+    {
+        QFETCH(bool, registered);
+        QFETCH(bool, connect);
+        QFETCH(QString, address);
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        S7Client client;
+        Recorder r(&client);
+        if (registered)
+            client.connectCard(kCard, cardProperties(m_server.port, connect));
+        if (connect)
+            QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        S7::WriteRequest request{kCard, s7Item(address, type), bytes};
+        QString text;
+        QVERIFY(!client.write(request, &text));
+        QCOMPARE(text, error);
+        QVERIFY(!client.write(request, nullptr));
+        QVERIFY(!client.hasPendingWrites(kCard, client.cardState(kCard)));
+        QTest::qWait(50);
+        QVERIFY(r.outcomes.isEmpty());
+    }
+
+    // Disconnecting marks every item at once; results of the old life never show later.
+    void disconnectMarksItemsAndDropsOldResults()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 1),
+                             readItem(kCard, QStringLiteral("M0.0"), QStringLiteral("BOOL"), 1)});
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.size() >= 10, 5000);
+        const int before = int(r.samples.size());
+        client.disconnectCard(kCard);
+        QCOMPARE(r.samples.size(), before + 2);
+        for (int i = before; i < before + 2; ++i) {
+            QCOMPARE(r.samples.at(i).quality, QStringLiteral("disconnected"));
+            QVERIFY(!r.samples.at(i).value.isValid());
+        }
+        QCOMPARE(r.samples.at(before).address, QStringLiteral("DB1.DBW0"));
+        QCOMPARE(r.samples.at(before + 1).address, QStringLiteral("M0.0"));
+        QCOMPARE(r.statuses.constLast().text, QStringLiteral("S7 未连接"));
+        QVERIFY(!r.statuses.constLast().connected);
+        QCOMPARE(client.cardState(kCard), quint64(0));
+        const int total = r.count();
+        QTest::qWait(300);
+        QCOMPARE(r.count(), total);
+
+        // A new life connects again with an epoch of its own.
+        client.startCard(kCard);
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QVERIFY(client.cardState(kCard) > r.samples.at(before).epoch);
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.constLast().quality == QLatin1String("good"), 2000);
+    }
+
+    // Registering an id again builds a fresh worker; whatever the first one still had in
+    // flight (samples, write outcomes) never reaches the page, and its thread ends.
+    void reRegisteringDropsTheFirstWorkersResults()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 1)});
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.size() >= 5, 5000);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW400"), QStringLiteral("WORD"), i), nullptr));
+        client.connectCard(kCard, cardProperties(m_server.port, false));
+        const int total = r.count();
+        QTest::qWait(300);
+        QCOMPARE(r.count(), total);
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads + 1, 2000);
+        QCOMPARE(client.cardState(kCard), quint64(0));
+
+        // The new registration has no read list yet and starts cleanly.
+        client.startCard(kCard);
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+    }
+
+    // Writes a disconnect or a restart overtakes are answered as failed, each of them; those
+    // the worker put out before it heard of the stop are answered as written. (The worker's
+    // own test holds exact queues; here the worker's thread races the GUI thread.)
+    void overtakenWritesAreReportedFailed_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("restart") << true;
+    }
+    void overtakenWritesAreReportedFailed()
+    {
+        QFETCH(bool, restart);
+        const int count = 10;
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QVERIFY(m_server.set(QStringLiteral("DB1"), 300, QByteArray(2 * count, '\0')));
+        for (int i = 0; i < count; ++i)
+            QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW%1").arg(300 + 2 * i), QStringLiteral("WORD"), 0x1111), nullptr));
+        if (restart)
+            client.startCard(kCard);
+        else
+            client.disconnectCard(kCard);
+        QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), count, 5000);
+        int failed = 0;
+        for (const Outcome &o : std::as_const(r.outcomes)) {
+            if (!o.success) {
+                ++failed;
+                QCOMPARE(o.error, QStringLiteral("S7 未连接，写入未发送"));
+            }
+        }
+        QVERIFY(failed > 0);
+        const QByteArray memory = m_server.get(QStringLiteral("DB1"), 300, 2 * count);
+        QCOMPARE(int(memory.count(QByteArray("\x11\x11"))), count - failed);
+        QTest::qWait(100);
+        QCOMPARE(r.outcomes.size(), count);
+    }
+
+    // The server goes away and comes back: the loss text, markers, attempts a second apart,
+    // and a new epoch whose samples pass while the old epoch's do not.
+    void serverLossAndReturn()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"), 100)});
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected() && !r.samples.isEmpty(), 5000);
+        const quint64 epoch = client.cardState(kCard);
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW2"), QStringLiteral("WORD"), 5), nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), 1, 5000);
+
+        QVERIFY(m_server.pause());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.connected(), 5000);
+        const Status lost = r.statuses.constLast();
+        QVERIFY2(lost.text.startsWith(QStringLiteral("S7 连接断开：")), qPrintable(lost.text));
+        QCOMPARE(r.errors.constLast(), kCard + u'|' + lost.text);
+        QCOMPARE(client.cardState(kCard), quint64(0));
+        QVERIFY(!client.hasPendingWrites(kCard, epoch));
+        QTRY_VERIFY_WITH_TIMEOUT(!r.samplesWith(QStringLiteral("disconnected")).isEmpty(), 2000);
+        QCOMPARE(r.samplesWith(QStringLiteral("disconnected")).constFirst().epoch, epoch);
+
+        QTest::qWait(2300);
+        QList<qint64> attempts;
+        for (const Status &s : std::as_const(r.statuses))
+            if (s.at > lost.at && s.text == QStringLiteral("正在连接 S7…"))
+                attempts.append(s.at);
+        QVERIFY2(attempts.size() >= 2, qPrintable(QString::number(attempts.size())));
+        // Seen here on arrival, a few ms after the worker's emission: the worker's own test
+        // holds the exact 1000 ms.
+        QVERIFY(attempts.at(0) - lost.at >= 900);
+        for (int i = 1; i < attempts.size(); ++i)
+            QVERIFY(attempts.at(i) - attempts.at(i - 1) >= 900);
+
+        QVERIFY(m_server.resume());
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QCOMPARE(client.cardState(kCard), epoch + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(r.samples.constLast().epoch == epoch + 1, 2000);
+        QCOMPARE(r.samples.constLast().quality, QStringLiteral("good"));
+    }
+
+    // A connect attempt that hangs is abandoned silently when the card is disconnected
+    // meanwhile: whether the TCP connect itself hangs or the PLC never answers the ISO
+    // connection request.
+    void disconnectDuringBlockedConnectEmitsNothingLater_data()
+    {
+        QTest::addColumn<bool>("tcpHangs");
+        QTest::newRow("TCP connect hangs") << true;
+        QTest::newRow("ISO request unanswered") << false;
+    }
+    void disconnectDuringBlockedConnectEmitsNothingLater()
+    {
+        QFETCH(bool, tcpHangs);
+        linktest::HangingPort hanging;
+        SilentListener silent;
+        const quint16 port = tcpHangs ? hanging.open() : (silent.start() ? silent.port() : 0);
+        QVERIFY(port != 0);
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(port, true, 800));
+        client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBW0"), QStringLiteral("WORD"))});
+        QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
+        QCOMPARE(r.statuses.at(0).text, QStringLiteral("正在连接 S7…"));
+        QTest::qWait(100);
+        client.disconnectCard(kCard);
+        const int total = r.count();
+        QCOMPARE(r.statuses.constLast().text, QStringLiteral("S7 未连接"));
+        // Well past the attempt's time-outs and a reconnect interval.
+        QTest::qWait(3500);
+        QCOMPARE(r.count(), total);
+    }
+
+    // Destroying the client (a page stopping) does not wait for a hanging connect; the
+    // worker's thread ends by itself once the call gives up.
+    void destroyingDuringBlockedConnectReturnsAtOnce()
+    {
+        SilentListener silent;
+        QVERIFY(silent.start());
+        auto *client = new S7Client;
+        Recorder r(client);
+        client->connectCard(kCard, cardProperties(silent.port(), true, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
+        QTest::qWait(100);
+        QCOMPARE(threadCount(), m_baseThreads + 1);
+        QElapsedTimer t;
+        t.start();
+        delete client;
+        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 5000);
+    }
+
+    // At application quit the client joins its threads: bounded by the card's time-outs.
+    void quitDuringBlockedConnectIsBounded()
+    {
+        SilentListener silent;
+        QVERIFY(silent.start());
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(silent.port(), true, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
+        QCOMPARE(threadCount(), m_baseThreads + 1);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        const qint64 took = t.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 1000); // joined, then the OS lets it go
+        // Connect, ISO handshake and PDU negotiation each wait at most the time-out.
+        QVERIFY2(took < 3 * 800 + 1000, qPrintable(QString::number(took)));
+        const int total = r.count();
+        QTest::qWait(200);
+        QCOMPARE(r.count(), total);
+    }
+
+private:
+    S7TestServer m_server;
+    int m_baseThreads = 0;
+};
+
+QTEST_MAIN(TestS7Client)
+#include "tst_s7client.moc"

@@ -1,0 +1,148 @@
+// The DBC reader and the signal set against canmatrix, on DBC files that canmatrix's own
+// exporter wrote from seeded random matrices (data/dbc_generate.py writes them).
+#include "core/can/cansignalset.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "common/files.h"
+#include "common/pythonoracle.h"
+#include <cmath>
+
+using namespace vtl;
+
+namespace {
+
+const QString kData = QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/");
+
+// Our value against canmatrix's exact decimal: integers exactly, doubles to 1e-9 relative.
+bool sameValue(const QVariant &ours, const QJsonArray &theirs, QString *why)
+{
+    const QString text = theirs.at(0).toString();
+    *why = QStringLiteral("ours %1, canmatrix %2").arg(ours.toString(), text);
+    if (ours.typeId() == QMetaType::LongLong)
+        return theirs.at(1).toString() == QString::number(ours.toLongLong());
+    if (ours.typeId() != QMetaType::Double)
+        return false;
+    const double a = ours.toDouble();
+    if (text.contains(QLatin1String("NaN")))
+        return std::isnan(a);
+    if (text == QLatin1String("Infinity") || text == QLatin1String("-Infinity"))
+        return std::isinf(a) && (a < 0) == text.startsWith(u'-');
+    bool ok = false;
+    const double b = text.toDouble(&ok);
+    return ok && std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+} // namespace
+
+class TestDbcCanmatrix : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matchesCanmatrix_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (int seed = 1; seed <= 6; ++seed) {
+            const QString file = QStringLiteral("random_%1.dbc").arg(seed);
+            QTest::newRow(qPrintable(file)) << file;
+        }
+    }
+
+    void matchesCanmatrix()
+    {
+        QFETCH(QString, file);
+        const QString path = kData + file;
+        QString error;
+        std::optional<CanDatabase> parsed = parseDbc(vtltest::readBytes(path), &error);
+        QVERIFY2(parsed, qPrintable(error));
+        QVERIFY2(parsed->warnings.isEmpty(), qPrintable(parsed->warnings.join(u'\n')));
+        const auto db = QSharedPointer<const CanDatabase>::create(std::move(*parsed));
+        const std::optional<CanSignalSet> set = buildCanSignalSet(db, QString(), &error);
+        QVERIFY2(set, qPrintable(error));
+
+        // Twenty random payloads of every message.
+        QRandomGenerator rng(quint32(qHash(file)));
+        QJsonArray frames;
+        QList<CanFrame> sent;
+        for (const CanMessageDef &m : db->messages) {
+            for (int i = 0; i < 20; ++i) {
+                CanFrame f;
+                f.id = m.id;
+                f.extended = m.extended;
+                f.fd = m.fd;
+                f.data = QByteArray(m.length, Qt::Uninitialized);
+                for (char &c : f.data)
+                    c = char(rng.bounded(256));
+                // Some all-ones and all-zeros payloads reach the ends of every range.
+                if (i == 0)
+                    f.data.fill(char(0xFF));
+                if (i == 1)
+                    f.data.fill(0);
+                sent.append(f);
+                frames.append(QJsonObject{{"id", qint64(m.id)},
+                                          {"extended", m.extended},
+                                          {"data", QString::fromLatin1(f.data.toHex())}});
+            }
+        }
+        const QJsonObject request{{"path", path}, {"frames", frames}};
+        QByteArray output;
+        QVERIFY2(vtltest::runPython({kData + QStringLiteral("dbc_oracle.py")},
+                                    QJsonDocument(request).toJson(QJsonDocument::Compact), &output, &error),
+                 qPrintable(error));
+        const QJsonObject answer = QJsonDocument::fromJson(output).object();
+
+        const QJsonArray messages = answer.value("messages").toArray();
+        QCOMPARE(db->messages.size(), messages.size());
+        int signalCount = 0;
+        for (int i = 0; i < messages.size(); ++i) {
+            const CanMessageDef &m = db->messages.at(i);
+            const QJsonObject theirs = messages.at(i).toObject();
+            QCOMPARE(m.name, theirs.value("name").toString());
+            QCOMPARE(qint64(m.id), theirs.value("id").toInteger());
+            QCOMPARE(m.extended, theirs.value("extended").toBool());
+            QCOMPARE(m.length, theirs.value("size").toInt());
+            QCOMPARE(m.fd, theirs.value("fd").toBool());
+            QCOMPARE(m.j1939, theirs.value("j1939").toBool());
+            QCOMPARE(m.cycleMs, theirs.value("cycle").toInt());
+            const QJsonArray signalList = theirs.value("signals").toArray();
+            QCOMPARE(m.signals.size(), signalList.size());
+            for (int s = 0; s < signalList.size(); ++s) {
+                const CanSignalDef &ours = m.signals.at(s);
+                const QJsonObject sig = signalList.at(s).toObject();
+                QCOMPARE(ours.name, sig.value("name").toString());
+                if (ours.startValue && ours.valueType == CanValueType::Integer) {
+                    const double phys = *ours.startValue * ours.factor + ours.offset;
+                    QVERIFY2(std::fabs(phys - sig.value("start").toString().toDouble()) < 1e-6,
+                             qPrintable(ours.name));
+                }
+            }
+            signalCount += signalList.size();
+        }
+        QVERIFY(signalCount > 50);
+
+        const QJsonArray decoded = answer.value("decoded").toArray();
+        QCOMPARE(decoded.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i) {
+            const CanFrame &f = sent.at(i);
+            const QString name = set->messageName(CanId{f.id, f.extended});
+            const Message ours = set->decode(f);
+            const QJsonObject theirs = decoded.at(i).toObject();
+            QVERIFY(!theirs.isEmpty());
+            for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+                const QString qualified = name + QLatin1Char('.') + it.key();
+                QString why;
+                QVERIFY2(sameValue(ours.value(qualified), it.value().toArray(), &why),
+                         qPrintable(qualified + QStringLiteral(" of ") + QString::fromLatin1(f.data.toHex())
+                                    + QStringLiteral(": ") + why));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbcCanmatrix)
+#include "tst_dbccanmatrix.moc"

@@ -1,0 +1,305 @@
+#include "core/can/candatabase.h"
+#include "core/parsing/textcodec.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/files.h"
+
+using namespace vtl;
+
+namespace {
+
+QString typeMark(const CanSignalDef &s)
+{
+    switch (s.valueType) {
+    case CanValueType::Float: return QStringLiteral(":f");
+    case CanValueType::Double: return QStringLiteral(":d");
+    case CanValueType::Ascii: return QStringLiteral(":a");
+    case CanValueType::Integer: break;
+    }
+    return s.isSigned ? QStringLiteral("-") : QString();
+}
+
+// One line per database: "Name 0x064 8 [cyc=N] [fd] [j1939]: signals; ...", each signal
+// with its type, unit, value table and start value when it has them.
+QString dump(const CanDatabase &db)
+{
+    QStringList messages;
+    for (const CanMessageDef &m : db.messages) {
+        QString text = m.name + QLatin1Char(' ') + formatCanId(m.id, m.extended) + QLatin1Char(' ')
+                       + QString::number(m.length);
+        if (m.cycleMs)
+            text += QStringLiteral(" cyc=%1").arg(m.cycleMs);
+        if (m.fd)
+            text += QStringLiteral(" fd");
+        if (m.j1939)
+            text += QStringLiteral(" j1939");
+        text += QLatin1Char(':');
+        for (const CanSignalDef &s : m.signals) {
+            text += QLatin1Char(' ') + s.name + typeMark(s);
+            if (!s.unit.isEmpty())
+                text += QLatin1Char('"') + s.unit + QLatin1Char('"');
+            if (s.valueTable) {
+                QStringList entries;
+                for (auto it = s.valueTable->cbegin(); it != s.valueTable->cend(); ++it)
+                    entries.append(QString::number(it.key()) + QLatin1Char('=') + it.value());
+                text += QLatin1Char('{') + entries.join(QLatin1Char(',')) + QLatin1Char('}');
+            }
+            if (s.startValue)
+                text += QLatin1Char('=') + QString::number(*s.startValue);
+        }
+        messages.append(text);
+    }
+    return messages.join(QStringLiteral("; "));
+}
+
+QString skipped(int line, const QString &what)
+{
+    return QStringLiteral("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), what);
+}
+
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
+
+const char *const kVFrameFormatEnum =
+    "BA_DEF_ BO_ \"VFrameFormat\" ENUM \"StandardCAN\",\"ExtendedCAN\",\"reserved\",\"J1939PG\","
+    "\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\","
+    "\"reserved\",\"reserved\",\"reserved\",\"StandardCAN_FD\",\"ExtendedCAN_FD\";\n";
+
+} // namespace
+
+class TestDbcReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsFixtures_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QString>("messages");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArray plain = utf8("VERSION \"\"\nBO_ 100 Engine: 8 ECU\n"
+                                      " SG_ Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\" Dash\n");
+        const QString plainDump = QStringLiteral("Engine 0x064 8: Speed\"km/h\"");
+        QTest::newRow("utf-8") << plain << plainDump << QStringList();
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + plain << plainDump
+                                         << QStringList();
+
+        // Units, comments and value descriptions in GBK (written by Python's codec); the
+        // bytes are not valid UTF-8.
+        QTest::newRow("gbk file") << vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/gbk.dbc"))
+                                  << QStringLiteral("Pump 0x064 8: T\"摄氏度\" State{0=停止,1=运行,2=故障（需复位）}")
+                                  << QStringList();
+        const QByteArray mixed = utf8("BO_ 100 Pump: 8 N\n SG_ T : 0|8@1+ (1,0) [0|0] \"温度\xFF\" N\n");
+        QTest::newRow("one bad byte makes the whole file gbk")
+            << mixed
+            << QStringLiteral("Pump 0x064 8: T\"%1\"").arg(decodeGbk(QByteArray("\xE6\xB8\xA9\xE5\xBA\xA6\xFF")))
+            << QStringList();
+
+        QTest::newRow("bit 31 marks an extended id that may be long")
+            << utf8("BO_ 2147484159 Big: 100 N\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("Big 0x000001FF 100 j1939: A") << QStringList();
+        QTest::newRow("standard id above 0x7FF skips the message and its signals")
+            << utf8("BO_ 2048 M1: 8 N\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 1 M2: 8 N\n")
+            << QStringLiteral("M2 0x001 8:")
+            << QStringList{skipped(1, QStringLiteral("报文 M1 的 ID 无效或重复"))};
+        QTest::newRow("1786 bytes is malformed even when extended")
+            << utf8("BO_ 2147484159 Big: 1786 N\nBO_ 1 M2: 8 N\n") << QStringLiteral("M2 0x001 8:")
+            << QStringList{skipped(1, QStringLiteral("报文格式错误"))};
+        QTest::newRow("malformed message line")
+            << utf8("BO_ Big: 8 N\nBO_ 4294967296 Huge: 8 N\nBO_ 1 M2: 8 N\n")
+            << QStringLiteral("M2 0x001 8:")
+            << QStringList{skipped(1, QStringLiteral("报文格式错误")), skipped(2, QStringLiteral("报文格式错误"))};
+        QTest::newRow("independent signals pseudo-message")
+            << utf8("BO_ 3221225472 VECTOR__INDEPENDENT_SIG_MSG: 0 Vector__XXX\n"
+                    " SG_ Lost : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 1 M2: 8 N\n")
+            << QStringLiteral("M2 0x001 8:") << QStringList();
+        QTest::newRow("repeated written id")
+            << utf8("BO_ 5 A: 8 N\nBO_ 5 B: 8 N\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("A 0x005 8:") << QStringList{skipped(2, QStringLiteral("报文 B 的 ID 无效或重复"))};
+        QTest::newRow("written ids differing in bits 29 and 30 are two messages")
+            << utf8("BO_ 2147483653 A: 8 N\nBO_ 2684354565 B: 8 N\n")
+            << QStringLiteral("A 0x00000005 8:; B 0x00000005 8:")
+            << QStringList();
+        QTest::newRow("signals before any message are dropped")
+            << utf8(" SG_ X : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 1 M: 8 N\n") << QStringLiteral("M 0x001 8:")
+            << QStringList();
+        QTest::newRow("multiplexed signals: switch kept, one warning")
+            << utf8("BO_ 1 Mux: 8 N\n SG_ Sw M : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    " SG_ A m0 : 8|8@1+ (1,0) [0|0] \"\" N\n SG_ B m1 : 8|8@1+ (1,0) [0|0] \"\" N\n"
+                    " SG_ C m2M : 16|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("Mux 0x001 8: Sw")
+            << QStringList{skipped(3, QStringLiteral("报文 Mux 的多路复用信号不支持"))};
+        QTest::newRow("repeated signal name keeps the first")
+            << utf8("BO_ 1 M: 8 N\n SG_ A : 0|8@1- (1,0) [0|0] \"\" N\n SG_ A : 8|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("M 0x001 8: A-") << QStringList{skipped(3, QStringLiteral("报文 M 的信号 A 重复"))};
+        QTest::newRow("signal body that does not parse")
+            << utf8("BO_ 1 M: 8 N\n SG_ A : 0|8@2+ (1,0) [0|0] \"\" N\n SG_ F : 0|16@1f (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("M 0x001 8:")
+            << QStringList{skipped(2, QStringLiteral("信号格式错误")),
+                           skipped(3, QStringLiteral("信号 F 是 float，长度必须是 32 位"))};
+        QTest::newRow("comment with ';', escapes and line breaks")
+            << utf8("BO_ 1 M: 8 N\nCM_ BO_ 1 \"a; \\\"quoted; \\\" text\nsecond; line\nthird\";\n"
+                    "BO_ 1 Again: 8 N\n")
+            << QStringLiteral("M 0x001 8:") << QStringList{skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("symbol list after NS_ is not read as statements")
+            << utf8("NS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\n\tVAL_\nBS_:\nBU_: A B\nBO_ 1 M: 8 N\n")
+            << QStringLiteral("M 0x001 8:") << QStringList();
+
+        const QByteArray twelveBytes = utf8("BO_ 1 M: 12 N\n");
+        QTest::newRow("vframeformat enum from the file")
+            << QByteArray(kVFrameFormatEnum) + "BO_ 2147483649 M: 8 N\nBA_ \"VFrameFormat\" BO_ 2147483649 14;\n"
+            << QStringLiteral("M 0x00000001 8 fd:") << QStringList();
+        QTest::newRow("vframeformat code without a definition")
+            << utf8("BO_ 1 M: 8 N\nBA_ \"VFrameFormat\" BO_ 1 14;\n") << QStringLiteral("M 0x001 8 fd:")
+            << QStringList();
+        QTest::newRow("vframeformat code 3 through a reserved enum entry")
+            << utf8("BA_DEF_ BO_ \"VFrameFormat\" ENUM \"StandardCAN\",\"ExtendedCAN\",\"reserved\",\"reserved\";\n"
+                    "BO_ 2147483649 M: 8 N\nBA_ \"VFrameFormat\" BO_ 2147483649 3;\n")
+            << QStringLiteral("M 0x00000001 8 j1939:") << QStringList();
+        QTest::newRow("quoted vframeformat is taken literally")
+            << utf8("BO_ 1 M: 8 N\nBA_ \"VFrameFormat\" BO_ 1 \"StandardCAN_FD\";\n")
+            << QStringLiteral("M 0x001 8 fd:") << QStringList();
+        QTest::newRow("12 bytes without an own frame format is fd despite the default")
+            << QByteArray(kVFrameFormatEnum) + "BA_DEF_DEF_ \"VFrameFormat\" \"StandardCAN\";\n" + twelveBytes
+            << QStringLiteral("M 0x001 12 fd:") << QStringList();
+        QTest::newRow("12 bytes declared standard stays classic")
+            << QByteArray(kVFrameFormatEnum) + twelveBytes + "BA_ \"VFrameFormat\" BO_ 1 0;\n"
+            << QStringLiteral("M 0x001 12:") << QStringList();
+        QTest::newRow("100-byte extended message is j1939, or fd when declared")
+            << utf8("BO_ 2147483649 A: 100 N\nBO_ 2147483650 B: 100 N\n"
+                    "BA_ \"VFrameFormat\" BO_ 2147483650 \"ExtendedCAN_FD\";\n")
+            << QStringLiteral("A 0x00000001 100 j1939:; B 0x00000002 100 fd:") << QStringList();
+        QTest::newRow("network protocol type j1939")
+            << utf8("BA_DEF_ \"ProtocolType\" STRING ;\nBA_ \"ProtocolType\" \"J1939\";\n"
+                    "BO_ 2147483649 A: 8 N\nBO_ 2147483650 B: 8 N\nBO_ 3 C: 12 N\n"
+                    "BA_ \"ProtocolType\" BO_ 2147483650 \"\";\nBA_ \"VFrameFormat\" BO_ 3 14;\n")
+            << QStringLiteral("A 0x00000001 8 j1939:; B 0x00000002 8:; C 0x003 12 fd:") << QStringList();
+        QTest::newRow("protocol type default j1939")
+            << utf8("BA_DEF_ \"ProtocolType\" STRING ;\nBA_DEF_DEF_ \"ProtocolType\" \"j1939\";\nBO_ 1 A: 8 N\n")
+            << QStringLiteral("A 0x001 8 j1939:") << QStringList();
+        QTest::newRow("cycle times")
+            << utf8("BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\nBA_DEF_DEF_ \"GenMsgCycleTime\" 0.5;\n"
+                    "BO_ 1 A: 8 N\nBO_ 2 B: 8 N\nBO_ 3 C: 8 N\nBO_ 4 D: 8 N\nBO_ 5 E: 8 N\n"
+                    "BA_ \"GenMsgCycleTime\" BO_ 1 100.9;\nBA_ \"GenMsgCycleTime\" BO_ 2 -20;\n"
+                    "BA_ \"GenMsgCycleTime\" BO_ 4 \"x\";\nBA_ \"GenMsgCycleTime\" BO_ 5 3000000000;\n")
+            << QStringLiteral("A 0x001 8 cyc=100:; B 0x002 8:; C 0x003 8:; D 0x004 8:; E 0x005 8:")
+            << QStringList();
+        QTest::newRow("value descriptions")
+            << utf8("BO_ 100 M: 8 N\n SG_ Gear : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    " SG_ Bad : 8|8@1+ (1,0) [0|0] \"\" N\n SG_ Wide : 16|8@1- (1,0) [0|0] \"\" N\n"
+                    "VAL_ 100 Gear 0 \"P\" 1 \"R\" 2 \"N\" 3 \"D\" ;\nVAL_ 100 Bad 1.5 \"x\" ;\n"
+                    "VAL_ 100 Wide -1 \"minus\" 18446744073709551615 \"all\" 2 unquoted ;\n"
+                    "VAL_ Env 1 \"ignored\" ;\n")
+            << QStringLiteral("M 0x064 8: Gear{0=P,1=R,2=N,3=D} Bad{} Wide-{-1=all}") << QStringList();
+        QTest::newRow("signal value types")
+            << utf8("BO_ 100 M: 8 N\n SG_ Temp : 0|16@1+ (1,0) [0|0] \"\" N\n"
+                    " SG_ F : 0|32@1- (1,0) [0|0] \"\" N\n SG_ D : 0|64@1+ (1,0) [0|0] \"\" N\n"
+                    "SIG_VALTYPE_ 100 Temp : 1;\nSIG_VALTYPE_ 100 F : 1;\nSIG_VALTYPE_ 100 D : 2;\n")
+            << QStringLiteral("M 0x064 8: Temp F:f D:d")
+            << QStringList{QStringLiteral("信号 Temp 是 float，长度必须是 32 位")};
+        QTest::newRow("sig type 8 makes ascii; an unaligned one is removed")
+            << utf8("BA_DEF_ SG_ \"SigType\" ENUM \"Default\",\"Range\";\nBO_ 100 M: 8 N\n"
+                    " SG_ Vin : 0|32@1- (1,0) [0|0] \"\" N\n SG_ Odd : 3|16@1+ (1,0) [0|0] \"\" N\n"
+                    "BA_ \"SigType\" SG_ 100 Vin 8;\nBA_ \"SigType\" SG_ 100 Odd 8;\n"
+                    "VAL_ 100 Vin 1 \"one\" ;\n")
+            << QStringLiteral("M 0x064 8: Vin:a")
+            << QStringList{QStringLiteral("ASCII 信号 Odd 需要字节对齐，长度为 1–255 字节")};
+        QTest::newRow("start values from the default and the signal")
+            << utf8("BA_DEF_ SG_ \"GenSigStartValue\" FLOAT 0 100;\nBA_DEF_DEF_ \"GenSigStartValue\" 2;\n"
+                    "BO_ 100 M: 8 N\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" N\n SG_ B : 8|8@1+ (1,0) [0|0] \"\" N\n"
+                    "BA_ \"GenSigStartValue\" SG_ 100 B 3.6;\n")
+            << QStringLiteral("M 0x064 8: A=2 B=3.6") << QStringList();
+    }
+
+    void readsFixtures()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QString, messages);
+        QFETCH(QStringList, warnings);
+        QString error;
+        const std::optional<CanDatabase> db = parseDbc(dbc, &error);
+        QVERIFY2(db, qPrintable(error));
+        QCOMPARE(dump(*db), messages);
+        QCOMPARE(db->warnings, warnings);
+    }
+
+    void failsWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("standard message over 64 bytes")
+            << utf8("BO_ 1 Fine: 8 N\nBO_ 511 Big: 100 N\n")
+            << QStringLiteral("DBC 报文 Big 超过 64 字节，必须使用 29 位扩展帧 ID");
+        QTest::newRow("no messages")
+            << utf8("VERSION \"1.0\"\n\nNS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\nBS_:\n\nBU_: Node1 Node2\n")
+            << QStringLiteral("DBC 文件中没有报文");
+        QTest::newRow("only skipped messages") << utf8("BO_ 4000 M: 8 N\n") << QStringLiteral("DBC 文件中没有报文");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("DBC 文件中没有报文");
+    }
+
+    void failsWholeFile()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QString, error);
+        QString message;
+        QVERIFY(!parseDbc(dbc, &message));
+        QCOMPARE(message, error);
+        QVERIFY(!parseDbc(dbc, nullptr));
+    }
+
+    void findsMessagesByIdAndName()
+    {
+        const std::optional<CanDatabase> db = parseDbc(
+            "BO_ 2566869241 Req: 8 N\nBO_ 2147483653 A: 8 N\nBO_ 2684354565 B: 8 N\nBO_ 5 S: 8 N\n");
+        QVERIFY(db);
+        QCOMPARE(db->messageByName(QStringLiteral("Req"))->id, 0x18FF50F9u);
+        QVERIFY(!db->messageByName(QStringLiteral("req")));
+        // A later message of the same key wins.
+        QCOMPARE(db->messageByExactId(CanId{5, true})->name, QStringLiteral("B"));
+        QCOMPARE(db->messageByExactId(CanId{5, false})->name, QStringLiteral("S"));
+        // Another priority finds the message through the J1939 index, an exact look-up does not.
+        QVERIFY(!db->messageByExactId(CanId{0x0CFF50F9, true}));
+        QCOMPARE(db->messageById(CanId{0x0CFF50F9, true})->name, QStringLiteral("Req"));
+        QVERIFY(!db->messageById(CanId{0x0CFF50F9, false}));
+    }
+
+    void survivesCutAndDamagedFiles()
+    {
+        // Every cut of a real file, and the same bytes with random damage: a database or a
+        // message, never a crash (the sanitizer build runs this too).
+        const QByteArray whole = vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/random_1.dbc"));
+        QVERIFY(!whole.isEmpty());
+        QRandomGenerator rng(5);
+        for (qsizetype cut = 0; cut < whole.size(); cut += 37) {
+            QByteArray bytes = whole.left(cut);
+            for (int i = 0; i < 4 && !bytes.isEmpty(); ++i)
+                bytes[rng.bounded(int(bytes.size()))] = char(rng.bounded(256));
+            QString error;
+            const std::optional<CanDatabase> db = parseDbc(bytes, &error);
+            QVERIFY(db || !error.isEmpty());
+        }
+    }
+
+    void readsFilesAndReportsMissingOnes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bus.dbc"));
+        QVERIFY(vtltest::writeBytes(path, "BO_ 1 M: 8 N\r\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" N\r\n"));
+        QString error;
+        const std::optional<CanDatabase> db = readDbcFile(path, &error);
+        QVERIFY2(db, qPrintable(error));
+        QCOMPARE(db->messages.value(0).signals.size(), 1);
+        const QString missing = dir.filePath(QStringLiteral("none.dbc"));
+        QVERIFY(!readDbcFile(missing, &error));
+        QCOMPARE(error, QStringLiteral("无法读取 DBC 文件: %1").arg(missing));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbcReader)
+#include "tst_dbcreader.moc"

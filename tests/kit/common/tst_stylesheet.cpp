@@ -1,0 +1,344 @@
+#include "kit/common/sableconfig.h"
+#include "kit/common/stylesheet.h"
+#include "kit/common/themecolor.h"
+#include "kit/common/thememanager.h"
+#include "kit/kittest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace SableQt;
+
+namespace {
+
+// Counts how often widgets are polished, to see repolishes.
+class CountingStyle : public QProxyStyle
+{
+public:
+    int polishes = 0;
+    void polish(QWidget *widget) override
+    {
+        ++polishes;
+        QProxyStyle::polish(widget);
+    }
+    using QProxyStyle::polish;
+};
+
+QString readResource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const QRegularExpression kLeftoverVariable(QStringLiteral("--(ThemeColor|FontFamilies)"));
+
+} // namespace
+
+class TestStyleSheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { kittest::isolateDesktopSettings(); }
+
+    void init()
+    {
+        ThemeManager::instance()->setTheme(Theme::Light);
+        ThemeManager::instance()->setAccentColor(QColor("#009faa"));
+    }
+
+    void everySheetExistsInBothThemes()
+    {
+        const QStringList same{"sable_window", "navigation_interface", "card_widget", "flip_view",
+                               "icon_widget",  "pips_pager",           "tab_view"};
+        for (int id = 0; id < SableStyleSheetCount; ++id) {
+            const QString name = styleSheetName(SableStyleSheet(id));
+            const QString light = readResource(QStringLiteral(":/qsablewidgets/qss/light/%1.qss").arg(name));
+            const QString dark = readResource(QStringLiteral(":/qsablewidgets/qss/dark/%1.qss").arg(name));
+            QVERIFY2(!light.isEmpty() && !dark.isEmpty(), qPrintable(name));
+            QCOMPARE(loadStyleSheet(SableStyleSheet(id), Theme::Light), light);
+            QCOMPARE(loadStyleSheet(SableStyleSheet(id), Theme::Dark), dark);
+            if (same.contains(name))
+                QVERIFY2(light == dark, qPrintable(name));
+        }
+        QCOMPARE(QDir(":/qsablewidgets/qss/light").entryList(QDir::Files).size(), SableStyleSheetCount);
+        QCOMPARE(QDir(":/qsablewidgets/qss/dark").entryList(QDir::Files).size(), SableStyleSheetCount);
+        QCOMPARE(styleSheetName(SableStyleSheet(39)), QStringLiteral("global"));
+        QCOMPARE(styleSheetName(SableStyleSheet(-1)), QStringLiteral("global"));
+        QCOMPARE(styleSheetName(SableStyleSheet::ExpandSettingCard), QStringLiteral("expand_setting_card"));
+    }
+
+    void everySheetParsesAfterSubstitution()
+    {
+        // Qt reports unparsable sheets as warnings: none may appear.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        QWidget holder;
+        for (int id = 0; id < SableStyleSheetCount; ++id) {
+            for (Theme theme : {Theme::Light, Theme::Dark}) {
+                const QString text = substituteStyleVariables(loadStyleSheet(SableStyleSheet(id), theme), theme);
+                QVERIFY(!text.contains(kLeftoverVariable));
+                holder.setStyleSheet(text);
+                holder.ensurePolished();
+            }
+        }
+    }
+
+    void mapsStyleClassesToSheets_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<SableStyleSheet>("sheet");
+        QTest::newRow("push button") << "PushButton" << SableStyleSheet::Button;
+        QTest::newRow("tag") << "Tag" << SableStyleSheet::Button;
+        QTest::newRow("radio button") << "RadioButton" << SableStyleSheet::Button;
+        QTest::newRow("avatar") << "AvatarWidget" << SableStyleSheet::Label;
+        QTest::newRow("text browser") << "TextBrowser" << SableStyleSheet::LineEdit;
+        QTest::newRow("completer menu") << "AcrylicCompleterMenu" << SableStyleSheet::Menu;
+        QTest::newRow("compact date time") << "CompactDateTimeEdit" << SableStyleSheet::SpinBox;
+        QTest::newRow("breadcrumb") << "BreadcrumbBar" << SableStyleSheet::Pivot;
+        QTest::newRow("title bar") << "SableTitleBar" << SableStyleSheet::SableWindow;
+        QTest::newRow("cycle list") << "CycleListWidget" << SableStyleSheet::TimePicker;
+        QTest::newRow("icon widget") << "IconWidget" << SableStyleSheet::IconWidget;
+        QTest::newRow("custom colour card") << "CustomColorSettingCard" << SableStyleSheet::ExpandSettingCard;
+        QTest::newRow("unknown") << "NoSuchWidget" << SableStyleSheet::Global;
+        QTest::newRow("case matters") << "pushbutton" << SableStyleSheet::Global;
+        QTest::newRow("slider has no class") << "Slider" << SableStyleSheet::Global;
+    }
+
+    void mapsStyleClassesToSheets()
+    {
+        QFETCH(QString, className);
+        QFETCH(SableStyleSheet, sheet);
+        QCOMPARE(styleSheetForClass(className), sheet);
+    }
+
+    void styleClassAppliesTheSubstitutedSheet()
+    {
+        ThemeManager::instance()->setAccentColor(QColor("#3366cc"));
+        QPushButton button;
+        applyStyleClass(&button, QStringLiteral("PushButton"));
+        button.show();
+        QCOMPARE(button.property("sqw").toString(), QStringLiteral("PushButton"));
+        QCOMPARE(button.property("sqw-style-source").toInt(), 1);
+        QCOMPARE(button.property("sqwTheme").toString(), QStringLiteral("light"));
+
+        const QString text = button.styleSheet();
+        QVERIFY(!text.contains(kLeftoverVariable));
+        QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light).name()));
+        QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Light1, Theme::Light).name()));
+        QStringList quoted;
+        for (const QString &family : resolveFontFamilies(SableConfig::instance()->fontFamilies()))
+            quoted << '"' + family + '"';
+        QVERIFY(text.contains(quoted.join(", ")));
+        QCOMPARE(button.property("sqw-applied-qss").toString(), text);
+
+        // The accent follows into the sheet.
+        ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
+        QVERIFY(button.styleSheet().contains(colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
+    }
+
+    void unknownClassFallsBackToTheGlobalSheet()
+    {
+        QLabel label;
+        applyStyleClass(&label, QStringLiteral("NoSuchWidget"));
+        QCOMPARE(label.property("sqw-style-source").toInt(), 0);
+        QCOMPARE(label.styleSheet(), substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
+        QVERIFY(label.styleSheet().contains("color: #1f1f1f"));
+        applyStyleClass(&label, QStringLiteral("BodyLabel"));
+        QCOMPARE(label.property("sqw-style-source").toInt(), int(SableStyleSheet::Label));
+    }
+
+    void registersOnceAndForgetsDestroyedWidgets()
+    {
+        StyleSheetManager *manager = StyleSheetManager::instance();
+        const int before = manager->widgetCount();
+        auto *widget = new QWidget;
+        setStyleSheet(widget, SableStyleSheet::Label);
+        setStyleSheet(widget, SableStyleSheet::Button);
+        applyGlobalStyleSheet(widget, Theme::Dark);
+        QVERIFY(manager->contains(widget));
+        QCOMPARE(manager->widgetCount(), before + 1);
+        QCOMPARE(widget->property("sqwTheme").toString(), QStringLiteral("dark"));
+        delete widget;
+        QVERIFY(!manager->contains(widget));
+        QCOMPARE(manager->widgetCount(), before);
+    }
+
+    void customSheetsFollowTheTheme()
+    {
+        QWidget widget;
+        setCustomStyleSheet(&widget, "QWidget { background: #010101; }", "QWidget { background: --ThemeColorPrimary; }");
+        QVERIFY(StyleSheetManager::instance()->contains(&widget));
+        QVERIFY(widget.styleSheet().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
+        QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #010101; }"));
+
+        // A new dark text while light: the composed text does not change.
+        const QString before = widget.styleSheet();
+        setCustomStyleSheet(&widget, "QWidget { background: #010101; }", "QWidget { background: #020202; }");
+        QCOMPARE(widget.styleSheet(), before);
+
+        widget.show();
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #020202; }"));
+    }
+
+    void sameCustomTextsChangeNothing()
+    {
+        QWidget widget;
+        setCustomStyleSheet(&widget, "QWidget { color: red; }", "QWidget { color: blue; }");
+        widget.setStyleSheet(QStringLiteral("QWidget { color: green; }"));
+        setCustomStyleSheet(&widget, "QWidget { color: red; }", "QWidget { color: blue; }");
+        QCOMPARE(widget.styleSheet(), QStringLiteral("QWidget { color: green; }"));
+    }
+
+    void lazyUpdateMarksHiddenWidgetsAndAppliesOnShow()
+    {
+        QPushButton hidden;
+        applyStyleClass(&hidden, QStringLiteral("PushButton"));
+        const QString light = hidden.styleSheet();
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(hidden.styleSheet(), light);
+        QCOMPARE(hidden.property("sqw-dirty-qss").toBool(), true);
+        QCOMPARE(hidden.property("sqwTheme").toString(), QStringLiteral("light"));
+
+        // A page about to be pictured brings its descendants up to date.
+        QWidget page;
+        auto *child = new QPushButton(&page);
+        applyStyleClass(child, QStringLiteral("PushButton"));
+        ThemeManager::instance()->setTheme(Theme::Light);
+        QVERIFY(child->property("sqw-dirty-qss").toBool());
+        StyleSheetManager::instance()->applyIfDirty(&page);
+        QVERIFY(!child->property("sqw-dirty-qss").toBool());
+        QCOMPARE(child->styleSheet(), light);
+
+        // A non-lazy pass styles hidden widgets at once.
+        updateStyleSheets(Theme::Dark, false);
+        QVERIFY(!hidden.property("sqw-dirty-qss").toBool());
+        QCOMPARE(hidden.property("sqwTheme").toString(), QStringLiteral("dark"));
+        QVERIFY(hidden.styleSheet() != light);
+    }
+
+    void paintOfADirtyWidgetQueuesItsUpdate()
+    {
+        QPushButton button;
+        applyStyleClass(&button, QStringLiteral("PushButton"));
+        button.show();
+        button.setProperty("sqw-dirty-qss", true);
+        button.repaint();
+        QVERIFY(button.property("sqw-dirty-qss").toBool()); // queued, not at once
+        QTRY_VERIFY(!button.property("sqw-dirty-qss").toBool());
+    }
+
+    void selectorPropertiesRepolishButOwnPropertiesDoNot()
+    {
+        CountingStyle style; // a widget does not own the style set on it: it must outlive the label
+        QLabel label;
+        label.setStyle(&style);
+        applyStyleClass(&label, QStringLiteral("BodyLabel"));
+        const int base = style.polishes;
+        label.setProperty("sqw-custom", 1);
+        label.setProperty("_q_internal", 1);
+        QCOMPARE(style.polishes, base);
+        label.setProperty("isError", true);
+        QVERIFY(style.polishes > base);
+    }
+
+    void themeColourFollowsTheTheme()
+    {
+        const QColor accent = QColor::fromHsvF(0.5f, 0.8f, 0.6f, 0.5f);
+        ThemeManager::instance()->setAccentColor(accent);
+        QColor light = themeColor();
+        QCOMPARE(light.alphaF(), 1.0f);
+        QCOMPARE(light.rgb(), accent.rgb());
+
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        const QColor dark = themeColor();
+        QCOMPARE(dark.alphaF(), 1.0f);
+        QCOMPARE(dark.hsvHueF(), accent.hsvHueF());
+        QVERIFY(qAbs(dark.hsvSaturationF() - 0.8f * 0.84f) < 0.01f);
+        QCOMPARE(dark.valueF(), 1.0f);
+    }
+
+    void shadesPerTheme_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<ThemeColorShade>("shade");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<float>("saturation");
+        QTest::addColumn<float>("value");
+        const QColor c = QColor::fromHsvF(0.3f, 0.5f, 0.8f);
+        const QColor full = QColor::fromHsvF(0.3f, 1.0f, 0.8f);
+        QTest::newRow("light primary") << c << ThemeColorShade::Primary << Theme::Light << 0.5f << 0.8f;
+        QTest::newRow("light dark1") << c << ThemeColorShade::Dark1 << Theme::Light << 0.5f << 0.6f;
+        QTest::newRow("light dark2 clamps") << full << ThemeColorShade::Dark2 << Theme::Light << 1.0f << 0.4f;
+        QTest::newRow("light dark3") << c << ThemeColorShade::Dark3 << Theme::Light << 0.55f << 0.32f;
+        QTest::newRow("light light1 clamps") << QColor::fromHsvF(0.3f, 0.5f, 1.0f) << ThemeColorShade::Light1
+                                             << Theme::Light << 0.5f << 1.0f;
+        QTest::newRow("light light3") << c << ThemeColorShade::Light3 << Theme::Light << 0.325f << 0.84f;
+        QTest::newRow("dark primary") << c << ThemeColorShade::Primary << Theme::Dark << 0.42f << 1.0f;
+        QTest::newRow("dark dark1") << c << ThemeColorShade::Dark1 << Theme::Dark << 0.42f << 0.9f;
+        QTest::newRow("dark dark2") << c << ThemeColorShade::Dark2 << Theme::Dark << 0.41034f << 0.82f;
+        QTest::newRow("dark light2") << c << ThemeColorShade::Light2 << Theme::Dark << 0.3276f << 1.0f;
+        QTest::newRow("unknown shade is primary") << c << ThemeColorShade(9) << Theme::Dark << 0.42f << 1.0f;
+    }
+
+    void shadesPerTheme()
+    {
+        QFETCH(QColor, color);
+        QFETCH(ThemeColorShade, shade);
+        QFETCH(Theme, theme);
+        QFETCH(float, saturation);
+        QFETCH(float, value);
+        const QColor result = colorShade(color, shade, theme);
+        QVERIFY2(qAbs(result.hsvSaturationF() - saturation) < 0.005f, qPrintable(QString::number(result.hsvSaturationF())));
+        QVERIFY2(qAbs(result.valueF() - value) < 0.005f, qPrintable(QString::number(result.valueF())));
+        QCOMPARE(result.alphaF(), 1.0f);
+        QVERIFY(!colorShade(QColor(), shade, theme).isValid());
+    }
+
+    void systemColoursFollowTheEffectiveTheme_data()
+    {
+        QTest::addColumn<SystemColor>("kind");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        QTest::newRow("success") << SystemColor::Success << "#0f7b0f" << "#6ccb5f";
+        QTest::newRow("caution") << SystemColor::Caution << "#9d5d00" << "#fce100";
+        QTest::newRow("critical") << SystemColor::Critical << "#c42b1c" << "#ff99a4";
+        QTest::newRow("success background") << SystemColor::SuccessBackground << "#dff6dd" << "#393d1b";
+        QTest::newRow("caution background") << SystemColor::CautionBackground << "#fff4ce" << "#433519";
+        QTest::newRow("critical background") << SystemColor::CriticalBackground << "#fde7e9" << "#442726";
+    }
+
+    void systemColoursFollowTheEffectiveTheme()
+    {
+        QFETCH(SystemColor, kind);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        QCOMPARE(systemColor(kind).name(), light);
+        QCOMPARE(systemColor(kind, Theme::Dark).name(), dark);
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(systemColor(kind).name(), dark);
+        QVERIFY(!systemColor(SystemColor(6)).isValid());
+    }
+
+    void smallColourFunctions()
+    {
+        QCOMPARE(shiftColor(QColor::fromHsv(100, 50, 10), -28, 0).value(), 0);
+        QCOMPARE(shiftColor(QColor::fromHsv(100, 250, 250, 77), 16, 20), QColor::fromHsv(100, 255, 255, 77));
+        QVERIFY(!shiftColor(QColor(), 5, 5).isValid());
+        QCOMPARE(validColor(QColor(), Qt::red), QColor(Qt::red));
+        QCOMPARE(validColor(Qt::blue, Qt::red), QColor(Qt::blue));
+        QCOMPARE(colorOrThemeColor(QColor()), themeColor());
+        QCOMPARE(pickThemeColor(Qt::red, Qt::blue), QColor(Qt::red));
+        QCOMPARE(pickThemeColor(QColor(), Qt::blue), themeColor());
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QCOMPARE(pickThemeColor(Qt::red, Qt::blue), QColor(Qt::blue));
+    }
+};
+
+QTEST_MAIN(TestStyleSheet)
+#include "tst_stylesheet.moc"

@@ -1,0 +1,186 @@
+// The kit gallery: every kit widget built so far, in the light or the dark theme, for looking at.
+//   kit_gallery [--theme light|dark] [--screenshot file.png]
+// With --screenshot the window is saved once it is painted and the program ends.
+#include "kit/common/sableconfig.h"
+#include "kit/common/sableicon.h"
+#include "kit/common/stylesheet.h"
+#include "kit/common/themecolor.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/clickablewindow.h"
+#include "kit/components/iconwidget.h"
+#include "kit/components/separator.h"
+#include "kit/components/splashscreen.h"
+#include "kit/components/vboxlayout.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+
+using namespace SableQt;
+
+namespace {
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(getFont(16, 700));
+    return label;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(getFont(11));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// One swatch per accent shade and status colour, to see the colour functions at work.
+class Swatches : public QWidget
+{
+public:
+    explicit Swatches(QWidget *parent) : QWidget(parent) { setFixedHeight(56); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(getFont(10));
+        QList<QPair<QString, QColor>> colours;
+        const QColor accent = ThemeManager::instance()->accentColor();
+        const char *shades[] = {"Primary", "Dark1", "Dark2", "Dark3", "Light1", "Light2", "Light3"};
+        for (int i = 0; i < 7; ++i)
+            colours.append({QLatin1String(shades[i]), colorShade(accent, ThemeColorShade(i))});
+        const char *status[] = {"Success", "Caution", "Critical", "Success bg", "Caution bg", "Critical bg"};
+        for (int i = 0; i < 6; ++i)
+            colours.append({QLatin1String(status[i]), systemColor(SystemColor(i))});
+        int x = 0;
+        for (const auto &entry : colours) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(entry.second);
+            painter.drawRoundedRect(QRectF(x + 0.5, 0.5, 56, 32), 4, 4);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(QRect(x, 34, 58, 20), Qt::AlignCenter, entry.first);
+            x += 62;
+        }
+    }
+};
+
+QWidget *iconGrid(QWidget *parent)
+{
+    auto *grid = new QWidget(parent);
+    auto *layout = new QGridLayout(grid);
+    layout->setSpacing(2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const int columns = 25;
+    for (int id = 0; id < SableIconCount; ++id) {
+        auto *cell = new QWidget(grid);
+        auto *cellLayout = new QVBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 2, 0, 2);
+        cellLayout->setSpacing(1);
+        auto *icon = new IconWidget(SableIcon(id), cell);
+        icon->setFixedSize(20, 20);
+        icon->setIconSize(QSize(20, 20));
+        cellLayout->addWidget(icon, 0, Qt::AlignHCenter);
+        auto *label = caption(QString::number(id), cell);
+        label->setToolTip(sableIconKey(SableIcon(id)));
+        cellLayout->addWidget(label);
+        cell->setFixedWidth(52);
+        layout->addWidget(cell, id / columns, id % columns);
+    }
+    return grid;
+}
+
+QWidget *buildGallery()
+{
+    auto *page = new QWidget;
+    ThemeManager::instance()->applyTo(page);
+    auto *layout = new VBoxLayout(page);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(10);
+
+    layout->addWidgets({heading(QStringLiteral("SableQt 组件示例 · Kit gallery (%1)")
+                                    .arg(themeModeName(ThemeManager::instance()->effectiveTheme())),
+                                page)});
+    layout->addWidgets({heading(QStringLiteral("Theme colours"), page), new Swatches(page), new HorizontalSeparator(page)});
+
+    layout->addWidgets({heading(QStringLiteral("Icons (175, themed, 20 px)"), page), iconGrid(page)});
+
+    auto *tinted = new QWidget(page);
+    auto *tintedLayout = new QHBoxLayout(tinted);
+    tintedLayout->setContentsMargins(0, 0, 0, 0);
+    const QColor tints[] = {themeColor(), systemColor(SystemColor::Success), systemColor(SystemColor::Caution),
+                            systemColor(SystemColor::Critical), QColor(128, 128, 128, 128)};
+    const SableIcon tintedIcons[] = {SableIcon::Heart, SableIcon::Accept, SableIcon::Info, SableIcon::Cancel,
+                                     SableIcon::Setting};
+    for (int i = 0; i < 5; ++i) {
+        auto *icon = new IconWidget(sableIconToColoredIcon(tintedIcons[i], tints[i]), tinted);
+        icon->setFixedSize(32, 32);
+        tintedLayout->addWidget(icon);
+    }
+    tintedLayout->addWidget(new VerticalSeparator(tinted));
+    auto *big = new IconWidget(SableIcon::Robot, tinted);
+    big->setFixedSize(48, 48);
+    tintedLayout->addWidget(big);
+    tintedLayout->addWidget(caption(QStringLiteral("tinted · 32 px · 48 px"), tinted));
+    tintedLayout->addStretch(1);
+    layout->addWidgets({heading(QStringLiteral("Tinted icons, separators"), page), tinted, new HorizontalSeparator(page)});
+
+    auto *tiles = new QWidget(page);
+    auto *tilesLayout = new QHBoxLayout(tiles);
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tile = new ClickableWindow(tiles);
+    tile->setWindowFlags(Qt::Widget);
+    auto *addCard = new AddFolderCard(tiles);
+    addCard->setWindowFlags(Qt::Widget);
+    tilesLayout->addWidget(tile);
+    tilesLayout->addWidget(addCard);
+
+    auto *splash = new SplashScreen(sableIconToIcon(SableIcon::Application), tiles);
+    splash->setFixedSize(260, 120);
+    splash->setIconSize(QSize(48, 48));
+    tilesLayout->addWidget(splash);
+    tilesLayout->addWidget(caption(QStringLiteral("ClickableWindow · AddFolderCard · SplashScreen"), tiles));
+    tilesLayout->addStretch(1);
+    layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+
+    QWidget *page = buildGallery();
+    page->setWindowTitle(QStringLiteral("SableQt gallery"));
+    page->resize(1400, 880);
+    page->show();
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(500, page, [page, shot] {
+            const bool saved = page->grab().save(shot);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    const int code = app.exec();
+    delete page;
+    return code;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Helpers of the kit tests: a private desktop settings folder and the colour of a theme.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+namespace kittest {
+
+// Points the desktop's colour-scheme settings (XDG_CONFIG_HOME) at an empty private folder,
+// so the machine's own settings never decide a test. Call before the theme manager is built.
+inline QString isolateDesktopSettings()
+{
+    static QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    return dir.path();
+}
+
+// Writes (or with an empty value removes) the GTK "prefer dark" setting in that folder.
+inline void setDesktopPrefersDark(const QString &configHome, const char *value)
+{
+    const QString file = configHome + QStringLiteral("/gtk-3.0/settings.ini");
+    if (!value) {
+        QFile::remove(file);
+        return;
+    }
+    QDir().mkpath(configHome + QStringLiteral("/gtk-3.0"));
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        f.write(QByteArray("[Settings]\ngtk-application-prefer-dark-theme=") + value + "\n");
+}
+
+} // namespace kittest

@@ -1,0 +1,296 @@
+#include "runtime/alarmhistory.h"
+#include "runtime/projectdata.h"
+
+#include "common/jsonfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vtl;
+
+namespace {
+
+QJsonObject entry(const QString &id, const QString &time)
+{
+    QJsonObject o;
+    if (!id.isEmpty())
+        o.insert(QLatin1String("entryId"), id);
+    o.insert(QLatin1String("time"), time);
+    return o;
+}
+
+QJsonArray parse(const char *json)
+{
+    return vtltest::quoted(json).toArray();
+}
+
+QStringList ids(const QJsonArray &entries)
+{
+    QStringList out;
+    for (const QJsonValue &v : entries)
+        out.append(v[QLatin1String("entryId")].toString());
+    return out;
+}
+
+QJsonArray fileEntries(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonArray();
+    const QJsonDocument d = QJsonDocument::fromJson(f.readAll());
+    return d.isArray() ? d.array() : QJsonArray{QStringLiteral("not an array")};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestAlarmHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void merges_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("by time, both lists") << QByteArray("[{'entryId':'b','time':'2026-01-01T00:00:02.000Z'}]")
+                                             << QByteArray("[{'entryId':'a','time':'2026-01-01T00:00:01.000Z'}]")
+                                             << QStringList{"a", "b"};
+        QTest::newRow("duplicates once") << QByteArray("[{'entryId':'a','time':'2026-01-01T00:00:01.000Z'}]")
+                                         << QByteArray("[{'entryId':'a','time':'2026-01-01T00:00:01.000Z'}]")
+                                         << QStringList{"a"};
+        QTest::newRow("no id is never a duplicate")
+            << QByteArray("[{'time':'2026-01-01T00:00:01.000Z'}]") << QByteArray("[{'time':'2026-01-01T00:00:01.000Z'}]")
+            << QStringList{"", ""};
+        QTest::newRow("bad times first, stable")
+            << QByteArray("[{'entryId':'t','time':'2026-01-01T00:00:01.000Z'},{'entryId':'x','time':'soon'}]")
+            << QByteArray("[{'entryId':'y'},{'entryId':'u','time':'2026-01-01T00:00:01.000Z'}]")
+            << QStringList{"x", "y", "t", "u"};
+    }
+
+    void merges()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, order);
+        QCOMPARE(ids(mergeAlarmHistory(parse(first.constData()), parse(second.constData()))), order);
+    }
+
+    void keepsTheNewest2000()
+    {
+        QJsonArray a, b;
+        const QDateTime base = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        for (int i = 0; i < 1500; ++i) {
+            a.append(entry(QStringLiteral("a%1").arg(i), base.addMSecs(2 * i).toString(Qt::ISODateWithMs)));
+            b.append(entry(QStringLiteral("b%1").arg(i), base.addMSecs(2 * i + 1).toString(Qt::ISODateWithMs)));
+        }
+        const QJsonArray merged = mergeAlarmHistory(a, b);
+        QCOMPARE(merged.size(), 2000);
+        QCOMPARE(merged.first()[QLatin1String("entryId")].toString(), QStringLiteral("a500"));
+        QCOMPARE(merged.last()[QLatin1String("entryId")].toString(), QStringLiteral("b1499"));
+    }
+
+    void readsFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-": no file
+        QTest::addColumn<int>("count");
+        QTest::newRow("missing") << QByteArray("-") << 0;
+        QTest::newRow("empty") << QByteArray("") << 0;
+        QTest::newRow("blank") << QByteArray(" \n") << 0;
+        QTest::newRow("array") << QByteArray("[{\"entryId\":\"a\"},1]") << 2;
+    }
+
+    void readsFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.json"));
+        if (content != "-")
+            writeFile(path, content);
+        QString error;
+        QCOMPARE(readAlarmHistory(path, &error).size(), count);
+        QCOMPARE(error, QString());
+    }
+
+    void savesTheUnionUnderTheLock()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sub/h.json"));
+        writeFile(path, "[{\"entryId\":\"old\",\"time\":\"2026-01-01T00:00:00.000Z\"}]");
+        QJsonArray merged;
+        QString error;
+        QVERIFY(writeAlarmHistory(path, parse("[{'entryId':'new','time':'2026-01-01T00:00:01.000Z'}]"), 0, &merged,
+                                  &error));
+        QCOMPARE(ids(merged), (QStringList{"old", "new"}));
+        QCOMPARE(ids(fileEntries(path)), (QStringList{"old", "new"}));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        QVERIFY(!writeAlarmHistory(path, parse("[{'entryId':'x','time':'2026-01-01T00:00:02.000Z'}]"), 0, &merged,
+                                   &error));
+        QCOMPARE(error, QString()); // another holder: retried silently
+    }
+
+    // A file that is not a history is moved aside, kept, and a new history begins.
+    void damagedFileIsSetAsideOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.json"));
+        writeFile(path, "{\"not\":\"a list\"}");
+        AlarmHistoryWriter writer;
+        QSignalSpy ready(&writer, &AlarmHistoryWriter::ready);
+        QSignalSpy failed(&writer, &AlarmHistoryWriter::failed);
+        writer.read(path);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed[0][1].toString().startsWith(QStringLiteral("报警历史文件格式无效，原文件已另存为 ")));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready[0][1].toJsonArray().size(), 0);
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("h.json.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(dir.filePath(aside[0]));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"not\":\"a list\"}"));
+
+        writer.append(path, entry(QStringLiteral("n"), QStringLiteral("2026-01-01T00:00:00.000Z")));
+        writer.flush(0);
+        QCOMPARE(ids(fileEntries(path)), QStringList{"n"});
+        QCOMPARE(failed.size(), 1);
+    }
+
+    void saveFailuresAreReportedOncePerText()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("file"));
+        writeFile(blocker, "x");
+        const QString path = blocker + QStringLiteral("/h.json"); // a folder that cannot exist
+        AlarmHistoryWriter writer;
+        QSignalSpy failed(&writer, &AlarmHistoryWriter::failed);
+        writer.append(path, entry(QStringLiteral("a"), QString()));
+        writer.flush(0);
+        writer.flush(0);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed[0][1].toString().startsWith(QStringLiteral("报警历史")));
+    }
+
+    void projectHistoryRoundTrip()
+    {
+        const QJsonObject logic = vtltest::quoted(
+            "{'id':'plant-1','points':[{'name':'x'}],'alarms':[{'id':'hot','condition':'T[\\'x\\'] > 1'}]}").toObject();
+        const QString path = alarmHistoryPath(logic, QString(), QStringLiteral("app"));
+        QVERIFY(path.endsWith(QStringLiteral(".json")));
+        QCOMPARE(QFileInfo(path).fileName().size(), 64 + 5);
+        QFile::remove(path);
+        {
+            ProjectData data;
+            data.load(logic, path);
+            data.recalculate();
+            data.setPointValue(QStringLiteral("x"), 5, DataSource(), ProjectData::Valid, QDateTime(), QString());
+            data.recalculate();
+            data.acknowledge(QString());
+            data.flushHistory();
+            QTRY_COMPARE(fileEntries(path).size(), 2);
+        }
+        ProjectData again;
+        QSignalSpy changed(&again, &ProjectData::historyChanged);
+        again.load(logic, path);
+        QTRY_COMPARE(again.history().size(), 2);
+        QCOMPARE(again.history()[1][QLatin1String("event")].toString(), QStringLiteral("acknowledged"));
+
+        QJsonObject noAlarms = logic;
+        noAlarms.insert(QLatin1String("alarms"), QJsonArray());
+        QCOMPARE(alarmHistoryPath(noAlarms, QString(), QStringLiteral("app")), QString());
+        QCOMPARE(QFileInfo(alarmHistoryPath(logic, QString(), QString())).fileName(),
+                 QFileInfo(path).fileName()); // the logic's id is the key
+        QFile::remove(path);
+    }
+
+    void twoProgramsEndWithTheUnion()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.json"));
+        const QString base = QString::number(1700000000000LL);
+        QProcess a, b;
+        a.start(QStringLiteral(VTL_HISTORY_CHILD),
+                {QStringLiteral("append"), path, QStringLiteral("1200"), QStringLiteral("A"), base, "2", "0"});
+        b.start(QStringLiteral(VTL_HISTORY_CHILD),
+                {QStringLiteral("append"), path, QStringLiteral("1200"), QStringLiteral("B"), base, "2", "1"});
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const QStringList got = ids(fileEntries(path));
+        QCOMPARE(got.size(), 2000);
+        QStringList expected;
+        for (int i = 200; i < 1200; ++i)
+            expected << QStringLiteral("A-%1").arg(i) << QStringLiteral("B-%1").arg(i);
+        QCOMPARE(got, expected);
+    }
+
+    void shutdownWithTheLockHeldElsewhereReturns()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("held.json"));
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(QStringLiteral(VTL_HISTORY_CHILD),
+                    {QStringLiteral("append"), path, QStringLiteral("1"), QStringLiteral("S"), "1", "1", "0"});
+        QVERIFY(child.waitForFinished(20000));
+        const qint64 took = timer.elapsed();
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QVERIFY(child.readAllStandardError().contains("Could not finish saving all alarm history before shutdown"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void killedWriterLeavesAWholeFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crash.json"));
+        QRandomGenerator random(122);
+        int previous = 0;
+        for (int round = 0; round < 8; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(VTL_HISTORY_CHILD), {QStringLiteral("hammer"), path});
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(40 + int(random.bounded(160)));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            if (!QFile::exists(path))
+                continue;
+            const QJsonArray entries = fileEntries(path);
+            QVERIFY(!entries.contains(QStringLiteral("not an array")));
+            QVERIFY(entries.size() <= 2000);
+            QVERIFY(entries.size() >= qMin(previous, 2000) || entries.size() == 2000);
+            previous = int(entries.size());
+        }
+        QVERIFY(previous > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarmHistory)
+#include "tst_alarmhistory.moc"

@@ -1,0 +1,336 @@
+#include "runtime/projectdata.h"
+
+#include "common/jsonfixture.h"
+#include "core/catalog/inputrule.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vtl;
+
+namespace {
+
+DataSource from(const QString &card, quint64 token)
+{
+    DataSource s;
+    s.cardId = card;
+    s.token = token;
+    return s;
+}
+
+void feed(ProjectData &data, const QString &name, const QVariant &value, quint64 token = 1,
+          ProjectData::Quality quality = ProjectData::Valid, const QDateTime &time = QDateTime())
+{
+    data.setPointValue(name, value, from(QStringLiteral("c1"), token), quality, time, QString());
+}
+
+QJsonObject logic(const char *json)
+{
+    return vtltest::value(json).toObject();
+}
+
+QStringList names(const Message &m)
+{
+    QStringList out = m.names();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestProjectData : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parametersIgnoreReceivedData()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"p","initialValue":5},{"name":"d"}]})"), QString());
+        feed(data, QStringLiteral("p"), 9);
+        QCOMPARE(data.pointState(QStringLiteral("p")).value.toInt(), 5);
+        QCOMPARE(int(data.pointState(QStringLiteral("p")).quality), int(ProjectData::Valid));
+        feed(data, QStringLiteral("d"), 3);
+        QCOMPARE(data.pointState(QStringLiteral("d")).value.toInt(), 3);
+        QVERIFY(!data.parameterState(QStringLiteral("d")).value.isValid());
+        QCOMPARE(int(data.parameterState(QStringLiteral("d")).quality), int(ProjectData::Waiting));
+        QVERIFY(!data.pointState(QStringLiteral("nothing")).value.isValid());
+    }
+
+    void setsParametersFromText_data()
+    {
+        QTest::addColumn<QByteArray>("initial");
+        QTest::addColumn<bool>("integerRule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("detail");
+        const QString mismatch = QStringLiteral("工程参数的值与类型不匹配");
+        QTest::newRow("bool on") << QByteArray("false") << false << "on" << true << QVariant(true) << QString();
+        QTest::newRow("bool 0") << QByteArray("true") << false << "0" << true << QVariant(false) << QString();
+        QTest::newRow("bool maybe") << QByteArray("true") << false << "maybe" << false << QVariant(true) << mismatch;
+        QTest::newRow("integer negative") << QByteArray("1") << true << " -5 " << true << QVariant(qint64(-5))
+                                          << QString();
+        QTest::newRow("integer beyond signed range") << QByteArray("1") << true << "18446744073709551615" << true
+                                                     << QVariant(quint64(18446744073709551615ull)) << QString();
+        QTest::newRow("integer negative beyond range") << QByteArray("1") << true << "-18446744073709551615"
+                                                       << false << QVariant(1) << mismatch;
+        QTest::newRow("integer with a fraction") << QByteArray("1") << true << "1.5" << false << QVariant(1)
+                                                 << mismatch;
+        QTest::newRow("number") << QByteArray("1") << false << "2.5" << true << QVariant(2.5) << QString();
+        QTest::newRow("number not finite") << QByteArray("1") << false << "inf" << false << QVariant(1) << mismatch;
+        QTest::newRow("text takes anything") << QByteArray("\"a\"") << false << " x %1 " << true
+                                             << QVariant(QStringLiteral(" x %1 ")) << QString();
+        QTest::newRow("outside the rule") << QByteArray("1") << true << "5000" << false << QVariant(1)
+                                          << QStringLiteral("工程参数转换后的值超出输入范围或类型");
+    }
+
+    void setsParametersFromText()
+    {
+        QFETCH(QByteArray, initial);
+        QFETCH(bool, integerRule);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, value);
+        QFETCH(QString, detail);
+        ProjectData data;
+        data.load(logic(QByteArray(R"({"points":[{"name":"p","initialValue":)" + initial + "}]}").constData()),
+                  QString());
+        std::optional<InputRule> rule;
+        if (integerRule)
+            rule = InputRule(logic(R"({"inputType":"integer","inputMin":-1000,"inputMax":1000})"));
+        if (integerRule && value.typeId() == QMetaType::ULongLong)
+            rule = InputRule(logic(R"({"inputType":"integer"})"));
+        QCOMPARE(data.setParameter(QStringLiteral("p"), text, true, rule), accepted);
+        const PointState s = data.pointState(QStringLiteral("p"));
+        QCOMPARE(s.value, value);
+        if (accepted)
+            QCOMPARE(s.value.typeId(), value.typeId());
+        QCOMPARE(int(s.quality), int(accepted ? ProjectData::Valid : ProjectData::Invalid));
+        QCOMPARE(s.detail, detail);
+    }
+
+    void sameParameterValueChangesNothing()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"p","initialValue":1}]})"), QString());
+        data.recalculate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        QVERIFY(data.setParameter(QStringLiteral("p"), QStringLiteral("2"), true, std::nullopt));
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(data.setParameter(QStringLiteral("p"), QStringLiteral("2"), true, std::nullopt));
+        QCOMPARE(spy.size(), 1);
+        // A later good write clears an earlier failure.
+        QVERIFY(!data.setParameter(QStringLiteral("p"), QStringLiteral("x"), true, std::nullopt));
+        QCOMPARE(int(data.pointState(QStringLiteral("p")).quality), int(ProjectData::Invalid));
+        QVERIFY(data.setParameter(QStringLiteral("p"), QStringLiteral("2"), true, std::nullopt));
+        QCOMPARE(int(data.pointState(QStringLiteral("p")).quality), int(ProjectData::Valid));
+    }
+
+    void staleValuesKeepShowing()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"s","staleAfterMs":150},{"name":"never","staleAfterMs":0},
+                                      {"name":"neg","staleAfterMs":-5},{"name":"c","expression":"T['s'] + 1"}]})"),
+                  QString());
+        // A device time an hour old: the age counts from when the value arrived.
+        feed(data, QStringLiteral("s"), 4, 1, ProjectData::Valid, QDateTime::currentDateTimeUtc().addSecs(-3600));
+        feed(data, QStringLiteral("never"), 4);
+        feed(data, QStringLiteral("neg"), 4);
+        data.recalculate();
+        QCOMPARE(data.calculate(QStringLiteral("T[\"c\"]")).toLongLong(), 5);
+        QTest::qWait(60);
+        QCOMPARE(int(data.pointState(QStringLiteral("s")).quality), int(ProjectData::Valid));
+        QTRY_COMPARE(int(data.pointState(QStringLiteral("s")).quality), int(ProjectData::Stale));
+        QCOMPARE(data.pointState(QStringLiteral("s")).value.toInt(), 4);
+        QVERIFY(!data.calculate(QStringLiteral("T[\"s\"]")).isValid());
+        QCOMPARE(int(data.pointState(QStringLiteral("c")).quality), int(ProjectData::Invalid));
+        QCOMPARE(data.pointState(QStringLiteral("c")).value.toLongLong(), 5); // last value stays visible
+        QTest::qWait(250);
+        QCOMPARE(int(data.pointState(QStringLiteral("never")).quality), int(ProjectData::Valid));
+        QCOMPARE(int(data.pointState(QStringLiteral("neg")).quality), int(ProjectData::Valid));
+        feed(data, QStringLiteral("s"), 6);
+        data.recalculate();
+        QCOMPARE(int(data.pointState(QStringLiteral("s")).quality), int(ProjectData::Valid));
+        QCOMPARE(data.pointState(QStringLiteral("c")).value.toLongLong(), 7);
+    }
+
+    void calculatedChainInOnePass()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"c","expression":"T['b'] + 1"},
+                                      {"name":"b","expression":"T['a'] * 2"},{"name":"a"},{"name":"z"}]})"),
+                  QString());
+        data.recalculate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        feed(data, QStringLiteral("a"), 3);
+        data.recalculate();
+        QCOMPARE(data.pointState(QStringLiteral("c")).value.toLongLong(), 7);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(names(spy[0][0].value<Message>()), (QStringList{"a", "b", "c"}));
+        // Every evaluated point is announced, even when its value did not move.
+        feed(data, QStringLiteral("a"), 3);
+        data.recalculate();
+        QCOMPARE(names(spy[1][0].value<Message>()), (QStringList{"a", "b", "c"}));
+        feed(data, QStringLiteral("z"), 1);
+        data.recalculate();
+        QCOMPARE(names(spy[2][0].value<Message>()), QStringList{"z"});
+        data.recalculate(); // nothing changed: nothing emitted
+        QCOMPARE(spy.size(), 3);
+    }
+
+    void cyclesLoadButNeverEvaluate()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"a","expression":"T['b']"},{"name":"b","expression":"T['a']"},
+                                      {"name":"a","staleAfterMs":0,"expression":"T['b'] + 1"}]})"),
+                  QString());
+        data.recalculate();
+        QCOMPARE(int(data.pointState(QStringLiteral("a")).quality), int(ProjectData::Waiting));
+        QCOMPARE(int(data.pointState(QStringLiteral("b")).quality), int(ProjectData::Waiting));
+    }
+
+    void repeatedNameTakesTheLastSettings()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"p","initialValue":1},{"name":"p"}]})"), QString());
+        feed(data, QStringLiteral("p"), 9);
+        QCOMPARE(data.pointState(QStringLiteral("p")).value.toInt(), 9);
+        QVERIFY(!data.setParameter(QStringLiteral("p"), QStringLiteral("2"), true, std::nullopt));
+    }
+
+    void sourcesEndAndReset()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"a"},{"name":"m"}]})"), QString());
+        feed(data, QStringLiteral("a"), 3, 41);
+        feed(data, QStringLiteral("m"), 3, 41);
+        data.setPointQuality(QStringLiteral("m"), ProjectData::SourceMisconfigured, QStringLiteral("bad"));
+        data.forgetSource(41);
+        PointState a = data.pointState(QStringLiteral("a"));
+        QCOMPARE(int(a.quality), int(ProjectData::Stale));
+        QCOMPARE(a.detail, QStringLiteral("等待原来源 c1 重新送达数据"));
+        QCOMPARE(a.value.toInt(), 3);
+        data.resetSources();
+        QCOMPARE(int(data.pointState(QStringLiteral("a")).quality), int(ProjectData::Waiting));
+        QCOMPARE(data.pointState(QStringLiteral("a")).value.toInt(), 3);
+        QVERIFY(!data.calculate(QStringLiteral("T[\"a\"]")).isValid());
+        feed(data, QStringLiteral("a"), 8, 99);
+        QCOMPARE(int(data.pointState(QStringLiteral("a")).quality), int(ProjectData::Valid));
+        data.markStale(QStringLiteral("a"), 99);
+        QCOMPARE(int(data.pointState(QStringLiteral("a")).quality), int(ProjectData::Stale));
+    }
+
+    // Steps: "x=N" a value, "x=?" an invalid sample, "ack", "ack:other", "silence".
+    // After each step: active, condition known, acknowledged, silenced, audible as 0/1.
+    void alarmStates_data()
+    {
+        QTest::addColumn<bool>("ackRequired");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("raise, acknowledge, clear")
+            << true << QStringList{"x=7", "ack", "x=1"} << QStringList{"11001", "11100", "01100"}
+            << QStringList{"raised", "acknowledged", "cleared"};
+        QTest::newRow("cleared before acknowledged stays unacknowledged")
+            << true << QStringList{"x=7", "x=1", "silence", "ack"} << QStringList{"11001", "01000", "01010", "01110"}
+            << QStringList{"raised", "cleared", "silenced", "acknowledged"};
+        QTest::newRow("no acknowledgement needed sounds until silenced")
+            << false << QStringList{"x=7", "ack", "silence", "x=1"} << QStringList{"11101", "11101", "11110", "01110"}
+            << QStringList{"raised", "silenced", "cleared"};
+        QTest::newRow("unknown keeps the alarm active")
+            << true << QStringList{"x=7", "x=?", "x=1"} << QStringList{"11001", "10001", "01000"}
+            << QStringList{"raised", "cleared"};
+        QTest::newRow("silenced then raised again sounds")
+            << true << QStringList{"x=7", "silence", "x=1", "x=8"} << QStringList{"11001", "11010", "01010", "11001"}
+            << QStringList{"raised", "silenced", "cleared", "raised"};
+        QTest::newRow("acknowledging another id") << true << QStringList{"x=7", "ack:other"}
+                                                  << QStringList{"11001", "11001"} << QStringList{"raised"};
+    }
+
+    void alarmStates()
+    {
+        QFETCH(bool, ackRequired);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, states);
+        QFETCH(QStringList, events);
+        ProjectData data;
+        QJsonObject l = logic(R"({"points":[{"name":"x"}],
+                                  "alarms":[{"id":"hot","text":"","level":3,"condition":"T['x'] > 5"}]})");
+        QJsonArray alarms = l.value(QLatin1String("alarms")).toArray();
+        QJsonObject alarm = alarms[0].toObject();
+        alarm.insert(QLatin1String("ackRequired"), ackRequired);
+        alarms[0] = alarm;
+        l.insert(QLatin1String("alarms"), alarms);
+        data.load(l, QString());
+        data.recalculate();
+        QCOMPARE(data.alarms()[0].text, QStringLiteral("hot"));
+        QVERIFY(!data.alarms()[0].conditionKnown);
+        QSignalSpy raised(&data, &ProjectData::alarmRaised);
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            if (step == QLatin1String("ack"))
+                data.acknowledge(QString());
+            else if (step.startsWith(QLatin1String("ack:")))
+                data.acknowledge(step.mid(4));
+            else if (step == QLatin1String("silence"))
+                data.silence();
+            else if (step == QLatin1String("x=?"))
+                feed(data, QStringLiteral("x"), QVariant(), 1, ProjectData::Invalid);
+            else
+                feed(data, QStringLiteral("x"), step.mid(2).toInt());
+            data.recalculate();
+            const AlarmState a = data.alarms()[0];
+            const QString got = QString::number(a.active) + QString::number(a.conditionKnown)
+                                + QString::number(a.acknowledged) + QString::number(a.silenced)
+                                + QString::number(data.hasAudibleAlarm());
+            QVERIFY2(got == states[i], qPrintable(step + QStringLiteral(": ") + got));
+        }
+        QStringList got;
+        for (const QJsonValue &entry : data.history()) {
+            got.append(entry[QLatin1String("event")].toString());
+            QCOMPARE(entry[QLatin1String("level")].toInt(), 3);
+            QVERIFY(entry[QLatin1String("time")].toString().endsWith(QLatin1Char('Z')));
+            QCOMPARE(entry[QLatin1String("entryId")].toString().size(), 36);
+        }
+        QCOMPARE(got, events);
+        QCOMPARE(raised.size(), int(events.count(QStringLiteral("raised"))));
+    }
+
+    void conditionWithoutReferencesOnlyOnFullPasses()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"x"}],"alarms":[{"id":"always","condition":"1 > 0"}]})"), QString());
+        data.recalculate();
+        QVERIFY(data.alarms()[0].active);
+        data.acknowledge(QString());
+        QSignalSpy spy(&data, &ProjectData::alarmsChanged);
+        feed(data, QStringLiteral("x"), 1);
+        data.recalculate();
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(data.history().size(), 2);
+    }
+
+    void historyInMemoryIsCapped()
+    {
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"x"}],"alarms":[{"id":"a","condition":"T['x'] > 0"}]})"), QString());
+        for (int i = 0; i < 1100; ++i) {
+            feed(data, QStringLiteral("x"), i % 2);
+            data.recalculate();
+        }
+        QCOMPARE(data.history().size(), 1099); // the first value is no edge
+        for (int i = 0; i < 1000; ++i) {
+            feed(data, QStringLiteral("x"), i % 2);
+            data.recalculate();
+        }
+        QCOMPARE(data.history().size(), 2000);
+        QCOMPARE(qualityText(ProjectData::AmbiguousSource), QStringLiteral("来源不唯一"));
+        QCOMPARE(qualityText(7), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectData)
+#include "tst_projectdata.moc"
