@@ -7,6 +7,7 @@
 #include "core/can/caninput.h"
 #include "core/can/canreceivefilter.h"
 #include "core/can/cansignaldef.h"
+#include "core/can/cansignalset.h"
 #include "core/can/isotppairmap.h"
 #include "core/can/nodeaddress.h"
 
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const CanSignalLine &line : *lines)
                 canSignalDefText(line);
         }
+        parseCanSignalCommand(text, &error);
         break;
     case 1:
         for (const bool padFd : {false, true}) {

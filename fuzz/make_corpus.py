@@ -198,6 +198,11 @@ def xlsx_and_deflate_seeds(c, src):
             c.add("fuzz_deflate", struct.pack("<I", len(text)) + comp.compress(text) + comp.flush())
 
 
+def dbc_seeds(c, src):
+    for data in fixture_files(src, "tests/core/can/data", (".dbc",)):
+        c.add("fuzz_dbc", data)
+
+
 def mqtt_seeds(c):
     def packet(first, body):
         n, length = len(body), b""
@@ -222,8 +227,8 @@ def mqtt_seeds(c):
 
 
 def can_seeds(c):
-    # First byte: 0 signal lines, 1 link input, 2 sample frame, 3 identifier and node
-    # address, 4 receive filter, 5 ISO-TP pairs, 6 bit timing, 7 (and 0x87) SG_ body.
+    # First byte: 0 signal lines and signal commands, 1 link input, 2 sample frame, 3 identifier
+    # and node address, 4 receive filter, 5 ISO-TP pairs, 6 bit timing, 7 (and 0x87) SG_ body.
     for reader, text in [
         (0, "0x123 SG_ speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" Vector__XXX\n# note\n18FF0001 mode M : 16|8@0- (1,-10) [0|0] \"\"\n"),
         (0, "0x7FF SG_ s m3 : 7|4@0+ (1,0) [0|15] \"\""),
@@ -252,6 +257,7 @@ def main():
     xlsx_and_deflate_seeds(c, src)
     mqtt_seeds(c)
     can_seeds(c)
+    dbc_seeds(c, src)
 
 
 if __name__ == "__main__":
