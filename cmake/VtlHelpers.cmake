@@ -1,3 +1,28 @@
+# Precompiled headers: the Qt and standard headers nearly every source of a library
+# includes, and the test programs' extra ones. Compiling them once per library and once
+# per test folder instead of once per source is most of a cold build's time.
+set(VTL_PCH_HEADERS
+    <QByteArray> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList> <QMap>
+    <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
+    <algorithm> <cmath> <functional> <memory> <optional> <vector>)
+set(VTL_TEST_PCH_HEADERS ${VTL_PCH_HEADERS}
+    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# vtl_enable_moc(<target> <sources...>): moc runs only for the files that declare
+# meta-objects (or include a moc output); a target without any gets no moc step at all.
+function(vtl_enable_moc target)
+    set(_moc FALSE)
+    foreach(_src IN LISTS ARGN)
+        file(STRINGS "${_src}" _hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"moc_|\\.moc\"" LIMIT_COUNT 1)
+        if(_hits)
+            set(_moc TRUE)
+        else()
+            set_source_files_properties("${_src}" PROPERTIES SKIP_AUTOMOC ON)
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC ${_moc})
+endfunction()
+
 # vtl_add_library(<target> <folder>): one static library from every source under the folder.
 function(vtl_add_library target)
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
@@ -8,14 +33,38 @@ function(vtl_add_library target)
     endif()
     add_library(${target} STATIC ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    vtl_enable_moc(${target} ${_srcs})
+    if(VTL_PCH)
+        target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
+    endif()
 endfunction()
 
 # vtl_add_tests(<libs...>): one test executable per tst_*.cpp in the current folder
 # (and below), linked with the given libraries and registered with CTest.
 function(vtl_add_tests)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(NOT _tests)
+        return()
+    endif()
     file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "_" _prefix "${_rel}")
+
+    # The tests of one call share their libraries, hence their compile flags, and so can
+    # share one precompiled header, built by a small target of the same settings.
+    set(_pch_target "${_prefix}_tests_pch")
+    if(VTL_PCH)
+        set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_pch_target}.cpp")
+        if(NOT EXISTS "${_stub}")
+            file(WRITE "${_stub}" "// Owner of the tests' precompiled header.\n")
+        endif()
+        add_library(${_pch_target} OBJECT "${_stub}")
+        set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
+        target_link_libraries(${_pch_target} PRIVATE ${ARGN} Qt6::Test)
+        target_include_directories(${_pch_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+        target_compile_definitions(${_pch_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
+    endif()
+
     foreach(_src IN LISTS _tests)
         get_filename_component(_name "${_src}" NAME_WE)
         set(_target "${_prefix}_${_name}")
@@ -23,14 +72,46 @@ function(vtl_add_tests)
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        file(STRINGS "${_src}" _own_moc REGEX "#include \"${_name}\\.moc\"" LIMIT_COUNT 1)
+        if(_own_moc)
+            # A test that includes its own moc output needs that one moc run and nothing
+            # of automoc's per-target step and extra source.
+            set(_moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc")
+            qt_generate_moc("${_src}" "${_moc_dir}/${_name}.moc" TARGET ${_target})
+            target_sources(${_target} PRIVATE "${_moc_dir}/${_name}.moc")
+            target_include_directories(${_target} PRIVATE "${_moc_dir}")
+            set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+        else()
+            vtl_enable_moc(${_target} "${_src}")
+        endif()
+        if(VTL_PCH)
+            target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
+        endif()
         add_test(NAME ${_target} COMMAND ${_target})
         set(_env "QT_QPA_PLATFORM=offscreen")
         if(VTL_SANITIZE_THREAD)
             # Qt itself is not instrumented; see tests/tsan.supp.
-            list(APPEND _env "TSAN_OPTIONS=ignore_noninstrumented_modules=1 history_size=7 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+            list(APPEND _env "TSAN_OPTIONS=ignore_noninstrumented_modules=1:history_size=7:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
         endif()
         set_tests_properties(${_target} PROPERTIES
             ENVIRONMENT "${_env}"
             TIMEOUT 300)
     endforeach()
+endfunction()
+
+# vtl_add_programs(<out-var> <glob>): one executable per source of the current folder that
+# matches the glob, linked with the libraries; the target names go to <out-var>.
+function(vtl_add_programs out_var pattern)
+    file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${pattern}")
+    set(_targets)
+    foreach(_src IN LISTS _srcs)
+        get_filename_component(_name "${_src}" NAME_WE)
+        add_executable(${_name} "${_src}")
+        target_link_libraries(${_name} PRIVATE vtl_core $<$<TARGET_EXISTS:vtl_comm>:vtl_comm>
+            $<$<TARGET_EXISTS:vtl_runtime>:vtl_runtime>)
+        target_include_directories(${_name} PRIVATE "${CMAKE_SOURCE_DIR}")
+        vtl_enable_moc(${_name} "${_src}")
+        list(APPEND _targets ${_name})
+    endforeach()
+    set(${out_var} ${_targets} PARENT_SCOPE)
 endfunction()

@@ -371,7 +371,10 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         return std::nullopt;
     };
 
-    auto [headerRow, columns] = findHeaderRow(table);
+    // No structured binding: C++17 lambdas cannot capture one.
+    const QPair<int, QMap<QString, int>> header = findHeaderRow(table);
+    const int headerRow = header.first;
+    QMap<QString, int> columns = header.second;
     for (auto it = options.columns.constBegin(); it != options.columns.constEnd(); ++it)
         columns.insert(it.key(), it.value());
     const auto column = [&columns](const char *key) { return columns.value(QString::fromLatin1(key), -1); };

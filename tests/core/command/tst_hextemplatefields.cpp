@@ -281,11 +281,13 @@ void TestHexTemplateFields::asciiAndHexFields()
     const std::optional<QByteArray> out = CE::encodeFieldValue(field, value, QJsonValue(QJsonValue::Undefined), report);
     QCOMPARE(out ? hexOf(*out) : QStringLiteral("-"), bytes);
 
+    // The inner array goes in as a QJsonValue: clang reads QJsonArray{QJsonArray{...}} as a
+    // copy of the inner array, GCC as an array holding it.
     const QJsonObject config{{QStringLiteral("header"), QStringLiteral("AA")},
                              {QStringLiteral("footer"), QStringLiteral("55")},
-                             {QStringLiteral("fields"), QJsonArray{QJsonArray{QStringLiteral("f"), 0, length, type,
-                                                                              type == u"uint16" ? QStringLiteral("小端(LE)")
-                                                                                                : QStringLiteral("大端(BE)")}}}};
+                             {QStringLiteral("fields"), QJsonArray{QJsonValue(QJsonArray{QStringLiteral("f"), 0, length, type,
+                                                                                         type == u"uint16" ? QStringLiteral("小端(LE)")
+                                                                                                           : QStringLiteral("大端(BE)")})}}};
     QJsonObject entry{{QStringLiteral("field"), QStringLiteral("f")}, {QStringLiteral("value"), value}};
     const CommandResult r = CE::encodeTemplateFields(kHex, QJsonArray{entry}, {}, nullptr, config, true,
                                                      CE::FieldEncoding::Send);
@@ -434,7 +436,7 @@ void TestHexTemplateFields::canPayloadLimits()
                              {QStringLiteral("footer"), QString()},
                              {QStringLiteral("idleTimeout"), 10},
                              {QStringLiteral("fields"),
-                              QJsonArray{QJsonArray{QStringLiteral("d"), 0, length, QStringLiteral("HEX")}}}};
+                              QJsonArray{QJsonValue(QJsonArray{QStringLiteral("d"), 0, length, QStringLiteral("HEX")})}}};
     const QJsonObject props{{QStringLiteral("commandMode"), QStringLiteral("CAN")},
                             {QStringLiteral("canId"), QStringLiteral("123")},
                             {QStringLiteral("canFd"), fd},

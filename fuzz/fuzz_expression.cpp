@@ -1,0 +1,34 @@
+// Expressions: evaluating arbitrary texts with and without an input value and point
+// look-ups, collecting and renaming their references.
+#include "fuzz/fuzzinput.h"
+
+#include "core/expr/expression.h"
+#include "core/expr/expressionreferences.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace vtl;
+    const QString text = QString::fromUtf8(fuzz::bytesOf(data, size));
+
+    // Points whose values depend on the name, so branches on them go both ways.
+    const ExpressionLookup lookup = [](const QString &name) -> QVariant {
+        switch (name.size() % 4) {
+        case 0: return QVariant();
+        case 1: return qint64(name.size()) - 2;
+        case 2: return 0.5 * double(name.size());
+        default: return name.size() % 8 == 3;
+        }
+    };
+    evaluateExpression(text, QVariant(), ExpressionLookup());
+    evaluateExpression(text, QVariant(qint64(7)), lookup);
+    evaluateExpression(text, QVariant(-2.5), lookup);
+
+    bool syntaxOk = false;
+    bool usesValue = false;
+    QString message;
+    const QStringList names = expressionReferences(text, &syntaxOk, &usesValue, &message);
+    usesConditionalExpression(text);
+    if (!names.isEmpty())
+        renameExpressionReferences(text, names.first(), QStringLiteral("new \"name\"'"));
+    return 0;
+}
