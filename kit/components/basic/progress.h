@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QProgressBar>
 
+Q_MOC_INCLUDE(<QParallelAnimationGroup>)
+Q_MOC_INCLUDE(<QPropertyAnimation>)
+Q_MOC_INCLUDE(<QSequentialAnimationGroup>)
+
 class QParallelAnimationGroup;
 class QPropertyAnimation;
 class QSequentialAnimationGroup;
