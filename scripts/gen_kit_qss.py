@@ -23,7 +23,7 @@ THEMES = {
         item_press="rgba(0, 0, 0, 0.03)", on_accent="#ffffff", edit="rgba(255, 255, 255, 0.7)",
         edit_focus="#ffffff", scroll="rgba(0, 0, 0, 0.45)", tip="#f9f9f9", tip_text="#1f1f1f",
         state_text="#ffffff", groove="rgba(0, 0, 0, 0.45)", mask="rgba(0, 0, 0, 0.3)",
-        dialog="#ffffff", dialog_bar="#f3f3f3",
+        dialog="#ffffff", dialog_bar="#f3f3f3", text="black",
     ),
     "dark": dict(
         fg="#f3f3f3", fg2="rgba(255, 255, 255, 0.78)", fg3="rgba(255, 255, 255, 0.54)",
@@ -36,7 +36,7 @@ THEMES = {
         item_hover="rgba(255, 255, 255, 0.06)", item_press="rgba(255, 255, 255, 0.04)", on_accent="#000000",
         edit="rgba(255, 255, 255, 0.061)", edit_focus="#1f1f1f", scroll="rgba(255, 255, 255, 0.55)",
         tip="#2b2b2b", tip_text="#f3f3f3", state_text="#000000", groove="rgba(255, 255, 255, 0.54)",
-        mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020",
+        mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020", text="white",
     ),
 }
 
@@ -225,16 +225,41 @@ QRadioButton[sqw="RadioButton"]:disabled {
 }
 """
 
-SHEETS["label"] = """QLabel[sqw="CaptionLabel"] { font: 12px --FontFamilies; color: $fg; }
-QLabel[sqw="BodyLabel"] { font: 14px --FontFamilies; color: $fg; }
-QLabel[sqw="StrongBodyLabel"] { font: 600 14px --FontFamilies; color: $fg; }
-QLabel[sqw="SubtitleLabel"] { font: 600 20px --FontFamilies; color: $fg; }
-QLabel[sqw="TitleLabel"] { font: 600 28px --FontFamilies; color: $fg; }
-QLabel[sqw="LargeTitleLabel"] { font: 600 40px --FontFamilies; color: $fg; }
-QLabel[sqw="DisplayLabel"] { font: 600 68px --FontFamilies; color: $fg; }
-QLabel[sqw="HyperlinkLabel"] { font: 14px --FontFamilies; color: --ThemeColorPrimary; }
-QLabel[sqw="HyperlinkLabel"]:hover { color: --ThemeColorDark1; }
-QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] { background-color: transparent; }
+SHEETS["label"] = """QLabel[sqw="CaptionLabel"], QLabel[sqw="BodyLabel"], QLabel[sqw="StrongBodyLabel"],
+QLabel[sqw="SubtitleLabel"], QLabel[sqw="TitleLabel"], QLabel[sqw="LargeTitleLabel"], QLabel[sqw="DisplayLabel"] {
+    color: $text;
+    background-color: transparent;
+}
+
+QPushButton[sqw="HyperlinkLabel"] {
+    color: --ThemeColorPrimary;
+    border: none;
+    background-color: transparent;
+    text-align: left;
+    padding: 0;
+    margin: 0;
+}
+
+QPushButton[sqw="HyperlinkLabel"][underline="true"] {
+    text-decoration: underline;
+}
+
+QPushButton[sqw="HyperlinkLabel"][underline="false"] {
+    text-decoration: none;
+}
+
+QPushButton[sqw="HyperlinkLabel"]:hover {
+    color: --ThemeColorDark1;
+}
+
+QPushButton[sqw="HyperlinkLabel"]:pressed {
+    color: --ThemeColorLight1;
+}
+
+QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] {
+    background-color: transparent;
+}
+
 QLabel:disabled { color: $disabled; }
 """
 
