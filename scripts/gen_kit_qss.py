@@ -395,29 +395,20 @@ QPushButton[sqw="ComboBox"]:disabled, QPushButton[sqw="ModelComboBox"]:disabled 
 """
 
 SHEETS["check_box"] = """QCheckBox[sqw="CheckBox"] {
-    color: $fg;
-    font: 14px --FontFamilies;
+    color: $text;
     spacing: 8px;
     min-width: 28px;
     min-height: 22px;
     outline: none;
+    margin-left: 1px;
 }
 
 QCheckBox[sqw="CheckBox"]::indicator {
     width: 18px;
     height: 18px;
     border-radius: 5px;
-    border: 1px solid $groove;
-    background-color: $control_press;
-}
-
-QCheckBox[sqw="CheckBox"]::indicator:hover {
-    background-color: $item_hover;
-}
-
-QCheckBox[sqw="CheckBox"]::indicator:checked, QCheckBox[sqw="CheckBox"]::indicator:indeterminate {
-    border: 1px solid --ThemeColorPrimary;
-    background-color: --ThemeColorPrimary;
+    border: 1px solid transparent;
+    background-color: transparent;
 }
 
 QCheckBox[sqw="CheckBox"]:disabled {
@@ -508,17 +499,18 @@ QToolButton[sqw="SpinButton"]:hover, QToolButton[sqw="CompactSpinButton"]:hover 
 """
 
 SHEETS["switch_button"] = """QWidget[sqw="SwitchButton"] {
-    color: $fg;
-    font: 14px --FontFamilies;
+    qproperty-spacing: 12;
     background-color: transparent;
 }
 
-QLabel {
-    color: $fg;
+QWidget[sqw="SwitchButton"] QLabel {
+    color: $text;
     font: 14px --FontFamilies;
+    background-color: transparent;
+    border: none;
 }
 
-QLabel:disabled {
+QWidget[sqw="SwitchButton"] QLabel:disabled {
     color: $disabled;
 }
 """
@@ -685,18 +677,9 @@ QToolButton[sqw="InfoBarCloseButton"]:hover {
 """
 
 SHEETS["info_badge"] = """QLabel[sqw="InfoBadge"], QLabel[sqw="DotInfoBadge"], QLabel[sqw="IconInfoBadge"] {
+    padding: 1px 3px 1px 3px;
     color: $on_accent;
-    padding: 1px 4px;
-    border-radius: 8px;
-    font: 600 11px --FontFamilies;
-    background-color: --ThemeColorPrimary;
 }
-
-QLabel[sqw="InfoBadge"][level="success"] { background-color: $success; }
-QLabel[sqw="InfoBadge"][level="caution"] { background-color: $caution; }
-QLabel[sqw="InfoBadge"][level="critical"] { background-color: $critical; }
-QLabel[sqw="InfoBadge"][level="attension"], QLabel[sqw="InfoBadge"][level="attention"] { background-color: --ThemeColorPrimary; }
-QLabel[sqw="InfoBadge"][level="informational"] { background-color: $fg3; }
 """
 
 SHEETS["tool_tip"] = """QWidget[sqw="ToolTip"], QWidget[sqw="AcrylicToolTip"] {
