@@ -537,25 +537,21 @@ void ScrollBar::mousePressEvent(QMouseEvent *event)
     m_pressPos = event->position().toPoint();
     const int p = along(event->position());
     const int L = m_orientation == Qt::Vertical ? height() : width();
-    m_dragging = false;
     if (p < m_trackInset) {
         setValue(m_value - m_pageStep);
-        return;
-    }
-    if (p >= L - m_trackInset) {
+    } else if (p >= L - m_trackInset) {
         setValue(m_value + m_pageStep);
-        return;
-    }
-    const QRect handleRect = m_handle->geometry();
-    const int start = m_orientation == Qt::Vertical ? handleRect.top() : handleRect.left();
-    const int end = start + handleLength();
-    if (p < start || p >= end) {
+    } else {
+        const QRect handleRect = m_handle->geometry();
+        const int start = m_orientation == Qt::Vertical ? handleRect.top() : handleRect.left();
         const int length = handleLength();
-        const int d = p >= end ? p - m_trackInset - length : p - m_trackInset;
-        setValue(m_minimum + d * std::max(m_maximum - m_minimum, 1) / std::max(slideLength(), 1));
+        const int end = start + length;
+        if (p < start || p >= end) {
+            const int d = p >= end ? p - m_trackInset - length : p - m_trackInset;
+            setValue(m_minimum + d * std::max(m_maximum - m_minimum, 1) / std::max(slideLength(), 1));
+        }
     }
-    // Dragging continues from here, whether the press hit the handle or moved it.
-    m_dragging = true;
+    // A drag goes on from here, whether the press hit the handle, the track or an end.
     m_dragStartValue = m_value;
     m_dragStartPos = p;
 }
@@ -570,8 +566,6 @@ void ScrollBar::mouseMoveEvent(QMouseEvent *event)
     if (p == along(m_pressPos))
         return;
     m_pressPos = event->position().toPoint();
-    if (!m_dragging)
-        return;
     // The value follows the total movement since the press, so no sub-pixel step is lost.
     const qint64 moved = qint64(p - m_dragStartPos) * std::max(m_maximum - m_minimum, 1) / std::max(slideLength(), 1);
     setValue(int(qBound(qint64(m_minimum), m_dragStartValue + moved, qint64(m_maximum))));
@@ -581,10 +575,8 @@ void ScrollBar::mouseMoveEvent(QMouseEvent *event)
 void ScrollBar::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && m_isPressed) {
-        m_dragging = false;
+    if (event->button() == Qt::LeftButton && m_isPressed)
         setSliderDown(false);
-    }
 }
 
 void ScrollBar::wheelEvent(QWheelEvent *event)

@@ -212,7 +212,6 @@ private:
     bool m_isPressed = false;
     QPoint m_pressPos;
     // Drag origin: the value and the position where the drag began (no per-step rounding).
-    bool m_dragging = false;
     int m_dragStartValue = 0;
     int m_dragStartPos = 0;
     ScrollBarHandleDisplayMode m_handleDisplayMode = ScrollBarHandleDisplayMode::Always;

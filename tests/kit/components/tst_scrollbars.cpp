@@ -119,9 +119,13 @@ private Q_SLOTS:
         QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(6, 5));
         QCOMPARE(bar.value(), 400);
         QCOMPARE(pressed.count(), 1);
-        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(6, 5));
+        // Dragging on from an end follows the mouse like any drag: 121 px are 500 units.
+        QTest::mouseMove(&bar, QPoint(6, 5 + 121));
+        QCOMPARE(bar.value(), 900);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(6, 5 + 121));
+        bar.setValue(500);
         QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(6, 295));
-        QCOMPARE(bar.value(), 500);
+        QCOMPARE(bar.value(), 600);
         QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(6, 295));
         // A press on the track before the handle jumps there: d = 64 - 14 = 50.
         QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(6, 64));
