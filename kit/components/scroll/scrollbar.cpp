@@ -641,6 +641,8 @@ void ScrollBar::bindToScrollArea(QAbstractScrollArea *area, Qt::Orientation orie
     connect(m_native, &QScrollBar::valueChanged, this, &ScrollBar::takeNativeValue);
     connect(this, &ScrollBar::valueChanged, m_native, &QScrollBar::setValue);
     syncFromNative();
+    m_areaObject = area;
+    m_viewportObject = area->viewport();
     area->installEventFilter(this);
     if (area->viewport())
         area->viewport()->installEventFilter(this);
@@ -693,20 +695,14 @@ void ScrollBar::scheduleSync()
 
 bool ScrollBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_bound && m_area && (watched == m_area || watched == m_area->viewport())) {
-        switch (event->type()) {
-        case QEvent::Resize:
-            if (watched == m_area)
-                fitToArea();
-            scheduleSync();
-            break;
-        case QEvent::Show:
-        case QEvent::LayoutRequest:
-            scheduleSync();
-            break;
-        default:
-            break;
-        }
+    // Identity is checked through plain QObject pointers: while the area is being destroyed its
+    // events still pass here, and it must not be used as a scroll area any more.
+    const QEvent::Type type = event->type();
+    if (m_bound && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) &&
+        (watched == m_areaObject || watched == m_viewportObject)) {
+        if (type == QEvent::Resize && watched == m_areaObject)
+            fitToArea();
+        scheduleSync();
     }
     return QWidget::eventFilter(watched, event);
 }

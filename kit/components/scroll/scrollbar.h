@@ -230,6 +230,8 @@ private:
     ScrollBarHandle *m_handle = nullptr;
     QPointer<QAbstractScrollArea> m_area;
     QPointer<QScrollBar> m_native;
+    QPointer<QObject> m_areaObject;
+    QPointer<QObject> m_viewportObject;
     QPropertyAnimation *m_opacityAni = nullptr;
 };
 
