@@ -152,6 +152,24 @@ void paintRound(QAbstractButton *button, const QIcon &icon, bool push)
         drawCenteredTintedIcon(&painter, button, icon, fg);
 }
 
+// The icon colour of the status buttons for callers of the virtual drawIcon (their own painters
+// draw the icon themselves): alpha 0.43 disabled, else 0.63 while pressed.
+void drawStatusIcon(QAbstractButton *button, bool pressed, const QIcon &icon, QPainter *painter, const QRectF &rect,
+                    QColor color, bool checkedState)
+{
+    if (!button->isEnabled())
+        color.setAlphaF(0.43f);
+    else if (pressed)
+        color.setAlphaF(0.63f);
+    drawTintedIcon(painter, icon, rect, color, button->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                   checkedState && button->isChecked() ? QIcon::On : QIcon::Off);
+}
+
+QColor statusOrContrast(ButtonStatus status)
+{
+    return status == ButtonStatus::Information ? contrastColor() : buttonStatusColor(status);
+}
+
 } // namespace
 
 ButtonStatus statusForSeverity(InfoBarSeverity severity)
@@ -662,6 +680,36 @@ void Chip::paintEvent(QPaintEvent *)
     painter.setPen(fg);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, textRect.width()));
     painter.drawText(textRect, m_icon.isNull() ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter), shown);
+}
+
+void FilledPushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, inverseColor(), false);
+}
+
+void FilledToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, inverseColor(), false);
+}
+
+void OutlinedPushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, statusOrContrast(m_status), true);
+}
+
+void OutlinedToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, statusOrContrast(m_status), true);
+}
+
+void TextPushButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, statusOrContrast(m_status), false);
+}
+
+void TextToolButton::drawIcon(QPainter *painter, const QRectF &rect)
+{
+    drawStatusIcon(this, m_isPressed, m_icon, painter, rect, statusOrContrast(m_status), false);
 }
 
 } // namespace SableQt

@@ -35,6 +35,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Information;
 };
@@ -52,6 +53,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Information;
 };
@@ -88,6 +90,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Attention;
 };
@@ -105,6 +108,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Attention;
 };
@@ -131,6 +135,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Information;
 };
@@ -148,6 +153,7 @@ public Q_SLOTS:
     virtual void setStatus(SableQt::ButtonStatus status);
 
 protected:
+    void drawIcon(QPainter *painter, const QRectF &rect) override;
     void paintEvent(QPaintEvent *event) override;
     ButtonStatus m_status = ButtonStatus::Information;
 };

@@ -5,6 +5,7 @@
 #include "kit/kittest.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -57,6 +58,29 @@ int leftPadding(QWidget &button)
     option.initFrom(&button);
     const QRect contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     return contents.left();
+}
+
+// Opens the virtual drawIcon that other kit parts call.
+class TextProbe : public TextPushButton
+{
+public:
+    using TextPushButton::drawIcon;
+};
+
+class FilledProbe : public FilledPushButton
+{
+public:
+    using FilledPushButton::drawIcon;
+};
+
+QColor drawnIconColour(PushButton *button, void (*draw)(PushButton *, QPainter *, const QRectF &))
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(button, &painter, QRectF(0, 0, 16, 16));
+    painter.end();
+    return image.pixelColor(8, 8);
 }
 
 } // namespace
@@ -275,6 +299,21 @@ private Q_SLOTS:
         QCOMPARE(buttonFillColor(true, false, false), QColor(255, 255, 255, 15));
         QCOMPARE(buttonBorderColor(false, false), QColor(255, 255, 255, 13));
         QCOMPARE(buttonStatusColor(ButtonStatus::Attention), QColor(0x00, 0xd7, 0xff));
+    }
+
+    void statusDrawIconTints()
+    {
+        TextProbe text;
+        text.setIcon(solidIcon(Qt::blue));
+        text.setStatus(ButtonStatus::Error);
+        const auto drawText = [](PushButton *b, QPainter *p, const QRectF &r) { static_cast<TextProbe *>(b)->drawIcon(p, r); };
+        QCOMPARE(drawnIconColour(&text, drawText), systemColor(SystemColor::Critical));
+        text.setEnabled(false);
+        QCOMPARE(drawnIconColour(&text, drawText).alpha(), 110);
+        FilledProbe filled;
+        filled.setIcon(solidIcon(Qt::blue));
+        const auto drawFilled = [](PushButton *b, QPainter *p, const QRectF &r) { static_cast<FilledProbe *>(b)->drawIcon(p, r); };
+        QCOMPARE(drawnIconColour(&filled, drawFilled), QColor(Qt::white)); // inverse in the light theme
     }
 
     void luminaShadowFollowsStatus()
