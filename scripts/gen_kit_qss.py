@@ -23,7 +23,7 @@ THEMES = {
         item_press="rgba(0, 0, 0, 0.03)", on_accent="#ffffff", edit="rgba(255, 255, 255, 0.7)",
         edit_focus="#ffffff", scroll="rgba(0, 0, 0, 0.45)", tip="#f9f9f9", tip_text="#1f1f1f",
         state_text="#ffffff", groove="rgba(0, 0, 0, 0.45)", mask="rgba(0, 0, 0, 0.3)",
-        dialog="#ffffff", dialog_bar="#f3f3f3",
+        dialog="#ffffff", dialog_bar="#f3f3f3", text="black",
     ),
     "dark": dict(
         fg="#f3f3f3", fg2="rgba(255, 255, 255, 0.78)", fg3="rgba(255, 255, 255, 0.54)",
@@ -36,7 +36,7 @@ THEMES = {
         item_hover="rgba(255, 255, 255, 0.06)", item_press="rgba(255, 255, 255, 0.04)", on_accent="#000000",
         edit="rgba(255, 255, 255, 0.061)", edit_focus="#1f1f1f", scroll="rgba(255, 255, 255, 0.55)",
         tip="#2b2b2b", tip_text="#f3f3f3", state_text="#000000", groove="rgba(255, 255, 255, 0.54)",
-        mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020",
+        mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020", text="white",
     ),
 }
 
@@ -225,16 +225,41 @@ QRadioButton[sqw="RadioButton"]:disabled {
 }
 """
 
-SHEETS["label"] = """QLabel[sqw="CaptionLabel"] { font: 12px --FontFamilies; color: $fg; }
-QLabel[sqw="BodyLabel"] { font: 14px --FontFamilies; color: $fg; }
-QLabel[sqw="StrongBodyLabel"] { font: 600 14px --FontFamilies; color: $fg; }
-QLabel[sqw="SubtitleLabel"] { font: 600 20px --FontFamilies; color: $fg; }
-QLabel[sqw="TitleLabel"] { font: 600 28px --FontFamilies; color: $fg; }
-QLabel[sqw="LargeTitleLabel"] { font: 600 40px --FontFamilies; color: $fg; }
-QLabel[sqw="DisplayLabel"] { font: 600 68px --FontFamilies; color: $fg; }
-QLabel[sqw="HyperlinkLabel"] { font: 14px --FontFamilies; color: --ThemeColorPrimary; }
-QLabel[sqw="HyperlinkLabel"]:hover { color: --ThemeColorDark1; }
-QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] { background-color: transparent; }
+SHEETS["label"] = """QLabel[sqw="CaptionLabel"], QLabel[sqw="BodyLabel"], QLabel[sqw="StrongBodyLabel"],
+QLabel[sqw="SubtitleLabel"], QLabel[sqw="TitleLabel"], QLabel[sqw="LargeTitleLabel"], QLabel[sqw="DisplayLabel"] {
+    color: $text;
+    background-color: transparent;
+}
+
+QPushButton[sqw="HyperlinkLabel"] {
+    color: --ThemeColorPrimary;
+    border: none;
+    background-color: transparent;
+    text-align: left;
+    padding: 0;
+    margin: 0;
+}
+
+QPushButton[sqw="HyperlinkLabel"][underline="true"] {
+    text-decoration: underline;
+}
+
+QPushButton[sqw="HyperlinkLabel"][underline="false"] {
+    text-decoration: none;
+}
+
+QPushButton[sqw="HyperlinkLabel"]:hover {
+    color: --ThemeColorDark1;
+}
+
+QPushButton[sqw="HyperlinkLabel"]:pressed {
+    color: --ThemeColorLight1;
+}
+
+QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] {
+    background-color: transparent;
+}
+
 QLabel:disabled { color: $disabled; }
 """
 
@@ -370,29 +395,20 @@ QPushButton[sqw="ComboBox"]:disabled, QPushButton[sqw="ModelComboBox"]:disabled 
 """
 
 SHEETS["check_box"] = """QCheckBox[sqw="CheckBox"] {
-    color: $fg;
-    font: 14px --FontFamilies;
+    color: $text;
     spacing: 8px;
     min-width: 28px;
     min-height: 22px;
     outline: none;
+    margin-left: 1px;
 }
 
 QCheckBox[sqw="CheckBox"]::indicator {
     width: 18px;
     height: 18px;
     border-radius: 5px;
-    border: 1px solid $groove;
-    background-color: $control_press;
-}
-
-QCheckBox[sqw="CheckBox"]::indicator:hover {
-    background-color: $item_hover;
-}
-
-QCheckBox[sqw="CheckBox"]::indicator:checked, QCheckBox[sqw="CheckBox"]::indicator:indeterminate {
-    border: 1px solid --ThemeColorPrimary;
-    background-color: --ThemeColorPrimary;
+    border: 1px solid transparent;
+    background-color: transparent;
 }
 
 QCheckBox[sqw="CheckBox"]:disabled {
@@ -483,17 +499,18 @@ QToolButton[sqw="SpinButton"]:hover, QToolButton[sqw="CompactSpinButton"]:hover 
 """
 
 SHEETS["switch_button"] = """QWidget[sqw="SwitchButton"] {
-    color: $fg;
-    font: 14px --FontFamilies;
+    qproperty-spacing: 12;
     background-color: transparent;
 }
 
-QLabel {
-    color: $fg;
+QWidget[sqw="SwitchButton"] QLabel {
+    color: $text;
     font: 14px --FontFamilies;
+    background-color: transparent;
+    border: none;
 }
 
-QLabel:disabled {
+QWidget[sqw="SwitchButton"] QLabel:disabled {
     color: $disabled;
 }
 """
@@ -660,18 +677,9 @@ QToolButton[sqw="InfoBarCloseButton"]:hover {
 """
 
 SHEETS["info_badge"] = """QLabel[sqw="InfoBadge"], QLabel[sqw="DotInfoBadge"], QLabel[sqw="IconInfoBadge"] {
+    padding: 1px 3px 1px 3px;
     color: $on_accent;
-    padding: 1px 4px;
-    border-radius: 8px;
-    font: 600 11px --FontFamilies;
-    background-color: --ThemeColorPrimary;
 }
-
-QLabel[sqw="InfoBadge"][level="success"] { background-color: $success; }
-QLabel[sqw="InfoBadge"][level="caution"] { background-color: $caution; }
-QLabel[sqw="InfoBadge"][level="critical"] { background-color: $critical; }
-QLabel[sqw="InfoBadge"][level="attension"], QLabel[sqw="InfoBadge"][level="attention"] { background-color: --ThemeColorPrimary; }
-QLabel[sqw="InfoBadge"][level="informational"] { background-color: $fg3; }
 """
 
 SHEETS["tool_tip"] = """QWidget[sqw="ToolTip"], QWidget[sqw="AcrylicToolTip"] {
@@ -1169,6 +1177,218 @@ NAMES = ["global", "button", "label", "line_edit", "card_widget", "menu", "combo
          "time_picker", "flip_view", "media_player", "expand_setting_card"]
 
 
+# The button sheet: rules in a fixed order over member lists of style classes; the light and the
+# dark file differ in values and in the split-button rules.
+def _sel(push, tool, suffix=""):
+    out = ['QPushButton[sqw="%s"]%s' % (m, suffix) for m in push]
+    out += ['QToolButton[sqw="%s"]%s' % (m, suffix) for m in tool]
+    return out
+
+
+def _rule(selectors, declarations):
+    return ",\n".join(selectors) + " {\n" + "".join("    %s;\n" % d for d in declarations) + "}\n"
+
+
+FRAMED = (["PushButton", "DropDownPushButton", "TogglePushButton", "TransparentPushButton",
+           "TransparentDropDownPushButton", "TransparentTogglePushButton", "PillPushButton", "FilledPushButton",
+           "OutlinedPushButton", "TextPushButton", "LuminaPushButton", "RoundPushButton", "Chip", "Tag"],
+          ["ToolButton", "DropDownToolButton", "ToggleToolButton", "TransparentToolButton",
+           "TransparentDropDownToolButton", "TransparentToggleToolButton", "PillToolButton", "FolderRemoveButton",
+           "SplitDropButton", "FilledToolButton", "OutlinedToolButton", "TextToolButton", "RoundToolButton",
+           "HyperlinkToolButton"])
+TOOL_PADDING = ([], ["ToolButton", "DropDownToolButton", "ToggleToolButton", "TransparentToolButton",
+                     "TransparentDropDownToolButton", "TransparentToggleToolButton", "PillToolButton",
+                     "PrimaryToolButton", "SplitDropButton", "PrimarySplitDropButton", "FolderRemoveButton",
+                     "FilledToolButton", "OutlinedToolButton", "TextToolButton", "RoundToolButton",
+                     "HyperlinkToolButton"])
+ICON_PADDING = (["PushButton", "PrimaryPushButton", "TogglePushButton", "TransparentPushButton",
+                 "TransparentTogglePushButton", "PillPushButton", "FilledPushButton", "OutlinedPushButton",
+                 "TextPushButton", "LuminaPushButton", "Tag"], [])
+DROP_DOWN = (["DropDownPushButton", "PrimaryDropDownPushButton", "TransparentDropDownPushButton"],
+             ["DropDownToolButton", "PrimaryDropDownToolButton", "TransparentDropDownToolButton"])
+STANDARD = (["PushButton", "DropDownPushButton", "TogglePushButton", "TransparentPushButton",
+             "TransparentDropDownPushButton", "TransparentTogglePushButton", "PillPushButton"],
+            ["ToolButton", "DropDownToolButton", "ToggleToolButton", "TransparentToolButton",
+             "TransparentDropDownToolButton", "TransparentToggleToolButton", "PillToolButton", "FolderRemoveButton",
+             "SplitDropButton"])
+TRANSPARENT = (["TransparentPushButton", "TransparentDropDownPushButton", "TransparentTogglePushButton"],
+               ["TransparentToolButton", "TransparentToggleToolButton", "TransparentDropDownToolButton",
+                "CommandButton", "MoreActionsButton"])
+
+
+def _accent(suffix=""):
+    plain_push = ["PrimaryPushButton", "PrimaryDropDownPushButton"]
+    plain_tool = ["PrimaryToolButton", "PrimaryDropDownToolButton", "PrimarySplitDropButton"]
+    toggle_push = ["TogglePushButton", "TransparentTogglePushButton"]
+    toggle_tool = ["ToggleToolButton", "TransparentToggleToolButton", "CommandButton"]
+    return (_sel(plain_push, plain_tool, suffix) + _sel(toggle_push, toggle_tool, ":checked" + suffix))
+
+
+def _radio(theme):
+    light = theme == "light"
+    sel = 'QRadioButton[sqw="RadioButton"]'
+    inner = "rgb(255, 255, 255)" if light else "rgb(0, 0, 0)"
+
+    def grad(stops):
+        return ("background-color: qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, "
+                + ", ".join("stop:%s %s" % s for s in stops) + ")")
+
+    checked = grad([("0", inner), ("0.5", inner), ("0.6", "--ThemeColorPrimary"), ("1", "--ThemeColorPrimary")])
+    out = [
+        _rule([sel], ["min-height: 24px", "max-height: 24px", "background-color: transparent",
+                      "font: 14px --FontFamilies", "color: %s" % ("black" if light else "white"), "spacing: 8px"]),
+        _rule([sel + "::indicator"], ["width: 18px", "height: 18px", "border-radius: 11px",
+                                      "border: 2px solid %s" % ("#999999" if light else "#848484"),
+                                      "background-color: %s" % ("rgba(0, 0, 0, 5)" if light else "transparent"),
+                                      "margin-right: 4px"]),
+        _rule([sel + "::indicator:hover"],
+              ["background-color: %s" % ("rgba(0, 0, 0, 0)" if light else "rgba(255, 255, 255, 16)")]),
+        _rule([sel + "::indicator:pressed"],
+              ["border: 2px solid %s" % ("#bbbbbb" if light else "#434343"),
+               grad([("0", inner), ("0.5", inner), ("0.6", "rgb(225, 224, 223)" if light else "rgb(43, 42, 42)"),
+                     ("1", "rgb(225, 224, 223)" if light else "rgb(43, 42, 42)")])]),
+        _rule([sel + "::indicator:checked"], ["height: 22px", "width: 22px", "border: none", "border-radius: 11px",
+                                              checked]),
+        _rule([sel + "::indicator:checked:hover"],
+              [grad([("0", inner), ("0.6", inner), ("0.7", "--ThemeColorPrimary"), ("1", "--ThemeColorPrimary")])]),
+        _rule([sel + "::indicator:checked:pressed"], [checked]),
+        _rule([sel + ":disabled"], ["color: %s" % ("rgba(0, 0, 0, 110)" if light else "rgba(255, 255, 255, 0.3628)")]),
+        _rule([sel + "::indicator:disabled"],
+              ["border: 2px solid %s" % ("#bbbbbb" if light else "#646464"), "background-color: transparent"]),
+        _rule([sel + "::indicator:disabled:checked"],
+              ["border: none", grad([("0", inner), ("0.5", inner),
+                                     ("0.6", "rgba(0, 0, 0, 0.2169)" if light else "rgba(255, 255, 255, 0.158)"),
+                                     ("1", "rgba(0, 0, 0, 0.2169)" if light else "rgba(255, 255, 255, 0.158)")])]),
+    ]
+    return out
+
+
+def button_sheet(theme):
+    light = theme == "light"
+    rules = []
+    add = lambda sels, decls: rules.append(_rule(sels, decls))
+    if light:
+        add(_sel(*FRAMED), ["color: black", "background: rgba(255, 255, 255, 0.7)",
+                            "border: 1px solid rgba(0, 0, 0, 0.073)", "border-bottom: 1px solid rgba(0, 0, 0, 0.183)",
+                            "border-radius: 5px", "padding: 5px 12px 6px 12px", "outline: none"])
+    else:
+        add(_sel(*FRAMED), ["background: rgba(255, 255, 255, 0.0605)", "border: 1px solid rgba(255, 255, 255, 0.053)",
+                            "border-top: 1px solid rgba(255, 255, 255, 0.08)", "border-radius: 5px", "color: white",
+                            "padding: 5px 12px 6px 12px", "outline: none"])
+    add(_sel(*TOOL_PADDING), ["padding: 5px 9px 6px 8px"])
+    add(_sel(["PushButton"], [], '[isPlaceholderText="true"]'),
+        ["color: %s" % ("rgba(0, 0, 0, 0.6063)" if light else "rgba(255, 255, 255, 0.6063)")])
+    add(_sel(*ICON_PADDING, '[hasIcon="false"]'), ["padding: 5px 12px 6px 12px"])
+    add(_sel(*ICON_PADDING, '[hasIcon="true"]'), ["padding: 5px 12px 6px 36px"])
+    add(_sel([], DROP_DOWN[1]), ["padding: 5px 31px 6px 8px"])
+    add(_sel(DROP_DOWN[0], [], '[hasIcon="false"]'), ["padding: 5px 31px 6px 12px"])
+    add(_sel(DROP_DOWN[0], [], '[hasIcon="true"]'), ["padding: 5px 31px 6px 36px"])
+    add(_sel(*STANDARD, ":hover"),
+        ["background: %s" % ("rgba(249, 249, 249, 0.5)" if light else "rgba(255, 255, 255, 0.0837)")])
+    if light:
+        add(_sel(*STANDARD, ":pressed"), ["color: rgba(0, 0, 0, 0.63)", "background: rgba(249, 249, 249, 0.3)",
+                                          "border-bottom: 1px solid rgba(0, 0, 0, 0.073)"])
+        add(_sel(*STANDARD, ":disabled"), ["color: rgba(0, 0, 0, 0.36)", "background: rgba(249, 249, 249, 0.3)",
+                                           "border: 1px solid rgba(0, 0, 0, 0.06)",
+                                           "border-bottom: 1px solid rgba(0, 0, 0, 0.06)"])
+    else:
+        add(_sel(*STANDARD, ":pressed"), ["color: rgba(255, 255, 255, 0.786)",
+                                          "background: rgba(255, 255, 255, 0.0326)",
+                                          "border-top: 1px solid rgba(255, 255, 255, 0.053)"])
+        add(_sel(*STANDARD, ":disabled"), ["color: rgba(255, 255, 255, 0.3628)",
+                                           "background: rgba(255, 255, 255, 0.0419)",
+                                           "border: 1px solid rgba(255, 255, 255, 0.053)",
+                                           "border-top: 1px solid rgba(255, 255, 255, 0.053)"])
+        add(["#splitPushButton:pressed", "#splitToolButton:pressed"] + _sel([], ["SplitDropButton"], ":pressed"),
+            ["border-top: 1px solid rgba(255, 255, 255, 0.08)"])
+    if light:
+        add(_accent(), ["color: white", "background-color: --ThemeColorPrimary",
+                        "border: 1px solid --ThemeColorLight1", "border-bottom: 1px solid --ThemeColorDark1",
+                        "border-radius: 5px", "outline: none"])
+        add(_accent(":hover"), ["background-color: --ThemeColorLight1", "border: 1px solid --ThemeColorLight2",
+                                "border-bottom: 1px solid --ThemeColorDark1"])
+        add(_accent(":pressed"), ["color: rgba(255, 255, 255, 0.63)", "background-color: --ThemeColorLight3",
+                                  "border: 1px solid --ThemeColorLight3"])
+        add(_accent(":disabled"), ["color: rgba(255, 255, 255, 0.9)", "background-color: rgb(205, 205, 205)",
+                                   "border: 1px solid rgb(205, 205, 205)"])
+    else:
+        add(_accent(), ["color: black", "background-color: --ThemeColorPrimary",
+                        "border: 1px solid --ThemeColorLight1", "border-bottom: 1px solid --ThemeColorLight2",
+                        "border-radius: 5px", "outline: none"])
+        add(_accent(":hover"), ["background-color: --ThemeColorDark1", "border: 1px solid --ThemeColorLight1",
+                                "border-bottom: 1px solid --ThemeColorLight2"])
+        add(_accent(":pressed"), ["color: rgba(0, 0, 0, 0.63)", "background-color: --ThemeColorDark2",
+                                  "border: 1px solid --ThemeColorDark2"])
+        add(_accent(":disabled"), ["color: rgba(255, 255, 255, 0.43)", "background-color: rgb(52, 52, 52)",
+                                   "border: 1px solid rgb(52, 52, 52)"])
+    add(_sel([], ["SplitDropButton", "PrimarySplitDropButton"]),
+        ["border-left: none", "border-top-left-radius: 0", "border-bottom-left-radius: 0"])
+    split = ["#splitPushButton", "#splitToolButton", "#primarySplitPushButton", "#primarySplitToolButton"]
+    primary_split = ["#primarySplitPushButton", "#primarySplitToolButton"]
+    if light:
+        add(split, ["border-top-right-radius: 0", "border-bottom-right-radius: 0"])
+        add(["#splitPushButton:pressed", "#splitToolButton:pressed"] + _sel([], ["SplitDropButton"], ":pressed"),
+            ["border-bottom: 1px solid rgba(0, 0, 0, 0.183)"])
+        add(_sel([], ["PrimarySplitDropButton"], ":pressed"), ["border-bottom: 1px solid --ThemeColorDark1"])
+        add(primary_split, ["border-right: 1px solid --ThemeColorLight3"])
+        add([s + ":pressed" for s in primary_split], ["border-bottom: 1px solid --ThemeColorDark1"])
+        add(["#splitPushButton:disabled", "#splitToolButton:disabled"], ["border-right: 1px solid transparent"])
+        add([s + ":disabled" for s in primary_split], ["border-right: 1px solid rgb(195, 195, 195)"])
+    else:
+        add(split, ["border-top-right-radius: 0", "border-bottom-right-radius: 0",
+                    "border-right-color: rgba(255, 255, 255, 0.08)"])
+        add(primary_split, ["border-right-color: --ThemeColorDark3"])
+        add([s + ":pressed" for s in primary_split], ["border-right: 1px solid --ThemeColorLight2"])
+        add([s + ":disabled" for s in primary_split], ["border-right: 1px solid rgb(70, 70, 70)"])
+    top = "6px" if light else "5px"
+    add(_sel(["HyperlinkButton"], []), ["padding: %s 12px 6px 12px" % top, "color: --ThemeColorPrimary",
+                                        "border: none", "border-radius: 6px", "background-color: transparent"])
+    add(_sel(["HyperlinkButton"], [], '[hasIcon="false"]'), ["padding: %s 12px 6px 12px" % top])
+    add(_sel(["HyperlinkButton"], [], '[hasIcon="true"]'), ["padding: %s 12px 6px 36px" % top])
+    if light:
+        add(_sel(["HyperlinkButton"], [], ":hover"), ["color: --ThemeColorPrimary",
+                                                       "background-color: rgba(0, 0, 0, 10)", "border: none"])
+        add(_sel(["HyperlinkButton"], [], ":pressed"), ["color: --ThemeColorPrimary",
+                                                         "background-color: rgba(0, 0, 0, 6)", "border: none"])
+        add(_sel(["HyperlinkButton"], [], ":disabled"), ["color: rgba(0, 0, 0, 0.43)",
+                                                          "background-color: transparent", "border: none"])
+    else:
+        add(_sel(["HyperlinkButton"], [], ":hover"), ["color: --ThemeColorPrimary",
+                                                       "background-color: rgba(255, 255, 255, 10)", "border: none"])
+        add(_sel(["HyperlinkButton"], [], ":pressed"), ["color: --ThemeColorDark1",
+                                                         "background-color: rgba(255, 255, 255, 7)", "border: none"])
+        add(_sel(["HyperlinkButton"], [], ":disabled"), ["color: rgba(255, 255, 255, 0.43)",
+                                                          "background-color: transparent", "border: none"])
+    add(_sel(*TRANSPARENT), ["background-color: transparent", "border: none",
+                             "border-radius: %s" % ("5px" if light else "4px"), "margin: 0"])
+    add(_sel(*TRANSPARENT, ":hover"),
+        ["background-color: %s" % ("rgba(0, 0, 0, 9)" if light else "rgba(255, 255, 255, 9)"), "border: none"])
+    add(_sel(*TRANSPARENT, ":pressed"),
+        ["background-color: %s" % ("rgba(0, 0, 0, 6)" if light else "rgba(255, 255, 255, 6)"), "border: none"])
+    add(_sel(*TRANSPARENT, ":disabled"),
+        ["color: %s" % ("rgba(0, 0, 0, 0.36)" if light else "rgba(255, 255, 255, 0.3628)"),
+         "background-color: transparent", "border: none"])
+    pill = []
+    for suffix in ["", ":hover", ":pressed", ":disabled", ":checked", ":checked:hover", ":checked:pressed",
+                   ":disabled:checked"]:
+        pill += _sel(["PillPushButton"], ["PillToolButton"], suffix)
+    add(pill, ["background-color: transparent", "border: none"])
+    rules.extend(_radio(theme))
+    add(_sel([], ["FolderRemoveButton"]), ["min-width: 37px", "max-width: 37px", "min-height: 27px",
+                                           "max-height: 27px", "padding: 0"])
+    rules.append("/* Round buttons and chips keep more room at their rounded ends; a chip, room for its close "
+                 "button. */\n")
+    add(_sel(["RoundPushButton"], [], '[hasIcon="false"]'), ["padding: 5px 14px 6px 14px"])
+    add(_sel(["RoundPushButton"], [], '[hasIcon="true"]'), ["padding: 5px 14px 6px 36px"])
+    add(_sel(["Chip"], [], '[hasIcon="false"]'), ["padding: 5px 34px 6px 14px"])
+    add(_sel(["Chip"], [], '[hasIcon="true"]'), ["padding: 5px 34px 6px 36px"])
+    return "\n".join(rules)
+
+
+# Sheets written by a function of the theme instead of a template.
+PER_THEME = {"button": button_sheet}
+
+
 def main():
     assert sorted(NAMES) == sorted(SHEETS), set(NAMES) ^ set(SHEETS)
     for theme, colours in THEMES.items():
@@ -1176,7 +1396,12 @@ def main():
         folder = os.path.join(ROOT, theme)
         os.makedirs(folder, exist_ok=True)
         for name in NAMES:
-            text = SHEETS[name] if name in SAME_IN_BOTH else Template(SHEETS[name]).substitute(values)
+            if name in PER_THEME:
+                text = PER_THEME[name](theme)
+            elif name in SAME_IN_BOTH:
+                text = SHEETS[name]
+            else:
+                text = Template(SHEETS[name]).substitute(values)
             assert "$" not in text, name
             with open(os.path.join(folder, name + ".qss"), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)

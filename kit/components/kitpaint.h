@@ -1,0 +1,28 @@
+#pragma once
+
+// Small helpers of the self-painted kit widgets: the effective theme and its colour pairs.
+#include "kit/common/thememanager.h"
+
+#include <QColor>
+
+namespace SableQt {
+
+inline bool isDarkTheme()
+{
+    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
+}
+
+// The value of the effective theme.
+template<typename T>
+inline T themed(const T &light, const T &dark)
+{
+    return isDarkTheme() ? dark : light;
+}
+
+inline QColor withAlphaF(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace SableQt
