@@ -1,151 +1,20 @@
-#include "comm/can/cansettings.h"
-#include "comm/can/slcan/slcanbackend.h"
+#include "comm/can/slcanrig.h"
 #include "comm/can/slcan/slcancodec.h"
-#include "common/peers.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-#include <functional>
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 
 using namespace vtl;
-using vtltest::PtyPair;
+using slcantest::Rig;
+using slcantest::allFrames;
+using slcantest::dataFrame;
 
 namespace {
 
 QString zh(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// The scripted adapter (tests/comm/can/data/slcan_adapter.py) on the far end of a pty pair.
-// Its reports are collected as lines while the test's event loop runs.
-class ScriptedAdapter
-{
-public:
-    ~ScriptedAdapter() { vtltest::stopPeer(m_process); }
-
-    bool start(const QString &device, const QStringList &options)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { collect(); });
-        m_process.start(vtltest::pythonProgram(),
-                        QStringList{QStringLiteral(VTL_SOURCE_DIR "/tests/comm/can/data/slcan_adapter.py"), device}
-                            + options + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("240")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        return waitFor("READY", 15000);
-    }
-
-    // Sends one control line and waits until the script took it.
-    bool command(const QByteArray &line)
-    {
-        m_process.write(line + '\n');
-        return waitFor("ok " + line.split(' ').first(), 5000);
-    }
-
-    // Waits (running the event loop) for a report line; consumes it and everything before.
-    bool waitFor(const QByteArray &line, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            collect();
-            const qsizetype at = m_lines.indexOf(line);
-            if (at >= 0) {
-                m_lines.remove(0, at + 1);
-                return true;
-            }
-            if (m_process.state() != QProcess::Running)
-                return false;
-            QTest::qWait(2);
-        }
-        return false;
-    }
-
-    // Report lines starting with the prefix, not consumed.
-    QList<QByteArray> linesStartingWith(const QByteArray &prefix)
-    {
-        collect();
-        QList<QByteArray> found;
-        for (const QByteArray &line : m_lines)
-            if (line.startsWith(prefix))
-                found << line;
-        return found;
-    }
-
-    void forget() { m_lines.clear(); }
-
-private:
-    void collect()
-    {
-        while (m_process.canReadLine())
-            m_lines << m_process.readLine().chopped(1);
-    }
-
-    QProcess m_process;
-    QList<QByteArray> m_lines;
-};
-
-struct Rig
-{
-    PtyPair pty;
-    ScriptedAdapter adapter;
-    SlcanBackend backend;
-    QString error;
-
-    bool start(const QStringList &options)
-    {
-        return pty.start() && adapter.start(pty.second, options);
-    }
-
-    bool open(quint32 bitrate = 500000, bool listenOnly = false)
-    {
-        CanSettings settings;
-        settings.adapter = QStringLiteral("slcan");
-        settings.device = QStringLiteral(" ") + pty.first + QStringLiteral(" ");
-        settings.bitrate = bitrate;
-        settings.listenOnly = listenOnly;
-        return backend.open(settings, &error);
-    }
-};
-
-CanFrame dataFrame(quint32 id, bool extended, const QByteArray &data, quint64 txSequence = 0)
-{
-    CanFrame frame;
-    frame.id = id;
-    frame.extended = extended;
-    frame.data = data;
-    frame.txSequence = txSequence;
-    return frame;
-}
-
-// Runs the event loop until the condition holds. QTRY_* sleeps between its checks, which
-// would make the one-in-flight traffic measure the test's own pauses.
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer timer;
-    timer.start();
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition() || timer.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    check.start(5);
-    loop.exec();
-    return condition();
-}
-
-QList<CanFrame> allFrames(const QSignalSpy &spy)
-{
-    QList<CanFrame> frames;
-    for (const QList<QVariant> &call : spy)
-        frames += call.at(0).value<QList<CanFrame>>();
-    return frames;
 }
 
 } // namespace
@@ -172,7 +41,7 @@ private Q_SLOTS:
     void receivesFrameLines();
     void dropsSignalsAfterClosingInSlot();
     void refusesSendWhenClosedOrClosing();
-    void carriesHundredThousandFramesEachWay();
+    void failsWhenPortGoesAway();
 };
 
 void TstSlcanBackend::initTestCase()
@@ -573,111 +442,18 @@ void TstSlcanBackend::refusesSendWhenClosedOrClosing()
     QVERIFY(rig.adapter.linesStartingWith("got F").isEmpty());
 }
 
-// Throughput over the pty: the backend against the scripted adapter, and the same bytes read
-// raw from the same pty pair, in the same run.
-void TstSlcanBackend::carriesHundredThousandFramesEachWay()
+void TstSlcanBackend::failsWhenPortGoesAway()
 {
-    const int kFrames = qEnvironmentVariableIntValue("SLCAN_FRAMES") ? qEnvironmentVariableIntValue("SLCAN_FRAMES") : 100000;
     Rig rig;
     QVERIFY(rig.start({}));
     QVERIFY2(rig.open(), qPrintable(rig.error));
     QSignalSpy failed(&rig.backend, &CanBackend::failed);
-
-    // Adapter to backend.
-    QList<CanFrame> frames;
-    frames.reserve(kFrames);
-    bool inOrder = true;
-    QObject::connect(&rig.backend, &CanBackend::framesReceived, &rig.backend, [&](const QList<CanFrame> &batch) {
-        for (const CanFrame &frame : batch) {
-            const int k = int(frames.size());
-            inOrder = inOrder && frame.id == quint32(0x100 + k % 0x400)
-                && frame.data == QByteArray::fromHex(QByteArray::number(k, 16).rightJustified(8, '0'));
-            frames.append(frame);
-        }
-    });
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(rig.adapter.command("burst " + QByteArray::number(kFrames)));
-    QVERIFY(runUntil([&] { return frames.size() >= kFrames; }, 120000));
-    const double receiveSeconds = timer.nsecsElapsed() / 1e9;
-    QCOMPARE(frames.size(), kFrames);
-    QVERIFY(inOrder);
-
-    // Backend to adapter: one frame in flight, the next written after its "z".
-    QVERIFY(rig.adapter.command("expect " + QByteArray::number(kFrames)));
-    QSignalSpy sent(&rig.backend, &CanBackend::framesSent);
-    int queued = 0;
-    int confirmed = 0;
-    bool confirmedInOrder = true;
-    bool allAccepted = true;
-    const auto refill = [&] {
-        while (queued < kFrames && queued - confirmed < 1000) {
-            const QByteArray data = QByteArray::fromHex(QByteArray::number(queued, 16).rightJustified(8, '0'));
-            allAccepted = rig.backend.send(dataFrame(0x100 + queued % 0x400, false, data, quint64(queued) + 1), nullptr)
-                && allAccepted;
-            ++queued;
-        }
-    };
-    QObject::connect(&rig.backend, &CanBackend::framesSent, &rig.backend, [&](const QList<CanFrame> &batch) {
-        for (const CanFrame &frame : batch)
-            confirmedInOrder = confirmedInOrder && frame.txSequence == quint64(++confirmed);
-        refill();
-    });
-    timer.restart();
-    refill();
-    QVERIFY(runUntil([&] { return confirmed >= kFrames || !failed.isEmpty(); }, 120000));
-    const double sendSeconds = timer.nsecsElapsed() / 1e9;
-    QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kFrames), 10000));
-    QVERIFY(confirmedInOrder);
-    QVERIFY(allAccepted);
-    QVERIFY(failed.isEmpty());
-    // Nothing may answer the closing "C" into the raw measurement.
-    QVERIFY(rig.adapter.command("mute on"));
-    rig.backend.close();
-
-    // The same bytes with no SLCAN handling at all: the burst read raw, and the frame lines
-    // written raw, each after the answer to the one before.
-    QSerialPort raw;
-    raw.setPortName(rig.pty.first);
-    QVERIFY(raw.open(QIODevice::ReadWrite));
-    QTest::qWait(50);
-    raw.readAll();
-    const qint64 expected = qint64(kFrames) * 14;
-    qint64 got = 0;
-    auto counting = QObject::connect(&raw, &QSerialPort::readyRead, &raw, [&] { got += raw.readAll().size(); });
-    timer.restart();
-    QVERIFY(rig.adapter.command("raw " + QByteArray::number(kFrames)));
-    QVERIFY(runUntil([&] { return got >= expected; }, 120000));
-    const double rawReceiveSeconds = timer.nsecsElapsed() / 1e9;
-    QCOMPARE(got, expected);
-    QObject::disconnect(counting);
-
-    QVERIFY(rig.adapter.command("mute off"));
-    QVERIFY(rig.adapter.command("expect " + QByteArray::number(kFrames)));
-    int answered = 0;
-    QByteArray replies;
-    const auto writeLine = [&] {
-        raw.write(*slcanFrameLine(dataFrame(0x100 + answered % 0x400, false,
-                                            QByteArray::fromHex(QByteArray::number(answered, 16).rightJustified(8, '0')))));
-    };
-    QObject::connect(&raw, &QSerialPort::readyRead, &raw, [&] {
-        replies += raw.readAll();
-        while (replies.startsWith("z\r")) {
-            replies.remove(0, 2);
-            if (++answered < kFrames)
-                writeLine();
-        }
-    });
-    timer.restart();
-    writeLine();
-    QVERIFY(runUntil([&] { return answered >= kFrames; }, 120000));
-    const double rawSendSeconds = timer.nsecsElapsed() / 1e9;
-    QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kFrames), 10000));
-
-    qInfo("slcan over pty, %d frames each way: received %.0f frames/s (raw read of the same bytes %.0f/s);"
-          " sent %.0f frames/s answered one at a time (raw write-and-wait of the same lines %.0f/s)",
-          kFrames, kFrames / receiveSeconds, kFrames / rawReceiveSeconds, kFrames / sendSeconds,
-          kFrames / rawSendSeconds);
+    rig.pty.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(zh("slcan 串口出错: ")) && message.size() > zh("slcan 串口出错: ").size(),
+             qPrintable(message));
+    QVERIFY(!rig.backend.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TstSlcanBackend)
