@@ -21,7 +21,8 @@ constexpr quint8 kFlagErrorPassive = 0x20;
 } // namespace
 
 SlcanBackend::SlcanBackend()
-    : m_statusTimer(new QTimer(this))
+    : m_port(this) // a child, so that it follows the backend to the session thread
+    , m_statusTimer(new QTimer(this))
     , m_replyTimer(new QTimer(this))
 {
     m_statusTimer->setInterval(kStatusMs);
