@@ -2,6 +2,7 @@
 
 #include "comm/can/canbackend.h"
 #include "comm/can/canbittiming.h"
+#include "comm/can/slcan/slcanbackend.h"
 #include "comm/can/slcan/slcanports.h"
 #include "core/can/canadaptercaps.h"
 #include "core/i18n/translator.h"
@@ -155,10 +156,12 @@ private:
 CanBackend *createCanBackend(const QString &adapter, QString *error)
 {
     QString message;
-    if (adapter == kAdapterPcan || adapter == kAdapterZlg || adapter == kAdapterSlcan)
+    if (adapter == kAdapterPcan || adapter == kAdapterZlg)
         message = translateText("此版本不含 %1 适配器").arg(adapter);
     else if (adapter == kAdapterSocketCan)
         message = translateText("SocketCAN 只在 Linux 上可用");
+    else if (adapter == kAdapterSlcan)
+        return new SlcanBackend;
     else if (adapter == kAdapterVirtual)
         return new VirtualCanBackend;
     else

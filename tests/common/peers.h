@@ -30,7 +30,10 @@ inline void stopPeer(QProcess &process)
 class PtyPair
 {
 public:
-    ~PtyPair() { stopPeer(m_socat); }
+    ~PtyPair() { stop(); }
+
+    // Both ends go away, as when a USB adapter is pulled.
+    void stop() { stopPeer(m_socat); }
 
     bool start()
     {

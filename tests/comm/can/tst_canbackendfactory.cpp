@@ -37,8 +37,7 @@ void TstCanBackendFactory::mapsAdapterNames_data()
                                             << QStringLiteral("此版本不含 PCAN 适配器");
     QTest::newRow("zlg not in this build") << QStringLiteral("ZLG") << false
                                            << QStringLiteral("此版本不含 ZLG 适配器");
-    QTest::newRow("slcan not in this build") << QStringLiteral("slcan") << false
-                                             << QStringLiteral("此版本不含 slcan 适配器");
+    QTest::newRow("slcan") << QStringLiteral("slcan") << true << QString();
     QTest::newRow("lower case") << QStringLiteral("pcan") << false
                                 << QStringLiteral("未知的 CAN 适配器: pcan");
     QTest::newRow("other case") << QStringLiteral("Slcan") << false
