@@ -2,7 +2,9 @@
 
 #include "comm/can/canbackend.h"
 #include "comm/can/canbittiming.h"
+#include "comm/can/pcan/pcanbackend.h"
 #include "comm/can/slcan/slcanports.h"
+#include "comm/can/zlg/zlgbackend.h"
 #include "core/can/canadaptercaps.h"
 #include "core/i18n/translator.h"
 
@@ -155,7 +157,11 @@ private:
 CanBackend *createCanBackend(const QString &adapter, QString *error)
 {
     QString message;
-    if (adapter == kAdapterPcan || adapter == kAdapterZlg || adapter == kAdapterSlcan)
+    if (adapter == kAdapterPcan)
+        return new PcanBackend;
+    if (adapter == kAdapterZlg)
+        return new ZlgBackend;
+    if (adapter == kAdapterSlcan)
         message = translateText("此版本不含 %1 适配器").arg(adapter);
     else if (adapter == kAdapterSocketCan)
         message = translateText("SocketCAN 只在 Linux 上可用");
@@ -170,7 +176,8 @@ CanBackend *createCanBackend(const QString &adapter, QString *error)
 
 QList<CanDeviceChoice> canAdapterDevices(const QString &adapter, QString *error)
 {
-    Q_UNUSED(error)
+    if (adapter == kAdapterPcan)
+        return pcanChannels(error);
     if (adapter == kAdapterSlcan)
         return slcanSerialPorts();
     return {};
