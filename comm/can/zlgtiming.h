@@ -1,8 +1,12 @@
 #pragma once
 
 #include "comm/can/canbittiming.h"
+#include "core/can/zlgmodel.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace vtl {
@@ -22,14 +26,6 @@ CanBitTiming canBitTimingFromBtr(quint16 btr0btr1);
 constexpr quint32 kZlgBtrClockHz = 8000000;
 // What the classic models' SJA1000 accepts.
 const CanBitTimingLimits &zlgClassicLimits();
-
-} // namespace vtl
-
-#include "core/can/zlgmodel.h"
-
-#include <QStringList>
-
-namespace vtl {
 
 struct CanSettings;
 

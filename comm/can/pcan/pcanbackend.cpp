@@ -46,13 +46,7 @@ PcanBackend::PcanBackend() = default;
 
 PcanBackend::~PcanBackend()
 {
-    QMutexLocker lock(&pcanMutex());
-    stopWorker();
-    if (m_initialized) {
-        pcan().uninitialize(m_handle);
-        m_initialized = false;
-    }
-    closeEvents();
+    close();
 }
 
 bool PcanBackend::open(const CanSettings &settings, QString *error)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vtl {
 
@@ -37,6 +38,47 @@ QString invalidCountText(const char *call, quint32 count)
 
 constexpr int kReceiveBatch = 100;
 
+// Reads what waits of one kind (0 classic, 1 CAN FD) into a fixed array; error frames are
+// dropped. false when the library reports a count that cannot be (the channel is gone).
+template<typename Record, typename ReceiveCall>
+bool receiveBatch(ZlgHandle channel, quint8 type, ReceiveCall receive, QList<CanFrame> &frames,
+                  QString &error)
+{
+    constexpr bool fd = std::is_same_v<Record, ZlgRxFdFrame>;
+    const quint32 waiting = zlg().getReceiveNum(channel, type);
+    if (waiting == 0xFFFFFFFF) {
+        error = invalidCountText(fd ? "ZCAN_GetReceiveNum(FD)" : "ZCAN_GetReceiveNum", waiting);
+        return false;
+    }
+    if (waiting == 0)
+        return true;
+    Record records[kReceiveBatch];
+    const quint32 asked = std::min<quint32>(waiting, kReceiveBatch);
+    const quint32 got = receive(channel, records, asked, 10);
+    if (got > asked) {
+        error = invalidCountText(fd ? "ZCAN_ReceiveFD" : "ZCAN_Receive", got);
+        return false;
+    }
+    for (quint32 i = 0; i < got; ++i) {
+        const Record &r = records[i];
+        if (r.id & kZlgErrorFlag)
+            continue;
+        CanFrame frame;
+        frame.id = r.id & kZlgIdMask;
+        frame.extended = r.id & kZlgExtendedFlag;
+        if constexpr (fd) {
+            frame.fd = true;
+            frame.brs = r.flags & 1;
+        } else {
+            frame.remote = r.id & kZlgRemoteFlag;
+        }
+        frame.data = QByteArray(reinterpret_cast<const char *>(r.data),
+                                std::min<int>(r.length, int(sizeof r.data)));
+        frames.append(frame);
+    }
+    return true;
+}
+
 } // namespace
 
 QHash<quint64, ZlgDeviceEntry> &zlgDevices()
@@ -49,8 +91,7 @@ ZlgBackend::ZlgBackend() = default;
 
 ZlgBackend::~ZlgBackend()
 {
-    QMutexLocker lock(&zlgMutex());
-    closeLocked();
+    close();
 }
 
 bool ZlgBackend::open(const CanSettings &settings, QString *error)
@@ -168,11 +209,6 @@ bool ZlgBackend::openLocked(const CanSettings &settings, QString *error)
 void ZlgBackend::close()
 {
     QMutexLocker lock(&zlgMutex());
-    closeLocked();
-}
-
-void ZlgBackend::closeLocked()
-{
     stopWorker();
     if (m_channel) {
         zlg().resetCan(m_channel);
@@ -209,60 +245,11 @@ QString ZlgBackend::description() const
 
 bool ZlgBackend::pollReceive(QList<CanFrame> &frames, QString &error)
 {
-    quint32 waiting = zlg().getReceiveNum(m_channel, 0);
-    if (waiting == 0xFFFFFFFF) {
-        error = invalidCountText("ZCAN_GetReceiveNum", waiting);
+    if (!receiveBatch<ZlgRxFrame>(m_channel, 0, zlg().receive, frames, error))
         return false;
-    }
-    if (waiting > 0) {
-        ZlgRxFrame records[kReceiveBatch];
-        const quint32 asked = std::min<quint32>(waiting, kReceiveBatch);
-        const quint32 got = zlg().receive(m_channel, records, asked, 10);
-        if (got > asked) {
-            error = invalidCountText("ZCAN_Receive", got);
-            return false;
-        }
-        for (quint32 i = 0; i < got; ++i) {
-            const ZlgRxFrame &r = records[i];
-            if (r.id & kZlgErrorFlag)
-                continue;
-            CanFrame frame;
-            frame.id = r.id & kZlgIdMask;
-            frame.extended = r.id & kZlgExtendedFlag;
-            frame.remote = r.id & kZlgRemoteFlag;
-            frame.data = QByteArray(reinterpret_cast<const char *>(r.data), std::min<int>(r.length, 8));
-            frames.append(frame);
-        }
-    }
     if (ZlgTimingKind(m_model->timingKind) != ZlgTimingKind::Fd)
         return true;
-    waiting = zlg().getReceiveNum(m_channel, 1);
-    if (waiting == 0xFFFFFFFF) {
-        error = invalidCountText("ZCAN_GetReceiveNum(FD)", waiting);
-        return false;
-    }
-    if (waiting > 0) {
-        ZlgRxFdFrame records[kReceiveBatch];
-        const quint32 asked = std::min<quint32>(waiting, kReceiveBatch);
-        const quint32 got = zlg().receiveFd(m_channel, records, asked, 10);
-        if (got > asked) {
-            error = invalidCountText("ZCAN_ReceiveFD", got);
-            return false;
-        }
-        for (quint32 i = 0; i < got; ++i) {
-            const ZlgRxFdFrame &r = records[i];
-            if (r.id & kZlgErrorFlag)
-                continue;
-            CanFrame frame;
-            frame.id = r.id & kZlgIdMask;
-            frame.extended = r.id & kZlgExtendedFlag;
-            frame.fd = true;
-            frame.brs = r.flags & 1;
-            frame.data = QByteArray(reinterpret_cast<const char *>(r.data), std::min<int>(r.length, 64));
-            frames.append(frame);
-        }
-    }
-    return true;
+    return receiveBatch<ZlgRxFdFrame>(m_channel, 1, zlg().receiveFd, frames, error);
 }
 
 bool ZlgBackend::transmit(const CanFrame &frame, QString &error)

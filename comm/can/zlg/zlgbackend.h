@@ -41,7 +41,6 @@ protected:
 
 private:
     bool openLocked(const CanSettings &settings, QString *error);
-    void closeLocked();
     void releaseChannel();
 
     const ZlgModel *m_model = nullptr;

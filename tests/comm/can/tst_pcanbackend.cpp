@@ -1,4 +1,5 @@
 #include "fakepcanlibrary.h"
+#include "sessionexchange.h"
 
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/cansession.h"
@@ -516,27 +517,9 @@ void TstPcanBackend::formatsChannelTexts()
 
 void TstPcanBackend::carriesFramesThroughASession()
 {
-    CanSession session(createCanBackend);
-    QSignalSpy opened(&session, &CanSession::opened);
-    QVERIFY(session.open(pcanSettings(), nullptr));
-    QVERIFY(opened.wait(5000));
-    QVERIFY2(opened.at(0).at(0).toBool(), qPrintable(opened.at(0).at(1).toString()));
-    QSignalSpy sent(&session, &CanBackend::framesSent);
-    QSignalSpy received(&session, &CanBackend::framesReceived);
-    CanFrame frame;
-    frame.id = 0x100;
-    frame.data = QByteArray("\x01\x02", 2);
-    QVERIFY(session.send(frame, nullptr));
-    QTRY_COMPARE(sent.size(), 1);
-    m_fake->deliver(readOf(0x200, 0, 3));
-    QTRY_COMPARE(received.size(), 1);
-    const auto frames = received.at(0).at(0).value<QList<CanFrame>>();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].id, 0x200u);
-    QCOMPARE(frames[0].data, QByteArray("\x00\x01\x02", 3));
-    QSignalSpy closed(&session, &CanSession::closed);
-    session.close();
-    QVERIFY(closed.wait(5000));
+    vtltest::exchangeThroughSession(
+        pcanSettings(), [this] { m_fake->deliver(readOf(0x200, 0, 3)); }, 0x200,
+        QByteArray("\x00\x01\x02", 3));
     QCOMPARE(m_fake->calls.filter("Uninitialize").size(), 1);
 }
 

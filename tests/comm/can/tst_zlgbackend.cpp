@@ -1,4 +1,5 @@
 #include "fakezlglibrary.h"
+#include "sessionexchange.h"
 
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/cansession.h"
@@ -391,31 +392,13 @@ void TstZlgBackend::readsBusStateThresholds()
 
 void TstZlgBackend::carriesFramesThroughASession()
 {
-    CanSession session(createCanBackend);
-    QSignalSpy opened(&session, &CanSession::opened);
-    QVERIFY(session.open(zlgSettings("USBCAN-2E-U"), nullptr));
-    QVERIFY(opened.wait(5000));
-    QVERIFY2(opened.at(0).at(0).toBool(), qPrintable(opened.at(0).at(1).toString()));
-    QCOMPARE(session.description(), QStringLiteral("USBCAN-2E-U #0 CAN0 @ 500k"));
-    QSignalSpy sent(&session, &CanBackend::framesSent);
-    QSignalSpy received(&session, &CanBackend::framesReceived);
-    CanFrame frame;
-    frame.id = 0x100;
-    frame.data = QByteArray("\x01\x02", 2);
-    QVERIFY(session.send(frame, nullptr));
-    QTRY_COMPARE(sent.size(), 1);
-    {
-        QMutexLocker lock(&m_fake->mutex);
-        m_fake->classicQueue << rxFrame(0x200, 3, 0x42);
-    }
-    QTRY_COMPARE(received.size(), 1);
-    const auto frames = received.at(0).at(0).value<QList<CanFrame>>();
-    QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames[0].id, 0x200u);
-    QCOMPARE(frames[0].data, QByteArray(3, 0x42));
-    QSignalSpy closed(&session, &CanSession::closed);
-    session.close();
-    QVERIFY(closed.wait(5000));
+    vtltest::exchangeThroughSession(
+        zlgSettings("USBCAN-2E-U"),
+        [this] {
+            QMutexLocker lock(&m_fake->mutex);
+            m_fake->classicQueue << rxFrame(0x200, 3, 0x42);
+        },
+        0x200, QByteArray(3, 0x42));
     QCOMPARE(m_fake->callsNamed("CloseDevice").size(), 1);
 }
 
