@@ -2,8 +2,10 @@
 
 #include "comm/can/canbackend.h"
 #include "comm/can/canbittiming.h"
+#include "comm/can/pcan/pcanbackend.h"
 #include "comm/can/slcan/slcanbackend.h"
 #include "comm/can/slcan/slcanports.h"
+#include "comm/can/zlg/zlgbackend.h"
 #include "core/can/canadaptercaps.h"
 #include "core/i18n/translator.h"
 
@@ -155,17 +157,17 @@ private:
 
 CanBackend *createCanBackend(const QString &adapter, QString *error)
 {
-    QString message;
-    if (adapter == kAdapterPcan || adapter == kAdapterZlg)
-        message = translateText("此版本不含 %1 适配器").arg(adapter);
-    else if (adapter == kAdapterSocketCan)
-        message = translateText("SocketCAN 只在 Linux 上可用");
-    else if (adapter == kAdapterSlcan)
+    if (adapter == kAdapterPcan)
+        return new PcanBackend;
+    if (adapter == kAdapterZlg)
+        return new ZlgBackend;
+    if (adapter == kAdapterSlcan)
         return new SlcanBackend;
-    else if (adapter == kAdapterVirtual)
+    if (adapter == kAdapterVirtual)
         return new VirtualCanBackend;
-    else
-        message = translateText("未知的 CAN 适配器: %1").arg(adapter);
+    const QString message = adapter == kAdapterSocketCan
+                                ? translateText("SocketCAN 只在 Linux 上可用")
+                                : translateText("未知的 CAN 适配器: %1").arg(adapter);
     if (error)
         *error = message;
     return nullptr;
@@ -173,7 +175,8 @@ CanBackend *createCanBackend(const QString &adapter, QString *error)
 
 QList<CanDeviceChoice> canAdapterDevices(const QString &adapter, QString *error)
 {
-    Q_UNUSED(error)
+    if (adapter == kAdapterPcan)
+        return pcanChannels(error);
     if (adapter == kAdapterSlcan)
         return slcanSerialPorts();
     return {};

@@ -33,10 +33,8 @@ void TstCanBackendFactory::mapsAdapterNames_data()
     QTest::newRow("virtual") << QStringLiteral("虚拟 CAN") << true << QString();
     QTest::newRow("socketcan") << QStringLiteral("SocketCAN") << false
                                << QStringLiteral("SocketCAN 只在 Linux 上可用");
-    QTest::newRow("pcan not in this build") << QStringLiteral("PCAN") << false
-                                            << QStringLiteral("此版本不含 PCAN 适配器");
-    QTest::newRow("zlg not in this build") << QStringLiteral("ZLG") << false
-                                           << QStringLiteral("此版本不含 ZLG 适配器");
+    QTest::newRow("pcan") << QStringLiteral("PCAN") << true << QString();
+    QTest::newRow("zlg") << QStringLiteral("ZLG") << true << QString();
     QTest::newRow("slcan") << QStringLiteral("slcan") << true << QString();
     QTest::newRow("lower case") << QStringLiteral("pcan") << false
                                 << QStringLiteral("未知的 CAN 适配器: pcan");
@@ -76,12 +74,16 @@ void TstCanBackendFactory::listsDevices_data()
 {
     QTest::addColumn<QString>("adapter");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("zlg") << QStringLiteral("ZLG") << QStringList();
-    QTest::newRow("socketcan") << QStringLiteral("SocketCAN") << QStringList();
-    QTest::newRow("virtual") << QStringLiteral("虚拟 CAN") << QStringList();
-    QTest::newRow("unknown") << QStringLiteral("other") << QStringList();
-    QTest::newRow("pcan without library") << QStringLiteral("PCAN") << QStringList();
-    QTest::newRow("slcan: the system's ports") << QStringLiteral("slcan") << SerialLink::systemPorts();
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zlg") << QStringLiteral("ZLG") << QStringList() << QString();
+    QTest::newRow("socketcan") << QStringLiteral("SocketCAN") << QStringList() << QString();
+    QTest::newRow("virtual") << QStringLiteral("虚拟 CAN") << QStringList() << QString();
+    QTest::newRow("unknown") << QStringLiteral("other") << QStringList() << QString();
+    QTest::newRow("pcan without library")
+        << QStringLiteral("PCAN") << QStringList()
+        << QStringLiteral("找不到 PCANBasic.dll：请安装 PEAK 的设备驱动（包含 PCAN-Basic）");
+    QTest::newRow("slcan: the system's ports") << QStringLiteral("slcan") << SerialLink::systemPorts()
+                                               << QString();
 }
 
 void TstCanBackendFactory::listsDevices()
@@ -96,7 +98,8 @@ void TstCanBackendFactory::listsDevices()
         values << device.value;
     }
     QCOMPARE(values, names);
-    QVERIFY(error.isEmpty());
+    QFETCH(QString, message);
+    QCOMPARE(error, message);
 }
 
 void TstCanBackendFactory::buildsSocketCanCommand_data()
