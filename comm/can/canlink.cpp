@@ -177,16 +177,12 @@ bool CanLink::openImpl(const CanSettings &settings, const QString &dbcPath,
     if (settings.txInitialMaxAgeMs < 1 || settings.txInitialMaxAgeMs > kMaxFeedbackAgeMs)
         return fail(tr("发送初值反馈最大间隔须为 1–60000 ms"));
 
-    CanSession *session = nullptr;
-    CanBackend *backend = nullptr;
-    if (threaded) {
-        session = new CanSession(&createCanBackend);
-        backend = session;
-    } else {
-        backend = createBackend(settings.adapter, &message);
-        if (!backend)
-            return fail(message);
-    }
+    CanBackend *backend = threaded ? new CanSession(&createCanBackend)
+                                   : createBackend(settings.adapter, &message);
+    if (!backend)
+        return fail(message);
+    // A session made by createBackend runs its adapter on its own thread too.
+    auto *session = qobject_cast<CanSession *>(backend);
     connect(backend, &CanBackend::framesReceived, this, &CanLink::onFramesReceived);
     connect(backend, &CanBackend::framesSent, this, &CanLink::onFramesSent);
     connect(backend, &CanBackend::busStateChanged, this, &CanLink::onBusStateChanged);
