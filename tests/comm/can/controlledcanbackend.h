@@ -1,12 +1,14 @@
 #pragma once
 
-// A CAN link over an adapter whose confirmations the test hands out one by one.
+// A CAN link over an adapter whose confirmations the test hands out one by one, and the
+// threaded open the bus tests share.
 #include "comm/can/canbackend.h"
 #include "comm/can/canlink.h"
 #include "comm/can/cansettings.h"
 #include "core/can/canadaptercaps.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 
 namespace vtltest {
 
@@ -89,5 +91,18 @@ protected:
 private:
     QPointer<ControlledBackend> m_backend;
 };
+
+// Opens the link on its session thread and waits until it is connected.
+inline bool openThreaded(vtl::CanLink &link, const vtl::CanSettings &settings,
+                         const QString &signalText)
+{
+    QSignalSpy connected(&link, &vtl::Link::connectedChanged);
+    QString error;
+    if (!link.open(settings, QString(), signalText, QString(), &error)) {
+        qWarning("open failed: %s", qPrintable(error));
+        return false;
+    }
+    return connected.wait(5000) && link.isConnected();
+}
 
 } // namespace vtltest

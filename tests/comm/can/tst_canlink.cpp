@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace vtl;
+using vtltest::openThreaded;
 using vtltest::ControlledBackend;
 using vtltest::ControlledLink;
 
@@ -39,17 +40,6 @@ CanMessageCommand command(const QString &message, const QString &signalText)
     c.message = message;
     c.signalText = signalText;
     return c;
-}
-
-bool openThreaded(CanLink &link, const CanSettings &settings, const QString &signalText)
-{
-    QSignalSpy connected(&link, &Link::connectedChanged);
-    QString error;
-    if (!link.open(settings, QString(), signalText, QString(), &error)) {
-        qWarning("open failed: %s", qPrintable(error));
-        return false;
-    }
-    return connected.wait(5000) && link.isConnected();
 }
 
 QByteArray counting(int n)

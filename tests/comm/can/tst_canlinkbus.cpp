@@ -1,4 +1,6 @@
 // Signal commands between two CAN links on one named virtual bus, each on its session thread.
+#include "controlledcanbackend.h"
+
 #include "comm/can/canlink.h"
 #include "core/can/canadaptercaps.h"
 #include "core/command/encodedcommand.h"
@@ -7,6 +9,7 @@
 #include <QtTest>
 
 using namespace vtl;
+using vtltest::openThreaded;
 
 namespace {
 
@@ -28,17 +31,6 @@ CanSettings settingsFor(const Side &side)
     settings.localAddress = side.localAddress;
     settings.tpIntervalMs = 0;
     return settings;
-}
-
-bool openThreaded(CanLink &link, const CanSettings &settings, const QString &signalText)
-{
-    QSignalSpy connected(&link, &Link::connectedChanged);
-    QString error;
-    if (!link.open(settings, QString(), signalText, QString(), &error)) {
-        qWarning("open failed: %s", qPrintable(error));
-        return false;
-    }
-    return connected.wait(5000) && link.isConnected();
 }
 
 } // namespace
