@@ -11,6 +11,7 @@
 #include "kit/components/separator.h"
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
+#include "page_plot.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -150,6 +151,7 @@ QWidget *buildGallery()
     tilesLayout->addWidget(caption(QStringLiteral("ClickableWindow · AddFolderCard · SplashScreen"), tiles));
     tilesLayout->addStretch(1);
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
+    layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
     layout->addStretch(1);
     return page;
 }
