@@ -160,7 +160,11 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
                 painter.setBrush(gradient);
                 painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
             }
-            QPen pen(color, decimated ? 1.35 : 2.0);
+            // A decimated curve zigzags through every column: a pen wider than one pixel goes
+            // through the outline stroker and costs about four times as much per frame, so it
+            // is drawn one pixel wide.
+            QPen pen(color, decimated ? 1.0 : 2.0);
+            pen.setCosmetic(decimated);
             pen.setCapStyle(decimated ? Qt::FlatCap : Qt::RoundCap);
             pen.setJoinStyle(decimated ? Qt::MiterJoin : Qt::RoundJoin);
             painter.setPen(pen);
