@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 using namespace SableQt;
 

@@ -805,6 +805,36 @@ private Q_SLOTS:
         QCOMPARE(plot.plotArea().right(), double(PlotWidth - 18));
     }
 
+    void largeWindowsAreDecimated_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("decimated");
+        QTest::newRow("2000 in 700 pixels") << 2000 << true;
+        QTest::newRow("1500 in 700 pixels") << 1500 << false;
+    }
+
+    void largeWindowsAreDecimated()
+    {
+        QFETCH(int, samples);
+        QFETCH(bool, decimated);
+        RealtimePlotWidget plot;
+        plot.resize(816, PlotHeight); // plot area 700 wide: budget max(1600, 1400)
+        QList<qreal> values;
+        for (int i = 0; i < samples; ++i)
+            values.append(std::sin(i * 0.05));
+        plot.setSamples(values);
+        plot.grab();
+        const PlotSeries &s = plot.seriesData()[0];
+        QCOMPARE(s.cachedDecimated, decimated);
+        QCOMPARE(s.cachedWidth, 700);
+        if (!decimated)
+            QCOMPARE(int(s.path.size()), samples);
+        const qint64 revision = s.cachedRevision;
+        plot.grab(); // nothing changed: the cached path is drawn again
+        QCOMPARE(plot.seriesData()[0].cachedRevision, revision);
+        QCOMPARE(plot.seriesData()[0].cachedFirst, 0);
+    }
+
     void emptyPlotShowsADashedMiddleLine()
     {
         RealtimePlotWidget plot;
