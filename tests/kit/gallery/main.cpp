@@ -12,6 +12,7 @@
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
+#include "page_plot.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -152,6 +153,7 @@ QWidget *buildGallery()
     tilesLayout->addStretch(1);
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
     layout->addStretch(1);
     return page;
 }

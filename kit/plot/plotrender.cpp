@@ -1,0 +1,250 @@
+#include "kit/plot/plotrender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace SableQt {
+
+using plotstore::sampleAt;
+
+QPointF dataToPixel(const QRectF &p, const PlotRanges &r, const QPointF &d)
+{
+    return QPointF(p.left() + p.width() * (d.x() - r.xMin) / std::max(r.xMax - r.xMin, 1e-6),
+                   p.bottom() - p.height() * (d.y() - r.yMin) / std::max(r.yMax - r.yMin, 1e-6));
+}
+
+QPointF pixelToData(const QRectF &p, const PlotRanges &r, const QPointF &px)
+{
+    return QPointF((px.x() - p.left()) / std::max(p.width(), 1.0) * std::max(r.xMax - r.xMin, 1e-6) + r.xMin,
+                   (p.bottom() - px.y()) / std::max(p.height(), 1.0) * std::max(r.yMax - r.yMin, 1e-6) + r.yMin);
+}
+
+double niceTickStep(double range, int wanted)
+{
+    const double s = range / double(wanted < 2 ? 1 : wanted);
+    if (!std::isfinite(s) || s <= 0)
+        return 0;
+    const double m = std::pow(10.0, std::floor(std::log10(s)));
+    const double f = s / m;
+    if (f < 1.4142)
+        return m;
+    if (f < 3.1623)
+        return 2 * m;
+    if (f < 7.0711)
+        return 5 * m;
+    return 10 * m;
+}
+
+QList<double> tickValues(double low, double high, double step)
+{
+    QList<double> ticks;
+    if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high) || low > high)
+        return ticks;
+    const double kFirst = std::ceil(low / step - 1e-9);
+    const double kLast = std::floor(high / step + 1e-9);
+    if (kLast - kFirst > 100 || kFirst > kLast)
+        return ticks;
+    for (double k = kFirst; k <= kLast; k += 1) {
+        const double v = k * step;
+        ticks.append(std::abs(v) < step * 1e-9 ? 0.0 : v);
+    }
+    return ticks;
+}
+
+QString formatAxisNumber(double value, double step)
+{
+    const double s = std::abs(step);
+    int decimals;
+    if (!std::isfinite(s) || s <= 1e-6)
+        decimals = 8;
+    else if (s >= 2)
+        decimals = 0;
+    else if (s >= 1)
+        decimals = 1;
+    else
+        decimals = std::max(0, std::min(8, int(std::ceil(-std::log10(s))) + 1));
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+namespace {
+
+struct Column
+{
+    int first = -1;
+    int last = -1;
+    int minIndex = -1;
+    int maxIndex = -1;
+    double minY = std::numeric_limits<double>::max();
+    double maxY = -std::numeric_limits<double>::max();
+};
+
+// Keeps each pixel column's first, lowest, highest and last sample, in index order.
+void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRectF &p, const PlotRanges &r,
+                     int width)
+{
+    const int columns = std::max(1, width);
+    const int n = last - first;
+    std::vector<Column> cols(static_cast<size_t>(columns));
+    s.path.reserve(std::min(n, 4 * columns + 2));
+    auto columnOf = [&](double px) {
+        return std::clamp(int(std::floor(px - p.left())), 0, columns - 1);
+    };
+    auto add = [&](int k) {
+        const QPointF d = sampleAt(s, capacity, k);
+        const double px = dataToPixel(p, r, d).x();
+        if (px < p.left() || px > p.right())
+            return;
+        Column &c = cols[size_t(columnOf(px))];
+        c.first = c.first < 0 ? k : std::min(c.first, k);
+        c.last = std::max(c.last, k);
+        if (d.y() < c.minY) {
+            c.minY = d.y();
+            c.minIndex = k;
+        }
+        if (d.y() > c.maxY) {
+            c.maxY = d.y();
+            c.maxIndex = k;
+        }
+    };
+    // Storage slots equal logical indices: a block that falls in one column counts as four samples.
+    const bool blocksUsable = (capacity <= 0 || s.head == 0) && n > 32 * columns;
+    int k = first;
+    while (k < last) {
+        if (blocksUsable && k % plotstore::BlockSize == 0 && k + plotstore::BlockSize <= last
+            && k / plotstore::BlockSize < s.blockMin.size()) {
+            const int b = k / plotstore::BlockSize;
+            const int end = k + plotstore::BlockSize - 1;
+            const double pxFirst = dataToPixel(p, r, sampleAt(s, capacity, k)).x();
+            const double pxLast = dataToPixel(p, r, sampleAt(s, capacity, end)).x();
+            if (pxFirst >= p.left() && pxFirst <= p.right() && pxLast >= p.left() && pxLast <= p.right()
+                && columnOf(pxFirst) == columnOf(pxLast)) {
+                add(k);
+                if (s.blockMinIndex[b] >= k && s.blockMinIndex[b] <= end)
+                    add(s.blockMinIndex[b]);
+                if (s.blockMaxIndex[b] >= k && s.blockMaxIndex[b] <= end)
+                    add(s.blockMaxIndex[b]);
+                add(end);
+                k += plotstore::BlockSize;
+                continue;
+            }
+        }
+        add(k);
+        ++k;
+    }
+    int lastEmitted = first - 1;
+    auto put = [&](int index) {
+        if (index < first || index >= last || index <= lastEmitted)
+            return;
+        lastEmitted = index;
+        s.path.append(dataToPixel(p, r, sampleAt(s, capacity, index)));
+    };
+    put(first);
+    for (const Column &c : cols) {
+        if (c.first < 0)
+            continue;
+        put(c.first);
+        put(std::min(c.minIndex, c.maxIndex));
+        put(std::max(c.minIndex, c.maxIndex));
+        put(c.last);
+    }
+    put(last - 1);
+}
+
+// Largest-triangle selection for x that goes back and forth: m points chosen bucket by bucket.
+void reduceByTriangles(PlotSeries &s, int capacity, int first, int last, const QRectF &p, const PlotRanges &r,
+                       int width)
+{
+    const int n = last - first;
+    const int m = std::max(3, std::min(n, 2 * width));
+    const double bucket = double(n - 2) / double(m - 2);
+    auto pixel = [&](int k) { return dataToPixel(p, r, sampleAt(s, capacity, k)); };
+    auto bounds = [&](int b, int *j0, int *j1) {
+        *j0 = std::max(first + 1, std::min(last - 1, first + 1 + int(std::floor(b * bucket))));
+        *j1 = std::max(*j0 + 1, std::min(last, first + 1 + int(std::floor((b + 1) * bucket))));
+    };
+    QList<int> kept;
+    kept.reserve(m);
+    kept.append(first);
+    QPointF prev = pixel(first);
+    for (int b = 0; b <= m - 3; ++b) {
+        int j0, j1, i0, i1;
+        bounds(b, &j0, &j1);
+        bounds(b + 1, &i0, &i1);
+        double ax = 0;
+        double ay = 0;
+        for (int i = i0; i < i1; ++i) {
+            const QPointF q = pixel(i);
+            ax += q.x();
+            ay += q.y();
+        }
+        ax /= std::max(1, i1 - i0);
+        ay /= std::max(1, i1 - i0);
+        int best = j0;
+        double bestArea = -1;
+        for (int j = j0; j < j1; ++j) {
+            const QPointF q = pixel(j);
+            const double area = std::abs((q.y() - prev.y()) * (prev.x() - ax) - (prev.x() - q.x()) * (ay - prev.y()));
+            if (area > bestArea) {
+                bestArea = area;
+                best = j;
+            }
+        }
+        if (best != kept.last()) {
+            kept.append(best);
+            prev = pixel(best);
+        }
+    }
+    if (kept.last() != last - 1)
+        kept.append(last - 1);
+    s.path.reserve(kept.size());
+    for (int k : kept)
+        s.path.append(pixel(k));
+}
+
+} // namespace
+
+void buildSeriesPath(PlotSeries &s, int capacity, int first, int last, const QRectF &p, const PlotRanges &r,
+                     int width, bool decimate)
+{
+    s.path.clear();
+    s.fillPath.clear();
+    const int n = last - first;
+    if (n > 0) {
+        if (decimate && n > 3 && s.xSorted) {
+            reduceByColumns(s, capacity, first, last, p, r, width);
+        } else if (decimate && n > 3) {
+            reduceByTriangles(s, capacity, first, last, p, r, width);
+        } else {
+            s.path.reserve(n);
+            for (int k = first; k < last; ++k)
+                s.path.append(dataToPixel(p, r, sampleAt(s, capacity, k)));
+        }
+        if (s.path.size() > 1) {
+            s.fillPath.reserve(s.path.size() + 2);
+            s.fillPath.append(QPointF(s.path.first().x(), p.bottom()));
+            s.fillPath.append(s.path);
+            s.fillPath.append(QPointF(s.path.last().x(), p.bottom()));
+        }
+    }
+    s.cachedRevision = s.revision;
+    s.cachedPlotRect = p;
+    s.cachedXMin = r.xMin;
+    s.cachedXMax = r.xMax;
+    s.cachedYMin = r.yMin;
+    s.cachedYMax = r.yMax;
+    s.cachedFirst = first;
+    s.cachedLast = last;
+    s.cachedWidth = width;
+    s.cachedDecimated = decimate;
+}
+
+} // namespace SableQt

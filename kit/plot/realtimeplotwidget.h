@@ -1,0 +1,199 @@
+#pragma once
+
+// The kit's multi-series live plot: takes samples at any rate, follows the newest data, scales y
+// to what is shown, repaints at a limited frame rate when much is drawn, and lets the user zoom,
+// pan, inspect and export the data.
+#include "kit/plot/plotrender.h"
+#include "kit/plot/plotseries.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+class QTimer;
+
+namespace SableQt {
+
+class RealtimePlotWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int capacity READ capacity WRITE setCapacity NOTIFY capacityChanged)
+    Q_PROPERTY(int sampleCount READ sampleCount NOTIFY samplesChanged)
+    Q_PROPERTY(int seriesCount READ seriesCount NOTIFY seriesChanged)
+    Q_PROPERTY(int maximumVisiblePoints READ maximumVisiblePoints WRITE setMaximumVisiblePoints NOTIFY rangeChanged)
+    Q_PROPERTY(double visibleSpan READ visibleSpan WRITE setVisibleSpan NOTIFY rangeChanged)
+    Q_PROPERTY(double xMinimum READ xMinimum WRITE setXMinimum NOTIFY rangeChanged)
+    Q_PROPERTY(double xMaximum READ xMaximum WRITE setXMaximum NOTIFY rangeChanged)
+    Q_PROPERTY(double yMinimum READ yMinimum WRITE setYMinimum NOTIFY rangeChanged)
+    Q_PROPERTY(double yMaximum READ yMaximum WRITE setYMaximum NOTIFY rangeChanged)
+    Q_PROPERTY(bool autoScroll READ autoScroll WRITE setAutoScroll NOTIFY interactionChanged)
+    Q_PROPERTY(bool autoYRange READ autoYRange WRITE setAutoYRange NOTIFY rangeChanged)
+    Q_PROPERTY(bool gridVisible READ gridVisible WRITE setGridVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(bool fillVisible READ fillVisible WRITE setFillVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(bool pointsVisible READ pointsVisible WRITE setPointsVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(bool crosshairVisible READ crosshairVisible WRITE setCrosshairVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(bool legendVisible READ legendVisible WRITE setLegendVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(bool valueTagsVisible READ valueTagsVisible WRITE setValueTagsVisible NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor curveColor READ curveColor WRITE setCurveColor NOTIFY appearanceChanged)
+    Q_PROPERTY(int refreshRate READ refreshRate WRITE setRefreshRate NOTIFY refreshRateChanged)
+
+public:
+    explicit RealtimePlotWidget(QWidget *parent = nullptr);
+    ~RealtimePlotWidget() override;
+
+    QSize sizeHint() const override { return QSize(680, 320); }
+    QSize minimumSizeHint() const override { return QSize(220, 140); }
+
+    int capacity() const { return m_capacity; }
+    int sampleCount() const;
+    int seriesCount() const { return int(m_series.size()); }
+    int maximumVisiblePoints() const { return m_maximumVisiblePoints; }
+    double visibleSpan() const { return m_visibleSpan; }
+    double xMinimum() const { return m_xMinimum; }
+    double xMaximum() const { return m_xMaximum; }
+    double yMinimum() const { return m_yMinimum; }
+    double yMaximum() const { return m_yMaximum; }
+    bool autoScroll() const { return m_autoScroll; }
+    bool autoYRange() const { return m_autoYRange; }
+    bool gridVisible() const { return m_gridVisible; }
+    bool fillVisible() const { return m_fillVisible; }
+    bool pointsVisible() const { return m_pointsVisible; }
+    bool crosshairVisible() const { return m_crosshairVisible; }
+    bool legendVisible() const { return m_legendVisible; }
+    bool valueTagsVisible() const { return m_valueTagsVisible; }
+    QColor curveColor() const { return colorForSeries(0); }
+    int refreshRate() const { return m_refreshRate; }
+    bool isSeriesVisible(int seriesIndex) const;
+
+    // Read access for the application's plots and the tests; the widget owns the records.
+    const QList<PlotSeries> &seriesData() const { return m_series; }
+    QColor colorForSeries(int index) const;
+    QRectF plotArea() const;
+    double effectiveXMinimum() const;
+    double effectiveXMaximum() const;
+    void effectiveYRange(double xLo, double xHi, double *yMin, double *yMax) const;
+    int repaintInterval() const;
+    bool isRepaintPending() const { return m_repaintPending; }
+    // Writes the data of every series; false when the file cannot be written.
+    bool writeCsv(const QString &path) const;
+
+Q_SIGNALS:
+    void samplesChanged();
+    void capacityChanged(int capacity);
+    void seriesChanged();
+    void rangeChanged();
+    void appearanceChanged();
+    void interactionChanged();
+    void refreshRateChanged(int refreshRate);
+    void crosshairMoved(QPointF point);
+
+public Q_SLOTS:
+    int addSeries(const QString &name = QString(), const QColor &color = QColor());
+    void removeSeries(int seriesIndex);
+    void clearSeries();
+    void setSeriesName(int seriesIndex, const QString &name);
+    void setSeriesColor(int seriesIndex, const QColor &color);
+    void setSeriesVisible(int seriesIndex, bool visible);
+    void setCapacity(int capacity);
+    void setMaximumVisiblePoints(int count);
+    void setVisibleSpan(double span);
+    void setXRange(double minimum, double maximum);
+    void setXMinimum(double minimum);
+    void setXMaximum(double maximum);
+    void setYRange(double minimum, double maximum);
+    void setYMinimum(double minimum);
+    void setYMaximum(double maximum);
+    void setAutoScroll(bool enabled);
+    void setAutoYRange(bool enabled);
+    void setGridVisible(bool visible);
+    void setFillVisible(bool visible);
+    void setPointsVisible(bool visible);
+    void setCrosshairVisible(bool visible);
+    void setLegendVisible(bool visible);
+    void setValueTagsVisible(bool visible);
+    void setCurveColor(const QColor &color);
+    void setRefreshRate(int framesPerSecond);
+    void appendSample(double y);
+    void appendSample(int seriesIndex, double y);
+    void appendSamples(const QList<qreal> &samples);
+    void appendSamples(int seriesIndex, const QList<qreal> &samples);
+    void appendSamples(const QList<QList<qreal>> &seriesSamples);
+    void appendPoint(double x, double y);
+    void appendPoint(int seriesIndex, double x, double y);
+    void setSamples(const QList<qreal> &samples);
+    void setSamples(int seriesIndex, const QList<qreal> &samples);
+    void clear();
+    void resetView();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool validIndex(int index) const { return index >= 0 && index < m_series.size(); }
+    // Appends to series 0 on a plot without series first add "Series 1".
+    bool prepareSeries(int seriesIndex);
+    bool appendToSeries(int seriesIndex, double x, double y, bool bump);
+    int appendValues(int seriesIndex, const QList<qreal> &values);
+    void scheduleRepaint();
+    PlotRanges shownRanges() const;
+    void drawLegend(QPainter &painter, const QRectF &plot);
+    void showContextMenu(const QPoint &globalPos);
+    void viewAll();
+    void exportImage();
+    void exportCsv();
+    void reportExportFailure(const QString &path);
+    QString promptSavePath(const QString &title, const QString &suffix, const QString &filter);
+    QString defaultExportPath(const QString &suffix) const;
+    QString defaultExportDirectory() const;
+
+    QList<PlotSeries> m_series;
+    QList<QRectF> m_legendRects;
+    QTimer *m_repaintTimer = nullptr;
+    int m_capacity = 120000;
+    int m_refreshRate = 60;
+    int m_maximumVisiblePoints = 10000;
+    double m_visibleSpan = 9999.0;
+    double m_xMinimum = 0.0;
+    double m_xMaximum = 9999.0;
+    double m_yMinimum = -1.0;
+    double m_yMaximum = 1.0;
+    bool m_autoScroll = true;
+    bool m_autoYRange = true;
+    bool m_gridVisible = true;
+    bool m_fillVisible = true;
+    bool m_pointsVisible = false;
+    bool m_crosshairVisible = true;
+    bool m_legendVisible = true;
+    bool m_valueTagsVisible = true;
+    bool m_repaintPending = false;
+    QColor m_curveColor;
+    bool m_panning = false;
+    bool m_rightPressed = false;
+    bool m_zoomDragging = false;
+    bool m_suppressContextMenu = false;
+    bool m_crosshairActive = false;
+    QPointF m_crosshairPos;
+    QPointF m_panPressPos;
+    double m_panStartXMin = 0;
+    double m_panStartXMax = 0;
+    double m_panStartYMin = 0;
+    double m_panStartYMax = 0;
+    QPointF m_zoomPressPos;
+    double m_zoomAnchorX = 0;
+    double m_zoomAnchorY = 0;
+    double m_zoomStartXMin = 0;
+    double m_zoomStartXMax = 0;
+    double m_zoomStartYMin = 0;
+    double m_zoomStartYMax = 0;
+};
+
+} // namespace SableQt

@@ -1,0 +1,313 @@
+// Painting of the realtime plot: everything comes from the widget's state and the effective theme.
+#include "kit/plot/realtimeplotwidget.h"
+
+#include "kit/common/thememanager.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SableQt {
+
+using plotstore::relativeEqual;
+using plotstore::sampleAt;
+
+namespace {
+
+struct PlotColors
+{
+    QColor panel;
+    QColor plotBackground;
+    QColor grid;
+    QColor axisText;
+};
+
+PlotColors plotColors()
+{
+    if (ThemeManager::instance()->effectiveTheme() == Theme::Dark)
+        return {QColor(32, 32, 32), QColor(18, 18, 18), QColor(255, 255, 255, 24), QColor(243, 243, 243, 190)};
+    return {QColor(255, 255, 255), QColor(248, 250, 252), QColor(0, 0, 0, 20), QColor(31, 31, 31, 170)};
+}
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+bool sameEdge(double a, double b)
+{
+    if (a == 0 || b == 0)
+        return std::abs(a - b) <= 1e-12;
+    return relativeEqual(a, b);
+}
+
+bool cacheFits(const PlotSeries &s, int first, int last, int width, bool decimated, const QRectF &p,
+               const PlotRanges &r)
+{
+    const QRectF &c = s.cachedPlotRect;
+    return s.revision == s.cachedRevision && first == s.cachedFirst && last == s.cachedLast && width == s.cachedWidth
+           && decimated == s.cachedDecimated && sameEdge(p.left(), c.left()) && sameEdge(p.top(), c.top())
+           && sameEdge(p.width(), c.width()) && sameEdge(p.height(), c.height()) && r.xMin == s.cachedXMin
+           && r.xMax == s.cachedXMax && r.yMin == s.cachedYMin && r.yMax == s.cachedYMax;
+}
+
+struct CrosshairHit
+{
+    int series;
+    QPointF sample;
+    QPointF pixel;
+};
+
+struct ValueTag
+{
+    int series;
+    QPointF sample;
+    QPointF pixel;
+};
+
+} // namespace
+
+void RealtimePlotWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const PlotColors colors = plotColors();
+    const QRectF P = plotArea();
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.panel);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (P.width() <= 2 || P.height() <= 2)
+        return;
+
+    painter.setBrush(colors.plotBackground);
+    painter.setPen(QPen(colors.grid, 1));
+    painter.drawRect(P);
+
+    const PlotRanges r = shownRanges();
+    const QFontMetricsF metrics(font());
+    const double h = metrics.height();
+
+    if (m_gridVisible) {
+        const double xStep = niceTickStep(r.xMax - r.xMin, 6);
+        const double yStep = niceTickStep(r.yMax - r.yMin, 5);
+        const QList<double> xTicks = tickValues(r.xMin, r.xMax, xStep);
+        const QList<double> yTicks = tickValues(r.yMin, r.yMax, yStep);
+        painter.save();
+        painter.setClipRect(P.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(colors.grid, 1));
+        for (double x : xTicks) {
+            const double px = dataToPixel(P, r, QPointF(x, r.yMin)).x();
+            painter.drawLine(QPointF(px, P.top()), QPointF(px, P.bottom()));
+        }
+        for (double y : yTicks) {
+            const double py = dataToPixel(P, r, QPointF(r.xMin, y)).y();
+            painter.drawLine(QPointF(P.left(), py), QPointF(P.right(), py));
+        }
+        painter.restore();
+        painter.setPen(withAlpha(colors.axisText, 190));
+        for (double y : yTicks) {
+            const double py = dataToPixel(P, r, QPointF(r.xMin, y)).y();
+            painter.drawText(QRectF(4, py - h / 2, P.left() - 10, h), Qt::AlignRight | Qt::AlignVCenter,
+                             formatAxisNumber(y, yStep));
+        }
+        for (double x : xTicks) {
+            const double px = dataToPixel(P, r, QPointF(x, r.yMin)).x();
+            painter.drawText(QRectF(px - 36, P.bottom() + 7, 72, h), Qt::AlignCenter, formatAxisNumber(x, xStep));
+        }
+    }
+
+    painter.setPen(QPen(withAlpha(colors.axisText, 145), 1.2));
+    painter.drawLine(P.topLeft(), P.bottomLeft());
+    painter.drawLine(P.bottomLeft(), P.bottomRight());
+
+    const int W = std::max(1, int(std::floor(P.width())));
+    const bool crosshairOn = m_crosshairVisible && m_crosshairActive && P.contains(m_crosshairPos);
+    const double crossX = pixelToData(P, r, m_crosshairPos).x();
+    QList<CrosshairHit> hits;
+    QList<ValueTag> tags;
+    qint64 drawn = 0;
+
+    painter.setClipRect(P.adjusted(1, 1, -1, -1));
+    for (int i = 0; i < m_series.size(); ++i) {
+        PlotSeries &s = m_series[i];
+        if (!s.visible || s.count == 0)
+            continue;
+        int first = 0;
+        int last = 0;
+        plotstore::visibleIndexRange(s, m_capacity, r.xMin, r.xMax, &first, &last, true);
+        const int n = last - first;
+        if (n <= 0)
+            continue;
+        const bool decimated = n > std::max(1600, 2 * W);
+        if (!cacheFits(s, first, last, W, decimated, P, r))
+            buildSeriesPath(s, m_capacity, first, last, P, r, W, decimated);
+        drawn += n;
+        const QColor color = colorForSeries(i);
+
+        if (s.path.size() > 1) {
+            painter.setRenderHint(QPainter::Antialiasing, !decimated);
+            if (m_fillVisible && !s.fillPath.isEmpty()) {
+                QLinearGradient gradient(P.topLeft(), P.bottomLeft());
+                gradient.setColorAt(0, withAlpha(color, decimated ? 34 : 48));
+                gradient.setColorAt(1, withAlpha(color, 0));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(gradient);
+                painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
+            }
+            // A decimated curve zigzags through every column: a pen wider than one pixel goes
+            // through the outline stroker and costs about four times as much per frame, so it
+            // is drawn one pixel wide.
+            QPen pen(color, decimated ? 1.0 : 2.0);
+            pen.setCosmetic(decimated);
+            pen.setCapStyle(decimated ? Qt::FlatCap : Qt::RoundCap);
+            pen.setJoinStyle(decimated ? Qt::MiterJoin : Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(s.path.constData(), int(s.path.size()));
+        } else if (s.path.size() == 1) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(s.path.first(), 2.4, 2.4);
+        }
+        if (m_pointsVisible && !decimated && s.path.size() <= 1000) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            for (const QPointF &p : std::as_const(s.path))
+                painter.drawEllipse(p, 2.4, 2.4);
+        }
+        if (crosshairOn) {
+            const int k = plotstore::nearestSampleIndex(s, m_capacity, crossX, first, last);
+            if (k >= 0) {
+                const QPointF sample = sampleAt(s, m_capacity, k);
+                hits.append({i, sample, dataToPixel(P, r, sample)});
+            }
+        }
+        int tagged = -1;
+        if (s.xSorted) {
+            for (int k = last - 1; k >= first; --k) {
+                if (sampleAt(s, m_capacity, k).x() <= r.xMax) {
+                    tagged = k;
+                    break;
+                }
+            }
+        } else {
+            tagged = last - 1;
+        }
+        if (tagged >= 0) {
+            const QPointF sample = sampleAt(s, m_capacity, tagged);
+            tags.append({i, sample, dataToPixel(P, r, sample)});
+        }
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (drawn == 0) {
+        QPen pen(withAlpha(colors.axisText, 55), 1.2, Qt::DashLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(P.left() + 8, P.center().y()), QPointF(P.right() - 8, P.center().y()));
+    }
+
+    if (crosshairOn) {
+        painter.setPen(QPen(withAlpha(colors.axisText, 120), 1, Qt::DashLine));
+        painter.drawLine(QPointF(m_crosshairPos.x(), P.top()), QPointF(m_crosshairPos.x(), P.bottom()));
+        painter.drawLine(QPointF(P.left(), m_crosshairPos.y()), QPointF(P.right(), m_crosshairPos.y()));
+
+        QStringList lines{QStringLiteral("x=%1").arg(formatAxisNumber(crossX, (r.xMax - r.xMin) / 6))};
+        for (const CrosshairHit &hit : std::as_const(hits))
+            lines.append(QStringLiteral("%1  %2").arg(m_series[hit.series].name,
+                                                      formatAxisNumber(hit.sample.y(), (r.yMax - r.yMin) / 5)));
+        for (const CrosshairHit &hit : std::as_const(hits)) {
+            painter.setPen(QPen(colors.plotBackground, 3));
+            painter.setBrush(colorForSeries(hit.series));
+            painter.drawEllipse(hit.pixel, 4.5, 4.5);
+        }
+        double widest = 0;
+        for (const QString &line : std::as_const(lines))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const double boxWidth = widest + 18;
+        const double boxHeight = h * lines.size() + 12;
+        QRectF box(m_crosshairPos.x() + 10, m_crosshairPos.y() - boxHeight - 10, boxWidth, boxHeight);
+        if (box.right() > P.right() - 4)
+            box.moveLeft(m_crosshairPos.x() - boxWidth - 10);
+        if (box.top() < P.top() + 4)
+            box.moveTop(m_crosshairPos.y() + 10);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(colors.panel, 235));
+        painter.drawRoundedRect(box, 5, 5);
+        for (int j = 0; j < lines.size(); ++j) {
+            painter.setPen(j == 0 ? colors.axisText : colorForSeries(hits[j - 1].series));
+            painter.drawText(QPointF(box.left() + 9, box.top() + 6 + metrics.ascent() + j * h), lines[j]);
+        }
+    }
+    painter.setClipping(false);
+
+    if (m_valueTagsVisible) {
+        const double R = width() - 1;
+        for (const ValueTag &tag : std::as_const(tags)) {
+            if (tag.pixel.y() < P.top() || tag.pixel.y() > P.bottom())
+                continue;
+            const QRectF box(P.right() + 6, tag.pixel.y() - h / 2 - 3, std::min(44.0, R - P.right() - 8), h + 6);
+            if (box.width() <= 12)
+                continue;
+            const QColor color = colorForSeries(tag.series);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(color, 34));
+            painter.drawRoundedRect(box, 3, 3);
+            const QString text = metrics.elidedText(formatAxisNumber(tag.sample.y(), (r.yMax - r.yMin) / 5),
+                                                    Qt::ElideRight, box.width() - 8);
+            painter.setPen(color);
+            painter.drawText(box.adjusted(4, 0, -4, 0), Qt::AlignCenter, text);
+        }
+    }
+
+    drawLegend(painter, P);
+}
+
+void RealtimePlotWidget::drawLegend(QPainter &painter, const QRectF &P)
+{
+    for (QRectF &r : m_legendRects)
+        r = QRectF();
+    if (!m_legendVisible || m_series.isEmpty())
+        return;
+    QFont legendFont = font();
+    if (legendFont.pointSizeF() > 0)
+        legendFont.setPointSizeF(std::max(legendFont.pointSizeF() - 1, 8.0));
+    painter.setFont(legendFont);
+    const QFontMetricsF metrics(legendFont);
+    QList<double> widths;
+    double total = 0;
+    for (const PlotSeries &s : std::as_const(m_series)) {
+        widths.append(metrics.horizontalAdvance(s.name) + 28);
+        total += widths.last() + 16;
+    }
+    const QColor axisText = plotColors().axisText;
+    double x = std::max(P.left() + 8, P.center().x() - std::max(total - 16, 0.0) / 2);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < m_series.size(); ++i) {
+        const QRectF entry(x, P.top() + 8, widths[i], metrics.height() + 8);
+        m_legendRects[i] = entry;
+        const bool shown = m_series[i].visible;
+        const QColor swatch = shown ? colorForSeries(i) : withAlpha(axisText, 82);
+        const double cy = entry.center().y();
+        QPen line(swatch, 2.2);
+        line.setCapStyle(Qt::RoundCap);
+        painter.setPen(line);
+        painter.drawLine(QPointF(entry.left() + 3, cy), QPointF(entry.left() + 19, cy));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(swatch);
+        painter.drawEllipse(QPointF(entry.left() + 11, cy), 3, 3);
+        painter.setPen(shown ? axisText : withAlpha(axisText, 86));
+        painter.drawText(QRectF(entry.left() + 26, entry.top(), entry.width() - 26, entry.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_series[i].name);
+        x += widths[i] + 16;
+    }
+}
+
+} // namespace SableQt

@@ -1,0 +1,920 @@
+// The realtime plot widget: its defaults and slots, the ranges it shows, the repaint throttle,
+// the pointer gestures and the context menu, the exports and what it paints.
+#include "common/files.h"
+#include "common/pythonoracle.h"
+#include "kit/common/sableconfig.h"
+#include "kit/common/themecolor.h"
+#include "kit/common/thememanager.h"
+#include "kit/kittest.h"
+#include "kit/plot/plotrender.h"
+#include "kit/plot/realtimeplotwidget.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+
+using namespace SableQt;
+
+namespace {
+
+// 616 x 320 gives a plot area of 500 x 260 at (58, 18).
+constexpr int PlotWidth = 616;
+constexpr int PlotHeight = 320;
+
+void sendMouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void sendWheel(QWidget *w, QPointF pos, int delta)
+{
+    QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+QList<QMenu *> openMenus(QWidget *plot)
+{
+    QList<QMenu *> menus;
+    for (QMenu *menu : plot->findChildren<QMenu *>(QStringLiteral("realtimePlotMenu"), Qt::FindDirectChildrenOnly))
+        if (menu->isVisible())
+            menus.append(menu);
+    return menus;
+}
+
+void closeMenus(QWidget *plot)
+{
+    for (QMenu *menu : openMenus(plot))
+        menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAction *menuAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Runs `answer` on the next modal dialog as soon as it is shown.
+void answerNextDialog(std::function<void(QWidget *)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
+void saveAs(const QString &path)
+{
+    answerNextDialog([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        // Typed into the name field of the dialog's folder, as a user would.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+bool close(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor &c)
+{
+    return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+} // namespace
+
+class TestRealtimePlotWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    struct Shown
+    {
+        RealtimePlotWidget plot;
+        Shown()
+        {
+            plot.resize(PlotWidth, PlotHeight);
+            plot.show();
+            if (!QTest::qWaitForWindowExposed(&plot))
+                qWarning("plot window not exposed");
+        }
+    };
+
+    // Opens the context menu with a right click in the plot area.
+    static QMenu *openMenu(RealtimePlotWidget &plot)
+    {
+        sendMouse(&plot, QEvent::MouseButtonPress, QPointF(300, 150), Qt::RightButton, Qt::RightButton);
+        sendMouse(&plot, QEvent::MouseButtonRelease, QPointF(300, 150), Qt::RightButton, Qt::NoButton);
+        const QList<QMenu *> menus = openMenus(&plot);
+        return menus.size() == 1 ? menus.first() : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        QVERIFY(m_dir.isValid());
+        // Exports start in the kit's download folder: a private one, never the user's.
+        SableConfig::instance()->setDownloadFolder(m_dir.path());
+        ThemeManager::instance()->setTheme(Theme::Light);
+    }
+
+    void cleanup() { ThemeManager::instance()->setTheme(Theme::Light); }
+
+    void startsWithOneEmptySeries()
+    {
+        RealtimePlotWidget plot;
+        QCOMPARE(plot.seriesCount(), 1);
+        QCOMPARE(plot.seriesData()[0].name, QStringLiteral("Series 1"));
+        QCOMPARE(plot.sampleCount(), 0);
+        QCOMPARE(plot.capacity(), 120000);
+        QCOMPARE(plot.effectiveXMinimum(), 0.0);
+        QCOMPARE(plot.effectiveXMaximum(), 1.0);
+        double yMin = 0;
+        double yMax = 0;
+        plot.effectiveYRange(0, 1, &yMin, &yMax);
+        QCOMPARE(yMin, -1.0);
+        QCOMPARE(yMax, 1.0);
+        QCOMPARE(plot.sizeHint(), QSize(680, 320));
+        QCOMPARE(plot.minimumSizeHint(), QSize(220, 140));
+        QCOMPARE(plot.curveColor(), themeColor());
+        QCOMPARE(plot.repaintInterval(), 17);
+    }
+
+    void yRangeFollowsTheShownData_data()
+    {
+        QTest::addColumn<QList<qreal>>("samples");
+        QTest::addColumn<double>("yMin");
+        QTest::addColumn<double>("yMax");
+        QTest::addColumn<double>("xMax");
+        QTest::newRow("three 5s: margin 0.2") << QList<qreal>{5, 5, 5} << 4.8 << 5.2 << 2.0;
+        QTest::newRow("0..10: lower bound held at 0") << QList<qreal>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << 0.0 << 11.2
+                                                      << 10.0;
+        QTest::newRow("-1..0: upper bound held at 0") << QList<qreal>{-1, -0.5, 0} << -1.2 << 0.0 << 2.0;
+        QTest::newRow("-10..10: both margins") << QList<qreal>{-10, 10} << -12.4 << 12.4 << 1.0;
+    }
+
+    void yRangeFollowsTheShownData()
+    {
+        QFETCH(QList<qreal>, samples);
+        QFETCH(double, yMin);
+        QFETCH(double, yMax);
+        QFETCH(double, xMax);
+        RealtimePlotWidget plot;
+        for (qreal y : samples)
+            plot.appendSample(y);
+        QCOMPARE(plot.effectiveXMinimum(), 0.0);
+        QCOMPARE(plot.effectiveXMaximum(), xMax);
+        double lo = 0;
+        double hi = 0;
+        plot.effectiveYRange(plot.effectiveXMinimum(), plot.effectiveXMaximum(), &lo, &hi);
+        QVERIFY2(std::abs(lo - yMin) < 1e-12, qPrintable(QString::number(lo)));
+        QVERIFY2(std::abs(hi - yMax) < 1e-12, qPrintable(QString::number(hi)));
+    }
+
+    void windowFollowsTheNewestSamples()
+    {
+        RealtimePlotWidget plot;
+        plot.setMaximumVisiblePoints(100);
+        for (int i = 0; i < 1000; ++i)
+            plot.appendSample(i % 7 == 0 ? 50.0 : 1.0);
+        QCOMPARE(plot.effectiveXMaximum(), 999.0);
+        QCOMPARE(plot.effectiveXMinimum(), 900.0);
+        plot.appendPoint(0, 5000, 1); // x jumps: the window jumps with it
+        QCOMPARE(plot.effectiveXMaximum(), 5000.0);
+        plot.appendPoint(0, 10, 1); // x went back: the newest sample sets the window's end
+        QVERIFY(!plot.seriesData()[0].xSorted);
+        QCOMPARE(plot.effectiveXMaximum(), 10.0);
+        QCOMPARE(plot.effectiveXMinimum(), -89.0); // unsorted: not held at the oldest sample
+    }
+
+    void hiddenSeriesShapeNoRange()
+    {
+        RealtimePlotWidget plot;
+        plot.appendSamples(0, {1, 2, 3});
+        plot.addSeries(QStringLiteral("big"));
+        plot.appendSamples(1, {100, 200, 300, 400, 500});
+        QSignalSpy series(&plot, &RealtimePlotWidget::seriesChanged);
+        QSignalSpy range(&plot, &RealtimePlotWidget::rangeChanged);
+        plot.setSeriesVisible(1, false);
+        QCOMPARE(series.count(), 1);
+        QCOMPARE(range.count(), 1);
+        plot.setSeriesVisible(1, false);
+        QCOMPARE(series.count(), 1);
+        QCOMPARE(plot.effectiveXMaximum(), 2.0);
+        double lo = 0;
+        double hi = 0;
+        plot.effectiveYRange(0, 2, &lo, &hi);
+        QVERIFY(hi < 4);
+        QVERIFY(!plot.isSeriesVisible(1));
+        QVERIFY(!plot.isSeriesVisible(7));
+    }
+
+    void slotsNormaliseTheirArguments()
+    {
+        RealtimePlotWidget plot;
+        QSignalSpy capacity(&plot, &RealtimePlotWidget::capacityChanged);
+        plot.setCapacity(1);
+        QCOMPARE(plot.capacity(), 2);
+        plot.setCapacity(-5);
+        QCOMPARE(plot.capacity(), 2);
+        QCOMPARE(capacity.count(), 1);
+        plot.setMaximumVisiblePoints(1000);
+        QCOMPARE(plot.visibleSpan(), 999.0);
+        plot.setVisibleSpan(2.5);
+        QCOMPARE(plot.maximumVisiblePoints(), 4);
+        plot.setVisibleSpan(std::nan(""));
+        QCOMPARE(plot.visibleSpan(), 1.0);
+        QCOMPARE(plot.maximumVisiblePoints(), 2);
+
+        QSignalSpy range(&plot, &RealtimePlotWidget::rangeChanged);
+        QSignalSpy interaction(&plot, &RealtimePlotWidget::interactionChanged);
+        QList<int> order;
+        connect(&plot, &RealtimePlotWidget::rangeChanged, this, [&order] { order.append(1); });
+        connect(&plot, &RealtimePlotWidget::interactionChanged, this, [&order] { order.append(2); });
+        plot.setXRange(5, 5);
+        QCOMPARE(plot.xMinimum(), 5.0);
+        QCOMPARE(plot.xMaximum(), 6.0);
+        QVERIFY(!plot.autoScroll());
+        QCOMPARE(order, (QList<int>{1, 2}));
+        plot.setXRange(5, 5);
+        QCOMPARE(range.count(), 1);
+        QCOMPARE(interaction.count(), 1);
+        plot.setYRange(0, std::nan(""));
+        QVERIFY(plot.autoYRange());
+        QCOMPARE(range.count(), 1);
+        plot.setYRange(2, 3);
+        QVERIFY(!plot.autoYRange());
+        plot.resetView();
+        QVERIFY(plot.autoScroll() && plot.autoYRange());
+
+        QSignalSpy refresh(&plot, &RealtimePlotWidget::refreshRateChanged);
+        plot.setRefreshRate(30);
+        QCOMPARE(plot.repaintInterval(), 33);
+        plot.setRefreshRate(-4);
+        QCOMPARE(plot.refreshRate(), 0);
+        QCOMPARE(refresh.count(), 2);
+    }
+
+    void seriesComeAndGo()
+    {
+        RealtimePlotWidget plot;
+        QSignalSpy series(&plot, &RealtimePlotWidget::seriesChanged);
+        QSignalSpy samples(&plot, &RealtimePlotWidget::samplesChanged);
+        QCOMPARE(plot.addSeries(QStringLiteral("   ")), 1);
+        QCOMPARE(plot.seriesData()[1].name, QStringLiteral("Series 2"));
+        plot.addSeries(QStringLiteral(" padded "));
+        QCOMPARE(plot.seriesData()[2].name, QStringLiteral(" padded "));
+        plot.appendSample(3, 1.0);
+        QCOMPARE(samples.count(), 0);
+        plot.setSeriesName(2, QString());
+        QCOMPARE(plot.seriesData()[2].name, QStringLiteral("Series 3"));
+        plot.clearSeries();
+        QCOMPARE(plot.seriesCount(), 0);
+        series.clear();
+        plot.appendSample(0, 1.0);
+        QCOMPARE(plot.seriesCount(), 1);
+        QCOMPARE(plot.seriesData()[0].name, QStringLiteral("Series 1"));
+        QCOMPARE(series.count(), 1);
+        plot.appendSamples(QList<QList<qreal>>{{1}, {2, 3}, {4}});
+        QCOMPARE(plot.seriesCount(), 3);
+        QCOMPARE(plot.sampleCount(), 2);
+        plot.appendSample(std::nan(""));
+        QCOMPARE(plot.seriesData()[0].nextX, 2.0);
+        plot.setSamples(1, {7, std::nan(""), 9});
+        QCOMPARE(plot.seriesData()[1].count, 2);
+        QCOMPARE(plot.seriesData()[1].nextX, 3.0);
+    }
+
+    void paletteRepeatsAfterSixSeries()
+    {
+        RealtimePlotWidget plot;
+        for (int i = 1; i < 7; ++i)
+            plot.addSeries();
+        QCOMPARE(plot.colorForSeries(6), themeColor());
+        QCOMPARE(plot.colorForSeries(1), QColor(0x16, 0xA3, 0x4A));
+        QCOMPARE(plot.colorForSeries(-3), themeColor());
+        plot.setSeriesColor(6, Qt::red);
+        QCOMPARE(plot.colorForSeries(6), QColor(Qt::red));
+        plot.setCurveColor(Qt::blue);
+        QCOMPARE(plot.curveColor(), QColor(Qt::blue));
+    }
+
+    void clearingEmptiesEverySeries()
+    {
+        RealtimePlotWidget plot;
+        plot.appendSamples(QList<QList<qreal>>{{1, 2}, {3}});
+        QSignalSpy samples(&plot, &RealtimePlotWidget::samplesChanged);
+        plot.clear();
+        QCOMPARE(samples.count(), 1);
+        QCOMPARE(plot.sampleCount(), 0);
+        QCOMPARE(plot.seriesCount(), 2);
+        QCOMPARE(plot.seriesData()[0].nextX, 0.0);
+        plot.clear();
+        QCOMPARE(samples.count(), 1);
+    }
+
+    void throttleDefersLargeWindows()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setRefreshRate(0);
+        plot.appendSamples(QList<qreal>(3000, 1.0));
+        QVERIFY(!plot.isRepaintPending());
+
+        plot.setRefreshRate(30);
+        plot.appendSample(2.0); // 3001 samples shown > max(2000, 4 x 616)
+        QVERIFY(plot.isRepaintPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!plot.isRepaintPending(), 500);
+
+        // A millisecond feed for 600 ms repaints about 30 times a second, not 600.
+        int paints = 0;
+        struct Counter : QObject
+        {
+            int *paints;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*paints;
+                return false;
+            }
+        } counter;
+        counter.paints = &paints;
+        plot.installEventFilter(&counter);
+        QTimer feed;
+        feed.setTimerType(Qt::PreciseTimer);
+        int fed = 0;
+        connect(&feed, &QTimer::timeout, &plot, [&] {
+            plot.appendSample(std::sin(fed++ * 0.01));
+        });
+        feed.start(1);
+        QTest::qWait(600);
+        feed.stop();
+        plot.removeEventFilter(&counter);
+        QVERIFY2(fed > 40, qPrintable(QString::number(fed)));
+        QVERIFY2(paints >= 4 && paints <= 24, qPrintable(QStringLiteral("%1 paints for %2 samples").arg(paints).arg(fed)));
+
+        plot.appendSample(1.0);
+        QVERIFY(plot.isRepaintPending());
+        plot.setRefreshRate(0); // the waiting frame is drawn now
+        QVERIFY(!plot.isRepaintPending());
+        plot.clear();
+        plot.setRefreshRate(60);
+        plot.appendSamples({1, 2, 3}); // small windows repaint at once
+        QVERIFY(!plot.isRepaintPending());
+    }
+
+    void leftDragPansWithThePointer()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        QCOMPARE(plot.plotArea(), QRectF(58, 18, 500, 260));
+        plot.setXRange(0, 1000);
+        plot.setYRange(0, 260);
+        sendMouse(&plot, QEvent::MouseButtonPress, QPointF(200, 100), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&plot, QEvent::MouseMove, QPointF(300, 126), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(plot.xMinimum(), -200.0);
+        QCOMPARE(plot.xMaximum(), 800.0);
+        QCOMPARE(plot.yMinimum(), 26.0);
+        QCOMPARE(plot.yMaximum(), 286.0);
+        sendMouse(&plot, QEvent::MouseButtonRelease, QPointF(300, 126), Qt::LeftButton, Qt::NoButton);
+        sendMouse(&plot, QEvent::MouseMove, QPointF(350, 126), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(plot.xMinimum(), -200.0); // released: hovering does not pan
+    }
+
+    void rightDragZoomsAroundThePress()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.appendSamples(QList<qreal>(1000, 1.0));
+        QVERIFY(plot.autoScroll());
+        const double before = plot.effectiveXMaximum() - plot.effectiveXMinimum();
+        const QPointF press(258, 148); // x = 40% of the window
+        const double anchor = plot.effectiveXMinimum() + 0.4 * before;
+        sendMouse(&plot, QEvent::MouseButtonPress, press, Qt::RightButton, Qt::RightButton);
+        sendMouse(&plot, QEvent::MouseMove, press + QPointF(50, 0), Qt::NoButton, Qt::RightButton);
+        QVERIFY(!plot.autoScroll());
+        const double span = plot.xMaximum() - plot.xMinimum();
+        QVERIFY2(std::abs(before / span - std::pow(1.01, 50)) < 1e-9, qPrintable(QString::number(before / span)));
+        QVERIFY(std::abs((anchor - plot.xMinimum()) / span - 0.4) < 1e-9);
+        sendMouse(&plot, QEvent::MouseButtonRelease, press + QPointF(50, 0), Qt::RightButton, Qt::NoButton);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, (press + QPointF(50, 0)).toPoint(), plot.mapToGlobal((press + QPointF(50, 0)).toPoint()));
+        QApplication::sendEvent(&plot, &menuEvent);
+        QVERIFY(openMenus(&plot).isEmpty());
+        QVERIFY(QWidget::mouseGrabber() != &plot);
+    }
+
+    void rightClickOpensOneMenu()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setXRange(0, 100);
+        const QPointF press(300, 150);
+        sendMouse(&plot, QEvent::MouseButtonPress, press, Qt::RightButton, Qt::RightButton);
+        QVERIFY(openMenus(&plot).isEmpty()); // opened on release, not on press
+        // Less than the start-drag distance: no zoom, still a click.
+        sendMouse(&plot, QEvent::MouseMove, press + QPointF(1, 1), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(plot.xMaximum(), 100.0);
+        sendMouse(&plot, QEvent::MouseButtonRelease, press + QPointF(1, 1), Qt::RightButton, Qt::NoButton);
+        QCOMPARE(openMenus(&plot).size(), 1);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, press.toPoint(), plot.mapToGlobal(press.toPoint()));
+        QApplication::sendEvent(&plot, &menuEvent);
+        QCOMPARE(openMenus(&plot).size(), 1);
+        closeMenus(&plot);
+        // A keyboard menu request opens it too, once; outside the plot area it is passed on.
+        QContextMenuEvent keyEvent(QContextMenuEvent::Keyboard, press.toPoint(), plot.mapToGlobal(press.toPoint()));
+        QApplication::sendEvent(&plot, &keyEvent);
+        QCOMPARE(openMenus(&plot).size(), 1);
+        closeMenus(&plot);
+        QContextMenuEvent outside(QContextMenuEvent::Keyboard, QPoint(5, 5), plot.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&plot, &outside);
+        QVERIFY(openMenus(&plot).isEmpty());
+    }
+
+    void menuShowsAndSetsTheOptions()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        QMenu *menu = openMenu(plot);
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, (QStringList{"View All", "Auto Range", "-", "Maximum visible points", "-", "Auto-scroll X",
+                                     "Auto Y Range", "-", "Grid", "Fill under curves", "Points", "Crosshair", "Legend",
+                                     "-", "Export CSV", "Export image"}));
+        QMenu *points = menuAction(menu, QStringLiteral("Maximum visible points"))->menu();
+        QStringList checked;
+        for (QAction *action : points->actions())
+            if (action->isChecked())
+                checked.append(action->text());
+        QCOMPARE(checked, QStringList{QStringLiteral("10000")});
+        points->actions().first()->trigger();
+        QCOMPARE(plot.maximumVisiblePoints(), 1000);
+        QCOMPARE(plot.visibleSpan(), 999.0);
+        QVERIFY(menuAction(menu, QStringLiteral("Grid"))->isChecked());
+        menuAction(menu, QStringLiteral("Grid"))->trigger();
+        QVERIFY(!plot.gridVisible());
+        QVERIFY(!menuAction(menu, QStringLiteral("Points"))->isChecked());
+        menuAction(menu, QStringLiteral("Points"))->trigger();
+        QVERIFY(plot.pointsVisible());
+        closeMenus(&plot);
+
+        menu = openMenu(plot);
+        QVERIFY(menu);
+        QVERIFY(!menuAction(menu, QStringLiteral("Grid"))->isChecked());
+        points = menuAction(menu, QStringLiteral("Maximum visible points"))->menu();
+        QVERIFY(points->actions().first()->isChecked());
+        plot.setXRange(3, 4);
+        menuAction(menu, QStringLiteral("Auto Range"))->trigger();
+        QVERIFY(plot.autoScroll() && plot.autoYRange());
+        closeMenus(&plot);
+    }
+
+    void viewAllShowsEveryStoredSample()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setMaximumVisiblePoints(100);
+        plot.appendSamples(QList<qreal>(5000, 2.0));
+        plot.setXRange(10, 20);
+        QMenu *menu = openMenu(plot);
+        QVERIFY(menu);
+        menuAction(menu, QStringLiteral("View All"))->trigger();
+        closeMenus(&plot);
+        QVERIFY(plot.autoScroll());
+        QCOMPARE(plot.visibleSpan(), 4999.0);
+        QCOMPARE(plot.maximumVisiblePoints(), 100);
+        QCOMPARE(plot.effectiveXMinimum(), 0.0);
+    }
+
+    void wheelZoomsXAboutThePointer_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<double>("span");
+        QTest::newRow("up zooms in") << 120 << 82.0;
+        QTest::newRow("down zooms out") << -120 << 118.0;
+    }
+
+    void wheelZoomsXAboutThePointer()
+    {
+        QFETCH(int, delta);
+        QFETCH(double, span);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setXRange(0, 100);
+        plot.setYRange(0, 1);
+        sendWheel(&plot, QPointF(308, 100), delta); // the middle of the plot area
+        QVERIFY(std::abs(plot.xMaximum() - plot.xMinimum() - span) < 1e-9);
+        QVERIFY(std::abs((plot.xMaximum() + plot.xMinimum()) / 2 - 50) < 1e-9);
+        QCOMPARE(plot.yMaximum(), 1.0);
+        sendWheel(&plot, QPointF(20, 100), delta); // in the margin: nothing
+        QVERIFY(std::abs(plot.xMaximum() - plot.xMinimum() - span) < 1e-9);
+    }
+
+    void doubleClickReturnsToAutomaticRanges()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setXRange(0, 10);
+        plot.setYRange(0, 10);
+        sendMouse(&plot, QEvent::MouseButtonDblClick, QPointF(20, 300), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(!plot.autoScroll());
+        QSignalSpy interaction(&plot, &RealtimePlotWidget::interactionChanged);
+        sendMouse(&plot, QEvent::MouseButtonDblClick, QPointF(300, 150), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(plot.autoScroll() && plot.autoYRange());
+        QCOMPARE(interaction.count(), 1);
+    }
+
+    void legendClickTogglesTheSeries()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.appendSamples({1, 2, 3});
+        plot.grab(); // the legend's hit areas come from the last paint
+        const QPointF entry(plot.plotArea().center().x(), plot.plotArea().top() + 8 + 6);
+        QSignalSpy series(&plot, &RealtimePlotWidget::seriesChanged);
+        sendMouse(&plot, QEvent::MouseButtonPress, entry, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(!plot.isSeriesVisible(0));
+        QCOMPARE(series.count(), 1);
+        sendMouse(&plot, QEvent::MouseMove, entry + QPointF(80, 0), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(plot.autoScroll()); // the click started no pan
+        sendMouse(&plot, QEvent::MouseButtonRelease, entry + QPointF(80, 0), Qt::LeftButton, Qt::NoButton);
+        sendMouse(&plot, QEvent::MouseButtonPress, entry, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(plot.isSeriesVisible(0));
+        sendMouse(&plot, QEvent::MouseButtonRelease, entry, Qt::LeftButton, Qt::NoButton);
+        plot.setLegendVisible(false);
+        plot.grab();
+        sendMouse(&plot, QEvent::MouseButtonPress, entry, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(plot.isSeriesVisible(0)); // no legend, no hit area
+    }
+
+    void hoverReportsTheDataPoint()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setXRange(0, 500);
+        plot.setYRange(0, 260);
+        QSignalSpy moved(&plot, &RealtimePlotWidget::crosshairMoved);
+        sendMouse(&plot, QEvent::MouseMove, QPointF(158, 178), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.first().first().toPointF(), QPointF(100, 100));
+        sendMouse(&plot, QEvent::MouseMove, QPointF(10, 10), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(moved.count(), 1);
+    }
+
+    void csvExportWritesTheMergedRows_data()
+    {
+        QTest::addColumn<QList<QList<QPointF>>>("series");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("two sorted series share x")
+            << QList<QList<QPointF>>{{{0, 1}, {1, 2}}, {{1, 5}, {2, 6}}} << QStringList{"Series 1", "Series 2"}
+            << QByteArray("x;Series 1;Series 2\n0;1;\n1;2;5\n2;;6\n");
+        QTest::newRow("names quoted when they need it")
+            << QList<QList<QPointF>>{{{0.5, -0.125}}, {}} << QStringList{"a;b", "say \"hi\""}
+            << QByteArray("x;\"a;b\";\"say \"\"hi\"\"\"\n0.5;-0.125;\n");
+        QTest::newRow("repeated x in one series")
+            << QList<QList<QPointF>>{{{1, 1}, {1, 2}}, {{1, 3}}} << QStringList{"p", "q"}
+            << QByteArray("x;p;q\n1;1;3\n1;2;\n");
+        QTest::newRow("unsorted series grouped by x")
+            << QList<QList<QPointF>>{{{2, 10}, {1, 11}, {2, 12}}, {{2, 7}}} << QStringList{"u", "v"}
+            << QByteArray("x;u;v\n1;11;\n2;10;7\n2;12;\n");
+        QTest::newRow("sixteen digits")
+            << QList<QList<QPointF>>{{{0.1, 1.0 / 3}, {12345678901234567.0, 2.5e-300}}} << QStringList{"d"}
+            << QByteArray("x;d\n0.1;0.3333333333333333\n1.234567890123457e+16;2.5e-300\n");
+    }
+
+    void csvExportWritesTheMergedRows()
+    {
+        QFETCH(QList<QList<QPointF>>, series);
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, text);
+        RealtimePlotWidget plot;
+        plot.clearSeries();
+        for (int i = 0; i < series.size(); ++i) {
+            plot.addSeries(names[i]);
+            for (const QPointF &p : series[i])
+                plot.appendPoint(i, p.x(), p.y());
+        }
+        const QString path = m_dir.filePath(QStringLiteral("merged.csv"));
+        QVERIFY(plot.writeCsv(path));
+        QCOMPARE(vtltest::readBytes(path), text);
+        QVERIFY(!plot.writeCsv(m_dir.filePath(QStringLiteral("missing/folder/x.csv"))));
+    }
+
+    void csvReadsBackThroughPython()
+    {
+        RealtimePlotWidget plot;
+        plot.setSeriesName(0, QStringLiteral("温度;\"A\"\n(°C)"));
+        plot.addSeries(QStringLiteral("pressure"));
+        QRandomGenerator rng(7);
+        QList<QList<QPointF>> kept(2);
+        double x[2] = {0, 0};
+        for (int i = 0; i < 400; ++i) {
+            const int s = rng.bounded(2);
+            x[s] += rng.bounded(3) == 0 ? 0.0 : rng.bounded(1.0);
+            const double y = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-12, 12));
+            plot.appendPoint(s, x[s], y);
+            kept[s].append(QPointF(x[s], y));
+        }
+        const QString path = m_dir.filePath(QStringLiteral("readback.csv"));
+        QVERIFY(plot.writeCsv(path));
+        QByteArray out;
+        QString error;
+        const QString script = QStringLiteral(
+            "import csv, json, sys\n"
+            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+            "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n");
+        QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), &out, &error), qPrintable(error));
+        const QJsonArray rows = QJsonDocument::fromJson(out).array();
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows[0].toArray().toVariantList(),
+                 (QVariantList{QStringLiteral("x"), plot.seriesData()[0].name, QStringLiteral("pressure")}));
+        // Every sample comes back in its series' order, to sixteen digits.
+        int cursor[2] = {0, 0};
+        for (int r = 1; r < rows.size(); ++r) {
+            const QJsonArray row = rows[r].toArray();
+            QCOMPARE(row.size(), 3);
+            const double rx = row[0].toString().toDouble();
+            for (int s = 0; s < 2; ++s) {
+                const QString field = row[s + 1].toString();
+                if (field.isEmpty())
+                    continue;
+                QVERIFY(cursor[s] < kept[s].size());
+                const QPointF want = kept[s][cursor[s]++];
+                QVERIFY(std::abs(rx - want.x()) <= 1e-15 * std::abs(want.x()));
+                QVERIFY2(std::abs(field.toDouble() - want.y()) <= 1e-15 * std::abs(want.y()), qPrintable(field));
+            }
+        }
+        QCOMPARE(cursor[0], int(kept[0].size()));
+        QCOMPARE(cursor[1], int(kept[1].size()));
+    }
+
+    void menuExportsCsvAndImage()
+    {
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.appendSamples({1, 4, 2, 8});
+        const QString bare = m_dir.filePath(QStringLiteral("typed_bare"));
+        saveAs(bare);
+        QAction *csv = menuAction(openMenu(plot), QStringLiteral("Export CSV"));
+        QVERIFY(csv);
+        csv->trigger();
+        QTRY_VERIFY(QFile::exists(bare + QStringLiteral(".csv")));
+        QCOMPARE(vtltest::readBytes(bare + QStringLiteral(".csv")), QByteArray("x;Series 1\n0;1\n1;4\n2;2\n3;8\n"));
+        closeMenus(&plot);
+
+        const QString upper = m_dir.filePath(QStringLiteral("LOUD.CSV"));
+        saveAs(upper);
+        menuAction(openMenu(plot), QStringLiteral("Export CSV"))->trigger();
+        QTRY_VERIFY(QFile::exists(upper));
+        QVERIFY(!QFile::exists(upper + QStringLiteral(".csv")));
+        closeMenus(&plot);
+
+        const QString image = m_dir.filePath(QStringLiteral("shot"));
+        saveAs(image);
+        menuAction(openMenu(plot), QStringLiteral("Export image"))->trigger();
+        QTRY_VERIFY2(QFile::exists(image + QStringLiteral(".png")), qPrintable(QDir(m_dir.path()).entryList().join(u' ')));
+        closeMenus(&plot);
+        QCOMPARE(vtltest::readBytes(image + QStringLiteral(".png")).left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        const QImage saved(image + QStringLiteral(".png"), "PNG");
+        QCOMPARE(saved.size(), plot.size() * plot.devicePixelRatio());
+        const QImage now = plot.grab().toImage();
+        QCOMPARE(saved.pixelColor(300, 100), now.pixelColor(300, 100));
+
+        // The dialog offers a time-stamped name in the download folder; cancelled, it writes nothing.
+        QString offered;
+        answerNextDialog([&offered](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            offered = QDir(dialog->directory()).filePath(
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text());
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        const int files = QDir(m_dir.path()).entryList(QDir::Files).size();
+        menuAction(openMenu(plot), QStringLiteral("Export CSV"))->trigger();
+        QTest::qWait(200);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), files);
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(QDir(m_dir.path()).canonicalPath()) + QStringLiteral("/realtime_plot_\\d{8}_\\d{6}_\\d{3}\\.csv")));
+        QVERIFY2(pattern.match(QDir(QFileInfo(offered).absolutePath()).canonicalPath() + u'/' + QFileInfo(offered).fileName()).hasMatch(),
+                 qPrintable(offered));
+        closeMenus(&plot);
+    }
+
+    void failedExportIsReported_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("csv") << QStringLiteral("Export CSV");
+        QTest::newRow("image") << QStringLiteral("Export image");
+    }
+
+    void failedExportIsReported()
+    {
+        QFETCH(QString, action);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.appendSamples({1, 2});
+        // A folder that does not exist: the dialog takes the name, the file cannot be written.
+        const QString taken = m_dir.filePath(QStringLiteral("no_such_folder/out"));
+        QString reported;
+        saveAs(taken);
+        answerNextDialog([&](QWidget *modal) {
+            if (qobject_cast<QFileDialog *>(modal))
+                return; // still the file dialog: answered by saveAs
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            reported = box->objectName() + u'|' + box->text();
+            box->accept();
+        });
+        menuAction(openMenu(plot), action)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 3000);
+        QVERIFY2(reported.startsWith(QStringLiteral("realtimePlotExportError|")), qPrintable(reported));
+        QVERIFY(reported.contains(QDir::toNativeSeparators(taken)));
+        closeMenus(&plot);
+    }
+
+    void paintsTheThemesColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("light") << false << QColor(255, 255, 255) << QColor(248, 250, 252);
+        QTest::newRow("dark") << true << QColor(32, 32, 32) << QColor(18, 18, 18);
+    }
+
+    void paintsTheThemesColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, panel);
+        QFETCH(QColor, background);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight);
+        plot.setYRange(0, 10);
+        plot.setSeriesColor(0, QColor(220, 0, 0));
+        plot.setFillVisible(false);
+        plot.setSamples(QList<qreal>(101, 5.0)); // a flat line at y = 5, x 0..100
+        QImage image = plot.grab().toImage();
+        QVERIFY2(close(image.pixelColor(30, 6), panel), qPrintable(describe(image.pixelColor(30, 6))));
+        QVERIFY2(close(image.pixelColor(333, 210), background), qPrintable(describe(image.pixelColor(333, 210))));
+        const QColor line = image.pixelColor(333, 148); // y = 5 is the middle of the plot area
+        QVERIFY2(line.red() > 180 && line.green() < 90, qPrintable(describe(line)));
+        // The value tag in the right margin carries the series colour.
+        bool tagged = false;
+        for (int x = 564; x < 608 && !tagged; ++x)
+            tagged = image.pixelColor(x, 148).red() > image.pixelColor(x, 148).green() + 20;
+        QVERIFY(tagged);
+        plot.setValueTagsVisible(false);
+        QCOMPARE(plot.plotArea().right(), double(PlotWidth - 18));
+    }
+
+    void largeWindowsAreDecimated_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("decimated");
+        QTest::newRow("2000 in 700 pixels") << 2000 << true;
+        QTest::newRow("1500 in 700 pixels") << 1500 << false;
+    }
+
+    void largeWindowsAreDecimated()
+    {
+        QFETCH(int, samples);
+        QFETCH(bool, decimated);
+        RealtimePlotWidget plot;
+        plot.resize(816, PlotHeight); // plot area 700 wide: budget max(1600, 1400)
+        QList<qreal> values;
+        for (int i = 0; i < samples; ++i)
+            values.append(std::sin(i * 0.05));
+        plot.setSamples(values);
+        plot.grab();
+        const PlotSeries &s = plot.seriesData()[0];
+        QCOMPARE(s.cachedDecimated, decimated);
+        QCOMPARE(s.cachedWidth, 700);
+        if (!decimated)
+            QCOMPARE(int(s.path.size()), samples);
+        const qint64 revision = s.cachedRevision;
+        plot.grab(); // nothing changed: the cached path is drawn again
+        QCOMPARE(plot.seriesData()[0].cachedRevision, revision);
+        QCOMPARE(plot.seriesData()[0].cachedFirst, 0);
+    }
+
+    void emptyPlotShowsADashedMiddleLine()
+    {
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight);
+        plot.setLegendVisible(false);
+        plot.setGridVisible(false); // y = 0 would put a grid line there
+        const QImage image = plot.grab().toImage();
+        const QColor background(248, 250, 252);
+        int marked = 0;
+        int plain = 0;
+        for (int x = 70; x < 540; ++x)
+            (close(image.pixelColor(x, 148), background) ? plain : marked)++;
+        QVERIFY2(marked > 100 && plain > 50, qPrintable(QStringLiteral("%1 marked, %2 plain").arg(marked).arg(plain)));
+    }
+
+    void gridOffDrawsNoTickLabels()
+    {
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight);
+        plot.setXRange(0, 9999);
+        auto labelled = [&plot] {
+            const QImage image = plot.grab().toImage();
+            int marks = 0;
+            for (int y = 285; y < 310; ++y)
+                for (int x = 40; x < 600; ++x)
+                    marks += !close(image.pixelColor(x, y), QColor(255, 255, 255), 8);
+            return marks;
+        };
+        QVERIFY(labelled() > 20);
+        plot.setGridVisible(false);
+        QCOMPARE(labelled(), 0);
+    }
+
+    void flatPlotAreaShowsOnlyThePanel()
+    {
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, 62); // plot area 2 pixels high
+        plot.appendSamples({1, 2, 3});
+        const QImage image = plot.grab().toImage();
+        for (int x = 40; x < 580; x += 7)
+            for (int y = 4; y < 58; y += 3)
+                QVERIFY2(close(image.pixelColor(x, y), QColor(255, 255, 255), 2),
+                         qPrintable(QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(describe(image.pixelColor(x, y)))));
+    }
+
+    void tooltipFlipsNearTheEdges_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<bool>("leftOfPointer");
+        QTest::addColumn<bool>("belowPointer");
+        QTest::newRow("middle") << QPointF(300, 200) << false << false;
+        QTest::newRow("right edge") << QPointF(540, 200) << true << false;
+        QTest::newRow("top edge") << QPointF(300, 40) << false << true;
+    }
+
+    void tooltipFlipsNearTheEdges()
+    {
+        QFETCH(QPointF, pointer);
+        QFETCH(bool, leftOfPointer);
+        QFETCH(bool, belowPointer);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setLegendVisible(false);
+        plot.setGridVisible(false);
+        plot.setFillVisible(false);
+        sendMouse(&plot, QEvent::MouseMove, pointer, Qt::NoButton, Qt::NoButton);
+        const QImage image = plot.grab().toImage();
+        // The box is drawn in the panel colour (white) over the plot background.
+        // Points in the box's padding, clear of its text.
+        const int dx = leftOfPointer ? -13 : 13;
+        const int dy = belowPointer ? 12 : -12;
+        const QPoint inside = (pointer + QPointF(dx, dy)).toPoint();
+        const QPoint mirrored = (pointer + QPointF(-dx, -dy)).toPoint();
+        QVERIFY2(close(image.pixelColor(inside), QColor(255, 255, 255), 6), qPrintable(describe(image.pixelColor(inside))));
+        QVERIFY2(close(image.pixelColor(mirrored), QColor(248, 250, 252), 2), qPrintable(describe(image.pixelColor(mirrored))));
+        plot.setCrosshairVisible(false);
+        const QImage hidden = plot.grab().toImage();
+        QVERIFY(close(hidden.pixelColor(inside), QColor(248, 250, 252), 2));
+    }
+};
+
+QTEST_MAIN(TestRealtimePlotWidget)
+#include "tst_realtimeplotwidget.moc"
