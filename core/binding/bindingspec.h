@@ -84,8 +84,8 @@ struct BindingSpec
 // The binding a widget object reads; none when it has no complete binding it may use.
 std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget);
 
-// Where such a binding reads from: the spec's parse mode, card and sub-channel, read
-// without the rest of the spec (the project checks ask this of every widget and point).
+// Where such a binding reads from: the binding's parse mode, card and sub-channel, read
+// without building a whole BindingSpec (the project checks ask this of every widget and point).
 struct BindingSource
 {
     QString parseMode;

@@ -115,7 +115,7 @@ private Q_SLOTS:
         const QJsonObject w = widget(binding, type, properties);
         const std::optional<BindingSpec> spec = readBindingSpec(w);
         QCOMPARE(spec.has_value(), accepted);
-        // The checks' short reading agrees with the spec on every row.
+        // The checks' short reading agrees with the full BindingSpec on every row.
         const std::optional<BindingSource> source = readBindingSource(
             QString::fromUtf8(type), json(binding), json(properties));
         QCOMPARE(source.has_value(), accepted);
