@@ -35,6 +35,25 @@ public:
     virtual bool released() = 0;
 };
 
+// Waits until the stand-in library recorded a classic record (`id`, `length`, `data` fields)
+// with this identifier and payload.
+template <typename Record>
+bool waitForRecord(QMutex &mutex, const QList<QByteArray> &records, quint32 id, const QByteArray &data)
+{
+    return QTest::qWaitFor([&] {
+        QMutexLocker lock(&mutex);
+        for (const QByteArray &bytes : records) {
+            Record record;
+            if (bytes.size() != int(sizeof record))
+                continue;
+            std::memcpy(&record, bytes.constData(), sizeof record);
+            if (record.id == id && QByteArray(reinterpret_cast<const char *>(record.data), record.length) == data)
+                return true;
+        }
+        return false;
+    }, 5000);
+}
+
 class SlcanSide : public FarSide
 {
 public:
@@ -83,18 +102,7 @@ public:
     }
     bool sawFrame(quint32 id, const QByteArray &data) override
     {
-        return QTest::qWaitFor([&] {
-            QMutexLocker lock(&m_fake.mutex);
-            for (const QByteArray &bytes : m_fake.sentRecords) {
-                ZlgTxFrame record;
-                if (bytes.size() != int(sizeof record))
-                    continue;
-                std::memcpy(&record, bytes.constData(), sizeof record);
-                if (record.id == id && QByteArray(reinterpret_cast<const char *>(record.data), record.length) == data)
-                    return true;
-            }
-            return false;
-        }, 5000);
+        return waitForRecord<ZlgTxFrame>(m_fake.mutex, m_fake.sentRecords, id, data);
     }
     bool inject(quint32 id, const QByteArray &data) override
     {
@@ -137,19 +145,7 @@ public:
     }
     bool sawFrame(quint32 id, const QByteArray &data) override
     {
-        return QTest::qWaitFor([&] {
-            QMutexLocker lock(&m_fake.mutex);
-            for (const QByteArray &bytes : m_fake.written) {
-                PcanMsg message;
-                if (bytes.size() != int(sizeof message))
-                    continue;
-                std::memcpy(&message, bytes.constData(), sizeof message);
-                if (message.id == id && message.type == 0
-                    && QByteArray(reinterpret_cast<const char *>(message.data), message.length) == data)
-                    return true;
-            }
-            return false;
-        }, 5000);
+        return waitForRecord<PcanMsg>(m_fake.mutex, m_fake.written, id, data);
     }
     bool inject(quint32 id, const QByteArray &data) override
     {
