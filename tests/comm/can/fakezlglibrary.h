@@ -6,6 +6,8 @@
 #include "comm/can/zlg/zlgrecords.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -53,6 +55,38 @@ struct FakeZlg
             if (c.startsWith(prefix))
                 out << c;
         return out;
+    }
+
+    // Installs this fake as the library, with a kernel library list in `directory` that names
+    // a module for every model and a loader that loads any module.
+    bool install(const QString &directory)
+    {
+        current() = this;
+        if (!QDir(directory).mkpath(QStringLiteral("kerneldlls")))
+            return false;
+        QFile list(directory + QStringLiteral("/kerneldlls/dll_cfg.ini"));
+        if (!list.open(QIODevice::WriteOnly))
+            return false;
+        list.write("[KERNELDLL]\n3=usbcan.dll 3\n4=usbcan.dll 4\n20=usbcan_e.dll 20\n21=usbcan_e.dll 21\n"
+                   "31=usbcan_4e.dll 31\n34=usbcan_8e.dll 34\n41=usbcanfd.dll 41\n42=usbcanfd.dll 42\n"
+                   "43=usbcanfd.dll 43\n59=usbcanfd800u.dll 59\n76=usbcanfd.dll 76\n");
+        list.close();
+        vtl::useZlgFunctions(functions(), directory);
+        vtl::setZlgModuleLoader(loadsAnyModule);
+        return true;
+    }
+
+    static void uninstall()
+    {
+        vtl::setZlgModuleLoader(nullptr);
+        current() = nullptr;
+    }
+
+    static bool loadsAnyModule(const QString &name, QString *loadedPath, QString *)
+    {
+        if (loadedPath)
+            *loadedPath = name;
+        return true;
     }
 
     static vtl::ZlgFunctions functions()

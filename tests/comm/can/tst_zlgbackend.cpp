@@ -28,13 +28,6 @@ CanSettings zlgSettings(const QString &model, int channel = 0)
     return s;
 }
 
-bool loadsAnyModule(const QString &name, QString *loadedPath, QString *)
-{
-    if (loadedPath)
-        *loadedPath = name;
-    return true;
-}
-
 // Exposes the worker's hooks for the bus-state table.
 class ProbeZlgBackend : public ZlgBackend
 {
@@ -92,24 +85,14 @@ private:
 void TstZlgBackend::init()
 {
     m_fake = std::make_unique<FakeZlg>();
-    FakeZlg::current() = m_fake.get();
     m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("kerneldlls")));
-    QFile list(m_dir->filePath(QStringLiteral("kerneldlls/dll_cfg.ini")));
-    QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("[KERNELDLL]\n3=usbcan.dll 3\n4=usbcan.dll 4\n20=usbcan_e.dll 20\n21=usbcan_e.dll 21\n"
-               "31=usbcan_4e.dll 31\n34=usbcan_8e.dll 34\n41=usbcanfd.dll 41\n42=usbcanfd.dll 42\n"
-               "43=usbcanfd.dll 43\n59=usbcanfd800u.dll 59\n76=usbcanfd.dll 76\n");
-    list.close();
-    useZlgFunctions(FakeZlg::functions(), m_dir->path());
-    setZlgModuleLoader(loadsAnyModule);
+    QVERIFY(m_fake->install(m_dir->path()));
 }
 
 void TstZlgBackend::cleanup()
 {
     QVERIFY(zlgDevices().isEmpty());
-    setZlgModuleLoader(nullptr);
-    FakeZlg::current() = nullptr;
+    FakeZlg::uninstall();
     m_fake.reset();
 }
 
