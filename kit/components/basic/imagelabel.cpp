@@ -120,24 +120,23 @@ void ImageLabel::setMovie(QMovie *movie)
     update();
 }
 
+void ImageLabel::scaleKeepingMovie(const QSize &size)
+{
+    setFixedSize(size);
+    if (m_movie)
+        m_movie->setScaledSize(size);
+}
+
 void ImageLabel::scaledToWidth(int width)
 {
-    if (m_image.isNull())
-        return;
-    const int height = int(width * qreal(m_image.height()) / m_image.width());
-    setFixedSize(width, height);
-    if (m_movie)
-        m_movie->setScaledSize(QSize(width, height));
+    if (!m_image.isNull())
+        scaleKeepingMovie(QSize(width, int(width * qreal(m_image.height()) / m_image.width())));
 }
 
 void ImageLabel::scaledToHeight(int height)
 {
-    if (m_image.isNull())
-        return;
-    const int width = int(height * qreal(m_image.width()) / m_image.height());
-    setFixedSize(width, height);
-    if (m_movie)
-        m_movie->setScaledSize(QSize(width, height));
+    if (!m_image.isNull())
+        scaleKeepingMovie(QSize(int(height * qreal(m_image.width()) / m_image.height()), height));
 }
 
 void ImageLabel::setScaledSize(const QSize &size)

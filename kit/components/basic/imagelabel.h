@@ -67,6 +67,8 @@ protected:
 
 private:
     void setRadius(int index, int radius);
+    // Fixes the size and scales a running movie alike.
+    void scaleKeepingMovie(const QSize &size);
 
     QImage m_scaled;
     qint64 m_scaledKey = 0;

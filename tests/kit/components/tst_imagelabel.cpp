@@ -322,7 +322,7 @@ private Q_SLOTS:
                           qRound(behind.blue() * (1 - a) + c * a));
         QVERIFY2(near(shot.pixelColor(24, 3), disc), qPrintable(shot.pixelColor(24, 3).name()));
         QVERIFY(near(shot.pixelColor(3, 24), disc));
-        // The letter, upper case, centred: an upper-case W reaches high; the lower case would not.
+        // The letter, upper case, centred: an upper-case W tops out near y 14, a lower-case w near 18.
         const QColor ink = dark ? Qt::white : Qt::black;
         int inkTop = 48, inkPixels = 0;
         for (int y = 0; y < 48; ++y)
@@ -332,7 +332,7 @@ private Q_SLOTS:
                     inkTop = std::min(inkTop, y);
                 }
         QVERIFY(inkPixels > 20);
-        QVERIFY2(inkTop < 18, qPrintable(QString::number(inkTop)));
+        QVERIFY2(inkTop < 16, qPrintable(QString::number(inkTop)));
         // Switching the theme repaints with the other colours.
         ThemeManager::instance()->setTheme(dark ? Theme::Light : Theme::Dark);
         QVERIFY(!near(grabOf(backdrop).pixelColor(24, 3), disc));
