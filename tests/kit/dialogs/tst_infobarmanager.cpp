@@ -227,10 +227,13 @@ private Q_SLOTS:
         const QSize size(1400, 900);
         QCOMPARE(first->pos(), expectedPos(position, size, first, 0));
         QCOMPARE(second->pos(), expectedPos(position, size, second, first->height() + kSpacing));
+        // A window-state change re-places them too.
+        first->move(0, 0);
+        second->move(0, 0);
         QWindowStateChangeEvent state(Qt::WindowNoState);
-        stage.parent.resize(800, 600);
         QApplication::sendEvent(&stage.parent, &state);
-        QCOMPARE(second->pos(), expectedPos(position, QSize(800, 600), second, first->height() + kSpacing));
+        QCOMPARE(first->pos(), expectedPos(position, size, first, 0));
+        QCOMPARE(second->pos(), expectedPos(position, size, second, first->height() + kSpacing));
     }
 
     void addingTwiceChangesNothing()
