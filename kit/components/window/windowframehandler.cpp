@@ -38,6 +38,16 @@ void WindowFrameHandler::setTitleBar(SableTitleBar *titleBar)
     m_titleBar = titleBar;
 }
 
+SableTitleBar *WindowFrameHandler::titleBar() const
+{
+    return m_titleBar;
+}
+
+QAbstractButton *WindowFrameHandler::pressedButton() const
+{
+    return m_pressedButton;
+}
+
 void WindowFrameHandler::resetPressedButton()
 {
     if (m_pressedButton)

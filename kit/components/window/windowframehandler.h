@@ -20,8 +20,8 @@ public:
     explicit WindowFrameHandler(QWidget *window, WindowSystem *system = windowSystem());
 
     void setTitleBar(SableTitleBar *titleBar);
-    SableTitleBar *titleBar() const { return m_titleBar; }
-    QAbstractButton *pressedButton() const { return m_pressedButton; }
+    SableTitleBar *titleBar() const;
+    QAbstractButton *pressedButton() const;
 
     // From the window's nativeEvent; true when handled and the result written.
     bool handleNativeEvent(const QByteArray &eventType, void *message, qintptr *result);
