@@ -1,5 +1,5 @@
 // The kit gallery: every kit widget built so far, in the light or the dark theme, for looking at.
-//   kit_gallery [--theme light|dark] [--screenshot file.png]
+//   kit_gallery [--theme light|dark] [--screenshot file.png] [--window frameless [--expand] [--width N]]
 // With --screenshot the window is saved once it is painted and the program ends.
 #include "kit/common/sableconfig.h"
 #include "kit/common/sableicon.h"
@@ -8,10 +8,12 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/clickablewindow.h"
 #include "kit/components/iconwidget.h"
+#include "kit/components/navigation/navigationpanel.h"
 #include "kit/components/separator.h"
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
+#include "page_frame.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -154,6 +156,7 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
     layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Pivot and segmented"), page), buildFrameSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -167,15 +170,29 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"theme", "light or dark", "theme", "light"});
     parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    // Frameless window block: a main window with navigation instead of the gallery page.
+    parser.addOption({"window", "show another window: frameless", "kind"});
+    parser.addOption({"expand", "with --window frameless: open the navigation"});
+    parser.addOption({"width", "with --window frameless: the window width", "pixels", "1100"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
     ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
 
-    QWidget *page = buildGallery();
-    page->setWindowTitle(QStringLiteral("SableQt gallery"));
-    page->resize(1400, 880);
-    page->show();
+    QWidget *page = nullptr;
+    if (parser.value("window") == QLatin1String("frameless")) {
+        page = buildFramelessWindow();
+        page->resize(qMax(900, parser.value("width").toInt()), 720);
+        page->show();
+        if (parser.isSet("expand"))
+            if (auto *nav = page->findChild<NavigationInterface *>())
+                nav->expand(false);
+    } else {
+        page = buildGallery();
+        page->setWindowTitle(QStringLiteral("SableQt gallery"));
+        page->resize(1400, 880);
+        page->show();
+    }
 
     const QString shot = parser.value("screenshot");
     if (!shot.isEmpty()) {
