@@ -1,6 +1,9 @@
 #include "kit/components/stack/popupanistackedwidget.h"
+#include "kit/components/stack/transitionstackedwidget.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QSequentialAnimationGroup>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -239,6 +242,127 @@ private Q_SLOTS:
         QCOMPARE(stack.currentIndex(), 1);
         QCOMPARE(second->graphicsEffect(), effect);
         QCOMPARE(stack.pendingIndex(), -1);
+    }
+
+    void transitionsDoNothingForBadOrCurrentIndexes()
+    {
+        DrillInTransitionStackedWidget stack;
+        stack.addWidget(new QLabel(QStringLiteral("a")));
+        stack.addWidget(new QLabel(QStringLiteral("b")));
+        QSignalSpy started(&stack, &TransitionStackedWidget::aniStart);
+        for (int index : {-1, 0, 2})
+            stack.setCurrentIndex(index);
+        QCOMPARE(started.count(), 0);
+        stack.setAnimationEnabled(false);
+        stack.setCurrentIndex(1);
+        QCOMPARE(stack.currentIndex(), 1);
+        QCOMPARE(started.count(), 0);
+    }
+
+    void drillInZoomsBothPictures_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<bool>("isBack");
+        QTest::addColumn<int>("expectedDuration");
+        QTest::addColumn<QRect>("oldEnd");
+        QTest::addColumn<QRect>("newStart");
+        // 400 x 300: factors 1.04 / 0.94 forward, 0.96 / 1.06 back.
+        QTest::newRow("forward, default") << -1 << false << 333 << QRect(-8, -6, 416, 312) << QRect(12, 9, 376, 282);
+        QTest::newRow("forward, duration 0") << 0 << false << 333 << QRect(-8, -6, 416, 312)
+                                             << QRect(12, 9, 376, 282);
+        QTest::newRow("back, 500 ms") << 500 << true << 500 << QRect(8, 6, 384, 288) << QRect(-12, -9, 424, 318);
+    }
+
+    void drillInZoomsBothPictures()
+    {
+        QFETCH(int, duration);
+        QFETCH(bool, isBack);
+        QFETCH(int, expectedDuration);
+        QFETCH(QRect, oldEnd);
+        QFETCH(QRect, newStart);
+        DrillInTransitionStackedWidget stack;
+        stack.resize(400, 300);
+        auto *first = new QLabel(QStringLiteral("a"));
+        auto *second = new QLabel(QStringLiteral("b"));
+        stack.addWidget(first);
+        stack.addWidget(second);
+        stack.show();
+        QSignalSpy started(&stack, &TransitionStackedWidget::aniStart);
+        QSignalSpy finished(&stack, &TransitionStackedWidget::aniFinished);
+        stack.setCurrentIndex(1, duration, isBack);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(stack.currentIndex(), 0); // pictures move; the page changes at the end
+        QVERIFY(first->isHidden());
+        QVERIFY(stack.oldSnapshot()->isVisible());
+        QParallelAnimationGroup *group = stack.animationGroup();
+        QCOMPARE(group->animationCount(), 4);
+        auto *oldGeometry = qobject_cast<QPropertyAnimation *>(group->animationAt(0));
+        QCOMPARE(oldGeometry->duration(), 100);
+        QCOMPARE(oldGeometry->endValue().toRect(), oldEnd);
+        auto *newGeometry = qobject_cast<QPropertyAnimation *>(group->animationAt(2));
+        QCOMPARE(newGeometry->duration(), expectedDuration);
+        QCOMPARE(newGeometry->startValue().toRect(), newStart);
+        QCOMPARE(newGeometry->endValue().toRect(), QRect(0, 0, 400, 300));
+        group->setCurrentTime(group->duration());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(stack.currentIndex(), 1);
+        QVERIFY(second->isVisible());
+        QCOMPARE(second->geometry(), QRect(0, 0, 400, 300));
+        QVERIFY(stack.newSnapshot()->isHidden());
+        QCOMPARE(group->animationCount(), 0);
+    }
+
+    void entranceRisesAfterAPause_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("duration 0") << 0 << 300;
+        QTest::newRow("given") << 420 << 420;
+    }
+
+    void entranceRisesAfterAPause()
+    {
+        QFETCH(int, duration);
+        QFETCH(int, expected);
+        EntranceTransitionStackedWidget stack;
+        stack.resize(400, 300);
+        auto *first = new QLabel(QStringLiteral("a"));
+        auto *second = new QLabel(QStringLiteral("b"));
+        stack.addWidget(first);
+        stack.addWidget(second);
+        stack.show();
+        stack.setCurrentIndex(1, duration);
+        QParallelAnimationGroup *group = stack.animationGroup();
+        auto *sequence = qobject_cast<QSequentialAnimationGroup *>(group->animationAt(1));
+        QVERIFY(sequence);
+        QCOMPARE(sequence->duration(), 150 + expected);
+        QVERIFY(second->isHidden());
+        group->setCurrentTime(150);
+        QVERIFY(second->isVisible()); // shown when the pause ends
+        QCOMPARE(second->pos(), QPoint(0, 140));
+        group->setCurrentTime(group->duration());
+        QCOMPARE(stack.currentWidget(), second);
+        QCOMPARE(second->pos(), QPoint(0, 0));
+    }
+
+    void newTransitionFinishesTheRunningOne()
+    {
+        EntranceTransitionStackedWidget stack;
+        stack.resize(400, 300);
+        for (int i = 0; i < 3; ++i)
+            stack.addWidget(new QLabel(QString::number(i)));
+        stack.show();
+        QSignalSpy changed(&stack, &QStackedWidget::currentChanged);
+        QSignalSpy finished(&stack, &TransitionStackedWidget::aniFinished);
+        stack.setCurrentIndex(1);
+        stack.animationGroup()->setCurrentTime(200);
+        stack.setCurrentIndex(2, -1, true);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(stack.currentIndex(), 1);
+        QCOMPARE(stack.widget(1)->pos(), QPoint(0, 0)); // not left half-way up
+        stack.animationGroup()->setCurrentTime(stack.animationGroup()->duration());
+        QCOMPARE(stack.currentIndex(), 2);
     }
 };
 
