@@ -1,10 +1,14 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/imagelabel.h"
 #include "kit/components/navigation/navigationbar.h"
+#include "kit/components/navigation/navigationitems.h"
 #include "kit/components/navigation/navigationwidget.h"
 #include "kit/kittest.h"
 
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -233,6 +237,51 @@ private Q_SLOTS:
         QVERIFY2(qAbs(light.first - expected) <= 15,
                  qPrintable(QStringLiteral("%1 vs %2").arg(light.first).arg(expected)));
         QVERIFY(neutral); // a grey in both themes
+    }
+
+    void headerFoldsAwayInTheStrip()
+    {
+        NavigationItemHeader header(QStringLiteral("Devices"));
+        QVERIFY(header.isHidden());
+        QCOMPARE(header.size(), QSize(40, 0));
+        header.setExpandWidth(300);
+        header.setCompacted(false);
+        QVERIFY(!header.isHidden());
+        header.heightAnimation()->setCurrentTime(150);
+        QCOMPARE(header.size(), QSize(300, 30));
+        header.setCompacted(true);
+        header.heightAnimation()->setCurrentTime(150);
+        QCOMPARE(header.size(), QSize(40, 0));
+        QVERIFY(header.isHidden());
+
+        // Presses go through to what lies under the heading.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&header, &press);
+        QVERIFY(!press.isAccepted());
+        QVERIFY(!header.isPressed());
+    }
+
+    void userCardGrowsItsAvatarWhenExpanded()
+    {
+        NavigationUserCard card;
+        card.setTitle(QStringLiteral("Operator"));
+        card.setSubtitle(QStringLiteral("Shift B"));
+        QCOMPARE(card.name(), QStringLiteral("Operator"));
+        QCOMPARE(card.size(), QSize(40, 36));
+        card.setExpandWidth(300);
+        card.setCompacted(false);
+        QCOMPARE(card.size(), QSize(300, 80));
+        card.animationGroup()->setCurrentTime(card.animationGroup()->duration());
+        QCOMPARE(card.avatar()->radius(), 32);
+        QCOMPARE(card.textOpacity(), 1.0);
+        QCOMPARE(card.avatar()->pos(), QPoint(16, (80 - card.avatar()->height()) / 2));
+        card.setCompacted(true);
+        card.animationGroup()->setCurrentTime(card.animationGroup()->duration());
+        QCOMPARE(card.size(), QSize(40, 36));
+        QCOMPARE(card.avatar()->radius(), 12);
+        QCOMPARE(card.avatar()->pos(), QPoint(8, 6));
+        card.setTitleFontSize(0); // becomes 1; nothing to break
     }
 
     void emptyNavigationBarChangesNothing()
