@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QStyleOptionButton>
 #include <QVariantAnimation>
 
@@ -253,6 +254,109 @@ QAbstractButton *SegmentedToolWidget::createItem(const QString &routeKey, const 
     auto *item = new SegmentedToolItem(QIcon(), this);
     item->setRouteKey(routeKey);
     return item;
+}
+
+SegmentedToggleToolWidget::SegmentedToggleToolWidget(QWidget *parent)
+    : QWidget(parent),
+      m_buttonGroup(new QButtonGroup(this)),
+      m_hBoxLayout(new QHBoxLayout(this)),
+      m_slideAni(new QPropertyAnimation(this, "selectionGeometry", this))
+{
+    m_buttonGroup->setExclusive(true);
+    m_hBoxLayout->setContentsMargins(0, 0, 0, 0);
+    m_hBoxLayout->setSpacing(0);
+    m_hBoxLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_hBoxLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    applyStyleClass(this, QStringLiteral("SegmentedToolWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_slideAni->setEasingCurve(cubicBezierEasing(QPointF(0.55, 0.55), QPointF(0, 1)));
+    m_slideAni->setDuration(187);
+    connect(m_slideAni, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+QAbstractButton *SegmentedToggleToolWidget::addItem(const QString &routeKey, const QIcon &icon)
+{
+    if (routeKey.isEmpty() || m_items.contains(routeKey))
+        return nullptr;
+    auto *button = new TransparentToolButton(icon, this);
+    button->setCheckable(true);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(38, 33);
+    button->setProperty("routeKey", routeKey);
+    button->setProperty("isSelected", false);
+    m_buttonGroup->addButton(button);
+    m_hBoxLayout->addWidget(button);
+    m_itemList.append(button);
+    m_items.insert(routeKey, button);
+    connect(button, &QAbstractButton::clicked, this, [this, routeKey] {
+        setCurrentItem(routeKey);
+        Q_EMIT itemClicked(routeKey);
+    });
+    return button;
+}
+
+void SegmentedToggleToolWidget::setSelectionGeometry(const QRect &rect)
+{
+    if (rect != m_selectionGeometry)
+        m_selectionGeometry = rect;
+}
+
+QRect SegmentedToggleToolWidget::currentButtonGeometry() const
+{
+    const QAbstractButton *button = m_items.value(m_currentRouteKey);
+    return button ? button->geometry() : QRect();
+}
+
+void SegmentedToggleToolWidget::setCurrentItem(const QString &routeKey)
+{
+    if (!m_items.contains(routeKey) || routeKey == m_currentRouteKey)
+        return;
+    m_currentRouteKey = routeKey;
+    for (QAbstractButton *button : qAsConst(m_itemList)) {
+        const bool current = button->property("routeKey").toString() == routeKey;
+        button->setChecked(current);
+        button->setProperty("isSelected", current);
+        repolish(button);
+    }
+    const QRect target = currentButtonGeometry();
+    if (target.isNull() || m_slideAni->duration() <= 0 || m_selectionGeometry.isNull()) {
+        setSelectionGeometry(target);
+        update();
+    } else {
+        m_slideAni->stop();
+        m_slideAni->setStartValue(m_selectionGeometry);
+        m_slideAni->setEndValue(target);
+        m_slideAni->start();
+    }
+    Q_EMIT currentItemChanged(routeKey);
+}
+
+void SegmentedToggleToolWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setSelectionGeometry(currentButtonGeometry());
+}
+
+void SegmentedToggleToolWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setSelectionGeometry(currentButtonGeometry());
+}
+
+void SegmentedToggleToolWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QRect rect = m_selectionGeometry;
+    if (rect.isNull())
+        rect = currentButtonGeometry();
+    if (rect.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeColor());
+    painter.drawRoundedRect(rect, 4, 4);
 }
 
 } // namespace SableQt

@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QHBoxLayout;
+class QPropertyAnimation;
 class QVariantAnimation;
 
 namespace SableQt {
@@ -123,6 +124,48 @@ public:
     explicit SegmentedToolWidget(QWidget *parent = nullptr);
 
     QAbstractButton *createItem(const QString &routeKey, const QString &text) override;
+};
+
+// A row of icon toggles whose current one sits on a filled accent box that glides.
+class SegmentedToggleToolWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentItem READ currentItem WRITE setCurrentItem NOTIFY currentItemChanged)
+    Q_PROPERTY(QRect selectionGeometry READ selectionGeometry WRITE setSelectionGeometry)
+
+public:
+    explicit SegmentedToggleToolWidget(QWidget *parent = nullptr);
+
+    // Adds an icon toggle; null for an empty or a used route key.
+    QAbstractButton *addItem(const QString &routeKey, const QIcon &icon);
+    QAbstractButton *item(const QString &routeKey) const { return m_items.value(routeKey); }
+    QString currentItem() const { return m_currentRouteKey; }
+    QRect selectionGeometry() const { return m_selectionGeometry; }
+    void setSelectionGeometry(const QRect &rect);
+    QPropertyAnimation *slideAnimation() const { return m_slideAni; }
+
+Q_SIGNALS:
+    void currentItemChanged(const QString &routeKey);
+    void itemClicked(const QString &routeKey);
+
+public Q_SLOTS:
+    void setCurrentItem(const QString &routeKey);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect currentButtonGeometry() const;
+
+    QButtonGroup *m_buttonGroup;
+    QHBoxLayout *m_hBoxLayout;
+    QPropertyAnimation *m_slideAni;
+    QList<QAbstractButton *> m_itemList;
+    QHash<QString, QAbstractButton *> m_items;
+    QString m_currentRouteKey;
+    QRect m_selectionGeometry;
 };
 
 } // namespace SableQt

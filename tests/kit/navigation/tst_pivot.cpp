@@ -3,6 +3,7 @@
 #include "kit/components/navigation/pivot.h"
 #include "kit/kittest.h"
 
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -174,6 +175,40 @@ private Q_SLOTS:
         const int expected = qRound(outside.red() + (255 - outside.red()) * alpha);
         QVERIFY2(qAbs(inside.red() - expected) <= 4,
                  qPrintable(QStringLiteral("%1 vs %2").arg(inside.red()).arg(expected)));
+    }
+
+    void toggleToolBoxFollowsTheCurrentToggle()
+    {
+        QWidget host;
+        auto *row = new SegmentedToggleToolWidget(&host);
+        QVERIFY(row->addItem(QStringLiteral("grid"), QIcon()));
+        QVERIFY(row->addItem(QStringLiteral("list"), QIcon()));
+        QCOMPARE(row->addItem(QStringLiteral("list"), QIcon()), nullptr);
+        QCOMPARE(row->addItem(QString(), QIcon()), nullptr);
+        host.resize(200, 60);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(row->selectionGeometry().isNull());
+        QSignalSpy changed(row, &SegmentedToggleToolWidget::currentItemChanged);
+        row->setCurrentItem(QStringLiteral("grid")); // placed, not slid
+        QCOMPARE(row->selectionGeometry(), row->item(QStringLiteral("grid"))->geometry());
+        QCOMPARE(row->slideAnimation()->state(), QAbstractAnimation::Stopped);
+        // The accent box under the toggle (its own checked look darkens it a little).
+        const QColor box = grabOf(*row).pixelColor(19, 16);
+        const QColor accent = themeColor();
+        QVERIFY2(qAbs(box.red() - accent.red()) <= 12 && qAbs(box.green() - accent.green()) <= 12
+                     && qAbs(box.blue() - accent.blue()) <= 12,
+                 qPrintable(box.name()));
+
+        QTest::mouseClick(row->item(QStringLiteral("list")), Qt::LeftButton);
+        QCOMPARE(row->currentItem(), QStringLiteral("list"));
+        QVERIFY(row->item(QStringLiteral("list"))->isChecked());
+        QCOMPARE(row->slideAnimation()->state(), QAbstractAnimation::Running);
+        row->slideAnimation()->setCurrentTime(187);
+        QCOMPARE(row->selectionGeometry(), row->item(QStringLiteral("list"))->geometry());
+        row->setCurrentItem(QStringLiteral("list"));
+        row->setCurrentItem(QStringLiteral("none"));
+        QCOMPARE(changed.count(), 2);
     }
 };
 
