@@ -1,4 +1,6 @@
+#include "kit/common/sabletranslator.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/navigation/navigationpanel.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/window/framelesswindow.h"
 #include "kit/components/window/titlebar.h"
@@ -172,6 +174,27 @@ private Q_SLOTS:
             for (int x = 17; x < 29 && !white; ++x)
                 white = qRed(image.pixel(x, y)) > 230 && qGreen(image.pixel(x, y)) > 120; // towards white on red
         QVERIFY(white);
+    }
+
+    void toolTipsFollowTheLanguage()
+    {
+        Fixture f;
+        NavigationPanel panel;
+        SableTranslator *translator = installSableTranslator(qApp, QLocale(QStringLiteral("zh_CN")));
+        QVERIFY(translator);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(f.bar()->minimizeButton()->toolTip(), QStringLiteral("最小化"));
+        QCOMPARE(f.bar()->maximizeButton()->toolTip(), QStringLiteral("最大化"));
+        QCOMPARE(f.bar()->closeButton()->toolTip(), QStringLiteral("关闭"));
+        QCOMPARE(panel.menuButton()->toolTip(), QStringLiteral("打开导航"));
+        QCOMPARE(panel.returnButton()->toolTip(), QStringLiteral("返回"));
+        f.window.showMaximized();
+        QCOMPARE(f.bar()->maximizeButton()->toolTip(), QStringLiteral("向下还原"));
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(f.bar()->minimizeButton()->toolTip(), QStringLiteral("Minimize"));
+        QCOMPARE(panel.menuButton()->toolTip(), QStringLiteral("Open Navigation"));
     }
 
     void barMovesToANewWindow()
