@@ -14,6 +14,7 @@
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
 #include "page_frame.h"
+#include "page_menus.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -156,6 +157,11 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
     layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
+
+    // Menus, tool tips and button variants.
+    layout->addWidgets({heading(QStringLiteral("Menus, tool tips, button variants"), page), buildMenuSection(page)});
+
+    // Pivot and segmented widgets (the frameless window has its own: --window frameless).
     layout->addWidgets({heading(QStringLiteral("Pivot and segmented"), page), buildFrameSection(page)});
     layout->addStretch(1);
     return page;
