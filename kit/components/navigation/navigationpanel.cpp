@@ -7,6 +7,7 @@
 #include "kit/components/kitpaint.h"
 #include "kit/components/navigation/indicatorslide.h"
 #include "kit/components/scroll/scrollarea.h"
+#include "kit/components/tooltip/tooltip.h"
 
 #include <cmath>
 #include <QEvent>
@@ -131,6 +132,8 @@ NavigationPanel::NavigationPanel(QWidget *parent)
     connect(m_returnButton, &NavigationWidget::clicked, this, &NavigationPanel::returnRequested);
     m_returnButton->hide();
     m_returnButton->setDisabled(true);
+    for (QWidget *button : {static_cast<QWidget *>(m_menuButton), static_cast<QWidget *>(m_returnButton)})
+        button->installEventFilter(new ToolTipFilter(button, 1000, ToolTipPosition::Right));
 
     retranslateToolTips();
     m_expandAni = new QPropertyAnimation(this, "geometry", this);

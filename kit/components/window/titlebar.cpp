@@ -5,6 +5,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/tooltip/tooltip.h"
 #include "kit/components/window/windowsystem.h"
 
 #include <QEvent>
@@ -102,8 +103,11 @@ SableTitleBar::SableTitleBar(QWidget *parent)
     m_maxBtn->setObjectName(QStringLiteral("MaximizeButton"));
     m_closeBtn->setObjectName(QStringLiteral("CloseButton"));
     for (QWidget *button : {static_cast<QWidget *>(m_minBtn), static_cast<QWidget *>(m_maxBtn),
-                            static_cast<QWidget *>(m_closeBtn)})
+                            static_cast<QWidget *>(m_closeBtn)}) {
         button->setFixedSize(46, 32);
+        // The kit's own tip, below the button: the bar lies at the top of the screen.
+        button->installEventFilter(new ToolTipFilter(button, 300, ToolTipPosition::Bottom));
+    }
 
     m_hBoxLayout->setContentsMargins(16, 0, 0, 0);
     m_hBoxLayout->setSpacing(0);

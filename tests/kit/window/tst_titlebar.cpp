@@ -1,6 +1,7 @@
 #include "kit/common/sabletranslator.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/navigation/navigationpanel.h"
+#include "kit/components/tooltip/tooltip.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/window/framelesswindow.h"
 #include "kit/components/window/titlebar.h"
@@ -195,6 +196,25 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         QCOMPARE(f.bar()->minimizeButton()->toolTip(), QStringLiteral("Minimize"));
         QCOMPARE(panel.menuButton()->toolTip(), QStringLiteral("Open Navigation"));
+    }
+
+    void buttonsShowTheKitToolTip()
+    {
+        Fixture f;
+        NavigationPanel panel;
+        for (QWidget *button : {static_cast<QWidget *>(f.bar()->closeButton()),
+                                static_cast<QWidget *>(panel.menuButton())}) {
+            auto *filter = button->findChild<ToolTipFilter *>();
+            QVERIFY(filter);
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+            QVERIFY(filter->eventFilter(button, &help)); // the native tip never shows
+        }
+        auto *filter = f.bar()->closeButton()->findChild<ToolTipFilter *>();
+        QCOMPARE(filter->position(), ToolTipPosition::Bottom);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), f.bar()->closeButton()->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(f.bar()->closeButton(), &enter);
+        QTRY_VERIFY(filter->toolTip() && filter->toolTip()->isVisible());
+        QCOMPARE(filter->toolTip()->text(), QStringLiteral("Close"));
     }
 
     void barMovesToANewWindow()
