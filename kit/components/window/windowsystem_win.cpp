@@ -5,8 +5,8 @@
 
 #include <mutex>
 #include <QByteArray>
-#include <dwmapi.h>
 #include <windows.h>
+#include <dwmapi.h>
 
 namespace SableQt {
 
