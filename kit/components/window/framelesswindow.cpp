@@ -143,11 +143,16 @@ WindowChrome::WindowChrome(QWidget *window)
         applyBackdrop(m_window, m_micaEffectEnabled, below22523);
         m_window->update();
     });
-    QObject::connect(ThemeManager::instance(), &ThemeManager::themeChangedFinished, window,
-                     [this] { onThemeChanged(); });
+    m_themeConnection = QObject::connect(ThemeManager::instance(), &ThemeManager::themeChangedFinished, window,
+                                         [this] { onThemeChanged(); });
 }
 
-WindowChrome::~WindowChrome() = default;
+WindowChrome::~WindowChrome()
+{
+    // The window outlives this part of it for a moment; nothing may call back into it then.
+    QObject::disconnect(m_themeConnection);
+    delete m_backdropTimer;
+}
 
 void WindowChrome::onThemeChanged()
 {

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<WindowFrameHandler> m_handler;
     EdgeResizer *m_resizer = nullptr;
     QTimer *m_backdropTimer;
+    QMetaObject::Connection m_themeConnection;
     QColor m_lightBackgroundColor{240, 244, 249};
     QColor m_darkBackgroundColor{32, 32, 32};
     bool m_micaEffectEnabled = false;
