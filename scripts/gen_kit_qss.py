@@ -898,31 +898,37 @@ QWidget[sqw="DialogPopup"], QWidget[sqw="MessageBoxPopup"] {
 SHEETS["message_dialog"] = DIALOG.replace("$one", "MessageDialog").replace("$two", "MessageDialog")
 SHEETS["folder_list_dialog"] = DIALOG.replace("$one", "FolderListDialog").replace("$two", "FolderListDialog")
 
-SHEETS["navigation_interface"] = """QWidget[sqw="NavigationInterface"], QWidget[sqw="NavigationScrollWidget"] {
+SHEETS["navigation_interface"] = """QWidget[sqw="NavigationInterface"] {
     background-color: transparent;
-    border: none;
 }
 
-QFrame[sqw="NavigationPanel"] {
+QFrame[sqw="NavigationPanel"][menu=false] {
     background-color: transparent;
-    border: none;
+    border: 1px solid transparent;
+    border-top-right-radius: 7px;
+    border-bottom-right-radius: 7px;
 }
 
 QFrame[sqw="NavigationPanel"][menu=true][sqwTheme="light"] {
     background-color: rgb(243, 243, 243);
-    border: 1px solid rgba(0, 0, 0, 0.08);
+    border: 1px solid rgb(229, 229, 229);
     border-top-right-radius: 7px;
     border-bottom-right-radius: 7px;
 }
 
 QFrame[sqw="NavigationPanel"][menu=true][sqwTheme="dark"] {
-    background-color: rgb(39, 39, 39);
-    border: 1px solid rgba(0, 0, 0, 0.3);
+    background-color: rgb(32, 32, 32);
+    border: 1px solid rgb(57, 57, 57);
     border-top-right-radius: 7px;
     border-bottom-right-radius: 7px;
 }
 
-QWidget[sqw="NavigationBar"] {
+QFrame[sqw="NavigationPanel"][menu=true][transparent=true],
+QFrame[sqw="NavigationPanel"][menu=false][transparent=true] {
+    background-color: transparent;
+}
+
+QWidget[sqw="NavigationBar"], QWidget[sqw="NavigationScrollWidget"] {
     background-color: transparent;
 }
 
@@ -930,86 +936,36 @@ QWidget[sqw="NavigationSeparator"][sqwTheme="light"] { background-color: rgba(0,
 QWidget[sqw="NavigationSeparator"][sqwTheme="dark"] { background-color: rgba(255, 255, 255, 0.08); }
 """
 
-SHEETS["sable_window"] = """QWidget[sqw="SableWidget"], QWidget[sqw="SableWindow"], QWidget[sqw="MSSableWindow"] {
-    border: none;
-}
-
-QWidget[sqw="SableWindow"][sqwTheme="light"], QWidget[sqw="SableWidget"][sqwTheme="light"],
-QWidget[sqw="MSSableWindow"][sqwTheme="light"] {
-    background-color: rgb(243, 243, 243);
-}
-
-QWidget[sqw="SableWindow"][sqwTheme="dark"], QWidget[sqw="SableWidget"][sqwTheme="dark"],
-QWidget[sqw="MSSableWindow"][sqwTheme="dark"] {
-    background-color: rgb(32, 32, 32);
-}
-
-QStackedWidget[sqw="NavigationStack"] {
-    border-right: none;
-    border-bottom: none;
-    border-top-left-radius: 10px;
+SHEETS["sable_window"] = """QMainWindow[sqw="SableWindow"], QMainWindow[sqw="MSSableWindow"], QWidget[sqw="SableWidget"],
+QWidget#SableWindowContent, QFrame[sqw="SableTitleBar"] {
+    background-color: transparent;
 }
 
 QStackedWidget[sqw="NavigationStack"][sqwTheme="light"] {
-    background-color: rgba(255, 255, 255, 0.5);
-    border: 1px solid rgba(0, 0, 0, 0.068);
+    border: 1px solid rgba(0, 0, 0, 17);
     border-right: none;
     border-bottom: none;
+    border-top-left-radius: 10px;
+    border-bottom-right-radius: 8px;
+    background-color: rgba(255, 255, 255, 128);
 }
 
 QStackedWidget[sqw="NavigationStack"][sqwTheme="dark"] {
-    background-color: rgba(39, 39, 39, 0.5);
-    border: 1px solid rgba(0, 0, 0, 0.18);
+    border: 1px solid rgba(0, 0, 0, 46);
     border-right: none;
     border-bottom: none;
+    border-top-left-radius: 10px;
+    border-bottom-right-radius: 8px;
+    background-color: rgba(255, 255, 255, 8);
 }
 
-QWidget[sqw="SableTitleBar"] {
-    background-color: transparent;
-}
-
-QWidget[sqw="SableTitleBar"] > QLabel#titleLabel {
-    font: 13px --FontFamilies;
-    padding: 0 4px;
-    background-color: transparent;
-}
-
-QWidget[sqw="SableTitleBar"][sqwTheme="light"] > QLabel#titleLabel { color: #1f1f1f; }
-QWidget[sqw="SableTitleBar"][sqwTheme="dark"] > QLabel#titleLabel { color: #f3f3f3; }
-"""
-
-SHEETS["pivot"] = """QWidget[sqw="Pivot"], QWidget[sqw="SegmentedWidget"], QWidget[sqw="SegmentedToolWidget"], QWidget[sqw="BreadcrumbBar"] {
+QStackedWidget[sqw="NavigationStack"][isTransparent=true] {
     background-color: transparent;
     border: none;
 }
-
-QWidget[sqw="SegmentedWidget"], QWidget[sqw="SegmentedToolWidget"] {
-    background-color: $control;
-    border: 1px solid $border;
-    border-radius: 6px;
-}
-
-QPushButton[sqw="PivotItem"], QPushButton[sqw="SegmentedItem"], QToolButton[sqw="SegmentedToolItem"] {
-    color: $fg2;
-    background-color: transparent;
-    border: none;
-    padding: 5px 12px;
-    font: 14px --FontFamilies;
-}
-
-QPushButton[sqw="PivotItem"]:hover, QPushButton[sqw="SegmentedItem"]:hover {
-    color: $fg;
-}
-
-QPushButton[sqw="PivotItem"][isSelected=true], QPushButton[sqw="SegmentedItem"][isSelected=true] {
-    color: $fg;
-}
-
-QPushButton[sqw="SegmentedItem"][isSelected=true], QToolButton[sqw="SegmentedToolItem"][isSelected=true] {
-    background-color: $popup;
-    border-radius: 5px;
-}
 """
+
+SHEETS["pivot"] = ""  # written by pivot_sheet
 
 SHEETS["icon_widget"] = """QWidget[sqw="IconWidget"] {
     background-color: transparent;
@@ -1386,7 +1342,105 @@ def button_sheet(theme):
 
 
 # Sheets written by a function of the theme instead of a template.
-PER_THEME = {"button": button_sheet}
+# The pivot sheet: its own shades (not the shared colour set), and a margin rule and a hover
+# rule that only the light file has.
+PIVOT = """QWidget[sqw="Pivot"], QWidget[sqw="BreadcrumbBar"] {
+    border: none;
+    background-color: transparent;
+}
+
+QPushButton[sqw="PivotItem"] {
+    padding: 10px 12px;
+    color: $text;
+    background-color: transparent;
+    border: none;
+    outline: none;$margin
+}
+
+QPushButton[sqw="PivotItem"]:checked {
+    background-color: transparent;
+    border: none;
+}
+
+QPushButton[sqw="PivotItem"][isSelected=true]:hover { color: rgba($c, $c, $c, 0.63); }
+QPushButton[sqw="PivotItem"][isSelected=true]:pressed { color: rgba($c, $c, $c, 0.53); }
+QPushButton[sqw="PivotItem"][isSelected=false]:pressed { color: rgba($c, $c, $c, 0.75); }
+
+QPushButton[sqw="PivotItem"][hasIcon=false] { padding-left: 12px; padding-right: 12px; }
+QPushButton[sqw="PivotItem"][hasIcon=true] { padding-left: 36px; padding-right: 12px; }
+
+QWidget[sqw="SegmentedWidget"], QWidget[sqw="SegmentedToolWidget"] {
+    background-color: $seg_bg;
+    border: 1px solid $seg_border;
+    border-radius: 6px;
+}
+
+QPushButton[sqw="SegmentedItem"], QPushButton[sqw="SegmentedToolItem"] {
+    color: $text;
+    font-size: 14px;
+    padding-left: 12px;
+    padding-right: 12px;
+}
+
+QPushButton[sqw="SegmentedToolItem"] {
+    padding: 5px 9px 6px 8px;
+}
+
+QPushButton[sqw="SegmentedItem"][isSelected=false], QPushButton[sqw="SegmentedToolItem"][isSelected=false] {
+    padding-top: 3px;
+    padding-bottom: 3px;
+    background-color: transparent;
+    border: none;
+    border-radius: 6px;
+    margin: 3px 0px;
+}
+
+QPushButton[sqw="SegmentedItem"][isSelected=false]:hover,
+QPushButton[sqw="SegmentedToolItem"][isSelected=false]:hover {
+    background-color: rgba($c, $c, $c, 9);
+}
+
+QPushButton[sqw="SegmentedItem"][isSelected=false]:pressed,
+QPushButton[sqw="SegmentedToolItem"][isSelected=false]:pressed {
+    background-color: rgba($c, $c, $c, 6);
+}
+
+QPushButton[sqw="SegmentedItem"][isSelected=true], QPushButton[sqw="SegmentedToolItem"][isSelected=true] {
+    padding-top: 6px;
+    padding-bottom: 6px;
+    margin: 0px;
+    color: $text;
+    background-color: transparent;
+    border: none;
+}
+
+QPushButton[sqw="SegmentedItem"]:checked, QPushButton[sqw="SegmentedItem"]:checked:hover,
+QPushButton[sqw="SegmentedItem"]:checked:pressed, QPushButton[sqw="SegmentedToolItem"]:checked,
+QPushButton[sqw="SegmentedToolItem"]:checked:hover, QPushButton[sqw="SegmentedToolItem"]:checked:pressed {
+    background-color: transparent;
+    border: none;
+}
+$extra"""
+
+PIVOT_VALUES = {
+    "light": dict(text="black", c="0", seg_bg="rgba(0, 0, 0, 0.0241)", seg_border="rgba(0, 0, 0, 0.0578)",
+                  margin="\n    margin: 0px;",
+                  extra="""
+QPushButton[sqw="SegmentedItem"][isSelected=true]:hover, QPushButton[sqw="SegmentedItem"][isSelected=true]:pressed {
+    color: black;
+    background-color: transparent;
+}
+"""),
+    "dark": dict(text="white", c="255", seg_bg="rgba(0, 0, 0, 0.1)", seg_border="rgba(255, 255, 255, 0.08)",
+                 margin="\n", extra=""),
+}
+
+
+def pivot_sheet(theme):
+    return Template(PIVOT).substitute(PIVOT_VALUES[theme])
+
+
+PER_THEME = {"button": button_sheet, "pivot": pivot_sheet}
 
 
 def main():

@@ -6,3 +6,10 @@ namespace SableQt {
 bool isWin11();
 
 } // namespace SableQt
+
+namespace SableQt {
+
+// True on Windows older than 10.0 build 22523 (Windows 10 included); false on other systems.
+bool isBuildBelow22523();
+
+} // namespace SableQt

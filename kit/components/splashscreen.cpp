@@ -2,6 +2,7 @@
 
 #include "kit/common/thememanager.h"
 #include "kit/components/iconwidget.h"
+#include "kit/components/window/titlebar.h"
 
 #include <QPainter>
 
@@ -34,7 +35,12 @@ void SplashScreen::placeIcon()
     m_iconWidget->move(width() / 2 - m_iconSize.width() / 2, height() / 2 - m_iconSize.height() / 2);
 }
 
-void SplashScreen::setTitleBar(QWidget *titleBar)
+SableTitleBar *SplashScreen::titleBar() const
+{
+    return m_titleBar;
+}
+
+void SplashScreen::setTitleBar(SableTitleBar *titleBar)
 {
     if (m_titleBar && m_titleBar != titleBar)
         m_titleBar->deleteLater();

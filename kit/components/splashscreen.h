@@ -7,6 +7,7 @@
 namespace SableQt {
 
 class IconWidget;
+class SableTitleBar;
 
 // A splash widget: the theme's window colour with a centred icon and an optional title bar.
 // The kit's windows lay it over themselves while they start.
@@ -20,14 +21,14 @@ public:
 
     QIcon icon() const { return m_icon; }
     QSize iconSize() const { return m_iconSize; }
-    QWidget *titleBar() const { return m_titleBar; }
+    SableTitleBar *titleBar() const;
     IconWidget *iconWidget() const { return m_iconWidget; }
 
 public Q_SLOTS:
     void setIcon(const QIcon &icon);
     void setIconSize(const QSize &size);
     // Takes the window's title bar; a previous, different one is deleted later.
-    void setTitleBar(QWidget *titleBar);
+    void setTitleBar(SableQt::SableTitleBar *titleBar);
     void finish();
 
 protected:
@@ -39,7 +40,7 @@ private:
 
     QIcon m_icon;
     QSize m_iconSize{96, 96};
-    QPointer<QWidget> m_titleBar;
+    QPointer<SableTitleBar> m_titleBar;
     IconWidget *m_iconWidget = nullptr;
 };
 

@@ -133,4 +133,38 @@
 %1</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::SableTitleBar</name>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>向下还原</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::NavigationPanel</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Open Navigation</source>
+        <translation>打开导航</translation>
+    </message>
+    <message>
+        <source>Close Navigation</source>
+        <translation>关闭导航</translation>
+    </message>
+</context>
 </TS>

@@ -133,4 +133,38 @@
 %1</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::SableTitleBar</name>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>向下還原</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::NavigationPanel</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Open Navigation</source>
+        <translation>打開導航</translation>
+    </message>
+    <message>
+        <source>Close Navigation</source>
+        <translation>關閉導航</translation>
+    </message>
+</context>
 </TS>

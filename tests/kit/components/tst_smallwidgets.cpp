@@ -6,6 +6,7 @@
 #include "kit/components/separator.h"
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
+#include "kit/components/window/titlebar.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
@@ -263,15 +264,14 @@ private Q_SLOTS:
         SplashScreen splash;
         splash.resize(300, 200);
         splash.show();
-        auto *first = new QWidget;
-        first->resize(10, 32);
+        auto *first = new SableTitleBar;
         splash.setTitleBar(first);
         QCOMPARE(first->parent(), &splash);
-        QCOMPARE(first->size(), QSize(300, 32));
+        QCOMPARE(first->size(), QSize(300, 48));
         QVERIFY(first->isHidden());
         splash.setTitleBar(first); // the same one again is kept
         QPointer<QWidget> watched(first);
-        auto *second = new QWidget;
+        auto *second = new SableTitleBar;
         splash.setTitleBar(second);
         QCOMPARE(splash.titleBar(), second);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

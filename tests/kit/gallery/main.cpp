@@ -1,5 +1,6 @@
 // The kit gallery: every kit widget built so far, in the light or the dark theme, for looking at.
 //   kit_gallery [--theme light|dark] [--screenshot file.png] [--open messagebox|dialog]
+//               [--window frameless [--expand] [--width N]]
 // With --screenshot the window is saved once it is painted and the program ends.
 #include "kit/common/sableconfig.h"
 #include "kit/common/sableicon.h"
@@ -8,11 +9,14 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/clickablewindow.h"
 #include "kit/components/iconwidget.h"
+#include "kit/components/navigation/navigationpanel.h"
 #include "kit/components/separator.h"
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
 #include "page_dialogs.h"
+#include "page_frame.h"
+#include "page_menus.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -156,6 +160,12 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
     layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
     layout->addWidgets({heading(QStringLiteral("Dialogs and info bars"), page), buildDialogSection(page)});
+
+    // Menus, tool tips and button variants.
+    layout->addWidgets({heading(QStringLiteral("Menus, tool tips, button variants"), page), buildMenuSection(page)});
+
+    // Pivot and segmented widgets (the frameless window has its own: --window frameless).
+    layout->addWidgets({heading(QStringLiteral("Pivot and segmented"), page), buildFrameSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -170,15 +180,29 @@ int main(int argc, char **argv)
     parser.addOption({"theme", "light or dark", "theme", "light"});
     parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.addOption({"open", "open a demo dialog (messagebox or dialog); the screenshot shows it", "name"});
+    // Frameless window block: a main window with navigation instead of the gallery page.
+    parser.addOption({"window", "show another window: frameless", "kind"});
+    parser.addOption({"expand", "with --window frameless: open the navigation"});
+    parser.addOption({"width", "with --window frameless: the window width", "pixels", "1100"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
     ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
 
-    QWidget *page = buildGallery();
-    page->setWindowTitle(QStringLiteral("SableQt gallery"));
-    page->resize(1400, 880);
-    page->show();
+    QWidget *page = nullptr;
+    if (parser.value("window") == QLatin1String("frameless")) {
+        page = buildFramelessWindow();
+        page->resize(qMax(900, parser.value("width").toInt()), 720);
+        page->show();
+        if (parser.isSet("expand"))
+            if (auto *nav = page->findChild<NavigationInterface *>())
+                nav->expand(false);
+    } else {
+        page = buildGallery();
+        page->setWindowTitle(QStringLiteral("SableQt gallery"));
+        page->resize(1400, 880);
+        page->show();
+    }
 
     // A demo dialog opened over the page is what the screenshot captures.
     QWidget *target = page;
