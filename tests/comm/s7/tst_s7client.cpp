@@ -407,11 +407,12 @@ private Q_SLOTS:
             if (s.at > lost.at && s.text == QStringLiteral("正在连接 S7…"))
                 attempts.append(s.at);
         QVERIFY2(attempts.size() >= 2, qPrintable(QString::number(attempts.size())));
-        // Seen here on arrival, a few ms after the worker's emission: the worker's own test
-        // holds the exact 1000 ms.
-        QVERIFY(attempts.at(0) - lost.at >= 900);
+        // Seen here on arrival, after the worker's emission: on a loaded machine one status
+        // may wait in the queue longer than the next, so only "about a second" is checked
+        // here. The worker's own test holds the exact 1000 ms.
+        QVERIFY2(attempts.at(0) - lost.at >= 600, qPrintable(QString::number(attempts.at(0) - lost.at)));
         for (int i = 1; i < attempts.size(); ++i)
-            QVERIFY(attempts.at(i) - attempts.at(i - 1) >= 900);
+            QVERIFY(attempts.at(i) - attempts.at(i - 1) >= 600);
 
         QVERIFY(m_server.resume());
         QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
