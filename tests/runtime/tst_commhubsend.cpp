@@ -271,21 +271,26 @@ private Q_SLOTS:
     {
         CommHub hub;
         FakeLink ok, bad;
-        bad.channels = QStringList{QStringLiteral("x")};
-        for (FakeLink *l : {&ok, &bad}) {
-            l->connectNow();
-            hub.addLink(l, l == &ok ? QStringLiteral("ok") : QStringLiteral("bad"));
-        }
+        bad.refuse = true;
+        ok.connectNow();
+        bad.connectNow();
+        hub.addLink(&ok, QStringLiteral("ok"));
+        hub.addLink(&bad, QStringLiteral("bad"));
         const QList<SendTarget> targets = hub.targetsFor(bytesCommand("z"));
         QCOMPARE(targets.size(), 2);
+        HubTranscript t(&hub);
         QString error;
         QList<QByteArray> sent;
         // An empty command writes nothing anywhere.
         QCOMPARE(hub.sendToTarget(bytesCommand(QByteArray()), targets, &sent, &error), 0);
         QVERIFY(error.isEmpty());
         QVERIFY(sent.isEmpty());
-        QCOMPARE(hub.sendToTarget(bytesCommand("z"), targets, &sent, &error), 2);
+        QVERIFY(t.lines.isEmpty());
+        // The device that takes nothing is not counted; the link reports it, the hub relays.
+        QCOMPARE(hub.sendToTarget(bytesCommand("z"), targets, &sent, &error), 1);
         QVERIFY(error.isEmpty());
+        QCOMPARE(sent, QList<QByteArray>{"z"});
+        QCOMPARE(t.lines, (QStringList{"sent 7a [ok|||utf-8]", "linkError 写入失败 [bad|||utf-8]"}));
     }
 
     void canFdToAClassicChannelSendsNowhere()
