@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(sent.at(0), sent.at(1));
         QTRY_COMPARE(listener.receivedFrames(), quint64(2));
 
-        // A signal the first channel does not know: no channel sends.
+        // A signal the channels do not know: the first refusal stops every channel.
         HubTranscript t(&hub);
         command.can.signalText = QStringLiteral("Nope=1");
         sent.clear();
