@@ -297,6 +297,16 @@ private Q_SLOTS:
         QTest::mouseClick(split.dropButton(), Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(!menu->isVisible());
         QCOMPARE(drop.count(), 1);
+        // Nor does a press dragged out before the release.
+        QTest::mousePress(split.dropButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(split.dropButton(), Qt::LeftButton, {}, QPoint(300, 5));
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(drop.count(), 1);
+        // A left click opens it.
+        QTest::mouseClick(split.dropButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(menu->isVisible());
+        QCOMPARE(drop.count(), 2);
+        menu->close();
     }
 
     void splitGrowsWithItsTextAndKeepsOneHeight()
