@@ -346,6 +346,30 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(3, 16).blue() < 200 || image.pixelColor(3, 16).red() > 200);
     }
 
+    void unchangedArrowOffsetDoesNotRepaint()
+    {
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        SplitDropButton drop;
+        drop.resize(22, 32);
+        drop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drop));
+        drop.installEventFilter(&counter);
+        drop.setArrowOffset(0.0);
+        QTest::qWait(50);
+        QCOMPARE(counter.paints, 0);
+        drop.setArrowOffset(1.5);
+        QTRY_VERIFY(counter.paints > 0);
+    }
+
     void dropButtonOpacities_data()
     {
         QTest::addColumn<bool>("primary");

@@ -517,6 +517,23 @@ private Q_SLOTS:
         QCOMPARE(ink < 500, mark);
     }
 
+    void hoveredCheckMarkIsDrawnAtFullOpacity()
+    {
+        QAction action(QStringLiteral("x"));
+        action.setCheckable(true);
+        action.setChecked(true);
+        QStandardItemModel model(1, 1);
+        auto *item = new QStandardItem;
+        item->setData(QVariant::fromValue<QObject *>(&action), Qt::UserRole);
+        model.setItem(0, 0, item);
+        CheckIndicatorMenuItemDelegate delegate;
+        const QRect column(19, 8, 12, 12);
+        const int resting = darkest(paintRow(&delegate, &model, QStyle::State_Enabled), column);
+        const int hovered =
+            darkest(paintRow(&delegate, &model, QStyle::State_Enabled | QStyle::State_MouseOver), column);
+        QVERIFY2(hovered < resting, qPrintable(QStringLiteral("%1 %2").arg(hovered).arg(resting)));
+    }
+
     void shortcutIsDrawnAtTheRightAndDimmedWhenDisabled()
     {
         QAction action(QStringLiteral("Save"));
