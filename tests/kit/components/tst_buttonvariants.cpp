@@ -213,7 +213,8 @@ private Q_SLOTS:
             QTest::mouseClick(clickable, Qt::LeftButton, {}, QPoint(5, 5));
             QVERIFY(menu->isVisible());
             QCOMPARE(int(menu->animationType()), expected);
-            QTest::qWait(300);
+            // Let the opening slide finish so the list stands at its place.
+            QTRY_COMPARE_WITH_TIMEOUT(menu->view()->pos(), QPoint(12, 8), 3000);
             QWidget *anchor = kind == 0 ? clickable : clickable->parentWidget();
             const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
             const QRect list(menu->view()->mapToGlobal(QPoint(0, 0)), menu->view()->size());
@@ -328,8 +329,7 @@ private Q_SLOTS:
         drop.resize(22, 32);
         drop.show();
         QTest::mousePress(&drop, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(60);
-        QVERIFY(drop.arrowOffset() > 0);
+        QTRY_VERIFY(drop.arrowOffset() > 0);
         drop.setDropIcon(solidIcon(Qt::blue, 10));
         QVERIFY(drop.customDropIcon());
         QCOMPARE(drop.arrowOffset(), 0.0);
@@ -363,6 +363,8 @@ private Q_SLOTS:
         drop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&drop));
         drop.installEventFilter(&counter);
+        QTest::qWait(100); // paints of the showing itself
+        counter.paints = 0;
         drop.setArrowOffset(0.0);
         QTest::qWait(50);
         QCOMPARE(counter.paints, 0);
