@@ -25,14 +25,6 @@
 
 namespace SableQt {
 
-QRect availableScreenGeometry(const QPoint &pos)
-{
-    QScreen *screen = QGuiApplication::screenAt(pos);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
 namespace {
 
 QObject *rowObject(const QListWidgetItem *item)
@@ -46,141 +38,6 @@ QVariant objectData(QObject *object)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- MenuActionListWidget
-
-MenuActionListWidget::MenuActionListWidget(QWidget *parent)
-    : QListWidget(parent)
-{
-    setAttribute(Qt::WA_StyledBackground);
-    setViewportMargins(0, 6, 0, 6);
-    setTextElideMode(Qt::ElideNone);
-    setDragEnabled(false);
-    setMouseTracking(true);
-    setIconSize(QSize(14, 14));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new ShortcutMenuItemDelegate(this));
-    auto *scrollDelegate = new SmoothScrollDelegate(this, false);
-    if (scrollDelegate->vScrollBar())
-        scrollDelegate->vScrollBar()->setForceHidden(true);
-    if (scrollDelegate->hScrollBar())
-        scrollDelegate->hScrollBar()->setForceHidden(true);
-    applyStyleClass(this, QStringLiteral("MenuActionListWidget"));
-    connect(model(), &QAbstractItemModel::rowsRemoved, this,
-            [this] { adjustSizeAt(QPoint(0, 0), MenuAnimationType::None); });
-}
-
-void MenuActionListWidget::rowsInserted(const QModelIndex &parent, int start, int end)
-{
-    QListWidget::rowsInserted(parent, start, end);
-    adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
-}
-
-QSize MenuActionListWidget::availableViewSize(const QPoint &pos, MenuAnimationType aniType) const
-{
-    const QRect a = availableScreenGeometry(pos);
-    const int w = a.width() - 100;
-    int h = a.height() - 100;
-    switch (aniType) {
-    case MenuAnimationType::DropDown:
-    case MenuAnimationType::FadeInDropDown:
-        h = std::max(1, a.bottom() - pos.y() - 10);
-        break;
-    case MenuAnimationType::PullUp:
-    case MenuAnimationType::FadeInPullUp:
-        h = std::max(1, pos.y() - a.top() - 28);
-        break;
-    case MenuAnimationType::None:
-        break;
-    }
-    return QSize(w, h);
-}
-
-void MenuActionListWidget::adjustSizeAt(const QPoint &pos, MenuAnimationType aniType)
-{
-    QSize size(-1, -1);
-    for (int i = 0; i < count(); ++i) {
-        const QSize s = item(i)->sizeHint();
-        size.setWidth(std::max(size.width(), s.width()));
-        size.setHeight(std::max(1, size.height() + s.height()));
-    }
-    const QSize available = availableViewSize(pos, aniType);
-    const QMargins vm = viewportMargins();
-    size += QSize(vm.left() + vm.right() + 2, vm.top() + vm.bottom());
-    size.setHeight(std::min(available.height(), size.height() + 3));
-    size.setWidth(std::max(minimumWidth(), std::min(available.width(), size.width())));
-    if (m_maxVisibleItems > 0)
-        size.setHeight(std::min(size.height(), vm.top() + vm.bottom() + m_maxVisibleItems * m_itemHeight + 3));
-    setFixedSize(size);
-}
-
-int MenuActionListWidget::visibleItemsHeight(const QPoint &pos, MenuAnimationType aniType) const
-{
-    const int rows = m_maxVisibleItems < 0 ? count() : std::min(count(), m_maxVisibleItems);
-    int height = 0;
-    for (int i = 0; i < rows; ++i)
-        height += item(i)->sizeHint().height();
-    const QMargins vm = viewportMargins();
-    height += vm.top() + vm.bottom();
-    return std::min(height, availableViewSize(pos, aniType).height());
-}
-
-void MenuActionListWidget::setItemHeight(int height)
-{
-    if (height == m_itemHeight)
-        return;
-    for (int i = 0; i < count(); ++i) {
-        QListWidgetItem *row = item(i);
-        if (!itemWidget(row))
-            row->setSizeHint(QSize(row->sizeHint().width(), height));
-    }
-    m_itemHeight = height;
-    adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
-}
-
-void MenuActionListWidget::setMaxVisibleItems(int count)
-{
-    m_maxVisibleItems = count;
-    adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
-}
-
-void MenuActionListWidget::setItemsViewportMargins(int left, int top, int right, int bottom)
-{
-    setViewportMargins(left, top, right, bottom);
-    adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
-}
-
-// ---------------------------------------------------------------- SubMenuItemWidget
-
-SubMenuItemWidget::SubMenuItemWidget(RoundMenu *menu, QListWidgetItem *item, QWidget *parent)
-    : QWidget(parent),
-      m_menu(menu),
-      m_menuId(menu),
-      m_item(item)
-{
-}
-
-RoundMenu *SubMenuItemWidget::menu() const
-{
-    return m_menu;
-}
-
-void SubMenuItemWidget::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    Q_EMIT showMenuSignal(m_item);
-}
-
-void SubMenuItemWidget::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QIcon icon = sableIconToIcon(SableIcon::ChevronRight, isDarkTheme() ? Theme::Dark : Theme::Light);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap = icon.pixmap(QSize(9, 9), ratio);
-    painter.drawPixmap(QRectF(width() - 10, height() / 2.0 - 4.5, 9, 9), pixmap, QRectF(pixmap.rect()));
-}
 
 // ---------------------------------------------------------------- RoundMenu
 
@@ -237,6 +94,7 @@ RoundMenu::~RoundMenu()
         disconnect(this, &QObject::destroyed, m_parentMenu, nullptr);
         // Our row in the parent goes with us; the parent must not point at it any more.
         m_parentMenu->removeItem(m_menuItem);
+        m_parentMenu->adjustSize();
     }
     const QList<QAction *> actions = m_actions;
     for (QAction *action : actions)
@@ -709,12 +567,9 @@ QAction *RoundMenu::execAndWait(const QPoint &pos, bool ani, MenuAnimationType a
 {
     QEventLoop loop;
     QPointer<QAction> result;
-    bool chosen = false;
     QList<QMetaObject::Connection> connections;
     QSet<RoundMenu *> seen;
     connectTriggered(this, &loop, &result, &connections, &seen);
-    // Remember that something was chosen even when the action dies before we return.
-    connections.append(connect(this, &QMenu::triggered, &loop, [&chosen] { chosen = true; }));
     connections.append(connect(this, &QMenu::aboutToHide, &loop, &QEventLoop::quit));
     connections.append(connect(this, &QObject::destroyed, &loop, &QEventLoop::quit));
 
@@ -726,7 +581,6 @@ QAction *RoundMenu::execAndWait(const QPoint &pos, bool ani, MenuAnimationType a
         for (const QMetaObject::Connection &c : connections)
             QObject::disconnect(c);
     }
-    Q_UNUSED(chosen)
     return result.data();
 }
 

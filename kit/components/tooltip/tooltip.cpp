@@ -331,6 +331,8 @@ ItemViewToolTipDelegate::ItemViewToolTipDelegate(QAbstractItemView *view, int sh
     connect(&m_timer, &QTimer::timeout, this, &ItemViewToolTipDelegate::showToolTip);
     if (!view)
         return;
+    m_viewId = view;
+    m_viewportId = view->viewport();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ItemViewToolTipDelegate::hideToolTip);
@@ -339,12 +341,12 @@ ItemViewToolTipDelegate::ItemViewToolTipDelegate(QAbstractItemView *view, int sh
 
 bool ItemViewToolTipDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view) {
+    if (watched == m_viewId) {
         if (event->type() == QEvent::Enter)
             m_isEnter = true;
         else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
             hideToolTip();
-    } else if (m_view && watched == m_view->viewport()) {
+    } else if (watched == m_viewportId) {
         if (event->type() == QEvent::MouseButtonPress)
             hideToolTip();
     }

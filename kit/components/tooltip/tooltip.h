@@ -175,6 +175,9 @@ private Q_SLOTS:
 
 private:
     QPointer<QAbstractItemView> m_view;
+    // Identities only: events keep arriving while the view is being destroyed.
+    const QObject *m_viewId = nullptr;
+    const QObject *m_viewportId = nullptr;
     ItemViewToolTipType m_type;
     QPointer<ToolTip> m_tooltip;
     QTimer m_timer;

@@ -213,7 +213,8 @@ private Q_SLOTS:
             QTest::mouseClick(clickable, Qt::LeftButton, {}, QPoint(5, 5));
             QVERIFY(menu->isVisible());
             QCOMPARE(int(menu->animationType()), expected);
-            QTest::qWait(300);
+            // Let the opening slide finish so the list stands at its place.
+            QTRY_COMPARE_WITH_TIMEOUT(menu->view()->pos(), QPoint(12, 8), 3000);
             QWidget *anchor = kind == 0 ? clickable : clickable->parentWidget();
             const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
             const QRect list(menu->view()->mapToGlobal(QPoint(0, 0)), menu->view()->size());
@@ -297,6 +298,16 @@ private Q_SLOTS:
         QTest::mouseClick(split.dropButton(), Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(!menu->isVisible());
         QCOMPARE(drop.count(), 1);
+        // Nor does a press dragged out before the release.
+        QTest::mousePress(split.dropButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(split.dropButton(), Qt::LeftButton, {}, QPoint(300, 5));
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(drop.count(), 1);
+        // A left click opens it.
+        QTest::mouseClick(split.dropButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(menu->isVisible());
+        QCOMPARE(drop.count(), 2);
+        menu->close();
     }
 
     void splitGrowsWithItsTextAndKeepsOneHeight()
@@ -318,8 +329,7 @@ private Q_SLOTS:
         drop.resize(22, 32);
         drop.show();
         QTest::mousePress(&drop, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(60);
-        QVERIFY(drop.arrowOffset() > 0);
+        QTRY_VERIFY(drop.arrowOffset() > 0);
         drop.setDropIcon(solidIcon(Qt::blue, 10));
         QVERIFY(drop.customDropIcon());
         QCOMPARE(drop.arrowOffset(), 0.0);
@@ -334,6 +344,32 @@ private Q_SLOTS:
         const QImage image = grabOf(drop);
         QCOMPARE(image.pixelColor(11, 16).blue() > image.pixelColor(11, 16).red() + 40, true);
         QVERIFY(image.pixelColor(3, 16).blue() < 200 || image.pixelColor(3, 16).red() > 200);
+    }
+
+    void unchangedArrowOffsetDoesNotRepaint()
+    {
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        SplitDropButton drop;
+        drop.resize(22, 32);
+        drop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drop));
+        drop.installEventFilter(&counter);
+        QTest::qWait(100); // paints of the showing itself
+        counter.paints = 0;
+        drop.setArrowOffset(0.0);
+        QTest::qWait(50);
+        QCOMPARE(counter.paints, 0);
+        drop.setArrowOffset(1.5);
+        QTRY_VERIFY(counter.paints > 0);
     }
 
     void dropButtonOpacities_data()

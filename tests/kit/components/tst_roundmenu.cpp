@@ -284,13 +284,16 @@ private Q_SLOTS:
         const QSize size = menu.size();
         menu.exec(pos, true, MenuAnimationType(type));
         QVERIFY(menu.isAnimated());
-        // Let every animation finish.
+        const auto t = MenuAnimationType(type);
+        // Let every animation finish (the manager deletes itself with its animations).
         QTRY_COMPARE_WITH_TIMEOUT(menu.windowOpacity(), 1.0, 2000);
-        QTest::qWait(300);
+        if (t == MenuAnimationType::DropDown || t == MenuAnimationType::PullUp)
+            QTRY_COMPARE_WITH_TIMEOUT(menu.view()->pos(), QPoint(12, 8), 3000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(menu.findChildren<QParallelAnimationGroup *>().isEmpty(), 3000);
 
         const QRect g = menu.geometry();
         QCOMPARE(g.size(), size);
-        const auto t = MenuAnimationType(type);
         const int x = std::min(pos.x() - 12, a.right() - (size.width() + 5));
         QCOMPARE(g.x(), x);
         if (t == MenuAnimationType::DropDown || t == MenuAnimationType::FadeInDropDown) {
@@ -315,9 +318,9 @@ private Q_SLOTS:
             menu.addAction(QStringLiteral("Item %1").arg(i));
         menu.exec(QPoint(200, 100), true, MenuAnimationType::DropDown);
         const QRect first = menu.geometry();
+        QVERIFY(menu.view()->y() < 8); // starts above its place and slides in
         QTest::qWait(60);
         QCOMPARE(menu.geometry(), first);
-        QVERIFY(menu.view()->y() < 8); // still sliding in from above
         QTRY_COMPARE_WITH_TIMEOUT(menu.view()->pos(), QPoint(12, 8), 2000);
         QCOMPARE(menu.geometry(), first);
         menu.close();
@@ -382,15 +385,18 @@ private Q_SLOTS:
 
         // Hover, then move on before 400 ms: nothing opens.
         enter(widget);
-        QTest::qWait(200);
+        QVERIFY(menu.subMenuTimer()->isActive());
+        QCOMPARE(menu.subMenuTimer()->interval(), 400);
         Q_EMIT menu.view()->itemEntered(rowOf(&menu, other));
-        QTest::qWait(400);
+        QTest::qWait(600);
         QVERIFY(!sub->isVisible());
 
+        QElapsedTimer clock;
+        clock.start();
         enter(widget);
-        QTest::qWait(250);
         QVERIFY(!sub->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(sub->isVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(sub->isVisible(), 2000);
+        QVERIFY(clock.elapsed() >= 390);
         QVERIFY(sub->menuItem()->isSelected());
 
         // Back into the parent, away from the sub-menu's row: the sub-menu hides, the parent stays.
@@ -515,6 +521,23 @@ private Q_SLOTS:
         // The indicator column: x 19..30 (mark) or 22..27 (dot), centred vertically.
         const int ink = darkest(image, QRect(19, 8, 12, 12));
         QCOMPARE(ink < 500, mark);
+    }
+
+    void hoveredCheckMarkIsDrawnAtFullOpacity()
+    {
+        QAction action(QStringLiteral("x"));
+        action.setCheckable(true);
+        action.setChecked(true);
+        QStandardItemModel model(1, 1);
+        auto *item = new QStandardItem;
+        item->setData(QVariant::fromValue<QObject *>(&action), Qt::UserRole);
+        model.setItem(0, 0, item);
+        CheckIndicatorMenuItemDelegate delegate;
+        const QRect column(19, 8, 12, 12);
+        const int resting = darkest(paintRow(&delegate, &model, QStyle::State_Enabled), column);
+        const int hovered =
+            darkest(paintRow(&delegate, &model, QStyle::State_Enabled | QStyle::State_MouseOver), column);
+        QVERIFY2(hovered < resting, qPrintable(QStringLiteral("%1 %2").arg(hovered).arg(resting)));
     }
 
     void shortcutIsDrawnAtTheRightAndDimmedWhenDisabled()

@@ -120,10 +120,12 @@ private Q_SLOTS:
     void showsAfterTheDelayOnly()
     {
         Fixture f(QStringLiteral("Starts the pump"), 300);
+        QElapsedTimer clock;
+        clock.start();
         enter(f.button);
-        QTest::qWait(150);
         QVERIFY(!f.tipVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(f.tipVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.tipVisible(), 2000);
+        QVERIFY(clock.elapsed() >= 290);
         QCOMPARE(f.filter->toolTip()->text(), QStringLiteral("Starts the pump"));
         QCOMPARE(f.filter->toolTip()->parentWidget(), &f.window);
 
@@ -180,9 +182,9 @@ private Q_SLOTS:
         }
         // Fade-in (150 ms) plus the duration.
         QCOMPARE(tip->hideTimer()->interval(), 2150);
-        QTest::qWait(1900);
+        QTest::qWait(1000);
         QVERIFY(tip->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!tip->isVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tip->isVisible(), 4000);
         QVERIFY(clock.elapsed() >= 2100);
     }
 
