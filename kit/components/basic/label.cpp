@@ -22,8 +22,6 @@ QString labelColorSheet(const QString &selector, const QColor &color)
 SableLabelBase::SableLabelBase(QWidget *parent)
     : QLabel(parent)
 {
-    // Texts come from projects and devices: never interpret them as markup.
-    setTextFormat(Qt::PlainText);
     setTypography(QStringLiteral("BodyLabel"), 14, 400);
 }
 

@@ -8,7 +8,8 @@
 namespace SableQt {
 
 // The base of the kit's text labels: the body type style, a text colour per theme.
-// Outside text belongs in these labels as plain text (setTextFormat(Qt::PlainText) is set).
+// The text format stays Qt's automatic one: a caller showing device, peer or project text sets
+// Qt::PlainText itself.
 class SableLabelBase : public QLabel
 {
     Q_OBJECT

@@ -95,6 +95,8 @@ SableTitleBar::SableTitleBar(QWidget *parent)
     applyStyleClass(this, QStringLiteral("SableTitleBar"));
 
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    // A window title is plain text, as in a native title bar.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setContentsMargins(4, 0, 4, 0);
     setCustomStyleSheet(m_titleLabel, QStringLiteral("QLabel#titleLabel { color: black; font-size: 13px; }"),
                         QStringLiteral("QLabel#titleLabel { color: white; font-size: 13px; }"));

@@ -97,8 +97,7 @@ private Q_SLOTS:
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->font().weight(), QFont::Weight(weight));
         QCOMPARE(label->pixelFontSize(), pixelSize);
-        // Outside text never turns into markup.
-        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->textFormat(), Qt::AutoText);
         QCOMPARE(QString::fromLatin1(label->metaObject()->className()), QStringLiteral("SableQt::SableLabelBase"));
     }
 
