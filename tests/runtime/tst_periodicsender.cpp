@@ -333,6 +333,50 @@ private Q_SLOTS:
         QVERIFY(!rig.sender.hasJob(QStringLiteral("w")));
     }
 
+    void listsJobsAndCanCyclesBySerial()
+    {
+        Rig rig;
+        rig.addLink(QStringLiteral("a"));
+        CanLink can;
+        rig.hub.addLink(&can, QStringLiteral("can"));
+        QVERIFY(vtltest::openThreaded(can, []{
+            CanSettings s;
+            s.adapter = kAdapterVirtual;
+            s.device = QStringLiteral("tasks");
+            return s;
+        }(), QStringLiteral("0x200 A : 0|8@1+")));
+        QVERIFY(rig.start(QStringLiteral("A"), bytesCommand("1", "a"), 1000));
+
+        // A message sent with a cycle of its own becomes a cyclic task of the CAN link.
+        CanMessageCommand cyclic;
+        cyclic.message = QStringLiteral("0x200");
+        cyclic.signalText = QStringLiteral("A=5");
+        cyclic.cycleMs = 50;
+        QString error;
+        const auto prepared = can.prepareMessage(cyclic, &error);
+        QVERIFY2(prepared, qPrintable(error));
+        QVERIFY2(can.sendCopy(*prepared, &error), qPrintable(error));
+        QTRY_COMPARE(can.legacyCycles().size(), 1);
+        QVERIFY(rig.start(QStringLiteral("B"), bytesCommand("2", "a"), 1000));
+
+        const auto rows = rig.sender.tasks();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rig.sender.taskCount(), 3);
+        QCOMPARE(rows.at(0).key, QStringLiteral("A"));
+        QCOMPARE(rows.at(1).key, QStringLiteral("0x200"));
+        QCOMPARE(rows.at(1).label, QStringLiteral("CAN 报文 0x200 周期"));
+        QCOMPARE(rows.at(1).targetsText, QStringLiteral("can \u00B7 0x200"));
+        QCOMPARE(rows.at(1).intervalMs, 50);
+        QCOMPARE(rows.at(2).key, QStringLiteral("B"));
+
+        rig.sender.stopBySerial(rows.at(1).serial);
+        QVERIFY(can.legacyCycles().isEmpty());
+        QCOMPARE(rig.sender.taskCount(), 2);
+        rig.sender.stopAll();
+        QCOMPARE(rig.sender.taskCount(), 0);
+        can.close();
+    }
+
     void canJobsRunWithoutATimer()
     {
         CommHub hub;
