@@ -271,6 +271,48 @@ private Q_SLOTS:
         }
     }
 
+    void matchesAJ1939TransferOfAnotherPriority_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<int>("transportFrames");
+        QTest::addColumn<quint32>("id");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("J1939, other priority") << "J1939" << 3 << quint32(0x18EAFF00) << true;
+        QTest::newRow("GB/T 27930, other priority") << "GB/T 27930" << 3 << quint32(0x18EAFF00) << true;
+        QTest::newRow("same id") << "J1939" << 0 << quint32(0x0CEAFF00) << true;
+        QTest::newRow("single frame, other priority") << "J1939" << 0 << quint32(0x18EAFF00) << false;
+        QTest::newRow("no J1939 transport") << "" << 3 << quint32(0x18EAFF00) << false;
+        QTest::newRow("other PGN") << "J1939" << 3 << quint32(0x18EBFF00) << false;
+    }
+
+    void matchesAJ1939TransferOfAnotherPriority()
+    {
+        QFETCH(QString, transport);
+        QFETCH(int, transportFrames);
+        QFETCH(quint32, id);
+        QFETCH(bool, taken);
+        Rig rig;
+        CanLink link;
+        CanSettings settings = virtualBus(QStringLiteral("j1939"));
+        settings.transport = transport;
+        rig.hub.addLink(&link, QStringLiteral("can"));
+        QVERIFY(vtltest::openThreaded(link, settings, QString()));
+        EncodedCommand request = canCommand(0x18EA00FF, QByteArray::fromHex("00EE00"), "can");
+        request.canFrame.extended = true;
+        ReplyRule rule = canRule(2000, {}, 0x0CEAFF00);
+        rule.canIdExtended = true;
+        QVERIFY(rig.send(request, rule));
+
+        CanFrame reply = frame(id, QByteArray(20, '\x01'));
+        reply.extended = true;
+        reply.transportFrames = quint16(transportFrames);
+        // The source the hub relays decoded frames under.
+        rig.waiter.onCanReply(reply, link.sourceFor());
+        QCOMPARE(rig.take(), taken ? QStringList{"提示|设置成功|成功"} : QStringList());
+        QCOMPARE(rig.waiter.waitCount(), taken ? 0 : 1);
+        link.close();
+    }
+
     void failedSendLeavesNoWait()
     {
         Rig rig;
