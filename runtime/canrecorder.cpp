@@ -39,12 +39,14 @@ void CanRecorder::start(const QString &folder, int rowsPerFile)
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The close request is queued to the writer before the GUI thread starts to wait,
     // so everything queued before quit is written first.
-    connect(qApp, &QCoreApplication::aboutToQuit, writer, [writer, thread] {
-        if (!writer->hasFailed())
-            writer->closeFile();
-        thread->quit();
-    });
-    connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, writer, [writer, thread] {
+            if (!writer->hasFailed())
+                writer->closeFile();
+            thread->quit();
+        });
+        connect(app, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    }
     thread->start(QThread::InheritPriority);
 }
 

@@ -172,7 +172,7 @@ bool PeriodicSender::start(const QString &key, const QString &label, const Encod
     return true;
 }
 
-void PeriodicSender::tick(const JobPtr &job, bool reencodeRound)
+void PeriodicSender::tick(JobPtr job, bool reencodeRound)
 {
     if (!isCurrent(job))
         return;
@@ -199,7 +199,7 @@ void PeriodicSender::tick(const JobPtr &job, bool reencodeRound)
     }
 }
 
-void PeriodicSender::recordOutcome(const JobPtr &job, SendStatus status, const QString &message)
+void PeriodicSender::recordOutcome(JobPtr job, SendStatus status, const QString &message)
 {
     if (!isCurrent(job))
         return;
@@ -236,7 +236,7 @@ void PeriodicSender::onCanPeriodicResult(qulonglong owner, SendStatus status,
 {
     for (const JobPtr &job : std::as_const(m_jobs)) {
         if (job->serial == owner) {
-            recordOutcome(job, status, message);
+            recordOutcome(JobPtr(job), status, message);
             return;
         }
     }

@@ -79,8 +79,9 @@ private:
     using JobPtr = std::shared_ptr<Job>;
 
     bool isCurrent(const JobPtr &job) const;
-    void tick(const JobPtr &job, bool reencodeRound);
-    void recordOutcome(const JobPtr &job, SendStatus status, const QString &message);
+    // By value: a slot may stop the job, or delete this sender, while it runs.
+    void tick(JobPtr job, bool reencodeRound);
+    void recordOutcome(JobPtr job, SendStatus status, const QString &message);
     QList<CanLink *> hubCanLinks() const;
 
     QPointer<CommHub> m_hub;

@@ -298,6 +298,17 @@ private Q_SLOTS:
         QVERIFY(sender->start(QStringLiteral("x"), QStringLiteral("x"), command, QString(),
                               rig->hub.targetsFor(command), 10, {}, &error, {}));
         QVERIFY(guard.isNull());
+
+        // The same from a later cycle, run by the job's timer.
+        link->refuse = false;
+        sender = new PeriodicSender(&rig->hub);
+        guard = sender;
+        connect(sender, &PeriodicSender::failed, this, [sender] { delete sender; });
+        QVERIFY(sender->start(QStringLiteral("y"), QStringLiteral("y"), command, QString(),
+                              rig->hub.targetsFor(command), 10, {}, &error, {}));
+        QVERIFY(!guard.isNull());
+        link->refuse = true;
+        QTRY_VERIFY(guard.isNull());
         QTest::qWait(30);
     }
 
