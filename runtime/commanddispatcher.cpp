@@ -333,7 +333,8 @@ void CommandDispatcher::waitForPendingWrites()
         if (!m_pendingTimer->isActive())
             loop.quit();
     });
-    QTimer::singleShot(MaxStopWaitMs, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end the wait up to 5 % early.
+    QTimer::singleShot(MaxStopWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     m_pendingTimer->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (hasPendingWrites())
