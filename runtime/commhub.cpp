@@ -115,12 +115,13 @@ void CommHub::relay(Link *link)
             return;
         const DataSource source = guard->sourceForEndpoint(QString());
         const QString description = guard->description();
+        const QPointer<CommHub> self(this);
         if (connected)
             Q_EMIT linkConnected(description, source);
         else
             Q_EMIT linkDisconnected(description, source);
-        Q_EMIT connectionStateChanged(hasConnectedLink());
-        Q_EMIT linksChanged();
+        if (self)
+            announceConnectionState();
     });
     connect(link, &Link::canSendChanged, this, &CommHub::linksChanged);
     connect(link, &QObject::destroyed, this, &CommHub::onLinkDestroyed);
@@ -130,8 +131,7 @@ void CommHub::onLinkDestroyed()
 {
     // The dying link already reads as null through its guarded pointer.
     m_linkList.removeIf([](const QPointer<Link> &entry) { return entry.isNull(); });
-    Q_EMIT connectionStateChanged(hasConnectedLink());
-    Q_EMIT linksChanged();
+    announceConnectionState();
 }
 
 void CommHub::removeLink(Link *link)
@@ -140,8 +140,15 @@ void CommHub::removeLink(Link *link)
         return;
     disconnect(link, nullptr, this, nullptr);
     m_linkList.removeIf([link](const QPointer<Link> &entry) { return entry.data() == link; });
+    announceConnectionState();
+}
+
+void CommHub::announceConnectionState()
+{
+    const QPointer<CommHub> self(this);
     Q_EMIT connectionStateChanged(hasConnectedLink());
-    Q_EMIT linksChanged();
+    if (self)
+        Q_EMIT linksChanged();
 }
 
 void CommHub::closeAll()
@@ -248,7 +255,10 @@ DataSource CommHub::slaveSource(const ModbusSlave *slave) const
 void CommHub::onSlaveDestroyed(const ModbusSlave *slave)
 {
     const DataSource source = m_slaveSources.take(slave);
+    const QPointer<CommHub> self(this);
     Q_EMIT streamClosed(source, nullptr);
+    if (!self)
+        return;
     m_slaveList.removeIf([](const QPointer<ModbusSlave> &entry) { return entry.isNull(); });
     Q_EMIT slavesChanged();
 }
@@ -256,13 +266,16 @@ void CommHub::onSlaveDestroyed(const ModbusSlave *slave)
 void CommHub::emitReceived(const Message &message, ModbusSlave *slave)
 {
     const DataSource source = slaveSource(slave);
+    const QPointer<CommHub> self(this);
     Q_EMIT unitReceived(QByteArray(), message, source);
-    Q_EMIT messageReceived(message, source);
+    if (self)
+        Q_EMIT messageReceived(message, source);
 }
 
 void CommHub::refreshSlaves()
 {
     // Guarded: a receiver may release a card, and with it its slave, on the way.
+    const QPointer<CommHub> self(this);
     QList<QPointer<ModbusSlave>> all;
     for (ModbusSlave *slave : slaves(QString(), QString()))
         all.append(slave);
@@ -272,6 +285,8 @@ void CommHub::refreshSlaves()
         const QList<Message> messages =
             modbusSlaveSnapshotMessages(slave->image(), slave->settings().slave);
         for (const Message &message : messages) {
+            if (!self)
+                return;
             if (!slave)
                 break;
             emitReceived(message, slave.data());

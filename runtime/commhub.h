@@ -109,6 +109,8 @@ Q_SIGNALS:
 private:
     void relay(Link *link);
     void onLinkDestroyed();
+    // connectionStateChanged, then linksChanged.
+    void announceConnectionState();
     void onSlaveDestroyed(const ModbusSlave *slave);
     DataSource slaveSource(const ModbusSlave *slave) const;
     int sendCan(const EncodedCommand &command, const QList<SendTarget> &targets,

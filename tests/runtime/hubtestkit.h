@@ -29,6 +29,7 @@ public:
     QStringList channels{QString()};
     QString name = QStringLiteral("fake");
     QByteArrayList written;
+    bool refuse = false; // the device takes nothing
     // Called inside close(), before the link reports it; lets a test act mid-walk.
     std::function<void()> onClose;
 
@@ -46,6 +47,8 @@ public:
     }
     qint64 writeRaw(const QByteArray &bytes) override
     {
+        if (refuse)
+            return -1;
         written << bytes;
         return bytes.size();
     }
@@ -53,8 +56,7 @@ public:
     {
         if (!endpoint.isEmpty() && !channels.contains(endpoint))
             return vtl::Link::write(bytes, endpoint);
-        written << bytes;
-        return bytes.size();
+        return writeRaw(bytes);
     }
     void connectNow()
     {

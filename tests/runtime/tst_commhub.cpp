@@ -249,6 +249,40 @@ private Q_SLOTS:
         hub.removeLink(nullptr);
     }
 
+    // The page may go away from inside a hub signal; the hub then stops announcing.
+    void hubReleasedByAReceiverStopsQuietly_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("linkConnected") << QStringLiteral("linkConnected");
+        QTest::newRow("connectionStateChanged") << QStringLiteral("connectionStateChanged");
+        QTest::newRow("destroyed link") << QStringLiteral("destroyed");
+    }
+
+    void hubReleasedByAReceiverStopsQuietly()
+    {
+        QFETCH(QString, signal);
+        auto *hub = new CommHub;
+        QPointer<CommHub> guard(hub);
+        FakeLink link;
+        auto *other = new FakeLink;
+        hub->addLink(&link, QStringLiteral("c"));
+        hub->addLink(other, QStringLiteral("c"));
+        int linksChanged = 0;
+        connect(hub, &CommHub::linksChanged, this, [&linksChanged] { ++linksChanged; });
+        if (signal == QLatin1String("linkConnected"))
+            connect(hub, &CommHub::linkConnected, this, [hub] { delete hub; });
+        else
+            connect(hub, &CommHub::connectionStateChanged, this, [hub] { delete hub; });
+        if (signal == QLatin1String("destroyed"))
+            delete other;
+        else
+            link.connectNow();
+        QVERIFY(guard.isNull());
+        QCOMPARE(linksChanged, 0);
+        if (signal != QLatin1String("destroyed"))
+            delete other;
+    }
+
     void connectedLinksSelectTheCard_data()
     {
         QTest::addColumn<QString>("cardId");

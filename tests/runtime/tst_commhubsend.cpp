@@ -69,11 +69,11 @@ CanSettings virtualBus(bool fd)
     return settings;
 }
 
-bool openCan(CanLink &link, bool fd)
+bool openCan(CanLink &link, bool fd, const QString &signalText = QString())
 {
     QSignalSpy connected(&link, &Link::connectedChanged);
     QString error;
-    if (!link.open(virtualBus(fd), QString(), QString(), QString(), &error)) {
+    if (!link.open(virtualBus(fd), QString(), signalText, QString(), &error)) {
         qWarning("open failed: %s", qPrintable(error));
         return false;
     }
@@ -271,21 +271,26 @@ private Q_SLOTS:
     {
         CommHub hub;
         FakeLink ok, bad;
-        bad.channels = QStringList{QStringLiteral("x")};
-        for (FakeLink *l : {&ok, &bad}) {
-            l->connectNow();
-            hub.addLink(l, l == &ok ? QStringLiteral("ok") : QStringLiteral("bad"));
-        }
+        bad.refuse = true;
+        ok.connectNow();
+        bad.connectNow();
+        hub.addLink(&ok, QStringLiteral("ok"));
+        hub.addLink(&bad, QStringLiteral("bad"));
         const QList<SendTarget> targets = hub.targetsFor(bytesCommand("z"));
         QCOMPARE(targets.size(), 2);
+        HubTranscript t(&hub);
         QString error;
         QList<QByteArray> sent;
         // An empty command writes nothing anywhere.
         QCOMPARE(hub.sendToTarget(bytesCommand(QByteArray()), targets, &sent, &error), 0);
         QVERIFY(error.isEmpty());
         QVERIFY(sent.isEmpty());
-        QCOMPARE(hub.sendToTarget(bytesCommand("z"), targets, &sent, &error), 2);
+        QVERIFY(t.lines.isEmpty());
+        // The device that takes nothing is not counted; the link reports it, the hub relays.
+        QCOMPARE(hub.sendToTarget(bytesCommand("z"), targets, &sent, &error), 1);
         QVERIFY(error.isEmpty());
+        QCOMPARE(sent, QList<QByteArray>{"z"});
+        QCOMPARE(t.lines, (QStringList{"sent 7a [ok|||utf-8]", "linkError 写入失败 [bad|||utf-8]"}));
     }
 
     void canFdToAClassicChannelSendsNowhere()
@@ -321,6 +326,47 @@ private Q_SLOTS:
         const QByteArray text = canFrameText(canFrameCommand(false).canFrame).toUtf8();
         QCOMPARE(sent, (QList<QByteArray>{text, text}));
         QTRY_COMPARE(listener.receivedFrames(), quint64(2));
+    }
+
+    void canMessagesGoToEveryChannelOrToNone()
+    {
+        const QString signalText = QStringLiteral("0x100 A : 0|8@1+");
+        CommHub hub;
+        CanLink a(nullptr, QStringLiteral("CAN0"));
+        CanLink b(nullptr, QStringLiteral("CAN1"));
+        CanLink listener(nullptr, QStringLiteral("CAN2"));
+        hub.addLink(&a, QStringLiteral("c0"));
+        hub.addLink(&b, QStringLiteral("c1"));
+        QVERIFY(openCan(a, false, signalText));
+        QVERIFY(openCan(b, false, signalText));
+        QVERIFY(openCan(listener, false, signalText));
+        EncodedCommand command;
+        command.kind = EncodedCommand::CanMessage;
+        command.can.message = QStringLiteral("0x100");
+        command.can.signalText = QStringLiteral("A=7");
+        command.can.cycleMs = 0;
+        QList<QByteArray> sent;
+        QString error;
+        QCOMPARE(hub.sendToTarget(command, hub.targetsFor(command), &sent, &error), 2);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(sent.first().startsWith("0x100"), sent.first().constData());
+        QCOMPARE(sent.at(0), sent.at(1));
+        QTRY_COMPARE(listener.receivedFrames(), quint64(2));
+
+        // A signal the channels do not know: the first refusal stops every channel.
+        HubTranscript t(&hub);
+        command.can.signalText = QStringLiteral("Nope=1");
+        sent.clear();
+        QCOMPARE(hub.sendToTarget(command, hub.targetsFor(command), &sent, &error), 0);
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(t.lines.size(), 1);
+        QVERIFY2(t.lines.first().startsWith(QLatin1String("linkError ")), qPrintable(t.lines.first()));
+        const QString reason = t.lines.first().mid(10).section(QStringLiteral(" [c0|"), 0, 0);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(error, QStringLiteral("c0 · CAN0 · ") + reason);
+        QTest::qWait(50);
+        QCOMPARE(listener.receivedFrames(), quint64(2));
     }
 
     void canTargetChangedBeforeSendingSendsNothing()
