@@ -127,6 +127,7 @@ private Q_SLOTS:
     void failedWriterIgnoresLaterBatches();
     void restartsWithNewNamesAndSequence();
     void earlierCaptureFailureLeavesTheRunningOne();
+    void failureAfterStopIsNoCurrentCapture();
     void writesQueuedFramesAtQuit();
 };
 
@@ -513,6 +514,25 @@ void TestCanRecorder::earlierCaptureFailureLeavesTheRunningOne()
     QVERIFY(waitFinished(finished, 2));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(csvFiles(dir.filePath(QStringLiteral("good"))).size(), 1);
+}
+
+void TestCanRecorder::failureAfterStopIsNoCurrentCapture()
+{
+    // The writer may be gone by the time its failure arrives; that is still no running capture.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CanRecorder recorder;
+    QSignalSpy finished(&recorder, &CanRecorder::finished);
+    QSignalSpy failed(&recorder, &CanRecorder::failed);
+    recorder.start(dir.filePath(QStringLiteral("file/x")), 10);
+    recorder.record({generated(1)}, false, source("c"), "L", nullptr);
+    recorder.stop();
+    QVERIFY(waitFinished(finished));
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(2).toBool(), false);
+    QVERIFY(!recorder.isRecording());
 }
 
 void TestCanRecorder::writesQueuedFramesAtQuit()
