@@ -115,7 +115,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the job: %s\n", qPrintable(error));
         return 1;
     }
+    // The limit beside it: a bare precise timer of the same interval in the same event loop.
+    QTimer reference;
+    reference.setTimerType(Qt::PreciseTimer);
+    std::vector<double> ticks;
+    QObject::connect(&reference, &QTimer::timeout, [&] { ticks.push_back(nowMs()); });
+    reference.start(intervalMs);
     QTimer::singleShot(seconds * 1000, &app, [&] {
+        reference.stop();
         sender.stopAll();
         QTimer::singleShot(200, &app, &QCoreApplication::quit);
     });
@@ -151,5 +158,12 @@ int main(int argc, char **argv)
                 percentile(deviation, 50), percentile(deviation, 99), percentile(deviation, 99.9));
     std::printf("  drift over the run %.1f ms\n",
                 (s.back() - s.front()) - double(s.size() - 1) * intervalMs);
+    std::vector<double> tickDeviation;
+    for (size_t i = 1; i < ticks.size(); ++i)
+        tickDeviation.push_back(std::fabs(ticks[i] - ticks[i - 1] - intervalMs));
+    if (!tickDeviation.empty())
+        std::printf("limit, a bare precise %d ms QTimer: ticks %zu, |interval - %d ms| median %.3f ms, p99 %.3f ms\n",
+                    intervalMs, ticks.size(), intervalMs, percentile(tickDeviation, 50),
+                    percentile(tickDeviation, 99));
     return 0;
 }
