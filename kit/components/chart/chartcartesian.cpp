@@ -89,8 +89,8 @@ void paintScatterChart(QPainter *painter, const QRectF &inner, const QJsonObject
 
     const QList<QColor> palette = chartPalette();
     auto map = [&](const QPointF &p) {
-        return QPointF(plot.left() + plot.width() * (p.x() - minX) / (maxX - minX),
-                       plot.bottom() - plot.height() * (p.y() - minY) / (maxY - minY));
+        return QPointF(plot.left() + plot.width() * chartFraction(p.x(), minX, maxX),
+                       plot.bottom() - plot.height() * chartFraction(p.y(), minY, maxY));
     };
     double nearest = std::numeric_limits<double>::max();
     QPointF nearestPoint, nearestValue;
@@ -145,7 +145,7 @@ void paintCategoryChart(QPainter *painter, const QRectF &inner, const QJsonObjec
     const double yMax = range.second;
 
     const QRectF plot = cartesianPlotRect(inner, chartTitleText(option), series.size() > 1);
-    auto yOf = [&](double v) { return plot.bottom() - plot.height() * (v - yMin) / (yMax - yMin); };
+    auto yOf = [&](double v) { return plot.bottom() - plot.height() * chartFraction(v, yMin, yMax); };
     const double baseline = yOf(0);
     const QList<QColor> palette = chartPalette();
 
@@ -237,8 +237,8 @@ void paintCategoryChart(QPainter *painter, const QRectF &inner, const QJsonObjec
         for (int j = 0; j < n; ++j) {
             const QPointF &p = scatter.points.at(j);
             const double a = staggeredProgress(progress, j, n);
-            const QPointF centre(plot.left() + plot.width() * (p.x() - minX) / (maxX - minX),
-                                 plot.bottom() - plot.height() * (p.y() - minY) / (maxY - minY));
+            const QPointF centre(plot.left() + plot.width() * chartFraction(p.x(), minX, maxX),
+                                 plot.bottom() - plot.height() * chartFraction(p.y(), minY, maxY));
             painter->setBrush(chartFaded(color, std::max(a, 0.1)));
             painter->drawEllipse(centre, 5.5 * a, 5.5 * a);
             if (hovering && reveal > 0.98) {

@@ -163,6 +163,12 @@ QList<QColor> chartPalette()
             QColor(239, 68, 68),   QColor(139, 92, 246), QColor(14, 165, 233)};
 }
 
+double chartFraction(double v, double lo, double hi)
+{
+    const double fraction = (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+    return std::isfinite(fraction) ? fraction : 0.0;
+}
+
 int chartRound(double value)
 {
     if (!std::isfinite(value))

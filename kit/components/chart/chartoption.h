@@ -63,6 +63,9 @@ QString formatChartNumber(double x);
 double easeOutCubic(double progress);
 double staggeredProgress(double progress, int index, int count);
 QRectF scaledRect(const QRectF &rect, double factor);
+// Where v lies between lo and hi (0 at lo, 1 at hi), computed so that ends near the largest
+// double do not overflow; 0 when the answer is not finite.
+double chartFraction(double v, double lo, double hi);
 // Rounds to an int, clamped to the int range; 0 for a value that is not finite.
 int chartRound(double value);
 // A copy of the font resized by whole points (pixel-sized fonts by the same amount in pixels),

@@ -94,7 +94,8 @@ void paintRadarChart(QPainter *painter, const QRectF &inner, const QJsonObject &
         const int vertices = std::min(int(values.size()), n);
         for (int i = 0; i < vertices; ++i) {
             const double max = indicators.at(i).max;
-            const double ratio = max > 0 ? values.at(i) / max * G : 0;
+            // Far beyond the rings nothing differs on screen; the bound keeps the geometry finite.
+            const double ratio = max > 0 ? qBound(-1e6, values.at(i) / max * G, 1e6) : 0;
             const QPointF vertex = along(i, E * ratio);
             polygon.append(vertex);
             if (hovering && G > 0.98) {
