@@ -122,4 +122,19 @@
 %1</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::PipsPager</name>
+    <message>
+        <source>Page %1</source>
+        <translation>第 %1 页</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一页</translation>
+    </message>
+</context>
 </TS>
