@@ -12,6 +12,7 @@
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
+#include "page_charts.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -154,6 +155,9 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
     layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Option charts"), page), buildChartsSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Waveform, breadcrumb, flip view, pips pager"), page),
+                        buildNavigationSection(page)});
     layout->addStretch(1);
     return page;
 }
