@@ -5,6 +5,9 @@
 #include "kit/components/flipview.h"
 #include "kit/components/navigation/breadcrumbbar.h"
 #include "kit/components/navigation/pipspager.h"
+#include "kit/components/tips/statetooltip.h"
+#include "kit/components/tips/teachingtip.h"
+#include "kit/common/sableicon.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -101,9 +104,12 @@ QWidget *buildChartsSection(QWidget *parent)
 QWidget *buildNavigationSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
-    auto *row = new QHBoxLayout(section);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(section);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    auto *row = new QHBoxLayout;
     row->setSpacing(20);
+    rows->addLayout(row);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(10);
@@ -172,6 +178,34 @@ QWidget *buildNavigationSection(QWidget *parent)
                                    slide(QColor(60, 60, 60), QColor(140, 140, 140), QStringLiteral("B"))});
     vflip->setNextButtonOpacity(1);
     row->addWidget(vflip, 0, Qt::AlignTop);
+
     row->addStretch(1);
+
+    // Tips, embedded for the picture: a running and a finished state tool tip, teaching-tip bubbles.
+    auto *tips = new QHBoxLayout;
+    tips->setSpacing(16);
+    auto *running = new StateToolTip(QStringLiteral("正在导出"), QStringLiteral("Writing project.orvp…"), section);
+    running->setRotateAngle(40);
+    auto *finished = new StateToolTip(QStringLiteral("导出完成"), QStringLiteral("Done"), section);
+    finished->setDone(true);
+    tips->addWidget(running, 0, Qt::AlignTop);
+    tips->addWidget(finished, 0, Qt::AlignTop);
+    auto *bubbles = new QHBoxLayout;
+    auto *topTail = new TeachingTipBubble(
+        new TeachingTipView(QStringLiteral("Tip"), QStringLiteral("Drag a widget onto the canvas."),
+                            sableIconToIcon(SableIcon::Info), QImage(), true, TeachingTipTailPosition::Top),
+        section);
+    topTail->setTailPosition(TeachingTipTailPosition::Top);
+    QImage picture = slide(QColor(0, 120, 212), QColor(0, 180, 160), QStringLiteral("HMI"));
+    auto *leftTail = new TeachingTipBubble(
+        new TeachingTipView(QStringLiteral("Pages"), QStringLiteral("Each page has its own canvas."), QIcon(),
+                            picture.scaled(160, 90), false, TeachingTipTailPosition::Left),
+        section);
+    leftTail->setTailPosition(TeachingTipTailPosition::Left);
+    bubbles->addWidget(topTail, 0, Qt::AlignTop);
+    bubbles->addWidget(leftTail, 0, Qt::AlignTop);
+    tips->addLayout(bubbles);
+    tips->addStretch(1);
+    rows->addLayout(tips);
     return section;
 }
