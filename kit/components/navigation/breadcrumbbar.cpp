@@ -63,11 +63,10 @@ void ElideButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setOpacity(m_pressed ? 0.5 : m_hovered ? 1.0 : 0.61);
     const QRectF target = QRectF(rect());
+    // Rendered at the screen's pixel ratio so the dots stay sharp.
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::round(std::ceil(target.width()) * ratio)),
-                       int(std::round(std::ceil(target.height()) * ratio)));
-    QPixmap pixmap = sableIconToIcon(SableIcon::More, Theme::Auto).pixmap(pixels);
-    pixmap.setDevicePixelRatio(ratio);
+    const QSize logical(int(std::ceil(target.width())), int(std::ceil(target.height())));
+    const QPixmap pixmap = sableIconToIcon(SableIcon::More, Theme::Auto).pixmap(logical, ratio);
     painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
