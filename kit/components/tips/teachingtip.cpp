@@ -178,6 +178,13 @@ TeachingTipView::TeachingTipView(const QString &title, const QString &content, c
     adjustLayout();
 }
 
+TeachingTipView::~TeachingTipView()
+{
+    // The side layout is in use only beside an image; out of use it belongs to nobody else.
+    if (m_sideLayout && !m_sideLayout->parent())
+        delete m_sideLayout;
+}
+
 void TeachingTipView::addWidget(QWidget *widget, int stretch, Qt::Alignment alignment)
 {
     m_widgetLayout->addWidget(widget, stretch, alignment);

@@ -48,6 +48,7 @@ public:
                              const QIcon &icon = QIcon(), const QImage &image = QImage(), bool closable = true,
                              TeachingTipTailPosition tail = TeachingTipTailPosition::Bottom,
                              QWidget *parent = nullptr);
+    ~TeachingTipView() override;
 
     QString title() const { return m_title; }
     QString content() const { return m_content; }
