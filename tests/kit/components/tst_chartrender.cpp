@@ -28,7 +28,8 @@ QJsonObject parse(const char *json)
 }
 
 // Paints the chart kind the widget would pick, at a progress, as the widget does.
-QImage render(const QJsonObject &option, double progress = 1.0, bool hovering = false, QPointF hover = {})
+QImage render(const QJsonObject &option, double progress = 1.0, bool hovering = false, QPointF hover = {},
+             const QRectF &inner = kInner)
 {
     QImage image(kCanvas, QImage::Format_ARGB32);
     image.fill(chartColor(ChartColor::Background));
@@ -39,15 +40,15 @@ QImage render(const QJsonObject &option, double progress = 1.0, bool hovering = 
     painter.setFont(font);
     const QString type = firstSeriesType(option);
     if (type == QLatin1String("pie"))
-        paintPieChart(&painter, kInner, option, progress, hovering, hover);
+        paintPieChart(&painter, inner, option, progress, hovering, hover);
     else if (type == QLatin1String("gauge"))
-        paintGaugeChart(&painter, kInner, option, progress);
+        paintGaugeChart(&painter, inner, option, progress);
     else if (type == QLatin1String("radar"))
-        paintRadarChart(&painter, kInner, option, progress, hovering, hover);
+        paintRadarChart(&painter, inner, option, progress, hovering, hover);
     else if (type == QLatin1String("heatmap"))
-        paintHeatmapChart(&painter, kInner, option, progress, hovering, hover);
+        paintHeatmapChart(&painter, inner, option, progress, hovering, hover);
     else
-        paintCartesianChart(&painter, kInner, option, progress, hovering, hover);
+        paintCartesianChart(&painter, inner, option, progress, hovering, hover);
     painter.end();
     if (qEnvironmentVariableIsSet("CHART_DUMP")) {
         static int n = 0;
@@ -494,6 +495,8 @@ private Q_SLOTS:
                 if (progress == 1.0 && !blank(image))
                     ++drawn;
             }
+            // A widget far too small for its chart: the layout goes negative, nothing breaks.
+            render(option, 1.0, true, QPointF(12, 12), QRectF(10, 10, 24, 14));
         }
         QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
         QVERIFY2(timer.elapsed() < 120000, qPrintable(QString::number(timer.elapsed())));

@@ -209,6 +209,11 @@ private Q_SLOTS:
         FlipView view;
         view.resize(480, 270);
         view.addImages(QList<QImage>{solid(Qt::red), solid(Qt::green)});
+        // Over the next button (a next image exists) the cursor becomes a pointing hand.
+        enter(view, view.nextButtonRect().center());
+        QCOMPARE(view.cursor().shape(), Qt::PointingHandCursor);
+        enter(view, view.previousButtonRect().center());
+        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
         enter(view, QPoint(240, 135));
         QSignalSpy changed(&view, &FlipView::currentIndexChanged);
         const QPoint previous = view.previousButtonRect().center();
