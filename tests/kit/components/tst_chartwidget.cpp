@@ -111,8 +111,13 @@ private Q_SLOTS:
         QSignalSpy finished(&widget, &ChartWidget::loadFinished);
         widget.setOption(parse(kLines));
         QTRY_VERIFY(widget.loadAnimation()->state() == QAbstractAnimation::Running);
+        // Parked half way, the first run cannot end by itself; the reload replaces it.
+        widget.loadAnimation()->pause();
+        widget.loadAnimation()->setCurrentTime(450);
         widget.reload();
-        QTRY_VERIFY(widget.progress() < 0.05);
+        QTRY_VERIFY(widget.loadAnimation()->state() == QAbstractAnimation::Running);
+        QVERIFY(widget.loadAnimation()->currentTime() < 450);
+        QCOMPARE(finished.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
         QTest::qWait(100);
         QCOMPARE(finished.count(), 1);

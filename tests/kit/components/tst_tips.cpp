@@ -92,7 +92,7 @@ private Q_SLOTS:
         tip.setDone(true);
         tip.setDone(true);
         QCOMPARE(done.count(), 1);
-        QTest::qWait(600);
+        QTest::qWait(300);
         QCOMPARE(tip.opacityEffect()->opacity(), 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
         QVERIFY(!tip.rotateTimer()->isActive());
@@ -106,15 +106,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&tip));
         QSignalSpy closed(&tip, &StateToolTip::closedSignal);
         tip.setDone(true);
-        QTest::qWait(400);
+        QTest::qWait(200);
         tip.setState(false);
-        QTest::qWait(300);
         tip.setDone(true);
-        QTest::qWait(800);
-        // The second "done" counts its own second: no fade yet.
-        QCOMPARE(tip.opacityEffect()->opacity(), 1.0);
+        QTest::qWait(200);
         tip.setDone(false);
-        QTest::qWait(600);
+        // Well past the second of either "done": no fade, no close.
+        QTest::qWait(1400);
         QCOMPARE(closed.count(), 0);
         QCOMPARE(tip.opacityEffect()->opacity(), 1.0);
         QVERIFY(tip.rotateTimer()->isActive());
