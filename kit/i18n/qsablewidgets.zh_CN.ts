@@ -167,4 +167,19 @@
         <translation>关闭导航</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::PipsPager</name>
+    <message>
+        <source>Page %1</source>
+        <translation>第 %1 页</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一页</translation>
+    </message>
+</context>
 </TS>

@@ -167,4 +167,19 @@
         <translation>關閉導航</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::PipsPager</name>
+    <message>
+        <source>Page %1</source>
+        <translation>第 %1 頁</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一頁</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一頁</translation>
+    </message>
+</context>
 </TS>

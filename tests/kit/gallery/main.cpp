@@ -17,6 +17,7 @@
 #include "page_dialogs.h"
 #include "page_frame.h"
 #include "page_menus.h"
+#include "page_charts.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -166,6 +167,9 @@ QWidget *buildGallery()
 
     // Pivot and segmented widgets (the frameless window has its own: --window frameless).
     layout->addWidgets({heading(QStringLiteral("Pivot and segmented"), page), buildFrameSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Option charts"), page), buildChartsSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Waveform, breadcrumb, flip view, pips pager"), page),
+                        buildNavigationSection(page)});
     layout->addStretch(1);
     return page;
 }
