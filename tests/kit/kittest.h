@@ -3,6 +3,7 @@
 // Helpers of the kit tests: a private desktop settings folder and the colour of a theme.
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -29,6 +30,19 @@ inline void setDesktopPrefersDark(const QString &configHome, const char *value)
     QFile f(file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         f.write(QByteArray("[Settings]\ngtk-application-prefer-dark-theme=") + value + "\n");
+}
+
+// Drops the offscreen platform's notes about what it cannot do (raise, keyboard grab, window
+// opacity) that every pop-up test would print; every other message goes on as before.
+inline void quietPlatformNotes()
+{
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.startsWith(QLatin1String("This plugin does not support")))
+            return;
+        if (previous)
+            previous(type, context, text);
+    });
 }
 
 } // namespace kittest

@@ -2,6 +2,9 @@
 
 #include "kit/common/stylesheet.h"
 #include "kit/common/theme.h"
+#include "kit/components/menu/menuvariants.h"
+
+#include <QContextMenuEvent>
 
 #include <QDesktopServices>
 #include <QPainter>
@@ -44,6 +47,17 @@ void SableLabelBase::setTextColor(QColor light, QColor dark)
     m_darkColor = dark;
     const QString selector = QStringLiteral("QLabel[sqw=\"%1\"]").arg(property("sqw").toString());
     setCustomStyleSheet(this, labelColorSheet(selector, light), labelColorSheet(selector, dark));
+}
+
+void SableLabelBase::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    auto *menu = new LabelContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->exec(event->globalPos(), true, MenuAnimationType::FadeInDropDown);
 }
 
 void SableLabelBase::setLightColor(QColor color)

@@ -38,6 +38,8 @@ public Q_SLOTS:
 
 protected:
     void setTypography(const QString &styleClass, int pixelSize, int weight);
+    // Selectable text gets the kit's copy menu.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QColor m_lightColor = QColor(0, 0, 0);
