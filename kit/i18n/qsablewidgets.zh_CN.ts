@@ -24,6 +24,17 @@
     </message>
 </context>
 <context>
+    <name>SableQt::Dialog</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>SableQt::ColorDialog</name>
     <message>
         <source>OK</source>
