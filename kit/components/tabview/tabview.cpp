@@ -6,6 +6,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/tooltip/tooltip.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -125,6 +126,7 @@ void TabItem::setUp()
     m_closeButton->setIconSize(QSize(10, 10));
     m_closeButton->setToolTip(tr("Close"));
     connect(m_closeButton, &QAbstractButton::clicked, this, &TabItem::closed);
+    installEventFilter(new ToolTipFilter(this, 1000, ToolTipPosition::Top));
 
     applyStyleClass(this, QStringLiteral("TabItem"));
     updateCloseButton();
