@@ -237,6 +237,7 @@ RoundMenu::~RoundMenu()
         disconnect(this, &QObject::destroyed, m_parentMenu, nullptr);
         // Our row in the parent goes with us; the parent must not point at it any more.
         m_parentMenu->removeItem(m_menuItem);
+        m_parentMenu->adjustSize();
     }
     const QList<QAction *> actions = m_actions;
     for (QAction *action : actions)
@@ -709,12 +710,9 @@ QAction *RoundMenu::execAndWait(const QPoint &pos, bool ani, MenuAnimationType a
 {
     QEventLoop loop;
     QPointer<QAction> result;
-    bool chosen = false;
     QList<QMetaObject::Connection> connections;
     QSet<RoundMenu *> seen;
     connectTriggered(this, &loop, &result, &connections, &seen);
-    // Remember that something was chosen even when the action dies before we return.
-    connections.append(connect(this, &QMenu::triggered, &loop, [&chosen] { chosen = true; }));
     connections.append(connect(this, &QMenu::aboutToHide, &loop, &QEventLoop::quit));
     connections.append(connect(this, &QObject::destroyed, &loop, &QEventLoop::quit));
 
@@ -726,7 +724,6 @@ QAction *RoundMenu::execAndWait(const QPoint &pos, bool ani, MenuAnimationType a
         for (const QMetaObject::Connection &c : connections)
             QObject::disconnect(c);
     }
-    Q_UNUSED(chosen)
     return result.data();
 }
 

@@ -12,6 +12,7 @@
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
+#include "page_menus.h"
 #include "page_plot.h"
 
 #include <QApplication>
@@ -154,6 +155,9 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Tiles and splash screen"), page), tiles});
     layout->addWidgets({heading(QStringLiteral("Basic controls"), page), buildBasicSection(page)});
     layout->addWidgets({heading(QStringLiteral("Realtime plot"), page), buildPlotSection(page)});
+
+    // Menus, tool tips and button variants.
+    layout->addWidgets({heading(QStringLiteral("Menus, tool tips, button variants"), page), buildMenuSection(page)});
     layout->addStretch(1);
     return page;
 }
