@@ -119,6 +119,14 @@ void CommandButton::setTight(bool tight)
     update();
 }
 
+void CommandButton::changeEvent(QEvent *event)
+{
+    TransparentToggleToolButton::changeEvent(event);
+    // A button sized for its text keeps fitting it when a style sheet or the bar changes its font.
+    if (event->type() == QEvent::FontChange && minimumSize() == maximumSize() && sizeHint() != size())
+        setFixedSize(sizeHint());
+}
+
 void CommandButton::paintButton(QPainter *painter)
 {
     QStyleOptionToolButton option;
@@ -473,6 +481,16 @@ void CommandBar::layoutItems()
         m_moreButton->show();
         m_moreButton->raise();
     }
+}
+
+bool CommandBar::event(QEvent *event)
+{
+    // An item changed its size (a font change, a custom widget): place everything again.
+    if (event->type() == QEvent::LayoutRequest && !m_isDestroying) {
+        updateFixedHeight();
+        layoutItems();
+    }
+    return QFrame::event(event);
 }
 
 void CommandBar::resizeEvent(QResizeEvent *event)

@@ -36,6 +36,7 @@ public Q_SLOTS:
     void updateFromAction();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void paintButton(QPainter *painter);
 
@@ -149,6 +150,7 @@ protected:
     virtual RoundMenu *createMoreActionsMenu();
     virtual void showMoreActionsMenu();
 
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -240,6 +240,9 @@ HexColorLineEdit::HexColorLineEdit(const QColor &color, QWidget *parent, bool al
         QRegularExpression(alphaEnabled ? QStringLiteral("[A-Fa-f0-9]{8}") : QStringLiteral("[A-Fa-f0-9]{6}")), this));
     setTextMargins(4, 0, 33, 0);
     m_prefixLabel->setObjectName(QStringLiteral("prefixLabel"));
+    // As high as the text area, so that the sign stands on the text's line.
+    m_prefixLabel->setFixedHeight(height() - 4);
+    m_prefixLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_prefixLabel->move(7, 2);
     setColor(color);
 }
@@ -258,6 +261,8 @@ OpacityLineEdit::OpacityLineEdit(int alpha, QWidget *parent)
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9][0-9]{0,1}|100")), this));
     setTextMargins(4, 0, 33, 0);
     m_suffixLabel->setObjectName(QStringLiteral("suffixLabel"));
+    m_suffixLabel->setFixedHeight(height() - 4);
+    m_suffixLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     connect(this, &QLineEdit::textChanged, this, [this] { placeSuffix(); });
     placeSuffix();
 }

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void toolTipOnlyForIconOnly();
     void buttonFollowsItsAction();
     void clearRemovesEverything();
+    void fontChangeResizesButtons();
     void viewBar();
 };
 
@@ -309,6 +310,25 @@ void TestCommandBar::clearRemovesEverything()
     // A fresh add after clear works.
     bar->addAction(outside);
     QCOMPARE(bar->commandWidgets().size(), 1);
+}
+
+void TestCommandBar::fontChangeResizesButtons()
+{
+    QWidget host;
+    auto *bar = new CommandBar(&host);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addAction(anIcon(), QStringLiteral("运行程序"));
+    QWidget *button = bar->commandWidgets().first();
+    const int before = button->width();
+    QFont big = bar->font();
+    big.setPixelSize(24);
+    bar->setFont(big);
+    QCOMPARE(button->font().pixelSize(), 24);
+    QVERIFY(button->width() > before);
+    QCOMPARE(button->width(), button->fontMetrics().horizontalAdvance(QStringLiteral("运行程序")) + 47);
+    bar->resizeToSuitableWidth();
+    host.show();
+    QVERIFY(bar->moreButton()->isHidden());
 }
 
 void TestCommandBar::viewBar()

@@ -14,6 +14,7 @@
 #include "page_basic.h"
 #include "page_menus.h"
 #include "page_plot.h"
+#include "page_views.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -158,6 +159,9 @@ QWidget *buildGallery()
 
     // Menus, tool tips and button variants.
     layout->addWidgets({heading(QStringLiteral("Menus, tool tips, button variants"), page), buildMenuSection(page)});
+
+    // Item views, cards, setting cards, command bar, flyout views and tab bar.
+    layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -171,12 +175,16 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"theme", "light or dark", "theme", "light"});
     parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
+    parser.addOption({"views", "show only the views, cards, settings and bars"});
+    parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
     ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
 
-    QWidget *page = buildGallery();
+    const bool viewsOnly = parser.isSet("views") || parser.isSet("views-dialog");
+    QWidget *page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog")) : buildGallery();
     page->setWindowTitle(QStringLiteral("SableQt gallery"));
     page->resize(1400, 880);
     page->show();
