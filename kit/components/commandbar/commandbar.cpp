@@ -545,7 +545,10 @@ void CommandBar::onActionDestroyed(QObject *action)
         item->deleteLater();
         break;
     }
-    m_commandActions.removeAll(static_cast<QAction *>(action));
+    // The action is only a QObject by now: compare addresses without converting either pointer.
+    m_commandActions.removeIf([action](const QAction *a) {
+        return reinterpret_cast<const void *>(a) == reinterpret_cast<const void *>(action);
+    });
     if (!m_isDestroying)
         relayout();
 }

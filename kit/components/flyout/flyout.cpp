@@ -198,7 +198,9 @@ public:
             return;
         const QPoint p = adjustPosition(pos);
         m_flyout->move(p);
+        // Taken out of the group the animation has no owner; the manager keeps it.
         m_animationGroup->removeAnimation(m_posAnimation);
+        m_posAnimation->setParent(this);
         m_flyout->setWindowOpacity(0);
         m_animationGroup->start();
     }

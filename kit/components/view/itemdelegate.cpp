@@ -47,6 +47,12 @@ TableItemDelegate::TableItemDelegate(QObject *parent)
     }
 }
 
+void TableItemDelegate::releaseToolTipDelegate()
+{
+    delete m_toolTipDelegate;
+    m_toolTipDelegate = nullptr;
+}
+
 void TableItemDelegate::setHoverRow(int row)
 {
     if (row == m_hoverRow)

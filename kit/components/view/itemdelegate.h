@@ -32,6 +32,8 @@ public:
     int pressedRow() const { return m_pressedRow; }
     int margin() const { return m_margin; }
     ItemViewToolTipDelegate *toolTipDelegate() const { return m_toolTipDelegate; }
+    // Deletes the tool-tip delegate; its view calls this while it is still whole.
+    void releaseToolTipDelegate();
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

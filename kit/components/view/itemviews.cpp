@@ -121,6 +121,12 @@ ListView::ListView(QWidget *parent)
     setUpList(this, m_delegate, QStringLiteral("ListView"));
 }
 
+ListView::~ListView()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
+}
+
 bool ListView::isBorderVisible() const
 {
     return property("isBorderVisible").toBool();
@@ -186,6 +192,12 @@ ListWidget::ListWidget(QWidget *parent)
     setUpList(this, m_delegate, QStringLiteral("ListWidget"));
 }
 
+ListWidget::~ListWidget()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
+}
+
 bool ListWidget::isBorderVisible() const
 {
     return property("isBorderVisible").toBool();
@@ -249,6 +261,12 @@ TableView::TableView(QWidget *parent)
       m_scrollDelegate(new SmoothScrollDelegate(this, false))
 {
     setUpTable(this, m_delegate, QStringLiteral("TableView"));
+}
+
+TableView::~TableView()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
 }
 
 bool TableView::isBorderVisible() const
@@ -321,6 +339,12 @@ TableWidget::TableWidget(QWidget *parent)
     setUpTable(this, m_delegate, QStringLiteral("TableWidget"));
 }
 
+TableWidget::~TableWidget()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
+}
+
 bool TableWidget::isBorderVisible() const
 {
     return property("isBorderVisible").toBool();
@@ -391,6 +415,12 @@ TreeView::TreeView(QWidget *parent)
     setUpTree(this, m_delegate, QStringLiteral("TreeView"));
 }
 
+TreeView::~TreeView()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
+}
+
 bool TreeView::isBorderVisible() const
 {
     return property("isBorderVisible").toBool();
@@ -443,6 +473,12 @@ TreeWidget::TreeWidget(QWidget *parent)
       m_scrollDelegate(new SmoothScrollDelegate(this, false))
 {
     setUpTree(this, m_delegate, QStringLiteral("TreeWidget"));
+}
+
+TreeWidget::~TreeWidget()
+{
+    // The tool-tip delegate watches this view; it must stop before the view is half destroyed.
+    m_delegate->releaseToolTipDelegate();
 }
 
 bool TreeWidget::isBorderVisible() const

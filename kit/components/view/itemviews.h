@@ -25,6 +25,7 @@ class ListView : public QListView
 
 public:
     explicit ListView(QWidget *parent = nullptr);
+    ~ListView() override;
 
     bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
     void setSelectRightClickedRow(bool enabled) { m_selectRightClickedRow = enabled; }
@@ -60,6 +61,7 @@ class ListWidget : public QListWidget
 
 public:
     explicit ListWidget(QWidget *parent = nullptr);
+    ~ListWidget() override;
 
     bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
     void setSelectRightClickedRow(bool enabled) { m_selectRightClickedRow = enabled; }
@@ -95,6 +97,7 @@ class TableView : public QTableView
 
 public:
     explicit TableView(QWidget *parent = nullptr);
+    ~TableView() override;
 
     bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
     void setSelectRightClickedRow(bool enabled) { m_selectRightClickedRow = enabled; }
@@ -132,6 +135,7 @@ class TableWidget : public QTableWidget
 
 public:
     explicit TableWidget(QWidget *parent = nullptr);
+    ~TableWidget() override;
 
     bool isSelectRightClickedRow() const { return m_selectRightClickedRow; }
     void setSelectRightClickedRow(bool enabled) { m_selectRightClickedRow = enabled; }
@@ -168,6 +172,7 @@ class TreeView : public QTreeView
 
 public:
     explicit TreeView(QWidget *parent = nullptr);
+    ~TreeView() override;
 
     bool isBorderVisible() const;
     void setBorderVisible(bool visible);
@@ -194,6 +199,7 @@ class TreeWidget : public QTreeWidget
 
 public:
     explicit TreeWidget(QWidget *parent = nullptr);
+    ~TreeWidget() override;
 
     bool isBorderVisible() const;
     void setBorderVisible(bool visible);
