@@ -64,7 +64,7 @@ void TestFlyout::clampsToTheScreen_data()
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<QSize>("hint");
     QTest::addColumn<QPoint>("expected");
-    const QRect r(0, 0, 800, 600); // right() 799, bottom() 599
+    // Screen of these rows: QRect(0, 0, 800, 600), right() 799, bottom() 599.
     QTest::newRow("free: lifted by 4") << QPoint(100, 100) << QSize(200, 100) << QPoint(100, 96);
     QTest::newRow("near bottom") << QPoint(100, 580) << QSize(200, 100) << QPoint(100, 599 - 100 + 5);
     QTest::newRow("taller than screen") << QPoint(100, 300) << QSize(200, 900) << QPoint(100, 0);

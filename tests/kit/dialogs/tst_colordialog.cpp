@@ -207,7 +207,7 @@ void TestColorDialog::huePanelClampsToEdges()
     QFETCH(QPoint, picker);
     QFETCH(int, hue);
     QFETCH(int, saturation);
-    HuePanel panel(QColor(Qt::white));
+    HuePanel panel{QColor(Qt::white)};
     QSignalSpy spy(&panel, &HuePanel::colorChanged);
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(at), panel.mapToGlobal(QPointF(at)), Qt::NoButton,
