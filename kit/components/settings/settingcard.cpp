@@ -7,6 +7,8 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/slider.h"
 #include "kit/components/basic/switchbutton.h"
+#include "kit/components/buttons/buttonvariants.h"
+#include "kit/components/menu/roundmenu.h"
 #include "kit/components/dialogs/colordialog.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/kitpaint.h"
@@ -423,6 +425,32 @@ ColorSettingCard::ColorSettingCard(const QColor &color, SableIcon icon, const QS
 void ColorSettingCard::setColor(const QColor &color)
 {
     m_colorPicker->setColor(color);
+}
+
+// ---------------------------------------------------------------- HyperlinkCard
+
+HyperlinkCard::HyperlinkCard(const QString &url, const QString &text, SableIcon icon, const QString &title,
+                             const QString &content, QWidget *parent)
+    : SettingCard(icon, title, content, parent),
+      m_linkButton(new HyperlinkButton(url, text, this))
+{
+    m_widgetLayout->addWidget(m_linkButton, 0, Qt::AlignRight);
+    applyStyleClass(this, QStringLiteral("HyperlinkCard"));
+}
+
+QUrl HyperlinkCard::url() const
+{
+    return m_linkButton ? m_linkButton->url() : QUrl();
+}
+
+void HyperlinkCard::setUrl(const QUrl &url)
+{
+    m_linkButton->setUrl(url);
+}
+
+void HyperlinkCard::setUrl(const QString &url)
+{
+    m_linkButton->setUrl(QUrl(url));
 }
 
 // ---------------------------------------------------------------- SettingCardGroup

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QUrl>
 #include <QToolButton>
 #include <QVariant>
 
@@ -19,6 +20,7 @@ namespace SableQt {
 
 class ComboBox;
 class ExpandLayout;
+class HyperlinkButton;
 class OptionsConfigItem;
 class SwitchButton;
 
@@ -241,6 +243,27 @@ public Q_SLOTS:
 
 private:
     ColorPickerButton *m_colorPicker;
+};
+
+// A card with a hyperlink button; neither program builds it.
+class HyperlinkCard : public SettingCard
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl url READ url WRITE setUrl)
+
+public:
+    HyperlinkCard(const QString &url, const QString &text, SableIcon icon, const QString &title,
+                  const QString &content, QWidget *parent = nullptr);
+
+    QUrl url() const;
+    HyperlinkButton *linkButton() const { return m_linkButton; }
+
+public Q_SLOTS:
+    void setUrl(const QUrl &url);
+    void setUrl(const QString &url);
+
+private:
+    HyperlinkButton *m_linkButton;
 };
 
 // A heading over a stack of cards.

@@ -2,6 +2,8 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/switchbutton.h"
 #include "kit/components/buttons/button.h"
+#include "kit/components/buttons/buttonvariants.h"
+#include "kit/components/menu/roundmenu.h"
 #include "kit/components/dialogs/colordialog.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/layout/expandlayout.h"
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void comboBoxCardWithoutItem();
     void rangeCard();
     void colorPickerButton();
+    void hyperlinkCard();
     void colorPickerOpensAndLeavesNothing();
 };
 
@@ -284,6 +287,18 @@ void TestSettingCards::colorPickerButton()
     QVERIFY(button.toolTip().contains(QStringLiteral("背景")));
     button.setTitle(QString());
     QVERIFY(button.toolTip().isEmpty());
+}
+
+void TestSettingCards::hyperlinkCard()
+{
+    HyperlinkCard card(QStringLiteral("https://example.org/help"), QStringLiteral("帮助"), SableIcon::Help,
+                       QStringLiteral("t"), QString());
+    QCOMPARE(card.url(), QUrl(QStringLiteral("https://example.org/help")));
+    card.setUrl(QStringLiteral("https://example.org/a b"));
+    QCOMPARE(card.url(), QUrl(QStringLiteral("https://example.org/a b")));
+    card.setUrl(QUrl(QStringLiteral("file:///tmp")));
+    QCOMPARE(card.property("url").toUrl(), QUrl(QStringLiteral("file:///tmp")));
+    QCOMPARE(card.property("sqw").toString(), QStringLiteral("HyperlinkCard"));
 }
 
 // Each click builds a dialog; none may outlive its choice (checked under ASan/LSan too).
