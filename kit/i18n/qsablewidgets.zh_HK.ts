@@ -44,6 +44,26 @@
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Edit Color</source>
+        <translation>編輯顏色</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>紅色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>綠色</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>藍色</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>不透明度</translation>
+    </message>
 </context>
 <context>
     <name>SableQt::LabelContextMenu</name>
@@ -180,6 +200,94 @@
     <message>
         <source>Next Page</source>
         <translation>下一頁</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::TabItem</name>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::TabBar</name>
+    <message>
+        <source>New tab</source>
+        <translation>新增分頁</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::MoreActionsButton</name>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::ColorPickerButton</name>
+    <message>
+        <source>Choose %1</source>
+        <translation>選擇%1</translation>
+    </message>
+    <message>
+        <source>Choose color</source>
+        <translation>選擇顏色</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::ExpandSettingCard</name>
+    <message>
+        <source>Expand</source>
+        <translation>展開</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>收合</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::CustomColorSettingCard</name>
+    <message>
+        <source>Custom color</source>
+        <translation>自訂顏色</translation>
+    </message>
+    <message>
+        <source>Default color</source>
+        <translation>預設顏色</translation>
+    </message>
+    <message>
+        <source>Choose color</source>
+        <translation>選擇顏色</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::FolderItem</name>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+</context>
+<context>
+    <name>SableQt::FolderListSettingCard</name>
+    <message>
+        <source>Add folder</source>
+        <translation>新增資料夾</translation>
+    </message>
+    <message>
+        <source>Choose folder</source>
+        <translation>選擇資料夾</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the folder?</source>
+        <translation>確定要刪除該資料夾嗎？</translation>
+    </message>
+    <message>
+        <source>If you delete the </source>
+        <translation>如果刪除 </translation>
+    </message>
+    <message>
+        <source> folder and remove it from the list, the folder will no longer appear in the list, but will not be deleted.</source>
+        <translation> 資料夾並將其移出清單，該資料夾將不再出現在清單中，但不會被刪除。</translation>
     </message>
 </context>
 </TS>

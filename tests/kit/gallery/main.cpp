@@ -19,6 +19,7 @@
 #include "page_menus.h"
 #include "page_charts.h"
 #include "page_plot.h"
+#include "page_views.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -170,6 +171,8 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Option charts"), page), buildChartsSection(page)});
     layout->addWidgets({heading(QStringLiteral("Waveform, breadcrumb, flip view, pips pager"), page),
                         buildNavigationSection(page)});
+    // Item views, cards, setting cards, command bar, flyout views and tab bar.
+    layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -188,6 +191,9 @@ int main(int argc, char **argv)
     parser.addOption({"window", "show another window: frameless", "kind"});
     parser.addOption({"expand", "with --window frameless: open the navigation"});
     parser.addOption({"width", "with --window frameless: the window width", "pixels", "1100"});
+    // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
+    parser.addOption({"views", "show only the views, cards, settings and bars"});
+    parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
@@ -202,7 +208,9 @@ int main(int argc, char **argv)
             if (auto *nav = page->findChild<NavigationInterface *>())
                 nav->expand(false);
     } else {
-        page = buildGallery();
+        // Views, cards, settings and bars alone, or the whole gallery page.
+        const bool viewsOnly = parser.isSet("views") || parser.isSet("views-dialog");
+        page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog")) : buildGallery();
         page->setWindowTitle(QStringLiteral("SableQt gallery"));
         page->resize(1400, 880);
         page->show();
@@ -217,7 +225,6 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-
     const QString shot = parser.value("screenshot");
     if (!shot.isEmpty()) {
         QTimer::singleShot(500, page, [target, shot] {
