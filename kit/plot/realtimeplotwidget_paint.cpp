@@ -158,7 +158,14 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
                 gradient.setColorAt(1, withAlpha(color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
-                painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
+                if (decimated && s.xSorted) {
+                    // Without antialiasing only the column centres count: the same pixels from
+                    // one edge per column instead of the zigzag of the decimated path.
+                    columnFillOutline(s.path, P.left(), P.right(), P.bottom(), &m_fillOutline);
+                    painter.drawPolygon(m_fillOutline.constData(), int(m_fillOutline.size()), Qt::OddEvenFill);
+                } else {
+                    painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
+                }
             }
             // A decimated curve zigzags through every column: a pen wider than one pixel goes
             // through the outline stroker and costs about four times as much per frame, so it

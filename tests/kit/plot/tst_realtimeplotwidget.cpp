@@ -835,6 +835,42 @@ private Q_SLOTS:
         QCOMPARE(plot.seriesData()[0].cachedFirst, 0);
     }
 
+    void fillTintsBelowTheCurveOnly_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("decimated, drawn by columns") << 4000 << 34;
+        QTest::newRow("sample by sample") << 1000 << 48;
+    }
+
+    void fillTintsBelowTheCurveOnly()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, alpha);
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight); // plot area (58, 18) 500 x 260
+        plot.setLegendVisible(false);
+        plot.setGridVisible(false);
+        plot.setYRange(0, 10);
+        plot.setSeriesColor(0, QColor(220, 0, 0));
+        QList<qreal> values;
+        for (int i = 0; i < samples; ++i)
+            values.append(5.0 + 0.02 * std::sin(i * 0.7)); // about y = 5, the middle row 148
+        plot.setSamples(values);
+        const QImage image = plot.grab().toImage();
+        QCOMPARE(plot.seriesData()[0].cachedDecimated, samples > 1600);
+        const QColor background(248, 250, 252);
+        for (int x : {70, 200, 333, 540}) {
+            QVERIFY2(close(image.pixelColor(x, 100), background), qPrintable(describe(image.pixelColor(x, 100))));
+            // The gradient runs from `alpha` at the top of the plot area to 0 at its bottom.
+            const double a = alpha * (1 - (180.5 - 18) / 260) / 255;
+            const QColor expected(int(std::lround(220 * a + 248 * (1 - a))), int(std::lround(250 * (1 - a))),
+                                  int(std::lround(252 * (1 - a))));
+            QVERIFY2(close(image.pixelColor(x, 180), expected),
+                     qPrintable(describe(image.pixelColor(x, 180)) + QStringLiteral(" for ") + describe(expected)));
+        }
+    }
+
     void emptyPlotShowsADashedMiddleLine()
     {
         RealtimePlotWidget plot;
