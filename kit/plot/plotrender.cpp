@@ -100,14 +100,21 @@ void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRe
 {
     const int columns = std::max(1, width);
     const int n = last - first;
-    s.path.reserve(std::min(n, 4 * columns + 2));
-    // The same arithmetic as dataToPixel, so that a sample lands in the same column.
+    // Written through a pointer into room for the most points there can be, trimmed at the end.
+    s.path.resize(std::min(n, 4 * columns + 2));
+    QPointF *out = s.path.data();
+    QPointF *const outEnd = out + s.path.size();
+    // The same arithmetic as dataToPixel, so that a sample lands in the same column and pixel.
     const double left = p.left();
     const double right = p.right();
     const double plotWidth = p.width();
     const double xMin = r.xMin;
     const double xSpan = std::max(r.xMax - r.xMin, 1e-6);
     auto pixelX = [=](double x) { return left + plotWidth * (x - xMin) / xSpan; };
+    const double bottom = p.bottom();
+    const double plotHeight = p.height();
+    const double yMin = r.yMin;
+    const double ySpan = std::max(r.yMax - r.yMin, 1e-6);
     // Only called for px >= left, where truncation is floor (and needs no library call).
     auto columnOf = [=](double px) { return std::min(int(px - left), columns - 1); };
     // Below the returned x a sample surely maps before column `next` (or inside the plot when
@@ -127,7 +134,8 @@ void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRe
         if (index < first || index >= last || index <= lastEmitted)
             return;
         lastEmitted = index;
-        s.path.append(dataToPixel(p, r, d));
+        if (out < outEnd)
+            *out++ = QPointF(left + plotWidth * (d.x() - xMin) / xSpan, bottom - plotHeight * (d.y() - yMin) / ySpan);
     };
     Column c;
     int current = -1;
@@ -224,6 +232,7 @@ void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRe
     }
     flush();
     put(last - 1, sampleAt(s, capacity, last - 1));
+    s.path.resize(out - s.path.data());
 }
 
 // Largest-triangle selection for x that goes back and forth: m points chosen bucket by bucket.
