@@ -226,8 +226,25 @@ void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRe
             runEnd = std::min(runEnd, (k / plotstore::BlockSize + 1) * plotstore::BlockSize);
         for (const int stop = runEnd; k < stop; ++k, ++run) {
             // Inside the current column unless x reaches the next one's threshold.
-            if (run->x() >= threshold ? place(*run) : current >= 0)
-                take(k, *run);
+            if (run->x() >= threshold) {
+                if (place(*run))
+                    take(k, *run);
+            } else if (current >= 0) {
+                // k is past every index the column holds: it is its new last sample.
+                c.last = k;
+                c.lastSample = *run;
+                const double y = run->y();
+                if (y < c.minY) {
+                    c.minY = y;
+                    c.minIndex = k;
+                    c.minSample = *run;
+                }
+                if (y > c.maxY) {
+                    c.maxY = y;
+                    c.maxIndex = k;
+                    c.maxSample = *run;
+                }
+            }
         }
     }
     flush();
