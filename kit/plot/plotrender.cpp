@@ -341,24 +341,30 @@ void buildSeriesPath(PlotSeries &s, int capacity, int first, int last, const QRe
 }
 
 void columnFillOutline(const QList<QPointF> &path, double left, double right, double bottom,
-                       QList<QPointF> *outline)
+                       QList<QPointF> *outline, double shift)
 {
     outline->clear();
     if (path.size() < 2)
         return;
     const QPointF &head = path.first();
     const QPointF &tail = path.last();
-    // Column centres strictly between the ends and within [left, right].
+    // Device column centres strictly between the ends and within [left, right], a column of
+    // margin on either side.
     const double from = std::max(head.x(), left - 1);
     const double to = std::min(tail.x(), right + 1);
-    outline->reserve(std::max(0, int(to - from)) + 6);
+    const double kFirst = std::ceil(from + shift - 0.5);
+    const double kEnd = to + shift - 0.5;
+    outline->reserve(int(std::clamp(kEnd - kFirst, 0.0, 1e6)) + 6);
     outline->append(QPointF(head.x(), bottom));
     outline->append(head);
     int j = 0;
     const qsizetype lastIndex = path.size() - 1;
-    for (double cx = std::floor(from + 0.5) + 0.5; cx < to; cx += 1) {
+    for (double k = kFirst; k < kEnd; k += 1) {
+        const double cx = k + 0.5 - shift;
         if (cx <= head.x())
             continue;
+        if (cx >= tail.x())
+            break;
         // The segment that reaches the centre first.
         while (j + 1 < lastIndex && path[j + 1].x() < cx)
             ++j;

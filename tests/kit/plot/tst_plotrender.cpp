@@ -95,11 +95,12 @@ QList<QPointF> columnReductionByTheBook(const PlotSeries &s, int capacity, int f
 
 // A decimated curve as the plot draws it: gradient fill without antialiasing, then the
 // one-pixel line of the path on top.
-QImage drawnCurve(const QList<QPointF> &fill, const QList<QPointF> &path, const QRectF &plot)
+QImage drawnCurve(const QList<QPointF> &fill, const QList<QPointF> &path, const QRectF &plot, double shift = 0)
 {
-    QImage image(int(plot.right()) + 20, int(plot.bottom()) + 20, QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(plot.right() + 20 + shift), int(plot.bottom()) + 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(248, 250, 252));
     QPainter painter(&image);
+    painter.translate(shift, 0);
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     QLinearGradient gradient(plot.topLeft(), plot.bottomLeft());
     gradient.setColorAt(0, QColor(22, 163, 74, 34));
@@ -355,17 +356,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("noise");
         QTest::addColumn<double>("outside");
+        QTest::addColumn<double>("shift");
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("smooth") << 0.5 << 0.0 << 41u;
-        QTest::newRow("noisy") << 60.0 << 0.0 << 42u;
-        QTest::newRow("spiky") << 400.0 << 0.0 << 43u;
-        QTest::newRow("ends far outside") << 20.0 << 1e7 << 44u;
+        QTest::newRow("smooth") << 0.5 << 0.0 << 0.0 << 41u;
+        QTest::newRow("noisy") << 60.0 << 0.0 << 0.0 << 42u;
+        QTest::newRow("spiky") << 400.0 << 0.0 << 0.0 << 43u;
+        QTest::newRow("ends far outside") << 20.0 << 1e7 << 0.0 << 44u;
+        QTest::newRow("widget offset in the window") << 60.0 << 0.0 << 37.0 << 45u;
+        QTest::newRow("half a pixel off the grid") << 60.0 << 0.0 << 0.5 << 48u;
     }
 
     void columnFillCoversTheDrawnPixels()
     {
         QFETCH(double, noise);
         QFETCH(double, outside);
+        QFETCH(double, shift);
         QFETCH(quint32, seed);
         QRandomGenerator rng(seed);
         const QRectF plot(58, 18, 500, 260);
@@ -379,12 +384,12 @@ private Q_SLOTS:
         fill.append(QPointF(path.last().x(), plot.bottom()));
 
         QList<QPointF> outline;
-        columnFillOutline(path, plot.left(), plot.right(), plot.bottom(), &outline);
+        columnFillOutline(path, plot.left(), plot.right(), plot.bottom(), &outline, shift);
         QVERIFY(outline.size() <= plot.width() + 8); // one point per column
         QCOMPARE(outline.first(), QPointF(path.first().x(), plot.bottom()));
         QCOMPARE(outline.last(), QPointF(path.last().x(), plot.bottom()));
-        const QImage expected = drawnCurve(fill, path, plot);
-        const QImage drawn = drawnCurve(outline, path, plot);
+        const QImage expected = drawnCurve(fill, path, plot, shift);
+        const QImage drawn = drawnCurve(outline, path, plot, shift);
         int differing = 0;
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x)
@@ -392,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(differing, 0);
         // And the fill is there: tinted near the bottom, plain above the curve (where it stays
         // below the top).
-        const int column = int(plot.center().x());
+        const int column = int(plot.center().x() + shift);
         QVERIFY(drawn.pixelColor(column, int(plot.bottom()) - 40) != QColor(248, 250, 252));
         if (noise < 100)
             QCOMPARE(drawn.pixelColor(column, int(plot.top()) + 3), QColor(248, 250, 252));
