@@ -85,36 +85,114 @@ struct Column
     int maxIndex = -1;
     double minY = std::numeric_limits<double>::max();
     double maxY = -std::numeric_limits<double>::max();
+    // The samples themselves, so that emitting them needs no second look-up.
+    QPointF firstSample;
+    QPointF lastSample;
+    QPointF minSample;
+    QPointF maxSample;
 };
 
-// Keeps each pixel column's first, lowest, highest and last sample, in index order.
+// Keeps each pixel column's first, lowest, highest and last sample, in index order. x is sorted,
+// so the columns come one after the other: a column is finished as soon as the next one starts,
+// and the samples are read straight from the storage runs without an index mapping.
 void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRectF &p, const PlotRanges &r,
                      int width)
 {
     const int columns = std::max(1, width);
     const int n = last - first;
-    std::vector<Column> cols(static_cast<size_t>(columns));
-    s.path.reserve(std::min(n, 4 * columns + 2));
-    auto columnOf = [&](double px) {
-        return std::clamp(int(std::floor(px - p.left())), 0, columns - 1);
+    // Written through a pointer into room for the most points there can be, trimmed at the end.
+    s.path.resize(std::min(n, 4 * columns + 2));
+    QPointF *out = s.path.data();
+    QPointF *const outEnd = out + s.path.size();
+    // The same arithmetic as dataToPixel, so that a sample lands in the same column and pixel.
+    const double left = p.left();
+    const double right = p.right();
+    const double plotWidth = p.width();
+    const double xMin = r.xMin;
+    const double xSpan = std::max(r.xMax - r.xMin, 1e-6);
+    auto pixelX = [=](double x) { return left + plotWidth * (x - xMin) / xSpan; };
+    const double bottom = p.bottom();
+    const double plotHeight = p.height();
+    const double yMin = r.yMin;
+    const double ySpan = std::max(r.yMax - r.yMin, 1e-6);
+    // Only called for px >= left, where truncation is floor (and needs no library call).
+    auto columnOf = [=](double px) { return std::min(int(px - left), columns - 1); };
+    // Below the returned x a sample surely maps before column `next` (or inside the plot when
+    // `next` is past the last column); at and above it the exact mapping decides. The margin is
+    // far wider than the rounding of the mapping.
+    const double margin = 1e-9 * (std::abs(xMin) + xSpan);
+    const bool scaled = plotWidth > 0;
+    auto thresholdFor = [=](int next) {
+        if (!scaled)
+            return -std::numeric_limits<double>::infinity();
+        const double edge = next >= columns ? right - left : double(next);
+        return xMin + edge * xSpan / plotWidth - margin;
     };
-    auto add = [&](int k) {
-        const QPointF d = sampleAt(s, capacity, k);
-        const double px = dataToPixel(p, r, d).x();
-        if (px < p.left() || px > p.right())
+
+    int lastEmitted = first - 1;
+    auto put = [&](int index, const QPointF &d) {
+        if (index < first || index >= last || index <= lastEmitted)
             return;
-        Column &c = cols[size_t(columnOf(px))];
-        c.first = c.first < 0 ? k : std::min(c.first, k);
-        c.last = std::max(c.last, k);
+        lastEmitted = index;
+        if (out < outEnd)
+            *out++ = QPointF(left + plotWidth * (d.x() - xMin) / xSpan, bottom - plotHeight * (d.y() - yMin) / ySpan);
+    };
+    Column c;
+    int current = -1;
+    double threshold = thresholdFor(0);
+    auto flush = [&] {
+        if (current < 0)
+            return;
+        put(c.first, c.firstSample);
+        if (c.minIndex < c.maxIndex) {
+            put(c.minIndex, c.minSample);
+            put(c.maxIndex, c.maxSample);
+        } else {
+            put(c.maxIndex, c.maxSample);
+            put(c.minIndex, c.minSample);
+        }
+        put(c.last, c.lastSample);
+    };
+    auto take = [&](int k, const QPointF &d) {
+        if (c.first < 0 || k < c.first) {
+            c.first = k;
+            c.firstSample = d;
+        }
+        if (k > c.last) {
+            c.last = k;
+            c.lastSample = d;
+        }
         if (d.y() < c.minY) {
             c.minY = d.y();
             c.minIndex = k;
+            c.minSample = d;
         }
         if (d.y() > c.maxY) {
             c.maxY = d.y();
             c.maxIndex = k;
+            c.maxSample = d;
         }
     };
+    // The exact mapping: false for a sample outside the plot.
+    auto place = [&](const QPointF &d) {
+        const double px = pixelX(d.x());
+        if (px < left || px > right)
+            return false;
+        const int column = columnOf(px);
+        if (column != current) {
+            flush();
+            current = column;
+            c = Column();
+            threshold = thresholdFor(column + 1);
+        }
+        return true;
+    };
+    auto add = [&](int k, const QPointF &d) {
+        if (place(d))
+            take(k, d);
+    };
+
+    put(first, sampleAt(s, capacity, first));
     // Storage slots equal logical indices: a block that falls in one column counts as four samples.
     const bool blocksUsable = (capacity <= 0 || s.head == 0) && n > 32 * columns;
     int k = first;
@@ -123,40 +201,55 @@ void reduceByColumns(PlotSeries &s, int capacity, int first, int last, const QRe
             && k / plotstore::BlockSize < s.blockMin.size()) {
             const int b = k / plotstore::BlockSize;
             const int end = k + plotstore::BlockSize - 1;
-            const double pxFirst = dataToPixel(p, r, sampleAt(s, capacity, k)).x();
-            const double pxLast = dataToPixel(p, r, sampleAt(s, capacity, end)).x();
-            if (pxFirst >= p.left() && pxFirst <= p.right() && pxLast >= p.left() && pxLast <= p.right()
+            const double pxFirst = pixelX(sampleAt(s, capacity, k).x());
+            const double pxLast = pixelX(sampleAt(s, capacity, end).x());
+            if (pxFirst >= left && pxFirst <= right && pxLast >= left && pxLast <= right
                 && columnOf(pxFirst) == columnOf(pxLast)) {
-                add(k);
+                add(k, sampleAt(s, capacity, k));
                 if (s.blockMinIndex[b] >= k && s.blockMinIndex[b] <= end)
-                    add(s.blockMinIndex[b]);
+                    add(s.blockMinIndex[b], sampleAt(s, capacity, s.blockMinIndex[b]));
                 if (s.blockMaxIndex[b] >= k && s.blockMaxIndex[b] <= end)
-                    add(s.blockMaxIndex[b]);
-                add(end);
+                    add(s.blockMaxIndex[b], sampleAt(s, capacity, s.blockMaxIndex[b]));
+                add(end, sampleAt(s, capacity, end));
                 k += plotstore::BlockSize;
                 continue;
             }
         }
-        add(k);
-        ++k;
+        // One contiguous run of storage up to the next block start (or the run's end).
+        const QPointF *run = &sampleAt(s, capacity, k);
+        int runEnd = last;
+        if (capacity > 0)
+            runEnd = std::min(runEnd, k + (capacity - (s.head + k) % capacity));
+        else
+            runEnd = std::min(runEnd, (k / plotstore::ChunkSize + 1) * plotstore::ChunkSize);
+        if (blocksUsable)
+            runEnd = std::min(runEnd, (k / plotstore::BlockSize + 1) * plotstore::BlockSize);
+        for (const int stop = runEnd; k < stop; ++k, ++run) {
+            // Inside the current column unless x reaches the next one's threshold.
+            if (run->x() >= threshold) {
+                if (place(*run))
+                    take(k, *run);
+            } else if (current >= 0) {
+                // k is past every index the column holds: it is its new last sample.
+                c.last = k;
+                c.lastSample = *run;
+                const double y = run->y();
+                if (y < c.minY) {
+                    c.minY = y;
+                    c.minIndex = k;
+                    c.minSample = *run;
+                }
+                if (y > c.maxY) {
+                    c.maxY = y;
+                    c.maxIndex = k;
+                    c.maxSample = *run;
+                }
+            }
+        }
     }
-    int lastEmitted = first - 1;
-    auto put = [&](int index) {
-        if (index < first || index >= last || index <= lastEmitted)
-            return;
-        lastEmitted = index;
-        s.path.append(dataToPixel(p, r, sampleAt(s, capacity, index)));
-    };
-    put(first);
-    for (const Column &c : cols) {
-        if (c.first < 0)
-            continue;
-        put(c.first);
-        put(std::min(c.minIndex, c.maxIndex));
-        put(std::max(c.minIndex, c.maxIndex));
-        put(c.last);
-    }
-    put(last - 1);
+    flush();
+    put(last - 1, sampleAt(s, capacity, last - 1));
+    s.path.resize(out - s.path.data());
 }
 
 // Largest-triangle selection for x that goes back and forth: m points chosen bucket by bucket.
@@ -245,6 +338,43 @@ void buildSeriesPath(PlotSeries &s, int capacity, int first, int last, const QRe
     s.cachedLast = last;
     s.cachedWidth = width;
     s.cachedDecimated = decimate;
+}
+
+void columnFillOutline(const QList<QPointF> &path, double left, double right, double bottom,
+                       QList<QPointF> *outline, double shift)
+{
+    outline->clear();
+    if (path.size() < 2)
+        return;
+    const QPointF &head = path.first();
+    const QPointF &tail = path.last();
+    // Device column centres strictly between the ends and within [left, right], a column of
+    // margin on either side.
+    const double from = std::max(head.x(), left - 1);
+    const double to = std::min(tail.x(), right + 1);
+    const double kFirst = std::ceil(from + shift - 0.5);
+    const double kEnd = to + shift - 0.5;
+    outline->reserve(int(std::clamp(kEnd - kFirst, 0.0, 1e6)) + 6);
+    outline->append(QPointF(head.x(), bottom));
+    outline->append(head);
+    int j = 0;
+    const qsizetype lastIndex = path.size() - 1;
+    for (double k = kFirst; k < kEnd; k += 1) {
+        const double cx = k + 0.5 - shift;
+        if (cx <= head.x())
+            continue;
+        if (cx >= tail.x())
+            break;
+        // The segment that reaches the centre first.
+        while (j + 1 < lastIndex && path[j + 1].x() < cx)
+            ++j;
+        const QPointF &a = path[j];
+        const QPointF &b = path[j + 1];
+        const double t = b.x() > a.x() ? (cx - a.x()) / (b.x() - a.x()) : 1.0;
+        outline->append(QPointF(cx, a.y() + t * (b.y() - a.y())));
+    }
+    outline->append(tail);
+    outline->append(QPointF(tail.x(), bottom));
 }
 
 } // namespace SableQt

@@ -33,4 +33,12 @@ QString formatAxisNumber(double value, double step);
 void buildSeriesPath(PlotSeries &s, int capacity, int first, int last, const QRectF &plot, const PlotRanges &r,
                      int width, bool decimate);
 
+// The fill under a path whose x never goes back, as drawn without antialiasing by a painter
+// that only shifts x by `shift` on the device: the path's height at every device pixel column
+// centre in [left, right] between its ends, closed down to `bottom`. Inside [left, right] it
+// covers the same pixels as the full path closed to `bottom` (only the centres decide), but
+// with one edge per column instead of a zigzag, which the rasterizer handles far faster.
+void columnFillOutline(const QList<QPointF> &path, double left, double right, double bottom,
+                       QList<QPointF> *outline, double shift = 0.0);
+
 } // namespace SableQt

@@ -157,6 +157,7 @@ private:
 
     QList<PlotSeries> m_series;
     QList<QRectF> m_legendRects;
+    QList<QPointF> m_fillOutline; // reused by every paint
     QTimer *m_repaintTimer = nullptr;
     int m_capacity = 120000;
     int m_refreshRate = 60;

@@ -158,7 +158,16 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
                 gradient.setColorAt(1, withAlpha(color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
-                painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
+                const QTransform device = painter.deviceTransform();
+                if (decimated && s.xSorted && device.type() <= QTransform::TxTranslate) {
+                    // Without antialiasing only the device column centres count: the same
+                    // pixels from one edge per column instead of the zigzag of the decimated path.
+                    // (A scaling painter, as on a high-density screen, takes the full polygon.)
+                    columnFillOutline(s.path, P.left(), P.right(), P.bottom(), &m_fillOutline, device.dx());
+                    painter.drawPolygon(m_fillOutline.constData(), int(m_fillOutline.size()), Qt::OddEvenFill);
+                } else {
+                    painter.drawPolygon(s.fillPath.constData(), int(s.fillPath.size()), Qt::OddEvenFill);
+                }
             }
             // A decimated curve zigzags through every column: a pen wider than one pixel goes
             // through the outline stroker and costs about four times as much per frame, so it

@@ -4,14 +4,121 @@
 #include "kit/plot/plotrender.h"
 #include "kit/plot/plotseries.h"
 
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <vector>
 
 using namespace SableQt;
 using namespace SableQt::plotstore;
+
+namespace {
+
+// The column reduction read literally: every window sample goes through sampleAt and
+// dataToPixel into its column, whole blocks as four samples, and the columns are emitted in order.
+QList<QPointF> columnReductionByTheBook(const PlotSeries &s, int capacity, int first, int last, const QRectF &p,
+                                        const PlotRanges &r, int width)
+{
+    struct Column
+    {
+        int first = -1, last = -1, minIndex = -1, maxIndex = -1;
+        double minY = std::numeric_limits<double>::max(), maxY = -std::numeric_limits<double>::max();
+    };
+    const int columns = std::max(1, width);
+    std::vector<Column> cols(static_cast<size_t>(columns));
+    auto columnOf = [&](double px) { return std::clamp(int(std::floor(px - p.left())), 0, columns - 1); };
+    auto add = [&](int k) {
+        const QPointF d = sampleAt(s, capacity, k);
+        const double px = dataToPixel(p, r, d).x();
+        if (px < p.left() || px > p.right())
+            return;
+        Column &c = cols[size_t(columnOf(px))];
+        c.first = c.first < 0 ? k : std::min(c.first, k);
+        c.last = std::max(c.last, k);
+        if (d.y() < c.minY) {
+            c.minY = d.y();
+            c.minIndex = k;
+        }
+        if (d.y() > c.maxY) {
+            c.maxY = d.y();
+            c.maxIndex = k;
+        }
+    };
+    const bool blocks = (capacity <= 0 || s.head == 0) && last - first > 32 * columns;
+    for (int k = first; k < last;) {
+        const int b = k / BlockSize;
+        const int end = k + BlockSize - 1;
+        if (blocks && k % BlockSize == 0 && k + BlockSize <= last && b < s.blockMin.size()) {
+            const double x0 = dataToPixel(p, r, sampleAt(s, capacity, k)).x();
+            const double x1 = dataToPixel(p, r, sampleAt(s, capacity, end)).x();
+            if (x0 >= p.left() && x0 <= p.right() && x1 >= p.left() && x1 <= p.right()
+                && columnOf(x0) == columnOf(x1)) {
+                add(k);
+                if (s.blockMinIndex[b] >= k && s.blockMinIndex[b] <= end)
+                    add(s.blockMinIndex[b]);
+                if (s.blockMaxIndex[b] >= k && s.blockMaxIndex[b] <= end)
+                    add(s.blockMaxIndex[b]);
+                add(end);
+                k += BlockSize;
+                continue;
+            }
+        }
+        add(k++);
+    }
+    QList<QPointF> path;
+    int emitted = first - 1;
+    auto put = [&](int k) {
+        if (k >= first && k < last && k > emitted) {
+            emitted = k;
+            path.append(dataToPixel(p, r, sampleAt(s, capacity, k)));
+        }
+    };
+    put(first);
+    for (const Column &c : cols) {
+        if (c.first < 0)
+            continue;
+        put(c.first);
+        put(std::min(c.minIndex, c.maxIndex));
+        put(std::max(c.minIndex, c.maxIndex));
+        put(c.last);
+    }
+    put(last - 1);
+    return path;
+}
+
+// A decimated curve as the plot draws it: gradient fill without antialiasing, then the
+// one-pixel line of the path on top.
+QImage drawnCurve(const QList<QPointF> &fill, const QList<QPointF> &path, const QRectF &plot, double shift = 0)
+{
+    QImage image(int(plot.right() + 20 + shift), int(plot.bottom()) + 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(248, 250, 252));
+    QPainter painter(&image);
+    painter.translate(shift, 0);
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    QLinearGradient gradient(plot.topLeft(), plot.bottomLeft());
+    gradient.setColorAt(0, QColor(22, 163, 74, 34));
+    gradient.setColorAt(1, QColor(22, 163, 74, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPolygon(fill.constData(), int(fill.size()), Qt::OddEvenFill);
+    QPen pen(QColor(22, 163, 74), 1.0);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(path.constData(), int(path.size()));
+    return image;
+}
+
+} // namespace
 
 class TestPlotRender : public QObject
 {
@@ -196,6 +303,119 @@ private Q_SLOTS:
             QVERIFY2(std::abs(drawn[c].first - f[1].toDouble()) < 1e-9, qPrintable(line));
             QVERIFY2(std::abs(drawn[c].second - f[2].toDouble()) < 1e-9, qPrintable(line));
         }
+    }
+
+    void decimationReadsLikeTheColumnByColumnRule_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("chunks, whole blocks") << 0 << 90000 << 97 << 58.0 << 1.0 << 31u;
+        QTest::newRow("ring from slot 0, whole blocks") << 100000 << 80000 << 120 << 40.5 << 0.5 << 32u;
+        QTest::newRow("ring across its seam") << 30000 << 75000 << 700 << 58.0 << 1.0 << 33u;
+        QTest::newRow("chunk boundaries, few per column") << 0 << 9000 << 1084 << 58.0 << 0.01 << 34u;
+        QTest::newRow("fractional plot edge, x far from 0") << 12000 << 40000 << 333 << 57.25 << 1e-3 << 35u;
+    }
+
+    void decimationReadsLikeTheColumnByColumnRule()
+    {
+        QFETCH(int, capacity);
+        QFETCH(int, samples);
+        QFETCH(int, width);
+        QFETCH(double, left);
+        QFETCH(double, step);
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        PlotSeries s = newSeries(QStringLiteral("s"), QColor(), capacity);
+        double x = 1e6;
+        for (int i = 0; i < samples; ++i) {
+            x += rng.bounded(5) == 0 ? 0.0 : step * rng.bounded(2.0); // sorted, with repeats
+            const double y = std::sin(i * 0.002) * 10 + rng.bounded(3.0) + (rng.bounded(300) == 0 ? 50 : 0);
+            QVERIFY(appendToSeries(s, capacity, x, y, false));
+        }
+        const QRectF plot(left, 18.0, double(width), 300.0);
+        // Windows starting before, at and inside the data, so that samples fall on both sides.
+        const double oldest = sampleAt(s, capacity, 0).x();
+        const double newest = sampleAt(s, capacity, s.count - 1).x();
+        for (const double from : {oldest - 5 * step, oldest, oldest + (newest - oldest) * 0.37}) {
+            const double to = newest - (newest - oldest) * 0.05;
+            const PlotRanges r{from, to, -10, 70};
+            int first = 0;
+            int last = 0;
+            visibleIndexRange(s, capacity, from, to, &first, &last, true);
+            QVERIFY(last - first > 2 * width);
+            buildSeriesPath(s, capacity, first, last, plot, r, width, true);
+            QCOMPARE(s.path, columnReductionByTheBook(s, capacity, first, last, plot, r, width));
+        }
+    }
+
+    void columnFillCoversTheDrawnPixels_data()
+    {
+        QTest::addColumn<double>("noise");
+        QTest::addColumn<double>("outside");
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("smooth") << 0.5 << 0.0 << 0.0 << 41u;
+        QTest::newRow("noisy") << 60.0 << 0.0 << 0.0 << 42u;
+        QTest::newRow("spiky") << 400.0 << 0.0 << 0.0 << 43u;
+        QTest::newRow("ends far outside") << 20.0 << 1e7 << 0.0 << 44u;
+        QTest::newRow("widget offset in the window") << 60.0 << 0.0 << 37.0 << 45u;
+        QTest::newRow("half a pixel off the grid") << 60.0 << 0.0 << 0.5 << 48u;
+    }
+
+    void columnFillCoversTheDrawnPixels()
+    {
+        QFETCH(double, noise);
+        QFETCH(double, outside);
+        QFETCH(double, shift);
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        const QRectF plot(58, 18, 500, 260);
+        // A decimated path: a few points per column, x never going back, y anywhere.
+        QList<QPointF> path{QPointF(plot.left() - 0.4 - outside, plot.center().y())};
+        for (double x = plot.left() + rng.bounded(0.5); x < plot.right(); x += rng.bounded(0.4))
+            path.append(QPointF(x, plot.center().y() + 80 * std::sin(x * 0.02) + noise * (rng.bounded(1.0) - 0.5)));
+        path.append(QPointF(plot.right() + 0.3 + outside, plot.top() + 30));
+        QList<QPointF> fill{QPointF(path.first().x(), plot.bottom())};
+        fill.append(path);
+        fill.append(QPointF(path.last().x(), plot.bottom()));
+
+        QList<QPointF> outline;
+        columnFillOutline(path, plot.left(), plot.right(), plot.bottom(), &outline, shift);
+        QVERIFY(outline.size() <= plot.width() + 8); // one point per column
+        QCOMPARE(outline.first(), QPointF(path.first().x(), plot.bottom()));
+        QCOMPARE(outline.last(), QPointF(path.last().x(), plot.bottom()));
+        const QImage expected = drawnCurve(fill, path, plot, shift);
+        const QImage drawn = drawnCurve(outline, path, plot, shift);
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differing += expected.pixel(x, y) != drawn.pixel(x, y);
+        QCOMPARE(differing, 0);
+        // And the fill is there: tinted near the bottom, plain above the curve (where it stays
+        // below the top).
+        const int column = int(plot.center().x() + shift);
+        QVERIFY(drawn.pixelColor(column, int(plot.bottom()) - 40) != QColor(248, 250, 252));
+        if (noise < 100)
+            QCOMPARE(drawn.pixelColor(column, int(plot.top()) + 3), QColor(248, 250, 252));
+    }
+
+    void columnFillOfShortPaths()
+    {
+        QList<QPointF> outline{QPointF(1, 1)};
+        columnFillOutline({QPointF(3, 4)}, 0, 100, 50, &outline);
+        QVERIFY(outline.isEmpty());
+        // Both ends inside one column: no centre between them.
+        columnFillOutline({QPointF(10.6, 4), QPointF(10.9, 8)}, 0, 100, 50, &outline);
+        QCOMPARE(outline, (QList<QPointF>{QPointF(10.6, 50), QPointF(10.6, 4), QPointF(10.9, 8), QPointF(10.9, 50)}));
+        // A vertical step exactly on a centre takes the height reached first.
+        columnFillOutline({QPointF(9.5, 0), QPointF(10.5, 10), QPointF(10.5, 20), QPointF(11.5, 30)}, 0, 100, 50,
+                          &outline);
+        QCOMPARE(outline, (QList<QPointF>{QPointF(9.5, 50), QPointF(9.5, 0), QPointF(10.5, 10), QPointF(11.5, 30),
+                                          QPointF(11.5, 50)}));
     }
 
     void unsortedSeriesKeepsTheLargestTriangles()

@@ -835,6 +835,49 @@ private Q_SLOTS:
         QCOMPARE(plot.seriesData()[0].cachedFirst, 0);
     }
 
+    void fillTintsBelowTheCurveOnly_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<int>("ratio");
+        QTest::newRow("decimated, drawn by columns") << 4000 << 34 << 1;
+        QTest::newRow("decimated on a double-density image") << 4000 << 34 << 2;
+        QTest::newRow("sample by sample") << 1000 << 48 << 1;
+    }
+
+    void fillTintsBelowTheCurveOnly()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, alpha);
+        QFETCH(int, ratio);
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight); // plot area (58, 18) 500 x 260
+        plot.setLegendVisible(false);
+        plot.setGridVisible(false);
+        plot.setYRange(0, 10);
+        plot.setSeriesColor(0, QColor(220, 0, 0));
+        QList<qreal> values;
+        for (int i = 0; i < samples; ++i)
+            values.append(5.0 + 0.02 * std::sin(i * 0.7)); // about y = 5, the middle row 148
+        plot.setSamples(values);
+        QImage image(plot.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        plot.render(&image);
+        QCOMPARE(plot.seriesData()[0].cachedDecimated, samples > 1600);
+        const QColor background(248, 250, 252);
+        for (int x : {70, 200, 333, 540}) {
+            QVERIFY2(close(image.pixelColor(x * ratio, 100 * ratio), background),
+                     qPrintable(describe(image.pixelColor(x * ratio, 100 * ratio))));
+            // The gradient runs from `alpha` at the top of the plot area to 0 at its bottom.
+            const double a = alpha * (1 - (180.5 - 18) / 260) / 255;
+            const QColor expected(int(std::lround(220 * a + 248 * (1 - a))), int(std::lround(250 * (1 - a))),
+                                  int(std::lround(252 * (1 - a))));
+            const QColor seen = image.pixelColor(x * ratio, 180 * ratio);
+            QVERIFY2(close(seen, expected), qPrintable(describe(seen) + QStringLiteral(" for ") + describe(expected)));
+        }
+    }
+
     void emptyPlotShowsADashedMiddleLine()
     {
         RealtimePlotWidget plot;
