@@ -216,6 +216,16 @@ void PillToolButton::paintEvent(QPaintEvent *event)
 
 // ---------------------------------------------------------------- drop-down buttons
 
+RoundMenu *DropDownState::menu() const
+{
+    return m_menu;
+}
+
+void DropDownState::setMenu(RoundMenu *menu)
+{
+    m_menu = menu;
+}
+
 DropDownState::DropDownState(QObject *button)
     : m_arrowAnimation(new QPropertyAnimation(button, "arrowOffset", button))
 {

@@ -87,8 +87,9 @@ class DropDownState
 public:
     explicit DropDownState(QObject *button);
 
-    RoundMenu *menu() const { return m_menu; }
-    void setMenu(RoundMenu *menu) { m_menu = menu; }
+    // Out of line: QPointer needs the complete menu type.
+    RoundMenu *menu() const;
+    void setMenu(RoundMenu *menu);
     int arrowOffset() const { return m_arrowOffset; }
     // Stores the offset; true when it changed.
     bool setArrowOffset(int offset);

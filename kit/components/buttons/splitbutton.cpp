@@ -152,6 +152,11 @@ PrimarySplitDropButton::PrimarySplitDropButton(QWidget *parent)
 
 // ---------------------------------------------------------------- SplitWidgetBase
 
+RoundMenu *SplitWidgetBase::flyout() const
+{
+    return m_flyout;
+}
+
 SplitWidgetBase::SplitWidgetBase(QWidget *parent)
     : QWidget(parent)
 {

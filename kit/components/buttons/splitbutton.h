@@ -73,7 +73,7 @@ public:
 
     QWidget *widget() const { return m_widget; }
     QToolButton *dropButton() const { return m_dropButton; }
-    RoundMenu *flyout() const { return m_flyout; }
+    RoundMenu *flyout() const; // out of line: QPointer needs the complete menu type
 
 Q_SIGNALS:
     void dropDownClicked();
