@@ -104,9 +104,10 @@ QAbstractButton *addFieldHelpButton(HelpTopic topic, QWidget *parent)
     auto *button = new SableQt::TransparentToolButton(parent);
     button->setIcon(SableQt::sableIconToIcon(SableQt::SableIcon::Info));
     button->setIconSize(QSize(16, 16));
-    button->setFixedSize(24, 24);
     const QString qss = QStringLiteral("QToolButton { padding: 0px; min-width: 0px; min-height: 0px; }");
     SableQt::setCustomStyleSheet(button, qss, qss);
+    // After the style sheet, whose minimum sizes would otherwise loosen the fixed size.
+    button->setFixedSize(24, 24);
     const QString hint = fhTr("查看%1的帮助").arg(fhTr(tip.title));
     button->setAccessibleName(hint);
     setHintToolTip(button, hint);
