@@ -4,6 +4,8 @@
 #include "gui/appdialog.h"
 #include "gui/fieldhelp.h"
 #include "kit/common/stylesheet.h"
+#include "kit/common/themecolor.h"
+#include "kit/components/scroll/scrollarea.h"
 #include "kit/components/buttons/button.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextFragment>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,6 +29,25 @@ namespace {
 QString vtlTr(const char *text)
 {
     return QCoreApplication::translate("vtl", text);
+}
+
+// Links in the accent colour of the theme: the Markdown reader's default blue is hard to
+// read on the dark theme.
+void colourLinks(QTextDocument *document)
+{
+    QTextCharFormat format;
+    format.setForeground(SableQt::themeColor());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref().isEmpty())
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    }
 }
 
 void addHeadingAnchors(QTextDocument *document)
@@ -73,6 +95,7 @@ void loadGuideDocument(QTextEdit *browser, const QString &fileName)
             text.remove(0, newline + 1);
         browser->setMarkdown(text);
         addHeadingAnchors(browser->document());
+        colourLinks(browser->document());
     } else {
         browser->setHtml(QStringLiteral("<a href=\"%1\">%2</a>")
                              .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), vtlTr("在线详情").toHtmlEscaped()));
@@ -170,6 +193,7 @@ AppDialog *showUserGuide(QObject *parent, const std::function<void(const QString
     browser->setAccessibleName(vtlTr("使用帮助"));
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
+    new SableQt::SmoothScrollDelegate(browser);
     dialog->viewLayout()->addWidget(browser, 1);
 
     loadGuideDocument(browser, currentLanguage() == kLanguageEnglish ? kGuideEnglish : kGuideChinese);
