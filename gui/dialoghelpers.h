@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class QIcon;
+class QToolButton;
 class QWidget;
 
 namespace vtl {
@@ -14,6 +16,11 @@ QWidget *dialogParentWindow(QWidget *widget);
 void activateWindowSafely(QWidget *window);
 // Sets a non-empty tool tip and lets the kit's tool tip show it (one filter per widget).
 void setHintToolTip(QWidget *widget, const QString &text);
+
+// Keeps a compact tool button square at the height of the widget it sits beside.
+void squareToolButton(QToolButton *button, QWidget *followed);
+// Every image of the file (all sizes of an icon file); an empty icon for an empty path.
+QIcon iconFromImageFile(const QString &path);
 
 // The caller's memory of the last notice let through.
 struct NoticeThrottle

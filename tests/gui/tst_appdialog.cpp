@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include "kit/kittest.h"
@@ -172,6 +174,34 @@ private Q_SLOTS:
         QVERIFY(!allowRepeatedNotice(throttle, "b", 200));
         QTest::qWait(250);
         QVERIFY(allowRepeatedNotice(throttle, "b", 200));
+    }
+
+    void squareButtonFollowsHeight()
+    {
+        QWidget row;
+        auto *edit = new QWidget(&row);
+        auto *button = new QToolButton(&row);
+        squareToolButton(button, edit);
+        row.show();
+        edit->resize(120, 33);
+        QCOMPARE(button->size(), QSize(33, 33));
+        edit->resize(120, 0);
+        QCOMPARE(button->size(), QSize(33, 33));
+        delete button;
+        edit->resize(120, 40); // the follower went with its button
+    }
+
+    void iconFromEveryImage()
+    {
+        QVERIFY(iconFromImageFile(QString()).isNull());
+        QVERIFY(iconFromImageFile(QStringLiteral("/nonexistent/x.png")).isNull());
+        QTemporaryDir dir;
+        const QString png = dir.filePath("a.png");
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(png));
+        const QIcon icon = iconFromImageFile(png);
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(20, 20)});
     }
 
     void hintToolTipInstallsOneFilter()
