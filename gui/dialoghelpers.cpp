@@ -1,0 +1,126 @@
+#include "gui/dialoghelpers.h"
+
+#include "kit/common/stylesheet.h"
+#include "kit/components/tooltip/tooltip.h"
+
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QEvent>
+#include <QGraphicsView>
+#include <QIcon>
+#include <QImageReader>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+namespace vtl {
+
+namespace {
+
+// Gives the button the followed widget's height as its side whenever that widget is
+// resized or shown.
+class SquareFollower : public QObject
+{
+public:
+    SquareFollower(QToolButton *button, QWidget *followed)
+        : QObject(button),
+          m_button(button),
+          m_followed(followed)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            if (m_button && m_followed) {
+                const int h = m_followed->height();
+                if (h > 0 && m_button->size() != QSize(h, h))
+                    m_button->setFixedSize(h, h);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QToolButton> m_button;
+    QPointer<QWidget> m_followed;
+};
+
+} // namespace
+
+QWidget *dialogParentWindow(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *window = widget->window();
+    if (!window)
+        window = widget;
+    // A page embedded in a scene has an invisible top-level of its own; dialogs belong
+    // over the view that shows it.
+    if (QGraphicsProxyWidget *proxy = window->graphicsProxyWidget()) {
+        if (QGraphicsScene *scene = proxy->scene()) {
+            const QList<QGraphicsView *> views = scene->views();
+            if (!views.isEmpty())
+                return views.first()->window();
+        }
+    }
+    return window;
+}
+
+void activateWindowSafely(QWidget *window)
+{
+    if (!window)
+        return;
+    window->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QApplication::setActiveWindow(window);
+}
+
+void setHintToolTip(QWidget *widget, const QString &text)
+{
+    if (!widget)
+        return;
+    if (!text.isEmpty())
+        widget->setToolTip(text);
+    if (!widget->findChild<SableQt::ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly))
+        widget->installEventFilter(new SableQt::ToolTipFilter(widget, 300, SableQt::ToolTipPosition::Top));
+}
+
+void squareToolButton(QToolButton *button, QWidget *followed)
+{
+    if (!button || !followed)
+        return;
+    const QString qss =
+        QStringLiteral("QToolButton[sqw=\"ToolButton\"] { padding: 0px; min-width: 0px; min-height: 0px; }");
+    SableQt::setCustomStyleSheet(button, qss, qss);
+    followed->installEventFilter(new SquareFollower(button, followed));
+}
+
+QIcon iconFromImageFile(const QString &path)
+{
+    QIcon icon;
+    if (path.isEmpty())
+        return icon;
+    QImageReader reader(path);
+    const int count = qMax(1, reader.imageCount());
+    for (int index = 0; index < count; ++index) {
+        if (index > 0 && !reader.jumpToImage(index))
+            break;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, QIcon::Off);
+    }
+    return icon;
+}
+
+bool allowRepeatedNotice(NoticeThrottle &throttle, const QString &text, int windowMs)
+{
+    if (throttle.timer.isValid() && throttle.lastText == text && throttle.timer.elapsed() < windowMs)
+        return false;
+    throttle.lastText = text;
+    throttle.timer.restart();
+    return true;
+}
+
+} // namespace vtl
