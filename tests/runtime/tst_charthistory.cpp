@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <cstring>
 #include <limits>
 
 using namespace vtl;
@@ -104,12 +103,11 @@ private Q_SLOTS:
         history.samples(); // flushes
         QFile file(history.spoolPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes.size(), 16);
+        QCOMPARE(file.size(), 16);
         double first = 0.0;
         double second = 0.0;
-        std::memcpy(&first, bytes.constData(), 8);
-        std::memcpy(&second, bytes.constData() + 8, 8);
+        QCOMPARE(file.read(reinterpret_cast<char *>(&first), 8), 8);
+        QCOMPARE(file.read(reinterpret_cast<char *>(&second), 8), 8);
         QCOMPARE(first, 1.5);
         QVERIFY(std::signbit(second));
     }
