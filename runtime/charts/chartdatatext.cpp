@@ -270,6 +270,12 @@ bool parseNumberText(const QString &text, double *value)
 
 QString formatShortestNumber(double value)
 {
+    // Callers pass finite values; anything else gets the chart JSON literals rather than
+    // digits that would read back as something else.
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     const QString sign = std::signbit(value) ? QStringLiteral("-") : QString();
     if (value == 0)
         return sign + QLatin1String("0.0");

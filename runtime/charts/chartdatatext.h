@@ -33,7 +33,8 @@ double decimalToDouble(const QByteArray &text);
 // "inf", "infinity" and "nan" in any case. False for anything else.
 bool parseNumberText(const QString &text, double *value);
 // The shortest text that reads back to exactly this finite value, in the form
-// "1.0", "0.0001", "1e-05", "1e+16".
+// "1.0", "0.0001", "1e-05", "1e+16". A value that is not finite gives "NaN", "Infinity"
+// or "-Infinity".
 QString formatShortestNumber(double value);
 // A complete JSON string literal, quotes included.
 QString quoteJsonString(const QString &text);

@@ -238,6 +238,9 @@ private Q_SLOTS:
         QTest::newRow("-0") << -0.0 << QStringLiteral("-0.0");
         QTest::newRow("smallest subnormal") << 5e-324 << QStringLiteral("5e-324");
         QTest::newRow("largest") << 1.7976931348623157e308 << QStringLiteral("1.7976931348623157e+308");
+        QTest::newRow("not finite: NaN") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("NaN");
+        QTest::newRow("not finite: -inf") << -std::numeric_limits<double>::infinity()
+                                          << QStringLiteral("-Infinity");
     }
     void formatsShortestNumbers()
     {
