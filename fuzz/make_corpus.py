@@ -140,6 +140,26 @@ def text_seeds(c, src):
         c.add("fuzz_textcodec", data)
 
 
+def chart_seeds(c, src):
+    fixtures = list(fixture_files(src, "tests/runtime/data", (".csv", ".json")))
+    for data in [
+        b'{"A":[1.0,2.5,null,true,"1_000"],"B":[]}',
+        b'[{"name":"A","values":[1e400,-0.0,NaN,Infinity]},{"name":"A","values":[]}]',
+        b'{"columns":["time_s","A","B"],"rows":[[0.000000,1,null],[0.250000,0,1]]}',
+        b'"\\ud83d\\ude00\\u00e9\\n" ' + b"[" * 600,
+    ] + fixtures:
+        c.add("fuzz_chartjson", data)
+    for data in [
+        b'A,B\r\n1.0,0.0001\r\n2.5,\r\n',
+        b'\xef\xbb\xbftime_s,A,B\r\n0.000000,1,\r\n0.250000,0,1\r\n',
+        b'a,b\n\n"x,""y"""\r"open\nmore',
+    ] + fixtures:
+        c.add("fuzz_chartcsv", data)
+    for text in ["12", " -1_000.5 ", "+.5", "5.", "1E3", "-INF", "nan", "\uff11\uff12", "5e-324",
+                 "1.7976931348623157e308", "1e-400", "0." + "0" * 400 + "1"]:
+        c.add("fuzz_chartnumber", text)
+
+
 def expression_seeds(c, src):
     with open(os.path.join(src, "tests/core/expr/data/expr_cases.json"), encoding="utf-8") as f:
         cases = json.load(f)["cases"]
@@ -256,6 +276,7 @@ def main():
     table_seeds(c, src)
     xlsx_and_deflate_seeds(c, src)
     mqtt_seeds(c)
+    chart_seeds(c, src)
     can_seeds(c)
     dbc_seeds(c, src)
 
