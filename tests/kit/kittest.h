@@ -2,12 +2,30 @@
 
 // Helpers of the kit tests: a private desktop settings folder and the colour of a theme.
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace kittest {
+
+// An icon of one flat colour, for telling icons apart in pixel samples.
+inline QIcon solidIcon(QColor color, int size = 16)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+// What the widget paints, in one fixed format for pixel samples.
+inline QImage grabOf(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // Points the desktop's colour-scheme settings (XDG_CONFIG_HOME) at an empty private folder,
 // so the machine's own settings never decide a test. Call before the theme manager is built.

@@ -14,10 +14,7 @@ using namespace SableQt;
 
 namespace {
 
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using kittest::grabOf;
 
 // Columns of the content's middle row that carry a bar of the colour (over white).
 QList<int> barColumns(const QImage &image, int row, const QColor &colour)

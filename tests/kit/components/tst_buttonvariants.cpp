@@ -15,17 +15,8 @@ using namespace SableQt;
 
 namespace {
 
-QIcon solidIcon(QColor color, int size = 16)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
-
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using kittest::grabOf;
+using kittest::solidIcon;
 
 bool near(const QColor &a, const QColor &b, int tolerance = 6)
 {

@@ -17,6 +17,8 @@ using namespace SableQt;
 
 namespace {
 
+using kittest::grabOf;
+
 QImage solid(const QColor &colour, QSize size = QSize(64, 36))
 {
     QImage image(size, QImage::Format_RGB32);
@@ -58,11 +60,6 @@ bool release(FlipView &view, QPoint pos, Qt::MouseButton button = Qt::LeftButton
     QMouseEvent event(QEvent::MouseButtonRelease, pos, view.mapToGlobal(pos), button, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &event);
     return event.isAccepted();
-}
-
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace

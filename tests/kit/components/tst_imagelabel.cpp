@@ -14,10 +14,7 @@ using namespace SableQt;
 
 namespace {
 
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using kittest::grabOf;
 
 bool near(const QColor &a, const QColor &b, int tolerance = 4)
 {

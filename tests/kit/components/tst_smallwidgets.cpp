@@ -19,12 +19,8 @@ using namespace SableQt;
 
 namespace {
 
-QIcon solidIcon(QColor color, int size = 16)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
+using kittest::grabOf;
+using kittest::solidIcon;
 
 // Bounding box of the pixels of one colour in a grab.
 QRect areaOf(const QImage &image, QColor color)
@@ -46,11 +42,6 @@ QRect darkArea(const QImage &image)
             if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 100)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace

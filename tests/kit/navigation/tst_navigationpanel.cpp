@@ -12,12 +12,7 @@ using namespace SableQt;
 
 namespace {
 
-QIcon solidIcon(QColor color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
+using kittest::solidIcon;
 
 // A window holding a navigation interface beside a content area, like the main window.
 struct Fixture

@@ -16,10 +16,7 @@ using namespace SableQt;
 
 namespace {
 
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using kittest::grabOf;
 
 // An expanded tree item with two children, shown in a host widget.
 struct Tree

@@ -12,6 +12,8 @@ using namespace SableQt;
 
 namespace {
 
+using kittest::grabOf;
+
 // A pivot (or segmented widget) with two 80-pixel items in a 40-pixel-high row.
 template<typename T>
 struct Row
@@ -36,11 +38,6 @@ struct Row
 
     QRect bar() const { return pivot->indicatorGeometry(); }
 };
-
-QImage grabOf(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
 
 } // namespace
 

@@ -24,12 +24,7 @@ using namespace SableQt;
 
 namespace {
 
-QIcon solidIcon(QColor color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
+using kittest::solidIcon;
 
 // Where the title label starts: after the icon and its gap when there is an icon.
 int titleX(SettingCard &card)
