@@ -22,7 +22,8 @@ ExprValue referenceValue(const QVariant &v)
 CompiledExpression::CompiledExpression(const QString &text)
 {
     // The check-only pass reads every branch, so the steps cover the whole text.
-    ExpressionParser parser(text, ExprValue::error(), ExpressionLookup());
+    const ExpressionLookup none; // the parser keeps a reference to it
+    ExpressionParser parser(text, ExprValue::error(), none);
     parser.setCheckOnly(true);
     parser.setProgram(&m_program);
     m_valid = parser.parse();
