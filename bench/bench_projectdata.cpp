@@ -52,12 +52,22 @@ int main(int argc, char **argv)
             p = int(random.bounded(devicePoints));
     };
 
-    const bench::Timing ours = bench::timeRounds(2.0, [&] {
+    const auto round = [&] {
         pick();
         for (int p : picks)
             data.setPointValue(names[p], int(random.bounded(100)), source, ProjectData::Valid, QDateTime(), QString());
         data.recalculate();
-    });
+    };
+    // BENCH_ROUNDS=n runs exactly n rounds and nothing else, for instruction counts under callgrind.
+    bool fixed = false;
+    const int fixedRounds = qEnvironmentVariableIntValue("BENCH_ROUNDS", &fixed);
+    if (fixed) {
+        for (int i = 0; i < fixedRounds; ++i)
+            round();
+        std::printf("%d rounds of %d values\n", fixedRounds, batch);
+        return 0;
+    }
+    const bench::Timing ours = bench::timeRounds(2.0, round);
     QHash<QString, QVariant> floor;
     const bench::Timing plain = bench::timeRounds(qEnvironmentVariableIsSet("BENCH_ONLY_OURS") ? 0.0 : 2.0, [&] {
         pick();

@@ -2,8 +2,11 @@
 // look-ups, collecting and renaming their references.
 #include "fuzz/fuzzinput.h"
 
+#include "core/expr/compiledexpression.h"
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -21,7 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     evaluateExpression(text, QVariant(), ExpressionLookup());
     evaluateExpression(text, QVariant(qint64(7)), lookup);
-    evaluateExpression(text, QVariant(-2.5), lookup);
+    const QVariant direct = evaluateExpression(text, QVariant(-2.5), lookup);
+
+    // The compiled form must agree with evaluating the text.
+    const QVariant compiled = CompiledExpression(text).evaluate(QVariant(-2.5), lookup);
+    if (direct.isValid() != compiled.isValid()
+        || (direct.isValid() && (direct.typeId() != compiled.typeId() || direct != compiled))) {
+        abort();
+    }
 
     bool syntaxOk = false;
     bool usesValue = false;

@@ -16,6 +16,10 @@
 #include <QUuid>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
 namespace vtl {
 
 namespace {
@@ -26,6 +30,25 @@ QSet<QString> referencesOf(const QString &expression)
 {
     const QStringList names = expressionReferences(expression);
     return QSet<QString>(names.cbegin(), names.cend());
+}
+
+// Samples of one connection mostly share their texts: skip the copy when already shared.
+void assignText(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from))
+        to = from;
+}
+
+void assignSource(DataSource &to, const DataSource &from)
+{
+    assignText(to.cardId, from.cardId);
+    to.token = from.token;
+    assignText(to.subchannel, from.subchannel);
+    assignText(to.encoding, from.encoding);
+    to.fromCan = from.fromCan;
+    to.fromLocalSlave = from.fromLocalSlave;
+    assignText(to.peer, from.peer);
+    to.fromModbusMaster = from.fromModbusMaster;
 }
 
 PointState validState(const QVariant &value)
@@ -103,12 +126,13 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
     m_calculatedReaders = QList<QList<int>>(m_points.size());
     m_alarmReaders = QList<QList<int>>(m_points.size());
     m_calculatedIndex = QList<int>(m_points.size(), -1);
+    m_dueHeap.clear();
     for (const QString &name : dataPointOrder(logic)) {
         const auto it = expressions.constFind(name);
         if (it == expressions.constEnd())
             continue;
         const int calculated = int(m_calculatedPoints.size());
-        m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it)});
+        m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it), compile(*it)});
         m_calculatedIndex[indexOf(name)] = calculated;
         for (const QString &reference : std::as_const(m_calculatedPoints.last().references)) {
             const int read = indexOf(reference);
@@ -116,6 +140,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
                 m_calculatedReaders[read].append(calculated);
         }
     }
+
+    m_calculatedDue = QList<bool>(m_calculatedPoints.size(), false);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QJsonArray alarms = logic.value(QLatin1String("alarms")).toArray();
@@ -131,7 +157,7 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         state.unknownSince = now;
         m_alarmStates.append(state);
         const QString condition = alarm.value(QLatin1String("condition")).toString();
-        m_alarmConditions.append(AlarmCondition{condition, referencesOf(condition)});
+        m_alarmConditions.append(AlarmCondition{condition, referencesOf(condition), compile(condition)});
         for (const QString &reference : std::as_const(m_alarmConditions.last().references)) {
             const int read = indexOf(reference);
             if (read >= 0)
@@ -173,14 +199,49 @@ void ProjectData::setPointValue(const QString &name, const QVariant &value, cons
     PointState sample;
     sample.value = value;
     sample.source = source;
-    sample.timestamp = time.isValid() ? time : QDateTime::currentDateTimeUtc();
+    sample.timestamp = time.isValid() ? time : utcNow();
     sample.quality = quality;
     sample.detail = detail;
     // Age is measured on the monotonic clock from the moment a sample is taken, so a device
     // clock or a wall-clock step cannot make a value stale early or keep it fresh.
     if (entry.arbiter.offer(std::move(sample)))
         entry.acceptedAtMs = monotonicMillis();
-    applyState(index, entry.arbiter.state());
+    applyArbiterState(index);
+}
+
+QDateTime ProjectData::utcNow()
+{
+    // Within one millisecond the clock gives the same date-time; building it once saves
+    // most of the cost per received value.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != m_nowMs) {
+        m_nowMs = ms;
+        m_now = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    }
+    return m_now;
+}
+
+void ProjectData::applyArbiterState(int index)
+{
+    PointEntry &entry = m_points[index];
+    const SourceArbiter &arbiter = entry.arbiter;
+    if (!arbiter.accepted || !arbiter.live || !arbiter.otherSources.isEmpty()) {
+        applyState(index, arbiter.state());
+        return;
+    }
+    // Following a single source the state is the accepted sample itself: stored field by
+    // field, as applyState would, without copying the whole record first.
+    const PointState &accepted = *arbiter.accepted;
+    m_values.setValueAt(index, accepted.quality == Valid ? accepted.value : QVariant());
+    PointState &current = entry.current;
+    if (accepted.value.isValid())
+        current.value = accepted.value;
+    assignSource(current.source, accepted.source);
+    if (accepted.timestamp.isValid())
+        current.timestamp = accepted.timestamp;
+    current.quality = accepted.quality;
+    assignText(current.detail, accepted.detail);
+    markChanged(index);
 }
 
 void ProjectData::markChanged(int index)
@@ -194,6 +255,12 @@ void ProjectData::markChanged(int index)
 
 void ProjectData::applyState(int index, PointState state)
 {
+    storeState(index, std::move(state));
+    markChanged(index);
+}
+
+void ProjectData::storeState(int index, PointState state)
+{
     PointEntry &entry = m_points[index];
     m_values.setValueAt(index, state.quality == Valid ? state.value : QVariant());
     if (!state.value.isValid())
@@ -201,7 +268,6 @@ void ProjectData::applyState(int index, PointState state)
     if (!state.timestamp.isValid())
         state.timestamp = std::move(entry.current.timestamp);
     entry.current = std::move(state);
-    markChanged(index);
 }
 
 void ProjectData::setPointQuality(const QString &name, Quality quality, const QString &detail)
@@ -332,7 +398,11 @@ void ProjectData::checkStale()
 
 QVariant ProjectData::lookUp(const QString &name) const
 {
-    const int index = indexOf(name);
+    return lookUpAt(indexOf(name));
+}
+
+QVariant ProjectData::lookUpAt(int index) const
+{
     if (index < 0)
         return QVariant();
     const QVariant &stored = m_values.entries().at(index).second;
@@ -352,10 +422,30 @@ QVariant ProjectData::calculate(const QString &expression) const
     return evaluateExpression(expression, QVariant(), [this](const QString &name) { return lookUp(name); });
 }
 
-void ProjectData::markCalculatedDue(int index, QVarLengthArray<bool, 256> &due) const
+ProjectData::Formula ProjectData::compile(const QString &expression) const
 {
-    for (const int i : m_calculatedReaders.at(index))
-        due[i] = true;
+    Formula formula{CompiledExpression(expression), {}};
+    for (const QString &name : formula.compiled.references())
+        formula.points.append(indexOf(name));
+    return formula;
+}
+
+QVariant ProjectData::evaluate(const Formula &formula) const
+{
+    // The same as calculate() on the text: no input value, points by the look-up rule.
+    return formula.compiled.evaluate(QVariant(), [this, &formula](int reference) {
+        return lookUpAt(formula.points.at(reference));
+    });
+}
+
+void ProjectData::markCalculatedDue(int calculated, int after)
+{
+    // A reader at or before the point being evaluated has had its turn in this pass.
+    if (calculated <= after || m_calculatedDue.at(calculated))
+        return;
+    m_calculatedDue[calculated] = true;
+    m_dueHeap.push_back(calculated);
+    std::push_heap(m_dueHeap.begin(), m_dueHeap.end(), std::greater<int>());
 }
 
 void ProjectData::recalculate()
@@ -364,44 +454,59 @@ void ProjectData::recalculate()
     m_fullPending = false;
     if (!full && m_changedPoints.isEmpty())
         return;
-    // The points changed by the caller, then those this pass evaluates.
+    // The points changed by the caller, then those this pass evaluates, each listed once.
     QList<int> changed = std::exchange(m_changedPoints, {});
-    for (const int i : std::as_const(changed))
+    m_changedPoints.reserve(changed.capacity()); // the next batch is likely as large
+    if (++m_pass == 0) {
+        for (PointEntry &entry : m_points)
+            entry.announcedIn = 0;
+        m_pass = 1;
+    }
+    for (const int i : std::as_const(changed)) {
         m_points[i].changed = false;
+        m_points[i].announcedIn = m_pass;
+    }
 
     // Calculated points come in dependency order, so a point's readers always come after it
-    // and one forward walk over the marked ones settles every chain.
-    const int count = int(m_calculatedPoints.size());
-    QVarLengthArray<bool, 256> due(count, full);
-    if (!full) {
-        for (const int i : std::as_const(changed)) {
-            if (m_calculatedIndex.at(i) >= 0)
-                due[m_calculatedIndex.at(i)] = true;
-            markCalculatedDue(i, due);
-        }
-    }
-    QVarLengthArray<bool, 256> inChanged(m_points.size(), false);
-    for (const int i : std::as_const(changed))
-        inChanged[i] = true;
-    for (int c = 0; c < count; ++c) {
-        if (!due[c])
-            continue;
+    // and one forward walk over the due ones settles every chain. A partial pass takes the
+    // due ones from a min-heap, which yields them in that same order.
+    const auto evaluatePoint = [&](int c) {
         const CalculatedPoint &point = m_calculatedPoints.at(c);
         const int index = point.point;
-        const QVariant value = calculate(point.expression);
+        const QVariant value = evaluate(point.formula);
         PointState state;
         state.value = value;
-        state.timestamp = QDateTime::currentDateTimeUtc();
+        state.timestamp = utcNow();
         state.quality = value.isValid() ? Valid : Invalid;
-        applyState(index, state);
         // Counted as changed by this pass, not left for the next one.
-        m_points[index].changed = false;
-        m_changedPoints.removeOne(index);
-        if (!inChanged[index]) {
-            inChanged[index] = true;
+        storeState(index, std::move(state));
+        PointEntry &entry = m_points[index];
+        if (entry.announcedIn != m_pass) {
+            entry.announcedIn = m_pass;
             changed.append(index);
         }
-        markCalculatedDue(index, due);
+        if (!full) {
+            for (const int reader : m_calculatedReaders.at(index))
+                markCalculatedDue(reader, c);
+        }
+    };
+    if (full) {
+        for (int c = 0; c < m_calculatedPoints.size(); ++c)
+            evaluatePoint(c);
+    } else {
+        for (const int i : std::as_const(changed)) {
+            if (m_calculatedIndex.at(i) >= 0)
+                markCalculatedDue(m_calculatedIndex.at(i), -1);
+            for (const int reader : m_calculatedReaders.at(i))
+                markCalculatedDue(reader, -1);
+        }
+        while (!m_dueHeap.empty()) {
+            std::pop_heap(m_dueHeap.begin(), m_dueHeap.end(), std::greater<int>());
+            const int c = m_dueHeap.back();
+            m_dueHeap.pop_back();
+            m_calculatedDue[c] = false;
+            evaluatePoint(c);
+        }
     }
 
     Message announced; // the names are distinct: appended without a look-up
@@ -410,20 +515,26 @@ void ProjectData::recalculate()
         announced.append(m_points.at(i).name, m_values.entries().at(i).second);
     Q_EMIT valuesChanged(announced);
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = utcNow();
     bool alarmsChangedNow = false;
-    QVarLengthArray<bool, 256> alarmDue(m_alarmStates.size(), full);
-    if (!full) {
+    // The alarms to evaluate, in the order of the logic's alarms.
+    QVarLengthArray<int, 64> alarmsDue;
+    if (full) {
+        alarmsDue.resize(m_alarmStates.size());
+        std::iota(alarmsDue.begin(), alarmsDue.end(), 0);
+    } else {
         for (const int i : std::as_const(changed)) {
             for (const int a : m_alarmReaders.at(i))
-                alarmDue[a] = true;
+                alarmsDue.append(a);
         }
+        std::sort(alarmsDue.begin(), alarmsDue.end());
+        alarmsDue.erase(std::unique(alarmsDue.begin(), alarmsDue.end()), alarmsDue.end());
     }
-    for (int i = 0; i < m_alarmStates.size(); ++i) {
-        if (!alarmDue[i])
-            continue;
+    for (const int i : std::as_const(alarmsDue)) {
+        if (i >= m_alarmStates.size())
+            break; // a receiver of alarmRaised loaded other logic
         const AlarmCondition &condition = m_alarmConditions.at(i);
-        const std::optional<bool> result = variantToBool(calculate(condition.condition));
+        const std::optional<bool> result = variantToBool(evaluate(condition.formula));
         AlarmState &alarm = m_alarmStates[i];
         const bool wasKnown = alarm.conditionKnown;
         alarm.conditionKnown = result.has_value();
@@ -498,7 +609,12 @@ void ProjectData::addHistoryEntry(const AlarmState &alarm, const QString &event,
 {
     QJsonObject entry;
     entry.insert(QLatin1String("entryId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-    entry.insert(QLatin1String("time"), time.toUTC().toString(Qt::ISODateWithMs));
+    // Entries of one pass share their time: format it once.
+    if (time != m_historyTime || m_historyTimeText.isEmpty()) {
+        m_historyTime = time;
+        m_historyTimeText = time.toUTC().toString(Qt::ISODateWithMs);
+    }
+    entry.insert(QLatin1String("time"), m_historyTimeText);
     entry.insert(QLatin1String("id"), alarm.id);
     entry.insert(QLatin1String("text"), alarm.text);
     entry.insert(QLatin1String("level"), alarm.level);

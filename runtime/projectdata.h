@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/message.h"
+#include "core/expr/compiledexpression.h"
 #include "runtime/alarmstate.h"
 #include "runtime/pointstate.h"
 #include "runtime/sourcearbiter.h"
@@ -9,8 +10,8 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QSet>
-#include <QVarLengthArray>
 #include <optional>
+#include <vector>
 
 class QJsonObject;
 class QTimer;
@@ -63,22 +64,32 @@ Q_SIGNALS:
     void storageError(const QString &message);
 
 private:
+    // An expression compiled at load with its references resolved to point indices
+    // (-1: not a point), so an evaluation neither parses nor looks names up.
+    struct Formula
+    {
+        CompiledExpression compiled;
+        QList<int> points;
+    };
     struct CalculatedPoint
     {
         int point = -1; // index of the point it sets
         QString name;
         QString expression;
         QSet<QString> references;
+        Formula formula;
     };
     struct AlarmCondition
     {
         QString condition;
         QSet<QString> references;
+        Formula formula;
     };
     struct PointEntry
     {
         QString name;
         bool changed = false; // listed in m_changedPoints
+        quint32 announcedIn = 0; // the recalculation pass that listed it for valuesChanged
         PointState current;
         SourceArbiter arbiter;
         QVariant initialValue; // valid only for parameters
@@ -88,13 +99,19 @@ private:
 
     int indexOf(const QString &name) const { return m_pointIndex.value(name, -1); }
     void applyState(int index, PointState state);
+    void storeState(int index, PointState state);
+    void applyArbiterState(int index);
     void markChanged(int index);
-    void markCalculatedDue(int index, QVarLengthArray<bool, 256> &due) const;
+    void markCalculatedDue(int index, int after);
+    QDateTime utcNow();
     void checkStale();
     void addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time);
     void onHistoryReady(const QString &path, const QJsonArray &records);
     void onHistoryFailed(const QString &path, const QString &message);
     QVariant lookUp(const QString &name) const;
+    QVariant lookUpAt(int index) const;
+    Formula compile(const QString &expression) const;
+    QVariant evaluate(const Formula &formula) const;
 
     QList<CalculatedPoint> m_calculatedPoints;
     QList<AlarmCondition> m_alarmConditions;
@@ -108,11 +125,21 @@ private:
     QList<QList<int>> m_calculatedReaders;
     QList<QList<int>> m_alarmReaders;
     QList<int> m_calculatedIndex;
+    // Scratch of recalculate, kept between passes: due flags by calculated index (all false
+    // outside a pass) and a min-heap of the due indices, so a pass costs what it visits.
+    QList<bool> m_calculatedDue;
+    std::vector<int> m_dueHeap;
+    quint32 m_pass = 0;
+    // The clock read in whole milliseconds and its date-time, reused within the millisecond.
+    qint64 m_nowMs = -1;
+    QDateTime m_now;
     QTimer *m_staleTimer = nullptr;
     QList<AlarmState> m_alarmStates;
     QJsonArray m_history;
     QJsonArray m_unsavedHistory;
     QString m_historyPath;
+    QDateTime m_historyTime; // the time last formatted for a history entry, and its text
+    QString m_historyTimeText;
     bool m_fullPending = false;
     bool m_historyConnected = false;
 };

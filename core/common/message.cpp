@@ -29,7 +29,8 @@ void Message::append(const QString &name, const QVariant &value)
     m_entries.append({name, value});
     const qsizetype size = m_entries.size();
     if (size == kScanLimit + 1) {
-        m_index.reserve(size * 2);
+        // Room for what the caller reserved, so a large message is not rehashed as it grows.
+        m_index.reserve(qMax(size * 2, m_entries.capacity()));
         for (qsizetype i = 0; i < size; ++i)
             m_index.insert(m_entries.at(i).first, int(i));
     } else if (size > kScanLimit) {

@@ -1,5 +1,6 @@
 #include "core/expr/expressionparser.h"
 
+#include "core/expr/compiledexpression.h"
 #include "core/expr/exproperations.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
@@ -128,6 +129,25 @@ bool ExpressionParser::atSeparatedKeyword(const char *word, int length) const
     return (m_pos == 0 || !isIdentifierChar(m_chars[m_pos - 1])) && atKeyword(word, length);
 }
 
+void ExpressionParser::emitConstant(const ExprValue &value)
+{
+    if (!m_program)
+        return;
+    emitStep(ExprStep::Constant);
+    m_program->steps.last().constant = value;
+}
+
+void ExpressionParser::emitStep(quint8 op, int code, int count)
+{
+    if (!m_program)
+        return;
+    ExprStep step;
+    step.op = ExprStep::Op(op);
+    step.code = quint8(code);
+    step.count = count;
+    m_program->steps.append(step);
+}
+
 ExprValue ExpressionParser::choose(const ExprValue &condition, const ExprValue &whenTrue,
                                    const ExprValue &whenFalse) const
 {
@@ -192,6 +212,7 @@ bool ExpressionParser::parseConditional(ExprValue &out)
         return false;
     if (m_checkOnly)
         m_conditionals.insert(entry, {conditionStart, entry, falseStart, m_pos});
+    emitStep(ExprStep::ChooseIf);
     out = choose(condition, whenTrue, whenFalse);
     return true;
 }
@@ -209,6 +230,7 @@ bool ExpressionParser::parseOr(ExprValue &out)
         ExprValue right;
         if (!parseAnd(right))
             return false;
+        emitStep(ExprStep::Or);
         out = ExprOps::logicalOr(out, right, threeValued);
     }
 }
@@ -226,6 +248,7 @@ bool ExpressionParser::parseAnd(ExprValue &out)
         ExprValue right;
         if (!parseNot(right))
             return false;
+        emitStep(ExprStep::And);
         out = ExprOps::logicalAnd(out, right, threeValued);
     }
 }
@@ -242,6 +265,7 @@ bool ExpressionParser::parseNot(ExprValue &out)
     ExprValue operand;
     if (!parseNot(operand))
         return false;
+    emitStep(ExprStep::Not);
     out = ExprOps::logicalNot(operand);
     return true;
 }
@@ -253,6 +277,7 @@ bool ExpressionParser::parseComparison(ExprValue &out)
         return false;
     bool compared = false;
     bool decided = false;
+    QVarLengthArray<quint8, 4> ops; // for the program; operands may hold comparisons of their own
     ExprValue result = ExprValue::fromBool(true);
     for (;;) {
         skipSpace();
@@ -275,6 +300,8 @@ bool ExpressionParser::parseComparison(ExprValue &out)
         ExprValue right;
         if (!parseBinary(6, right))
             return false;
+        if (m_program)
+            ops.append(quint8(op));
         compared = true;
         if (!decided) {
             if (left.kind == ExprValue::Error || right.kind == ExprValue::Error) {
@@ -289,6 +316,12 @@ bool ExpressionParser::parseComparison(ExprValue &out)
             }
         }
         left = right;
+    }
+    if (compared && m_program) {
+        emitStep(ExprStep::Compare, 0, int(ops.size()));
+        m_program->steps.last().arg = int(m_program->compareOps.size());
+        for (const quint8 o : ops)
+            m_program->compareOps.append(o);
     }
     out = compared ? result : left;
     return true;
@@ -336,6 +369,7 @@ bool ExpressionParser::parseBinary(int minLevel, ExprValue &out)
         ExprValue right;
         if (m.level == 11 ? !parseUnary(right) : !parseBinary(m.level + 1, right))
             return false;
+        emitStep(ExprStep::Binary, int(m.op));
         out = ExprOps::binary(m.op, out, right);
     }
 }
@@ -353,6 +387,7 @@ bool ExpressionParser::parseUnary(ExprValue &out)
     ExprValue operand;
     if (!parseUnary(operand))
         return false;
+    emitStep(c == u'-' ? ExprStep::Negate : c == u'+' ? ExprStep::Plus : ExprStep::Invert);
     out = c == u'-' ? ExprOps::negate(operand)
         : c == u'+' ? ExprOps::plus(operand)
                     : ExprOps::invert(operand);
@@ -373,6 +408,7 @@ bool ExpressionParser::parsePower(ExprValue &out)
     ExprValue exponent;
     if (!parseUnary(exponent))
         return false;
+    emitStep(ExprStep::Power);
     out = ExprOps::power(out, exponent);
     return true;
 }
@@ -395,12 +431,16 @@ bool ExpressionParser::parsePrimary(ExprValue &out)
         m_pos += 5;
         if (m_usesValue)
             *m_usesValue = true;
+        emitStep(ExprStep::Value);
         out = m_checkOnly ? ExprValue::error() : m_value;
         return true;
     }
     if (atKeyword("True", 4) || atKeyword("False", 5)) {
         const bool on = c == u'T';
         m_pos += on ? 4 : 5;
+        emitStep(ExprStep::Constant);
+        if (m_program)
+            m_program->steps.last().constant = ExprValue::fromBool(on);
         out = m_checkOnly ? ExprValue::error() : ExprValue::fromBool(on);
         return true;
     }
@@ -459,6 +499,7 @@ bool ExpressionParser::parseIfElseCall(ExprValue &out)
         return false;
     if (m_checkOnly)
         m_conditionals.insert(key, {conditionStart, trueStart, falseStart, m_pos});
+    emitStep(ExprStep::ChooseCall);
     out = choose(condition, whenTrue, whenFalse);
     return true;
 }
@@ -477,6 +518,12 @@ bool ExpressionParser::parseFunction(int function, ExprValue &out)
     if (!symbol(')'))
         return false;
     const int n = int(args.size());
+    const bool arityOk = function == Abs ? n == 1
+                       : function == Min || function == Max ? n >= 2
+                       : function == Round ? n <= 2
+                                           : n == 3;
+    if (arityOk)
+        emitStep(ExprStep::Function, function, n);
     switch (Function(function)) {
     case Abs:
         if (n != 1)
@@ -546,6 +593,15 @@ bool ExpressionParser::parseReference(ExprValue &out)
         m_seenNames.insert(name);
         m_names->append(name);
     }
+    if (m_program) {
+        qsizetype index = m_program->names.indexOf(name);
+        if (index < 0) {
+            index = m_program->names.size();
+            m_program->names.append(name);
+        }
+        emitStep(ExprStep::Reference);
+        m_program->steps.last().arg = qint32(index);
+    }
 
     if (m_checkOnly || !m_lookup) {
         out = ExprValue::error();
@@ -597,6 +653,7 @@ bool ExpressionParser::parseNumber(ExprValue &out)
             if (p < n && isIdentifierChar(s[p]))
                 return false;
             m_pos = p;
+            emitConstant(overflow ? ExprValue::error() : ExprValue::fromInteger(qint64(acc)));
             out = m_checkOnly || overflow ? ExprValue::error() : ExprValue::fromInteger(qint64(acc));
             return true;
         }
@@ -677,12 +734,13 @@ bool ExpressionParser::parseNumber(ExprValue &out)
             acc = acc * 10u + d;
         }
         m_pos = p;
+        emitConstant(overflow ? ExprValue::error() : ExprValue::fromInteger(qint64(acc)));
         out = m_checkOnly || overflow ? ExprValue::error() : ExprValue::fromInteger(qint64(acc));
         return true;
     }
 
     m_pos = p;
-    if (m_checkOnly) {
+    if (m_checkOnly && !m_program) {
         out = ExprValue::error();
         return true;
     }
@@ -703,7 +761,8 @@ bool ExpressionParser::parseNumber(ExprValue &out)
         const long long magnitude = firstNonZero < 0 ? -1 : intDigits - firstNonZero - 1 + exponent;
         v = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    out = ExprValue::fromReal(v);
+    emitConstant(ExprValue::fromReal(v));
+    out = m_checkOnly ? ExprValue::error() : ExprValue::fromReal(v);
     return true;
 }
 

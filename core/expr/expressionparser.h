@@ -11,6 +11,8 @@
 
 namespace vtl {
 
+struct ExprProgram;
+
 // Returns the current value of a project data point; an invalid QVariant when it has none.
 using ExpressionLookup = std::function<QVariant(const QString &name)>;
 
@@ -50,6 +52,8 @@ public:
     void setNameCollector(QStringList *names);
     void setUsesValueFlag(bool *usesValue) { m_usesValue = usesValue; }
     void setReferenceCollector(QList<ReferenceSpan> *references) { m_references = references; }
+    // Compiles while parsing; only in check-only mode, where every part of the text is read.
+    void setProgram(ExprProgram *program) { m_program = program; }
 
     // Parses the whole text from its first character. False on a syntax error;
     // the result is set only on success.
@@ -80,6 +84,8 @@ private:
     bool symbol(char c);
     bool atKeyword(const char *word, int length) const;
     bool atSeparatedKeyword(const char *word, int length) const;
+    void emitStep(quint8 op, int code = 0, int count = 0);
+    void emitConstant(const ExprValue &value);
     ExprValue choose(const ExprValue &condition, const ExprValue &whenTrue,
                      const ExprValue &whenFalse) const;
 
@@ -97,6 +103,7 @@ private:
     bool *m_usesValue = nullptr;
     QList<ReferenceSpan> *m_references = nullptr;
     QHash<int, ConditionalSpan> m_conditionals;
+    ExprProgram *m_program = nullptr;
 };
 
 } // namespace vtl

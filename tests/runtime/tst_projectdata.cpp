@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +38,51 @@ QStringList names(const Message &m)
     out.sort();
     return out;
 }
+
+
+// A random logic: device points, calculated points over device points and each other (listed
+// in shuffled order, so the evaluation order has to be worked out), alarms over both.
+QJsonObject randomLogic(QRandomGenerator &random, int devices, int calculated, int alarms)
+{
+    const auto ref = [&random, devices](int below) {
+        const int pick = int(random.bounded(devices + below));
+        return pick < devices ? QStringLiteral("T['d%1']").arg(pick) : QStringLiteral("T['c%1']").arg(pick - devices);
+    };
+    static const char *const ops[] = {" + ", " - ", " * ", " / ", " // ", " % ", " > ", " == ", " and ", " or "};
+    QJsonArray points;
+    for (int i = 0; i < devices; ++i)
+        points.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("d%1").arg(i)}});
+    for (int i = 0; i < calculated; ++i) {
+        QString expression = ref(i);
+        const int terms = int(random.bounded(3));
+        for (int t = 0; t < terms; ++t)
+            expression += QLatin1String(ops[random.bounded(10)]) + ref(i);
+        if (random.bounded(4) == 0)
+            expression = QStringLiteral("(%1) if %2 > 2 else %3").arg(expression, ref(i), ref(i));
+        points.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("c%1").arg(i)},
+                                  {QStringLiteral("expression"), expression}});
+    }
+    for (int i = int(points.size()) - 1; i > 0; --i) {
+        const int j = int(random.bounded(i + 1));
+        const QJsonValue swap = points[i];
+        points[i] = points[j];
+        points[j] = swap;
+    }
+    QJsonArray alarmList;
+    for (int i = 0; i < alarms; ++i) {
+        const QString condition = i == 0 ? QStringLiteral("1 > 0")
+                                         : QStringLiteral("%1 > %2").arg(ref(calculated)).arg(random.bounded(6));
+        alarmList.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("a%1").arg(i)},
+                                     {QStringLiteral("condition"), condition}});
+    }
+    return QJsonObject{{QStringLiteral("points"), points}, {QStringLiteral("alarms"), alarmList}};
+}
+
+struct Sample
+{
+    QVariant value;
+    ProjectData::Quality quality = ProjectData::Valid;
+};
 
 } // namespace
 
@@ -179,6 +225,89 @@ private Q_SLOTS:
         QCOMPARE(names(spy[2][0].value<Message>()), QStringList{"z"});
         data.recalculate(); // nothing changed: nothing emitted
         QCOMPARE(spy.size(), 3);
+    }
+
+    // Passes that evaluate only what a change reaches end where a full pass over the same
+    // received values ends: same calculated values and qualities, same alarm states; and
+    // every calculated value that moved is announced.
+    void partialPassesMatchAFullPass_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {11u, 12u, 13u, 14u, 15u, 16u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void partialPassesMatchAFullPass()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const int devices = 12;
+        const int calculated = 16;
+        const QJsonObject logic = randomLogic(random, devices, calculated, 8);
+        ProjectData data;
+        data.load(logic, QString());
+        data.recalculate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        QHash<QString, Sample> received;
+        for (int round = 0; round < 120; ++round) {
+            QHash<QString, QVariant> before;
+            for (int c = 0; c < calculated; ++c) {
+                const QString name = QStringLiteral("c%1").arg(c);
+                const PointState state = data.pointState(name);
+                before.insert(name, state.quality == ProjectData::Valid ? state.value : QVariant());
+            }
+            QStringList fed;
+            const int batch = 1 + int(random.bounded(4));
+            for (int b = 0; b < batch; ++b) {
+                const QString name = QStringLiteral("d%1").arg(random.bounded(devices));
+                Sample sample;
+                switch (random.bounded(6)) {
+                case 0: sample.value = random.bounded(2) == 1; break;
+                case 1: sample.value = double(random.bounded(9)) / 2.0; break;
+                case 2: sample.value = QString::number(random.bounded(5)); break;
+                case 3: sample.value = int(random.bounded(5)); sample.quality = ProjectData::Invalid; break;
+                default: sample.value = int(random.bounded(5)); break;
+                }
+                data.setPointValue(name, sample.value, from(QStringLiteral("c1"), 1), sample.quality, QDateTime(),
+                                   QString());
+                received.insert(name, sample);
+                fed.append(name);
+            }
+            data.recalculate();
+            QCOMPARE(spy.size(), round + 1);
+            const QStringList announced = spy.last()[0].value<Message>().names();
+            for (const QString &name : std::as_const(fed))
+                QVERIFY2(announced.contains(name), qPrintable(name));
+
+            ProjectData full;
+            full.load(logic, QString());
+            for (auto it = received.cbegin(); it != received.cend(); ++it) {
+                full.setPointValue(it.key(), it.value().value, from(QStringLiteral("c1"), 1), it.value().quality,
+                                   QDateTime(), QString());
+            }
+            full.recalculate();
+            for (int c = 0; c < calculated; ++c) {
+                const QString name = QStringLiteral("c%1").arg(c);
+                const PointState ours = data.pointState(name);
+                const PointState reference = full.pointState(name);
+                const QString where = QStringLiteral("round %1, %2").arg(round).arg(name);
+                QVERIFY2(ours.quality == reference.quality, qPrintable(where));
+                const QVariant now = ours.quality == ProjectData::Valid ? ours.value : QVariant();
+                if (ours.quality == ProjectData::Valid)
+                    QVERIFY2(ours.value == reference.value && ours.value.typeId() == reference.value.typeId(),
+                             qPrintable(where));
+                if (now != before.value(name) || now.typeId() != before.value(name).typeId())
+                    QVERIFY2(announced.contains(name), qPrintable(where));
+            }
+            const QList<AlarmState> ourAlarms = data.alarms();
+            const QList<AlarmState> referenceAlarms = full.alarms();
+            for (int a = 0; a < ourAlarms.size(); ++a) {
+                const QString where = QStringLiteral("round %1, alarm %2").arg(round).arg(a);
+                QVERIFY2(ourAlarms[a].conditionKnown == referenceAlarms[a].conditionKnown, qPrintable(where));
+                if (ourAlarms[a].conditionKnown)
+                    QVERIFY2(ourAlarms[a].active == referenceAlarms[a].active, qPrintable(where));
+            }
+        }
     }
 
     void cyclesLoadButNeverEvaluate()

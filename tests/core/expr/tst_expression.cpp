@@ -1,5 +1,6 @@
 // Evaluation of the expression language: arithmetic, literals, logic, conditionals,
 // functions, references and the nesting limit.
+#include "core/expr/compiledexpression.h"
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
 
@@ -366,18 +367,21 @@ private Q_SLOTS:
         QFETCH(bool, withLookup);
         QFETCH(QVariant, expected);
         const ExpressionLookup lookup = withLookup ? ExpressionLookup(testPoint) : ExpressionLookup();
-        const QVariant result = evaluateExpression(text, value, lookup);
-        QCOMPARE(result.isValid(), expected.isValid());
-        if (!expected.isValid())
-            return;
-        QCOMPARE(result.metaType(), expected.metaType());
-        if (expected.typeId() == QMetaType::Double) {
-            const double r = result.toDouble();
-            const double e = expected.toDouble();
-            QCOMPARE(r, e);
-            QCOMPARE(std::signbit(r), std::signbit(e));
-        } else {
-            QCOMPARE(result, expected);
+        // The compiled form gives the same as the text, row by row.
+        for (const QVariant &result : {evaluateExpression(text, value, lookup),
+                                       CompiledExpression(text).evaluate(value, lookup)}) {
+            QCOMPARE(result.isValid(), expected.isValid());
+            if (!expected.isValid())
+                continue;
+            QCOMPARE(result.metaType(), expected.metaType());
+            if (expected.typeId() == QMetaType::Double) {
+                const double r = result.toDouble();
+                const double e = expected.toDouble();
+                QCOMPARE(r, e);
+                QCOMPARE(std::signbit(r), std::signbit(e));
+            } else {
+                QCOMPARE(result, expected);
+            }
         }
     }
 
@@ -461,6 +465,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(evaluateExpression(text, I(0), ExpressionLookup()).isValid(), valid);
+        QCOMPARE(CompiledExpression(text).isValid(), valid);
         bool ok = !valid;
         QString message;
         expressionReferences(text, &ok, nullptr, &message);

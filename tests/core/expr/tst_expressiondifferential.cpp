@@ -1,6 +1,7 @@
 // The evaluator against python3 on generated integer and real expressions. The
 // fixture and the rules that keep documented differences out of it come from
 // data/gen_expr_cases.py; rerun that script after changing the generator.
+#include "core/expr/compiledexpression.h"
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
 
@@ -79,6 +80,9 @@ private Q_SLOTS:
             const QVariant result = evaluateExpression(text, value, ExpressionLookup());
             bool syntaxOk = false;
             expressionReferences(text, &syntaxOk);
+            const QVariant compiled = CompiledExpression(text).evaluate(value, ExpressionLookup());
+            if (compiled.isValid() != result.isValid() || (result.isValid() && !sameValue(compiled, result)))
+                failures.append(QStringLiteral("%1  [value %2]: compiled %3").arg(text, describe(value), describe(compiled)));
             if (!sameValue(result, expected) || !syntaxOk) {
                 failures.append(QStringLiteral("%1  [value %2]: got %3, python3 %4%5")
                                     .arg(text, describe(value), describe(result), describe(expected),
