@@ -2,6 +2,8 @@
 #include "kit/plot/realtimeplotwidget.h"
 
 #include "kit/common/sableconfig.h"
+#include "kit/components/menu/menuvariants.h"
+#include "kit/components/menu/roundmenu.h"
 #include "kit/plot/plotcsv.h"
 
 #include <QActionGroup>
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -210,30 +211,26 @@ void RealtimePlotWidget::leaveEvent(QEvent *event)
 
 void RealtimePlotWidget::showContextMenu(const QPoint &globalPos)
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new CheckableMenu(this);
     menu->setObjectName(QStringLiteral("realtimePlotMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("View All"), this, &RealtimePlotWidget::viewAll);
-    menu->addAction(tr("Auto Range"), this, &RealtimePlotWidget::resetView);
+    connect(menu->addAction(tr("View All")), &QAction::triggered, this, &RealtimePlotWidget::viewAll);
+    connect(menu->addAction(tr("Auto Range")), &QAction::triggered, this, &RealtimePlotWidget::resetView);
     menu->addSeparator();
 
-    QMenu *points = menu->addMenu(tr("Maximum visible points"));
+    auto *points = new CheckableMenu(tr("Maximum visible points"), menu, MenuIndicatorType::Radio);
     auto *group = new QActionGroup(points);
     group->setExclusive(true);
     for (int value : {1000, 5000, 10000, 50000, 100000}) {
-        QAction *action = points->addAction(QString::number(value));
-        action->setCheckable(true);
-        action->setChecked(value == m_maximumVisiblePoints);
+        QAction *action = points->addCheckableAction(QString::number(value), value == m_maximumVisiblePoints);
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, value] { setMaximumVisiblePoints(value); });
     }
+    menu->addMenu(points);
     menu->addSeparator();
 
     auto addCheck = [&](const QString &text, bool checked, void (RealtimePlotWidget::*setter)(bool)) {
-        QAction *action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(checked);
-        connect(action, &QAction::toggled, this, setter);
+        connect(menu->addCheckableAction(text, checked), &QAction::toggled, this, setter);
     };
     addCheck(tr("Auto-scroll X"), m_autoScroll, &RealtimePlotWidget::setAutoScroll);
     addCheck(tr("Auto Y Range"), m_autoYRange, &RealtimePlotWidget::setAutoYRange);
@@ -245,9 +242,11 @@ void RealtimePlotWidget::showContextMenu(const QPoint &globalPos)
     addCheck(tr("Legend"), m_legendVisible, &RealtimePlotWidget::setLegendVisible);
     menu->addSeparator();
     // Queued: the file dialog opens after the menu has closed.
-    menu->addAction(tr("Export CSV"), this, &RealtimePlotWidget::exportCsv, Qt::QueuedConnection);
-    menu->addAction(tr("Export image"), this, &RealtimePlotWidget::exportImage, Qt::QueuedConnection);
-    menu->popup(globalPos);
+    connect(menu->addAction(tr("Export CSV")), &QAction::triggered, this, &RealtimePlotWidget::exportCsv,
+            Qt::QueuedConnection);
+    connect(menu->addAction(tr("Export image")), &QAction::triggered, this, &RealtimePlotWidget::exportImage,
+            Qt::QueuedConnection);
+    menu->exec(globalPos, true, MenuAnimationType::FadeInDropDown);
 }
 
 void RealtimePlotWidget::viewAll()

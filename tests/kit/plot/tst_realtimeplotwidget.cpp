@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "kit/components/menu/roundmenu.h"
+
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -69,9 +72,29 @@ void closeMenus(QWidget *plot)
 
 QAction *menuAction(QMenu *menu, const QString &text)
 {
-    for (QAction *action : menu->actions())
+    for (QAction *action : static_cast<SableQt::RoundMenu *>(menu)->menuActions())
         if (action->text() == text)
             return action;
+    return nullptr;
+}
+
+// The rows as the user sees them, "-" for a separator.
+QStringList menuRows(QMenu *menu)
+{
+    QStringList rows;
+    const QListWidget *view = static_cast<SableQt::RoundMenu *>(menu)->view();
+    for (int i = 0; i < view->count(); ++i) {
+        const QListWidgetItem *item = view->item(i);
+        rows.append(item->flags() == Qt::NoItemFlags ? QStringLiteral("-") : item->text().trimmed());
+    }
+    return rows;
+}
+
+SableQt::RoundMenu *subMenu(QMenu *menu, const QString &title)
+{
+    for (SableQt::RoundMenu *sub : static_cast<SableQt::RoundMenu *>(menu)->subMenus())
+        if (sub->title() == title)
+            return sub;
     return nullptr;
 }
 
@@ -472,19 +495,17 @@ private Q_SLOTS:
         RealtimePlotWidget &plot = shown.plot;
         QMenu *menu = openMenu(plot);
         QVERIFY(menu);
-        QStringList texts;
-        for (QAction *action : menu->actions())
-            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{"View All", "Auto Range", "-", "Maximum visible points", "-", "Auto-scroll X",
+        QCOMPARE(menuRows(menu), (QStringList{"View All", "Auto Range", "-", "Maximum visible points", "-", "Auto-scroll X",
                                      "Auto Y Range", "-", "Grid", "Fill under curves", "Points", "Crosshair", "Legend",
                                      "-", "Export CSV", "Export image"}));
-        QMenu *points = menuAction(menu, QStringLiteral("Maximum visible points"))->menu();
+        SableQt::RoundMenu *points = subMenu(menu, QStringLiteral("Maximum visible points"));
+        QVERIFY(points);
         QStringList checked;
-        for (QAction *action : points->actions())
+        for (QAction *action : points->menuActions())
             if (action->isChecked())
                 checked.append(action->text());
         QCOMPARE(checked, QStringList{QStringLiteral("10000")});
-        points->actions().first()->trigger();
+        points->menuActions().first()->trigger();
         QCOMPARE(plot.maximumVisiblePoints(), 1000);
         QCOMPARE(plot.visibleSpan(), 999.0);
         QVERIFY(menuAction(menu, QStringLiteral("Grid"))->isChecked());
@@ -498,8 +519,8 @@ private Q_SLOTS:
         menu = openMenu(plot);
         QVERIFY(menu);
         QVERIFY(!menuAction(menu, QStringLiteral("Grid"))->isChecked());
-        points = menuAction(menu, QStringLiteral("Maximum visible points"))->menu();
-        QVERIFY(points->actions().first()->isChecked());
+        points = subMenu(menu, QStringLiteral("Maximum visible points"));
+        QVERIFY(points->menuActions().first()->isChecked());
         plot.setXRange(3, 4);
         menuAction(menu, QStringLiteral("Auto Range"))->trigger();
         QVERIFY(plot.autoScroll() && plot.autoYRange());
