@@ -300,17 +300,19 @@ bool MaskDialogBase::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (watched == m_widget && m_draggable) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton
                 && !m_widget->childrenRegion().contains(mouse->position().toPoint())) {
                 m_dragPos = mouse->position().toPoint();
                 return true;
             }
             break;
+        }
         case QEvent::MouseMove:
             if (!m_dragPos.isNull()) {
+                auto *mouse = static_cast<QMouseEvent *>(event);
                 const QPoint moved = m_widget->pos() + mouse->position().toPoint() - m_dragPos;
                 const int x = std::clamp(moved.x(), 0, std::max(0, width() - m_widget->width()));
                 const int y = std::clamp(moved.y(), 0, std::max(0, height() - m_widget->height()));

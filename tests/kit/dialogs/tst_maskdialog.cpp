@@ -155,6 +155,21 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 2);
     }
 
+    void doneDuringFadeInFinishes()
+    {
+        Window window;
+        MaskDialogBase dialog(&window.widget);
+        window.widget.show();
+        dialog.show();
+        QVERIFY(dialog.graphicsEffect()); // fading in
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.done(2);
+        QTRY_COMPARE(finished.count(), 1);
+        QTest::qWait(250); // the fade-in's end must not touch the replaced effect
+        QCOMPARE(dialog.graphicsEffect(), nullptr);
+        QVERIFY(!dialog.isVisible());
+    }
+
     void buttonsDuringFadeEmitNothing()
     {
         Window window;

@@ -1,5 +1,5 @@
 // The kit gallery: every kit widget built so far, in the light or the dark theme, for looking at.
-//   kit_gallery [--theme light|dark] [--screenshot file.png]
+//   kit_gallery [--theme light|dark] [--screenshot file.png] [--open messagebox|dialog]
 // With --screenshot the window is saved once it is painted and the program ends.
 #include "kit/common/sableconfig.h"
 #include "kit/common/sableicon.h"
@@ -13,6 +13,7 @@
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
 #include "page_menus.h"
+#include "page_dialogs.h"
 #include "page_plot.h"
 #include "page_views.h"
 
@@ -162,6 +163,7 @@ QWidget *buildGallery()
 
     // Item views, cards, setting cards, command bar, flyout views and tab bar.
     layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
+    layout->addWidgets({heading(QStringLiteral("Dialogs and info bars"), page), buildDialogSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -178,6 +180,7 @@ int main(int argc, char **argv)
     // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
     parser.addOption({"views", "show only the views, cards, settings and bars"});
     parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
+    parser.addOption({"open", "open a demo dialog (messagebox or dialog); the screenshot shows it", "name"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
@@ -189,10 +192,20 @@ int main(int argc, char **argv)
     page->resize(1400, 880);
     page->show();
 
+    // A demo dialog opened over the page is what the screenshot captures.
+    QWidget *target = page;
+    if (parser.isSet("open")) {
+        target = openDialogDemo(page, parser.value("open"));
+        if (!target) {
+            delete page;
+            return 2;
+        }
+    }
+
     const QString shot = parser.value("screenshot");
     if (!shot.isEmpty()) {
-        QTimer::singleShot(500, page, [page, shot] {
-            const bool saved = page->grab().save(shot);
+        QTimer::singleShot(500, page, [target, shot] {
+            const bool saved = target->grab().save(shot);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

@@ -1,0 +1,498 @@
+#include "runtime/modbuspoller.h"
+
+#include "comm/link/link.h"
+#include "comm/modbus/modbusmaster.h"
+#include "comm/modbus/modbusslave.h"
+#include "core/binding/valueconversion.h"
+#include "core/common/message.h"
+#include "runtime/commhub.h"
+#include "runtime/projectdata.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+
+namespace vtl {
+
+struct ModbusPoller::Channel
+{
+    QPointer<Link> link;
+    QPointer<ModbusMaster> master;
+    QString endpoint;
+    ModbusPollOptions options;
+    QList<ModbusReadBlock> blocks;
+    QList<qint64> nextDue;
+    QList<std::optional<ModbusResult>> results;
+    QString status;
+    QString blockText;
+    int generation = 0;
+};
+
+namespace {
+
+const QString kAll = QStringLiteral("@all");
+
+bool cardMatches(const QString &pointCard, const QString &linkCard)
+{
+    return pointCard.isEmpty() || pointCard == kAll || pointCard == linkCard;
+}
+
+} // namespace
+
+ModbusPoller::ModbusPoller(CommHub *hub, ProjectData *data, ModbusPollerHooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_hub(hub)
+    , m_data(data)
+    , m_hooks(std::move(hooks))
+{
+    m_repeat.setTimerType(Qt::PreciseTimer);
+    m_wake.setTimerType(Qt::PreciseTimer);
+    m_wake.setSingleShot(true);
+    connect(&m_repeat, &QTimer::timeout, this, &ModbusPoller::poll);
+    connect(&m_wake, &QTimer::timeout, this, &ModbusPoller::poll);
+    if (m_hub)
+        connect(m_hub, &CommHub::linksChanged, this, &ModbusPoller::poll);
+    if (m_data)
+        connect(m_data, &ProjectData::valuesChanged, this, &ModbusPoller::onValuesChanged);
+}
+
+ModbusPoller::~ModbusPoller() = default;
+
+void ModbusPoller::onValuesChanged(const Message &values)
+{
+    const bool watched = std::any_of(m_watched.cbegin(), m_watched.cend(),
+                                     [&](const QString &name) { return values.contains(name); });
+    if (!watched)
+        return;
+    if (m_polling)
+        m_wake.start(0);
+    else
+        poll();
+}
+
+void ModbusPoller::setLinkOptions(QObject *owner, Link *link, const ModbusPollOptions &options)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const OptionEntry &e) { return e.owner == owner; });
+    if (it == m_entries.end()) {
+        m_entries.append({owner, link, options});
+    } else {
+        it->link = link;
+        it->options = options;
+    }
+    poll();
+}
+
+void ModbusPoller::removeLink(QObject *owner)
+{
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const OptionEntry &e) { return e.owner == owner; }),
+                    m_entries.end());
+    poll();
+}
+
+void ModbusPoller::dropChannels()
+{
+    m_channels.clear();
+    m_watched.clear();
+}
+
+void ModbusPoller::clear()
+{
+    m_repeat.stop();
+    m_wake.stop();
+    dropChannels();
+    m_active = false;
+    m_noChannels = false;
+    m_entries.clear();
+    m_lastStatus.clear();
+    m_lastToolTip.clear();
+}
+
+void ModbusPoller::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (!active) {
+        m_repeat.stop();
+        m_wake.stop();
+        dropChannels();
+        return;
+    }
+    int period = 500;
+    for (const OptionEntry &entry : qAsConst(m_entries)) {
+        if (entry.link && entry.link->isConnected() && isModbusMasterLink(*entry.link)) {
+            period = entry.options.periodMs;
+            break;
+        }
+    }
+    m_repeat.start(std::max(period, 1));
+    poll();
+}
+
+ModbusPollOptions ModbusPoller::optionsForLink(Link *link) const
+{
+    for (const OptionEntry &entry : m_entries) {
+        if (!entry.link)
+            continue;
+        if (link ? entry.link == link : entry.link->isConnected() && isModbusMasterLink(*entry.link))
+            return entry.options;
+    }
+    return ModbusPollOptions();
+}
+
+QList<std::shared_ptr<ModbusPoller::Channel>> ModbusPoller::channelsOf(const Link *link) const
+{
+    QList<std::shared_ptr<Channel>> out;
+    for (const std::shared_ptr<Channel> &channel : m_channels) {
+        if (channel->link == link)
+            out.append(channel);
+    }
+    return out;
+}
+
+QString ModbusPoller::linkStatusText(Link *link) const
+{
+    if (!link)
+        return m_lastStatus;
+    const QList<std::shared_ptr<Channel>> channels = channelsOf(link);
+    QStringList lines;
+    for (const std::shared_ptr<Channel> &channel : channels) {
+        if (!channel->endpoint.isEmpty() && channels.size() > 1)
+            lines.append(channel->endpoint + QStringLiteral(": ") + channel->status);
+        else
+            lines.append(channel->status);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ModbusPoller::linkBlockText(Link *link) const
+{
+    if (!link)
+        return m_lastToolTip;
+    QStringList lines;
+    for (const std::shared_ptr<Channel> &channel : channelsOf(link))
+        lines.append(channel->blockText);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ModbusPoller::poll()
+{
+    if (!m_active || m_polling)
+        return;
+    m_polling = true;
+    m_wake.stop();
+
+    const QList<ModbusReadPoint> points = m_hooks.readPoints ? m_hooks.readPoints() : QList<ModbusReadPoint>();
+    m_watched.clear();
+    for (const ModbusReadPoint &point : points) {
+        for (const QString *name : {&point.enableParameter, &point.periodParameter}) {
+            if (!name->isEmpty() && !m_watched.contains(*name))
+                m_watched.append(*name);
+        }
+    }
+
+    const int basePeriod = std::max(optionsForLink(nullptr).periodMs, 1);
+    qint64 repeat = basePeriod;
+    qint64 wake = basePeriod;
+    const qint64 now = m_hooks.nowMs ? m_hooks.nowMs() : 0;
+
+    QList<ModbusMaster *> seen;
+    const QList<Link *> links = m_hub ? m_hub->connectedLinks(QString()) : QList<Link *>();
+    for (Link *link : links) {
+        const QPointer<Link> guard(link);
+        if (!isModbusMasterLink(*link))
+            continue;
+        QStringList endpoints;
+        if (link->subchannelsAreDevices()) {
+            if (link->canSend())
+                endpoints = link->subchannels();
+            for (const ModbusReadPoint &point : points) {
+                if (point.enabled && !point.sourceEndpoint.isEmpty()
+                    && cardMatches(point.sourceCardId, link->cardId())
+                    && link->canSendTo(point.sourceEndpoint))
+                    endpoints.append(point.sourceEndpoint);
+            }
+            endpoints.removeDuplicates();
+        } else if (link->canSendTo(QString())) {
+            endpoints.append(QString());
+        }
+
+        for (const QString &endpoint : qAsConst(endpoints)) {
+            // A synchronous send failure may have taken the link down with it.
+            if (!guard)
+                break;
+            ModbusMaster *master = link->modbusMaster(endpoint);
+            if (!master)
+                continue;
+            seen.append(master);
+            auto found = std::find_if(m_channels.begin(), m_channels.end(),
+                                      [&](const std::shared_ptr<Channel> &c) { return c->master == master; });
+            std::shared_ptr<Channel> channel;
+            if (found == m_channels.end()) {
+                channel = std::make_shared<Channel>();
+                channel->link = link;
+                channel->master = master;
+                channel->endpoint = endpoint;
+                m_channels.append(channel);
+                connect(master, &ModbusMaster::queueIdle, this, &ModbusPoller::poll, Qt::UniqueConnection);
+            } else {
+                channel = *found;
+            }
+
+            channel->options = optionsForLink(link);
+            planChannel(*channel, points);
+
+            repeat = std::min<qint64>(repeat, std::max(channel->options.periodMs, 1));
+            for (const ModbusReadBlock &block : qAsConst(channel->blocks))
+                repeat = std::min<qint64>(repeat, block.periodMs);
+
+            if (channel->blocks.isEmpty() || !master->isIdle())
+                continue;
+            int chosen = -1;
+            qint64 smallestDue = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < channel->blocks.size(); ++i) {
+                const qint64 due = channel->nextDue.at(i);
+                smallestDue = std::min(smallestDue, due);
+                // Up to a quarter period (at most 10 ms) early, so timer jitter costs no interval.
+                const qint64 tolerance = std::min(channel->blocks.at(i).periodMs / 4, 10);
+                if (due <= now + tolerance
+                    && (chosen < 0 || due < channel->nextDue.at(chosen)))
+                    chosen = i;
+            }
+            if (chosen < 0) {
+                wake = std::min(wake, smallestDue - now);
+                continue;
+            }
+            const ModbusReadBlock block = channel->blocks.at(chosen);
+            channel->nextDue[chosen] = now + block.periodMs;
+            ModbusRequest request;
+            request.slave = block.slave;
+            request.function = block.function;
+            request.address = block.start;
+            request.count = block.count;
+            request.bit = -1;
+            const std::weak_ptr<Channel> weak = channel;
+            const int generation = channel->generation;
+            const QByteArray sent = master->send(
+                request, channel->options.timeoutMs, true,
+                [this, weak, chosen, generation](const ModbusResult &result) {
+                    if (const std::shared_ptr<Channel> ch = weak.lock())
+                        reportBlock(ch, chosen, generation, result);
+                },
+                master->endpoint());
+            if (sent.isEmpty()) {
+                ModbusResult failed;
+                failed.ok = false;
+                failed.error = tr("发送失败");
+                reportBlock(channel, chosen, generation, failed);
+            }
+        }
+    }
+
+    m_channels.erase(std::remove_if(m_channels.begin(), m_channels.end(),
+                                    [&](const std::shared_ptr<Channel> &c) {
+                                        return !c->master || !seen.contains(c->master.data());
+                                    }),
+                     m_channels.end());
+    m_noChannels = seen.isEmpty();
+
+    updateStatus();
+    m_repeat.setInterval(int(std::max<qint64>(repeat, 1)));
+    m_polling = false;
+    if (!m_channels.isEmpty() && !m_wake.isActive())
+        m_wake.start(int(std::clamp<qint64>(wake, 1, std::numeric_limits<int>::max())));
+}
+
+void ModbusPoller::planChannel(Channel &channel, const QList<ModbusReadPoint> &points)
+{
+    Link *link = channel.link;
+    if (!link)
+        return;
+    const DataSource src = link->sourceForEndpoint(channel.endpoint);
+    const bool devices = link->subchannelsAreDevices();
+    bool paused = false;
+    QList<ModbusReadPoint> wanted;
+    for (ModbusReadPoint point : points) {
+        if (!point.enabled)
+            continue;
+        const QString endpoint = devices ? point.sourceEndpoint : QString();
+        if (!cardMatches(point.sourceCardId, src.cardId))
+            continue;
+        if (!endpoint.isEmpty() && endpoint != src.subchannel
+            && !(!src.subchannel.isEmpty() && endpoint == src.peer))
+            continue;
+        point.slave = point.slave >= 1 ? point.slave : channel.options.slave;
+        if (point.slave < 1 || point.slave > 247 || point.address < 0 || point.count < 1
+            || qint64(point.address) + point.count > 65536)
+            continue;
+        if (m_hub) {
+            // That slave answers locally, on this very card.
+            const QList<ModbusSlave *> locals = m_hub->slaves(point.sourceCardId, point.sourceEndpoint);
+            const bool local = std::any_of(locals.cbegin(), locals.cend(), [&](const ModbusSlave *s) {
+                return s && s->settings().slave == point.slave;
+            });
+            if (local)
+                continue;
+        }
+        if (!point.enableParameter.isEmpty()) {
+            const PointState state = m_data ? m_data->parameterState(point.enableParameter) : PointState();
+            // A number 1 is no switch: only a real true enables.
+            const bool on = state.quality == PointQuality::Valid
+                && state.value.typeId() == QMetaType::Bool && state.value.toBool();
+            if (!on) {
+                paused = true;
+                continue;
+            }
+        }
+        if (!point.periodParameter.isEmpty()) {
+            const PointState state = m_data ? m_data->parameterState(point.periodParameter) : PointState();
+            const std::optional<int> period = state.quality == PointQuality::Valid
+                ? variantToPeriodMs(state.value)
+                : std::nullopt;
+            if (!period) {
+                paused = true;
+                continue;
+            }
+            if (*period >= 1)
+                point.periodMs = *period;
+        }
+        point.periodMs = std::max(point.periodMs, 0);
+        wanted.append(point);
+    }
+
+    const QList<ModbusReadBlock> blocks = planModbusReadBlocks(
+        wanted, std::max(channel.options.periodMs, 1), channel.options.maxGapRegisters);
+    const QString emptyText = paused ? tr("自动读取已暂停") : tr("没有 Modbus 绑定");
+    if (blocks == channel.blocks) {
+        if (blocks.isEmpty())
+            setChannelTexts(channel, emptyText);
+        return;
+    }
+    QList<qint64> nextDue;
+    nextDue.reserve(blocks.size());
+    for (const ModbusReadBlock &block : blocks) {
+        qint64 due = 0;
+        for (int i = 0; i < channel.blocks.size(); ++i) {
+            const ModbusReadBlock &old = channel.blocks.at(i);
+            if (old.slave == block.slave && old.function == block.function && old.start == block.start
+                && old.count == block.count && channel.nextDue.at(i) != 0) {
+                // Keep the phase: a shorter period brings the next read forward by the difference.
+                due = channel.nextDue.at(i) + block.periodMs - old.periodMs;
+                break;
+            }
+        }
+        nextDue.append(due);
+    }
+    channel.blocks = blocks;
+    channel.nextDue = nextDue;
+    channel.results = QList<std::optional<ModbusResult>>(blocks.size());
+    ++channel.generation;
+    setChannelTexts(channel, blocks.isEmpty() ? emptyText : tr("%1 块 · 轮询中").arg(blocks.size()));
+}
+
+void ModbusPoller::setChannelTexts(Channel &channel, const QString &status)
+{
+    channel.status = status;
+    if (channel.blocks.isEmpty()) {
+        channel.blockText = status;
+        return;
+    }
+    QStringList lines;
+    for (const ModbusReadBlock &block : qAsConst(channel.blocks)) {
+        lines.append(tr("从站 %1 · 功能码 %2 · 地址 %3–%4 · 周期 %5 ms")
+                         .arg(block.slave)
+                         .arg(block.function)
+                         .arg(block.start)
+                         .arg(block.start + block.count - 1)
+                         .arg(block.periodMs));
+    }
+    channel.blockText = lines.join(QLatin1Char('\n'));
+}
+
+void ModbusPoller::reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
+                               const ModbusResult &result)
+{
+    if (!m_active || result.aborted)
+        return;
+    if (generation == channel->generation && index >= 0 && index < channel->results.size()) {
+        if (!result.ok && channel->link && m_hooks.readUnavailable)
+            m_hooks.readUnavailable(*channel->link, channel->endpoint, channel->blocks.at(index),
+                                    channel->options.slave);
+        // A failure in this cycle stays, even when a later read of the block succeeds.
+        std::optional<ModbusResult> &slot = channel->results[index];
+        if (!slot || slot->ok)
+            slot = result;
+        const bool complete = std::all_of(channel->results.cbegin(), channel->results.cend(),
+                                          [](const std::optional<ModbusResult> &r) { return r.has_value(); });
+        if (complete) {
+            QString status = tr("%1 块 · 正常").arg(channel->blocks.size());
+            for (int i = 0; i < channel->results.size(); ++i) {
+                const ModbusResult &r = *channel->results.at(i);
+                if (r.ok)
+                    continue;
+                const ModbusReadBlock &block = channel->blocks.at(i);
+                const QString exception = modbusResultText(r.message);
+                status = exception.isEmpty()
+                    ? tr("第 %1 块无响应（从站 %2 功能码 %3 地址 %4）")
+                          .arg(i + 1)
+                          .arg(block.slave)
+                          .arg(block.function)
+                          .arg(block.start)
+                    : tr("第 %1 块%2").arg(QString::number(i + 1), exception);
+                break;
+            }
+            channel->results = QList<std::optional<ModbusResult>>(channel->blocks.size());
+            setChannelTexts(*channel, status);
+        }
+    }
+    afterResult();
+}
+
+void ModbusPoller::afterResult()
+{
+    if (m_polling)
+        m_wake.start(0);
+    else
+        poll();
+}
+
+void ModbusPoller::updateStatus()
+{
+    const QList<Link *> connected = m_hub ? m_hub->connectedLinks(QString()) : QList<Link *>();
+    QList<Link *> ordered;
+    for (const OptionEntry &entry : qAsConst(m_entries)) {
+        if (entry.link && connected.contains(entry.link.data()) && !ordered.contains(entry.link.data()))
+            ordered.append(entry.link.data());
+    }
+    for (Link *link : connected) {
+        if (!ordered.contains(link))
+            ordered.append(link);
+    }
+    const bool prefixed = m_channels.size() > 1;
+    QStringList statusLines;
+    QStringList tipLines;
+    for (Link *link : qAsConst(ordered)) {
+        for (const std::shared_ptr<Channel> &channel : channelsOf(link)) {
+            QString prefix;
+            if (prefixed) {
+                prefix = link->cardId();
+                if (!channel->endpoint.isEmpty())
+                    prefix += QLatin1Char('/') + channel->endpoint;
+                prefix += QStringLiteral(": ");
+            }
+            statusLines.append(prefix + channel->status);
+            tipLines.append(prefix + channel->blockText);
+        }
+    }
+    const QString status = m_channels.isEmpty() ? tr("等待连接") : statusLines.join(QLatin1Char('\n'));
+    const QString tip = m_channels.isEmpty() ? status : tipLines.join(QLatin1Char('\n'));
+    if (status == m_lastStatus && tip == m_lastToolTip)
+        return;
+    m_lastStatus = status;
+    m_lastToolTip = tip;
+    Q_EMIT statusChanged(status, tip);
+}
+
+} // namespace vtl

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "comm/modbus/modbusreadplan.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vtl {
+
+class CommHub;
+class Link;
+class Message;
+class ModbusMaster;
+class ProjectData;
+struct ModbusResult;
+
+// Options a connection card gives for its Modbus master link.
+struct ModbusPollOptions
+{
+    int periodMs = 500;
+    int timeoutMs = 1000;
+    int slave = 1;
+    std::optional<int> maxGapRegisters;
+};
+
+// What the poller needs of the running page besides the hub and the project data.
+struct ModbusPollerHooks
+{
+    std::function<QList<ModbusReadPoint>()> readPoints;
+    std::function<qint64()> nowMs;
+    // A block read failed: the values bound to it are no longer current.
+    std::function<void(Link &link, const QString &endpoint, const ModbusReadBlock &block,
+                       int fallbackSlave)>
+        readUnavailable;
+};
+
+// Reads the page's Modbus bindings cyclically in planned blocks, at most one read per
+// master and only while that master is idle, so a command waits behind one read at most.
+// Values travel the ordinary receive road; the poller only reports failed reads.
+class ModbusPoller : public QObject
+{
+    Q_OBJECT
+public:
+    ModbusPoller(CommHub *hub, ProjectData *data, ModbusPollerHooks hooks, QObject *parent = nullptr);
+    ~ModbusPoller() override;
+
+    void setLinkOptions(QObject *owner, Link *link, const ModbusPollOptions &options);
+    void removeLink(QObject *owner);
+    void clear();
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    ModbusPollOptions optionsForLink(Link *link) const;
+    QString linkStatusText(Link *link) const;
+    QString linkBlockText(Link *link) const;
+    void poll();
+
+Q_SIGNALS:
+    void statusChanged(const QString &status, const QString &toolTip);
+
+private:
+    struct Channel;
+    struct OptionEntry
+    {
+        QObject *owner;
+        QPointer<Link> link;
+        ModbusPollOptions options;
+    };
+
+    void planChannel(Channel &channel, const QList<ModbusReadPoint> &points);
+    void setChannelTexts(Channel &channel, const QString &status);
+    void reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
+                     const ModbusResult &result);
+    void afterResult();
+    void updateStatus();
+    void dropChannels();
+    void onValuesChanged(const Message &values);
+    QList<std::shared_ptr<Channel>> channelsOf(const Link *link) const;
+
+    CommHub *m_hub;
+    ProjectData *m_data;
+    ModbusPollerHooks m_hooks;
+    QTimer m_repeat;
+    QTimer m_wake;
+    QList<OptionEntry> m_entries;
+    bool m_active = false;
+    bool m_noChannels = false;
+    QString m_lastStatus;
+    QString m_lastToolTip;
+    // In creation order, so status lines keep their order from pass to pass.
+    QList<std::shared_ptr<Channel>> m_channels;
+    QStringList m_watched;
+    bool m_polling = false;
+};
+
+} // namespace vtl
