@@ -1,3 +1,4 @@
+#include "kit/common/sabletranslator.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/lineedit.h"
@@ -411,6 +412,23 @@ private Q_SLOTS:
         menu->menuActions().at(row)->trigger();
         QVERIFY(edit.text().size() < 2);
         delete menu;
+    }
+
+    void contextMenuSpeaksTheKitCatalogue()
+    {
+        QObject owner;
+        SableTranslator *translator = installSableTranslator(&owner, QLocale(QStringLiteral("zh_CN")));
+        QVERIFY(translator);
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        LineEdit edit(QStringLiteral("hello"));
+        edit.show();
+        edit.setSelection(0, 2);
+        auto *menu = new LineEditMenu(&edit);
+        menu->exec(edit.mapToGlobal(QPoint(5, 5)), false);
+        QCOMPARE(actionTexts(menu), (QStringList{QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"),
+                                                 QStringLiteral("撤销"), QStringLiteral("全选")}));
+        delete menu;
+        QCoreApplication::removeTranslator(translator);
     }
 
     // ------------------------------------------------------------ search and password fields
