@@ -14,6 +14,7 @@
 #include "page_basic.h"
 #include "page_menus.h"
 #include "page_dialogs.h"
+#include "page_inputs.h"
 #include "page_plot.h"
 #include "page_views.h"
 
@@ -164,6 +165,8 @@ QWidget *buildGallery()
     // Item views, cards, setting cards, command bar, flyout views and tab bar.
     layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
     layout->addWidgets({heading(QStringLiteral("Dialogs and info bars"), page), buildDialogSection(page)});
+    // Text inputs: combo boxes, line edits, search and password fields.
+    layout->addWidgets({heading(QStringLiteral("Text inputs"), page), buildInputsSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -180,6 +183,9 @@ int main(int argc, char **argv)
     // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
     parser.addOption({"views", "show only the views, cards, settings and bars"});
     parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
+    // Text inputs alone; --inputs-open combo|editable|completer|context shoots that pop-up.
+    parser.addOption({"inputs", "show only the text inputs"});
+    parser.addOption({"inputs-open", "as --inputs, with a pop-up open (combo, editable, completer, context)", "name"});
     parser.addOption({"open", "open a demo dialog (messagebox or dialog); the screenshot shows it", "name"});
     parser.process(app);
 
@@ -187,7 +193,9 @@ int main(int argc, char **argv)
     ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
 
     const bool viewsOnly = parser.isSet("views") || parser.isSet("views-dialog");
-    QWidget *page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog")) : buildGallery();
+    const bool inputsOnly = parser.isSet("inputs") || parser.isSet("inputs-open");
+    QWidget *page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog"))
+                              : (inputsOnly ? buildInputsPage() : buildGallery());
     page->setWindowTitle(QStringLiteral("SableQt gallery"));
     page->resize(1400, 880);
     page->show();
@@ -196,6 +204,15 @@ int main(int argc, char **argv)
     QWidget *target = page;
     if (parser.isSet("open")) {
         target = openDialogDemo(page, parser.value("open"));
+        if (!target) {
+            delete page;
+            return 2;
+        }
+    }
+
+    if (parser.isSet("inputs-open")) {
+        QApplication::setActiveWindow(page);
+        target = openInputsDemo(page, parser.value("inputs-open"));
         if (!target) {
             delete page;
             return 2;
