@@ -6,6 +6,7 @@
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/lineedit.h"
+#include "kit/components/edit/spinbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,36 @@ QWidget *buildInputsSection(QWidget *parent)
     grid->addWidget(search, 3, 1);
     grid->addWidget(password, 3, 2);
     grid->addWidget(disabledEdit, 4, 1);
+
+    auto *spin = new SpinBox(section);
+    spin->setRange(0, 65535);
+    spin->setValue(502);
+    auto *dspin = new DoubleSpinBox(section);
+    dspin->setDecimals(2);
+    dspin->setValue(12.5);
+    auto *spinError = new SpinBox(section);
+    spinError->setValue(-1);
+    spinError->setError(true);
+    auto *spinReadOnly = new SpinBox(section);
+    spinReadOnly->setValue(7);
+    spinReadOnly->setReadOnly(true);
+    grid->addWidget(note(QStringLiteral("SpinBox · DoubleSpinBox · read-only"), section), 5, 0);
+    grid->addWidget(spin, 5, 1);
+    grid->addWidget(dspin, 5, 2);
+    grid->addWidget(spinReadOnly, 5, 3);
+
+    auto *date = new DateEdit(section);
+    date->setDate(QDate(2026, 12, 17));
+    auto *time = new TimeEdit(section);
+    time->setTime(QTime(8, 30, 15));
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    auto *compact = new CompactSpinBox(section);
+    compact->setValue(3);
+    grid->addWidget(note(QStringLiteral("DateEdit · TimeEdit · CompactSpinBox"), section), 6, 0);
+    grid->addWidget(date, 6, 1);
+    grid->addWidget(time, 6, 2);
+    grid->addWidget(compact, 6, 3);
+    grid->addWidget(spinError, 7, 1);
 
     for (int c = 1; c < 4; ++c)
         grid->setColumnMinimumWidth(c, 220);
