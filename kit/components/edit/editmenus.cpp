@@ -83,6 +83,11 @@ LineEditMenu::LineEditMenu(QLineEdit *edit)
     }
 }
 
+QLineEdit *LineEditMenu::lineEdit() const
+{
+    return m_lineEdit;
+}
+
 void LineEditMenu::restoreSelection()
 {
     if (m_lineEdit && m_selectionStart >= 0)
@@ -280,6 +285,11 @@ void CompleterMenu::setUpList()
     list->setItemDelegate(new IndicatorMenuItemDelegate(list));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setItemHeight(33);
+}
+
+QLineEdit *CompleterMenu::lineEdit() const
+{
+    return m_lineEdit;
 }
 
 bool CompleterMenu::setCompletion(QAbstractItemModel *model, int column)

@@ -30,7 +30,7 @@ public:
     // Builds the actions for the edit's current state; shows the menu only when there is one.
     QAction *exec(const QPoint &pos, bool ani = true, MenuAnimationType aniType = MenuAnimationType::DropDown);
 
-    QLineEdit *lineEdit() const { return m_lineEdit; }
+    QLineEdit *lineEdit() const;
     int selectionStart() const { return m_selectionStart; }
     int selectionLength() const { return m_selectionLength; }
 
@@ -81,7 +81,7 @@ public:
     bool setCompletion(QAbstractItemModel *model, int column = 0);
     void popup();
 
-    QLineEdit *lineEdit() const { return m_lineEdit; }
+    QLineEdit *lineEdit() const;
     QStringList items() const { return m_items; }
     QList<QModelIndex> indexes() const { return m_indexes; }
 

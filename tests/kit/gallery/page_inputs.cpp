@@ -7,6 +7,8 @@
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
+#include "kit/components/edit/textedit.h"
+#include "kit/components/picker/cyclelistwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +138,25 @@ QWidget *buildInputsSection(QWidget *parent)
     grid->addWidget(time, 6, 2);
     grid->addWidget(compact, 6, 3);
     grid->addWidget(spinError, 7, 1);
+
+    auto *plain = new PlainTextEdit(section);
+    plain->setPlainText(QStringLiteral("01 03 00 00 00 0A C5 CD\n发送模板 · send template"));
+    plain->setFixedHeight(90);
+    auto *browser = new TextBrowser(section);
+    browser->setHtml(QStringLiteral("<b>TextBrowser</b><br>只读 · read-only, Ctrl+wheel zooms"));
+    browser->setFixedHeight(90);
+    grid->addWidget(note(QStringLiteral("PlainTextEdit · TextBrowser"), section), 8, 0);
+    grid->addWidget(plain, 8, 1);
+    grid->addWidget(browser, 8, 2);
+
+    QStringList hours;
+    for (int h = 0; h < 24; ++h)
+        hours << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+    auto *column = new CycleListWidget(hours, QSize(64, 37), Qt::AlignCenter, section);
+    column->setVisibleNumber(5);
+    column->setSelectedItem(QStringLiteral("08"));
+    grid->addWidget(note(QStringLiteral("CycleListWidget (hours, 5 rows)"), section), 9, 0);
+    grid->addWidget(column, 9, 1, Qt::AlignLeft);
 
     for (int c = 1; c < 4; ++c)
         grid->setColumnMinimumWidth(c, 220);
