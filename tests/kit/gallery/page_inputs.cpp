@@ -9,6 +9,7 @@
 #include "kit/components/edit/spinbox.h"
 #include "kit/components/edit/textedit.h"
 #include "kit/components/picker/cyclelistwidget.h"
+#include "kit/components/picker/pickerpanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -203,6 +204,23 @@ QWidget *openInputsDemo(QWidget *page, const QString &name)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->exec(edit->mapToGlobal(QPoint(10, 20)), false);
         return menu;
+    }
+    if (name == QLatin1String("picker")) {
+        QStringList hours, minutes;
+        for (int i = 0; i < 60; ++i) {
+            if (i < 24)
+                hours << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            minutes << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        }
+        auto *panel = new PickerPanel(page);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->addColumn(hours, 80);
+        panel->addColumn(minutes, 80);
+        panel->addColumn(minutes, 80);
+        panel->setResetEnabled(true);
+        panel->setValue({QStringLiteral("08"), QStringLiteral("30"), QStringLiteral("15")});
+        panel->exec(page->mapToGlobal(QPoint(320, 60)), false);
+        return panel;
     }
     return nullptr;
 }
