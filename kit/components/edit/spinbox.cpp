@@ -37,11 +37,12 @@ void drawSpinIcon(QPainter *painter, SpinIconType type, const QRectF &rect)
 {
     // Two icons in two colours: the cache never holds more than four renderers, and a repaint
     // never parses an SVG again.
-    static QHash<QString, QSvgRenderer *> renderers;
+    static QHash<QString, QPointer<QSvgRenderer>> renderers;
     const QString path = spinIconPath(type);
     QSvgRenderer *renderer = renderers.value(path);
     if (!renderer) {
-        renderer = new QSvgRenderer(path);
+        // Owned by the application, so they go with it rather than outlive it.
+        renderer = new QSvgRenderer(path, QCoreApplication::instance());
         renderers.insert(path, renderer);
     }
     if (renderer->isValid())

@@ -198,7 +198,9 @@ public:
             return;
         const QPoint p = adjustPosition(pos);
         m_flyout->move(p);
+        // Taking it out of the group drops its parent; keep it owned by the manager.
         m_animationGroup->removeAnimation(m_posAnimation);
+        m_posAnimation->setParent(this);
         m_flyout->setWindowOpacity(0);
         m_animationGroup->start();
     }
