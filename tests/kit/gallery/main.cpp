@@ -16,6 +16,7 @@
 #include "page_basic.h"
 #include "page_dialogs.h"
 #include "page_frame.h"
+#include "page_inputs.h"
 #include "page_menus.h"
 #include "page_charts.h"
 #include "page_plot.h"
@@ -173,6 +174,8 @@ QWidget *buildGallery()
                         buildNavigationSection(page)});
     // Item views, cards, setting cards, command bar, flyout views and tab bar.
     layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
+    // Text inputs: combo boxes, line edits, search and password fields.
+    layout->addWidgets({heading(QStringLiteral("Text inputs"), page), buildInputsSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -194,6 +197,9 @@ int main(int argc, char **argv)
     // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
     parser.addOption({"views", "show only the views, cards, settings and bars"});
     parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
+    // Text inputs alone; --inputs-open combo|editable|completer|context|picker shoots that pop-up.
+    parser.addOption({"inputs", "show only the text inputs"});
+    parser.addOption({"inputs-open", "as --inputs, with a pop-up open (combo, editable, completer, context, picker)", "name"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
@@ -210,7 +216,9 @@ int main(int argc, char **argv)
     } else {
         // Views, cards, settings and bars alone, or the whole gallery page.
         const bool viewsOnly = parser.isSet("views") || parser.isSet("views-dialog");
-        page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog")) : buildGallery();
+        const bool inputsOnly = parser.isSet("inputs") || parser.isSet("inputs-open");
+        page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog"))
+                         : (inputsOnly ? buildInputsPage() : buildGallery());
         page->setWindowTitle(QStringLiteral("SableQt gallery"));
         page->resize(1400, 880);
         page->show();
@@ -225,6 +233,15 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (parser.isSet("inputs-open")) {
+        QApplication::setActiveWindow(page);
+        target = openInputsDemo(page, parser.value("inputs-open"));
+        if (!target) {
+            delete page;
+            return 2;
+        }
+    }
+
     const QString shot = parser.value("screenshot");
     if (!shot.isEmpty()) {
         QTimer::singleShot(500, page, [target, shot] {
