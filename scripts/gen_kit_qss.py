@@ -6,6 +6,7 @@ never drift apart. Accent colours stay as the kit's variables (--ThemeColorPrima
 the font list as --FontFamilies: the style-sheet service substitutes them when it applies a
 sheet. Sheets that must be byte-for-byte the same in both themes select on [sqwTheme=...].
 Run again after a change; the output is committed.
+The sheets named in HAND_WRITTEN are kept by hand under kit/resources/qss and never written here.
 """
 import os
 from string import Template
@@ -263,137 +264,6 @@ QLabel[sqw="ImageLabel"], QLabel[sqw="AvatarWidget"] {
 QLabel:disabled { color: $disabled; }
 """
 
-SHEETS["line_edit"] = """QLineEdit, QTextEdit, QPlainTextEdit, QTextBrowser {
-    color: $fg;
-    background-color: $edit;
-    border: 1px solid $border;
-    border-bottom: 1px solid $bottom;
-    border-radius: 5px;
-    padding: 0px 10px;
-    font: 14px --FontFamilies;
-    selection-background-color: --ThemeColorLight1;
-    selection-color: $on_accent;
-}
-
-QTextEdit, QPlainTextEdit, QTextBrowser {
-    padding: 2px 3px 2px 8px;
-}
-
-QLineEdit:hover, QTextEdit:hover, QPlainTextEdit:hover {
-    background-color: $control_hover;
-}
-
-QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus {
-    background-color: $edit_focus;
-    border-bottom: 2px solid --ThemeColorPrimary;
-}
-
-QLineEdit[isError=true] {
-    border-bottom: 2px solid $error;
-}
-
-QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled {
-    color: $disabled;
-    background-color: $control_press;
-    border: 1px solid $border;
-}
-
-QComboBox[sqw="EditableComboBox"], QComboBox[sqw="AcrylicEditableComboBox"], QComboBox[sqw="EditableModelComboBox"] {
-    color: $fg;
-    background-color: $edit;
-    border: 1px solid $border;
-    border-bottom: 1px solid $bottom;
-    border-radius: 5px;
-    padding: 0px 10px;
-}
-"""
-
-SHEETS["card_widget"] = """QWidget[sqw="CardWidget"][sqwTheme="light"], QWidget[sqw="SimpleCardWidget"][sqwTheme="light"],
-QWidget[sqw="HeaderCardWidget"][sqwTheme="light"] {
-    background-color: rgba(255, 255, 255, 0.7);
-    border: 1px solid rgba(0, 0, 0, 0.073);
-    border-radius: 5px;
-}
-
-QWidget[sqw="CardWidget"][sqwTheme="dark"], QWidget[sqw="SimpleCardWidget"][sqwTheme="dark"],
-QWidget[sqw="HeaderCardWidget"][sqwTheme="dark"] {
-    background-color: rgba(255, 255, 255, 0.051);
-    border: 1px solid rgba(0, 0, 0, 0.1);
-    border-radius: 5px;
-}
-
-QLabel#titleLabel { font: 600 14px --FontFamilies; background-color: transparent; border: none; }
-QLabel#contentLabel { font: 12px --FontFamilies; background-color: transparent; border: none; }
-QLabel#titleLabel[sqwTheme="light"] { color: #1f1f1f; }
-QLabel#titleLabel[sqwTheme="dark"] { color: #f3f3f3; }
-QLabel#contentLabel[sqwTheme="light"] { color: rgba(0, 0, 0, 0.62); }
-QLabel#contentLabel[sqwTheme="dark"] { color: rgba(255, 255, 255, 0.78); }
-"""
-
-SHEETS["menu"] = """QMenu {
-    background-color: transparent;
-    border: none;
-    font: 14px --FontFamilies;
-}
-
-QListWidget[sqw="MenuActionListWidget"] {
-    color: $fg;
-    background-color: transparent;
-    border: none;
-    outline: none;
-    font: 14px --FontFamilies;
-}
-
-QListWidget[sqw="MenuActionListWidget"]::item {
-    padding-left: 10px;
-    padding-right: 10px;
-    border-radius: 5px;
-    border: none;
-}
-
-QListWidget[sqw="MenuActionListWidget"]::item:hover,
-QListWidget[sqw="MenuActionListWidget"]::item:selected {
-    background-color: $item_hover;
-    color: $fg;
-}
-
-QListWidget[sqw="MenuActionListWidget"]::item:disabled {
-    color: $disabled;
-}
-
-QWidget#menuContainer {
-    background-color: $popup;
-    border: 1px solid $popup_border;
-    border-radius: 8px;
-}
-"""
-
-SHEETS["combo_box"] = """QPushButton[sqw="ComboBox"], QPushButton[sqw="AcrylicComboBox"], QPushButton[sqw="ModelComboBox"] {
-    color: $fg;
-    background-color: $control;
-    border: 1px solid $border;
-    border-bottom: 1px solid $bottom;
-    border-radius: 5px;
-    padding: 5px 31px 6px 11px;
-    font: 14px --FontFamilies;
-    text-align: left;
-}
-
-QPushButton[sqw="ComboBox"]:hover, QPushButton[sqw="AcrylicComboBox"]:hover, QPushButton[sqw="ModelComboBox"]:hover {
-    background-color: $control_hover;
-}
-
-QPushButton[sqw="ComboBox"]:pressed, QPushButton[sqw="AcrylicComboBox"]:pressed, QPushButton[sqw="ModelComboBox"]:pressed {
-    color: $fg2;
-    background-color: $control_press;
-}
-
-QPushButton[sqw="ComboBox"]:disabled, QPushButton[sqw="ModelComboBox"]:disabled {
-    color: $disabled;
-    background-color: $control_press;
-}
-"""
-
 SHEETS["check_box"] = """QCheckBox[sqw="CheckBox"] {
     color: $text;
     spacing: 8px;
@@ -454,47 +324,6 @@ QSlider::handle {
     min-height: 20px;
     border-radius: 11px;
     background-color: $popup;
-}
-"""
-
-SHEETS["spin_box"] = """QAbstractSpinBox {
-    color: $fg;
-    background-color: $edit;
-    border: 1px solid $border;
-    border-bottom: 1px solid $bottom;
-    border-radius: 5px;
-    padding: 0px 80px 0px 10px;
-    font: 14px --FontFamilies;
-    selection-background-color: --ThemeColorLight1;
-}
-
-QAbstractSpinBox:hover {
-    background-color: $control_hover;
-}
-
-QAbstractSpinBox:focus {
-    background-color: $edit_focus;
-    border-bottom: 2px solid --ThemeColorPrimary;
-}
-
-QAbstractSpinBox:disabled {
-    color: $disabled;
-    background-color: $control_press;
-}
-
-QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
-    width: 0px;
-    border: none;
-}
-
-QToolButton[sqw="SpinButton"], QToolButton[sqw="CompactSpinButton"] {
-    background-color: transparent;
-    border: none;
-    border-radius: 4px;
-}
-
-QToolButton[sqw="SpinButton"]:hover, QToolButton[sqw="CompactSpinButton"]:hover {
-    background-color: $item_hover;
 }
 """
 
@@ -578,124 +407,9 @@ QToolButton[sqw="PipsPagerScrollButton"][sqwTheme="light"]:hover { background-co
 QToolButton[sqw="PipsPagerScrollButton"][sqwTheme="dark"]:hover { background-color: rgba(255, 255, 255, 0.06); }
 """
 
-ITEM_VIEW = """$view {
-    color: $fg;
-    background-color: transparent;
-    border: none;
-    outline: none;
-    font: 14px --FontFamilies;
-    selection-background-color: transparent;
-    alternate-background-color: transparent;
-}
-
-$view::item {
-    background-color: transparent;
-    border: none;
-    padding: 0px 8px;
-}
-
-$view::item:hover {
-    background-color: $item_hover;
-}
-
-$view::item:selected {
-    color: $fg;
-    background-color: $item_hover;
-}
-
-$view:disabled {
-    color: $disabled;
-}
-"""
-
-SHEETS["list_view"] = ITEM_VIEW.replace("$view", "QListView")
-SHEETS["table_view"] = ITEM_VIEW.replace("$view", "QTableView") + """
-QTableView {
-    gridline-color: transparent;
-}
-
-QHeaderView {
-    background-color: transparent;
-    border: none;
-}
-
-QHeaderView::section {
-    color: $fg;
-    background-color: transparent;
-    border: none;
-    border-right: 1px solid $border;
-    border-bottom: 1px solid $border;
-    padding: 0px 8px;
-    font: 13px --FontFamilies;
-}
-"""
-SHEETS["tree_view"] = ITEM_VIEW.replace("$view", "QTreeView") + """
-QTreeView::branch {
-    background: transparent;
-}
-
-QTreeView::branch:closed:has-children {
-    image: url(:/qsablewidgets/images/tree_view/TreeViewClose_$glyph.svg);
-}
-
-QTreeView::branch:open:has-children {
-    image: url(:/qsablewidgets/images/tree_view/TreeViewOpen_$glyph.svg);
-}
-"""
-
-SHEETS["info_bar"] = """QFrame[sqw="InfoBar"] {
-    border: 1px solid $border;
-    border-radius: 6px;
-    background-color: $layer;
-}
-
-QFrame[sqw="InfoBar"][type="Success"] { background-color: $success_bg; }
-QFrame[sqw="InfoBar"][type="Warning"] { background-color: $caution_bg; }
-QFrame[sqw="InfoBar"][type="Error"] { background-color: $critical_bg; }
-
-QFrame[sqw="InfoBar"] > QLabel#titleLabel {
-    font: 600 14px --FontFamilies;
-    color: $fg;
-    background-color: transparent;
-}
-
-QFrame[sqw="InfoBar"] > QLabel#contentLabel {
-    font: 14px --FontFamilies;
-    color: $fg;
-    background-color: transparent;
-}
-
-QToolButton[sqw="InfoBarCloseButton"] {
-    background-color: transparent;
-    border: none;
-    border-radius: 5px;
-}
-
-QToolButton[sqw="InfoBarCloseButton"]:hover {
-    background-color: $item_hover;
-}
-"""
-
 SHEETS["info_badge"] = """QLabel[sqw="InfoBadge"], QLabel[sqw="DotInfoBadge"], QLabel[sqw="IconInfoBadge"] {
     padding: 1px 3px 1px 3px;
     color: $on_accent;
-}
-"""
-
-SHEETS["tool_tip"] = """QWidget[sqw="ToolTip"], QWidget[sqw="AcrylicToolTip"] {
-    background-color: transparent;
-}
-
-QFrame#container {
-    background-color: $tip;
-    border: 1px solid $popup_border;
-    border-radius: 4px;
-}
-
-QLabel#contentLabel {
-    color: $tip_text;
-    background-color: transparent;
-    font: 12px --FontFamilies;
 }
 """
 
@@ -762,82 +476,6 @@ QLabel#contentLabel {
 }
 """
 
-SHEETS["setting_card"] = """QFrame[sqw="SettingCard"], QFrame[sqw="PushSettingCard"], QFrame[sqw="PrimaryPushSettingCard"],
-QFrame[sqw="HyperlinkCard"], QFrame[sqw="SwitchSettingCard"], QFrame[sqw="RangeSettingCard"],
-QFrame[sqw="ComboBoxSettingCard"], QFrame[sqw="ColorSettingCard"], QFrame[sqw="HeaderSettingCard"] {
-    background-color: $card;
-    border: 1px solid $border;
-    border-radius: 6px;
-}
-
-QLabel#titleLabel {
-    font: 14px --FontFamilies;
-    color: $fg;
-    background-color: transparent;
-    border: none;
-}
-
-QLabel#contentLabel {
-    font: 12px --FontFamilies;
-    color: $fg2;
-    background-color: transparent;
-    border: none;
-}
-
-QWidget[sqw="FolderItem"], QWidget[sqw="GroupWidget"] {
-    background-color: transparent;
-}
-
-QWidget[sqw="GroupSeparator"] {
-    background-color: $border;
-}
-
-QToolButton[sqw="ColorPickerButton"] {
-    border: 1px solid $border_strong;
-    border-radius: 5px;
-}
-"""
-
-SHEETS["setting_card_group"] = """QWidget[sqw="SettingCardGroup"] {
-    background-color: transparent;
-}
-
-QLabel#titleLabel {
-    font: 600 20px --FontFamilies;
-    color: $fg;
-    background-color: transparent;
-}
-"""
-
-SHEETS["color_dialog"] = """QWidget[sqw="ColorDialog"], QWidget[sqw="ColorDialogPopup"] {
-    background-color: $dialog;
-    border: 1px solid $popup_border;
-    border-radius: 10px;
-}
-
-QScrollArea[sqw="ColorDialogScrollArea"] {
-    background-color: transparent;
-    border: none;
-}
-
-QWidget#buttonGroup {
-    background-color: $dialog_bar;
-    border-top: 1px solid $border;
-    border-bottom-left-radius: 10px;
-    border-bottom-right-radius: 10px;
-}
-
-QLabel {
-    color: $fg;
-    font: 14px --FontFamilies;
-    background-color: transparent;
-}
-
-QLabel#titleLabel {
-    font: 600 20px --FontFamilies;
-}
-"""
-
 DIALOG = """QWidget[sqw="$one"], QWidget[sqw="$two"] {
     background-color: $dialog;
     border: 1px solid $popup_border;
@@ -889,12 +527,6 @@ QPushButton#cancelButton:pressed {
 }
 """
 
-SHEETS["dialog"] = DIALOG.replace("$one", "Dialog").replace("$two", "MessageBox") + """
-QWidget[sqw="DialogPopup"], QWidget[sqw="MessageBoxPopup"] {
-    background-color: transparent;
-    border: none;
-}
-"""
 SHEETS["message_dialog"] = DIALOG.replace("$one", "MessageDialog").replace("$two", "MessageDialog")
 SHEETS["folder_list_dialog"] = DIALOG.replace("$one", "FolderListDialog").replace("$two", "FolderListDialog")
 
@@ -1043,29 +675,6 @@ QWidget[sqw="FastCalendarPage"] {
 }
 """
 SHEETS["date_picker"] = PICKER.replace("$cls", "DatePicker").replace("$panel", "DatePickerPanel")
-SHEETS["time_picker"] = PICKER.replace("$cls", "TimePicker").replace("$panel", "TimePickerPanel") + """
-QWidget[sqw="SeparatorWidget"] {
-    background-color: $border;
-}
-
-QWidget[sqw="ItemMaskWidget"] {
-    background-color: --ThemeColorPrimary;
-    border-radius: 4px;
-}
-
-QToolButton[sqw="ScrollButton"] {
-    background-color: transparent;
-    border: none;
-    border-radius: 4px;
-}
-
-QListWidget[sqw="CycleListWidget"] {
-    background-color: transparent;
-    border: none;
-    outline: none;
-    font: 14px --FontFamilies;
-}
-"""
 
 SHEETS["flip_view"] = """QWidget[sqw="FlipView"] {
     background-color: transparent;
@@ -1086,34 +695,6 @@ QLabel {
 }
 """
 
-SHEETS["expand_setting_card"] = """QFrame[sqw="ExpandGroupSettingCard"], QFrame[sqw="SimpleExpandGroupSettingCard"],
-QFrame[sqw="OptionsSettingCard"], QFrame[sqw="FolderListSettingCard"], QFrame[sqw="CustomColorSettingCard"],
-QFrame[sqw="ExpandSettingCard"] {
-    background-color: transparent;
-    border: none;
-}
-
-QFrame#headerCard, QWidget#view {
-    background-color: $card;
-    border: 1px solid $border;
-    border-radius: 6px;
-}
-
-QLabel#titleLabel {
-    font: 14px --FontFamilies;
-    color: $fg;
-    background-color: transparent;
-    border: none;
-}
-
-QLabel#contentLabel {
-    font: 12px --FontFamilies;
-    color: $fg2;
-    background-color: transparent;
-    border: none;
-}
-"""
-
 STATUS = {
     "light": dict(success="#0f7b0f", caution="#9d5d00", critical="#c42b1c", error="#c42b1c",
                   success_bg="#dff6dd", caution_bg="#fff4ce", critical_bg="#fde7e9", glyph="black"),
@@ -1125,12 +706,15 @@ STATUS = {
 SAME_IN_BOTH = {"sable_window", "navigation_interface", "card_widget", "flip_view", "icon_widget", "pips_pager",
                 "tab_view"}
 
-NAMES = ["global", "button", "label", "line_edit", "card_widget", "menu", "combo_box", "check_box", "slider",
-         "spin_box", "switch_button", "scroll_bar", "tab_view", "pips_pager", "list_view", "table_view", "tree_view",
-         "info_bar", "info_badge", "tool_tip", "state_tool_tip", "flyout", "teaching_tip", "setting_card",
-         "setting_card_group", "color_dialog", "dialog", "message_dialog", "folder_list_dialog",
-         "navigation_interface", "sable_window", "pivot", "icon_widget", "calendar_picker", "date_picker",
-         "time_picker", "flip_view", "media_player", "expand_setting_card"]
+# Kept by hand under kit/resources/qss, never written here.
+HAND_WRITTEN = ["card_widget", "color_dialog", "combo_box", "dialog", "expand_setting_card", "info_bar",
+                "line_edit", "list_view", "menu", "setting_card", "setting_card_group", "spin_box", "table_view",
+                "time_picker", "tool_tip", "tree_view"]
+
+NAMES = ["global", "button", "label", "check_box", "slider", "switch_button", "scroll_bar", "tab_view",
+         "pips_pager", "info_badge", "state_tool_tip", "flyout", "teaching_tip", "message_dialog",
+         "folder_list_dialog", "navigation_interface", "sable_window", "pivot", "icon_widget",
+         "calendar_picker", "date_picker", "flip_view", "media_player"]
 
 
 # The button sheet: rules in a fixed order over member lists of style classes; the light and the
@@ -1445,6 +1029,7 @@ PER_THEME = {"button": button_sheet, "pivot": pivot_sheet}
 
 def main():
     assert sorted(NAMES) == sorted(SHEETS), set(NAMES) ^ set(SHEETS)
+    assert not set(NAMES) & set(HAND_WRITTEN)
     for theme, colours in THEMES.items():
         values = dict(colours, **STATUS[theme])
         folder = os.path.join(ROOT, theme)
