@@ -313,30 +313,40 @@ ComboBoxMenu *ComboBox::createComboMenu()
     return new ComboBoxMenu(this);
 }
 
-void ComboBox::toggleComboMenu()
+bool ComboDropState::swallowClick()
 {
-    if (m_menuClosedByPress) {
-        m_menuClosedByPress = false;
-        // The press that closed the list must not open it again with its click.
-        if (m_menuClosedTimer.isValid() && m_menuClosedTimer.elapsed() <= QApplication::doubleClickInterval())
-            return;
-    }
-    if (!m_dropMenu) {
-        showComboMenu();
-        return;
-    }
-    RoundMenu *menu = m_dropMenu;
-    m_dropMenu = nullptr;
-    m_menuClosedByPress = false;
-    menu->close();
+    if (!closedByPress)
+        return false;
+    closedByPress = false;
+    return closedTimer.isValid() && closedTimer.elapsed() <= QApplication::doubleClickInterval();
 }
 
-void ComboBox::onDropMenuClosed()
+bool ComboDropState::closeOpen()
 {
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    m_menuClosedByPress = rect().contains(pos) && (QApplication::mouseButtons() & Qt::LeftButton);
-    m_menuClosedTimer.restart();
-    m_dropMenu = nullptr;
+    if (!menu)
+        return false;
+    RoundMenu *open = menu;
+    menu = nullptr;
+    closedByPress = false;
+    open->close();
+    return true;
+}
+
+void ComboDropState::track(RoundMenu *opened, QWidget *box)
+{
+    menu = opened;
+    QObject::connect(opened, &RoundMenu::closedSignal, box, [this, box] {
+        const QPoint pos = box->mapFromGlobal(QCursor::pos());
+        closedByPress = box->rect().contains(pos) && (QApplication::mouseButtons() & Qt::LeftButton);
+        closedTimer.restart();
+        menu = nullptr;
+    });
+}
+
+void ComboBox::toggleComboMenu()
+{
+    if (!m_drop.swallowClick() && !m_drop.closeOpen())
+        showComboMenu();
 }
 
 void ComboBox::onItemPicked(int index)
@@ -352,9 +362,8 @@ void ComboBox::showComboMenu()
     if (m_items.isEmpty())
         return;
     ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
+    m_drop.track(menu, this);
     fillComboMenu(menu, this, m_items, m_currentIndex, m_maxVisibleItems, [this](int i) { onItemPicked(i); });
-    connect(menu, &RoundMenu::closedSignal, this, &ComboBox::onDropMenuClosed);
     menu->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     execComboMenu(menu, this);
 }

@@ -53,6 +53,22 @@ protected:
     void setUpList();
 };
 
+// The open drop-down of a combo box and how the last one closed: the press on the box that
+// closed the list must not open it again with its click.
+struct ComboDropState
+{
+    QPointer<RoundMenu> menu;
+    bool closedByPress = false;
+    QElapsedTimer closedTimer;
+
+    // True when this click belongs to the press that just closed the list.
+    bool swallowClick();
+    // Closes the open list; false when none was open.
+    bool closeOpen();
+    // Takes a freshly opened list of the box and notes how it closes.
+    void track(RoundMenu *opened, QWidget *box);
+};
+
 // The kit's drop-down selector: a button showing the current item's text that opens a menu of
 // the items. It keeps its items itself; there is no item model.
 class ComboBox : public QPushButton
@@ -100,7 +116,7 @@ public:
     bool isPressed() const { return m_isPressed; }
     bool isHover() const { return m_isHover; }
     // The open drop-down, null while closed.
-    RoundMenu *dropMenu() const { return m_dropMenu; }
+    RoundMenu *dropMenu() const { return m_drop.menu; }
 
     virtual ComboBoxMenu *createComboMenu();
 
@@ -122,7 +138,6 @@ protected:
 private:
     void toggleComboMenu();
     void showComboMenu();
-    void onDropMenuClosed();
     void onItemPicked(int index);
     void showPlaceholder(const QString &oldText);
     void restartArrow(qreal target, int duration, QEasingCurve::Type curve);
@@ -134,10 +149,8 @@ private:
     bool m_isPlaceholderText = false;
     bool m_isHover = false;
     bool m_isPressed = false;
-    bool m_menuClosedByPress = false;
-    QElapsedTimer m_menuClosedTimer;
     ArrowAnimation *m_arrowAni;
-    QPointer<RoundMenu> m_dropMenu;
+    ComboDropState m_drop;
 };
 
 // Neither program builds these; a translucent drop-down on the same combo box.

@@ -184,27 +184,8 @@ ComboBoxMenu *EditableComboBox::createComboMenu()
 
 void EditableComboBox::toggleComboMenu()
 {
-    if (m_menuClosedByPress) {
-        m_menuClosedByPress = false;
-        if (m_menuClosedTimer.isValid() && m_menuClosedTimer.elapsed() <= QApplication::doubleClickInterval())
-            return;
-    }
-    if (!m_dropMenu) {
+    if (!m_drop.swallowClick() && !m_drop.closeOpen())
         showComboMenu();
-        return;
-    }
-    RoundMenu *menu = m_dropMenu;
-    m_dropMenu = nullptr;
-    m_menuClosedByPress = false;
-    menu->close();
-}
-
-void EditableComboBox::onDropMenuClosed()
-{
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    m_menuClosedByPress = rect().contains(pos) && (QApplication::mouseButtons() & Qt::LeftButton);
-    m_menuClosedTimer.restart();
-    m_dropMenu = nullptr;
 }
 
 void EditableComboBox::onItemPicked(int index)
@@ -220,9 +201,8 @@ void EditableComboBox::showComboMenu()
     if (m_items.isEmpty())
         return;
     ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
+    m_drop.track(menu, this);
     fillComboMenu(menu, this, m_items, m_currentIndex, m_maxVisibleItems, [this](int i) { onItemPicked(i); });
-    connect(menu, &RoundMenu::closedSignal, this, &EditableComboBox::onDropMenuClosed);
     menu->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     execComboMenu(menu, this);
 }

@@ -3,7 +3,6 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 namespace SableQt {
@@ -44,7 +43,7 @@ public:
     LineEditButton *dropButton() const { return m_dropButton; }
     bool isPressed() const { return m_isPressed; }
     bool isHover() const { return m_isHover; }
-    RoundMenu *dropMenu() const { return m_dropMenu; }
+    RoundMenu *dropMenu() const { return m_drop.menu; }
 
     void setCompleterMenu(CompleterMenu *menu) override;
     virtual ComboBoxMenu *createComboMenu();
@@ -68,7 +67,6 @@ private:
     void onClearButtonClicked();
     void toggleComboMenu();
     void showComboMenu();
-    void onDropMenuClosed();
     void onItemPicked(int index);
 
     QList<ComboBoxItem> m_items;
@@ -78,9 +76,7 @@ private:
     bool m_isPlaceholderText = false;
     bool m_isHover = false;
     bool m_isPressed = false;
-    bool m_menuClosedByPress = false;
-    QElapsedTimer m_menuClosedTimer;
-    QPointer<RoundMenu> m_dropMenu;
+    ComboDropState m_drop;
     LineEditButton *m_dropButton;
 };
 

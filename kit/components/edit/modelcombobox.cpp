@@ -253,31 +253,16 @@ ComboBoxMenu *ModelComboBox::createComboMenu()
 
 void ModelComboBox::toggleComboMenu()
 {
-    if (m_menuClosedByPress) {
-        m_menuClosedByPress = false;
-        if (m_menuClosedTimer.isValid() && m_menuClosedTimer.elapsed() <= QApplication::doubleClickInterval())
-            return;
-    }
-    if (m_dropMenu) {
-        RoundMenu *menu = m_dropMenu;
-        m_dropMenu = nullptr;
-        menu->close();
+    if (m_drop.swallowClick() || m_drop.closeOpen())
         return;
-    }
     if (count() == 0)
         return;
     QList<ComboBoxItem> items;
     for (int i = 0; i < count(); ++i)
         items.append({itemText(i), itemIcon(i), QVariant(), isItemEnabled(i)});
     ComboBoxMenu *menu = createComboMenu();
-    m_dropMenu = menu;
+    m_drop.track(menu, this);
     fillComboMenu(menu, this, items, m_currentIndex, m_maxVisibleItems, [this](int i) { onItemPicked(i); });
-    connect(menu, &RoundMenu::closedSignal, this, [this] {
-        const QPoint pos = mapFromGlobal(QCursor::pos());
-        m_menuClosedByPress = rect().contains(pos) && (QApplication::mouseButtons() & Qt::LeftButton);
-        m_menuClosedTimer.restart();
-        m_dropMenu = nullptr;
-    });
     menu->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     execComboMenu(menu, this);
 }

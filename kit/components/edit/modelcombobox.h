@@ -3,7 +3,6 @@
 #include "kit/components/edit/combobox.h"
 
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -48,7 +47,7 @@ public:
     ArrowAnimation *arrowAni() const { return m_arrowAni; }
     bool isPressed() const { return m_isPressed; }
     bool isHover() const { return m_isHover; }
-    RoundMenu *dropMenu() const { return m_dropMenu; }
+    RoundMenu *dropMenu() const { return m_drop.menu; }
     virtual ComboBoxMenu *createComboMenu();
 
 Q_SIGNALS:
@@ -85,10 +84,8 @@ private:
     bool m_iconVisible = true;
     bool m_isHover = false;
     bool m_isPressed = false;
-    bool m_menuClosedByPress = false;
-    QElapsedTimer m_menuClosedTimer;
     ArrowAnimation *m_arrowAni;
-    QPointer<RoundMenu> m_dropMenu;
+    ComboDropState m_drop;
 };
 
 } // namespace SableQt
