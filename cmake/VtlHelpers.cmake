@@ -23,10 +23,32 @@ function(vtl_enable_moc target)
     set_target_properties(${target} PROPERTIES AUTOMOC ${_moc})
 endfunction()
 
+# vtl_drop_nested(<list-var>): drop the files that lie in a subfolder with a CMakeLists.txt
+# of its own; such a folder is a library (or test folder) by itself.
+function(vtl_drop_nested list_var)
+    set(_kept)
+    foreach(_f IN LISTS ${list_var})
+        get_filename_component(_dir "${_f}" DIRECTORY)
+        set(_nested FALSE)
+        while(NOT _dir STREQUAL CMAKE_CURRENT_SOURCE_DIR AND _dir MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/")
+            if(EXISTS "${_dir}/CMakeLists.txt")
+                set(_nested TRUE)
+                break()
+            endif()
+            get_filename_component(_dir "${_dir}" DIRECTORY)
+        endwhile()
+        if(NOT _nested)
+            list(APPEND _kept "${_f}")
+        endif()
+    endforeach()
+    set(${list_var} ${_kept} PARENT_SCOPE)
+endfunction()
+
 # vtl_add_library(<target> <folder>): one static library from every source under the folder.
 function(vtl_add_library target)
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    vtl_drop_nested(_srcs)
     # A folder whose code has not started yet gives no target; callers test if(TARGET ...).
     if(NOT _srcs)
         return()
@@ -43,6 +65,7 @@ endfunction()
 # (and below), linked with the given libraries and registered with CTest.
 function(vtl_add_tests)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    vtl_drop_nested(_tests)
     if(NOT _tests)
         return()
     endif()
