@@ -1,0 +1,176 @@
+#include "runtime/hmi/charts/chartheader.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+constexpr int TitlePointSize = 10;
+constexpr int EntryPointSize = 9;
+constexpr double Indent = 8;
+constexpr double SampleLine = 20;
+constexpr double TextOffset = 26;
+
+QFont sizedFont(QFont font, int pointSize)
+{
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QString entryText(const QString &name, const QString &value)
+{
+    return name + QLatin1Char(' ') + value;
+}
+
+} // namespace
+
+ChartHeader::ChartHeader(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+ChartHeader::~ChartHeader() = default;
+
+void ChartHeader::setTitle(const QString &title)
+{
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
+void ChartHeader::setTextColor(const QColor &color)
+{
+    m_textColor = color;
+    update();
+}
+
+void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
+{
+    const int before = heightForWidth(width());
+    const QFontMetricsF metrics(sizedFont(font(), EntryPointSize));
+    for (int i = 0; i < entries.size(); ++i) {
+        const ChartLegendEntry &e = entries[i];
+        // A new index reserves room for a typical reading, so the first values do not jump.
+        if (i == m_columnWidths.size())
+            m_columnWidths.append(metrics.horizontalAdvance(entryText(e.name, QStringLiteral("-0000.00"))));
+        if (i < m_columnWidths.size())
+            m_columnWidths[i] = std::max(m_columnWidths[i], metrics.horizontalAdvance(entryText(e.name, e.value)));
+    }
+    m_entries = entries;
+    if (heightForWidth(width()) != before)
+        updateGeometry();
+    update();
+}
+
+void ChartHeader::resetColumnWidths(int n)
+{
+    const qsizetype keep = std::min<qsizetype>(std::max(n, 0), m_columnWidths.size());
+    m_columnWidths.resize(keep);
+    updateGeometry();
+}
+
+ChartHeaderLayout ChartHeader::computeLayout(int width) const
+{
+    const QFont titleFont = sizedFont(font(), TitlePointSize);
+    const double rowHeight = std::ceil(std::max(QFontMetricsF(titleFont).height(),
+                                                QFontMetricsF(sizedFont(font(), EntryPointSize)).height()))
+                             + 6;
+    ChartHeaderLayout layout;
+    double x = Indent;
+    double y = 2;
+    bool any = false;
+    auto place = [&](double w, double gap) {
+        // The first item of a row never wraps, so an item wider than the strip overflows alone.
+        if (x > Indent && x + w > width - Indent) {
+            x = Indent;
+            y += rowHeight;
+        }
+        const QRectF r(x, y, w, rowHeight);
+        x += w + gap;
+        any = true;
+        return r;
+    };
+    if (!m_title.isEmpty())
+        layout.titleRect = place(QFontMetricsF(titleFont).horizontalAdvance(m_title), 20);
+    const qsizetype shown = std::min(m_entries.size(), m_columnWidths.size());
+    for (qsizetype i = 0; i < shown; ++i)
+        layout.entryRects.append(place(m_columnWidths[i] + TextOffset, 14));
+    layout.height = any ? int(y + rowHeight + 2) : 0;
+    return layout;
+}
+
+int ChartHeader::heightForWidth(int width) const
+{
+    return computeLayout(width).height;
+}
+
+QSize ChartHeader::minimumSizeHint() const
+{
+    return QSize(0, heightForWidth(width()));
+}
+
+QSize ChartHeader::sizeHint() const
+{
+    const ChartHeaderLayout layout = computeLayout(1048576);
+    double right = m_title.isEmpty() ? 0 : layout.titleRect.right();
+    for (const QRectF &r : layout.entryRects)
+        right = std::max(right, r.right());
+    return QSize(int(std::ceil(right)) + 8, heightForWidth(width()));
+}
+
+void ChartHeader::mousePressEvent(QMouseEvent *event)
+{
+    // Accepted whatever the button, so clicks on the strip never reach the chart beneath.
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const ChartHeaderLayout layout = computeLayout(width());
+    for (int i = 0; i < layout.entryRects.size(); ++i) {
+        if (!layout.entryRects[i].contains(event->position()))
+            continue;
+        if (entryClicked)
+            entryClicked(i);
+        return;
+    }
+}
+
+void ChartHeader::paintEvent(QPaintEvent *)
+{
+    const ChartHeaderLayout layout = computeLayout(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_title.isEmpty()) {
+        painter.setFont(sizedFont(font(), TitlePointSize));
+        painter.setPen(m_textColor);
+        painter.drawText(layout.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_title);
+    }
+    painter.setFont(sizedFont(font(), EntryPointSize));
+    for (int i = 0; i < layout.entryRects.size(); ++i) {
+        const QRectF &r = layout.entryRects[i];
+        const ChartLegendEntry &e = m_entries[i];
+        const QColor lineColor = e.visible ? e.color : withAlpha(m_textColor, 82);
+        const QColor textColor = e.visible ? m_textColor : withAlpha(m_textColor, 86);
+        const double y = r.center().y();
+        painter.setPen(QPen(lineColor, 2, e.compare ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+        painter.drawLine(QPointF(r.left(), y), QPointF(r.left() + SampleLine, y));
+        painter.setPen(textColor);
+        painter.drawText(r.adjusted(TextOffset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         entryText(e.name, e.value));
+    }
+}
+
+} // namespace vtl

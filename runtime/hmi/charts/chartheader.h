@@ -1,0 +1,72 @@
+#pragma once
+
+// The legend strip above the realtime chart's plot: an optional title and one entry per curve
+// (sample line, name, value text). Entries wrap into further rows when the strip is narrow, so
+// the height follows the width; each entry index keeps the widest text it has needed, so
+// changing values do not make the entries jump.
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace vtl {
+
+struct ChartLegendEntry
+{
+    QString name;
+    QString value; // a number, "--" or a quality text
+    QColor color;
+    bool compare = false; // a compare curve: dashed sample line
+    bool visible = true;  // false draws the entry faded
+};
+
+struct ChartHeaderLayout
+{
+    QRectF titleRect; // empty without a title
+    QList<QRectF> entryRects;
+    int height = 0;
+};
+
+class ChartHeader : public QWidget
+{
+public:
+    explicit ChartHeader(QWidget *parent = nullptr);
+    ~ChartHeader() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor &color);
+
+    // Measures the entries' texts once here; layout later uses only the stored widths.
+    void setEntries(const QList<ChartLegendEntry> &entries);
+    const QList<ChartLegendEntry> &entries() const { return m_entries; }
+    // Keeps the reserved widths of the first n entries and forgets the others.
+    void resetColumnWidths(int n);
+    const QList<double> &columnWidths() const { return m_columnWidths; }
+
+    ChartHeaderLayout computeLayout(int width) const;
+
+    // Called with the index of the entry under a left click; assigned by the chart.
+    std::function<void(int)> entryClicked;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QColor m_textColor = QColor(32, 32, 32);
+    QList<ChartLegendEntry> m_entries;
+    QList<double> m_columnWidths;
+};
+
+} // namespace vtl

@@ -1,0 +1,444 @@
+// The chart header: wrapping of title and entries and the heights that follow, reserved entry
+// widths that only grow, clicks, and what it paints, alone and above a chart plot.
+#include "kit/common/thememanager.h"
+#include "kit/kittest.h"
+#include "runtime/hmi/charts/chartheader.h"
+#include "runtime/hmi/charts/chartplot.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace vtl;
+using SableQt::Theme;
+using SableQt::ThemeManager;
+
+namespace {
+
+QFont pointFont(const QWidget &w, int points)
+{
+    QFont f = w.font();
+    f.setPointSize(points);
+    return f;
+}
+
+// The row height: the taller line of the title and the entry fonts, plus 6.
+double rowHeight(const QWidget &w)
+{
+    return std::ceil(std::max(QFontMetricsF(pointFont(w, 10)).height(), QFontMetricsF(pointFont(w, 9)).height())) + 6;
+}
+
+double entryWidth(const QWidget &w, const QString &text)
+{
+    return QFontMetricsF(pointFont(w, 9)).horizontalAdvance(text);
+}
+
+QList<ChartLegendEntry> sameEntries(int n, const QString &value = QStringLiteral("1.5"))
+{
+    QList<ChartLegendEntry> entries;
+    for (int i = 0; i < n; ++i)
+        entries.append({QStringLiteral("Curve%1").arg(i), value, chartPaletteColor(i), false, true});
+    return entries;
+}
+
+bool sendPress(QWidget *w, QPointF pos, Qt::MouseButton button)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), button, button, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(w, &event);
+    return event.isAccepted();
+}
+
+bool close(const QColor &a, const QColor &b, int tolerance = 16)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Columns of a sample line (20 pixels from the entry's left edge, on its middle rows) that
+// show a colour.
+int lineHits(const QImage &image, const QRectF &entry, const QColor &color)
+{
+    const int y = int(entry.center().y());
+    int hits = 0;
+    for (int x = int(entry.left()); x < int(entry.left()) + 20; ++x) {
+        bool hit = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            hit = hit || close(image.pixelColor(x, y + dy), color);
+        hits += hit;
+    }
+    return hits;
+}
+
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+} // namespace
+
+class TestChartHeader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        ThemeManager::instance()->setTheme(Theme::Light);
+    }
+
+    void cleanup() { ThemeManager::instance()->setTheme(Theme::Light); }
+
+    void emptyHeaderTakesNoRoom()
+    {
+        ChartHeader header;
+        QVERIFY(header.hasHeightForWidth());
+        QVERIFY(header.sizePolicy().hasHeightForWidth());
+        QCOMPARE(header.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(header.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(header.heightForWidth(400), 0);
+        QCOMPARE(header.sizeHint(), QSize(8, 0));
+        QCOMPARE(header.minimumSizeHint(), QSize(0, 0));
+        QCOMPARE(header.textColor(), QColor(32, 32, 32));
+        const ChartHeaderLayout layout = header.computeLayout(400);
+        QVERIFY(layout.titleRect.isNull());
+        QVERIFY(layout.entryRects.isEmpty());
+    }
+
+    void titleTakesOneRow()
+    {
+        ChartHeader header;
+        header.resize(400, 40);
+        header.setTitle(QStringLiteral("实时曲线"));
+        const double r = rowHeight(header);
+        const double titleWidth = QFontMetricsF(pointFont(header, 10)).horizontalAdvance(header.title());
+        const ChartHeaderLayout layout = header.computeLayout(400);
+        QCOMPARE(layout.titleRect, QRectF(8, 2, titleWidth, r));
+        QCOMPARE(layout.height, int(r + 4));
+        QCOMPARE(header.heightForWidth(10), int(r + 4)); // never wrapped, even when too wide
+        QCOMPARE(header.sizeHint(), QSize(int(std::ceil(8 + titleWidth)) + 8, int(r + 4)));
+        int clicks = 0;
+        header.entryClicked = [&clicks](int) { ++clicks; };
+        QVERIFY(sendPress(&header, layout.titleRect.center(), Qt::LeftButton));
+        QCOMPARE(clicks, 0);
+    }
+
+    void entriesWrapIntoRows_data()
+    {
+        QTest::addColumn<bool>("withTitle");
+        QTest::addColumn<int>("perRow"); // entries that fit in one row at the tested width
+        QTest::addColumn<int>("slack");  // pixels added to (or taken from) that width
+        QTest::addColumn<int>("rows");
+        QTest::newRow("all eight in one row") << false << 8 << 0 << 1;
+        QTest::newRow("one pixel short of eight") << false << 8 << -1 << 2;
+        QTest::newRow("four per row") << false << 4 << 0 << 2;
+        QTest::newRow("three per row") << false << 3 << 5 << 3;
+        QTest::newRow("one per row") << false << 1 << 0 << 8;
+        QTest::newRow("narrower than one entry") << false << 1 << -60 << 8;
+        QTest::newRow("title and eight") << true << 8 << 0 << 1;
+        QTest::newRow("title and four") << true << 4 << 0 << 2;
+    }
+
+    void entriesWrapIntoRows()
+    {
+        QFETCH(bool, withTitle);
+        QFETCH(int, perRow);
+        QFETCH(int, slack);
+        QFETCH(int, rows);
+        ChartHeader header;
+        header.resize(300, 40);
+        if (withTitle)
+            header.setTitle(QStringLiteral("Chart"));
+        header.setEntries(sameEntries(8));
+        const QList<double> widths = header.columnWidths();
+        QCOMPARE(widths.size(), 8);
+        const double w = widths[0] + 26; // every name equally long
+        const double title = withTitle ? QFontMetricsF(pointFont(header, 10)).horizontalAdvance(header.title()) + 20 : 0;
+        const int width = int(std::ceil(8 + title + perRow * w + (perRow - 1) * 14 + 8)) + slack;
+        const double r = rowHeight(header);
+
+        const ChartHeaderLayout layout = header.computeLayout(width);
+        QCOMPARE(layout.entryRects.size(), 8);
+        QCOMPARE(layout.height, int(2 + rows * r + 2));
+        QCOMPARE(header.heightForWidth(width), layout.height);
+        QCOMPARE(layout.entryRects.last().top(), 2 + (rows - 1) * r);
+        for (int i = 0; i < 8; ++i) {
+            const QRectF e = layout.entryRects[i];
+            QCOMPARE(e.width(), w);
+            QCOMPARE(e.height(), r);
+            // Every row starts at the indent; inside a row entries follow 14 pixels apart.
+            if (i > 0 && e.top() == layout.entryRects[i - 1].top())
+                QCOMPARE(e.left(), layout.entryRects[i - 1].right() + 14);
+            else if (i > 0 || !withTitle)
+                QCOMPARE(e.left(), 8.0);
+            else
+                QCOMPARE(e.left(), 8 + title);
+            QVERIFY(e.right() <= width - 8 || e.left() == 8);
+        }
+        // sizeHint: everything in one row.
+        QCOMPARE(header.sizeHint().width(), int(std::ceil(8 + title + 8 * w + 7 * 14)) + 8);
+    }
+
+    void layoutFollowsTheWidthInABox()
+    {
+        // The chart stacks the header over the plot: a narrower chart gets a taller header
+        // and a shorter plot.
+        QWidget chart;
+        auto *box = new QVBoxLayout(&chart);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        auto *header = new ChartHeader(&chart);
+        auto *plot = new ChartPlot(&chart);
+        box->addWidget(header, 0);
+        box->addWidget(plot, 1);
+        header->setTitle(QStringLiteral("Chart"));
+        header->setEntries(sameEntries(8));
+        chart.resize(1400, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QTRY_COMPARE(header->height(), header->heightForWidth(1400));
+        const int wide = plot->height();
+        const double r = rowHeight(*header);
+        QCOMPARE(header->height(), int(r + 4));
+        chart.resize(300, 400);
+        QTRY_COMPARE(header->height(), header->heightForWidth(300));
+        QVERIFY(header->height() >= int(4 * r + 4));
+        QCOMPARE(plot->height(), 400 - 2 - header->height());
+        QVERIFY(plot->height() < wide);
+    }
+
+    void reservedWidthsOnlyGrow()
+    {
+        ChartHeader header;
+        header.resize(1000, 40);
+        const QString name = QStringLiteral("Speed");
+        QList<ChartLegendEntry> entries = sameEntries(2);
+        entries[0].name = name;
+        entries[0].value = QStringLiteral("1");
+        header.setEntries(entries);
+        const double typical = entryWidth(header, name + QStringLiteral(" -0000.00"));
+        QCOMPARE(header.columnWidths()[0], typical);
+        const double secondAt = header.computeLayout(1000).entryRects[1].left();
+
+        // Values no wider than "-0000.00" leave every entry where it was.
+        for (const QString &value : {QStringLiteral("--"), QStringLiteral("-1234.56"), QStringLiteral("0.5")}) {
+            entries[0].value = value;
+            header.setEntries(entries);
+            QCOMPARE(header.columnWidths()[0], typical);
+            QCOMPARE(header.computeLayout(1000).entryRects[1].left(), secondAt);
+        }
+        // A wider value widens its entry once, and the width stays.
+        entries[0].value = QStringLiteral("-1.235e+06 来源不唯一");
+        header.setEntries(entries);
+        const double wide = entryWidth(header, name + QStringLiteral(" ") + entries[0].value);
+        QCOMPARE(header.columnWidths()[0], wide);
+        entries[0].value = QStringLiteral("1");
+        header.setEntries(entries);
+        QCOMPARE(header.columnWidths()[0], wide);
+        QCOMPARE(header.computeLayout(1000).entryRects[1].left(), 8 + wide + 26 + 14);
+
+        // Fewer entries: the surplus widths stay reserved but nothing is laid out for them.
+        header.setEntries(entries.mid(0, 1));
+        QCOMPARE(header.columnWidths().size(), 2);
+        QCOMPARE(header.computeLayout(1000).entryRects.size(), 1);
+    }
+
+    void resetKeepsTheFirstWidths_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<int>("left");
+        QTest::newRow("rebuilt curves: none") << 0 << 0;
+        QTest::newRow("compare curves removed: the live ones") << 2 << 2;
+        QTest::newRow("more than there are") << 9 << 3;
+        QTest::newRow("negative") << -1 << 0;
+    }
+
+    void resetKeepsTheFirstWidths()
+    {
+        QFETCH(int, keep);
+        QFETCH(int, left);
+        ChartHeader header;
+        QList<ChartLegendEntry> entries = sameEntries(3, QStringLiteral("123456789.123456"));
+        header.setEntries(entries);
+        const QList<double> wide = header.columnWidths();
+        header.resetColumnWidths(keep);
+        QCOMPARE(header.columnWidths(), wide.mid(0, left));
+        QCOMPARE(header.computeLayout(4000).entryRects.size(), left);
+        // The next entries measure the dropped indexes from scratch.
+        for (ChartLegendEntry &e : entries)
+            e.value = QStringLiteral("1");
+        header.setEntries(entries);
+        const double fresh = entryWidth(header, QStringLiteral("Curve2 -0000.00"));
+        QCOMPARE(header.columnWidths()[2], left > 2 ? wide[2] : fresh);
+        QVERIFY(fresh < wide[2]);
+    }
+
+    void leftClickTogglesTheEntryUnderIt()
+    {
+        PressCounter chart;
+        auto *header = new ChartHeader(&chart);
+        header->resize(300, 100);
+        header->setTitle(QStringLiteral("Chart"));
+        header->setEntries(sameEntries(5));
+        QList<int> clicked;
+        header->entryClicked = [&clicked](int i) { clicked.append(i); };
+        const ChartHeaderLayout layout = header->computeLayout(300);
+        QCOMPARE(layout.entryRects.size(), 5);
+        for (int i : {3, 0, 4})
+            QVERIFY(sendPress(header, layout.entryRects[i].center(), Qt::LeftButton));
+        QCOMPARE(clicked, (QList<int>{3, 0, 4}));
+        // A right click, a click on the title, a click on empty strip: swallowed, nothing toggled.
+        QVERIFY(sendPress(header, layout.entryRects[1].center(), Qt::RightButton));
+        QVERIFY(sendPress(header, layout.titleRect.center(), Qt::LeftButton));
+        QVERIFY(sendPress(header, QPointF(299, 99), Qt::LeftButton));
+        QCOMPARE(clicked.size(), 3);
+        QCOMPARE(chart.presses, 0);
+        // Without a callback a click does nothing at all.
+        header->entryClicked = nullptr;
+        QVERIFY(sendPress(header, layout.entryRects[1].center(), Qt::LeftButton));
+    }
+
+    void paintsEntriesFadedAndDashed()
+    {
+        ChartHeader header;
+        header.resize(700, 40);
+        header.setTitle(QStringLiteral("Chart"));
+        const QColor red(220, 30, 30);
+        const QColor green(30, 160, 30);
+        const QColor blue(30, 30, 220);
+        header.setEntries({{QStringLiteral("live"), QStringLiteral("1"), red, false, true},
+                           {QStringLiteral("hidden"), QStringLiteral("2"), green, false, false},
+                           {QStringLiteral("compare"), QStringLiteral("3"), blue, true, true}});
+        const ChartHeaderLayout layout = header.computeLayout(700);
+        QCOMPARE(layout.entryRects.size(), 3);
+        QImage image(header.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        header.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+
+        // A live entry: a solid line of its colour over its 20 pixels (the ends may fall
+        // between pixels).
+        QVERIFY(lineHits(image, layout.entryRects[0], red) >= 19);
+        // A hidden entry: no curve colour; the line in the text colour at alpha 82.
+        QCOMPARE(lineHits(image, layout.entryRects[1], green), 0);
+        const double a = 82 / 255.0;
+        const QColor faded(int(std::lround(32 * a + 255 * (1 - a))), int(std::lround(32 * a + 255 * (1 - a))),
+                           int(std::lround(32 * a + 255 * (1 - a))));
+        QVERIFY(lineHits(image, layout.entryRects[1], faded) >= 18);
+        // A compare entry: dashed, so part of the line is plain.
+        const int dashes = lineHits(image, layout.entryRects[2], blue);
+        QVERIFY2(dashes >= 8 && dashes <= 17, qPrintable(QString::number(dashes)));
+
+        // Texts: the live entry's name darker than the hidden one's, both left of their rect.
+        auto darkest = [&image](const QRectF &r) {
+            int lowest = 255;
+            for (int y = int(r.top()); y < int(r.bottom()); ++y)
+                for (int x = int(r.left()) + 26; x < int(r.right()); ++x)
+                    lowest = std::min(lowest, image.pixelColor(x, y).lightness());
+            return lowest;
+        };
+        QVERIFY(darkest(layout.entryRects[0]) < 90);
+        QVERIFY(darkest(layout.entryRects[1]) > 150);
+        QVERIFY(darkest(layout.titleRect) < 90);
+        // Nothing between the sample line and the text.
+        for (int x = int(layout.entryRects[0].left()) + 21; x < int(layout.entryRects[0].left()) + 25; ++x)
+            QVERIFY(close(image.pixelColor(x, int(layout.entryRects[0].center().y())), Qt::white));
+    }
+
+    void composesWithThePlotInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << false << QColor("#202020");
+        QTest::newRow("dark") << true << QColor("#e5e5e5");
+    }
+
+    // The legend over a plot as the chart will stack them; with VTL_CHART_SHOTS set to a folder
+    // the picture is saved there for looking at.
+    void composesWithThePlotInBothThemes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, text);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget chart;
+        chart.setAutoFillBackground(true);
+        QPalette palette = chart.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(255, 255, 255));
+        chart.setPalette(palette);
+        auto *box = new QVBoxLayout(&chart);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        auto *header = new ChartHeader(&chart);
+        auto *plot = new ChartPlot(&chart);
+        box->addWidget(header, 0);
+        box->addWidget(plot, 1);
+        header->setTitle(QStringLiteral("实时曲线"));
+        header->setTextColor(text);
+
+        const QStringList names = {QStringLiteral("出口温度"), QStringLiteral("Pressure"), QStringLiteral("Flow"),
+                                   QStringLiteral("Speed（run1）")};
+        QList<QList<double>> live;
+        for (int c = 0; c < 3; ++c) {
+            QList<double> values;
+            for (int i = 0; i < 200; ++i)
+                values.append(20 + 10 * c + 8 * std::sin(i * 0.05 + c));
+            live.append(values);
+        }
+        plot->clearSeries();
+        for (int c = 0; c < 3; ++c) {
+            plot->addSeries(names[c], chartPaletteColor(c));
+            plot->setSamples(c, live[c]);
+        }
+        QList<double> compare;
+        for (int i = 0; i < 200; ++i)
+            compare.append(35 + 12 * std::cos(i * 0.04));
+        plot->curveSamples = live;
+        plot->compareCurves = {compare};
+        plot->compareColors = {chartPaletteColor(3)};
+        plot->setSeriesVisible(2, false);
+        plot->fitToData();
+        QList<ChartLegendEntry> entries;
+        for (int c = 0; c < 3; ++c)
+            entries.append({names[c], QString::number(live[c].last(), 'g', 4), chartPaletteColor(c), false,
+                            plot->isSeriesVisible(c)});
+        entries.append({names[3], QStringLiteral("--"), chartPaletteColor(3), true, true});
+        header->setEntries(entries);
+        chart.resize(760, 420);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(58 + 250, 150));
+        QVERIFY(plot->cursor());
+        QTRY_COMPARE(header->height(), header->heightForWidth(760));
+
+        const QImage image = kittest::grabOf(chart);
+        const ChartHeaderLayout layout = header->computeLayout(header->width());
+        for (int c : {0, 1})
+            QVERIFY(lineHits(image, layout.entryRects[c], chartPaletteColor(c)) >= 19);
+        QCOMPARE(lineHits(image, layout.entryRects[2], chartPaletteColor(2)), 0);
+        const int dashes = lineHits(image, layout.entryRects[3], chartPaletteColor(3));
+        QVERIFY2(dashes >= 8 && dashes <= 17, qPrintable(QString::number(dashes)));
+        // The title in the text colour somewhere.
+        bool titled = false;
+        for (int y = int(layout.titleRect.top()); y < int(layout.titleRect.bottom()) && !titled; ++y)
+            for (int x = int(layout.titleRect.left()); x < int(layout.titleRect.right()) && !titled; ++x)
+                titled = close(image.pixelColor(x, y), text, 40);
+        QVERIFY(titled);
+
+        const QByteArray shots = qgetenv("VTL_CHART_SHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(image.save(QString::fromLocal8Bit(shots) + (dark ? "/chart-dark.png" : "/chart-light.png")));
+    }
+};
+
+QTEST_MAIN(TestChartHeader)
+#include "tst_chartheader.moc"
