@@ -76,6 +76,16 @@ int lineHits(const QImage &image, const QRectF &entry, const QColor &color)
     return hits;
 }
 
+struct LayoutRequests : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 class PressCounter : public QWidget
 {
 public:
@@ -216,6 +226,20 @@ private Q_SLOTS:
         QVERIFY(header->height() >= int(4 * r + 4));
         QCOMPARE(plot->height(), 400 - 2 - header->height());
         QVERIFY(plot->height() < wide);
+
+        // New values that keep the height ask the chart for no new layout; a wrap does.
+        QCoreApplication::processEvents();
+        LayoutRequests requests;
+        chart.installEventFilter(&requests);
+        QList<ChartLegendEntry> entries = sameEntries(8, QStringLiteral("-12.5"));
+        header->setEntries(entries);
+        QCoreApplication::processEvents();
+        QCOMPARE(requests.count, 0);
+        entries.append(sameEntries(16).mid(8));
+        header->setEntries(entries);
+        QCoreApplication::processEvents();
+        QCOMPARE(requests.count, 1);
+        QTRY_COMPARE(header->height(), header->heightForWidth(300));
     }
 
     void reservedWidthsOnlyGrow()
