@@ -101,10 +101,14 @@ int EditableModelComboBox::findText(const QString &text, Qt::MatchFlags flags) c
 {
     if (count() == 0)
         return -1;
+    // A recursive match also answers with child rows, which are no items: the first root hit counts.
     const QModelIndexList hits =
-        m_model->match(m_model->index(0, 0), Qt::EditRole, text, 1, flags | Qt::MatchRecursive);
-    // A recursive match may answer with a child row; only root rows are items.
-    return hits.isEmpty() || hits.first().parent().isValid() ? -1 : hits.first().row();
+        m_model->match(m_model->index(0, 0), Qt::EditRole, text, -1, flags | Qt::MatchRecursive);
+    for (const QModelIndex &hit : hits) {
+        if (!hit.parent().isValid())
+            return hit.row();
+    }
+    return -1;
 }
 
 int EditableModelComboBox::findData(const QVariant &data) const

@@ -250,6 +250,24 @@ private Q_SLOTS:
         QCOMPARE(combo.currentIndex(), 2);
     }
 
+    void childRowsAreNoItems()
+    {
+        EditableModelComboBox combo;
+        auto *model = qobject_cast<QStandardItemModel *>(combo.model());
+        auto *parentRow = new QStandardItem(QStringLiteral("group"));
+        model->appendRow(parentRow);
+        model->appendRow(new QStandardItem(QStringLiteral("leaf")));
+        combo.setCurrentIndex(1);
+        QStringList *log = record(&combo);
+        parentRow->appendRow(new QStandardItem(QStringLiteral("leaf")));
+        QCOMPARE(*log, QStringList());
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.findText(QStringLiteral("leaf")), 1);
+        parentRow->removeRow(0);
+        QCOMPARE(combo.currentIndex(), 1);
+        QCOMPARE(*log, QStringList());
+    }
+
     void setCurrentIndexAndText()
     {
         EditableModelComboBox combo;
