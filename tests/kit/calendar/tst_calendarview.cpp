@@ -255,6 +255,39 @@ private Q_SLOTS:
         QCOMPARE(todays, 1);
     }
 
+    void yearPageHoldsYearsFarFromToday_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("1850") << QDate(1850, 6, 1);
+        QTest::newRow("1066") << QDate(1066, 10, 14);
+        QTest::newRow("2300") << QDate(2300, 2, 28);
+        QTest::newRow("year 1") << QDate(1, 3, 1);
+        QTest::newRow("year 9999") << QDate(9999, 12, 31);
+    }
+
+    void yearPageHoldsYearsFarFromToday()
+    {
+        QFETCH(QDate, date);
+        EmbeddedCalendar view;
+        view.setDate(date);
+        view.titleButton()->click();
+        QCOMPARE(view.titleButton()->text(), QString::number(date.year()));
+        view.titleButton()->click();
+        const int c = QDate::currentDate().year();
+        QCOMPARE(view.yearStart(), calendarYearBlockStart(date.year(), c));
+        QPushButton *cell = buttonWithDate(yearButtons(view), QDate(date.year(), 1, 1));
+        QVERIFY(cell);
+        QVERIFY(cell->property("selected").toBool());
+        QVERIFY(cell->isEnabled());
+        // Only real calendar years can be picked.
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(view.yearButton(i)->isEnabled(), isCalendarYear(view.yearStart() + i));
+        cell->click();
+        view.monthButton(date.month() - 1)->click();
+        QCOMPARE(view.page(), QDate(date.year(), date.month(), 1));
+        QVERIFY(view.dayButton(int(view.dates().indexOf(date)))->property("selected").toBool());
+    }
+
     void dayClickSelectsOnceAndCloses()
     {
         EmbeddedCalendar view;
