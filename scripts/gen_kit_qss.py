@@ -645,35 +645,6 @@ QWidget[sqw="$panel"], QWidget[sqw="PickerPanel"] {
 }
 """
 
-SHEETS["calendar_picker"] = """QPushButton[sqw="CalendarPicker"] {
-    color: $fg;
-    background-color: $control;
-    border: 1px solid $border;
-    border-bottom: 1px solid $bottom;
-    border-radius: 5px;
-    padding: 5px 32px 6px 12px;
-    font: 14px --FontFamilies;
-    text-align: left;
-}
-
-QPushButton[sqw="CalendarPicker"]:hover {
-    background-color: $control_hover;
-}
-
-QPushButton[sqw="CalendarPicker"][hasDate=false] {
-    color: $fg2;
-}
-
-QWidget[sqw="CalendarView"], QWidget[sqw="FastCalendarView"] {
-    background-color: $popup;
-    border: 1px solid $popup_border;
-    border-radius: 8px;
-}
-
-QWidget[sqw="FastCalendarPage"] {
-    background-color: transparent;
-}
-"""
 SHEETS["date_picker"] = PICKER.replace("$cls", "DatePicker").replace("$panel", "DatePickerPanel")
 
 SHEETS["flip_view"] = """QWidget[sqw="FlipView"] {
@@ -707,14 +678,14 @@ SAME_IN_BOTH = {"sable_window", "navigation_interface", "card_widget", "flip_vie
                 "tab_view"}
 
 # Kept by hand under kit/resources/qss, never written here.
-HAND_WRITTEN = ["card_widget", "color_dialog", "combo_box", "dialog", "expand_setting_card", "info_bar",
+HAND_WRITTEN = ["calendar_picker", "card_widget", "color_dialog", "combo_box", "dialog", "expand_setting_card", "info_bar",
                 "line_edit", "list_view", "menu", "setting_card", "setting_card_group", "spin_box", "table_view",
                 "time_picker", "tool_tip", "tree_view"]
 
 NAMES = ["global", "button", "label", "check_box", "slider", "switch_button", "scroll_bar", "tab_view",
          "pips_pager", "info_badge", "state_tool_tip", "flyout", "teaching_tip", "message_dialog",
          "folder_list_dialog", "navigation_interface", "sable_window", "pivot", "icon_widget",
-         "calendar_picker", "date_picker", "flip_view", "media_player"]
+         "date_picker", "flip_view", "media_player"]
 
 
 # The button sheet: rules in a fixed order over member lists of style classes; the light and the

@@ -14,6 +14,7 @@
 #include "kit/components/splashscreen.h"
 #include "kit/components/vboxlayout.h"
 #include "page_basic.h"
+#include "page_calendar.h"
 #include "page_dialogs.h"
 #include "page_frame.h"
 #include "page_inputs.h"
@@ -176,6 +177,8 @@ QWidget *buildGallery()
     layout->addWidgets({heading(QStringLiteral("Views, cards, settings, bars"), page), buildViewsSection(page)});
     // Text inputs: combo boxes, line edits, search and password fields.
     layout->addWidgets({heading(QStringLiteral("Text inputs"), page), buildInputsSection(page)});
+    // Calendar view, calendar pickers, flyout calendar, editable combo box over a model.
+    layout->addWidgets({heading(QStringLiteral("Calendar"), page), buildCalendarSection(page)});
     layout->addStretch(1);
     return page;
 }
@@ -200,6 +203,9 @@ int main(int argc, char **argv)
     // Text inputs alone; --inputs-open combo|editable|completer|context|picker shoots that pop-up.
     parser.addOption({"inputs", "show only the text inputs"});
     parser.addOption({"inputs-open", "as --inputs, with a pop-up open (combo, editable, completer, context, picker)", "name"});
+    // The calendar alone; --calendar-open view|months|years|fast|model shoots that pop-up.
+    parser.addOption({"calendar", "show only the calendar section"});
+    parser.addOption({"calendar-open", "as --calendar, with a pop-up open (view, months, years, fast, model)", "name"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
@@ -217,8 +223,9 @@ int main(int argc, char **argv)
         // Views, cards, settings and bars alone, or the whole gallery page.
         const bool viewsOnly = parser.isSet("views") || parser.isSet("views-dialog");
         const bool inputsOnly = parser.isSet("inputs") || parser.isSet("inputs-open");
+        const bool calendarOnly = parser.isSet("calendar") || parser.isSet("calendar-open");
         page = viewsOnly ? buildViewsPage(parser.isSet("views-dialog"))
-                         : (inputsOnly ? buildInputsPage() : buildGallery());
+                         : (inputsOnly ? buildInputsPage() : (calendarOnly ? buildCalendarPage() : buildGallery()));
         page->setWindowTitle(QStringLiteral("SableQt gallery"));
         page->resize(1400, 880);
         page->show();
@@ -236,6 +243,15 @@ int main(int argc, char **argv)
     if (parser.isSet("inputs-open")) {
         QApplication::setActiveWindow(page);
         target = openInputsDemo(page, parser.value("inputs-open"));
+        if (!target) {
+            delete page;
+            return 2;
+        }
+    }
+
+    if (parser.isSet("calendar-open")) {
+        QApplication::setActiveWindow(page);
+        target = openCalendarDemo(page, parser.value("calendar-open"));
         if (!target) {
             delete page;
             return 2;
