@@ -655,7 +655,7 @@ QFrame[sqw="$cls"] #pickerButton[pressed=true] {
     background-color: transparent;
 }
 
-QFrame[sqw="$cls"]:disabled #pickerButton {
+QFrame[sqw="$cls"] #pickerButton:disabled {
     color: $disabled;
 }
 

@@ -197,9 +197,13 @@ int main(int argc, char **argv)
     // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
     parser.addOption({"views", "show only the views, cards, settings and bars"});
     parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
-    // Text inputs alone; --inputs-open combo|editable|completer|context|picker shoots that pop-up.
+    // Text inputs alone; --inputs-open combo|editable|completer|context|picker|time|ampm|date|zhdate shoots
+    // that pop-up.
     parser.addOption({"inputs", "show only the text inputs"});
-    parser.addOption({"inputs-open", "as --inputs, with a pop-up open (combo, editable, completer, context, picker)", "name"});
+    parser.addOption({"inputs-open",
+                      "as --inputs, with a pop-up open (combo, editable, completer, context, picker, time, ampm, "
+                      "date, zhdate)",
+                      "name"});
     parser.process(app);
 
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;

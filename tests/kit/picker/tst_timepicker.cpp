@@ -379,6 +379,32 @@ private Q_SLOTS:
         QVERIFY(!host.panel());
     }
 
+    // Values paint in full black, column names and a disabled picker in lighter grey.
+    void valueTextIsDarkerThanNames()
+    {
+        const auto darkest = [](TimePicker &picker) {
+            picker.adjustSize();
+            const QImage image = kittest::grabOf(picker);
+            int lightness = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    lightness = std::min(lightness, qGray(image.pixel(x, y)));
+            return lightness;
+        };
+        TimePicker empty;
+        TimePicker set;
+        set.setTime(QTime(18, 48));
+        TimePicker disabled;
+        disabled.setTime(QTime(18, 48));
+        disabled.setEnabled(false);
+        const int value = darkest(set);
+        const int name = darkest(empty);
+        const int off = darkest(disabled);
+        QVERIFY2(value < 40, qPrintable(QString::number(value)));
+        QVERIFY2(name > value + 40, qPrintable(QStringLiteral("%1 %2").arg(name).arg(value)));
+        QVERIFY2(off > name, qPrintable(QStringLiteral("%1 %2").arg(off).arg(name)));
+    }
+
     void marginsStayZero()
     {
         TimePicker picker;
