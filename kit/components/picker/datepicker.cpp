@@ -10,19 +10,9 @@
 #include <QLayout>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace SableQt {
-
-namespace {
-
-QVariantList range(int first, int last)
-{
-    QVariantList items;
-    for (int i = first; i <= last; ++i)
-        items << i;
-    return items;
-}
-
-} // namespace
 
 DatePicker::DatePicker(QWidget *parent, int format, bool isMonthTight)
     : QFrame(parent),
@@ -77,13 +67,13 @@ void DatePicker::buildColumns()
     m_monthIndex = yearFirst ? 1 : 0;
     m_dayIndex = yearFirst ? 2 : 1;
 
-    m_monthButton = new PickerColumnButton(m_monthName, range(1, 12), monthWidth(),
+    m_monthButton = new PickerColumnButton(m_monthName, PickerRow::range(1, 12), monthWidth(),
                                            yearFirst ? Qt::AlignCenter : Qt::AlignLeft, monthFormatter(), this);
-    m_dayButton = new PickerColumnButton(m_dayName, range(1, 31), 80, Qt::AlignCenter, dayFormatter(), this);
+    m_dayButton = new PickerColumnButton(m_dayName, PickerRow::range(1, 31), 80, Qt::AlignCenter, dayFormatter(), this);
     const int year = QDate::currentDate().year();
     m_firstYear = year - 100;
     m_lastYear = year + 100;
-    m_yearButton = new PickerColumnButton(m_yearName, range(m_firstYear, m_lastYear), 80, Qt::AlignCenter,
+    m_yearButton = new PickerColumnButton(m_yearName, PickerRow::range(m_firstYear, m_lastYear), 80, Qt::AlignCenter,
                                           yearFormatter(), this);
 
     if (yearFirst)

@@ -9,6 +9,8 @@
 #include <QLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace SableQt::PickerRow {
 
 void clear(QWidget *picker)
@@ -70,6 +72,14 @@ void open(QWidget *picker, PickerPanel *panel)
     // Integer division truncates toward zero, as the placement expects.
     const int x = -((viewWidth - picker->width()) / 2);
     panel->exec(picker->mapToGlobal(QPoint(x, -148)), true);
+}
+
+QVariantList range(int first, int last)
+{
+    QVariantList items;
+    for (int i = first; i <= last; ++i)
+        items << i;
+    return items;
 }
 
 int widestText(const QWidget *picker, const QStringList &texts)

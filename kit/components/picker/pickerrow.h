@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QStringList>
+#include <QVariantList>
 
 class QString;
 class QWidget;
@@ -26,6 +27,8 @@ void setState(QWidget *picker, const QList<PickerColumnButton *> &buttons, const
 PickerPanel *createPanel(QWidget *picker, const QString &role, const QList<PickerColumnButton *> &buttons);
 // Opens the panel centred over the picker, its middle row level with the picker.
 void open(QWidget *picker, PickerPanel *panel);
+// The whole numbers first to last, as column items.
+QVariantList range(int first, int last);
 // The widest text among the texts in the picker's font.
 int widestText(const QWidget *picker, const QStringList &texts);
 

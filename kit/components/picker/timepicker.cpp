@@ -9,19 +9,9 @@
 #include <QLayout>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace SableQt {
-
-namespace {
-
-QVariantList range(int first, int last)
-{
-    QVariantList items;
-    for (int i = first; i <= last; ++i)
-        items << i;
-    return items;
-}
-
-} // namespace
 
 TimePicker::TimePicker(QWidget *parent, bool showSeconds, bool isAMPM)
     : QFrame(parent),
@@ -62,8 +52,8 @@ void TimePicker::buildColumns()
     m_roles.clear();
 
     const int minimum = m_secondVisible || m_amPmFormat ? 80 : 120;
-    const QVariantList hours = m_amPmFormat ? range(1, 12) : range(0, 23);
-    const QVariantList sixty = range(0, 59);
+    const QVariantList hours = m_amPmFormat ? PickerRow::range(1, 12) : PickerRow::range(0, 23);
+    const QVariantList sixty = PickerRow::range(0, 59);
 
     const auto add = [this](int role, const QString &name, const QVariantList &items, int width) {
         auto *button = new PickerColumnButton(name, items, width, Qt::AlignCenter, m_formatters[role], this);
