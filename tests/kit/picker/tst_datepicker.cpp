@@ -1,3 +1,4 @@
+#include "kit/common/sabletranslator.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/picker/cyclelistwidget.h"
@@ -145,6 +146,24 @@ private Q_SLOTS:
         QCOMPARE(picker.monthButton()->width(), w + 69);
         picker.setProperty("monthTight", true);
         QCOMPARE(picker.monthButton()->width(), std::max(80, w + 20));
+    }
+
+    // Translated, the month column is no longer named "month" and may be tight.
+    void translatedNames()
+    {
+        SableTranslator translator;
+        QVERIFY(translator.load(QLocale(QLocale::Chinese, QLocale::China)));
+        QCoreApplication::installTranslator(&translator);
+        {
+            DatePicker picker;
+            QCOMPARE(texts(picker.columnButtons()), (QStringList{"月", "日", "年"}));
+            QCOMPARE(picker.monthButton()->items().first(), QStringLiteral("一月"));
+            const int w = widest(picker, picker.monthButton()->items());
+            QCOMPARE(picker.monthButton()->width(), std::max(80, w + 20));
+            picker.setDate(QDate(2024, 3, 1));
+            QCOMPARE(texts(picker.columnButtons()), (QStringList{"三月", "1", "2024"}));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void dateSetAndReadBack()

@@ -1,3 +1,4 @@
+#include "kit/common/sabletranslator.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/picker/cyclelistwidget.h"
@@ -6,6 +7,7 @@
 #include "kit/components/picker/timepicker.h"
 #include "kit/kittest.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -209,6 +211,31 @@ private Q_SLOTS:
         QCOMPARE(host.picker->time(), QTime(hour, 7));
         QCOMPARE(host.picker->columnButtons().at(0)->text(), hourText);
         QCOMPARE(host.picker->columnButtons().at(2)->text(), half);
+    }
+
+    // Under the kit's Chinese translation the halves read 上午 and 下午 and still convert.
+    void translatedHalves()
+    {
+        SableTranslator translator;
+        QVERIFY(translator.load(QLocale(QLocale::Chinese, QLocale::China)));
+        QCoreApplication::installTranslator(&translator);
+        {
+            Host host(new AMTimePicker);
+            host.picker->setTime(QTime(13, 0));
+            QCOMPARE(texts(host.picker->columnButtons()),
+                     (QStringList{QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("下午")}));
+            PickerPanel *panel = host.open();
+            QCOMPARE(panel->column(2)->items(), (QStringList{QStringLiteral("上午"), QStringLiteral("下午")}));
+            panel->setColumnValue(0, QStringLiteral("12"));
+            panel->setColumnValue(2, QStringLiteral("上午"));
+            panel->confirmButton()->click();
+            QCOMPARE(host.picker->time(), QTime(0, 0));
+            host.picker->setTime(QTime());
+            TimePicker names(nullptr, true);
+            QCOMPARE(texts(names.columnButtons()),
+                     (QStringList{QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")}));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void timeSetAndReadBack()
