@@ -213,7 +213,7 @@ QStringList PickerColumnButton::items() const
     QStringList texts;
     texts.reserve(m_items.size());
     for (const QVariant &item : m_items)
-        texts << m_formatter->encode(item);
+        texts << formatter()->encode(item);
     return texts;
 }
 
@@ -261,7 +261,7 @@ void PickerColumnButton::setFormatter(PickerColumnFormatter *formatter)
 void PickerColumnButton::updateText()
 {
     const bool hasValue = m_value.isValid() && !m_value.isNull();
-    setText(hasValue ? m_formatter->encode(m_value) : m_name);
+    setText(hasValue ? formatter()->encode(m_value) : m_name);
     setProperty("hasValue", hasValue);
     repolish(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QVariant>
 
@@ -146,7 +147,8 @@ public:
     Qt::Alignment alignment() const { return m_alignment; }
     // The items through the formatter, in order.
     QStringList items() const;
-    PickerColumnFormatter *formatter() const { return m_formatter; }
+    // Never null: a formatter destroyed while in use gives way to the plain one.
+    PickerColumnFormatter *formatter() const { return m_formatter ? m_formatter.data() : m_defaultFormatter; }
 
 public Q_SLOTS:
     void setName(const QString &name);
@@ -166,7 +168,7 @@ private:
     QVariant m_initialValue;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     PickerColumnFormatter *m_defaultFormatter;
-    PickerColumnFormatter *m_formatter;
+    QPointer<PickerColumnFormatter> m_formatter;
 };
 
 } // namespace SableQt
