@@ -24,7 +24,8 @@ THEMES = {
         item_press="rgba(0, 0, 0, 0.03)", on_accent="#ffffff", edit="rgba(255, 255, 255, 0.7)",
         edit_focus="#ffffff", scroll="rgba(0, 0, 0, 0.45)", tip="#f9f9f9", tip_text="#1f1f1f",
         state_text="#ffffff", groove="rgba(0, 0, 0, 0.45)", mask="rgba(0, 0, 0, 0.3)",
-        dialog="#ffffff", dialog_bar="#f3f3f3", text="black",
+        dialog="#ffffff", dialog_bar="#f3f3f3", text="black", picker_hint="rgba(0, 0, 0, 0.6)",
+        picker_hover="rgba(0, 0, 0, 0.024)",
     ),
     "dark": dict(
         fg="#f3f3f3", fg2="rgba(255, 255, 255, 0.78)", fg3="rgba(255, 255, 255, 0.54)",
@@ -38,6 +39,7 @@ THEMES = {
         edit="rgba(255, 255, 255, 0.061)", edit_focus="#1f1f1f", scroll="rgba(255, 255, 255, 0.55)",
         tip="#2b2b2b", tip_text="#f3f3f3", state_text="#000000", groove="rgba(255, 255, 255, 0.54)",
         mask="rgba(0, 0, 0, 0.6)", dialog="#2b2b2b", dialog_bar="#202020", text="white",
+        picker_hint="rgba(255, 255, 255, 0.6)", picker_hover="rgba(255, 255, 255, 0.03)",
     ),
 }
 
@@ -605,37 +607,56 @@ SHEETS["icon_widget"] = """QWidget[sqw="IconWidget"] {
 }
 """
 
-PICKER = """QPushButton[sqw="$cls"] {
-    color: $fg;
+# The picker is a frame of column buttons (#pickerButton) that carry their state as properties:
+# hasValue, hasBorder, align, enter (pointer over the picker) and pressed; time_picker.qss has the same rules.
+PICKER = """QFrame[sqw="$cls"] {
     background-color: $control;
     border: 1px solid $border;
     border-bottom: 1px solid $bottom;
     border-radius: 5px;
-    font: 14px --FontFamilies;
-    padding: 0px;
 }
 
-QPushButton[sqw="$cls"]:hover {
-    background-color: $control_hover;
-}
-
-QPushButton[sqw="$cls"]:pressed {
+QFrame[sqw="$cls"][pressed=true] {
     background-color: $control_press;
 }
 
-QPushButton[sqw="$cls"]:disabled {
-    color: $disabled;
-}
-
-QPushButton[sqw="$cls"] > QPushButton {
-    color: $fg;
+QFrame[sqw="$cls"] #pickerButton {
+    color: $picker_hint;
     background-color: transparent;
     border: none;
+    border-radius: 0px;
     font: 14px --FontFamilies;
+    padding: 0px 10px;
+    text-align: center;
 }
 
-QPushButton[sqw="$cls"] > QPushButton[hasValue=false] {
-    color: $fg2;
+QFrame[sqw="$cls"] #pickerButton[hasValue=true] {
+    color: $text;
+}
+
+QFrame[sqw="$cls"] #pickerButton[hasBorder=true] {
+    border-right: 1px solid $border;
+}
+
+QFrame[sqw="$cls"] #pickerButton[align="left"] {
+    text-align: left;
+}
+
+QFrame[sqw="$cls"] #pickerButton[align="right"] {
+    text-align: right;
+}
+
+QFrame[sqw="$cls"] #pickerButton[enter=true] {
+    background-color: $picker_hover;
+}
+
+QFrame[sqw="$cls"] #pickerButton[pressed=true] {
+    color: $fg3;
+    background-color: transparent;
+}
+
+QFrame[sqw="$cls"] #pickerButton:disabled {
+    color: $disabled;
 }
 
 QWidget[sqw="$panel"], QWidget[sqw="PickerPanel"] {

@@ -167,7 +167,6 @@ void CycleListWidget::setItems(const QStringList &items)
         for (int i = 0; i < h; ++i)
             addRow(QString())->setFlags(Qt::NoItemFlags);
         m_currentIndex = h;
-        QAbstractItemView::setCurrentIndex(model()->index(h, 0));
         selectionModel()->setCurrentIndex(model()->index(h, 0), QItemSelectionModel::NoUpdate);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QVariant>
 
@@ -30,6 +31,101 @@ public:
     QVariant decode(const QString &text) const override;
 };
 
+// Hours of a 12-hour column: 0 and 12 show as "12", every other hour as its remainder by 12.
+class AMHourFormatter : public DigitFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit AMHourFormatter(QObject *parent = nullptr);
+
+    QString encode(const QVariant &value) const override;
+};
+
+// Minutes and seconds, two digits at least ("05").
+class MiniuteFormatter : public DigitFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit MiniuteFormatter(QObject *parent = nullptr);
+
+    QString encode(const QVariant &value) const override;
+};
+
+// The AM/PM column: an hour above 11 is "PM", any other hour "AM" (translated); a value that is no
+// number shows as its own text. Texts decode as themselves.
+class AMPMFormatter : public PickerColumnFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit AMPMFormatter(QObject *parent = nullptr);
+
+    QString encode(const QVariant &value) const override;
+    // The translated "PM", which the time picker compares decoded texts with.
+    static QString pmText();
+    static QString amText();
+};
+
+// Months 1 to 12 as their (translated) names; decodes names, the locale's long and short names and
+// plain numbers back to the month number.
+class MonthFormatter : public PickerColumnFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit MonthFormatter(QObject *parent = nullptr);
+
+    QString encode(const QVariant &value) const override;
+    QVariant decode(const QString &text) const override;
+    // Built afresh each time, so a language switched at run time shows at the next use.
+    static QStringList monthNames();
+};
+
+// A value followed by a fixed suffix ("2024年"); decoding drops the suffix and reads the number.
+class ZhFormatter : public PickerColumnFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit ZhFormatter(QObject *parent = nullptr);
+
+    QString suffix() const { return m_suffix; }
+    QString encode(const QVariant &value) const override;
+    QVariant decode(const QString &text) const override;
+
+protected:
+    ZhFormatter(const QString &suffix, QObject *parent);
+
+private:
+    QString m_suffix;
+};
+
+class ZhYearFormatter : public ZhFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit ZhYearFormatter(QObject *parent = nullptr);
+};
+
+class ZhMonthFormatter : public ZhFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit ZhMonthFormatter(QObject *parent = nullptr);
+};
+
+class ZhDayFormatter : public ZhFormatter
+{
+    Q_OBJECT
+
+public:
+    explicit ZhDayFormatter(QObject *parent = nullptr);
+};
+
 // One segment of a time or date picker's face (hour, minute, AM/PM ...): its name until a value
 // is set, then the value's text. The picker around it takes the mouse.
 class PickerColumnButton : public QPushButton
@@ -51,7 +147,8 @@ public:
     Qt::Alignment alignment() const { return m_alignment; }
     // The items through the formatter, in order.
     QStringList items() const;
-    PickerColumnFormatter *formatter() const { return m_formatter; }
+    // Never null: a formatter destroyed while in use gives way to the plain one.
+    PickerColumnFormatter *formatter() const { return m_formatter ? m_formatter.data() : m_defaultFormatter; }
 
 public Q_SLOTS:
     void setName(const QString &name);
@@ -71,7 +168,7 @@ private:
     QVariant m_initialValue;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     PickerColumnFormatter *m_defaultFormatter;
-    PickerColumnFormatter *m_formatter;
+    QPointer<PickerColumnFormatter> m_formatter;
 };
 
 } // namespace SableQt

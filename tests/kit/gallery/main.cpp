@@ -200,9 +200,13 @@ int main(int argc, char **argv)
     // Views, cards, settings and bars alone (they lie below the window otherwise); with the colour dialog open.
     parser.addOption({"views", "show only the views, cards, settings and bars"});
     parser.addOption({"views-dialog", "as --views, with the colour dialog open"});
-    // Text inputs alone; --inputs-open combo|editable|completer|context|picker shoots that pop-up.
+    // Text inputs alone; --inputs-open combo|editable|completer|context|picker|time|ampm|date|zhdate shoots
+    // that pop-up.
     parser.addOption({"inputs", "show only the text inputs"});
-    parser.addOption({"inputs-open", "as --inputs, with a pop-up open (combo, editable, completer, context, picker)", "name"});
+    parser.addOption({"inputs-open",
+                      "as --inputs, with a pop-up open (combo, editable, completer, context, picker, time, ampm, "
+                      "date, zhdate)",
+                      "name"});
     // The calendar alone; --calendar-open view|months|years|fast|model shoots that pop-up.
     parser.addOption({"calendar", "show only the calendar section"});
     parser.addOption({"calendar-open", "as --calendar, with a pop-up open (view, months, years, fast, model)", "name"});

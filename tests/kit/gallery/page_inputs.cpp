@@ -1,5 +1,7 @@
 #include "page_inputs.h"
 
+#include "page_pickers.h"
+
 #include "kit/common/sableicon.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -158,6 +160,7 @@ QWidget *buildInputsSection(QWidget *parent)
     column->setSelectedItem(QStringLiteral("08"));
     grid->addWidget(note(QStringLiteral("CycleListWidget (hours, 5 rows)"), section), 9, 0);
     grid->addWidget(column, 9, 1, Qt::AlignLeft);
+    grid->addWidget(buildPickersSection(section), 10, 0, 1, 5);
 
     for (int c = 1; c < 4; ++c)
         grid->setColumnMinimumWidth(c, 220);
@@ -222,5 +225,5 @@ QWidget *openInputsDemo(QWidget *page, const QString &name)
         panel->exec(page->mapToGlobal(QPoint(320, 60)), false);
         return panel;
     }
-    return nullptr;
+    return openPickersDemo(page, name);
 }

@@ -7,6 +7,7 @@ class QWidget;
 QWidget *buildInputsSection(QWidget *parent);
 // A page with that section alone.
 QWidget *buildInputsPage();
-// Opens a pop-up of the inputs page ("combo", "editable", "completer", "context", "picker") and returns it
+// Opens a pop-up of the inputs page ("combo", "editable", "completer", "context", "picker", or a time or
+// date picker's panel: "time", "ampm", "date", "zhdate") and returns it
 // for the screenshot; null for an unknown name.
 QWidget *openInputsDemo(QWidget *page, const QString &name);

@@ -119,6 +119,19 @@ private Q_SLOTS:
         QCOMPARE(list.item(8)->text(), QStringLiteral("e"));
     }
 
+    // The current row is the band's business: building or choosing a value leaves no row selected,
+    // so no stale tint stays on the first value.
+    void buildingSelectsNoRow()
+    {
+        CycleListWidget list({QStringLiteral("AM"), QStringLiteral("PM")}, QSize(60, 30));
+        QVERIFY(!list.isCycle());
+        QVERIFY(list.selectedItems().isEmpty());
+        QCOMPARE(list.currentRow(), 4);
+        list.setSelectedItem(QStringLiteral("PM"));
+        QCOMPARE(list.currentRow(), 5);
+        QVERIFY(list.selectedItems().isEmpty());
+    }
+
     void emptyValuesStillStep()
     {
         CycleListWidget list({}, QSize(60, 30));

@@ -88,6 +88,19 @@ private Q_SLOTS:
         QCOMPARE(button.items(), (QStringList{QStringLiteral("am"), QStringLiteral("pm")}));
     }
 
+    void destroyedFormatterGivesWayToPlainText()
+    {
+        auto *upper = new UpperFormatter;
+        PickerColumnButton button(QStringLiteral("AM/PM"), {QStringLiteral("am")}, 60, Qt::AlignLeft, upper);
+        button.setValue(QStringLiteral("pm"));
+        QCOMPARE(button.text(), QStringLiteral("PM"));
+        delete upper;
+        QVERIFY(button.formatter());
+        QCOMPARE(button.items(), QStringList{QStringLiteral("am")});
+        button.setValue(QStringLiteral("am"));
+        QCOMPARE(button.text(), QStringLiteral("am"));
+    }
+
     void alignmentProperty_data()
     {
         QTest::addColumn<int>("alignment");
