@@ -236,6 +236,31 @@ private Q_SLOTS:
         QVERIFY(list.upButton()->isHidden());
     }
 
+    // The buttons cover the top and bottom rows, so they carry an opaque face of their own.
+    void buttonFaceFollowsTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("face");
+        QTest::newRow("light") << false << QColor(249, 249, 249);
+        QTest::newRow("dark") << true << QColor(44, 44, 44);
+    }
+
+    void buttonFaceFollowsTheTheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, face);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        CycleListWidget list(hours(), QSize(80, 40));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), list.mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(&list, &enter);
+        const QImage image = list.upButton()->grab().toImage();
+        // Beside the arrow, clear of the rounded corners.
+        QCOMPARE(image.pixelColor(10, image.height() / 2).rgb(), face.rgb());
+        ThemeManager::instance()->setTheme(Theme::Light);
+    }
+
     void clickOnARowCentresIt()
     {
         const QStringList values{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
