@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUuid>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -32,23 +31,23 @@ QSet<QString> referencesOf(const QString &expression)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
-// Samples of one connection mostly share their texts: skip the copy when already shared.
-void assignText(QString &to, const QString &from)
+// A history entry filled into a copy of an object that holds its keys already: replacing
+// values costs much less than inserting keys. The keys iterate in sorted order.
+QJsonObject historyEntry(const QString &entryId, const QString &event, const QString &id, int level,
+                         const QString &text, const QString &time)
 {
-    if (!to.isSharedWith(from))
-        to = from;
-}
-
-void assignSource(DataSource &to, const DataSource &from)
-{
-    assignText(to.cardId, from.cardId);
-    to.token = from.token;
-    assignText(to.subchannel, from.subchannel);
-    assignText(to.encoding, from.encoding);
-    to.fromCan = from.fromCan;
-    to.fromLocalSlave = from.fromLocalSlave;
-    assignText(to.peer, from.peer);
-    to.fromModbusMaster = from.fromModbusMaster;
+    static const QJsonObject prototype{{QStringLiteral("entryId"), QString()}, {QStringLiteral("event"), QString()},
+                                       {QStringLiteral("id"), QString()},      {QStringLiteral("level"), 0},
+                                       {QStringLiteral("text"), QString()},    {QStringLiteral("time"), QString()}};
+    QJsonObject entry = prototype;
+    auto field = entry.begin();
+    *field++ = entryId;
+    *field++ = event;
+    *field++ = id;
+    *field++ = level;
+    *field++ = text;
+    *field = time;
+    return entry;
 }
 
 PointState validState(const QVariant &value)
@@ -78,7 +77,6 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
 
     m_calculatedPoints.clear();
     m_alarmConditions.clear();
-    m_values = Message();
     m_points.clear();
     m_pointIndex.clear();
     m_changedPoints.clear();
@@ -98,7 +96,6 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             m_points.append(PointEntry());
             m_points.last().name = name;
             m_pointIndex.insert(name, index);
-            m_values.set(name, QVariant());
         }
         PointEntry &entry = m_points[index];
         entry.staleAfterMs = point.value(QLatin1String("staleAfterMs")).toInt(0);
@@ -114,7 +111,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             if (entry.staleAfterMs > 0 && !m_staleTimer->isActive())
                 m_staleTimer->start();
         }
-        m_values.setValueAt(index, entry.current.quality == Valid ? entry.current.value : QVariant());
+        entry.parameter = entry.initialValue.isValid();
+        entry.hasValue = entry.current.quality == Valid && entry.current.value.isValid();
         markChanged(index);
         const QString expression = point.value(QLatin1String("expression")).toString().trimmed();
         if (!expression.isEmpty())
@@ -180,44 +178,54 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
 PointState ProjectData::pointState(const QString &name) const
 {
     const int index = indexOf(name);
-    return index < 0 ? PointState() : m_points.at(index).current;
+    return index < 0 ? PointState() : m_points.at(index).shown();
 }
 
 PointState ProjectData::parameterState(const QString &name) const
 {
     const int index = indexOf(name);
-    return index < 0 || !m_points.at(index).initialValue.isValid() ? PointState() : m_points.at(index).current;
+    return index < 0 || !m_points.at(index).parameter ? PointState() : m_points.at(index).shown();
 }
 
 void ProjectData::setPointValue(const QString &name, const QVariant &value, const DataSource &source,
                                 Quality quality, const QDateTime &time, const QString &detail)
 {
     const int index = indexOf(name);
-    if (index < 0 || m_points.at(index).initialValue.isValid())
-        return; // received data never overrides a parameter
+    if (index < 0)
+        return;
     PointEntry &entry = m_points[index];
-    PointState sample;
-    sample.value = value;
-    sample.source = source;
-    sample.timestamp = time.isValid() ? time : utcNow();
-    sample.quality = quality;
-    sample.detail = detail;
+    if (entry.parameter)
+        return; // received data never overrides a parameter
     // Age is measured on the monotonic clock from the moment a sample is taken, so a device
-    // clock or a wall-clock step cannot make a value stale early or keep it fresh.
-    if (entry.arbiter.offer(std::move(sample)))
-        entry.acceptedAtMs = monotonicMillis();
+    // clock or a wall-clock step cannot make a value stale early or keep it fresh. Without a
+    // stale limit and with a time of its own, a sample needs no clock at all.
+    const bool aged = entry.staleAfterMs > 0;
+    if (aged || !time.isValid())
+        readClock();
+    const QDateTime &stamp = time.isValid() ? time : m_now;
+    // An invalid value leaves the last one showing: keep it before the sample can replace the
+    // accepted one it is shown from.
+    if (entry.followsAccepted && (!value.isValid() || !stamp.isValid()))
+        entry.keepShown();
+    if (entry.arbiter.offer(value, source, stamp, quality, detail) && aged)
+        entry.acceptedAtMs = m_nowMonotonicMs;
     applyArbiterState(index);
 }
 
-QDateTime ProjectData::utcNow()
+void ProjectData::readClock()
 {
-    // Within one millisecond the clock gives the same date-time; building it once saves
-    // most of the cost per received value.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms != m_nowMs) {
-        m_nowMs = ms;
-        m_now = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    // One clock read per call: the date-time is built again only when the monotonic
+    // millisecond moves on, so within it the wall time can trail by less than a millisecond.
+    const qint64 monotonic = monotonicMillis();
+    if (monotonic != m_nowMonotonicMs || !m_now.isValid()) {
+        m_nowMonotonicMs = monotonic;
+        m_now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
     }
+}
+
+const QDateTime &ProjectData::utcNow()
+{
+    readClock();
     return m_now;
 }
 
@@ -225,23 +233,30 @@ void ProjectData::applyArbiterState(int index)
 {
     PointEntry &entry = m_points[index];
     const SourceArbiter &arbiter = entry.arbiter;
-    if (!arbiter.accepted || !arbiter.live || !arbiter.otherSources.isEmpty()) {
+    if (!arbiter.accepted || !arbiter.live || !arbiter.otherSources.isEmpty() || !arbiter.accepted->value.isValid()
+        || !arbiter.accepted->timestamp.isValid()) {
         applyState(index, arbiter.state());
         return;
     }
-    // Following a single source the state is the accepted sample itself: stored field by
-    // field, as applyState would, without copying the whole record first.
-    const PointState &accepted = *arbiter.accepted;
-    m_values.setValueAt(index, accepted.quality == Valid ? accepted.value : QVariant());
-    PointState &current = entry.current;
-    if (accepted.value.isValid())
-        current.value = accepted.value;
-    assignSource(current.source, accepted.source);
-    if (accepted.timestamp.isValid())
-        current.timestamp = accepted.timestamp;
-    current.quality = accepted.quality;
-    assignText(current.detail, accepted.detail);
+    // Following a single source with a value and a time, the state applyState would store is
+    // the accepted sample itself: shown from there instead of copied.
+    entry.followsAccepted = true;
+    entry.hasValue = arbiter.accepted->quality == Valid;
     markChanged(index);
+}
+
+const QVariant &ProjectData::PointEntry::messageValue() const
+{
+    static const QVariant none;
+    return hasValue ? shown().value : none;
+}
+
+void ProjectData::PointEntry::keepShown()
+{
+    if (followsAccepted) {
+        current = *arbiter.accepted;
+        followsAccepted = false;
+    }
 }
 
 void ProjectData::markChanged(int index)
@@ -262,7 +277,8 @@ void ProjectData::applyState(int index, PointState state)
 void ProjectData::storeState(int index, PointState state)
 {
     PointEntry &entry = m_points[index];
-    m_values.setValueAt(index, state.quality == Valid ? state.value : QVariant());
+    entry.keepShown();
+    entry.hasValue = state.quality == Valid && state.value.isValid();
     if (!state.value.isValid())
         state.value = std::move(entry.current.value); // the last value stays visible
     if (!state.timestamp.isValid())
@@ -275,7 +291,7 @@ void ProjectData::setPointQuality(const QString &name, Quality quality, const QS
     const int index = indexOf(name);
     if (index < 0)
         return;
-    PointState state = m_points.at(index).current;
+    PointState state = m_points.at(index).shown();
     state.quality = quality;
     state.detail = detail;
     applyState(index, state);
@@ -301,8 +317,9 @@ void ProjectData::resetSources()
 {
     for (int i = 0; i < m_points.size(); ++i) {
         PointEntry &entry = m_points[i];
+        entry.keepShown(); // the accepted sample goes with the arbiter
         entry.arbiter = SourceArbiter();
-        if (!entry.initialValue.isValid() && entry.current.quality != SourceMisconfigured) {
+        if (!entry.parameter && entry.current.quality != SourceMisconfigured) {
             PointState state = entry.current;
             state.quality = Waiting;
             state.detail.clear();
@@ -315,9 +332,9 @@ void ProjectData::resetSources()
 void ProjectData::markParameterInvalid(const QString &name, const QString &detail)
 {
     const int index = indexOf(name);
-    if (index < 0 || !m_points.at(index).initialValue.isValid())
+    if (index < 0 || !m_points.at(index).parameter)
         return;
-    const PointState &current = m_points.at(index).current;
+    const PointState &current = m_points.at(index).shown();
     if (current.quality == Invalid && current.detail == detail)
         return;
     setPointQuality(name, Invalid, detail);
@@ -328,7 +345,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
                                const std::optional<InputRule> &rule)
 {
     const int index = indexOf(name);
-    if (index < 0 || !m_points.at(index).initialValue.isValid())
+    if (index < 0 || !m_points.at(index).parameter)
         return false;
     const int type = m_points.at(index).initialValue.typeId();
     const bool isText = type == QMetaType::QString;
@@ -363,7 +380,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
         const InputRule::Result checked = rule->apply(variantToText(candidate));
         if (!checked.text || !checked.message.isEmpty()) {
             const QString message = tr("工程参数转换后的值超出输入范围或类型");
-            const PointState &now = m_points.at(index).current;
+            const PointState &now = m_points.at(index).shown();
             if (reportErrors && (now.quality != Invalid || now.detail != message)) {
                 setPointQuality(name, Invalid, message);
                 recalculate();
@@ -371,7 +388,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
             return false;
         }
     }
-    const PointState &current = m_points.at(index).current;
+    const PointState &current = m_points.at(index).shown();
     if (current.quality == Valid && current.value == candidate
         && (!integerMode || current.value.typeId() == candidate.typeId())) {
         return true;
@@ -405,7 +422,7 @@ QVariant ProjectData::lookUpAt(int index) const
 {
     if (index < 0)
         return QVariant();
-    const QVariant &stored = m_values.entries().at(index).second;
+    const QVariant &stored = m_points.at(index).messageValue();
     const std::optional<double> number = variantToFiniteDouble(stored);
     if (!number)
         return QVariant();
@@ -512,7 +529,7 @@ void ProjectData::recalculate()
     Message announced; // the names are distinct: appended without a look-up
     announced.reserve(changed.size());
     for (const int i : std::as_const(changed))
-        announced.append(m_points.at(i).name, m_values.entries().at(i).second);
+        announced.append(m_points.at(i).name, m_points.at(i).messageValue());
     Q_EMIT valuesChanged(announced);
 
     const QDateTime now = utcNow();
@@ -607,18 +624,13 @@ bool ProjectData::hasAudibleAlarm() const
 
 void ProjectData::addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time)
 {
-    QJsonObject entry;
-    entry.insert(QLatin1String("entryId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     // Entries of one pass share their time: format it once.
     if (time != m_historyTime || m_historyTimeText.isEmpty()) {
         m_historyTime = time;
-        m_historyTimeText = time.toUTC().toString(Qt::ISODateWithMs);
+        m_historyTimeText = alarmEntryTimeText(time);
     }
-    entry.insert(QLatin1String("time"), m_historyTimeText);
-    entry.insert(QLatin1String("id"), alarm.id);
-    entry.insert(QLatin1String("text"), alarm.text);
-    entry.insert(QLatin1String("level"), alarm.level);
-    entry.insert(QLatin1String("event"), event);
+    const QJsonObject entry =
+        historyEntry(newAlarmEntryId(), event, alarm.id, alarm.level, alarm.text, m_historyTimeText);
     m_history.append(entry);
     while (m_history.size() > kAlarmHistoryLimit)
         m_history.removeFirst();

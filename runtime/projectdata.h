@@ -4,6 +4,7 @@
 #include "core/expr/compiledexpression.h"
 #include "runtime/alarmstate.h"
 #include "runtime/pointstate.h"
+#include "runtime/projectdataindex.h"
 #include "runtime/sourcearbiter.h"
 
 #include <QHash>
@@ -85,25 +86,38 @@ private:
         QSet<QString> references;
         Formula formula;
     };
+    // The fields a received value touches come first, so an update reads as few cache lines
+    // as it can; the name and the parameter's initial value are read rarely.
     struct PointEntry
     {
-        QString name;
+        bool parameter = false; // initialValue is valid
         bool changed = false; // listed in m_changedPoints
+        // While the point follows one live source with a valid value and time, what it shows
+        // is the accepted sample itself and `current` is not kept up to date.
+        bool followsAccepted = false;
+        // The values message of the point: its shown value when true, else no value.
+        bool hasValue = false;
         quint32 announcedIn = 0; // the recalculation pass that listed it for valuesChanged
-        PointState current;
-        SourceArbiter arbiter;
-        QVariant initialValue; // valid only for parameters
-        qint32 staleAfterMs = 0;
         qint64 acceptedAtMs = 0; // monotonic time the followed sample was taken
+        SourceArbiter arbiter;
+        PointState current;
+        qint32 staleAfterMs = 0;
+        QString name;
+        QVariant initialValue; // valid only for parameters
+
+        const PointState &shown() const { return followsAccepted ? *arbiter.accepted : current; }
+        const QVariant &messageValue() const;
+        void keepShown();
     };
 
-    int indexOf(const QString &name) const { return m_pointIndex.value(name, -1); }
+    int indexOf(const QString &name) const { return m_pointIndex.find(name); }
     void applyState(int index, PointState state);
     void storeState(int index, PointState state);
     void applyArbiterState(int index);
     void markChanged(int index);
     void markCalculatedDue(int index, int after);
-    QDateTime utcNow();
+    void readClock();
+    const QDateTime &utcNow();
     void checkStale();
     void addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time);
     void onHistoryReady(const QString &path, const QJsonArray &records);
@@ -115,11 +129,10 @@ private:
 
     QList<CalculatedPoint> m_calculatedPoints;
     QList<AlarmCondition> m_alarmConditions;
-    Message m_values; // entry i is point i
     QList<int> m_changedPoints; // point indices, each once
     // Points in the order of the logic's array, found by name through the index.
     QList<PointEntry> m_points;
-    QHash<QString, int> m_pointIndex;
+    ProjectDataIndex m_pointIndex;
     // By point index: the calculated points and alarms that read the point, and the
     // point's own calculated index (-1 for none), so a pass visits only what a change meets.
     QList<QList<int>> m_calculatedReaders;
@@ -130,8 +143,8 @@ private:
     QList<bool> m_calculatedDue;
     std::vector<int> m_dueHeap;
     quint32 m_pass = 0;
-    // The clock read in whole milliseconds and its date-time, reused within the millisecond.
-    qint64 m_nowMs = -1;
+    // The monotonic clock last read, in milliseconds, and the UTC date-time of that millisecond.
+    qint64 m_nowMonotonicMs = -1;
     QDateTime m_now;
     QTimer *m_staleTimer = nullptr;
     QList<AlarmState> m_alarmStates;
