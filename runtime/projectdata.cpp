@@ -447,12 +447,32 @@ ProjectData::Formula ProjectData::compile(const QString &expression) const
     return formula;
 }
 
+ExprValue ProjectData::referenceValueAt(int index) const
+{
+    // lookUpAt() as the evaluation takes it, without building the variant in between.
+    if (index < 0)
+        return ExprValue::null();
+    const QVariant &stored = m_points.at(index).messageValue();
+    if (stored.typeId() == QMetaType::Int)
+        return ExprValue::fromInteger(stored.toInt()); // the usual case
+    const std::optional<double> number = variantToFiniteDouble(stored);
+    if (!number)
+        return ExprValue::null();
+    if (stored.typeId() == QMetaType::QString) {
+        if (const std::optional<qint64> whole = parseDecimalInt64(stored.toString()))
+            return ExprValue::fromInteger(*whole);
+        return ExprValue::fromReal(*number);
+    }
+    return CompiledExpression::referenceValue(stored);
+}
+
 QVariant ProjectData::evaluate(const Formula &formula) const
 {
     // The same as calculate() on the text: no input value, points by the look-up rule.
-    return formula.compiled.evaluate(QVariant(), [this, &formula](int reference) {
-        return lookUpAt(formula.points.at(reference));
-    });
+    QVarLengthArray<ExprValue, 8> values(formula.points.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = referenceValueAt(formula.points.at(i));
+    return formula.compiled.evaluateValues(QVariant(), values.constData());
 }
 
 void ProjectData::markCalculatedDue(int calculated, int after)
@@ -487,17 +507,26 @@ void ProjectData::recalculate()
     // Calculated points come in dependency order, so a point's readers always come after it
     // and one forward walk over the due ones settles every chain. A partial pass takes the
     // due ones from a min-heap, which yields them in that same order.
+    // One time for the calculated points of the pass, which takes well under a millisecond.
+    const QDateTime passTime = utcNow();
+    static const DataSource kNoSource;
     const auto evaluatePoint = [&](int c) {
         const CalculatedPoint &point = m_calculatedPoints.at(c);
         const int index = point.point;
-        const QVariant value = evaluate(point.formula);
-        PointState state;
-        state.value = value;
-        state.timestamp = utcNow();
-        state.quality = value.isValid() ? Valid : Invalid;
-        // Counted as changed by this pass, not left for the next one.
-        storeState(index, std::move(state));
+        // As applyState with {value, default source, now, Valid or Invalid, no detail}, stored
+        // in place; an invalid result keeps the last value showing.
+        QVariant value = evaluate(point.formula);
         PointEntry &entry = m_points[index];
+        entry.keepShown();
+        PointState &current = entry.current;
+        entry.hasValue = value.isValid();
+        current.quality = value.isValid() ? Valid : Invalid;
+        if (value.isValid())
+            current.value = std::move(value);
+        assignSource(current.source, kNoSource);
+        current.timestamp = passTime;
+        current.detail.clear();
+        // Counted as changed by this pass, not left for the next one.
         if (entry.announcedIn != m_pass) {
             entry.announcedIn = m_pass;
             changed.append(index);

@@ -124,6 +124,7 @@ private:
     void onHistoryFailed(const QString &path, const QString &message);
     QVariant lookUp(const QString &name) const;
     QVariant lookUpAt(int index) const;
+    ExprValue referenceValueAt(int index) const;
     Formula compile(const QString &expression) const;
     QVariant evaluate(const Formula &formula) const;
 

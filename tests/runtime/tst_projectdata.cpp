@@ -298,6 +298,19 @@ private Q_SLOTS:
         QCOMPARE(names(spy[2][0].value<Message>()), QStringList{"z"});
         data.recalculate(); // nothing changed: nothing emitted
         QCOMPARE(spy.size(), 3);
+        // A received value for a calculated point lasts until its next evaluation, which shows
+        // no source and no detail.
+        data.setPointValue(QStringLiteral("b"), 1, from(QStringLiteral("c9"), 9), ProjectData::Stale,
+                           QDateTime(), QStringLiteral("bad"));
+        QCOMPARE(data.pointState(QStringLiteral("b")).source.cardId, QStringLiteral("c9"));
+        feed(data, QStringLiteral("a"), 4);
+        data.recalculate();
+        const PointState b = data.pointState(QStringLiteral("b"));
+        QCOMPARE(b.value.toLongLong(), 8);
+        QCOMPARE(int(b.quality), int(ProjectData::Valid));
+        QVERIFY(b.source.cardId.isEmpty());
+        QCOMPARE(b.source.token, quint64(0));
+        QVERIFY(b.detail.isEmpty());
     }
 
     // Passes that evaluate only what a change reaches end where a full pass over the same
@@ -371,6 +384,19 @@ private Q_SLOTS:
                              qPrintable(where));
                 if (now != before.value(name) || now.typeId() != before.value(name).typeId())
                     QVERIFY2(announced.contains(name), qPrintable(where));
+            }
+            // Compiled and evaluated from the points' values, each calculated value is what the
+            // text of its expression gives on the same values.
+            for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray()) {
+                const QString expression = point[QLatin1String("expression")].toString();
+                if (expression.isEmpty())
+                    continue;
+                const PointState ours = data.pointState(point[QLatin1String("name")].toString());
+                const QVariant byText = data.calculate(expression);
+                const QString where = QStringLiteral("round %1, %2").arg(round).arg(expression);
+                QVERIFY2(byText.isValid() == (ours.quality == ProjectData::Valid), qPrintable(where));
+                if (byText.isValid())
+                    QVERIFY2(byText == ours.value && byText.typeId() == ours.value.typeId(), qPrintable(where));
             }
             const QList<AlarmState> ourAlarms = data.alarms();
             const QList<AlarmState> referenceAlarms = full.alarms();
