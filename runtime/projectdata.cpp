@@ -80,6 +80,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
     m_points.clear();
     m_pointIndex.clear();
     m_changedPoints.clear();
+    m_readers.clear();
+    ++m_loads;
     m_staleTimer->stop();
     m_alarmStates.clear();
     m_history = QJsonArray();
@@ -121,9 +123,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             expressions.remove(name);
     }
 
-    m_calculatedReaders = QList<QList<int>>(m_points.size());
-    m_alarmReaders = QList<QList<int>>(m_points.size());
-    m_calculatedIndex = QList<int>(m_points.size(), -1);
+    QList<QList<int>> calculatedReaders(m_points.size());
+    QList<QList<int>> alarmReaders(m_points.size());
     m_dueHeap.clear();
     for (const QString &name : dataPointOrder(logic)) {
         const auto it = expressions.constFind(name);
@@ -131,11 +132,11 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             continue;
         const int calculated = int(m_calculatedPoints.size());
         m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it), compile(*it)});
-        m_calculatedIndex[indexOf(name)] = calculated;
+        m_points[indexOf(name)].calculated = calculated;
         for (const QString &reference : std::as_const(m_calculatedPoints.last().references)) {
             const int read = indexOf(reference);
             if (read >= 0)
-                m_calculatedReaders[read].append(calculated);
+                calculatedReaders[read].append(calculated);
         }
     }
 
@@ -159,8 +160,17 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         for (const QString &reference : std::as_const(m_alarmConditions.last().references)) {
             const int read = indexOf(reference);
             if (read >= 0)
-                m_alarmReaders[read].append(int(m_alarmConditions.size()) - 1);
+                alarmReaders[read].append(int(m_alarmConditions.size()) - 1);
         }
+    }
+    // Each point's readers in one run of a shared array, found from the point's own entry.
+    for (int i = 0; i < m_points.size(); ++i) {
+        PointEntry &entry = m_points[i];
+        entry.readersFrom = quint32(m_readers.size());
+        m_readers.insert(m_readers.end(), calculatedReaders.at(i).cbegin(), calculatedReaders.at(i).cend());
+        entry.alarmReadersFrom = quint32(m_readers.size());
+        m_readers.insert(m_readers.end(), alarmReaders.at(i).cbegin(), alarmReaders.at(i).cend());
+        entry.readersTo = quint32(m_readers.size());
     }
 
     if (!m_historyPath.isEmpty()) {
@@ -264,7 +274,7 @@ void ProjectData::markChanged(int index)
     PointEntry &entry = m_points[index];
     if (!entry.changed) {
         entry.changed = true;
-        m_changedPoints.append(index);
+        m_changedPoints.push_back(index);
     }
 }
 
@@ -489,11 +499,13 @@ void ProjectData::recalculate()
 {
     const bool full = m_fullPending;
     m_fullPending = false;
-    if (!full && m_changedPoints.isEmpty())
+    if (!full && m_changedPoints.empty())
         return;
     // The points changed by the caller, then those this pass evaluates, each listed once.
-    QList<int> changed = std::exchange(m_changedPoints, {});
-    m_changedPoints.reserve(changed.capacity()); // the next batch is likely as large
+    // Local, as a receiver of the signals may feed values or recalculate itself.
+    std::vector<int> changed;
+    changed.swap(m_changedPoints);
+    const quint32 load = m_loads;
     if (++m_pass == 0) {
         for (PointEntry &entry : m_points)
             entry.announcedIn = 0;
@@ -529,22 +541,23 @@ void ProjectData::recalculate()
         // Counted as changed by this pass, not left for the next one.
         if (entry.announcedIn != m_pass) {
             entry.announcedIn = m_pass;
-            changed.append(index);
+            changed.push_back(index);
         }
         if (!full) {
-            for (const int reader : m_calculatedReaders.at(index))
-                markCalculatedDue(reader, c);
+            for (quint32 r = entry.readersFrom; r < entry.alarmReadersFrom; ++r)
+                markCalculatedDue(m_readers[r], c);
         }
     };
     if (full) {
         for (int c = 0; c < m_calculatedPoints.size(); ++c)
             evaluatePoint(c);
     } else {
-        for (const int i : std::as_const(changed)) {
-            if (m_calculatedIndex.at(i) >= 0)
-                markCalculatedDue(m_calculatedIndex.at(i), -1);
-            for (const int reader : m_calculatedReaders.at(i))
-                markCalculatedDue(reader, -1);
+        for (const int i : changed) {
+            const PointEntry &entry = m_points.at(i);
+            if (entry.calculated >= 0)
+                markCalculatedDue(entry.calculated, -1);
+            for (quint32 r = entry.readersFrom; r < entry.alarmReadersFrom; ++r)
+                markCalculatedDue(m_readers[r], -1);
         }
         while (!m_dueHeap.empty()) {
             std::pop_heap(m_dueHeap.begin(), m_dueHeap.end(), std::greater<int>());
@@ -556,28 +569,34 @@ void ProjectData::recalculate()
     }
 
     Message announced; // the names are distinct: appended without a look-up
-    announced.reserve(changed.size());
-    for (const int i : std::as_const(changed))
+    announced.reserve(qsizetype(changed.size()));
+    for (const int i : changed)
         announced.append(m_points.at(i).name, m_points.at(i).messageValue());
-    Q_EMIT valuesChanged(announced);
-
-    const QDateTime now = utcNow();
-    bool alarmsChangedNow = false;
     // The alarms to evaluate, in the order of the logic's alarms.
     QVarLengthArray<int, 64> alarmsDue;
     if (full) {
         alarmsDue.resize(m_alarmStates.size());
         std::iota(alarmsDue.begin(), alarmsDue.end(), 0);
     } else {
-        for (const int i : std::as_const(changed)) {
-            for (const int a : m_alarmReaders.at(i))
-                alarmsDue.append(a);
+        for (const int i : changed) {
+            const PointEntry &entry = m_points.at(i);
+            alarmsDue.append(m_readers.data() + entry.alarmReadersFrom, entry.readersTo - entry.alarmReadersFrom);
         }
         std::sort(alarmsDue.begin(), alarmsDue.end());
         alarmsDue.erase(std::unique(alarmsDue.begin(), alarmsDue.end()), alarmsDue.end());
     }
+    if (m_changedPoints.empty()) {
+        changed.clear(); // its room serves the next batch
+        m_changedPoints.swap(changed);
+    }
+    Q_EMIT valuesChanged(announced);
+    if (m_loads != load)
+        return; // a receiver loaded other logic, which starts with a full pass of its own
+
+    const QDateTime now = utcNow();
+    bool alarmsChangedNow = false;
     for (const int i : std::as_const(alarmsDue)) {
-        if (i >= m_alarmStates.size())
+        if (m_loads != load)
             break; // a receiver of alarmRaised loaded other logic
         const AlarmCondition &condition = m_alarmConditions.at(i);
         const std::optional<bool> result = variantToBool(evaluate(condition.formula));

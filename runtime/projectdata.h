@@ -99,10 +99,16 @@ private:
         bool hasValue = false;
         quint32 announcedIn = 0; // the recalculation pass that listed it for valuesChanged
         qint64 acceptedAtMs = 0; // monotonic time the followed sample was taken
+        qint32 staleAfterMs = 0;
+        // Its own calculated point (-1: none), and the calculated points and alarms that read
+        // it: m_readers[readersFrom, alarmReadersFrom) and [alarmReadersFrom, readersTo).
+        qint32 calculated = -1;
+        quint32 readersFrom = 0;
+        quint32 alarmReadersFrom = 0;
+        quint32 readersTo = 0;
+        QString name;
         SourceArbiter arbiter;
         PointState current;
-        qint32 staleAfterMs = 0;
-        QString name;
         QVariant initialValue; // valid only for parameters
 
         const PointState &shown() const { return followsAccepted ? *arbiter.accepted : current; }
@@ -130,15 +136,11 @@ private:
 
     QList<CalculatedPoint> m_calculatedPoints;
     QList<AlarmCondition> m_alarmConditions;
-    QList<int> m_changedPoints; // point indices, each once
+    std::vector<int> m_changedPoints; // point indices, each once
     // Points in the order of the logic's array, found by name through the index.
     QList<PointEntry> m_points;
     ProjectDataIndex m_pointIndex;
-    // By point index: the calculated points and alarms that read the point, and the
-    // point's own calculated index (-1 for none), so a pass visits only what a change meets.
-    QList<QList<int>> m_calculatedReaders;
-    QList<QList<int>> m_alarmReaders;
-    QList<int> m_calculatedIndex;
+    std::vector<int> m_readers; // calculated and alarm indices, in runs per point
     // Scratch of recalculate, kept between passes: due flags by calculated index (all false
     // outside a pass) and a min-heap of the due indices, so a pass costs what it visits.
     QList<bool> m_calculatedDue;
@@ -155,6 +157,7 @@ private:
     QDateTime m_historyTime; // the time last formatted for a history entry, and its text
     QString m_historyTimeText;
     bool m_fullPending = false;
+    quint32 m_loads = 0; // so that a pass notices a load by a receiver of its signals
     bool m_historyConnected = false;
 };
 

@@ -499,6 +499,50 @@ private Q_SLOTS:
         }
     }
 
+    // A receiver of the pass's signals may load other logic (a page switch): the pass stops
+    // with the old logic's alarms, and the new logic starts with its own full pass.
+    void receiversMayLoadOtherLogic_data()
+    {
+        QTest::addColumn<bool>("onValues");
+        QTest::newRow("on valuesChanged") << true;
+        QTest::newRow("on alarmRaised") << false;
+    }
+
+    void receiversMayLoadOtherLogic()
+    {
+        QFETCH(bool, onValues);
+        ProjectData data;
+        const QJsonObject first = logic(R"({"points":[{"name":"a"},{"name":"b"},{"name":"c"},{"name":"x"}],
+            "alarms":[{"id":"a1","condition":"T['x'] > 1"},{"id":"a2","condition":"T['x'] > 2"},
+                      {"id":"a3","condition":"T['x'] > 3"}]})");
+        const QJsonObject second = logic(R"({"points":[{"name":"y"}],"alarms":[{"id":"b1","condition":"T['y'] > 1"}]})");
+        data.load(first, QString());
+        data.recalculate();
+        bool loaded = false;
+        const auto reload = [&] {
+            if (!loaded) {
+                loaded = true;
+                data.load(second, QString());
+            }
+        };
+        if (onValues)
+            connect(&data, &ProjectData::valuesChanged, &data, reload);
+        else
+            connect(&data, &ProjectData::alarmRaised, &data, reload);
+        for (const char *name : {"a", "b", "c"})
+            feed(data, QString::fromLatin1(name), 1);
+        feed(data, QStringLiteral("x"), 9);
+        data.recalculate();
+        QVERIFY(loaded);
+        QCOMPARE(data.alarms().size(), 1);
+        QCOMPARE(data.alarms()[0].id, QStringLiteral("b1"));
+        QVERIFY(!data.alarms()[0].conditionKnown);
+        QVERIFY(data.history().isEmpty());
+        feed(data, QStringLiteral("y"), 5);
+        data.recalculate();
+        QVERIFY(data.alarms()[0].active);
+    }
+
     void cyclesLoadButNeverEvaluate()
     {
         ProjectData data;
