@@ -95,8 +95,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         int index = indexOf(name);
         if (index < 0) {
             index = int(m_points.size());
-            m_points.append(PointEntry());
-            m_points.last().name = name;
+            m_points.emplace_back();
+            m_points.back().name = name;
             m_pointIndex.insert(name, index);
         }
         PointEntry &entry = m_points[index];
@@ -123,8 +123,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             expressions.remove(name);
     }
 
-    QList<QList<int>> calculatedReaders(m_points.size());
-    QList<QList<int>> alarmReaders(m_points.size());
+    QList<QList<int>> calculatedReaders(qsizetype(m_points.size()));
+    QList<QList<int>> alarmReaders(qsizetype(m_points.size()));
     m_dueHeap.clear();
     for (const QString &name : dataPointOrder(logic)) {
         const auto it = expressions.constFind(name);
@@ -164,7 +164,7 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         }
     }
     // Each point's readers in one run of a shared array, found from the point's own entry.
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         PointEntry &entry = m_points[i];
         entry.readersFrom = quint32(m_readers.size());
         m_readers.insert(m_readers.end(), calculatedReaders.at(i).cbegin(), calculatedReaders.at(i).cend());
@@ -217,9 +217,21 @@ void ProjectData::setPointValue(const QString &name, const QVariant &value, cons
     // accepted one it is shown from.
     if (entry.followsAccepted && (!value.isValid() || !stamp.isValid()))
         entry.keepShown();
-    if (entry.arbiter.offer(value, source, stamp, quality, detail) && aged)
+    if (!entry.arbiter.offer(value, source, stamp, quality, detail)) {
+        applyArbiterState(index);
+        return;
+    }
+    if (aged)
         entry.acceptedAtMs = m_nowMonotonicMs;
-    applyArbiterState(index);
+    if (!value.isValid() || !entry.arbiter.otherSources.isEmpty()) {
+        applyArbiterState(index);
+        return;
+    }
+    // Following one live source (as every accepted sample makes it) with a value and a time,
+    // what applyState would store is the accepted sample itself: shown from there.
+    entry.followsAccepted = true;
+    entry.hasValue = quality == Valid;
+    markChanged(index);
 }
 
 void ProjectData::readClock()
@@ -316,7 +328,7 @@ void ProjectData::markStale(const QString &name, quint64 token)
 
 void ProjectData::forgetSource(quint64 token)
 {
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         if (m_points[i].arbiter.forgetToken(token))
             applyState(i, m_points.at(i).arbiter.state());
     }
@@ -325,7 +337,7 @@ void ProjectData::forgetSource(quint64 token)
 
 void ProjectData::resetSources()
 {
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         PointEntry &entry = m_points[i];
         entry.keepShown(); // the accepted sample goes with the arbiter
         entry.arbiter = SourceArbiter();
@@ -411,7 +423,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
 void ProjectData::checkStale()
 {
     const qint64 now = monotonicMillis();
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         PointEntry &entry = m_points[i];
         if (entry.staleAfterMs <= 0 || !entry.arbiter.live || !entry.arbiter.accepted
             || entry.arbiter.accepted->quality != Valid || now - entry.acceptedAtMs < entry.staleAfterMs) {

@@ -138,7 +138,7 @@ private:
     QList<AlarmCondition> m_alarmConditions;
     std::vector<int> m_changedPoints; // point indices, each once
     // Points in the order of the logic's array, found by name through the index.
-    QList<PointEntry> m_points;
+    std::vector<PointEntry> m_points;
     ProjectDataIndex m_pointIndex;
     std::vector<int> m_readers; // calculated and alarm indices, in runs per point
     // Scratch of recalculate, kept between passes: due flags by calculated index (all false

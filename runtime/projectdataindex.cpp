@@ -30,7 +30,8 @@ quint32 ProjectDataIndex::hashOf(QStringView name)
     }
     if (left > 0) {
         quint64 word = 0;
-        std::memcpy(&word, p, size_t(left) * sizeof(char16_t));
+        for (int i = 0; i < left; ++i)
+            word |= quint64(p[i]) << (16 * i);
         h = mix(h ^ word);
     }
     return quint32(h ^ (h >> 32));
@@ -53,9 +54,15 @@ int ProjectDataIndex::find(QStringView name) const
         const Slot &slot = m_slots[i];
         if (slot.number < 0)
             return -1;
-        if (slot.hash == hash && slot.length == quint32(name.size())
-            && std::memcmp(m_characters.data() + slot.offset, name.utf16(), slot.length * sizeof(char16_t)) == 0) {
-            return slot.number;
+        if (slot.hash == hash && slot.length == quint32(name.size())) {
+            // Names are short: compared in place rather than through a library call.
+            const char16_t *stored = m_characters.data() + slot.offset;
+            const char16_t *wanted = name.utf16();
+            quint32 same = 0;
+            while (same < slot.length && stored[same] == wanted[same])
+                ++same;
+            if (same == slot.length)
+                return slot.number;
         }
     }
 }
