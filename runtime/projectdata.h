@@ -88,7 +88,7 @@ private:
     };
     // The fields a received value touches come first, so an update reads as few cache lines
     // as it can; the name and the parameter's initial value are read rarely.
-    struct PointEntry
+    struct alignas(64) PointEntry
     {
         bool parameter = false; // initialValue is valid
         bool changed = false; // listed in m_changedPoints
