@@ -84,6 +84,7 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
     ++m_loads;
     m_staleTimer->stop();
     m_alarmStates.clear();
+    m_historyPrototypes.clear();
     m_history = QJsonArray();
     m_unsavedHistory = QJsonArray();
 
@@ -155,6 +156,7 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         state.ackRequired = alarm.value(QLatin1String("ackRequired")).toBool(true);
         state.unknownSince = now;
         m_alarmStates.append(state);
+        m_historyPrototypes.append(QJsonObject());
         const QString condition = alarm.value(QLatin1String("condition")).toString();
         m_alarmConditions.append(AlarmCondition{condition, referencesOf(condition), compile(condition)});
         for (const QString &reference : std::as_const(m_alarmConditions.last().references)) {
@@ -634,11 +636,11 @@ void ProjectData::recalculate()
             alarm.silenced = false;
             alarm.raisedAt = now;
             alarm.clearedAt = QDateTime();
-            addHistoryEntry(alarm, QStringLiteral("raised"), now);
+            addHistoryEntry(i, QStringLiteral("raised"), now);
             Q_EMIT alarmRaised(alarm);
         } else {
             alarm.clearedAt = now;
-            addHistoryEntry(alarm, QStringLiteral("cleared"), now);
+            addHistoryEntry(i, QStringLiteral("cleared"), now);
         }
     }
     if (alarmsChangedNow)
@@ -648,10 +650,11 @@ void ProjectData::recalculate()
 void ProjectData::acknowledge(const QString &alarmId)
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarmStates) {
+    for (int i = 0; i < m_alarmStates.size(); ++i) {
+        AlarmState &alarm = m_alarmStates[i];
         if ((alarmId.isEmpty() || alarm.id == alarmId) && !alarm.acknowledged) {
             alarm.acknowledged = true;
-            addHistoryEntry(alarm, QStringLiteral("acknowledged"), QDateTime::currentDateTimeUtc());
+            addHistoryEntry(i, QStringLiteral("acknowledged"), QDateTime::currentDateTimeUtc());
             changed = true;
         }
     }
@@ -662,10 +665,11 @@ void ProjectData::acknowledge(const QString &alarmId)
 void ProjectData::silence()
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarmStates) {
+    for (int i = 0; i < m_alarmStates.size(); ++i) {
+        AlarmState &alarm = m_alarmStates[i];
         if ((alarm.active || !alarm.acknowledged) && !alarm.silenced) {
             alarm.silenced = true;
-            addHistoryEntry(alarm, QStringLiteral("silenced"), QDateTime::currentDateTimeUtc());
+            addHistoryEntry(i, QStringLiteral("silenced"), QDateTime::currentDateTimeUtc());
             changed = true;
         }
     }
@@ -682,15 +686,25 @@ bool ProjectData::hasAudibleAlarm() const
     return false;
 }
 
-void ProjectData::addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time)
+void ProjectData::addHistoryEntry(int alarmIndex, const QString &event, const QDateTime &time)
 {
     // Entries of one pass share their time: format it once.
     if (time != m_historyTime || m_historyTimeText.isEmpty()) {
         m_historyTime = time;
         m_historyTimeText = alarmEntryTimeText(time);
     }
-    const QJsonObject entry =
-        historyEntry(newAlarmEntryId(), event, alarm.id, alarm.level, alarm.text, m_historyTimeText);
+    // The alarm's own fields are filled once into an entry of its own; each new entry is a copy
+    // of that with the id, the event and the time put in.
+    QJsonObject &prototype = m_historyPrototypes[alarmIndex];
+    if (prototype.isEmpty()) {
+        const AlarmState &alarm = m_alarmStates.at(alarmIndex);
+        prototype = historyEntry(QString(), QString(), alarm.id, alarm.level, alarm.text, QString());
+    }
+    QJsonObject entry = prototype;
+    const QJsonObject::iterator first = entry.begin(); // the keys in sorted order
+    first[0] = newAlarmEntryId();
+    first[1] = event;
+    first[5] = m_historyTimeText;
     m_history.append(entry);
     while (m_history.size() > kAlarmHistoryLimit)
         m_history.removeFirst();

@@ -86,8 +86,9 @@ private:
         QSet<QString> references;
         Formula formula;
     };
-    // The fields a received value touches come first, so an update reads as few cache lines
-    // as it can; the name and the parameter's initial value are read rarely.
+    // What a received value and a pass touch comes first, on the entry's first cache line with
+    // the accepted sample after it, so an update reads as few lines as it can; the state kept
+    // apart from the arbiter and the parameter's initial value are read less often.
     struct alignas(64) PointEntry
     {
         bool parameter = false; // initialValue is valid
@@ -125,7 +126,7 @@ private:
     void readClock();
     const QDateTime &utcNow();
     void checkStale();
-    void addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time);
+    void addHistoryEntry(int alarmIndex, const QString &event, const QDateTime &time);
     void onHistoryReady(const QString &path, const QJsonArray &records);
     void onHistoryFailed(const QString &path, const QString &message);
     QVariant lookUp(const QString &name) const;
@@ -151,6 +152,7 @@ private:
     QDateTime m_now;
     QTimer *m_staleTimer = nullptr;
     QList<AlarmState> m_alarmStates;
+    QList<QJsonObject> m_historyPrototypes; // by alarm: its history entry without id, event, time
     QJsonArray m_history;
     QJsonArray m_unsavedHistory;
     QString m_historyPath;

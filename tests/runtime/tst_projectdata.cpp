@@ -651,13 +651,19 @@ private Q_SLOTS:
             QVERIFY2(got == states[i], qPrintable(step + QStringLiteral(": ") + got));
         }
         QStringList got;
+        QSet<QString> entryIds;
         for (const QJsonValue &entry : data.history()) {
             got.append(entry[QLatin1String("event")].toString());
+            entryIds.insert(entry[QLatin1String("entryId")].toString());
             QCOMPARE(entry[QLatin1String("level")].toInt(), 3);
+            QCOMPARE(entry[QLatin1String("id")].toString(), QStringLiteral("hot"));
+            QCOMPARE(entry[QLatin1String("text")].toString(), QStringLiteral("hot"));
+            QCOMPARE(entry.toObject().keys(), (QStringList{"entryId", "event", "id", "level", "text", "time"}));
             QVERIFY(entry[QLatin1String("time")].toString().endsWith(QLatin1Char('Z')));
             QCOMPARE(entry[QLatin1String("entryId")].toString().size(), 36);
         }
         QCOMPARE(got, events);
+        QCOMPARE(entryIds.size(), events.size());
         QCOMPARE(raised.size(), int(events.count(QStringLiteral("raised"))));
     }
 
