@@ -215,10 +215,23 @@ void ProjectData::setPointValue(const QString &name, const QVariant &value, cons
     if (aged || !time.isValid())
         readClock();
     const QDateTime &stamp = time.isValid() ? time : m_now;
-    // An invalid value leaves the last one showing: keep it before the sample can replace the
-    // accepted one it is shown from.
-    if (entry.followsAccepted && (!value.isValid() || !stamp.isValid()))
+    if (entry.followsAccepted) {
+        if (value.isValid() && stamp.isValid()) {
+            // Still following when the sample is accepted: its value and time are valid.
+            if (!entry.arbiter.offerToFollowed(value, source, stamp, quality, detail)) {
+                applyArbiterState(index);
+                return;
+            }
+            if (aged)
+                entry.acceptedAtMs = m_nowMonotonicMs;
+            entry.hasValue = quality == Valid;
+            markChanged(index);
+            return;
+        }
+        // An invalid value leaves the last one showing: keep it before the sample can replace
+        // the accepted one it is shown from.
         entry.keepShown();
+    }
     if (!entry.arbiter.offer(value, source, stamp, quality, detail)) {
         applyArbiterState(index);
         return;

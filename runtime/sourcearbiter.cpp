@@ -99,14 +99,34 @@ bool SourceArbiter::offer(const QVariant &value, const DataSource &source, const
     }
     if (!accepted)
         accepted.emplace();
+    store(value, source, timestamp, quality, detail);
+    live = true;
+    return true;
+}
+
+bool SourceArbiter::offerToFollowed(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                                    PointQuality::Quality quality, const QString &detail)
+{
+    Q_ASSERT(accepted && live && otherSources.isEmpty());
+    // With the source live, a sample is accepted exactly when it comes over its connection.
+    const DataSource &current = accepted->source;
+    if (!sameOrigin(source, current) || !sameConnection(source, current)) {
+        otherSources.insert(source.token, source);
+        return false;
+    }
+    store(value, source, timestamp, quality, detail);
+    return true;
+}
+
+void SourceArbiter::store(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                          PointQuality::Quality quality, const QString &detail)
+{
     PointState &to = *accepted;
     to.value = value;
     assignSource(to.source, source);
     to.timestamp = timestamp;
     to.quality = quality;
     assignText(to.detail, detail);
-    live = true;
-    return true;
 }
 
 PointState SourceArbiter::state() const

@@ -22,12 +22,18 @@ struct SourceArbiter
     // accepted sample is stored field by field, and texts it already shares are not copied.
     bool offer(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
                PointQuality::Quality quality, const QString &detail);
+    // The same for an arbiter known to follow one live source (accepted, live, no other
+    // sources): it then need not look at those fields, which lie apart from the sample's.
+    bool offerToFollowed(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                         PointQuality::Quality quality, const QString &detail);
     PointState state() const;
     bool forgetToken(quint64 token);
     bool markStale(quint64 token);
 
 private:
     bool accepts(const DataSource &incoming) const;
+    void store(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+               PointQuality::Quality quality, const QString &detail);
 };
 
 // Stores every field of a source into another; texts the target already shares are left as

@@ -195,9 +195,10 @@ private Q_SLOTS:
         QCOMPARE(s.source.encoding, QStringLiteral("utf-8"));
     }
 
-    // Random samples, losses and stale marks: a sample offered by its fields is decided as the
-    // rules say and leaves the arbiter as offering the whole sample does, whether its texts are
-    // shared with the accepted ones or equal copies of them.
+    // Random samples, losses and stale marks: a sample offered by its fields (to any arbiter, or
+    // to one following a single live source) is decided as the rules say and leaves the arbiter
+    // as offering the whole sample does, whether its texts are shared with the accepted ones or
+    // equal copies of them.
     void offeringFieldsMatchesOfferingTheSample_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -248,7 +249,12 @@ private Q_SLOTS:
                 if (sample.quality != PointQuality::Valid)
                     sample.detail = QStringLiteral("why");
                 const bool expected = acceptedByTheRules(whole, sample.source);
-                QCOMPARE(fields.offer(sample.value, sample.source, sample.timestamp, sample.quality, sample.detail),
+                const bool following = fields.accepted && fields.live && fields.otherSources.isEmpty();
+                QCOMPARE(following && random.bounded(2)
+                             ? fields.offerToFollowed(sample.value, sample.source, sample.timestamp, sample.quality,
+                                                      sample.detail)
+                             : fields.offer(sample.value, sample.source, sample.timestamp, sample.quality,
+                                            sample.detail),
                          expected);
                 QCOMPARE(whole.offer(sample), expected);
             }
