@@ -238,7 +238,7 @@ void ProjectData::setPointValue(const QString &name, const QVariant &value, cons
     }
     if (aged)
         entry.acceptedAtMs = m_nowMonotonicMs;
-    if (!value.isValid() || !entry.arbiter.otherSources.isEmpty()) {
+    if (!value.isValid() || !stamp.isValid() || !entry.arbiter.otherSources.isEmpty()) {
         applyArbiterState(index);
         return;
     }
