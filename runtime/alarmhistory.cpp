@@ -11,12 +11,15 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcAlarmHistory, "vtl.alarmhistory")
 
@@ -83,6 +86,67 @@ QString setAsideNotice(const QString &movedTo)
 }
 
 } // namespace
+
+QString newAlarmEntryId()
+{
+    // The process's securely seeded generator: the system source can take microseconds per
+    // call, and an entry id has to be unique, not secret.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    uchar bytes[16];
+    std::memcpy(bytes, words, sizeof bytes);
+    bytes[6] = uchar((bytes[6] & 0x0f) | 0x40); // version 4: random
+    bytes[8] = uchar((bytes[8] & 0x3f) | 0x80); // the variant of RFC 4122
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), sizeof bytes))
+        .toString(QUuid::WithoutBraces);
+}
+
+QString alarmEntryTimeText(const QDateTime &time)
+{
+    // Written by hand from 1970 to 9999, a twentieth of the cost of the general formatter;
+    // other times as Qt writes them.
+    constexpr qint64 kDayMs = 86400000;
+    constexpr qint64 kYear10000Ms = 253402300800000;
+    const qint64 ms = time.isValid() ? time.toMSecsSinceEpoch() : -1;
+    if (ms < 0 || ms >= kYear10000Ms)
+        return time.toUTC().toString(Qt::ISODateWithMs);
+    // Days since 1970-01-01 to a civil date (the proleptic Gregorian calendar, eras of 400 years
+    // counted from 0000-03-01).
+    const qint64 z = ms / kDayMs + 719468;
+    const qint64 era = z / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    const int msOfDay = int(ms % kDayMs);
+
+    QString text(24, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto digits = [&out](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            out[i] = QLatin1Char(char('0' + value % 10));
+        out += count;
+    };
+    const auto put = [&out](char c) { *out++ = QLatin1Char(c); };
+    digits(year, 4);
+    put('-');
+    digits(month, 2);
+    put('-');
+    digits(day, 2);
+    put('T');
+    digits(msOfDay / 3600000, 2);
+    put(':');
+    digits(msOfDay / 60000 % 60, 2);
+    put(':');
+    digits(msOfDay / 1000 % 60, 2);
+    put('.');
+    digits(msOfDay % 1000, 3);
+    put('Z');
+    return text;
+}
 
 QJsonArray readAlarmHistory(const QString &path, QString *error)
 {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class QDateTime;
 class QTimer;
 
 namespace vtl {
@@ -40,6 +41,11 @@ private:
 // The process's writer, created with its thread on first use; lives until the application
 // object is destroyed, which gives it one last, bounded chance to save.
 AlarmHistoryWriter *alarmHistoryWriter();
+
+// A new "entryId": a random version-4 UUID, lowercase, with hyphens, without braces.
+QString newAlarmEntryId();
+// An entry's "time": the time in UTC, ISO 8601 with milliseconds (yyyy-MM-ddTHH:mm:ss.zzzZ).
+QString alarmEntryTimeText(const QDateTime &time);
 
 // A missing file reads as empty. An empty or unparsable file is kept apart (see the source)
 // and reads as empty too, so that later alarms are saved.

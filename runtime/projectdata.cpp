@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUuid>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -32,23 +31,23 @@ QSet<QString> referencesOf(const QString &expression)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
-// Samples of one connection mostly share their texts: skip the copy when already shared.
-void assignText(QString &to, const QString &from)
+// A history entry filled into a copy of an object that holds its keys already: replacing
+// values costs much less than inserting keys. The keys iterate in sorted order.
+QJsonObject historyEntry(const QString &entryId, const QString &event, const QString &id, int level,
+                         const QString &text, const QString &time)
 {
-    if (!to.isSharedWith(from))
-        to = from;
-}
-
-void assignSource(DataSource &to, const DataSource &from)
-{
-    assignText(to.cardId, from.cardId);
-    to.token = from.token;
-    assignText(to.subchannel, from.subchannel);
-    assignText(to.encoding, from.encoding);
-    to.fromCan = from.fromCan;
-    to.fromLocalSlave = from.fromLocalSlave;
-    assignText(to.peer, from.peer);
-    to.fromModbusMaster = from.fromModbusMaster;
+    static const QJsonObject prototype{{QStringLiteral("entryId"), QString()}, {QStringLiteral("event"), QString()},
+                                       {QStringLiteral("id"), QString()},      {QStringLiteral("level"), 0},
+                                       {QStringLiteral("text"), QString()},    {QStringLiteral("time"), QString()}};
+    QJsonObject entry = prototype;
+    auto field = entry.begin();
+    *field++ = entryId;
+    *field++ = event;
+    *field++ = id;
+    *field++ = level;
+    *field++ = text;
+    *field = time;
+    return entry;
 }
 
 PointState validState(const QVariant &value)
@@ -78,12 +77,14 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
 
     m_calculatedPoints.clear();
     m_alarmConditions.clear();
-    m_values = Message();
     m_points.clear();
     m_pointIndex.clear();
     m_changedPoints.clear();
+    m_readers.clear();
+    ++m_loads;
     m_staleTimer->stop();
     m_alarmStates.clear();
+    m_historyPrototypes.clear();
     m_history = QJsonArray();
     m_unsavedHistory = QJsonArray();
 
@@ -95,10 +96,9 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         int index = indexOf(name);
         if (index < 0) {
             index = int(m_points.size());
-            m_points.append(PointEntry());
-            m_points.last().name = name;
+            m_points.emplace_back();
+            m_points.back().name = name;
             m_pointIndex.insert(name, index);
-            m_values.set(name, QVariant());
         }
         PointEntry &entry = m_points[index];
         entry.staleAfterMs = point.value(QLatin1String("staleAfterMs")).toInt(0);
@@ -114,7 +114,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             if (entry.staleAfterMs > 0 && !m_staleTimer->isActive())
                 m_staleTimer->start();
         }
-        m_values.setValueAt(index, entry.current.quality == Valid ? entry.current.value : QVariant());
+        entry.parameter = entry.initialValue.isValid();
+        entry.hasValue = entry.current.quality == Valid && entry.current.value.isValid();
         markChanged(index);
         const QString expression = point.value(QLatin1String("expression")).toString().trimmed();
         if (!expression.isEmpty())
@@ -123,9 +124,8 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             expressions.remove(name);
     }
 
-    m_calculatedReaders = QList<QList<int>>(m_points.size());
-    m_alarmReaders = QList<QList<int>>(m_points.size());
-    m_calculatedIndex = QList<int>(m_points.size(), -1);
+    QList<QList<int>> calculatedReaders(qsizetype(m_points.size()));
+    QList<QList<int>> alarmReaders(qsizetype(m_points.size()));
     m_dueHeap.clear();
     for (const QString &name : dataPointOrder(logic)) {
         const auto it = expressions.constFind(name);
@@ -133,11 +133,11 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
             continue;
         const int calculated = int(m_calculatedPoints.size());
         m_calculatedPoints.append(CalculatedPoint{indexOf(name), name, *it, referencesOf(*it), compile(*it)});
-        m_calculatedIndex[indexOf(name)] = calculated;
+        m_points[indexOf(name)].calculated = calculated;
         for (const QString &reference : std::as_const(m_calculatedPoints.last().references)) {
             const int read = indexOf(reference);
             if (read >= 0)
-                m_calculatedReaders[read].append(calculated);
+                calculatedReaders[read].append(calculated);
         }
     }
 
@@ -156,13 +156,23 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
         state.ackRequired = alarm.value(QLatin1String("ackRequired")).toBool(true);
         state.unknownSince = now;
         m_alarmStates.append(state);
+        m_historyPrototypes.append(QJsonObject());
         const QString condition = alarm.value(QLatin1String("condition")).toString();
         m_alarmConditions.append(AlarmCondition{condition, referencesOf(condition), compile(condition)});
         for (const QString &reference : std::as_const(m_alarmConditions.last().references)) {
             const int read = indexOf(reference);
             if (read >= 0)
-                m_alarmReaders[read].append(int(m_alarmConditions.size()) - 1);
+                alarmReaders[read].append(int(m_alarmConditions.size()) - 1);
         }
+    }
+    // Each point's readers in one run of a shared array, found from the point's own entry.
+    for (int i = 0; i < int(m_points.size()); ++i) {
+        PointEntry &entry = m_points[i];
+        entry.readersFrom = quint32(m_readers.size());
+        m_readers.insert(m_readers.end(), calculatedReaders.at(i).cbegin(), calculatedReaders.at(i).cend());
+        entry.alarmReadersFrom = quint32(m_readers.size());
+        m_readers.insert(m_readers.end(), alarmReaders.at(i).cbegin(), alarmReaders.at(i).cend());
+        entry.readersTo = quint32(m_readers.size());
     }
 
     if (!m_historyPath.isEmpty()) {
@@ -180,44 +190,79 @@ void ProjectData::load(const QJsonObject &logic, const QString &historyPath)
 PointState ProjectData::pointState(const QString &name) const
 {
     const int index = indexOf(name);
-    return index < 0 ? PointState() : m_points.at(index).current;
+    return index < 0 ? PointState() : m_points.at(index).shown();
 }
 
 PointState ProjectData::parameterState(const QString &name) const
 {
     const int index = indexOf(name);
-    return index < 0 || !m_points.at(index).initialValue.isValid() ? PointState() : m_points.at(index).current;
+    return index < 0 || !m_points.at(index).parameter ? PointState() : m_points.at(index).shown();
 }
 
 void ProjectData::setPointValue(const QString &name, const QVariant &value, const DataSource &source,
                                 Quality quality, const QDateTime &time, const QString &detail)
 {
     const int index = indexOf(name);
-    if (index < 0 || m_points.at(index).initialValue.isValid())
-        return; // received data never overrides a parameter
+    if (index < 0)
+        return;
     PointEntry &entry = m_points[index];
-    PointState sample;
-    sample.value = value;
-    sample.source = source;
-    sample.timestamp = time.isValid() ? time : utcNow();
-    sample.quality = quality;
-    sample.detail = detail;
+    if (entry.parameter)
+        return; // received data never overrides a parameter
     // Age is measured on the monotonic clock from the moment a sample is taken, so a device
-    // clock or a wall-clock step cannot make a value stale early or keep it fresh.
-    if (entry.arbiter.offer(std::move(sample)))
-        entry.acceptedAtMs = monotonicMillis();
-    applyArbiterState(index);
+    // clock or a wall-clock step cannot make a value stale early or keep it fresh. Without a
+    // stale limit and with a time of its own, a sample needs no clock at all.
+    const bool aged = entry.staleAfterMs > 0;
+    if (aged || !time.isValid())
+        readClock();
+    const QDateTime &stamp = time.isValid() ? time : m_now;
+    if (entry.followsAccepted) {
+        if (value.isValid() && stamp.isValid()) {
+            // Still following when the sample is accepted: its value and time are valid.
+            if (!entry.arbiter.offerToFollowed(value, source, stamp, quality, detail)) {
+                applyArbiterState(index);
+                return;
+            }
+            if (aged)
+                entry.acceptedAtMs = m_nowMonotonicMs;
+            entry.hasValue = quality == Valid;
+            markChanged(index);
+            return;
+        }
+        // An invalid value leaves the last one showing: keep it before the sample can replace
+        // the accepted one it is shown from.
+        entry.keepShown();
+    }
+    if (!entry.arbiter.offer(value, source, stamp, quality, detail)) {
+        applyArbiterState(index);
+        return;
+    }
+    if (aged)
+        entry.acceptedAtMs = m_nowMonotonicMs;
+    if (!value.isValid() || !stamp.isValid() || !entry.arbiter.otherSources.isEmpty()) {
+        applyArbiterState(index);
+        return;
+    }
+    // Following one live source (as every accepted sample makes it) with a value and a time,
+    // what applyState would store is the accepted sample itself: shown from there.
+    entry.followsAccepted = true;
+    entry.hasValue = quality == Valid;
+    markChanged(index);
 }
 
-QDateTime ProjectData::utcNow()
+void ProjectData::readClock()
 {
-    // Within one millisecond the clock gives the same date-time; building it once saves
-    // most of the cost per received value.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms != m_nowMs) {
-        m_nowMs = ms;
-        m_now = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    // One clock read per call: the date-time is built again only when the monotonic
+    // millisecond moves on, so within it the wall time can trail by less than a millisecond.
+    const qint64 monotonic = monotonicMillis();
+    if (monotonic != m_nowMonotonicMs || !m_now.isValid()) {
+        m_nowMonotonicMs = monotonic;
+        m_now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
     }
+}
+
+const QDateTime &ProjectData::utcNow()
+{
+    readClock();
     return m_now;
 }
 
@@ -225,23 +270,30 @@ void ProjectData::applyArbiterState(int index)
 {
     PointEntry &entry = m_points[index];
     const SourceArbiter &arbiter = entry.arbiter;
-    if (!arbiter.accepted || !arbiter.live || !arbiter.otherSources.isEmpty()) {
+    if (!arbiter.accepted || !arbiter.live || !arbiter.otherSources.isEmpty() || !arbiter.accepted->value.isValid()
+        || !arbiter.accepted->timestamp.isValid()) {
         applyState(index, arbiter.state());
         return;
     }
-    // Following a single source the state is the accepted sample itself: stored field by
-    // field, as applyState would, without copying the whole record first.
-    const PointState &accepted = *arbiter.accepted;
-    m_values.setValueAt(index, accepted.quality == Valid ? accepted.value : QVariant());
-    PointState &current = entry.current;
-    if (accepted.value.isValid())
-        current.value = accepted.value;
-    assignSource(current.source, accepted.source);
-    if (accepted.timestamp.isValid())
-        current.timestamp = accepted.timestamp;
-    current.quality = accepted.quality;
-    assignText(current.detail, accepted.detail);
+    // Following a single source with a value and a time, the state applyState would store is
+    // the accepted sample itself: shown from there instead of copied.
+    entry.followsAccepted = true;
+    entry.hasValue = arbiter.accepted->quality == Valid;
     markChanged(index);
+}
+
+const QVariant &ProjectData::PointEntry::messageValue() const
+{
+    static const QVariant none;
+    return hasValue ? shown().value : none;
+}
+
+void ProjectData::PointEntry::keepShown()
+{
+    if (followsAccepted) {
+        current = *arbiter.accepted;
+        followsAccepted = false;
+    }
 }
 
 void ProjectData::markChanged(int index)
@@ -249,7 +301,7 @@ void ProjectData::markChanged(int index)
     PointEntry &entry = m_points[index];
     if (!entry.changed) {
         entry.changed = true;
-        m_changedPoints.append(index);
+        m_changedPoints.push_back(index);
     }
 }
 
@@ -262,7 +314,8 @@ void ProjectData::applyState(int index, PointState state)
 void ProjectData::storeState(int index, PointState state)
 {
     PointEntry &entry = m_points[index];
-    m_values.setValueAt(index, state.quality == Valid ? state.value : QVariant());
+    entry.keepShown();
+    entry.hasValue = state.quality == Valid && state.value.isValid();
     if (!state.value.isValid())
         state.value = std::move(entry.current.value); // the last value stays visible
     if (!state.timestamp.isValid())
@@ -275,7 +328,7 @@ void ProjectData::setPointQuality(const QString &name, Quality quality, const QS
     const int index = indexOf(name);
     if (index < 0)
         return;
-    PointState state = m_points.at(index).current;
+    PointState state = m_points.at(index).shown();
     state.quality = quality;
     state.detail = detail;
     applyState(index, state);
@@ -290,7 +343,7 @@ void ProjectData::markStale(const QString &name, quint64 token)
 
 void ProjectData::forgetSource(quint64 token)
 {
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         if (m_points[i].arbiter.forgetToken(token))
             applyState(i, m_points.at(i).arbiter.state());
     }
@@ -299,10 +352,11 @@ void ProjectData::forgetSource(quint64 token)
 
 void ProjectData::resetSources()
 {
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         PointEntry &entry = m_points[i];
+        entry.keepShown(); // the accepted sample goes with the arbiter
         entry.arbiter = SourceArbiter();
-        if (!entry.initialValue.isValid() && entry.current.quality != SourceMisconfigured) {
+        if (!entry.parameter && entry.current.quality != SourceMisconfigured) {
             PointState state = entry.current;
             state.quality = Waiting;
             state.detail.clear();
@@ -315,9 +369,9 @@ void ProjectData::resetSources()
 void ProjectData::markParameterInvalid(const QString &name, const QString &detail)
 {
     const int index = indexOf(name);
-    if (index < 0 || !m_points.at(index).initialValue.isValid())
+    if (index < 0 || !m_points.at(index).parameter)
         return;
-    const PointState &current = m_points.at(index).current;
+    const PointState &current = m_points.at(index).shown();
     if (current.quality == Invalid && current.detail == detail)
         return;
     setPointQuality(name, Invalid, detail);
@@ -328,7 +382,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
                                const std::optional<InputRule> &rule)
 {
     const int index = indexOf(name);
-    if (index < 0 || !m_points.at(index).initialValue.isValid())
+    if (index < 0 || !m_points.at(index).parameter)
         return false;
     const int type = m_points.at(index).initialValue.typeId();
     const bool isText = type == QMetaType::QString;
@@ -363,7 +417,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
         const InputRule::Result checked = rule->apply(variantToText(candidate));
         if (!checked.text || !checked.message.isEmpty()) {
             const QString message = tr("工程参数转换后的值超出输入范围或类型");
-            const PointState &now = m_points.at(index).current;
+            const PointState &now = m_points.at(index).shown();
             if (reportErrors && (now.quality != Invalid || now.detail != message)) {
                 setPointQuality(name, Invalid, message);
                 recalculate();
@@ -371,7 +425,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
             return false;
         }
     }
-    const PointState &current = m_points.at(index).current;
+    const PointState &current = m_points.at(index).shown();
     if (current.quality == Valid && current.value == candidate
         && (!integerMode || current.value.typeId() == candidate.typeId())) {
         return true;
@@ -384,7 +438,7 @@ bool ProjectData::setParameter(const QString &name, const QString &text, bool re
 void ProjectData::checkStale()
 {
     const qint64 now = monotonicMillis();
-    for (int i = 0; i < m_points.size(); ++i) {
+    for (int i = 0; i < int(m_points.size()); ++i) {
         PointEntry &entry = m_points[i];
         if (entry.staleAfterMs <= 0 || !entry.arbiter.live || !entry.arbiter.accepted
             || entry.arbiter.accepted->quality != Valid || now - entry.acceptedAtMs < entry.staleAfterMs) {
@@ -405,7 +459,7 @@ QVariant ProjectData::lookUpAt(int index) const
 {
     if (index < 0)
         return QVariant();
-    const QVariant &stored = m_values.entries().at(index).second;
+    const QVariant &stored = m_points.at(index).messageValue();
     const std::optional<double> number = variantToFiniteDouble(stored);
     if (!number)
         return QVariant();
@@ -430,12 +484,32 @@ ProjectData::Formula ProjectData::compile(const QString &expression) const
     return formula;
 }
 
+ExprValue ProjectData::referenceValueAt(int index) const
+{
+    // lookUpAt() as the evaluation takes it, without building the variant in between.
+    if (index < 0)
+        return ExprValue::null();
+    const QVariant &stored = m_points.at(index).messageValue();
+    if (stored.typeId() == QMetaType::Int)
+        return ExprValue::fromInteger(stored.toInt()); // the usual case
+    const std::optional<double> number = variantToFiniteDouble(stored);
+    if (!number)
+        return ExprValue::null();
+    if (stored.typeId() == QMetaType::QString) {
+        if (const std::optional<qint64> whole = parseDecimalInt64(stored.toString()))
+            return ExprValue::fromInteger(*whole);
+        return ExprValue::fromReal(*number);
+    }
+    return CompiledExpression::referenceValue(stored);
+}
+
 QVariant ProjectData::evaluate(const Formula &formula) const
 {
     // The same as calculate() on the text: no input value, points by the look-up rule.
-    return formula.compiled.evaluate(QVariant(), [this, &formula](int reference) {
-        return lookUpAt(formula.points.at(reference));
-    });
+    QVarLengthArray<ExprValue, 8> values(formula.points.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = referenceValueAt(formula.points.at(i));
+    return formula.compiled.evaluateValues(QVariant(), values.constData());
 }
 
 void ProjectData::markCalculatedDue(int calculated, int after)
@@ -452,11 +526,13 @@ void ProjectData::recalculate()
 {
     const bool full = m_fullPending;
     m_fullPending = false;
-    if (!full && m_changedPoints.isEmpty())
+    if (!full && m_changedPoints.empty())
         return;
     // The points changed by the caller, then those this pass evaluates, each listed once.
-    QList<int> changed = std::exchange(m_changedPoints, {});
-    m_changedPoints.reserve(changed.capacity()); // the next batch is likely as large
+    // Local, as a receiver of the signals may feed values or recalculate itself.
+    std::vector<int> changed;
+    changed.swap(m_changedPoints);
+    const quint32 load = m_loads;
     if (++m_pass == 0) {
         for (PointEntry &entry : m_points)
             entry.announcedIn = 0;
@@ -470,35 +546,45 @@ void ProjectData::recalculate()
     // Calculated points come in dependency order, so a point's readers always come after it
     // and one forward walk over the due ones settles every chain. A partial pass takes the
     // due ones from a min-heap, which yields them in that same order.
+    // One time for the calculated points of the pass, which takes well under a millisecond.
+    const QDateTime passTime = utcNow();
+    static const DataSource kNoSource;
     const auto evaluatePoint = [&](int c) {
         const CalculatedPoint &point = m_calculatedPoints.at(c);
         const int index = point.point;
-        const QVariant value = evaluate(point.formula);
-        PointState state;
-        state.value = value;
-        state.timestamp = utcNow();
-        state.quality = value.isValid() ? Valid : Invalid;
-        // Counted as changed by this pass, not left for the next one.
-        storeState(index, std::move(state));
+        // As applyState with {value, default source, now, Valid or Invalid, no detail}, stored
+        // in place; an invalid result keeps the last value showing.
+        QVariant value = evaluate(point.formula);
         PointEntry &entry = m_points[index];
+        entry.keepShown();
+        PointState &current = entry.current;
+        entry.hasValue = value.isValid();
+        current.quality = value.isValid() ? Valid : Invalid;
+        if (value.isValid())
+            current.value = std::move(value);
+        assignSource(current.source, kNoSource);
+        current.timestamp = passTime;
+        current.detail.clear();
+        // Counted as changed by this pass, not left for the next one.
         if (entry.announcedIn != m_pass) {
             entry.announcedIn = m_pass;
-            changed.append(index);
+            changed.push_back(index);
         }
         if (!full) {
-            for (const int reader : m_calculatedReaders.at(index))
-                markCalculatedDue(reader, c);
+            for (quint32 r = entry.readersFrom; r < entry.alarmReadersFrom; ++r)
+                markCalculatedDue(m_readers[r], c);
         }
     };
     if (full) {
         for (int c = 0; c < m_calculatedPoints.size(); ++c)
             evaluatePoint(c);
     } else {
-        for (const int i : std::as_const(changed)) {
-            if (m_calculatedIndex.at(i) >= 0)
-                markCalculatedDue(m_calculatedIndex.at(i), -1);
-            for (const int reader : m_calculatedReaders.at(i))
-                markCalculatedDue(reader, -1);
+        for (const int i : changed) {
+            const PointEntry &entry = m_points.at(i);
+            if (entry.calculated >= 0)
+                markCalculatedDue(entry.calculated, -1);
+            for (quint32 r = entry.readersFrom; r < entry.alarmReadersFrom; ++r)
+                markCalculatedDue(m_readers[r], -1);
         }
         while (!m_dueHeap.empty()) {
             std::pop_heap(m_dueHeap.begin(), m_dueHeap.end(), std::greater<int>());
@@ -510,28 +596,34 @@ void ProjectData::recalculate()
     }
 
     Message announced; // the names are distinct: appended without a look-up
-    announced.reserve(changed.size());
-    for (const int i : std::as_const(changed))
-        announced.append(m_points.at(i).name, m_values.entries().at(i).second);
-    Q_EMIT valuesChanged(announced);
-
-    const QDateTime now = utcNow();
-    bool alarmsChangedNow = false;
+    announced.reserve(qsizetype(changed.size()));
+    for (const int i : changed)
+        announced.append(m_points.at(i).name, m_points.at(i).messageValue());
     // The alarms to evaluate, in the order of the logic's alarms.
     QVarLengthArray<int, 64> alarmsDue;
     if (full) {
         alarmsDue.resize(m_alarmStates.size());
         std::iota(alarmsDue.begin(), alarmsDue.end(), 0);
     } else {
-        for (const int i : std::as_const(changed)) {
-            for (const int a : m_alarmReaders.at(i))
-                alarmsDue.append(a);
+        for (const int i : changed) {
+            const PointEntry &entry = m_points.at(i);
+            alarmsDue.append(m_readers.data() + entry.alarmReadersFrom, entry.readersTo - entry.alarmReadersFrom);
         }
         std::sort(alarmsDue.begin(), alarmsDue.end());
         alarmsDue.erase(std::unique(alarmsDue.begin(), alarmsDue.end()), alarmsDue.end());
     }
+    if (m_changedPoints.empty()) {
+        changed.clear(); // its room serves the next batch
+        m_changedPoints.swap(changed);
+    }
+    Q_EMIT valuesChanged(announced);
+    if (m_loads != load)
+        return; // a receiver loaded other logic, which starts with a full pass of its own
+
+    const QDateTime now = utcNow();
+    bool alarmsChangedNow = false;
     for (const int i : std::as_const(alarmsDue)) {
-        if (i >= m_alarmStates.size())
+        if (m_loads != load)
             break; // a receiver of alarmRaised loaded other logic
         const AlarmCondition &condition = m_alarmConditions.at(i);
         const std::optional<bool> result = variantToBool(evaluate(condition.formula));
@@ -557,11 +649,11 @@ void ProjectData::recalculate()
             alarm.silenced = false;
             alarm.raisedAt = now;
             alarm.clearedAt = QDateTime();
-            addHistoryEntry(alarm, QStringLiteral("raised"), now);
+            addHistoryEntry(i, QStringLiteral("raised"), now);
             Q_EMIT alarmRaised(alarm);
         } else {
             alarm.clearedAt = now;
-            addHistoryEntry(alarm, QStringLiteral("cleared"), now);
+            addHistoryEntry(i, QStringLiteral("cleared"), now);
         }
     }
     if (alarmsChangedNow)
@@ -571,10 +663,11 @@ void ProjectData::recalculate()
 void ProjectData::acknowledge(const QString &alarmId)
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarmStates) {
+    for (int i = 0; i < m_alarmStates.size(); ++i) {
+        AlarmState &alarm = m_alarmStates[i];
         if ((alarmId.isEmpty() || alarm.id == alarmId) && !alarm.acknowledged) {
             alarm.acknowledged = true;
-            addHistoryEntry(alarm, QStringLiteral("acknowledged"), QDateTime::currentDateTimeUtc());
+            addHistoryEntry(i, QStringLiteral("acknowledged"), QDateTime::currentDateTimeUtc());
             changed = true;
         }
     }
@@ -585,10 +678,11 @@ void ProjectData::acknowledge(const QString &alarmId)
 void ProjectData::silence()
 {
     bool changed = false;
-    for (AlarmState &alarm : m_alarmStates) {
+    for (int i = 0; i < m_alarmStates.size(); ++i) {
+        AlarmState &alarm = m_alarmStates[i];
         if ((alarm.active || !alarm.acknowledged) && !alarm.silenced) {
             alarm.silenced = true;
-            addHistoryEntry(alarm, QStringLiteral("silenced"), QDateTime::currentDateTimeUtc());
+            addHistoryEntry(i, QStringLiteral("silenced"), QDateTime::currentDateTimeUtc());
             changed = true;
         }
     }
@@ -605,20 +699,25 @@ bool ProjectData::hasAudibleAlarm() const
     return false;
 }
 
-void ProjectData::addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time)
+void ProjectData::addHistoryEntry(int alarmIndex, const QString &event, const QDateTime &time)
 {
-    QJsonObject entry;
-    entry.insert(QLatin1String("entryId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     // Entries of one pass share their time: format it once.
     if (time != m_historyTime || m_historyTimeText.isEmpty()) {
         m_historyTime = time;
-        m_historyTimeText = time.toUTC().toString(Qt::ISODateWithMs);
+        m_historyTimeText = alarmEntryTimeText(time);
     }
-    entry.insert(QLatin1String("time"), m_historyTimeText);
-    entry.insert(QLatin1String("id"), alarm.id);
-    entry.insert(QLatin1String("text"), alarm.text);
-    entry.insert(QLatin1String("level"), alarm.level);
-    entry.insert(QLatin1String("event"), event);
+    // The alarm's own fields are filled once into an entry of its own; each new entry is a copy
+    // of that with the id, the event and the time put in.
+    QJsonObject &prototype = m_historyPrototypes[alarmIndex];
+    if (prototype.isEmpty()) {
+        const AlarmState &alarm = m_alarmStates.at(alarmIndex);
+        prototype = historyEntry(QString(), QString(), alarm.id, alarm.level, alarm.text, QString());
+    }
+    QJsonObject entry = prototype;
+    const QJsonObject::iterator first = entry.begin(); // the keys in sorted order
+    first[0] = newAlarmEntryId();
+    first[1] = event;
+    first[5] = m_historyTimeText;
     m_history.append(entry);
     while (m_history.size() > kAlarmHistoryLimit)
         m_history.removeFirst();

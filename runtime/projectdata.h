@@ -4,6 +4,7 @@
 #include "core/expr/compiledexpression.h"
 #include "runtime/alarmstate.h"
 #include "runtime/pointstate.h"
+#include "runtime/projectdataindex.h"
 #include "runtime/sourcearbiter.h"
 
 #include <QHash>
@@ -85,62 +86,80 @@ private:
         QSet<QString> references;
         Formula formula;
     };
-    struct PointEntry
+    // What a received value and a pass touch comes first, on the entry's first cache line with
+    // the accepted sample after it, so an update reads as few lines as it can; the state kept
+    // apart from the arbiter and the parameter's initial value are read less often.
+    struct alignas(64) PointEntry
     {
-        QString name;
+        bool parameter = false; // initialValue is valid
         bool changed = false; // listed in m_changedPoints
+        // While the point follows one live source with a valid value and time, what it shows
+        // is the accepted sample itself and `current` is not kept up to date.
+        bool followsAccepted = false;
+        // The values message of the point: its shown value when true, else no value.
+        bool hasValue = false;
         quint32 announcedIn = 0; // the recalculation pass that listed it for valuesChanged
-        PointState current;
-        SourceArbiter arbiter;
-        QVariant initialValue; // valid only for parameters
-        qint32 staleAfterMs = 0;
         qint64 acceptedAtMs = 0; // monotonic time the followed sample was taken
+        qint32 staleAfterMs = 0;
+        // Its own calculated point (-1: none), and the calculated points and alarms that read
+        // it: m_readers[readersFrom, alarmReadersFrom) and [alarmReadersFrom, readersTo).
+        qint32 calculated = -1;
+        quint32 readersFrom = 0;
+        quint32 alarmReadersFrom = 0;
+        quint32 readersTo = 0;
+        QString name;
+        SourceArbiter arbiter;
+        PointState current;
+        QVariant initialValue; // valid only for parameters
+
+        const PointState &shown() const { return followsAccepted ? *arbiter.accepted : current; }
+        const QVariant &messageValue() const;
+        void keepShown();
     };
 
-    int indexOf(const QString &name) const { return m_pointIndex.value(name, -1); }
+    int indexOf(const QString &name) const { return m_pointIndex.find(name); }
     void applyState(int index, PointState state);
     void storeState(int index, PointState state);
     void applyArbiterState(int index);
     void markChanged(int index);
     void markCalculatedDue(int index, int after);
-    QDateTime utcNow();
+    void readClock();
+    const QDateTime &utcNow();
     void checkStale();
-    void addHistoryEntry(const AlarmState &alarm, const QString &event, const QDateTime &time);
+    void addHistoryEntry(int alarmIndex, const QString &event, const QDateTime &time);
     void onHistoryReady(const QString &path, const QJsonArray &records);
     void onHistoryFailed(const QString &path, const QString &message);
     QVariant lookUp(const QString &name) const;
     QVariant lookUpAt(int index) const;
+    ExprValue referenceValueAt(int index) const;
     Formula compile(const QString &expression) const;
     QVariant evaluate(const Formula &formula) const;
 
     QList<CalculatedPoint> m_calculatedPoints;
     QList<AlarmCondition> m_alarmConditions;
-    Message m_values; // entry i is point i
-    QList<int> m_changedPoints; // point indices, each once
+    std::vector<int> m_changedPoints; // point indices, each once
     // Points in the order of the logic's array, found by name through the index.
-    QList<PointEntry> m_points;
-    QHash<QString, int> m_pointIndex;
-    // By point index: the calculated points and alarms that read the point, and the
-    // point's own calculated index (-1 for none), so a pass visits only what a change meets.
-    QList<QList<int>> m_calculatedReaders;
-    QList<QList<int>> m_alarmReaders;
-    QList<int> m_calculatedIndex;
+    std::vector<PointEntry> m_points;
+    ProjectDataIndex m_pointIndex;
+    std::vector<int> m_readers; // calculated and alarm indices, in runs per point
     // Scratch of recalculate, kept between passes: due flags by calculated index (all false
     // outside a pass) and a min-heap of the due indices, so a pass costs what it visits.
     QList<bool> m_calculatedDue;
     std::vector<int> m_dueHeap;
     quint32 m_pass = 0;
-    // The clock read in whole milliseconds and its date-time, reused within the millisecond.
-    qint64 m_nowMs = -1;
+    // The monotonic clock last read, in milliseconds, and the UTC date-time of that millisecond.
+    qint64 m_nowMonotonicMs = -1;
     QDateTime m_now;
     QTimer *m_staleTimer = nullptr;
     QList<AlarmState> m_alarmStates;
+    QList<QJsonObject> m_historyPrototypes; // by alarm: its history entry without id, event, time
     QJsonArray m_history;
     QJsonArray m_unsavedHistory;
     QString m_historyPath;
     QDateTime m_historyTime; // the time last formatted for a history entry, and its text
     QString m_historyTimeText;
     bool m_fullPending = false;
+    quint32 m_loads = 0; // so that a pass notices a load by a receiver of its signals
     bool m_historyConnected = false;
 };
 

@@ -9,22 +9,46 @@ namespace vtl {
 
 namespace {
 
-QString endpointKey(const DataSource &s)
+// Samples of one connection mostly share their texts: equal without comparing characters.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+void assignText(QString &to, const QString &from)
+{
+    if (to.constData() != from.constData() || to.size() != from.size())
+        to = from;
+}
+
+const QString &endpointKey(const DataSource &s)
 {
     return s.peer.isEmpty() ? s.subchannel : s.peer;
 }
 
 bool sameOrigin(const DataSource &a, const DataSource &b)
 {
-    return a.cardId == b.cardId && endpointKey(a) == endpointKey(b);
+    return sameText(a.cardId, b.cardId) && sameText(endpointKey(a), endpointKey(b));
 }
 
 bool sameConnection(const DataSource &a, const DataSource &b)
 {
-    return a.token == b.token && a.subchannel == b.subchannel;
+    return a.token == b.token && sameText(a.subchannel, b.subchannel);
 }
 
 } // namespace
+
+void assignSource(DataSource &to, const DataSource &from)
+{
+    assignText(to.cardId, from.cardId);
+    to.token = from.token;
+    assignText(to.subchannel, from.subchannel);
+    assignText(to.encoding, from.encoding);
+    to.fromCan = from.fromCan;
+    to.fromLocalSlave = from.fromLocalSlave;
+    assignText(to.peer, from.peer);
+    to.fromModbusMaster = from.fromModbusMaster;
+}
 
 QString sourceLabel(const DataSource &source)
 {
@@ -32,51 +56,77 @@ QString sourceLabel(const DataSource &source)
     return endpoint.isEmpty() ? source.cardId : source.cardId + QStringLiteral(" / ") + endpoint;
 }
 
+bool SourceArbiter::accepts(const DataSource &incoming) const
+{
+    if (!accepted)
+        return true;
+    const DataSource &current = accepted->source;
+    if (!sameOrigin(incoming, current))
+        return false;
+    if (sameConnection(incoming, current))
+        return true;
+    if (live)
+        return false;
+    // The accepted source was lost: take a new connection of it, not an old or another one.
+    if (!sameText(incoming.subchannel, current.subchannel)) {
+        if (incoming.token <= lostMark)
+            return false;
+        for (const DataSource &other : otherSources) {
+            if (sameOrigin(other, incoming))
+                return false;
+        }
+    }
+    return !otherSources.contains(incoming.token);
+}
+
 bool SourceArbiter::offer(PointState sample)
 {
-    const auto accept = [this, &sample] {
-        accepted = std::move(sample);
-        live = true;
-    };
-    const auto record = [this, &sample] { otherSources.insert(sample.source.token, sample.source); };
-    if (!accepted) {
-        accept();
-        return true;
-    }
-    const DataSource &current = accepted->source;
-    const DataSource &incoming = sample.source;
-    if (!sameOrigin(incoming, current)) {
-        record();
+    if (!accepts(sample.source)) {
+        otherSources.insert(sample.source.token, sample.source);
         return false;
     }
-    if (sameConnection(incoming, current)) {
-        accept();
-        return true;
-    }
-    if (live) {
-        record();
-        return false;
-    }
-    // The accepted source was lost: take a new connection of it, not an old or another one.
-    if (incoming.subchannel != current.subchannel) {
-        bool otherOfSameOrigin = false;
-        for (const DataSource &other : std::as_const(otherSources)) {
-            if (sameOrigin(other, incoming)) {
-                otherOfSameOrigin = true;
-                break;
-            }
-        }
-        if (incoming.token <= lostMark || otherOfSameOrigin) {
-            record();
-            return false;
-        }
-    }
-    if (otherSources.contains(incoming.token)) {
-        record();
-        return false;
-    }
-    accept();
+    accepted = std::move(sample);
+    live = true;
     return true;
+}
+
+bool SourceArbiter::offer(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                          PointQuality::Quality quality, const QString &detail)
+{
+    if (!accepts(source)) {
+        otherSources.insert(source.token, source);
+        return false;
+    }
+    if (!accepted)
+        accepted.emplace();
+    store(value, source, timestamp, quality, detail);
+    live = true;
+    return true;
+}
+
+bool SourceArbiter::offerToFollowed(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                                    PointQuality::Quality quality, const QString &detail)
+{
+    Q_ASSERT(accepted && live && otherSources.isEmpty());
+    // With the source live, a sample is accepted exactly when it comes over its connection.
+    const DataSource &current = accepted->source;
+    if (!sameOrigin(source, current) || !sameConnection(source, current)) {
+        otherSources.insert(source.token, source);
+        return false;
+    }
+    store(value, source, timestamp, quality, detail);
+    return true;
+}
+
+void SourceArbiter::store(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                          PointQuality::Quality quality, const QString &detail)
+{
+    PointState &to = *accepted;
+    to.value = value;
+    assignSource(to.source, source);
+    to.timestamp = timestamp;
+    to.quality = quality;
+    assignText(to.detail, detail);
 }
 
 PointState SourceArbiter::state() const

@@ -18,10 +18,27 @@ struct SourceArbiter
 
     // True when the sample was accepted (it then is what the value follows).
     bool offer(PointState sample);
+    // The same as offer() on the sample with these fields, without building it first: an
+    // accepted sample is stored field by field, and texts it already shares are not copied.
+    bool offer(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+               PointQuality::Quality quality, const QString &detail);
+    // The same for an arbiter known to follow one live source (accepted, live, no other
+    // sources): it then need not look at those fields, which lie apart from the sample's.
+    bool offerToFollowed(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+                         PointQuality::Quality quality, const QString &detail);
     PointState state() const;
     bool forgetToken(quint64 token);
     bool markStale(quint64 token);
+
+private:
+    bool accepts(const DataSource &incoming) const;
+    void store(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
+               PointQuality::Quality quality, const QString &detail);
 };
+
+// Stores every field of a source into another; texts the target already shares are left as
+// they are, so a connection's samples cost no copies of its texts.
+void assignSource(DataSource &to, const DataSource &from);
 
 // "card / endpoint", the sub-channel before the peer; the card alone without an endpoint.
 QString sourceLabel(const DataSource &source);

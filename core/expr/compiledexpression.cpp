@@ -12,11 +12,6 @@ namespace {
 // The parser's built-in functions, in its own numbering.
 enum Function { Abs, Min, Max, Round, Clamp };
 
-ExprValue referenceValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull() ? ExprValue::null() : ExprValue::fromVariant(v);
-}
-
 } // namespace
 
 CompiledExpression::CompiledExpression(const QString &text)
@@ -39,6 +34,11 @@ QVariant CompiledExpression::evaluate(const QVariant &value,
     return evaluate(value, IndexLookup([&](int index) { return lookup(m_program.names.at(index)); }));
 }
 
+ExprValue CompiledExpression::referenceValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() ? ExprValue::null() : ExprValue::fromVariant(v);
+}
+
 QVariant CompiledExpression::evaluate(const QVariant &value, const IndexLookup &lookup) const
 {
     const ExprValue input = ExprValue::fromVariant(value);
@@ -46,8 +46,21 @@ QVariant CompiledExpression::evaluate(const QVariant &value, const IndexLookup &
         return QVariant();
     if (!m_valid)
         return QVariant();
+    return run(input, bool(lookup), [&lookup](int index) {
+        return lookup ? referenceValue(lookup(index)) : ExprValue::error();
+    });
+}
 
-    const bool threeValued = bool(lookup);
+QVariant CompiledExpression::evaluateValues(const QVariant &value, const ExprValue *references) const
+{
+    if (!m_valid)
+        return QVariant();
+    return run(ExprValue::fromVariant(value), true, [references](int index) { return references[index]; });
+}
+
+template <typename Reference>
+QVariant CompiledExpression::run(const ExprValue &input, bool threeValued, const Reference &reference) const
+{
     QVarLengthArray<ExprValue, 32> stack;
     // Pops the top n values; returns a pointer to the first of them, still readable.
     const auto take = [&stack](int n) {
@@ -63,7 +76,7 @@ QVariant CompiledExpression::evaluate(const QVariant &value, const IndexLookup &
             stack.append(input);
             break;
         case ExprStep::Reference:
-            stack.append(lookup ? referenceValue(lookup(step.arg)) : ExprValue::error());
+            stack.append(reference(step.arg));
             break;
         case ExprStep::Binary: {
             const ExprValue *a = take(2);

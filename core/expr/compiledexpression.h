@@ -66,8 +66,17 @@ public:
     // As evaluateExpression(text, value, lookup); an empty lookup has the same meaning.
     QVariant evaluate(const QVariant &value, const IndexLookup &lookup) const;
     QVariant evaluate(const QVariant &value, const std::function<QVariant(const QString &)> &lookup) const;
+    // As evaluate() with a look-up, given the value of every name of references() in that
+    // order (see referenceValue), so that a caller reads each point once and no call is made.
+    QVariant evaluateValues(const QVariant &value, const ExprValue *references) const;
+
+    // A looked-up value as an evaluation takes it: none, or a null one, is Null.
+    static ExprValue referenceValue(const QVariant &v);
 
 private:
+    template <typename Reference>
+    QVariant run(const ExprValue &input, bool threeValued, const Reference &reference) const;
+
     ExprProgram m_program;
     bool m_valid = false;
 };

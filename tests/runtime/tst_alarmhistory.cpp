@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -67,6 +68,38 @@ class TestAlarmHistory : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The hand-written time text against Qt's own ISO form, on the edges of days, months, leap
+    // years and the four-digit years, and on random times; outside them Qt's form itself.
+    void entryTimesReadAsQtWritesThem()
+    {
+        QList<qint64> times{0, 1, 999, 86399999, 86400000, 951782399999, 951782400000, 951868800000,
+                            4107542399999, 4107542400000, 253402300799999, 253402300800000, -1, -86400001};
+        QRandomGenerator random(3);
+        for (int i = 0; i < 20000; ++i)
+            times.append(qint64(random.bounded(quint64(253402300800000))));
+        for (const qint64 ms : std::as_const(times)) {
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            const QString expected = utc.toString(Qt::ISODateWithMs);
+            QCOMPARE(alarmEntryTimeText(utc), expected);
+            QCOMPARE(alarmEntryTimeText(utc.toLocalTime()), expected);
+        }
+        QCOMPARE(alarmEntryTimeText(QDateTime::fromMSecsSinceEpoch(1234, Qt::UTC)),
+                 QStringLiteral("1970-01-01T00:00:01.234Z"));
+        QCOMPARE(alarmEntryTimeText(QDateTime()), QString());
+    }
+
+    void entryIdsAreRandomVersion4Uuids()
+    {
+        const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 5000; ++i) {
+            const QString id = newAlarmEntryId();
+            QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 5000);
+    }
 
     void merges_data()
     {

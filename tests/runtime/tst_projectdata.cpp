@@ -1,6 +1,7 @@
 #include "runtime/projectdata.h"
 
 #include "common/jsonfixture.h"
+#include "core/binding/valueconversion.h"
 #include "core/catalog/inputrule.h"
 
 #include <QJsonArray>
@@ -76,6 +77,78 @@ QJsonObject randomLogic(QRandomGenerator &random, int devices, int calculated, i
                                      {QStringLiteral("condition"), condition}});
     }
     return QJsonObject{{QStringLiteral("points"), points}, {QStringLiteral("alarms"), alarmList}};
+}
+
+// What the points show by the rules, kept the plain way: every sample offered whole to the
+// point's arbiter, and every state the arbiter reports stored over the shown one (an invalid
+// value or time keeps the last) with the values-message entry beside it.
+struct ReferencePoints
+{
+    struct Point
+    {
+        PointState shown;
+        SourceArbiter arbiter;
+        QVariant message;
+    };
+    QHash<QString, Point> points;
+
+    static void store(Point &p, PointState state)
+    {
+        p.message = state.quality == ProjectData::Valid ? state.value : QVariant();
+        if (!state.value.isValid())
+            state.value = p.shown.value;
+        if (!state.timestamp.isValid())
+            state.timestamp = p.shown.timestamp;
+        p.shown = state;
+    }
+    void setValue(const QString &name, const PointState &sample)
+    {
+        Point &p = points[name];
+        p.arbiter.offer(sample);
+        store(p, p.arbiter.state());
+    }
+    void setQuality(const QString &name, ProjectData::Quality quality, const QString &detail)
+    {
+        Point &p = points[name];
+        PointState state = p.shown;
+        state.quality = quality;
+        state.detail = detail;
+        store(p, state);
+    }
+    void markStale(const QString &name, quint64 token)
+    {
+        Point &p = points[name];
+        if (p.arbiter.markStale(token))
+            store(p, p.arbiter.state());
+    }
+    void forget(quint64 token)
+    {
+        for (Point &p : points) {
+            if (p.arbiter.forgetToken(token))
+                store(p, p.arbiter.state());
+        }
+    }
+    void reset()
+    {
+        for (Point &p : points) {
+            p.arbiter = SourceArbiter();
+            if (p.shown.quality != ProjectData::SourceMisconfigured) {
+                PointState state = p.shown;
+                state.quality = ProjectData::Waiting;
+                state.detail.clear();
+                store(p, state);
+            }
+        }
+    }
+};
+
+bool sameState(const PointState &a, const PointState &b)
+{
+    return a.value == b.value && a.value.typeId() == b.value.typeId() && a.source.cardId == b.source.cardId
+        && a.source.token == b.source.token && a.source.subchannel == b.source.subchannel
+        && a.source.encoding == b.source.encoding && a.source.peer == b.source.peer
+        && a.source.fromCan == b.source.fromCan && a.timestamp == b.timestamp && a.quality == b.quality
+        && a.detail == b.detail;
 }
 
 struct Sample
@@ -225,6 +298,19 @@ private Q_SLOTS:
         QCOMPARE(names(spy[2][0].value<Message>()), QStringList{"z"});
         data.recalculate(); // nothing changed: nothing emitted
         QCOMPARE(spy.size(), 3);
+        // A received value for a calculated point lasts until its next evaluation, which shows
+        // no source and no detail.
+        data.setPointValue(QStringLiteral("b"), 1, from(QStringLiteral("c9"), 9), ProjectData::Stale,
+                           QDateTime(), QStringLiteral("bad"));
+        QCOMPARE(data.pointState(QStringLiteral("b")).source.cardId, QStringLiteral("c9"));
+        feed(data, QStringLiteral("a"), 4);
+        data.recalculate();
+        const PointState b = data.pointState(QStringLiteral("b"));
+        QCOMPARE(b.value.toLongLong(), 8);
+        QCOMPARE(int(b.quality), int(ProjectData::Valid));
+        QVERIFY(b.source.cardId.isEmpty());
+        QCOMPARE(b.source.token, quint64(0));
+        QVERIFY(b.detail.isEmpty());
     }
 
     // Passes that evaluate only what a change reaches end where a full pass over the same
@@ -299,6 +385,19 @@ private Q_SLOTS:
                 if (now != before.value(name) || now.typeId() != before.value(name).typeId())
                     QVERIFY2(announced.contains(name), qPrintable(where));
             }
+            // Compiled and evaluated from the points' values, each calculated value is what the
+            // text of its expression gives on the same values.
+            for (const QJsonValue &point : logic.value(QLatin1String("points")).toArray()) {
+                const QString expression = point[QLatin1String("expression")].toString();
+                if (expression.isEmpty())
+                    continue;
+                const PointState ours = data.pointState(point[QLatin1String("name")].toString());
+                const QVariant byText = data.calculate(expression);
+                const QString where = QStringLiteral("round %1, %2").arg(round).arg(expression);
+                QVERIFY2(byText.isValid() == (ours.quality == ProjectData::Valid), qPrintable(where));
+                if (byText.isValid())
+                    QVERIFY2(byText == ours.value && byText.typeId() == ours.value.typeId(), qPrintable(where));
+            }
             const QList<AlarmState> ourAlarms = data.alarms();
             const QList<AlarmState> referenceAlarms = full.alarms();
             for (int a = 0; a < ourAlarms.size(); ++a) {
@@ -308,6 +407,140 @@ private Q_SLOTS:
                     QVERIFY2(ourAlarms[a].active == referenceAlarms[a].active, qPrintable(where));
             }
         }
+    }
+
+    // Random samples from competing, lost and returning sources, stale marks, quality changes
+    // and resets: every point shows what the rules give, the values message (seen through
+    // expressions and valuesChanged) holds its value exactly when it is Valid, and a point that
+    // follows one source without copying its samples leaves nothing behind when that ends.
+    void pointsShowWhatTheRulesGive_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {21u, 22u, 23u, 24u, 25u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void pointsShowWhatTheRulesGive()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList pointNames{"a", "b", "c", "d"};
+        ProjectData data;
+        data.load(logic(R"({"points":[{"name":"a"},{"name":"b","staleAfterMs":100000},{"name":"c"},{"name":"d"}]})"),
+                  QString());
+        data.recalculate();
+        QSignalSpy spy(&data, &ProjectData::valuesChanged);
+        ReferencePoints reference;
+        for (const QString &name : pointNames)
+            reference.points.insert(name, {});
+
+        QList<DataSource> pool;
+        const QStringList ends{QString(), QStringLiteral("s1"), QStringLiteral("s2")};
+        for (int i = 0; i < 10; ++i) {
+            DataSource s = from(random.bounded(4) ? QStringLiteral("c1") : QStringLiteral("c2"), 1 + random.bounded(3));
+            s.subchannel = ends[random.bounded(3)];
+            s.peer = random.bounded(3) ? QString() : QStringLiteral("p");
+            pool.append(s);
+        }
+        const QDateTime base = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        for (int step = 0; step < 4000; ++step) {
+            const QString name = pointNames[random.bounded(pointNames.size())];
+            const quint32 kind = random.bounded(40);
+            if (kind == 0) {
+                const quint64 token = 1 + random.bounded(4);
+                data.forgetSource(token);
+                reference.forget(token);
+            } else if (kind == 1) {
+                data.resetSources();
+                reference.reset();
+            } else if (kind <= 3) {
+                const quint64 token = 1 + random.bounded(4);
+                data.markStale(name, token);
+                reference.markStale(name, token);
+            } else if (kind == 4) {
+                const auto quality = ProjectData::Quality(random.bounded(7));
+                data.setPointQuality(name, quality, QStringLiteral("set"));
+                reference.setQuality(name, quality, QStringLiteral("set"));
+            } else {
+                PointState sample;
+                switch (random.bounded(6)) {
+                case 0: break; // no value
+                case 1: sample.value = QStringLiteral("%1").arg(random.bounded(9)); break;
+                case 2: sample.value = random.bounded(9) / 2.0; break;
+                default: sample.value = int(random.bounded(9)); break;
+                }
+                sample.source = pool[random.bounded(pool.size())];
+                sample.timestamp = base.addMSecs(step);
+                sample.quality = random.bounded(5) ? ProjectData::Valid : ProjectData::Quality(random.bounded(5));
+                sample.detail = sample.quality == ProjectData::Valid ? QString() : QStringLiteral("why");
+                data.setPointValue(name, sample.value, sample.source, sample.quality, sample.timestamp,
+                                   sample.detail);
+                reference.setValue(name, sample);
+            }
+            if (random.bounded(3) == 0) {
+                const qsizetype before = spy.size();
+                data.recalculate();
+                for (qsizetype i = before; i < spy.size(); ++i) {
+                    const Message announced = spy[i][0].value<Message>();
+                    for (const Message::Entry &e : announced.entries()) {
+                        const QVariant &expected = reference.points[e.first].message;
+                        QVERIFY2(e.second == expected && e.second.typeId() == expected.typeId(),
+                                 qPrintable(QStringLiteral("step %1, announced %2").arg(step).arg(e.first)));
+                    }
+                }
+            }
+            for (const QString &n : pointNames) {
+                const ReferencePoints::Point &expected = reference.points[n];
+                const QString where = QStringLiteral("step %1, point %2").arg(step).arg(n);
+                QVERIFY2(sameState(data.pointState(n), expected.shown), qPrintable(where));
+                const bool hasNumber = variantToFiniteDouble(expected.message).has_value();
+                QVERIFY2(data.calculate(QStringLiteral("T['%1']").arg(n)).isValid() == hasNumber, qPrintable(where));
+            }
+        }
+    }
+
+    // A receiver of the pass's signals may load other logic (a page switch): the pass stops
+    // with the old logic's alarms, and the new logic starts with its own full pass.
+    void receiversMayLoadOtherLogic_data()
+    {
+        QTest::addColumn<bool>("onValues");
+        QTest::newRow("on valuesChanged") << true;
+        QTest::newRow("on alarmRaised") << false;
+    }
+
+    void receiversMayLoadOtherLogic()
+    {
+        QFETCH(bool, onValues);
+        ProjectData data;
+        const QJsonObject first = logic(R"({"points":[{"name":"a"},{"name":"b"},{"name":"c"},{"name":"x"}],
+            "alarms":[{"id":"a1","condition":"T['x'] > 1"},{"id":"a2","condition":"T['x'] > 2"},
+                      {"id":"a3","condition":"T['x'] > 3"}]})");
+        const QJsonObject second = logic(R"({"points":[{"name":"y"}],"alarms":[{"id":"b1","condition":"T['y'] > 1"}]})");
+        data.load(first, QString());
+        data.recalculate();
+        bool loaded = false;
+        const auto reload = [&] {
+            if (!loaded) {
+                loaded = true;
+                data.load(second, QString());
+            }
+        };
+        if (onValues)
+            connect(&data, &ProjectData::valuesChanged, &data, reload);
+        else
+            connect(&data, &ProjectData::alarmRaised, &data, reload);
+        for (const char *name : {"a", "b", "c"})
+            feed(data, QString::fromLatin1(name), 1);
+        feed(data, QStringLiteral("x"), 9);
+        data.recalculate();
+        QVERIFY(loaded);
+        QCOMPARE(data.alarms().size(), 1);
+        QCOMPARE(data.alarms()[0].id, QStringLiteral("b1"));
+        QVERIFY(!data.alarms()[0].conditionKnown);
+        QVERIFY(data.history().isEmpty());
+        feed(data, QStringLiteral("y"), 5);
+        data.recalculate();
+        QVERIFY(data.alarms()[0].active);
     }
 
     void cyclesLoadButNeverEvaluate()
@@ -418,13 +651,19 @@ private Q_SLOTS:
             QVERIFY2(got == states[i], qPrintable(step + QStringLiteral(": ") + got));
         }
         QStringList got;
+        QSet<QString> entryIds;
         for (const QJsonValue &entry : data.history()) {
             got.append(entry[QLatin1String("event")].toString());
+            entryIds.insert(entry[QLatin1String("entryId")].toString());
             QCOMPARE(entry[QLatin1String("level")].toInt(), 3);
+            QCOMPARE(entry[QLatin1String("id")].toString(), QStringLiteral("hot"));
+            QCOMPARE(entry[QLatin1String("text")].toString(), QStringLiteral("hot"));
+            QCOMPARE(entry.toObject().keys(), (QStringList{"entryId", "event", "id", "level", "text", "time"}));
             QVERIFY(entry[QLatin1String("time")].toString().endsWith(QLatin1Char('Z')));
             QCOMPARE(entry[QLatin1String("entryId")].toString().size(), 36);
         }
         QCOMPARE(got, events);
+        QCOMPARE(entryIds.size(), events.size());
         QCOMPARE(raised.size(), int(events.count(QStringLiteral("raised"))));
     }
 

@@ -1,5 +1,6 @@
 #include "runtime/sourcearbiter.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace vtl;
@@ -25,6 +26,50 @@ PointState sample(const DataSource &from, int value)
     s.timestamp = QDateTime::currentDateTimeUtc();
     s.quality = PointQuality::Valid;
     return s;
+}
+
+// The offer rules as written, one after the other, with plain text comparisons.
+bool acceptedByTheRules(const SourceArbiter &a, const DataSource &in)
+{
+    const auto endpoint = [](const DataSource &s) { return s.peer.isEmpty() ? s.subchannel : s.peer; };
+    const auto sameOrigin = [&](const DataSource &x, const DataSource &y) {
+        return x.cardId == y.cardId && endpoint(x) == endpoint(y);
+    };
+    if (!a.accepted)
+        return true;
+    const DataSource &cur = a.accepted->source;
+    if (!sameOrigin(in, cur))
+        return false;
+    if (in.token == cur.token && in.subchannel == cur.subchannel)
+        return true;
+    if (a.live)
+        return false;
+    if (in.subchannel != cur.subchannel) {
+        if (in.token <= a.lostMark)
+            return false;
+        for (const DataSource &other : a.otherSources) {
+            if (sameOrigin(other, in))
+                return false;
+        }
+    }
+    return !a.otherSources.contains(in.token);
+}
+
+void compareStates(const PointState &a, const PointState &b)
+{
+    QCOMPARE(a.value, b.value);
+    QCOMPARE(a.value.typeId(), b.value.typeId());
+    QCOMPARE(a.source.cardId, b.source.cardId);
+    QCOMPARE(a.source.token, b.source.token);
+    QCOMPARE(a.source.subchannel, b.source.subchannel);
+    QCOMPARE(a.source.encoding, b.source.encoding);
+    QCOMPARE(a.source.peer, b.source.peer);
+    QCOMPARE(a.source.fromCan, b.source.fromCan);
+    QCOMPARE(a.source.fromLocalSlave, b.source.fromLocalSlave);
+    QCOMPARE(a.source.fromModbusMaster, b.source.fromModbusMaster);
+    QCOMPARE(a.timestamp, b.timestamp);
+    QCOMPARE(int(a.quality), int(b.quality));
+    QCOMPARE(a.detail, b.detail);
 }
 
 } // namespace
@@ -148,6 +193,84 @@ private Q_SLOTS:
         QCOMPARE(int(s.quality), int(PointQuality::Waiting));
         QVERIFY(s.timestamp.isNull());
         QCOMPARE(s.source.encoding, QStringLiteral("utf-8"));
+    }
+
+    // Random samples, losses and stale marks: a sample offered by its fields (to any arbiter, or
+    // to one following a single live source) is decided as the rules say and leaves the arbiter
+    // as offering the whole sample does, whether its texts are shared with the accepted ones or
+    // equal copies of them.
+    void offeringFieldsMatchesOfferingTheSample_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 2u, 3u, 4u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void offeringFieldsMatchesOfferingTheSample()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList cards{QStringLiteral("c1"), QStringLiteral("c2")};
+        const QStringList ends{QString(), QStringLiteral("s1"), QStringLiteral("s2")};
+        QList<DataSource> pool;
+        for (int i = 0; i < 24; ++i) {
+            DataSource s = source(cards[random.bounded(2)], 1 + random.bounded(4), ends[random.bounded(3)],
+                                  ends[random.bounded(3)]);
+            s.fromCan = random.bounded(2);
+            s.encoding = random.bounded(2) ? s.encoding : QStringLiteral("gbk");
+            pool.append(s);
+        }
+        const auto copyOf = [](const DataSource &s) {
+            DataSource c = s; // equal texts that share nothing
+            c.cardId = QString(s.cardId.constData(), s.cardId.size());
+            c.subchannel = QString(s.subchannel.constData(), s.subchannel.size());
+            c.peer = QString(s.peer.constData(), s.peer.size());
+            return c;
+        };
+        SourceArbiter whole;
+        SourceArbiter fields;
+        for (int step = 0; step < 3000; ++step) {
+            const quint32 kind = random.bounded(10);
+            if (kind == 0) {
+                const quint64 token = 1 + random.bounded(5);
+                QCOMPARE(fields.forgetToken(token), whole.forgetToken(token));
+                fields.lostMark = whole.lostMark; // each loss draws a new mark
+            } else if (kind == 1) {
+                const quint64 token = 1 + random.bounded(5);
+                QCOMPARE(fields.markStale(token), whole.markStale(token));
+            } else {
+                PointState sample;
+                if (random.bounded(8) != 0)
+                    sample.value = int(random.bounded(100));
+                sample.source = random.bounded(2) ? pool[random.bounded(pool.size())]
+                                                  : copyOf(pool[random.bounded(pool.size())]);
+                sample.timestamp = QDateTime::fromMSecsSinceEpoch(1700000000000 + step, Qt::UTC);
+                sample.quality = PointQuality::Quality(random.bounded(5));
+                if (sample.quality != PointQuality::Valid)
+                    sample.detail = QStringLiteral("why");
+                const bool expected = acceptedByTheRules(whole, sample.source);
+                const bool following = fields.accepted && fields.live && fields.otherSources.isEmpty();
+                QCOMPARE(following && random.bounded(2)
+                             ? fields.offerToFollowed(sample.value, sample.source, sample.timestamp, sample.quality,
+                                                      sample.detail)
+                             : fields.offer(sample.value, sample.source, sample.timestamp, sample.quality,
+                                            sample.detail),
+                         expected);
+                QCOMPARE(whole.offer(sample), expected);
+            }
+            QCOMPARE(fields.live, whole.live);
+            QCOMPARE(fields.accepted.has_value(), whole.accepted.has_value());
+            if (whole.accepted && fields.accepted)
+                compareStates(*fields.accepted, *whole.accepted);
+            QList<quint64> ours = fields.otherSources.keys();
+            QList<quint64> theirs = whole.otherSources.keys();
+            std::sort(ours.begin(), ours.end());
+            std::sort(theirs.begin(), theirs.end());
+            QCOMPARE(ours, theirs);
+            compareStates(fields.state(), whole.state());
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("step %1").arg(step)));
+        }
     }
 
     // A stream of short-lived senders must not grow the arbiter when each one ends.

@@ -187,6 +187,16 @@ private Q_SLOTS:
                     failures.append(QStringLiteral("%1 [input %2]: direct %3, compiled %4")
                                         .arg(text, describe(input), describe(direct), describe(byName)));
                 }
+                if (lookup) {
+                    QList<ExprValue> values;
+                    for (const QString &name : compiled.references())
+                        values.append(CompiledExpression::referenceValue(points.value(name)));
+                    const QVariant given = compiled.evaluateValues(input, values.constData());
+                    if (!sameResult(direct, given)) {
+                        failures.append(QStringLiteral("%1 [input %2]: direct %3, given values %4")
+                                            .arg(text, describe(input), describe(direct), describe(given)));
+                    }
+                }
             }
         }
         QVERIFY2(valid > 1000, "too few generated texts give a value");
