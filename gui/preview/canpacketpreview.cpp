@@ -7,6 +7,7 @@
 #include "core/can/cansignalset.h"
 #include "core/common/datasource.h"
 #include "gui/appdialog.h"
+#include "gui/frame/bitmapview.h"
 #include "gui/preview/parsepreview.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -78,6 +79,10 @@ void showCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
     dialog->setObjectName(QStringLiteral("canPacketPreview"));
 
     auto *row = new QHBoxLayout;
+    auto *bits = new BitMapView(dialog->view());
+    bits->setObjectName(QStringLiteral("canPacketBits"));
+    bits->setVisible(info.decodable);
+    row->addWidget(bits, 2);
     QTableWidget *table = nullptr;
     if (!info.rows.isEmpty()) {
         table = makePacketTable({vtlTr("信号"), vtlTr("起始位"), vtlTr("位长度"), vtlTr("解析值")}, dialog->view());
@@ -101,18 +106,39 @@ void showCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
         table->setColumnWidth(1, std::max(table->columnWidth(1), 68));
         table->setColumnWidth(2, std::max(table->columnWidth(2), 68));
         row->addWidget(table, 3);
-    }
-    dialog->viewLayout()->addLayout(row, 1);
-    if (info.rows.isEmpty() && !info.segment) {
+    } else if (!info.segment) {
         auto *label = new SableQt::BodyLabel(info.decodable ? vtlTr("该报文 ID 没有信号定义")
                                                             : vtlTr("远程帧或错误帧没有可解析的数据"),
                                              dialog->view());
         label->setObjectName(QStringLiteral("canPacketNote"));
         label->setWordWrap(true);
-        dialog->viewLayout()->insertWidget(dialog->viewLayout()->count() - 1, label);
+        dialog->viewLayout()->addWidget(label);
     }
+    dialog->viewLayout()->addLayout(row, 1);
 
+    const QByteArray data = frame.data;
+    bits->showMessage(int(data.size()), &data, nullptr, -1);
     if (table) {
+        const QList<CanPacketRow> rows = info.rows;
+        QObject::connect(table, &QTableWidget::currentCellChanged, bits, [bits, data, rows](int current, int, int, int) {
+            if (current >= 0 && current < rows.size()) {
+                const CanSignalDef &signal = rows.at(current).signal;
+                bits->showMessage(int(data.size()), &data, &signal, signal.startBit);
+            } else {
+                bits->showMessage(int(data.size()), &data, nullptr, -1);
+            }
+        });
+        QObject::connect(bits, &BitMapView::bitClicked, table, [table, rows](int bit) {
+            const int current = table->currentRow();
+            if (current >= 0 && current < rows.size() && rows.at(current).signal.bitPositions().contains(bit))
+                return;
+            for (int r = 0; r < rows.size(); ++r) {
+                if (rows.at(r).signal.bitPositions().contains(bit)) {
+                    table->setCurrentCell(r, 0);
+                    return;
+                }
+            }
+        });
         table->setCurrentCell(0, 0);
         saveFieldAsPoint(dialog, table, std::move(onSave));
     }

@@ -1,12 +1,15 @@
 #include "gui/preview/modbuspacketpreview.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/command/commandencoder.h"
 #include "core/common/datasource.h"
 #include "core/common/message.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/parser.h"
 #include "gui/appdialog.h"
+#include "gui/frame/bitmapview.h"
+#include "gui/frame/framebytesview.h"
 #include "gui/preview/parsepreview.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -213,9 +216,12 @@ void showModbusPacketPreview(const QByteArray &packet, const QString &parseMode,
         return;
     }
 
+    auto *bytesView = new FrameBytesView(dialog->view());
+    bytesView->setMinimumHeight(86);
     QTableWidget *table = makePacketTable({vtlTr("字段"), vtlTr("字节"), vtlTr("解析值")}, dialog->view());
     table->setObjectName(QStringLiteral("modbusPacketFields"));
     table->setRowCount(int(info.rows.size()));
+    QList<FramePart> parts;
     int firstValue = -1;
     for (int r = 0; r < info.rows.size(); ++r) {
         const ModbusPacketRow &row = info.rows.at(r);
@@ -227,16 +233,64 @@ void showModbusPacketPreview(const QByteArray &packet, const QString &parseMode,
         }
         if (!row.binding.isEmpty())
             table->item(r, 0)->setData(Qt::UserRole, row.binding);
+        parts.append(FramePart{QString::number(r), row.name, row.offset, row.length, row.kind,
+                               row.kind == ModbusPacketRow::Value ? r : 0});
         if (firstValue < 0 && row.item)
             firstValue = r;
     }
+    bytesView->setFrame(info.bytes, parts, CommandEncoder::BinaryFrameLayout());
     table->resizeColumnsToContents();
     table->setColumnWidth(0, std::clamp(table->columnWidth(0) + 16, 150, 240));
     table->setColumnWidth(1, std::clamp(table->columnWidth(1) + 16, 110, 220));
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(table, 1);
-    dialog->viewLayout()->addLayout(row, 1);
+    dialog->viewLayout()->addWidget(bytesView);
+    BitMapView *bits = nullptr;
+    if (info.bitCount > 0) {
+        auto *row = new QHBoxLayout;
+        bits = new BitMapView(dialog->view());
+        bits->setObjectName(QStringLiteral("modbusPacketBits"));
+        row->addWidget(bits, 1);
+        row->addWidget(table, 1);
+        dialog->viewLayout()->addLayout(row, 1);
+    } else {
+        dialog->viewLayout()->addWidget(table, 1);
+    }
+
+    const QByteArray data = info.bytes.mid(info.bitDataOffset, info.bitDataLength);
+    const QList<ModbusPacketRow> rows = info.rows;
+    QObject::connect(table, &QTableWidget::currentCellChanged, bytesView,
+                     [bytesView, bits, data, rows](int current, int, int, int) {
+                         bytesView->selectPart(current >= 0 ? QString::number(current) : QString());
+                         if (!bits)
+                             return;
+                         const int bit = current >= 0 && current < rows.size() ? rows.at(current).bit : -1;
+                         QList<BitMapView::Range> ranges;
+                         if (bit >= 0)
+                             ranges.append({bit, 1, framePartColor(FramePartKind::Field, 1)});
+                         bits->showRanges(int(data.size()), &data, ranges, bit);
+                     });
+    QObject::connect(bytesView, &FrameBytesView::partClicked, table, [table](const QString &key) {
+        bool ok = false;
+        const int row = key.toInt(&ok);
+        if (ok && row >= 0 && row < table->rowCount()) {
+            table->setCurrentCell(row, 0);
+            table->scrollToItem(table->item(row, 0));
+        }
+    });
+    if (bits) {
+        bits->showRanges(int(data.size()), &data, {}, -1);
+        QObject::connect(bits, &BitMapView::bitClicked, table, [table, rows, bitCount = info.bitCount](int bit) {
+            if (bit < 0 || bit >= bitCount)
+                return;
+            for (int r = 0; r < rows.size(); ++r) {
+                if (rows.at(r).bit == bit) {
+                    table->setCurrentCell(r, 0);
+                    table->scrollToItem(table->item(r, 0));
+                    return;
+                }
+            }
+        });
+    }
 
     saveFieldAsPoint(dialog, table, std::move(onSave));
     dialog->open();

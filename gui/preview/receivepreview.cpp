@@ -2,6 +2,9 @@
 
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
+#include "gui/frame/framebytesview.h"
+#include "gui/frame/framecoverage.h"
+#include "gui/frame/framediagram.h"
 #include "gui/preview/receivesamplecheck.h"
 #include "gui/tablelook.h"
 #include "kit/components/basic/label.h"
@@ -78,6 +81,10 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
         statusRow->setContentsMargins(0, 0, 0, 0);
         statusRow->addWidget(m_status, 1);
         layout->addLayout(statusRow);
+        m_diagram = new FrameDiagram(this, statusRow);
+        layout->addWidget(m_diagram);
+        m_coverage = new FrameCoveragePreview(this);
+        layout->addWidget(m_coverage);
     } else {
         layout->addWidget(m_status);
     }
@@ -116,6 +123,10 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
     connect(table, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { onCurrentRowChanged(row); });
     connect(m_sampleEdit, &QPlainTextEdit::textChanged, this, &ReceivePreview::onSampleChanged);
+    if (FrameBytesView *bytes = bytesView()) {
+        connect(bytes, &FrameBytesView::byteClicked, this, &ReceivePreview::onByteClicked);
+        connect(bytes, &FrameBytesView::partClicked, this, &ReceivePreview::onPartClicked);
+    }
 }
 
 ReceivePreview::~ReceivePreview() = default;
@@ -127,7 +138,7 @@ SableQt::PlainTextEdit *ReceivePreview::sampleEdit() const
 
 FrameBytesView *ReceivePreview::bytesView() const
 {
-    return nullptr;
+    return m_diagram ? m_diagram->bytesView() : nullptr;
 }
 
 void ReceivePreview::setTemplateMode(bool on)
@@ -190,8 +201,13 @@ void ReceivePreview::recheck()
 
 void ReceivePreview::revealSelection()
 {
-    if (m_valueRow < 0)
+    if (m_valueRow < 0) {
+        if (FrameBytesView *bytes = bytesView()) {
+            bytes->selectPart(QString());
+            bytes->scrollToHighlight();
+        }
         return;
+    }
     m_table->setCurrentCell(m_valueRow, 0);
     if (QTableWidgetItem *item = m_table->item(m_valueRow, 0))
         m_table->scrollToItem(item);
@@ -234,7 +250,10 @@ int ReceivePreview::currentFieldIndex() const
 
 QByteArray ReceivePreview::clickedByte() const
 {
-    return QByteArray();
+    const FrameBytesView *bytes = bytesView();
+    if (!bytes || m_sampleGenerated || m_clickedByteIndex < 0)
+        return QByteArray();
+    return bytes->bytes().mid(m_clickedByteIndex, 1);
 }
 
 void ReceivePreview::selectSingleCandidate()
@@ -264,14 +283,20 @@ void ReceivePreview::markValueRow(int row)
     item->setData(Qt::AccessibleDescriptionRole, vtlTr("当前取值字段"));
 }
 
-void ReceivePreview::onCurrentRowChanged(int)
+void ReceivePreview::onCurrentRowChanged(int row)
 {
+    if (FrameBytesView *bytes = bytesView()) {
+        const QTableWidgetItem *item = row >= 0 ? m_table->item(row, 0) : nullptr;
+        bytes->selectPart(item ? item->data(PartKeyRole).toString() : QString());
+    }
     Q_EMIT selectionChanged();
 }
 
 void ReceivePreview::onByteClicked(int index)
 {
     m_clickedByteIndex = index;
+    if (m_templateMode && !m_valueBinding)
+        bytesView()->setHighlight(index, 1);
     Q_EMIT selectionChanged();
 }
 

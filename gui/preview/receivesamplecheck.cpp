@@ -11,6 +11,9 @@
 #include "core/parsing/parserfactory.h"
 #include "core/parsing/textcodec.h"
 #include "core/project/frametemplates.h"
+#include "gui/frame/framebytesview.h"
+#include "gui/frame/framecoverage.h"
+#include "gui/frame/framediagram.h"
 #include "gui/preview/receivepreview.h"
 #include "kit/components/basic/label.h"
 
@@ -71,13 +74,6 @@ const QColor kNeutralLight(0x54, 0x54, 0x54);
 const QColor kNeutralDark(0xC4, 0xC4, 0xC4);
 const QColor kErrorLight(0xC4, 0x2B, 0x1C);
 const QColor kErrorDark(0xFF, 0x99, 0xA4);
-
-QString frameRangeText(qint64 start, qint64 count)
-{
-    if (count == 1)
-        return vtlTr("整帧字节 %1").arg(start);
-    return vtlTr("整帧字节 %1–%2").arg(start).arg(start + count - 1);
-}
 
 } // namespace
 
@@ -238,6 +234,7 @@ void fillFrameFieldTable(QTableWidget *table, const QList<FrameFieldRow> &rows, 
         const qint64 span = row.kind == KindField ? row.fieldLength : row.length;
         table->setItem(r, 2, new QTableWidgetItem(offsetText(row.offset, span)));
         auto *bytes = new QTableWidgetItem(bytesToHex(frame.mid(row.offset, row.length), true));
+        bytes->setBackground(framePartColor(row.kind, row.kind == KindField ? row.partIndex : 0));
         table->setItem(r, 3, bytes);
         table->setItem(r, 4, new QTableWidgetItem(row.valueText));
         if (restore < 0 && !rememberedKey.isEmpty() && row.key == rememberedKey)
@@ -331,6 +328,25 @@ void checkHexSample(ReceivePreview &preview)
     if (format && rows.isEmpty() && preview.m_templateMode)
         rows = frameFieldTable(*format, QByteArray(), Message(), 3, true);
 
+    FrameBytesView *bytesView = preview.bytesView();
+    QList<FramePart> parts;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const FrameFieldRow &row : std::as_const(rows)) {
+            if ((row.kind == KindField) != (pass == 1))
+                continue;
+            parts.append(FramePart{row.key, row.name, row.offset, row.length, row.kind,
+                                   row.kind == KindField ? row.partIndex : 0});
+        }
+    }
+    CommandEncoder::BinaryFrameLayout layout;
+    if (format && (result == 0 || result == 6))
+        layout.frame = format->layout();
+    bytesView->selectPart(QString());
+    bytesView->setFrame(frame, parts, layout);
+    preview.m_diagram->setVisible(!frame.isEmpty());
+    preview.m_coverage->showFrame(frame, layout, computed);
+    bytesView->setHighlight(0, 0);
+
     QTableWidget *table = preview.m_table;
     fillFrameFieldTable(table, rows, frame, result == 0);
     const int shown = std::clamp(int(rows.size()), 3, 6);
@@ -355,7 +371,8 @@ void checkHexSample(ReceivePreview &preview)
         const std::optional<std::pair<int, int>> range =
             frame.isEmpty() ? std::nullopt : preview.m_valueBinding->sliceBytes(frame);
         if (range && range->second > 0) {
-            source = frameRangeText(range->first, range->second);
+            bytesView->setHighlight(range->first, range->second);
+            source = frameByteRangeText(range->first, range->second);
             value = preview.m_valueBinding->decodeBytes(frame);
         }
         sampleValueText(preview, source, value);
@@ -365,6 +382,7 @@ void checkHexSample(ReceivePreview &preview)
         for (int r = 0; r < rows.size(); ++r) {
             if (rows.at(r).fieldIndex >= 0 && rows.at(r).fieldName == key) {
                 preview.markValueRow(r);
+                bytesView->setHighlight(rows.at(r).offset, rows.at(r).length);
                 break;
             }
         }
