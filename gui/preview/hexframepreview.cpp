@@ -87,8 +87,9 @@ void openHexPreview(QList<PreviewFrame> frames, QWidget *parent, HexFieldSaveCal
         auto *label = new SableQt::BodyLabel(vtlTr("接收模板"), dialog->view());
         chooser = new SableQt::ComboBox(dialog->view());
         chooser->setObjectName(QStringLiteral("receivePreviewTemplate"));
+        // The combo box and its drop-down take "&" as a mnemonic; template names are shown as written.
         for (const PreviewFrame &entry : std::as_const(*shared))
-            chooser->addItem(entry.name, QIcon(), entry.id);
+            chooser->addItem(QString(entry.name).replace(QLatin1Char('&'), QLatin1String("&&")), QIcon(), entry.id);
         chooser->setCurrentIndex(chosen);
         label->setBuddy(chooser);
         chooser->setAccessibleName(label->text());

@@ -137,19 +137,22 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
     if (decoded.contains(QStringLiteral("start")))
         decodedStart = decoded.value(QStringLiteral("start")).toLongLong();
 
+    // The byte count of a block, when the packet has a byte there that can be one.
+    auto countAt = [&bytes, end](qint64 at) { return at < end ? int(quint8(bytes.at(at))) : -1; };
+    const int responseCount = countAt(pdu);
     const bool registerResponse = !isRequest && (function == 3 || function == 4 || function == 23)
-        && quint8(bytes.at(pdu)) == end - pdu - 1 && quint8(bytes.at(pdu)) % 2 == 0;
-    const bool registerRequest = isRequest && function == 16 && pos < end && quint8(bytes.at(pos)) == end - pos - 1
-        && quint8(bytes.at(pos)) % 2 == 0;
-    const bool bitResponse = !isRequest && (function == 1 || function == 2) && quint8(bytes.at(pdu)) == end - pdu - 1
-        && end - pdu - 1 >= 1;
+        && responseCount == end - pdu - 1 && responseCount % 2 == 0;
+    const bool registerRequest =
+        isRequest && function == 16 && countAt(pos) == end - pos - 1 && countAt(pos) % 2 == 0;
+    const bool bitResponse =
+        !isRequest && (function == 1 || function == 2) && responseCount == end - pdu - 1 && responseCount >= 1;
     if (registerResponse || registerRequest) {
-        const qint64 countAt = registerRequest ? pos : pdu;
-        const int count = quint8(bytes.at(countAt));
+        const qint64 countPos = registerRequest ? pos : pdu;
+        const int count = countAt(countPos);
         std::optional<qint64> start = registerRequest ? std::optional<qint64>(word(bytes, pdu)) : decodedStart;
-        b.add(vtlTr("数据字节数"), countAt, 1, QString::number(count), ModbusPacketRow::Count);
+        b.add(vtlTr("数据字节数"), countPos, 1, QString::number(count), ModbusPacketRow::Count);
         for (int k = 0; k < count / 2; ++k) {
-            const qint64 at = countAt + 1 + 2 * k;
+            const qint64 at = countPos + 1 + 2 * k;
             const QString name = start ? areaKey.toUpper() + QString::number(*start + k)
                                        : vtlTr("寄存器值 %1").arg(k + 1);
             ModbusPacketRow &row = b.add(name, at, 2, QString::number(word(bytes, at)), ModbusPacketRow::Value);
@@ -159,7 +162,7 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
         }
         pos = end;
     } else if (bitResponse) {
-        const int count = quint8(bytes.at(pdu));
+        const int count = responseCount;
         int bits = count * 8;
         if (decodedStart) {
             int j = 0;

@@ -9,6 +9,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
@@ -201,6 +202,21 @@ private Q_SLOTS:
         QVERIFY(o.chooser);
         QCOMPARE(o.chooser->currentIndex(), 0);
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 01 09 00"));
+    }
+
+    void templateNamesKeepTheirAmpersand()
+    {
+        QJsonObject group = groupConfig();
+        QJsonArray templates = group["templates"].toArray();
+        QJsonObject first = templates.at(0).toObject();
+        first["name"] = "Pump & Valve";
+        templates[0] = first;
+        group["templates"] = templates;
+        openHexGroupPreview(group, m_parent, {}, QByteArray());
+        const Opened o = findDialog(m_parent);
+        // Shown through a mnemonic-aware button and menu: the "&" is doubled to stay visible.
+        QCOMPARE(o.chooser->itemText(0), QStringLiteral("Pump && Valve"));
+        QCOMPARE(QAction(o.chooser->itemText(0)).iconText(), QStringLiteral("Pump & Valve"));
     }
 
     void emptyGroupOpensNothing()

@@ -243,6 +243,30 @@ private Q_SLOTS:
         }
     }
 
+    void packetEndingAtTheFunctionCode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QStringList>("rows");
+        // Nothing after the function code: no byte count may be read past the end.
+        QTest::newRow("tcp") << "modbus_tcp" << QByteArray::fromHex("0001000000020103")
+                             << QStringList({"事务 ID=1", "协议 ID=0", "长度=2", "从站地址=1", "功能码=0X03"});
+        // 01 01 and its CRC-16/MODBUS (crcmod), low byte first.
+        QTest::newRow("rtu") << "modbus" << QByteArray::fromHex("0101C1E0")
+                             << QStringList({"从站地址=1", "功能码=0X01", "CRC16=校验通过"});
+    }
+    void packetEndingAtTheFunctionCode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, packet);
+        QFETCH(QStringList, rows);
+        const ModbusPacketInfo info = describeModbusPacket(packet, mode, false, Message(), card("c"), true);
+        QStringList texts;
+        for (const ModbusPacketRow &row : info.rows)
+            texts << row.name + QLatin1Char('=') + row.valueText;
+        QCOMPARE(texts, rows);
+    }
+
     void dialogOfAnIncompletePacket()
     {
         QWidget parent;
