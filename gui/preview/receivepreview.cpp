@@ -7,6 +7,7 @@
 #include "gui/frame/framediagram.h"
 #include "gui/preview/receivesamplecheck.h"
 #include "gui/tablelook.h"
+#include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/view/itemviews.h"
 
@@ -126,6 +127,15 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
     if (FrameBytesView *bytes = bytesView()) {
         connect(bytes, &FrameBytesView::byteClicked, this, &ReceivePreview::onByteClicked);
         connect(bytes, &FrameBytesView::partClicked, this, &ReceivePreview::onPartClicked);
+        // The HEX cells wear the byte view's part colours, which differ per theme.
+        connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::effectiveThemeChanged, this, [this] {
+            for (int row = 0; row < m_table->rowCount(); ++row) {
+                QTableWidgetItem *item = m_table->item(row, 3);
+                const QVariant colour = item ? item->data(PartColourRole) : QVariant();
+                if (colour.isValid())
+                    item->setBackground(framePartColor(colour.toPoint().x(), colour.toPoint().y()));
+            }
+        });
     }
 }
 

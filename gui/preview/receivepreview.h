@@ -58,6 +58,8 @@ public:
         IsPathRole = Qt::UserRole + 2,
         FieldIndexRole = Qt::UserRole + 3,
         PathEligibleRole = Qt::UserRole + 4,
+        // On the HEX cells: the part kind and tint of the background, as a QPoint.
+        PartColourRole = Qt::UserRole + 5,
     };
 
     ReceivePreview(bool hexFrame, QWidget *parent = nullptr);

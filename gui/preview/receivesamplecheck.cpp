@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPoint>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -234,7 +235,9 @@ void fillFrameFieldTable(QTableWidget *table, const QList<FrameFieldRow> &rows, 
         const qint64 span = row.kind == KindField ? row.fieldLength : row.length;
         table->setItem(r, 2, new QTableWidgetItem(offsetText(row.offset, span)));
         auto *bytes = new QTableWidgetItem(bytesToHex(frame.mid(row.offset, row.length), true));
-        bytes->setBackground(framePartColor(row.kind, row.kind == KindField ? row.partIndex : 0));
+        const int tint = row.kind == KindField ? row.partIndex : 0;
+        bytes->setData(ReceivePreview::PartColourRole, QPoint(row.kind, tint));
+        bytes->setBackground(framePartColor(row.kind, tint));
         table->setItem(r, 3, bytes);
         table->setItem(r, 4, new QTableWidgetItem(row.valueText));
         if (restore < 0 && !rememberedKey.isEmpty() && row.key == rememberedKey)

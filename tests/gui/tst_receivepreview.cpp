@@ -11,6 +11,7 @@
 #include "gui/frame/framebytesview.h"
 #include "gui/preview/receivepreview.h"
 #include "gui/preview/receivesamplecheck.h"
+#include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
 
 #include <QApplication>
@@ -252,6 +253,22 @@ private Q_SLOTS:
             QCOMPARE(cell(preview.fieldTable(), current, 4), QStringLiteral("校验值不匹配"));
         // The byte view holds the sample and is shown only for one.
         QCOMPARE(preview.bytesView()->bytes(), hexToBytes(sample).value_or(QByteArray()));
+    }
+
+    void hexCellsFollowTheTheme()
+    {
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
+        ReceivePreview preview(true);
+        preview.setSettings(lengthFormat(), std::nullopt, false, false);
+        preview.setSampleText(kValidFrame);
+        const QTableWidgetItem *header = preview.fieldTable()->item(0, 3);
+        QCOMPARE(header->background().color().name(), QStringLiteral("#d7effa"));
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Dark);
+        QCOMPARE(header->background().color().name(), QStringLiteral("#244956"));
+        // A field row keeps its own tint: field 2 in the dark field colours.
+        const int temp = partKeys(preview.fieldTable()).indexOf("rx:2");
+        QCOMPARE(preview.fieldTable()->item(temp, 3)->background().color(), framePartColor(FramePartKind::Field, 2));
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
     }
 
     void statusColoursFollowTheTheme_data()
