@@ -29,7 +29,7 @@ QString bytesDetails(const EncodedCommand &command, const QString &displayFormat
     if (!command.frames.isEmpty()) {
         QStringList lines;
         qint64 start = 0;
-        for (const FramePart &part : command.frames) {
+        for (const EncodedCommand::FramePart &part : command.frames) {
             lines.append(QStringLiteral("%1 · %2").arg(part.label, bytesToHex(command.bytes.mid(start, part.length), true)));
             start += part.length;
         }

@@ -11,13 +11,6 @@
 
 namespace vtl {
 
-// One frame of a multi-frame command; the parts follow each other in the bytes.
-struct FramePart
-{
-    QString label;
-    qint64 length = 0;
-};
-
 // One value a command writes, kept only to show it in previews and summaries.
 struct ValueAssignment
 {
@@ -44,6 +37,13 @@ struct CanMessageCommand
 // A command in the form that is sent and repeated.
 struct EncodedCommand
 {
+    // One frame of a multi-frame command; the parts follow each other in the bytes.
+    struct FramePart
+    {
+        QString label;
+        qint64 length = 0;
+    };
+
     enum Kind : qint32 { S7Write = 0, Bytes = 1, Modbus = 2, CanMessage = 3, CanFrame = 4 };
 
     Kind kind = Bytes;

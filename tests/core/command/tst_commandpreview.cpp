@@ -100,7 +100,7 @@ void TestCommandPreview::detailsPerKind_data()
     QTest::newRow("empty text") << bytes(QByteArray()) << "" << "";
     QTest::newRow("empty hex") << bytes(QByteArray()) << "HEX" << "";
     EncodedCommand frames = bytes(QByteArray::fromHex("0102aabbcc"));
-    frames.frames = {FramePart{QStringLiteral("1. 启动"), 2}, FramePart{QStringLiteral("2. 数据"), 3}};
+    frames.frames = {EncodedCommand::FramePart{QStringLiteral("1. 启动"), 2}, EncodedCommand::FramePart{QStringLiteral("2. 数据"), 3}};
     QTest::newRow("frame sequence") << frames << "文本" << "1. 启动 · 01 02\n2. 数据 · AA BB CC";
 
     QTest::newRow("s7 int") << encoded(CE::encodeS7Write(

@@ -1,0 +1,142 @@
+#include "gui/frame/framecoverage.h"
+
+#include "core/command/commandencoder.h"
+#include "core/i18n/translator.h"
+#include "core/parsing/hextext.h"
+#include "gui/frame/framebytesview.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/basic/label.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace vtl {
+
+namespace {
+
+QString vtlTr(const char *text)
+{
+    return QCoreApplication::translate("vtl", text);
+}
+
+// The legend of a line that the byte strip draws under its cells.
+class CoverageMarker : public QWidget
+{
+public:
+    CoverageMarker(int line, QWidget *parent)
+        : QWidget(parent),
+          m_line(line)
+    {
+        setFixedSize(20, 5);
+        connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::effectiveThemeChanged, this,
+                [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(coveragePen(m_line));
+        const int y = height() / 2;
+        painter.drawLine(2, y, width() - 2, y);
+    }
+
+private:
+    int m_line;
+};
+
+constexpr int kShownCoverageBytes = 12;
+
+} // namespace
+
+QString frameByteRangeText(qint64 start, qint64 count)
+{
+    if (count == 1)
+        return vtlTr("整帧字节 %1").arg(start);
+    return vtlTr("整帧字节 %1–%2").arg(QString::number(start), QString::number(start + count - 1));
+}
+
+QString coverageText(const QByteArray &bytes, const ByteCoverage &coverage, const QString &pattern,
+                     const QString &zeroText)
+{
+    if (coverage.length == 0)
+        return zeroText;
+    const qint64 shown = std::min<qint64>(coverage.length, kShownCoverageBytes);
+    QString hex = bytesToHex(bytes.mid(coverage.start, shown), true);
+    if (coverage.length > kShownCoverageBytes)
+        hex += QStringLiteral(" \u2026");
+    return pattern.arg(frameByteRangeText(coverage.start, coverage.length), hex);
+}
+
+QLabel *addCoverageRow(QBoxLayout *layout, int line, const QString &objectName)
+{
+    auto *row = new QWidget(layout->parentWidget());
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(6);
+    rowLayout->addWidget(new CoverageMarker(line, row));
+    auto *label = new SableQt::BodyLabel(row);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    rowLayout->addWidget(label, 1);
+    layout->addWidget(row);
+    return label;
+}
+
+FrameCoveragePreview::FrameCoveragePreview(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_lengthLabel = addCoverageRow(layout, 0, QStringLiteral("frameLengthCoverage"));
+    m_checksumLabel = addCoverageRow(layout, 1, QStringLiteral("frameChecksumCoverage"));
+    m_valuesLabel = new SableQt::BodyLabel(this);
+    m_valuesLabel->setObjectName(QStringLiteral("frameChecksumValues"));
+    m_valuesLabel->setWordWrap(true);
+    layout->addWidget(m_valuesLabel);
+    hide();
+}
+
+FrameCoveragePreview::~FrameCoveragePreview() = default;
+
+void FrameCoveragePreview::showFrame(const QByteArray &bytes, const CommandEncoder::BinaryFrameLayout &layout,
+                                     const QByteArray &computedChecksum)
+{
+    const qint64 n = bytes.size();
+    const ByteCoverage length = lengthCoverage(layout, n);
+    const ByteCoverage checksum = checksumCoverage(layout, n);
+    // The label's row holds the marker too; it goes with the label.
+    m_lengthLabel->parentWidget()->setVisible(length.valid);
+    m_checksumLabel->parentWidget()->setVisible(checksum.valid);
+    m_valuesLabel->setVisible(checksum.valid);
+    if (length.valid)
+        m_lengthLabel->setText(coverageText(bytes, length, tr("长度覆盖 · %1 · %2"), tr("长度覆盖 · 0 字节")));
+    setVisible(length.valid || checksum.valid);
+    if (!checksum.valid)
+        return;
+
+    m_checksumLabel->setText(coverageText(bytes, checksum, tr("参与校验 · %1 · %2"), tr("参与校验 · 0 字节")));
+    const qint64 size = layout.frame.checksumSize;
+    const qint64 p = n - layout.frame.footerSize - size;
+    const QByteArray carried = bytes.mid(p, size);
+    QString text;
+    bool mismatch = false;
+    if (computedChecksum.isEmpty()) {
+        text = tr("写入校验值 %1 · %2").arg(bytesToHex(carried, true), frameByteRangeText(p, size));
+    } else {
+        mismatch = carried != computedChecksum;
+        text = tr("报文值 %1 · 计算值 %2 · %3")
+                   .arg(bytesToHex(carried, true), bytesToHex(computedChecksum, true),
+                        mismatch ? tr("校验值不匹配") : tr("校验通过"));
+    }
+    const QString kind = translateString(checksumNames().value(layout.frame.checksumKind));
+    m_valuesLabel->setText(kind + QStringLiteral(" · ") + text);
+    if (mismatch)
+        m_valuesLabel->setTextColor(QColor(0xC4, 0x2B, 0x1C), QColor(0xFF, 0x99, 0xA4));
+    else
+        m_valuesLabel->setTextColor(QColor(0x16, 0x66, 0x3B), QColor(0x72, 0xD4, 0x99));
+}
+
+} // namespace vtl

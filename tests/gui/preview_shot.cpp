@@ -1,0 +1,122 @@
+// The receive and packet previews over a plain window, for looking at by eye:
+//   gui_preview_shot [--theme light|dark] [--dialog hex|group|text|modbus|coils|can|remote]
+//                    [--screenshot file.png]
+#include "core/can/candatabase.h"
+#include "core/can/canframe.h"
+#include "core/can/cansignalset.h"
+#include "core/common/datasource.h"
+#include "core/common/message.h"
+#include "gui/language.h"
+#include "gui/preview/canpacketpreview.h"
+#include "gui/preview/hexframepreview.h"
+#include "gui/preview/modbuspacketpreview.h"
+#include "gui/preview/parsepreview.h"
+#include "kit/common/thememanager.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace vtl;
+
+namespace {
+
+QJsonObject hexFormat(const QString &match)
+{
+    return QJsonObject{{"header", "AA55"},     {"footer", "0D"},       {"lengthOffset", 2},
+                       {"lengthSize", 1},       {"lengthCovers", "数据"}, {"checksum", "CRC16-Modbus"},
+                       {"checksumStart", 2},    {"matchBytes", match},  {"matchOffset", 3},
+                       {"fields", QJsonArray{QJsonArray{"len", 0, 1, "uint8"}, QJsonArray{"kind", 1, 1, "uint8"},
+                                             QJsonArray{"temperature", 2, 2, "int16"},
+                                             QJsonArray{"pressure", 4, 2, "uint16"}}}};
+}
+
+DataSource source(const QString &card, const QString &endpoint)
+{
+    DataSource s;
+    s.cardId = card;
+    s.subchannel = endpoint;
+    return s;
+}
+
+const char kDbc[] = "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: ECU\n\n"
+                    "BO_ 291 Engine: 8 ECU\n"
+                    " SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" ECU\n"
+                    " SG_ Temp : 16|8@1- (1,-40) [-168|87] \"C\" ECU\n"
+                    " SG_ Gear : 31|4@0+ (1,0) [0|15] \"\" ECU\n"
+                    " SG_ Late : 56|8@1+ (1,0) [0|255] \"\" ECU\n";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    parser.addOption({"dialog", "hex, group, text, modbus, coils, can or remote", "name", "hex"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    installLanguage(&app, parser.value("language"));
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    window.resize(1200, 860);
+    window.show();
+
+    const QString which = parser.value("dialog");
+    const auto save = [](QJsonObject, QString) {};
+    const auto saveKey = [](const QString &, bool) {};
+    if (which == "group") {
+        QJsonObject first{{"id", "status"}, {"name", "状态帧"}, {"parser", "hex"}, {"parserConfig", hexFormat("01")}};
+        QJsonObject second{{"id", "alarm"}, {"name", "报警帧"}, {"parser", "hex"}, {"parserConfig", hexFormat("02")}};
+        openHexGroupPreview(QJsonObject{{"templates", QJsonArray{first, second}}}, &window, saveKey,
+                            QByteArray::fromHex("AA55050200FA03E801590D"));
+    } else if (which == "text") {
+        showTextParsePreview(QJsonObject(), &window,
+                             QStringLiteral("{\"device\": \"boiler<1>\", \"temp\": 71.5, \"alarm\": {\"code\": 3, \"on\": true}}"),
+                             saveKey);
+    } else if (which == "modbus") {
+        Message decoded;
+        decoded.set("start", 100);
+        decoded.set("hr100", 10);
+        decoded.set("hr101", 11);
+        showModbusPacketPreview(QByteArray::fromHex("010304000A000B9BF6"), "modbus", false, decoded,
+                                source("rtu1", "COM3"), &window, save);
+    } else if (which == "coils") {
+        Message decoded;
+        decoded.set("start", 20);
+        for (int i = 0; i < 10; ++i)
+            decoded.set(QStringLiteral("co%1").arg(20 + i), 0);
+        showModbusPacketPreview(QByteArray::fromHex("0101024D03CCAD"), "modbus", false, decoded,
+                                source("rtu1", "COM3"), &window, save);
+    } else if (which == "can" || which == "remote") {
+        const std::optional<CanDatabase> db = parseDbc(QByteArray(kDbc));
+        const std::optional<CanSignalSet> set =
+            buildCanSignalSet(QSharedPointer<const CanDatabase>::create(*db), QString());
+        CanFrame frame;
+        frame.id = 0x123;
+        frame.data = QByteArray::fromHex(which == "can" ? "E80350A00000" : "0000000000000000");
+        frame.remote = which == "remote";
+        showCanPacketPreview(frame, std::make_shared<const CanSignalSet>(*set), source("can1", "CAN0"), &window,
+                             save);
+    } else {
+        openHexFramePreview(hexFormat("01"), &window, QByteArray::fromHex("AA55050100FA03E8011D0D"), saveKey,
+                            QStringLiteral("状态帧"));
+    }
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(800, &window, [&window, shot] {
+            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
