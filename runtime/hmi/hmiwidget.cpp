@@ -13,10 +13,9 @@
 
 namespace vtl {
 
-HmiWidget::HmiWidget(const WidgetMeta *meta, QWidget *parent)
-    : QWidget(parent), m_meta(meta)
+HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent)
+    : QWidget(parent), m_meta(&meta)
 {
-    Q_ASSERT(meta);
     setAttribute(Qt::WA_StyledBackground, false);
 }
 
@@ -134,10 +133,9 @@ void HmiWidget::setBaseDirectory(const QString &directory)
     applyProperties();
 }
 
-const QJsonObject &HmiWidget::projectJson() const
+QJsonObject HmiWidget::projectJson() const
 {
-    static const QJsonObject empty;
-    return empty;
+    return QJsonObject();
 }
 
 void HmiWidget::attachRuntime(RuntimeContext *) {}

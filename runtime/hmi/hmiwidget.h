@@ -44,8 +44,8 @@ public:
         NotCurrent = 3, // old value, conversion failed, ambiguous or misconfigured source
     };
 
-    // meta must not be null; it belongs to the process-wide catalog.
-    explicit HmiWidget(const WidgetMeta *meta, QWidget *parent = nullptr);
+    // meta belongs to the process-wide catalog and outlives every widget.
+    explicit HmiWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~HmiWidget() override;
 
     const WidgetMeta *meta() const { return m_meta; }
@@ -105,7 +105,7 @@ public:
     // Re-applies only when the directory changed.
     void setBaseDirectory(const QString &directory);
     // Frame-template library of the running project; an empty object while detached.
-    const QJsonObject &projectJson() const;
+    QJsonObject projectJson() const;
 
     // Attaching to the context already held does nothing; another context (or null)
     // detaches from the previous one first.
