@@ -200,9 +200,40 @@ void HmiWidget::setDataState(DataState state)
     applyDataState(state);
 }
 
-void HmiWidget::setQualityBadge(const QString &, const QString &) {}
+void HmiWidget::setQualityBadge(const QString &text, const QString &detail)
+{
+    if (!m_qualityBadge && text.isEmpty())
+        return;
+    if (!m_qualityBadge) {
+        m_qualityBadge = new SableQt::InfoBadge(this);
+        m_qualityBadge->setObjectName(QStringLiteral("bindingQualityBadge"));
+        // The badge takes the mouse so that its tool tip can show.
+        m_qualityBadge->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_qualityBadge->setMargin(3);
+        const QColor background(0x85, 0x40, 0x2B);
+        m_qualityBadge->setCustomBackgroundColor(background, background);
+        if (!m_qualityBadge->findChild<SableQt::ToolTipFilter *>(QString(), Qt::FindDirectChildrenOnly))
+            m_qualityBadge->installEventFilter(
+                new SableQt::ToolTipFilter(m_qualityBadge, 300, SableQt::ToolTipPosition::Top));
+    }
+    const QString tip = detail.isEmpty() ? text : text + QStringLiteral(" \u00B7 ") + detail;
+    m_qualityBadge->setText(text);
+    m_qualityBadge->setToolTip(tip);
+    m_qualityBadge->setAccessibleDescription(tip);
+    m_qualityBadge->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        placeQualityBadge();
+        m_qualityBadge->raise();
+    }
+}
 
-void HmiWidget::placeQualityBadge() {}
+void HmiWidget::placeQualityBadge()
+{
+    if (!m_qualityBadge || m_qualityBadge->isHidden())
+        return;
+    m_qualityBadge->adjustSize();
+    m_qualityBadge->move(std::max(width() - m_qualityBadge->width() - 2, 1), 1);
+}
 
 void HmiWidget::resizeEvent(QResizeEvent *event)
 {
