@@ -24,10 +24,11 @@ struct AutomationHooks
     // Sends the command of a push-button widget as if a rule pressed it; false when the
     // object is no push button or nothing was sent.
     std::function<bool(QObject *widget)> triggerButton;
-    // The current page index of a tab widget attached to the page, negative for none.
-    std::function<int(QObject *tabWidget)> currentPage;
-    // The page widget of an index of a tab widget, null for none.
-    std::function<QObject *(QObject *tabWidget, int index)> pageWidget;
+    // The write properties of a device data point checked against its live source
+    // (properties, widget type, error out); without it the project's routes decide.
+    std::function<std::optional<QJsonObject>(const QJsonObject &properties, const QString &widgetType,
+                                             QString *error)>
+        resolveWritePoint;
 };
 
 // A tab page: the tab widget's id and the page index.

@@ -2,6 +2,7 @@
 
 #include "comm/link/link.h"
 #include "comm/s7/s7client.h"
+#include "core/binding/bindingobject.h"
 #include "core/binding/bindingspec.h"
 #include "core/can/canid.h"
 #include "core/project/connectionrouting.h"
@@ -12,6 +13,7 @@
 #include "runtime/commanddispatcher.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/automationengine.h"
+#include "runtime/hmi/hmiwidget.h"
 #include "runtime/modbuspoller.h"
 #include "runtime/periodicsender.h"
 #include "runtime/projectdata.h"
@@ -34,21 +36,8 @@ const QString kTypeError = QStringLiteral("错误");
 // Parse modes whose values never travel the point road of received units.
 bool feedsPointsElsewhere(const QString &parseMode)
 {
-    return parseMode == QLatin1String("工程数据点") || parseMode == QLatin1String("HEX字节提取")
-        || parseMode == QLatin1String("CAN信号") || parseMode == QLatin1String("S7");
-}
-
-int bindingRouteMode(const QString &parseMode)
-{
-    if (parseMode == QLatin1String("CAN信号") || parseMode == QLatin1String("CAN 信号名称"))
-        return int(RouteMode::Can);
-    if (parseMode == QLatin1String("S7"))
-        return int(RouteMode::S7);
-    if (parseMode == QLatin1String("Modbus"))
-        return int(RouteMode::Modbus);
-    if (parseMode == QLatin1String("HEX字节提取"))
-        return int(RouteMode::Stream);
-    return int(RouteMode::Text);
+    return parseMode == kParseModeDataPoint || parseMode == kParseModeHexBytes || parseMode == kParseModeCanSignal
+        || parseMode == kParseModeS7;
 }
 
 DataSource cardSource(const QString &cardId)
@@ -250,9 +239,7 @@ QObject *RuntimeContext::widgetObject(const QString &id) const
 
 HmiWidget *RuntimeContext::widget(const QString &id) const
 {
-    // Filled in once the widget base exists.
-    Q_UNUSED(id);
-    return nullptr;
+    return qobject_cast<HmiWidget *>(m_widgets.value(id).data());
 }
 
 QString RuntimeContext::widgetKey(const QObject *widget) const
@@ -260,18 +247,19 @@ QString RuntimeContext::widgetKey(const QObject *widget) const
     if (!widget)
         return QString();
     const QString id = widget->QObject::property("vtlWidgetId").toString();
-    if (m_stateKeyPrefix.isEmpty() || id.isEmpty())
+    const auto *hmi = qobject_cast<const HmiWidget *>(widget);
+    if (m_stateKeyPrefix.isEmpty() || id.isEmpty() || !hmi)
         return QString();
-    return m_stateKeyPrefix + QLatin1Char('/') + widget->metaObject()->className() + QLatin1Char('/')
+    return m_stateKeyPrefix + QLatin1Char('/') + hmi->typeName() + QLatin1Char('/')
         + QString::fromLatin1(id.toUtf8().toHex());
 }
 
 bool RuntimeContext::resolveBindingSource(BindingSpec &spec, QString *reason) const
 {
-    if (spec.parseMode == QLatin1String("工程数据点"))
+    if (spec.parseMode == QStringLiteral("工程数据点"))
         return true;
     RouteRequest request;
-    request.mode = bindingRouteMode(spec.parseMode);
+    request.mode = routeModeOfParseMode(spec.parseMode);
     const RoutePurpose purpose = spec.pointName.isEmpty() ? RoutePurpose::Source : RoutePurpose::PointSource;
     const std::optional<DataRoute> route =
         resolveRoute(m_cards, m_defaultParseMode, request, DataRoute{spec.sourceCardId, spec.sourceEndpoint},
@@ -285,14 +273,19 @@ bool RuntimeContext::resolveBindingSource(BindingSpec &spec, QString *reason) co
 
 void RuntimeContext::bindWidget(BindingSpec spec)
 {
+    HmiWidget *target = spec.widgetId.isEmpty() ? nullptr : widget(spec.widgetId);
+    if (target)
+        target->setDataState(HmiWidget::DataState::Waiting);
     QString reason;
     if (!resolveBindingSource(spec, &reason)) {
         if (!spec.pointName.isEmpty())
             m_projectData->setPointQuality(spec.pointName, ProjectData::SourceMisconfigured, reason);
+        else if (target)
+            target->setQualityBadge(tr("请选择来源连接"), reason);
         return;
     }
     const int position = int(m_bindings.size());
-    if (spec.parseMode == QLatin1String("CAN信号"))
+    if (spec.parseMode == QStringLiteral("CAN信号"))
         m_canBindingIndex[canIdKey(spec.canId)].append(position);
     if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
         m_pointBindingIndexes.append(position);
