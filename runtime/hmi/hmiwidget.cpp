@@ -7,9 +7,15 @@
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/periodicsender.h"
 
 #include <QAbstractButton>
+#include <QLoggingCategory>
+#include <QSettings>
 #include <QSpinBox>
+
+Q_LOGGING_CATEGORY(lcHmiWidget, "vtl.hmi")
 
 namespace vtl {
 
@@ -19,7 +25,15 @@ HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, false);
 }
 
-HmiWidget::~HmiWidget() = default;
+HmiWidget::~HmiWidget()
+{
+    // The job stops when this object is gone (the destroyed connection); the sender's
+    // change notice must not come back into a half-destroyed widget.
+    if (RuntimeContext *context = m_runtime.data()) {
+        if (PeriodicSender *sender = context->periodicSender())
+            QObject::disconnect(sender, nullptr, this, nullptr);
+    }
+}
 
 QString HmiWidget::typeName() const
 {
@@ -135,21 +149,51 @@ void HmiWidget::setBaseDirectory(const QString &directory)
 
 QJsonObject HmiWidget::projectJson() const
 {
+    if (RuntimeContext *context = m_runtime.data())
+        return context->frameTemplates();
     return QJsonObject();
 }
 
-void HmiWidget::attachRuntime(RuntimeContext *) {}
+void HmiWidget::attachRuntime(RuntimeContext *context)
+{
+    if (context && m_runtime.data() == context)
+        return;
+    detachRuntime();
+    m_runtime = context;
+    if (!context)
+        return;
+    if (m_meta->findProp(QStringLiteral("sendIntervalMs"))) {
+        PeriodicSender *sender = context->periodicSender();
+        const QString id = widgetId();
+        trackConnection(connect(sender, &PeriodicSender::changed, this,
+                                [this, id](const QString &key) { onPeriodicChanged(key, id); }));
+        // A widget deleted while attached must leave no job running behind it.
+        trackConnection(connect(this, &QObject::destroyed, sender,
+                                [sender, id]() { sender->stop(id); }));
+    }
+    onRuntimeAttached();
+}
 
-void HmiWidget::detachRuntime() {}
+void HmiWidget::detachRuntime()
+{
+    stopPeriodic();
+    if (!m_runtime)
+        return;
+    onRuntimeDetached();
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        QObject::disconnect(connection);
+    m_connections.clear();
+    m_runtime.clear();
+}
 
 RuntimeContext *HmiWidget::runtime() const
 {
-    return nullptr;
+    return m_runtime.data();
 }
 
 bool HmiWidget::isAttached() const
 {
-    return false;
+    return !m_runtime.isNull();
 }
 
 void HmiWidget::trackConnection(const QMetaObject::Connection &connection)
@@ -159,38 +203,118 @@ void HmiWidget::trackConnection(const QMetaObject::Connection &connection)
 
 bool HmiWidget::isPeriodicActive() const
 {
-    return false;
+    RuntimeContext *context = m_runtime.data();
+    return context && context->periodicSender()->hasJob(widgetId());
 }
 
 bool HmiWidget::isPeriodicWaiting() const
 {
-    return false;
+    RuntimeContext *context = m_runtime.data();
+    return context && context->periodicSender()->isAwaitingFirstSend(widgetId());
 }
 
 bool HmiWidget::stopPeriodic()
 {
-    return false;
+    RuntimeContext *context = m_runtime.data();
+    return context && context->periodicSender()->stop(widgetId());
 }
 
-void HmiWidget::onPeriodicChanged(const QString &) {}
-
-void HmiWidget::requestSend(const CommandResult &, std::function<void()>, const QString &, int,
-                            std::function<CommandResult()>)
+void HmiWidget::onPeriodicChanged(const QString &key, const QString &id)
 {
+    if (key == id)
+        setPeriodicActive(isPeriodicActive());
 }
 
-void HmiWidget::saveUiState(const QString &, const QVariant &) {}
-
-QVariant HmiWidget::loadUiState(const QString &, const QVariant &defaultValue) const
+void HmiWidget::requestSend(const CommandResult &result, std::function<void()> onSent,
+                            const QString &commandMode, int periodMs,
+                            std::function<CommandResult()> reencode)
 {
-    return defaultValue;
+    RuntimeContext *context = m_runtime.data();
+    if (!context)
+        return;
+    const QString mode = commandMode.isEmpty() ? stringProperty(QStringLiteral("commandMode")) : commandMode;
+    const bool details = boolProperty(QStringLiteral("showSendConfirmationDetails"));
+    const bool confirm = boolProperty(QStringLiteral("confirmBeforeSend"));
+    // The context does not take whole requests yet (confirmation dialog, periodic jobs, reply
+    // waits): only a plain single send goes out. Anything else is refused rather than sent
+    // without the confirmation or bookkeeping it asked for.
+    Q_UNUSED(details);
+    Q_UNUSED(reencode);
+    if (confirm || periodMs >= 1) {
+        qCWarning(lcHmiWidget).noquote()
+            << "request not sent, no confirmation or periodic path:" << typeName() << widgetId() << mode;
+        return;
+    }
+    QPointer<HmiWidget> self(this);
+    if (context->sendCommand(result) && self && onSent)
+        onSent();
 }
 
-void HmiWidget::persistComboBox(SableQt::ComboBox *, const QString &) {}
+namespace {
 
-void HmiWidget::persistCheckable(QAbstractButton *, const QString &) {}
+// The full settings key of a widget's value: the project's prefix, the catalog type name,
+// the id's UTF-8 bytes in hex, the key; empty when the widget is not to store any.
+QString uiStateKey(const RuntimeContext *context, const HmiWidget *widget, const QString &key)
+{
+    if (!context)
+        return QString();
+    const QString prefix = context->stateKeyPrefix();
+    const QString id = widget->widgetId();
+    if (prefix.isEmpty() || id.isEmpty())
+        return QString();
+    return prefix + QLatin1Char('/') + widget->typeName() + QLatin1Char('/')
+        + QString::fromLatin1(id.toUtf8().toHex()) + QLatin1Char('/') + key;
+}
 
-void HmiWidget::persistSpinBox(QSpinBox *, const QString &) {}
+} // namespace
+
+void HmiWidget::saveUiState(const QString &key, const QVariant &value)
+{
+    const QString fullKey = uiStateKey(m_runtime.data(), this, key);
+    if (fullKey.isEmpty())
+        return;
+    QSettings().setValue(fullKey, value);
+}
+
+QVariant HmiWidget::loadUiState(const QString &key, const QVariant &defaultValue) const
+{
+    const QString fullKey = uiStateKey(m_runtime.data(), this, key);
+    if (fullKey.isEmpty())
+        return defaultValue;
+    return QSettings().value(fullKey, defaultValue);
+}
+
+void HmiWidget::persistComboBox(SableQt::ComboBox *combo, const QString &key)
+{
+    if (!combo)
+        return;
+    const int index = combo->findData(loadUiState(key, combo->currentData()));
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    QPointer<SableQt::ComboBox> guarded(combo);
+    trackConnection(connect(combo, &SableQt::ComboBox::currentIndexChanged, this, [this, guarded, key]() {
+        if (guarded)
+            saveUiState(key, guarded->currentData());
+    }));
+}
+
+void HmiWidget::persistCheckable(QAbstractButton *button, const QString &key)
+{
+    if (!button)
+        return;
+    button->setChecked(loadUiState(key, button->isChecked()).toBool());
+    trackConnection(connect(button, &QAbstractButton::toggled, this,
+                            [this, key](bool checked) { saveUiState(key, checked); }));
+}
+
+void HmiWidget::persistSpinBox(QSpinBox *spinBox, const QString &key)
+{
+    if (!spinBox)
+        return;
+    spinBox->setValue(loadUiState(key, spinBox->value()).toInt());
+    trackConnection(connect(spinBox, &QSpinBox::valueChanged, this,
+                            [this, key](int value) { saveUiState(key, value); }));
+}
 
 void HmiWidget::setDataState(DataState state)
 {

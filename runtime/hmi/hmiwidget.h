@@ -148,7 +148,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onPeriodicChanged(const QString &key);
+    // id: the widget id read when the job connection was made.
+    void onPeriodicChanged(const QString &key, const QString &id);
 
     const WidgetMeta *m_meta;
     QJsonObject m_properties;

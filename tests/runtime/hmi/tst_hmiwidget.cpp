@@ -10,12 +10,81 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/command/encodedcommand.h"
+#include "core/project/project.h"
+#include "kit/components/edit/combobox.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/periodicsender.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include "kit/kittest.h"
 #include "runtime/hmi/hmitestkit.h"
+#include "runtime/hubtestkit.h"
 
 using namespace vtl;
 using hmitest::ProbeWidget;
 using hmitest::metaOf;
+
+namespace {
+
+CommandResult bytesTo(const QString &card, const QByteArray &bytes)
+{
+    EncodedCommand c;
+    c.kind = EncodedCommand::Bytes;
+    c.bytes = bytes;
+    c.targetId = card;
+    return CommandResult::success(c);
+}
+
+// A context with one connected fake link under the card "c1".
+struct Page
+{
+    RuntimeContext context;
+    hubtest::FakeLink *link = nullptr;
+
+    Page()
+    {
+        link = new hubtest::FakeLink(context.commHub());
+        context.commHub()->addLink(link, QStringLiteral("c1"));
+        link->connectNow();
+    }
+    bool startJob(const QString &key)
+    {
+        const CommandResult result = bytesTo(QStringLiteral("c1"), "AB");
+        QString error;
+        return context.periodicSender()->start(key, key, *result.command, QStringLiteral("HEX"),
+                                               context.commHub()->targetsFor(*result.command), 1000,
+                                               {}, &error, {});
+    }
+};
+
+// A project file in a folder of its own, loaded into the context.
+QString loadProjectFile(RuntimeContext &context, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/project.orvp");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("{}");
+    file.close();
+    Project project;
+    project.filePath = path;
+    context.loadProject(project);
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QString sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
 
 class TestHmiWidget : public QObject
 {
@@ -24,8 +93,303 @@ class TestHmiWidget : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("VanteloTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_hmiwidget"));
+        QSettings().clear();
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
+    }
+
+    void cleanupTestCase()
+    {
+        QSettings().clear();
+    }
+
+    void attachTwiceRunsAttachedOnce()
+    {
+        RuntimeContext first;
+        RuntimeContext second;
+        QStringList log;
+        ProbeWidget w(metaOf("Label"));
+        w.setObjectName(QStringLiteral("w"));
+        w.log = &log;
+        w.attachRuntime(&first);
+        w.attachRuntime(&first);
+        QCOMPARE(log, QStringList{QStringLiteral("attach:w")});
+        QCOMPARE(w.runtime(), &first);
+
+        // Another context: the first is left before the second is joined.
+        w.attachRuntime(&second);
+        QCOMPARE(log, (QStringList{QStringLiteral("attach:w"), QStringLiteral("detach:w"), QStringLiteral("attach:w")}));
+        QCOMPARE(w.runtime(), &second);
+
+        // Null detaches.
+        w.attachRuntime(nullptr);
+        QVERIFY(!w.isAttached());
+        QCOMPARE(w.detached, 2);
+        w.detachRuntime();
+        QCOMPARE(w.detached, 2);
+    }
+
+    void detachDropsTrackedConnections()
+    {
+        RuntimeContext context;
+        ProbeWidget w(metaOf("Label"));
+        w.attachRuntime(&context);
+        int heard = 0;
+        w.trackConnection(QObject::connect(&context, &RuntimeContext::activeChanged, &w, [&heard]() { ++heard; }));
+        context.setActive(false);
+        QCOMPARE(heard, 1);
+        w.detachRuntime();
+        context.setActive(false);
+        QCOMPARE(heard, 1);
+        QVERIFY(w.projectJson().isEmpty());
+    }
+
+    void contextGoneReadsAsDetached()
+    {
+        ProbeWidget w(metaOf("PushButton"));
+        {
+            RuntimeContext context;
+            w.attachRuntime(&context);
+            QVERIFY(w.isAttached());
+        }
+        QVERIFY(!w.isAttached());
+        QVERIFY(!w.runtime());
+        QVERIFY(!w.isPeriodicActive());
+        QVERIFY(!w.stopPeriodic());
+        w.detachRuntime();
+        // A hook for a context that no longer exists is not called.
+        QCOMPARE(w.detached, 0);
+    }
+
+    void projectJsonWhileAttached()
+    {
+        RuntimeContext context;
+        Project project;
+        project.frameTemplates = QJsonObject{{QStringLiteral("t1"), QJsonObject{{QStringLiteral("name"), QStringLiteral("帧")}}}};
+        context.loadProject(project);
+        ProbeWidget w(metaOf("PushButton"));
+        QVERIFY(w.projectJson().isEmpty());
+        w.attachRuntime(&context);
+        QCOMPARE(w.projectJson(), project.frameTemplates);
+        w.detachRuntime();
+        QVERIFY(w.projectJson().isEmpty());
+    }
+
+    void propertyChangeStopsThePeriodicJob()
+    {
+        Page page;
+        ProbeWidget w(metaOf("PushButton"));
+        page.context.addWidget(QStringLiteral("w1"), &w);
+        w.attachRuntime(&page.context);
+        QVERIFY(page.startJob(QStringLiteral("w1")));
+        QVERIFY(w.isPeriodicActive());
+        QVERIFY(!w.periodicStates.isEmpty());
+        QVERIFY(!w.periodicStates.contains(false));
+        // Another widget's job is not this widget's business.
+        const qsizetype heard = w.periodicStates.size();
+        QVERIFY(page.startJob(QStringLiteral("w2")));
+        QCOMPARE(w.periodicStates.size(), heard);
+
+        w.setProperties(QJsonObject{{QStringLiteral("text"), QStringLiteral("新")}});
+        QVERIFY(!w.isPeriodicActive());
+        QVERIFY(!page.context.periodicSender()->hasJob(QStringLiteral("w1")));
+        QVERIFY(page.context.periodicSender()->hasJob(QStringLiteral("w2")));
+        QCOMPARE(w.periodicStates.size(), heard + 1);
+        QCOMPARE(w.periodicStates.last(), false);
+        QVERIFY(!w.stopPeriodic());
+    }
+
+    void detachAndDestructionStopTheJob()
+    {
+        Page page;
+        auto *w = new ProbeWidget(metaOf("PushButton"));
+        page.context.addWidget(QStringLiteral("w1"), w);
+        w->attachRuntime(&page.context);
+        QVERIFY(page.startJob(QStringLiteral("w1")));
+        w->detachRuntime();
+        QVERIFY(!page.context.periodicSender()->hasJob(QStringLiteral("w1")));
+
+        w->attachRuntime(&page.context);
+        QVERIFY(page.startJob(QStringLiteral("w1")));
+        delete w;
+        QVERIFY(!page.context.periodicSender()->hasJob(QStringLiteral("w1")));
+    }
+
+    void typeWithoutIntervalHasNoJobConnections()
+    {
+        Page page;
+        ProbeWidget w(metaOf("Label"));
+        page.context.addWidget(QStringLiteral("w1"), &w);
+        w.attachRuntime(&page.context);
+        QVERIFY(page.startJob(QStringLiteral("w1")));
+        QVERIFY(w.periodicStates.isEmpty());
+        // The job table still answers.
+        QVERIFY(w.isPeriodicActive());
+        QVERIFY(w.stopPeriodic());
+        QVERIFY(!w.isPeriodicActive());
+    }
+
+    void requestSendOnlyWhileAttached()
+    {
+        Page page;
+        ProbeWidget w(metaOf("PushButton"));
+        page.context.addWidget(QStringLiteral("w1"), &w);
+        int done = 0;
+        w.requestSend(bytesTo(QStringLiteral("c1"), "12"), [&done]() { ++done; });
+        QCOMPARE(done, 0);
+        QVERIFY(page.link->written.isEmpty());
+
+        w.attachRuntime(&page.context);
+        w.requestSend(bytesTo(QStringLiteral("c1"), "12"), [&done]() { ++done; });
+        QCOMPARE(page.link->written, QByteArrayList{QByteArray("12")});
+        QCOMPARE(done, 1);
+
+        // A send that asks for confirmation never goes out without it.
+        w.setProperties(QJsonObject{{QStringLiteral("confirmBeforeSend"), true}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("request not sent")));
+        w.requestSend(bytesTo(QStringLiteral("c1"), "34"), [&done]() { ++done; });
+        QCOMPARE(page.link->written.size(), 1);
+        QCOMPARE(done, 1);
+    }
+
+    void uiStateKey()
+    {
+        QTemporaryDir dir;
+        RuntimeContext context;
+        const QString canonical = loadProjectFile(context, dir.path());
+        QVERIFY(!canonical.isEmpty());
+        ProbeWidget w(metaOf("PushButton"));
+        context.addWidget(QStringLiteral("w1"), &w);
+        QCOMPARE(w.loadUiState(QStringLiteral("mode"), 5).toInt(), 5); // detached
+        w.attachRuntime(&context);
+        w.saveUiState(QStringLiteral("mode"), 3);
+        const QString key = QStringLiteral("runtimeProjects/") + sha256Hex(canonical)
+            + QStringLiteral("/PushButton/7731/mode");
+        QCOMPARE(QSettings().value(key).toInt(), 3);
+        QCOMPARE(w.loadUiState(QStringLiteral("mode"), 5).toInt(), 3);
+
+        // A non-ASCII id is hex-encoded byte by byte from UTF-8.
+        ProbeWidget other(metaOf("Label"));
+        context.addWidget(QStringLiteral("温度"), &other);
+        other.attachRuntime(&context);
+        other.saveUiState(QStringLiteral("k"), QStringLiteral("v"));
+        QCOMPARE(QSettings().value(QStringLiteral("runtimeProjects/") + sha256Hex(canonical)
+                                   + QStringLiteral("/Label/e6b8a9e5baa6/k")).toString(),
+                 QStringLiteral("v"));
+    }
+
+    void uiStateWithoutFullKey()
+    {
+        RuntimeContext context;
+        context.loadProject(Project()); // unsaved: no file
+        ProbeWidget w(metaOf("PushButton"));
+        context.addWidget(QStringLiteral("w9"), &w);
+        w.attachRuntime(&context);
+        const QStringList before = QSettings().allKeys();
+        w.saveUiState(QStringLiteral("mode"), 1);
+        QCOMPARE(QSettings().allKeys(), before);
+        QCOMPARE(w.loadUiState(QStringLiteral("mode"), 8).toInt(), 8);
+
+        // With a file but no id.
+        QTemporaryDir dir;
+        loadProjectFile(context, dir.path());
+        ProbeWidget anonymous(metaOf("PushButton"));
+        anonymous.attachRuntime(&context);
+        anonymous.saveUiState(QStringLiteral("mode"), 1);
+        QCOMPARE(QSettings().allKeys(), before);
+    }
+
+    void uiStateKeptPerProjectFile()
+    {
+        QTemporaryDir a;
+        QTemporaryDir b;
+        RuntimeContext contextA;
+        RuntimeContext contextB;
+        loadProjectFile(contextA, a.path());
+        loadProjectFile(contextB, b.path());
+        ProbeWidget wa(metaOf("Label"));
+        ProbeWidget wb(metaOf("Label"));
+        contextA.addWidget(QStringLiteral("w1"), &wa);
+        contextB.addWidget(QStringLiteral("w1"), &wb);
+        wa.attachRuntime(&contextA);
+        wb.attachRuntime(&contextB);
+        wa.saveUiState(QStringLiteral("limit"), 10);
+        wb.saveUiState(QStringLiteral("limit"), 20);
+        QCOMPARE(wa.loadUiState(QStringLiteral("limit")).toInt(), 10);
+        QCOMPARE(wb.loadUiState(QStringLiteral("limit")).toInt(), 20);
+
+        // The same file opened again finds its value.
+        RuntimeContext again;
+        loadProjectFile(again, a.path());
+        ProbeWidget w(metaOf("Label"));
+        again.addWidget(QStringLiteral("w1"), &w);
+        w.attachRuntime(&again);
+        QCOMPARE(w.loadUiState(QStringLiteral("limit")).toInt(), 10);
+    }
+
+    void persistedControls()
+    {
+        QTemporaryDir dir;
+        RuntimeContext context;
+        loadProjectFile(context, dir.path());
+        auto run = [&](auto &&body) {
+            ProbeWidget w(metaOf("Label"));
+            context.addWidget(QStringLiteral("mon"), &w);
+            w.attachRuntime(&context);
+            body(w);
+        };
+        run([](ProbeWidget &w) {
+            SableQt::ComboBox combo;
+            combo.addItem(QStringLiteral("A"), QIcon(), QStringLiteral("a"));
+            combo.addItem(QStringLiteral("B"), QIcon(), QStringLiteral("b"));
+            QCheckBox check;
+            check.setChecked(true);
+            QSpinBox spin;
+            spin.setRange(0, 10000);
+            spin.setValue(100);
+            w.persistComboBox(&combo, QStringLiteral("displayMode"));
+            w.persistCheckable(&check, QStringLiteral("autoScroll"));
+            w.persistSpinBox(&spin, QStringLiteral("maxMessages"));
+            // Nothing stored yet: the current choices stay.
+            QCOMPARE(combo.currentIndex(), 0);
+            QVERIFY(check.isChecked());
+            QCOMPARE(spin.value(), 100);
+            combo.setCurrentIndex(1);
+            check.setChecked(false);
+            spin.setValue(500);
+        });
+        run([](ProbeWidget &w) {
+            SableQt::ComboBox combo;
+            combo.addItem(QStringLiteral("A"), QIcon(), QStringLiteral("a"));
+            combo.addItem(QStringLiteral("B"), QIcon(), QStringLiteral("b"));
+            QCheckBox check;
+            check.setChecked(true);
+            QSpinBox spin;
+            spin.setRange(0, 10000);
+            w.persistComboBox(&combo, QStringLiteral("displayMode"));
+            w.persistCheckable(&check, QStringLiteral("autoScroll"));
+            w.persistSpinBox(&spin, QStringLiteral("maxMessages"));
+            QCOMPARE(combo.currentIndex(), 1);
+            QVERIFY(!check.isChecked());
+            QCOMPARE(spin.value(), 500);
+            // After detaching, changes are no longer stored.
+            w.detachRuntime();
+            spin.setValue(7);
+        });
+        run([](ProbeWidget &w) {
+            SableQt::ComboBox combo;
+            combo.addItem(QStringLiteral("C"), QIcon(), QStringLiteral("c"));
+            QSpinBox spin;
+            spin.setRange(0, 10000);
+            w.persistSpinBox(&spin, QStringLiteral("maxMessages"));
+            QCOMPARE(spin.value(), 500);
+            // A stored choice no item carries leaves the current one.
+            w.persistComboBox(&combo, QStringLiteral("displayMode"));
+            QCOMPARE(combo.currentIndex(), 0);
+        });
     }
 
     void typedReads_data()
