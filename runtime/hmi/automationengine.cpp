@@ -94,9 +94,12 @@ void AutomationEngine::load(const Project &project)
         rule.tabIndex = object.value(QLatin1String("tabIndex")).toInt(0);
         rule.actions = object.value(QLatin1String("actions")).toArray();
         if (rule.trigger == QLatin1String("periodic")) {
-            const double interval = object.value(QLatin1String("intervalMs")).toDouble(1000);
+            const QJsonValue stored = object.value(QLatin1String("intervalMs"));
+            bool number = true;
+            const double interval =
+                stored.isUndefined() || stored.isNull() ? 1000.0 : stored.toVariant().toDouble(&number);
             // The project check is not the only way a file gets here.
-            if (!(interval >= MinIntervalMs && interval <= MaxIntervalMs)) {
+            if (!number || !(interval >= MinIntervalMs && interval <= MaxIntervalMs)) {
                 if (m_context) {
                     Q_EMIT m_context->notificationRequested(
                         tr("联动规则"),
