@@ -6,6 +6,8 @@
 #include "comm/s7/s7client.h"
 #include "core/binding/bindingspec.h"
 #include "core/can/canid.h"
+#include "core/command/encodedcommand.h"
+#include "core/command/replyrule.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/project.h"
 #include "kit/components/basic/infobadge.h"
@@ -533,6 +535,35 @@ private Q_SLOTS:
         context.setActive(false);
         QCOMPARE(tracked, (QList<bool>{false, true}));
         QVERIFY(!context.trackWrites());
+    }
+
+    // Commands waiting for a device reply are dropped without a word when the page stops.
+    void stopDropsReplyWaitsSilently()
+    {
+        RuntimeContext context;
+        context.loadProject(makeProject(arr(R"([{"id":"a","type":"TcpConfigCard","properties":{}}])"), QJsonObject()));
+        NoteLog notes;
+        notes.attach(context);
+        hubtest::FakeLink link;
+        context.commHub()->addLink(&link, QStringLiteral("a"));
+        link.connectNow();
+        context.setActive(true);
+
+        EncodedCommand command;
+        command.kind = EncodedCommand::Bytes;
+        command.bytes = "ping\n";
+        command.targetId = QStringLiteral("a");
+        ReplyRule rule;
+        rule.timeoutMs = 100;
+        rule.successText = QStringLiteral("OK");
+        QVERIFY(context.replyWaiter()->sendAndWaitForReply(command, context.dispatcher()->sendTargets(command), rule));
+        QCOMPARE(context.replyWaiter()->waitCount(), 1);
+        QCOMPARE(link.written, QByteArrayList{"ping\n"});
+
+        context.setActive(false);
+        QCOMPARE(context.replyWaiter()->waitCount(), 0);
+        QTest::qWait(200);
+        QVERIFY2(notes.lines.isEmpty(), qPrintable(notes.lines.join(QLatin1Char('\n'))));
     }
 
     void shutdownEmptiesEverything()
