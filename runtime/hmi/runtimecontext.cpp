@@ -104,7 +104,21 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
             [this](const QString &, const DataSource &) { onLinksChanged(); });
 }
 
-RuntimeContext::~RuntimeContext() = default;
+RuntimeContext::~RuntimeContext()
+{
+    // Latest first, so nothing outlives what it was built on (the poller keeps plain
+    // pointers to the hub and the project data).
+    delete m_s7PollTimer;
+    delete m_replyWaiter;
+    delete m_dispatcher;
+    delete m_s7Client;
+    delete m_modbusPoller;
+    delete m_automationEngine;
+    delete m_alarmSoundTimer;
+    delete m_projectData;
+    delete m_periodicSender;
+    delete m_hub;
+}
 
 void RuntimeContext::notify(const QString &title, const QString &content, const QString &type,
                             int durationMs)
