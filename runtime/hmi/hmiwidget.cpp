@@ -252,18 +252,15 @@ void HmiWidget::requestSend(const CommandResult &result, std::function<void()> o
 
 namespace {
 
-// The full settings key of a widget's value: the project's prefix, the catalog type name,
-// the id's UTF-8 bytes in hex, the key; empty when the widget is not to store any.
+// The full settings key of a widget's value; empty when the widget is not to store any.
 QString uiStateKey(const RuntimeContext *context, const HmiWidget *widget, const QString &key)
 {
     if (!context)
         return QString();
-    const QString prefix = context->stateKeyPrefix();
-    const QString id = widget->widgetId();
-    if (prefix.isEmpty() || id.isEmpty())
+    const QString prefix = context->widgetKey(widget);
+    if (prefix.isEmpty())
         return QString();
-    return prefix + QLatin1Char('/') + widget->typeName() + QLatin1Char('/')
-        + QString::fromLatin1(id.toUtf8().toHex()) + QLatin1Char('/') + key;
+    return prefix + QLatin1Char('/') + key;
 }
 
 } // namespace
