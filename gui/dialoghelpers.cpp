@@ -1,9 +1,15 @@
 #include "gui/dialoghelpers.h"
 
+#include "core/i18n/translator.h"
 #include "kit/common/stylesheet.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/dialogs/colordialog.h"
+#include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QEvent>
@@ -121,6 +127,66 @@ bool allowRepeatedNotice(NoticeThrottle &throttle, const QString &text, int wind
     throttle.lastText = text;
     throttle.timer.restart();
     return true;
+}
+
+QColor pickColor(const QColor &initial, const QString &title, QWidget *widget)
+{
+    SableQt::ColorDialog dialog(initial.isValid() ? initial : QColor(Qt::white), title,
+                                dialogParentWindow(widget), false);
+    dialog.yesButton()->setText(QCoreApplication::translate("vtl", "确定"));
+    dialog.yesButton()->setDefault(true);
+    dialog.yesButton()->setFocus();
+    dialog.cancelButton()->setText(QCoreApplication::translate("vtl", "取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.color();
+}
+
+void addTranslatedComboItems(SableQt::ComboBox *combo, const QStringList &values)
+{
+    if (!combo)
+        return;
+    for (const QString &value : values)
+        combo->addItem(value.isEmpty() ? QString() : translateString(value), QIcon(), value);
+}
+
+QString comboCurrentValue(const SableQt::ComboBox *combo)
+{
+    if (!combo || combo->currentIndex() < 0)
+        return QString();
+    return combo->currentData().toString();
+}
+
+bool selectComboValue(SableQt::ComboBox *combo, const QString &value)
+{
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toString() == value) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void fillModbusProtocolCombo(SableQt::ComboBox *combo, const QString &projectParseMode)
+{
+    if (!combo)
+        return;
+    const int index = combo->findData(QStringLiteral("项目设置"));
+    if (index < 0)
+        return;
+    QString name = projectParseMode;
+    if (projectParseMode == QLatin1String("modbus"))
+        name = QStringLiteral("Modbus RTU");
+    else if (projectParseMode == QLatin1String("modbus_tcp"))
+        name = QStringLiteral("Modbus TCP");
+    else if (projectParseMode == QLatin1String("modbus_ascii"))
+        name = QStringLiteral("Modbus ASCII");
+    else if (projectParseMode == QLatin1String("line"))
+        name = QCoreApplication::translate("vtl", "文本");
+    combo->setItemText(index, QCoreApplication::translate("vtl", "跟随工程（%1）").arg(name));
 }
 
 } // namespace vtl

@@ -2,10 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
+class QColor;
 class QIcon;
 class QToolButton;
 class QWidget;
+
+namespace SableQt {
+class ComboBox;
+} // namespace SableQt
 
 namespace vtl {
 
@@ -19,6 +25,9 @@ void setHintToolTip(QWidget *widget, const QString &text);
 
 // Keeps a compact tool button square at the height of the widget it sits beside.
 void squareToolButton(QToolButton *button, QWidget *followed);
+// The kit's colour dialog over the widget's window (white for an invalid start colour);
+// the chosen colour, or an invalid one when cancelled.
+QColor pickColor(const QColor &initial, const QString &title, QWidget *widget);
 // Every image of the file (all sizes of an icon file); an empty icon for an empty path.
 QIcon iconFromImageFile(const QString &path);
 
@@ -30,5 +39,14 @@ struct NoticeThrottle
 };
 // False for the same text again within the window; otherwise remembers it and lets it through.
 bool allowRepeatedNotice(NoticeThrottle &throttle, const QString &text, int windowMs);
+
+// Combo boxes whose items carry their stored value as data and show it translated.
+void addTranslatedComboItems(SableQt::ComboBox *combo, const QStringList &values);
+// The current item's data as text; empty when nothing is selected.
+QString comboCurrentValue(const SableQt::ComboBox *combo);
+// Selects the first item carrying the value; false, selection unchanged, when none does.
+bool selectComboValue(SableQt::ComboBox *combo, const QString &value);
+// Names the project's parse mode in the follow-project item (data "项目设置"), if any.
+void fillModbusProtocolCombo(SableQt::ComboBox *combo, const QString &projectParseMode);
 
 } // namespace vtl

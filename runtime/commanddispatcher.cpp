@@ -323,6 +323,13 @@ void CommandDispatcher::onPendingWriteTick()
         m_pendingTimer->stop();
 }
 
+void CommandDispatcher::clearPendingWrites()
+{
+    m_pendingTimer->stop();
+    m_pendingTargets.clear();
+    m_pendingS7.clear();
+}
+
 void CommandDispatcher::waitForPendingWrites()
 {
     if (!hasPendingWrites())

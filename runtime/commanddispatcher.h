@@ -73,6 +73,8 @@ public:
 
     // Prunes the records of writes that are out; true while any is left.
     bool hasPendingWrites();
+    // Forgets every tracked write and stops watching (a page is reset).
+    void clearPendingWrites();
     // Lets link, Modbus and S7 results arrive (no user input) until the tracked writes
     // are out, at most MaxStopWaitMs; warns when some are still pending.
     void waitForPendingWrites();

@@ -232,6 +232,12 @@ void ReplyWaiter::finishReply(const ReplyKey &key)
                                  success ? QStringLiteral("成功") : QStringLiteral("错误"), 2000);
 }
 
+void ReplyWaiter::cancelAll()
+{
+    while (!m_replies.isEmpty())
+        dropReply(m_replies.constBegin().key());
+}
+
 void ReplyWaiter::dropReply(const ReplyKey &key)
 {
     const auto it = m_replies.find(key);

@@ -79,6 +79,8 @@ public:
     void onCanReply(const vtl::CanFrame &frame, const vtl::DataSource &source);
     // Drops, silently, waits of links that went away, reconnected or disconnected.
     void pruneReplies();
+    // Drops every wait without a message (the page stops or is reset).
+    void cancelAll();
 
 Q_SIGNALS:
     void notificationRequested(const QString &title, const QString &content, const QString &type,

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "comm/modbus/modbusreadplan.h"
+#include "comm/s7/s7records.h"
+#include "runtime/sourcearbiter.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QTimer;
+
+Q_MOC_INCLUDE("comm/link/link.h")
+
+namespace vtl {
+
+class AutomationEngine;
+class CommandDispatcher;
+class CommHub;
+class HmiWidget;
+class Link;
+class ModbusPoller;
+class PeriodicSender;
+class Project;
+class ProjectData;
+class ReplyWaiter;
+class S7Client;
+struct BindingSpec;
+struct AlarmState;
+struct CommandResult;
+
+// The run-time hub of one running page. Owns the page's engine (hub, periodic sender,
+// project data, automation, Modbus poller, S7 client, dispatch and reply waiting), keeps
+// the registry of the page's widgets and the list of their receive bindings, and is what
+// widgets, cards and charts talk to. Lives in the GUI thread; created by the surface as
+// its child and kept for the surface's whole life.
+class RuntimeContext : public QObject
+{
+    Q_OBJECT
+public:
+    // What a receive card offers as its action to receive into a data point.
+    using ReceivePointAction = std::function<void(const QJsonObject &binding, const QString &name)>;
+
+    explicit RuntimeContext(QObject *parent = nullptr);
+    ~RuntimeContext() override;
+
+    // ---- page life ----
+    // Takes the page's project before widgets are built.
+    void loadProject(const Project &project);
+    // An empty id registers nothing; a later registration of an id replaces the earlier.
+    void addWidget(const QString &id, QObject *widget);
+    // The live widget of an id; null when unknown, deleted or not an HMI widget.
+    HmiWidget *widget(const QString &id) const;
+    // The live registered object of an id, whatever its class.
+    QObject *widgetObject(const QString &id) const;
+    // Settings key prefix of a widget's saved UI state; empty when nothing is to be saved.
+    QString widgetKey(const QObject *widget) const;
+    // Registers one receive binding, or marks its widget or point when it has no source.
+    void bindWidget(BindingSpec spec);
+    // Fills the binding's source card and endpoint from the route rules; false with the
+    // reason when it has no usable source.
+    bool resolveBindingSource(BindingSpec &spec, QString *reason) const;
+    // The cards as command routing must see them: following what the live links parse.
+    QJsonArray routingCards() const;
+    // Empty when nobody listens to receivePointRequested.
+    ReceivePointAction receivePointAction() const;
+    void setActive(bool active);
+    // Drops every command that waits for a device reply, without a message.
+    void cancelPendingReplies();
+    // Lets tracked writes go out (up to 3000 ms, in a local event loop) while the page stops.
+    void waitForPendingWrites();
+    // Back to the empty state after a page; another page can then be loaded.
+    void shutdown();
+
+    // Modbus values and S7 items that widgets (real-time charts) want read besides the
+    // bindings; an empty list removes the owner's entry.
+    void registerModbusReads(QObject *owner, const QList<ModbusReadPoint> &points);
+    void registerS7Reads(QObject *owner, const QList<S7::ReadItem> &items);
+
+    // ---- sending (no confirmation, no reply wait) ----
+    // Sent once with the context's write tracking; an error result becomes a notification.
+    bool sendCommand(const CommandResult &result);
+    // Like sendCommand, but the targets always join the writes waited for at stop.
+    bool sendTracked(const CommandResult &result);
+
+    // ---- read access ----
+    CommHub *commHub() const { return m_hub; }
+    PeriodicSender *periodicSender() const { return m_periodicSender; }
+    ProjectData *projectData() const { return m_projectData; }
+    AutomationEngine *automationEngine() const { return m_automationEngine; }
+    ModbusPoller *modbusPoller() const { return m_modbusPoller; }
+    S7Client *s7Client() const { return m_s7Client; }
+    CommandDispatcher *dispatcher() const { return m_dispatcher; }
+    ReplyWaiter *replyWaiter() const { return m_replyWaiter; }
+    bool isActive() const { return m_active; }
+    QJsonObject logic() const { return m_logic; }
+    QJsonObject frameTemplates() const { return m_frameTemplates; }
+    QJsonArray cards() const { return m_cards; }
+    QString baseDirectory() const { return m_baseDirectory; }
+    QString stateKeyPrefix() const { return m_stateKeyPrefix; }
+    QString defaultParseMode() const { return m_defaultParseMode; }
+    QString alarmHistoryPath() const { return m_alarmHistoryPath; }
+    bool trackWrites() const;
+    // The surface writes the project's bit profiles, then emits bitProfilesChanged.
+    QJsonObject bitProfiles() const { return m_bitProfiles; }
+    void setBitProfiles(const QJsonObject &profiles) { m_bitProfiles = profiles; }
+    // Milliseconds of the context's monotonic clock, or of the clock set for tests.
+    qint64 nowMs() const;
+    void setClock(std::function<qint64()> clock) { m_clockOverride = std::move(clock); }
+    // The alarm beep; the system beep unless replaced (tests count it).
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+
+    const std::vector<BindingSpec> &bindings() const { return m_bindings; }
+    // By canIdKey: identifier in the low 32 bits, extended flag in bit 32.
+    QList<int> canBindingPositions(quint64 key) const { return m_canBindingIndex.value(key); }
+    QList<int> pointBindingPositions() const { return m_pointBindingIndexes; }
+    int widgetStateCount() const { return int(m_widgetStates.size()); }
+    QList<ModbusReadPoint> extraModbusReads() const;
+    QList<S7::ReadItem> extraS7Reads() const;
+    QTimer *alarmSoundTimer() const { return m_alarmSoundTimer; }
+    QTimer *s7PollTimer() const { return m_s7PollTimer; }
+
+    // The open send confirmation dialog; closed and dropped when the page stops.
+    QWidget *confirmationDialog() const { return m_confirmationDialog.data(); }
+    void setConfirmationDialog(QWidget *dialog) { m_confirmationDialog = dialog; }
+
+Q_SIGNALS:
+    void activeChanged(bool active);
+    void s7Sample(const vtl::S7::Sample &sample);
+    void modbusReadUnavailable(vtl::Link &link, const QString &endpoint,
+                               const vtl::ModbusReadBlock &block, int fallbackSlave);
+    void bitProfilesChanged();
+    void receivePointRequested(const QJsonObject &binding, const QString &name);
+    // type: "成功", "信息", "警告" or "错误".
+    void notificationRequested(const QString &title, const QString &content, const QString &type,
+                               int durationMs);
+
+private:
+    void notify(const QString &title, const QString &content, const QString &type, int durationMs);
+    void onAlarmRaised(const AlarmState &alarm);
+    void onAlarmSoundTick();
+    void beep();
+    void onS7Status(const QString &id, const QString &status);
+    void onS7Error(const QString &id, const QString &message);
+    void onS7WriteFinished(const QString &id, bool success, const QString &error);
+    // Drops the replies of links that went away, reconnected or disconnected.
+    void onLinksChanged();
+
+    AutomationEngine *m_automationEngine = nullptr;
+    bool m_trackWrites = false;
+    ProjectData *m_projectData = nullptr;
+    QTimer *m_alarmSoundTimer = nullptr;
+    CommHub *m_hub = nullptr;
+    PeriodicSender *m_periodicSender = nullptr;
+    S7Client *m_s7Client = nullptr;
+    QTimer *m_s7PollTimer = nullptr;
+    QHash<QObject *, QList<S7::ReadItem>> m_extraS7Reads;
+    ModbusPoller *m_modbusPoller = nullptr;
+    // Own the pending writes and the replies waited for.
+    CommandDispatcher *m_dispatcher = nullptr;
+    ReplyWaiter *m_replyWaiter = nullptr;
+    QPointer<QWidget> m_confirmationDialog;
+    QHash<QString, QPointer<QObject>> m_widgets;
+    QString m_stateKeyPrefix;
+    QString m_baseDirectory;
+    QJsonArray m_cards;
+    QJsonObject m_logic;
+    QString m_defaultParseMode = QStringLiteral("line");
+    QHash<QString, SourceArbiter> m_widgetStates;
+    std::vector<BindingSpec> m_bindings;
+    QHash<quint64, QList<int>> m_canBindingIndex;
+    QList<int> m_pointBindingIndexes;
+    QList<QPair<QObject *, QList<ModbusReadPoint>>> m_extraModbusReads;
+    bool m_active = false;
+    QJsonObject m_frameTemplates;
+    QJsonObject m_bitProfiles;
+    QString m_alarmHistoryPath;
+    QElapsedTimer m_clock;
+    std::function<qint64()> m_clockOverride;
+    std::function<void()> m_beep;
+};
+
+} // namespace vtl

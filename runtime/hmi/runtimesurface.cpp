@@ -1,0 +1,196 @@
+#include "runtime/hmi/runtimesurface.h"
+
+#include "core/binding/bindingspec.h"
+#include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
+#include "core/project/project.h"
+#include "kit/common/thememanager.h"
+#include "runtime/commhub.h"
+#include "runtime/hmi/childgeometrykeeper.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/widgetregistry.h"
+
+#include <QJsonArray>
+#include <QMetaObject>
+#include <QPainter>
+#include <QTimer>
+
+namespace vtl {
+
+struct RuntimeSurface::DeferredLoad
+{
+    Project project;
+    bool start = false;
+};
+
+namespace {
+
+// Buttons held down in press-and-hold mode offer this; their release command goes out
+// before anything stops.
+constexpr const char *kReleaseHeld = "releaseHeld()";
+
+int intOf(const QJsonObject &object, const char *key, int fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? static_cast<int>(value.toDouble()) : fallback;
+}
+
+} // namespace
+
+RuntimeSurface::RuntimeSurface(QWidget *parent)
+    : QWidget(parent), m_context(new RuntimeContext(this))
+{
+    connect(m_context, &RuntimeContext::notificationRequested, this, &RuntimeSurface::notificationRequested);
+    connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::effectiveThemeChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+RuntimeSurface::~RuntimeSurface()
+{
+    if (m_clearing) {
+        // Deleted from inside the wait of a clear further up the stack: that clear still
+        // stands in the context's wait, so the context must outlive this object. The clear
+        // ends it once the wait returns.
+        if (m_destroyedDuringClear)
+            *m_destroyedDuringClear = true;
+        m_context->setParent(nullptr);
+        return;
+    }
+    clear();
+}
+
+void RuntimeSurface::loadPage(const Project &project, bool start)
+{
+    if (m_clearing) {
+        m_deferredLoad = std::make_unique<DeferredLoad>(DeferredLoad{project, start});
+        return;
+    }
+    QPointer<RuntimeSurface> self(this);
+    clear();
+    if (!self || m_clearing)
+        return;
+
+    m_baseDirectory = project.baseDirectory();
+    m_context->setBitProfiles(project.bitProfiles);
+    Q_EMIT m_context->bitProfilesChanged();
+    if (start) {
+        m_context->loadProject(project);
+        QJsonObject serial = project.serial;
+        serial.insert(QStringLiteral("parser"), project.serialParseMode());
+        serial.insert(QStringLiteral("parserConfig"), project.serialParserConfig());
+        m_context->commHub()->setDefaultParser(serial);
+    }
+    setFixedSize(project.canvasWidth, project.canvasHeight);
+    for (const QJsonValue &value : project.widgets)
+        buildWidget(value.toObject(), nullptr, project.enumTables);
+    if (!start)
+        return;
+
+    const QList<QPointer<HmiWidget>> built = m_widgets;
+    for (const QPointer<HmiWidget> &widget : built) {
+        if (widget)
+            widget->attachRuntime(m_context);
+        if (!self)
+            return;
+    }
+    m_context->setActive(true);
+}
+
+void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, const QJsonObject &valueMaps)
+{
+    HmiWidget *widget = createWidget(object.value(QLatin1String("type")).toString(),
+                                     object.value(QLatin1String("properties")).toObject(), nullptr,
+                                     m_baseDirectory);
+    if (!widget)
+        return;
+    widget->setValueMaps(valueMaps);
+
+    const QJsonObject geometry = object.value(QLatin1String("geometry")).toObject();
+    const int h = intOf(geometry, "h", widget->height());
+    const int w = intOf(geometry, "w", widget->width());
+    const QSize size = fittedWidgetSize(widget, QSize(w, h));
+    const QRect rect(QPoint(intOf(geometry, "x", 0), intOf(geometry, "y", 0)), size);
+
+    if (parent) {
+        QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
+        auto *keeper = parent->findChild<ChildGeometryKeeper *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!keeper)
+            keeper = new ChildGeometryKeeper(parent);
+        keeper->addChild(widget, page ? page : parent, rect);
+    } else {
+        widget->setParent(this);
+        widget->setGeometry(rect);
+    }
+    widget->show();
+    m_widgets.append(widget);
+    m_context->addWidget(object.value(QLatin1String("id")).toString(), widget);
+
+    if (hasWidgetBinding(*widget->meta(), widget->properties())) {
+        if (std::optional<BindingSpec> binding = readBindingSpec(object))
+            m_context->bindWidget(*binding);
+    }
+
+    const QJsonArray children = object.value(QLatin1String("children")).toArray();
+    for (const QJsonValue &child : children)
+        buildWidget(child.toObject(), widget, valueMaps);
+}
+
+void RuntimeSurface::clear()
+{
+    if (m_clearing)
+        return;
+    m_clearing = true;
+    bool destroyed = false;
+    m_destroyedDuringClear = &destroyed;
+    RuntimeContext *context = m_context;
+    const QList<QPointer<HmiWidget>> widgets = m_widgets;
+
+    for (const QPointer<HmiWidget> &widget : widgets) {
+        if (widget && widget->metaObject()->indexOfMethod(kReleaseHeld) >= 0)
+            QMetaObject::invokeMethod(widget.data(), "releaseHeld", Qt::DirectConnection);
+    }
+    context->setActive(false);
+    // Runs a local event loop: anything may happen to this surface meanwhile.
+    context->waitForPendingWrites();
+    if (destroyed) {
+        // The surface and its widgets are gone; the context was left to this clear.
+        context->commHub()->closeAll();
+        context->shutdown();
+        delete context;
+        return;
+    }
+
+    for (const QPointer<HmiWidget> &widget : widgets) {
+        if (widget)
+            widget->detachRuntime();
+    }
+    context->commHub()->closeAll();
+    for (const QPointer<HmiWidget> &widget : widgets) {
+        if (widget && widget->parentWidget() == this)
+            delete widget.data();
+    }
+    m_widgets.clear();
+    context->shutdown();
+
+    m_destroyedDuringClear = nullptr;
+    m_clearing = false;
+    if (m_deferredLoad) {
+        // Asked for while this clear waited; run once the caller of this clear is done.
+        QTimer::singleShot(0, this, [this]() {
+            if (m_clearing || !m_deferredLoad)
+                return;
+            const std::unique_ptr<DeferredLoad> load = std::move(m_deferredLoad);
+            loadPage(load->project, load->start);
+        });
+    }
+}
+
+void RuntimeSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const bool dark = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark;
+    painter.fillRect(rect(), dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
+}
+
+} // namespace vtl

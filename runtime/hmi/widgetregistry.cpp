@@ -1,0 +1,144 @@
+#include "runtime/hmi/widgetregistry.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/hmiwidget.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// Stands for a catalog type that has no class (yet): a dashed frame with the type's name.
+// Outside any named namespace so that the style sheet's plain type selector finds it.
+class PlaceholderWidget : public vtl::HmiWidget
+{
+    Q_OBJECT
+
+public:
+    PlaceholderWidget(const vtl::WidgetMeta &meta, QWidget *parent)
+        : HmiWidget(meta, parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        m_caption = new SableQt::CaptionLabel(this);
+        m_caption->setAlignment(Qt::AlignCenter);
+        m_caption->setWordWrap(true);
+        layout->addWidget(m_caption);
+        setStyleSheet(QStringLiteral(
+            "PlaceholderWidget { border: 1px dashed rgba(128,128,128,0.5); border-radius: 6px; }"));
+        setAttribute(Qt::WA_StyledBackground, true);
+    }
+
+protected:
+    void applyProperties() override
+    {
+        const QString name = meta()->displayName.isEmpty()
+                                 ? QString()
+                                 : QCoreApplication::translate("vtl", meta()->displayName.toUtf8().constData());
+        m_caption->setText(QCoreApplication::translate("vtl::HmiWidget", "%1\n运行时暂不支持此控件类型").arg(name));
+    }
+
+private:
+    SableQt::CaptionLabel *m_caption = nullptr;
+};
+
+} // namespace
+
+namespace vtl {
+
+namespace {
+
+// Lays a connection card out for the width and gives back the height its content needs,
+// made its minimum unless the card fixed a maximum of its own.
+int cardContentHeight(HmiWidget *widget, int width)
+{
+    widget->relayoutForWidth(width);
+    if (QLayout *layout = widget->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const int height = widget->minimumSizeHint().height();
+    if (widget->maximumHeight() == QWIDGETSIZE_MAX)
+        widget->setMinimumHeight(height);
+    return height;
+}
+
+} // namespace
+
+QHash<QString, WidgetFactory> &widgetFactories()
+{
+    static QHash<QString, WidgetFactory> table = [] {
+        QHash<QString, WidgetFactory> t;
+        t.reserve(36);
+        return t;
+    }();
+    return table;
+}
+
+void registerWidgetFactory(const QString &type, WidgetFactory factory)
+{
+    widgetFactories().insert(type, std::move(factory));
+}
+
+HmiWidget *createWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
+                        const QString &baseDirectory)
+{
+    const WidgetMeta *meta = findWidgetMeta(type);
+    if (!meta)
+        return nullptr;
+    WidgetFactory factory = make<PlaceholderWidget>();
+    const auto hit = widgetFactories().constFind(type);
+    if (hit != widgetFactories().constEnd() && *hit)
+        factory = *hit;
+    HmiWidget *widget = factory(*meta, parent);
+    if (!widget)
+        return nullptr;
+    widget->setObjectName(type);
+    // Nobody is to hear what a widget says while it takes its first properties.
+    const bool wasBlocked = widget->blockSignals(true);
+    if (!baseDirectory.isEmpty() && baseDirectory != widget->baseDirectory())
+        widget->setBaseDirectory(baseDirectory);
+
+    QJsonObject merged = meta->defaultProperties();
+    const QJsonObject normalized = normalizeWidgetProperties(type, properties, QString());
+    for (auto it = normalized.constBegin(); it != normalized.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+    // A widget that writes through a named point has only an explicit function code.
+    if (!normalized.value(QStringLiteral("mbWritePoint")).toVariant().toString().isEmpty()
+        && !normalized.contains(QStringLiteral("mbFunc"))) {
+        merged.remove(QStringLiteral("mbFunc"));
+    }
+    widget->setProperties(merged);
+    widget->blockSignals(wasBlocked);
+
+    QSize size(meta->defaultWidth, widget->isConnectionCard() ? meta->minHeight : meta->defaultHeight);
+    if (widget->isConnectionCard())
+        size.setHeight(std::max(size.height(), cardContentHeight(widget, size.width())));
+    widget->resize(size);
+    return widget;
+}
+
+QSize fittedWidgetSize(HmiWidget *widget, const QSize &wanted)
+{
+    if (!widget || !widget->isConnectionCard())
+        return wanted;
+    return QSize(wanted.width(), std::max(wanted.height(), cardContentHeight(widget, wanted.width())));
+}
+
+void refitCardHeight(HmiWidget *widget)
+{
+    if (!widget)
+        return;
+    const bool atMinimum = widget->minimumHeight() > 0 && widget->height() == widget->minimumHeight();
+    const bool free = widget->maximumHeight() == QWIDGETSIZE_MAX;
+    const int height = cardContentHeight(widget, widget->width());
+    if (free && atMinimum)
+        widget->resize(widget->width(), height);
+}
+
+} // namespace vtl
+
+#include "widgetregistry.moc"
