@@ -4,6 +4,8 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/container.h"
+#include "runtime/hmi/widgets/separator.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -73,6 +75,12 @@ QHash<QString, WidgetFactory> &widgetFactories()
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
         t.reserve(36);
+        t.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>());
+        t.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>());
+        t.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>());
+        t.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>());
+        t.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>());
+        t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         return t;
     }();
     return table;
