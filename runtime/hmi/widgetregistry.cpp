@@ -6,6 +6,7 @@
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
+#include "runtime/hmi/widgets/tabcontainer.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -81,6 +82,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("CardContainer"), make<CardContainerWidget>());
         t.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>());
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
+        t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
         return t;
     }();
     return table;
