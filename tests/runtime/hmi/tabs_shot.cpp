@@ -1,0 +1,104 @@
+// The containers, separators, tab containers (every navigation style) and the date and
+// time input on one page, for looking at by eye:
+//   runtime_hmi_tabs_shot [--theme light|dark] [--screenshot file.png]
+#include "core/project/project.h"
+#include "kit/common/thememanager.h"
+#include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/widgets/datetimeinput.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace vtl;
+
+namespace {
+
+QJsonObject item(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {},
+                 const QJsonArray &children = {}, int tabIndex = 0)
+{
+    QJsonObject object{{"type", type},
+                       {"geometry", QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}}},
+                       {"properties", properties}};
+    if (!children.isEmpty())
+        object.insert("children", children);
+    if (tabIndex)
+        object.insert("tabIndex", tabIndex);
+    return object;
+}
+
+QJsonObject tabs(const QString &style, int x, int y)
+{
+    const QJsonArray children{
+        item("GroupBox", 12, 50, 200, 110, {{"title", "第一页分组"}}),
+        item("CardContainer", 230, 50, 130, 110, {{"title", "第一页卡片"}}),
+        item("Separator", 12, 175, 348, 2),
+        item("CardContainer", 12, 50, 200, 100, {{"title", "第二页"}}, {}, 1),
+    };
+    return item("TabWidget", x, y, 380, 200,
+                {{"navigationStyle", style}, {"tabNames", "概览\n参数设置\n报警记录"}, {"currentTab", 0}},
+                children);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+
+    Project project;
+    project.canvasWidth = 1240;
+    project.canvasHeight = 700;
+    project.widgets = QJsonArray{
+        item("HBoxLayout", 20, 20, 300, 80, {},
+             {item("CardContainer", 10, 26, 130, 46, {{"cardStyle", "标准"}}),
+              item("CardContainer", 150, 26, 140, 46, {{"cardStyle", "描边"}})}),
+        item("VBoxLayout", 340, 20, 200, 200, {},
+             {item("Separator", 10, 60, 180, 2), item("Separator", 100, 80, 2, 100, {{"orientation", "vertical"}})}),
+        item("FlexLayout", 560, 20, 400, 200),
+        item("GroupBox", 20, 120, 300, 100, {{"title", "进料泵"}}),
+        item("GroupBox", 980, 20, 240, 90, {{"title", ""}}),
+        item("CardContainer", 980, 130, 240, 90, {{"title", "透明卡片"}, {"cardStyle", "透明"}}),
+        item("Separator", 20, 240, 1200, 2),
+        tabs("经典选项卡", 20, 260),
+        tabs("下划线导航", 420, 260),
+        tabs("分段导航", 820, 260),
+        tabs("文档页签", 20, 480),
+    };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *surface = new RuntimeSurface(&window);
+    surface->loadPage(project, false);
+    layout->addWidget(surface);
+    auto *row = new QHBoxLayout;
+    auto *input = new DateTimeInput(&window);
+    input->setDateTime(QDateTime(QDate(2026, 10, 25), QTime(2, 30, 15)));
+    row->addWidget(input);
+    row->addStretch(1);
+    layout->addLayout(row);
+    window.show();
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(800, &window, [&window, shot] {
+            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
