@@ -11,6 +11,7 @@
 #include "runtime/hmi/automationengine.h"
 #include "runtime/hmi/childgeometrykeeper.h"
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
 #include "runtime/hmi/widgetregistry.h"
 
 #include <QAbstractButton>
@@ -395,6 +396,42 @@ private Q_SLOTS:
         ThemeManager::instance()->setAccentColor(QColor("#107c10"));
         QVERIFY(tabs->pageTabs()->styleSheet().contains("border-top: 2px solid " + SableQt::themeColor().name()));
         ThemeManager::instance()->setAccentColor(accent);
+    }
+
+    // A page built from the project: children land on the page their tabIndex names and
+    // keep their place in the container, inside a box the index does not matter.
+    void pageChildrenLandOnTheirPages()
+    {
+        Project project;
+        project.widgets = QJsonDocument::fromJson(R"([
+            {"id":"tabs","type":"TabWidget","geometry":{"x":10,"y":10,"w":350,"h":250},"children":[
+                {"id":"third","type":"GroupBox","tabIndex":2,"geometry":{"x":20,"y":40,"w":80,"h":30}},
+                {"id":"far","type":"GroupBox","tabIndex":9,"geometry":{"x":120,"y":60,"w":80,"h":30}},
+                {"id":"first","type":"GroupBox","geometry":{"x":20,"y":100,"w":80,"h":30}}]},
+            {"id":"box","type":"VBoxLayout","geometry":{"x":400,"y":10,"w":200,"h":200},"children":[
+                {"id":"inBox","type":"Separator","tabIndex":2,"geometry":{"x":10,"y":30,"w":100,"h":2}}]}])")
+                              .array();
+        RuntimeSurface surface;
+        surface.loadPage(project, false);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QHash<QString, HmiWidget *> byId;
+        for (const QPointer<HmiWidget> &widget : surface.widgets())
+            byId.insert(widget->widgetId(), widget);
+        auto *tabs = dynamic_cast<TabContainerWidget *>(byId.value("tabs"));
+        QVERIFY(tabs);
+        QCOMPARE(byId.value("third")->parentWidget()->objectName(), QStringLiteral("tabPage2"));
+        QCOMPARE(byId.value("far")->parentWidget()->objectName(), QStringLiteral("tabPage2"));
+        QCOMPARE(byId.value("first")->parentWidget()->objectName(), QStringLiteral("tabPage0"));
+        QCOMPARE(byId.value("inBox")->parentWidget(), byId.value("box"));
+        QCOMPARE(byId.value("inBox")->pos(), QPoint(10, 30));
+
+        tabs->pageTabs()->setCurrentIndex(2);
+        tabs->resize(420, 300);
+        QTRY_COMPARE(byId.value("third")->mapTo(tabs, QPoint(0, 0)), QPoint(20, 40));
+        QTRY_COMPARE(byId.value("far")->mapTo(tabs, QPoint(0, 0)), QPoint(120, 60));
+        QVERIFY(byId.value("third")->isVisible());
+        QVERIFY(!byId.value("first")->isVisible());
     }
 
     void pageChangesReachTheAutomationRules()
