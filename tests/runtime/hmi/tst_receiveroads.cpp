@@ -633,6 +633,10 @@ private Q_SLOTS:
             << QByteArray("ProgressBar")
             << QByteArray(R"({"colorRanges":[{"min":0,"max":50,"color":"red"}]})") << QVariant(12.5)
             << QVariant(12.5);
+        QTest::newRow("industrial symbol, number text") << QByteArray("PressureGauge") << QByteArray("{}")
+                                                        << QVariant(QStringLiteral("0.75")) << QVariant(0.75);
+        QTest::newRow("industrial symbol, no number") << QByteArray("PressureGauge") << QByteArray("{}")
+                                                      << QVariant(QStringLiteral("abc")) << QVariant();
     }
 
     // How a value is shaped for the widget type.
