@@ -192,6 +192,46 @@ private Q_SLOTS:
         QCOMPARE(page.point("a").value.toInt(), 10);
     }
 
+    void sourceFilter_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("subchannel");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("sub-channel") << "tcp" << "10.0.0.5:502" << "" << true;
+        QTest::newRow("peer behind a sub-channel") << "tcp" << "client-1" << "10.0.0.5:502" << true;
+        QTest::newRow("peer without a sub-channel") << "tcp" << "" << "10.0.0.5:502" << false;
+        QTest::newRow("another endpoint") << "tcp" << "10.0.0.6:502" << "" << false;
+        QTest::newRow("another card") << "udp" << "10.0.0.5:502" << "" << false;
+    }
+
+    // Both the message road and the HEX road take only what comes from the binding's card and
+    // endpoint; the endpoint may name the peer of a sub-channel.
+    void sourceFilter()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, subchannel);
+        QFETCH(QString, peer);
+        QFETCH(bool, accepted);
+
+        Page page;
+        ValueWidget &keyed = page.add("NumericDisplay", QStringLiteral("k"),
+                                      R"({"key":"v","sourceCardId":"tcp","sourceEndpoint":"10.0.0.5:502"})");
+        ValueWidget &framed = page.add(
+            "NumericDisplay", QStringLiteral("h"),
+            R"({"parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","dataType":"uint8","sourceCardId":"tcp","sourceEndpoint":"10.0.0.5:502"})");
+        QCOMPARE(int(page.context.bindings().size()), 2);
+        page.context.setActive(true);
+
+        DataSource source = sourceOf(card.toLatin1().constData());
+        source.subchannel = subchannel;
+        source.peer = peer;
+        page.unit(QByteArray::fromHex("AA2A55"), messageOf({{"v", 42}}), source);
+        QCOMPARE(keyed.values, accepted ? QVariantList{42} : QVariantList());
+        QCOMPARE(framed.values, accepted ? QVariantList{42} : QVariantList());
+    }
+
     void jsonPathNulls_data()
     {
         QTest::addColumn<QVariant>("a"); // the value of "a"; invalid: "a" is missing
