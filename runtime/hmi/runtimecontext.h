@@ -28,11 +28,11 @@ class CommandDispatcher;
 class CommHub;
 class HmiWidget;
 class Link;
+class Message;
 class ModbusPoller;
 class PeriodicSender;
 class Project;
 class ProjectData;
-class Message;
 class ReplyWaiter;
 class S7Client;
 struct BindingSpec;
@@ -168,7 +168,6 @@ private:
     // Alive and shown (not on a hidden tab page, for example).
     bool widgetShown(const QString &id) const;
 
-public:
 Q_SIGNALS:
     void activeChanged(bool active);
     void s7Sample(const vtl::S7::Sample &sample);

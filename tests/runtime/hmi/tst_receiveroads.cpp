@@ -521,6 +521,39 @@ private Q_SLOTS:
         QCOMPARE(badgeText(neighbour), QString());
     }
 
+    // The poller's own failed read reaches the context: a point read over that link turns
+    // stale and the failure is passed on.
+    void pollFailureThroughThePoller()
+    {
+        Page page(R"([{"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"sourceCardId":"mb"}}])");
+        hubtest::FakeLink link; // a device that never answers
+        QVERIFY(link.setParseMode(QStringLiteral("modbus"), QJsonObject(), nullptr));
+        page.context.commHub()->addLink(&link, QStringLiteral("mb"));
+        link.connectNow();
+        ModbusPollOptions options;
+        options.timeoutMs = 20;
+        options.periodMs = 50;
+        page.context.modbusPoller()->setLinkOptions(&link, &link, options);
+        QStringList reported;
+        connect(&page.context, &RuntimeContext::modbusReadUnavailable, &page.context,
+                [&](Link &, const QString &, const ModbusReadBlock &b, int) {
+                    reported << QStringLiteral("%1/%2@%3+%4").arg(b.slave).arg(b.function).arg(b.start).arg(b.count);
+                });
+        page.context.setActive(true);
+        QCOMPARE(link.written.size(), 1); // the point is read at once
+
+        DataSource source = link.sourceFor();
+        source.fromModbusMaster = true;
+        page.unit(QByteArray(), messageOf({{"slave", 1}, {"fc", 3}, {"hr9", 77}}), source);
+        QCOMPARE(int(page.point("p").quality), int(ProjectData::Valid));
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(page.point("p").quality), int(ProjectData::Stale), 2000);
+        QCOMPARE(page.point("p").value.toInt(), 77);
+        QVERIFY(!reported.isEmpty());
+        QCOMPARE(reported.first(), QStringLiteral("1/3@9+1"));
+        page.context.modbusPoller()->clear();
+    }
+
     // What the poller and the S7 client are asked to read: data points always, widgets only
     // while shown, the charts' own items besides.
     void readListsFollowVisibility()
