@@ -398,16 +398,17 @@ private Q_SLOTS:
     {
         const QByteArray binding =
             R"({"parseMode":"CAN信号","canId":"123","canStartBit":32,"canBitLength":16,"sourceCardId":"can"})";
-        Page page("[{\"name\":\"rpm\",\"binding\":" + binding + "}]");
+        Page page("[{\"name\":\"rpm\",\"binding\":" + binding
+                  + "},{\"name\":\"twice\",\"expression\":\"T['rpm'] * 2\"}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding);
         page.context.setActive(true);
-        QSignalSpy recalculated(page.context.projectData(), &ProjectData::valuesChanged);
 
         auto send = [&](const CanFrame &frame) {
             Q_EMIT page.context.commHub()->canFrameDecoded(frame, Message(), canSource());
         };
         send(canFrame(0x123, false, QByteArray::fromHex("0000000010270000")));
         QCOMPARE(page.point("rpm").value.toInt(), 10000);
+        QCOMPARE(page.point("twice").value.toInt(), 20000); // recalculated after the frame
         QCOMPARE(widget.values, QVariantList{10000});
 
         CanFrame remote = canFrame(0x123, false, QByteArray(2, '\0'));
@@ -421,7 +422,6 @@ private Q_SLOTS:
         send(canFrame(0x123, false, QByteArray::fromHex("0102")));
         QCOMPARE(int(page.point("rpm").quality), int(ProjectData::Invalid));
         QCOMPARE(widget.values, QVariantList{10000});
-        QVERIFY(recalculated.count() >= 1);
 
         // Another connection's frame does not reach a binding of card "can".
         DataSource other = canSource();
