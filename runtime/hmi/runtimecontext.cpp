@@ -74,7 +74,12 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     m_automationEngine = new AutomationEngine(this);
 
     ModbusPollerHooks hooks;
+    hooks.readPoints = [this] { return modbusReadPoints(); };
     hooks.nowMs = [this] { return nowMs(); };
+    hooks.readUnavailable = [this](Link &link, const QString &endpoint, const ModbusReadBlock &block,
+                                   int fallbackSlave) {
+        onModbusReadUnavailable(link, endpoint, block, fallbackSlave);
+    };
     m_modbusPoller = new ModbusPoller(m_hub, m_projectData, std::move(hooks), this);
 
     m_s7Client = new S7Client(this);
@@ -102,6 +107,7 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     // The waiter follows linksChanged and wire data itself; a disconnect prunes as well.
     connect(m_hub, &CommHub::linkDisconnected, this,
             [this](const QString &, const DataSource &) { onLinksChanged(); });
+    connectReceiveRoads();
 }
 
 RuntimeContext::~RuntimeContext()
@@ -424,15 +430,8 @@ void RuntimeContext::shutdown()
 
 void RuntimeContext::registerModbusReads(QObject *owner, const QList<ModbusReadPoint> &points)
 {
-    for (qsizetype i = 0; i < m_extraModbusReads.size(); ++i) {
-        if (m_extraModbusReads.at(i).first != owner)
-            continue;
-        if (points.isEmpty())
-            m_extraModbusReads.removeAt(i);
-        else
-            m_extraModbusReads[i].second = points;
-        return;
-    }
+    // A replaced entry moves to the end: the poller sees the owners in the order they last asked.
+    m_extraModbusReads.removeIf([owner](const auto &entry) { return entry.first == owner; });
     if (owner && !points.isEmpty())
         m_extraModbusReads.append(qMakePair(owner, points));
 }

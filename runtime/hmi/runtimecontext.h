@@ -28,6 +28,7 @@ class CommandDispatcher;
 class CommHub;
 class HmiWidget;
 class Link;
+class Message;
 class ModbusPoller;
 class PeriodicSender;
 class Project;
@@ -36,6 +37,7 @@ class ReplyWaiter;
 class S7Client;
 struct BindingSpec;
 struct AlarmState;
+struct CanFrame;
 struct CommandResult;
 
 // The run-time hub of one running page. Owns the page's engine (hub, periodic sender,
@@ -132,6 +134,39 @@ public:
     // The open send confirmation dialog; closed and dropped when the page stops.
     QWidget *confirmationDialog() const { return m_confirmationDialog.data(); }
     void setConfirmationDialog(QWidget *dialog) { m_confirmationDialog = dialog; }
+
+    // ---- receive roads: received units, CAN frames, Modbus polling and S7 samples ----
+    // Slots of the hub, the project data, the poller and the S7 client; received data is
+    // ignored while the page is not active.
+    void onUnitReceived(const QByteArray &bytes, const vtl::Message &message, const vtl::DataSource &source);
+    void onCanFrameDecoded(const vtl::CanFrame &frame, const vtl::Message &message,
+                           const vtl::DataSource &source);
+    void onValuesChanged(const vtl::Message &values);
+    void onStreamClosed(const vtl::DataSource &source, vtl::Link *link);
+    // What the poller reads at its next pass; hidden widgets are listed as not needed.
+    QList<ModbusReadPoint> modbusReadPoints() const;
+    // A polled block brought no valid reply: the values read from it turn stale.
+    void onModbusReadUnavailable(vtl::Link &link, const QString &endpoint, const vtl::ModbusReadBlock &block,
+                                 int fallbackSlave);
+    // The S7 values the page needs now: data points, shown widgets and the charts' items.
+    QList<S7::ReadItem> s7ReadItems() const;
+    void pollS7();
+    void onS7Sample(const vtl::S7::Sample &sample);
+
+private:
+    void connectReceiveRoads();
+    void applyUnit(const QByteArray &bytes, const DataSource &source, bool recalculateEach);
+    void applyMessage(const Message &message, const DataSource &source);
+    bool bindingMatchesSource(const BindingSpec &binding, const Message &message,
+                              const DataSource &source) const;
+    void applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source);
+    void showPointState(const BindingSpec &binding, const PointState &state);
+    void applyCanIdBindings(const CanFrame &frame, const Message &message, const DataSource &source,
+                            quint64 key);
+    bool blockCoversSource(const BindingSpec &binding, const DataSource &source, Link &link,
+                           const QString &endpoint, const ModbusReadBlock &block, int fallbackSlave) const;
+    // Alive and shown (not on a hidden tab page, for example).
+    bool widgetShown(const QString &id) const;
 
 Q_SIGNALS:
     void activeChanged(bool active);

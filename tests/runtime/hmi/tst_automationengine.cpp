@@ -8,6 +8,7 @@
 #include "core/project/project.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/modbuspoller.h"
 #include "runtime/projectdata.h"
 
 #include <QJsonDocument>
@@ -48,6 +49,27 @@ public:
         return index >= 0 && index < pages.size() ? pages[index] : nullptr;
     }
 };
+
+// The Modbus writes a fake link was given, without their CRC; the poller's reads of the
+// page's points go out on the same link and are left out.
+QStringList modbusWrites(const hubtest::FakeLink &link)
+{
+    QStringList writes;
+    for (const QByteArray &frame : link.written) {
+        const int function = frame.size() > 1 ? quint8(frame.at(1)) : 0;
+        if (function == 5 || function == 6 || function == 15 || function == 16)
+            writes << QString::fromLatin1(frame.left(6).toHex());
+    }
+    return writes;
+}
+
+// The point is read first when the page starts; a short poll time-out lets the write follow.
+void answerPollsQuickly(RuntimeContext &context, hubtest::FakeLink &link)
+{
+    ModbusPollOptions options;
+    options.timeoutMs = 20;
+    context.modbusPoller()->setLinkOptions(&link, &link, options);
+}
 
 // One running page: a context, push buttons named after what they log, and rules.
 struct Page
@@ -398,16 +420,20 @@ private Q_SLOTS:
         page.context.commHub()->addLink(&link, QStringLiteral("ser"));
         link.connectNow();
 
+        answerPollsQuickly(page.context, link);
+
         page.context.setActive(true);
         QVERIFY2(page.notes.isEmpty(), qPrintable(page.notes.join(QLatin1Char('\n'))));
         if (sent.isEmpty()) {
             QVERIFY(resolved.isEmpty());
-            QVERIFY(link.written.isEmpty());
+            QTest::qWait(100);
+            QCOMPARE(modbusWrites(link), QStringList());
+            page.context.modbusPoller()->clear();
             return;
         }
         QCOMPARE(resolved, QStringList{QStringLiteral("valve/PushButton")});
-        QCOMPARE(link.written.size(), 1);
-        QCOMPARE(QString::fromLatin1(link.written[0].left(6).toHex()), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(modbusWrites(link), QStringList{sent}, 2000);
+        page.context.modbusPoller()->clear();
     }
 
     // Without a live-source check the project's own routes give the write.
@@ -423,10 +449,11 @@ private Q_SLOTS:
         QVERIFY(link.setParseMode(QStringLiteral("modbus"), QJsonObject(), nullptr));
         page.context.commHub()->addLink(&link, QStringLiteral("ser"));
         link.connectNow();
+        answerPollsQuickly(page.context, link);
         page.context.setActive(true);
         QVERIFY2(page.notes.isEmpty(), qPrintable(page.notes.join(QLatin1Char('\n'))));
-        QCOMPARE(link.written.size(), 1);
-        QCOMPARE(QString::fromLatin1(link.written[0].left(6).toHex()), QStringLiteral("01060009002a"));
+        QTRY_COMPARE_WITH_TIMEOUT(modbusWrites(link), QStringList{QStringLiteral("01060009002a")}, 2000);
+        page.context.modbusPoller()->clear();
     }
 
     void writePointResolutionFailureWarns()

@@ -1,0 +1,297 @@
+// The receive road of a running page for units (raw frames with their decoded message):
+// which bindings a unit concerns, and how a value reaches a data point or a widget.
+
+#include "runtime/hmi/runtimecontext.h"
+
+#include "comm/link/link.h"
+#include "comm/s7/s7client.h"
+#include "core/binding/bindingobject.h"
+#include "core/binding/bindingspec.h"
+#include "core/binding/valueconversion.h"
+#include "core/binding/valueextraction.h"
+#include "core/catalog/widgetmeta.h"
+#include "core/common/sourcefilter.h"
+#include "runtime/commhub.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "runtime/modbuspoller.h"
+#include "runtime/projectdata.h"
+#include "runtime/replywaiter.h"
+
+#include <QTimer>
+#include <map>
+#include <utility>
+
+namespace vtl {
+
+namespace {
+
+bool isGood(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
+}
+
+// Widgets that show "no value" themselves, so an invalid value is news to them too.
+bool isLenientType(const QString &type)
+{
+    return type == QLatin1String("DigitalTimingChart") || type == QLatin1String("RotaryEncoder")
+        || type == QLatin1String("StatusWordPanel") || type == QLatin1String("BmsCellMatrix")
+        || type == QLatin1String("DcPowerSupply");
+}
+
+bool isCompositeType(const QString &type)
+{
+    return type == QLatin1String("BmsCellMatrix") || type == QLatin1String("DcPowerSupply");
+}
+
+// Widgets that interpret the raw value themselves.
+bool takesRawValue(const QString &type)
+{
+    return isCompositeType(type) || type == QLatin1String("StatusWordPanel")
+        || type == QLatin1String("DigitalTimingChart") || type == QLatin1String("RotaryEncoder")
+        || type == QLatin1String("NumericDisplay");
+}
+
+// Whether the message carries the binding's field at all, even without a usable value.
+bool fieldPresent(const BindingSpec &binding, const Message &message)
+{
+    if (binding.parseMode == kParseModeKeyValue)
+        return message.contains(binding.key);
+    if (binding.parseMode != kParseModeJsonPath)
+        return false;
+    const qsizetype dot = binding.jsonPath.indexOf(QLatin1Char('.'));
+    const QString field = dot < 0 ? binding.jsonPath : binding.jsonPath.left(dot);
+    if (!message.contains(field))
+        return false;
+    if (dot < 0)
+        return true;
+    bool found = false;
+    jsonPathValue(message.value(field), binding.jsonPath.mid(dot + 1), &found);
+    return found;
+}
+
+SourceFilter filterOf(const BindingSpec &binding)
+{
+    return SourceFilter{binding.sourceCardId, binding.sourceEndpoint};
+}
+
+} // namespace
+
+void RuntimeContext::connectReceiveRoads()
+{
+    connect(m_hub, &CommHub::unitReceived, this, &RuntimeContext::onUnitReceived);
+    connect(m_hub, &CommHub::canFrameDecoded, this, &RuntimeContext::onCanFrameDecoded);
+    connect(m_hub, &CommHub::streamClosed, this, &RuntimeContext::onStreamClosed);
+    connect(m_projectData, &ProjectData::valuesChanged, this, &RuntimeContext::onValuesChanged);
+    connect(m_s7Client, &S7Client::sampleReceived, this, &RuntimeContext::onS7Sample);
+    connect(m_s7PollTimer, &QTimer::timeout, this, &RuntimeContext::pollS7);
+}
+
+void RuntimeContext::onUnitReceived(const QByteArray &bytes, const Message &message, const DataSource &source)
+{
+    if (!m_active)
+        return;
+    if (!bytes.isEmpty())
+        applyUnit(bytes, source, message.isEmpty());
+    if (!message.isEmpty()) {
+        applyMessage(message, source);
+        m_projectData->recalculate();
+    }
+}
+
+void RuntimeContext::applyUnit(const QByteArray &bytes, const DataSource &source, bool recalculateEach)
+{
+    // Points fed from one frame shape change together, frame by frame, so calculated points
+    // never see half of a frame.
+    using Values = std::vector<std::pair<size_t, QList<QVariant>>>;
+    std::map<std::pair<QByteArray, QByteArray>, Values> groups;
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        BindingSpec &binding = m_bindings[i];
+        if (binding.parseMode != kParseModeHexBytes || !matchesSource(filterOf(binding), source))
+            continue;
+        if (binding.pointName.isEmpty()) {
+            const QList<QVariant> values = binding.valuesFromBytes(bytes, source.token, false);
+            for (const QVariant &value : values) {
+                if (i >= m_bindings.size())
+                    return; // the page was reset by a widget
+                applyValue(m_bindings[i], value, source);
+            }
+            continue;
+        }
+        groups[std::make_pair(binding.frameHeader, binding.frameTail)].emplace_back(
+            i, binding.valuesFromBytes(bytes, source.token, true));
+    }
+    for (const auto &group : groups) {
+        qsizetype passes = 0;
+        for (const auto &member : group.second)
+            passes = qMax(passes, member.second.size());
+        for (qsizetype pass = 0; pass < passes; ++pass) {
+            for (const auto &member : group.second) {
+                if (pass < member.second.size() && member.first < m_bindings.size())
+                    applyValue(m_bindings[member.first], member.second.at(pass), source);
+            }
+            if (recalculateEach)
+                m_projectData->recalculate();
+        }
+    }
+}
+
+void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
+{
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        const BindingSpec &binding = m_bindings[i];
+        if (!bindingMatchesSource(binding, message, source))
+            continue;
+        // CAN data reaches points through the identifier index only.
+        if (source.fromCan && !binding.pointName.isEmpty())
+            continue;
+        const QVariant value = binding.extractValue(message);
+        if (!isGood(value)) {
+            const bool lenient = !binding.pointName.isEmpty() || isLenientType(binding.widgetType);
+            if (!lenient || !fieldPresent(binding, message))
+                continue;
+        }
+        applyValue(binding, value, source);
+    }
+}
+
+bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Message &message,
+                                          const DataSource &source) const
+{
+    const QString &mode = binding.parseMode;
+    if (mode == kParseModeDataPoint || mode == kParseModeHexBytes || mode == kParseModeCanSignal
+        || mode == kParseModeS7)
+        return false;
+    if (!matchesSource(filterOf(binding), source))
+        return false;
+    if (mode != kParseModeModbus)
+        return true;
+    if (source.fromLocalSlave)
+        return true;
+    if (!source.fromModbusMaster)
+        return false;
+    if (binding.mbSlaveFilter >= 0)
+        return true; // extractValue applies the binding's own filter
+    // Without its own filter a binding takes only the replies of the slave the poller reads.
+    Link *link = m_hub->linkForSource(source);
+    if (!link)
+        return false;
+    bool ok = false;
+    const qlonglong slave = message.value(QStringLiteral("slave")).toLongLong(&ok);
+    return ok && slave == m_modbusPoller->optionsForLink(link).slave;
+}
+
+void RuntimeContext::applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source)
+{
+    const bool good = isGood(value);
+    if (!binding.pointName.isEmpty()) {
+        const QVariant converted = good ? binding.convert(value) : QVariant();
+        const ProjectData::Quality quality = !good ? ProjectData::Invalid
+            : converted.isValid()                  ? ProjectData::Valid
+                                                   : ProjectData::ConversionFailed;
+        m_projectData->setPointValue(binding.pointName, converted, source, quality, QDateTime(),
+                                     quality == ProjectData::ConversionFailed ? binding.expression : QString());
+        return;
+    }
+    if (!widget(binding.widgetId))
+        return;
+    if (binding.parseMode == kParseModeDataPoint || binding.parseMode == kParseModeS7) {
+        if (good)
+            showPointState(binding, PointState{value, source, QDateTime(), ProjectData::Valid, QString()});
+        return;
+    }
+    SourceArbiter &arbiter = m_widgetStates[binding.widgetId];
+    arbiter.offer(value, source, QDateTime(), good ? ProjectData::Valid : ProjectData::Invalid, QString());
+    showPointState(binding, arbiter.state());
+}
+
+void RuntimeContext::showPointState(const BindingSpec &binding, const PointState &state)
+{
+    HmiWidget *target = widget(binding.widgetId);
+    if (!target)
+        return;
+    if (state.quality != ProjectData::Valid) {
+        const bool invalid = state.quality == ProjectData::Invalid;
+        target->setDataState(invalid ? HmiWidget::DataState::Current : HmiWidget::DataState::NotCurrent);
+        target->setQualityBadge(qualityText(state.quality), state.detail);
+        if (invalid)
+            target->setValue(QVariant(), binding);
+        return;
+    }
+    target->setDataState(HmiWidget::DataState::Current);
+    const QString &type = binding.widgetType;
+    QVariant value = state.value;
+    const bool composite = isCompositeType(type)
+        && (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList);
+    if (!composite && !binding.expression.trimmed().isEmpty()) {
+        value = binding.convert(value);
+        if (!value.isValid()) {
+            target->setQualityBadge(qualityText(ProjectData::ConversionFailed), binding.expression);
+            target->setValue(QVariant(), binding);
+            return;
+        }
+    }
+    target->setQualityBadge(QString(), QString());
+
+    bool raw = takesRawValue(type);
+    if (!raw && (type == QLatin1String("ProgressBar") || type == QLatin1String("GaugeMeter"))) {
+        const QJsonValue ranges = target->property(QStringLiteral("colorRanges"));
+        raw = ranges.isArray() && !ranges.toArray().isEmpty();
+    }
+    if (raw) {
+        target->setValue(value, binding);
+    } else if (target->meta() && isIndustrialCategory(target->meta()->category)) {
+        const std::optional<double> number = variantToFiniteDouble(value);
+        target->setValue(number ? QVariant(*number) : QVariant(), binding);
+    } else {
+        target->setValue(binding.valueForWidget(value), binding);
+    }
+}
+
+void RuntimeContext::onValuesChanged(const Message &values)
+{
+    if (!m_active)
+        return;
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        const BindingSpec &binding = m_bindings[i];
+        if (binding.parseMode != kParseModeDataPoint || !values.contains(binding.key))
+            continue;
+        const QString name = binding.key;
+        if (HmiWidget *target = widget(binding.widgetId)) {
+            const PointState state = m_projectData->pointState(name);
+            if (state.quality == ProjectData::Waiting || state.quality == ProjectData::Valid)
+                target->setQualityBadge(QString(), QString());
+            else
+                target->setQualityBadge(qualityText(state.quality), state.detail);
+            if (state.quality > ProjectData::Valid)
+                target->setDataState(HmiWidget::DataState::NotCurrent);
+        }
+        if (i < m_bindings.size())
+            applyValue(m_bindings[i], values.value(name), DataSource());
+    }
+}
+
+void RuntimeContext::onStreamClosed(const DataSource &source, Link *)
+{
+    if (!m_active)
+        return;
+    // Replies that waited on that stream: its send token is gone, so the prune drops them.
+    onLinksChanged();
+    for (BindingSpec &binding : m_bindings)
+        binding.dropFrameBuffer(source.token);
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        auto it = m_widgetStates.find(m_bindings[i].widgetId);
+        if (it == m_widgetStates.end() || !it->forgetToken(source.token))
+            continue;
+        const PointState state = it->state();
+        showPointState(m_bindings[i], state);
+    }
+    m_projectData->forgetSource(source.token);
+}
+
+bool RuntimeContext::widgetShown(const QString &id) const
+{
+    const auto *object = qobject_cast<const QWidget *>(widgetObject(id));
+    return object && object->isVisible();
+}
+
+} // namespace vtl
