@@ -16,6 +16,7 @@
 #include "runtime/commhub.h"
 #include "runtime/periodicsender.h"
 #include "runtime/projectdata.h"
+#include "runtime/replywaiter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,6 +130,61 @@ struct Page
     AppDialog *dialog() const { return qobject_cast<AppDialog *>(context.confirmationDialog()); }
 };
 
+const QJsonObject kSpeedWrite{{QStringLiteral("commandMode"), QStringLiteral("Modbus")},
+                               {QStringLiteral("mbWritePoint"), QStringLiteral("speed")},
+                               {QStringLiteral("mbFunc"), QStringLiteral("06 写单寄存器")}};
+
+// A Modbus TCP server card "srv" with two clients on loopback and the point "speed" read
+// through it.
+struct ServerPage
+{
+    RuntimeContext context;
+    NoteLog notes;
+    TcpServerLink *server = nullptr;
+    QTcpSocket clients[2];
+    QStringList endpoints;
+
+    ~ServerPage() { context.setActive(false); }
+
+    bool start()
+    {
+        notes.attach(context);
+        context.loadProject(makeProject(
+            arr("[{'id':'srv','type':'TcpConfigCard','properties':{'defaultParser':'modbus_tcp'}}]"),
+            obj("{'points':[{'name':'speed','binding':{'parseMode':'Modbus','mbArea':'保持寄存器',"
+                "'mbRegIndex':5,'sourceCardId':'srv'}}]}")));
+        server = new TcpServerLink(context.commHub());
+        QString error;
+        if (!server->setParseMode(QStringLiteral("modbus_tcp"), {}) || !server->listen(QStringLiteral("127.0.0.1"), 0, &error)) {
+            qWarning("cannot listen: %s", qPrintable(error));
+            return false;
+        }
+        context.commHub()->addLink(server, QStringLiteral("srv"));
+        for (QTcpSocket &client : clients) {
+            client.connectToHost(QStringLiteral("127.0.0.1"), server->serverPort());
+            if (!client.waitForConnected(3000))
+                return false;
+            endpoints << QStringLiteral("127.0.0.1:%1").arg(client.localPort());
+            if (!QTest::qWaitFor([&] { return server->subchannels().contains(endpoints.last()); }, 3000))
+                return false;
+        }
+        context.setActive(true);
+        return true;
+    }
+
+    // A valid value of "speed" from that client, as its reply would bring it.
+    bool markSource(int client)
+    {
+        DataSource source = server->sourceForEndpoint(endpoints.at(client));
+        source.token = server->sourceToken(endpoints.at(client));
+        if (source.token == 0)
+            return false;
+        context.projectData()->setPointValue(QStringLiteral("speed"), 12 + client, source, ProjectData::Valid,
+                                             QDateTime::currentDateTimeUtc(), QString());
+        return context.projectData()->pointState(QStringLiteral("speed")).source.token == source.token;
+    }
+};
+
 const QString kConfirm = QStringLiteral("{'confirmBeforeSend':true}");
 
 } // namespace
@@ -157,42 +213,21 @@ private Q_SLOTS:
         QFETCH(int, quality);
         QFETCH(int, expectedClient);
 
-        RuntimeContext context;
-        NoteLog notes;
-        notes.attach(context);
-        context.loadProject(makeProject(
-            arr("[{'id':'srv','type':'TcpConfigCard','properties':{'defaultParser':'modbus_tcp'}}]"),
-            obj("{'points':[{'name':'speed','binding':{'parseMode':'Modbus','mbArea':'保持寄存器',"
-                "'mbRegIndex':5,'sourceCardId':'srv'}}]}")));
-        auto *server = new TcpServerLink(context.commHub());
-        QVERIFY(server->setParseMode(QStringLiteral("modbus_tcp"), {}));
-        QString error;
-        QVERIFY2(server->listen(QStringLiteral("127.0.0.1"), 0, &error), qPrintable(error));
-        context.commHub()->addLink(server, QStringLiteral("srv"));
-        QTcpSocket clients[2];
-        QStringList endpoints;
-        for (QTcpSocket &client : clients) {
-            client.connectToHost(QStringLiteral("127.0.0.1"), server->serverPort());
-            QVERIFY(client.waitForConnected(3000));
-            QTRY_COMPARE(server->clientCount(), int(endpoints.size()) + 1);
-            endpoints << QStringLiteral("127.0.0.1:%1").arg(client.localPort());
-            QVERIFY2(server->subchannels().contains(endpoints.last()), qPrintable(server->subchannels().join(',')));
-        }
-        context.setActive(true);
-
+        ServerPage page;
+        QVERIFY(page.start());
+        RuntimeContext &context = page.context;
+        NoteLog &notes = page.notes;
+        QTcpSocket *clients = page.clients;
+        const QStringList &endpoints = page.endpoints;
         if (sourceClient >= 0) {
-            // As a reply of that client would mark it.
-            DataSource source = server->sourceForEndpoint(endpoints.at(sourceClient));
-            source.token = server->sourceToken(endpoints.at(sourceClient));
-            QVERIFY(source.token != 0);
-            context.projectData()->setPointValue(QStringLiteral("speed"), 12, source, ProjectData::Valid,
-                                                 QDateTime::currentDateTimeUtc(), QString());
+            QVERIFY(page.markSource(sourceClient));
             if (quality != ProjectData::Valid)
                 context.projectData()->setPointQuality(QStringLiteral("speed"), ProjectData::Quality(quality),
                                                        QStringLiteral("old"));
         }
 
-        const QJsonObject request = obj("{'commandMode':'Modbus','mbWritePoint':'speed','mbFunc':'06 写单寄存器'}");
+        QString error;
+        const QJsonObject request = kSpeedWrite;
         const std::optional<QJsonObject> resolved =
             context.resolveWritePoint(request, QStringLiteral("PushButton"), &error);
         if (expectedClient < 0) {
@@ -219,7 +254,59 @@ private Q_SLOTS:
         QCOMPARE(frame.mid(7).toHex(), QByteArray("0600050" "12c"));
         QTest::qWait(50);
         QCOMPARE(clients[1 - expectedClient].bytesAvailable(), 0);
-        context.setActive(false);
+    }
+
+    // The point's source changes while the dialog is open: accepting sends nothing, because
+    // the write would no longer reach the device it was meant for.
+    void writePointSourceChangesWhileConfirming_data()
+    {
+        QTest::addColumn<bool>("moves"); // else: the value goes stale
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("other client") << true << "提示|发送目标已变化，请重新下发|警告|2000";
+        QTest::newRow("stale value")
+            << false << "提示|数据点 speed · 请先收到所选设备的有效反馈，或为数据点指定子通道|警告|2000";
+    }
+    void writePointSourceChangesWhileConfirming()
+    {
+        QFETCH(bool, moves);
+        QFETCH(QString, expected);
+        ServerPage page;
+        QVERIFY(page.start());
+        QVERIFY(page.markSource(0));
+        QWidget window;
+        window.resize(800, 600);
+        auto *widget = new hmitest::ProbeWidget(metaOf("PushButton"), &window);
+        QJsonObject properties = kSpeedWrite;
+        properties.insert(QStringLiteral("confirmBeforeSend"), true);
+        widget->setProperties(properties);
+        page.context.addWidget(QStringLiteral("w"), widget);
+        widget->attachRuntime(&page.context);
+        window.show();
+        QString error;
+        const std::optional<QJsonObject> resolved =
+            page.context.resolveWritePoint(widget->properties(), widget->typeName(), &error);
+        QVERIFY2(resolved, qPrintable(error));
+        int done = 0;
+        widget->requestSend(CommandEncoder::encodeModbusWrite(*resolved, QStringLiteral("300")), [&] { ++done; });
+        QPointer<AppDialog> dialog = qobject_cast<AppDialog *>(page.context.confirmationDialog());
+        QVERIFY(dialog);
+
+        if (moves) {
+            // The sources are decided anew (as after a restart of the run) and the other
+            // client answers first.
+            page.context.projectData()->resetSources();
+            QVERIFY(page.markSource(1));
+        } else {
+            page.context.projectData()->setPointQuality(QStringLiteral("speed"), ProjectData::Stale,
+                                                        QStringLiteral("old"));
+        }
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(done, 0);
+        QCOMPARE(page.notes.lines, QStringList{expected});
+        QTest::qWait(50);
+        QCOMPARE(page.clients[0].bytesAvailable() + page.clients[1].bytesAvailable(), 0);
     }
 
     // A point read from one device of a serial line is not written to another device
@@ -613,6 +700,85 @@ private Q_SLOTS:
             QCOMPARE(page.notes.lines.first(), expected);
     }
 
+    // Requests that wait for a device reply: without confirmation the wait starts with the
+    // send; with confirmation a wait already running refuses before any dialog opens.
+    void replyWaits()
+    {
+        Page page(obj("{'commandMode':'文本','waitForReply':true,'replySuccess':'OK'}"));
+        page.send("ping");
+        QCOMPARE(page.link->written, QByteArrayList{QByteArray("ping")});
+        QCOMPARE(page.done, 1);
+        QCOMPARE(page.context.replyWaiter()->waitCount(), 1);
+
+        page.button->setProperties(
+            obj("{'commandMode':'文本','waitForReply':true,'replySuccess':'OK','confirmBeforeSend':true}"));
+        page.send("again");
+        QCOMPARE(page.context.confirmationDialog(), nullptr);
+        QCOMPARE(page.link->written.size(), 1);
+        QCOMPARE(page.done, 1);
+        QCOMPARE(page.notes.lines, QStringList{QStringLiteral("提示|正在等待设备回复，请稍候|警告|2000")});
+
+        // Once the wait is over the confirmed request opens its dialog and waits again.
+        page.context.cancelPendingReplies();
+        page.notes.lines.clear();
+        page.send("again");
+        QPointer<AppDialog> dialog = page.dialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(page.link->written, (QByteArrayList{QByteArray("ping"), QByteArray("again")}));
+        QCOMPARE(page.done, 2);
+        QCOMPARE(page.context.replyWaiter()->waitCount(), 1);
+        QCOMPARE(page.notes.lines, QStringList());
+    }
+
+    // A reply rule that cannot be read ends the request with its reason, as an error.
+    void unreadableReplyRule()
+    {
+        Page page(obj("{'commandMode':'HEX','waitForReply':true,'replySuccess':'ZZ'}"));
+        page.send("\x01");
+        QVERIFY(page.link->written.isEmpty());
+        QCOMPARE(page.done, 0);
+        QCOMPARE(page.notes.lines, QStringList{QStringLiteral("提示|成功条件不是有效的 HEX 字节|错误|2000")});
+    }
+
+    // An encoder error is shown once and never asks for confirmation; nothing to send is
+    // silent.
+    void failedEncodingSkipsTheDialog_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("error") << "输入值无效" << QStringList{QStringLiteral("提示|输入值无效|错误|2000")};
+        QTest::newRow("nothing to send") << "" << QStringList();
+    }
+    void failedEncodingSkipsTheDialog()
+    {
+        QFETCH(QString, error);
+        QFETCH(QStringList, expected);
+
+        Page page(obj(kConfirm.toUtf8().constData()));
+        page.button->requestSend(error.isEmpty() ? CommandResult() : CommandResult::failure(error),
+                                 [&page] { ++page.done; });
+        QCOMPARE(page.context.confirmationDialog(), nullptr);
+        QCOMPARE(page.notes.lines, expected);
+        QCOMPARE(page.done, 0);
+    }
+
+    // Stopping the page closes an open dialog; its command is never sent.
+    void stopClosesTheDialog()
+    {
+        Page page(obj(kConfirm.toUtf8().constData()));
+        page.send("\x01");
+        QPointer<AppDialog> dialog = page.dialog();
+        QVERIFY(dialog);
+        page.context.setActive(false);
+        QCOMPARE(page.context.confirmationDialog(), nullptr);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(page.link->written.isEmpty());
+        QCOMPARE(page.done, 0);
+    }
+
     // A periodic job: its done runs once, after the first send; a second request for the
     // same widget, or any on a stopped page, does nothing.
     void periodicDoneOnce()
@@ -620,6 +786,11 @@ private Q_SLOTS:
         Page page;
         page.send("\xAA", 20);
         QVERIFY(page.button->isPeriodicActive());
+        const QList<PeriodicSender::TaskInfo> tasks = page.context.periodicSender()->tasks();
+        QCOMPARE(tasks.size(), 1);
+        QCOMPARE(tasks.first().key, QStringLiteral("b1"));
+        QCOMPARE(tasks.first().label, page.button->stringProperty(QStringLiteral("text")));
+        QCOMPARE(tasks.first().intervalMs, 20);
         QTRY_VERIFY(page.link->written.size() >= 4);
         QCOMPARE(page.done, 1);
 
