@@ -277,7 +277,7 @@ QString RuntimeContext::confirmationDetails(const EncodedCommand &command, const
                                             const QStringList &targetLabels, const SendTargets &targets,
                                             bool periodic) const
 {
-    const auto section = [this](const QString &target, const QString &content) {
+    const auto section = [](const QString &target, const QString &content) {
         return tr("发送目标\n%1\n\n发送内容\n%2").arg(target, content);
     };
     QStringList sections;

@@ -3,6 +3,8 @@
 // direct writes into local slave tables; ends with a write into a pymodbus slave.
 #include "runtime/hmi/runtimecontext.h"
 
+#include "comm/can/canlink.h"
+#include "comm/can/controlledcanbackend.h"
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/tcpserverlink.h"
 #include "comm/modbus/modbusslave.h"
@@ -881,6 +883,44 @@ private Q_SLOTS:
         QVERIFY(!summary.contains(QLatin1Char('\n')));
         QVERIFY(!summary.contains(QStringLiteral("  ")));
         QCOMPARE(summary, CommandEncoder::commandDetails(*result.command, QStringLiteral("Modbus")).simplified());
+    }
+
+    // CAN details: one section per CAN link with the frame as that link prepares it, and
+    // the link's own cycle for a single send only.
+    void canConfirmationDetails_data()
+    {
+        QTest::addColumn<bool>("periodic");
+        QTest::newRow("single") << false;
+        QTest::newRow("periodic") << true;
+    }
+    void canConfirmationDetails()
+    {
+        QFETCH(bool, periodic);
+        RuntimeContext context;
+        context.loadProject(makeProject(arr("[{'id':'can','type':'CanConfigCard','properties':{}}]")));
+        CanLink link;
+        CanSettings settings;
+        settings.adapter = kAdapterVirtual;
+        settings.device = QStringLiteral("details");
+        context.commHub()->addLink(&link, QStringLiteral("can"));
+        QVERIFY(vtltest::openThreaded(link, settings, QString()));
+        EncodedCommand command;
+        command.kind = EncodedCommand::CanMessage;
+        command.targetId = QStringLiteral("can");
+        command.can.message = QStringLiteral("0x321");
+        command.can.payload = QByteArray::fromHex("0102");
+        command.can.cycleMs = 100;
+        const SendTargets targets = context.dispatcher()->sendTargets(command);
+        QCOMPARE(targets.links.size(), 1);
+        const QString details = context.confirmationDetails(
+            command, QStringLiteral("CAN"), context.dispatcher()->targetLabels(command, targets), targets, periodic);
+        QString expected = QStringLiteral("发送目标\n%1\n\n发送内容\n0x321 [2] 01 02\n%2")
+                               .arg(targets.links.first().label(),
+                                    CommandEncoder::commandDetails(command, QStringLiteral("CAN")));
+        if (!periodic)
+            expected += QStringLiteral("\n循环周期 100 ms");
+        QCOMPARE(details, expected);
+        link.close();
     }
 
     // End to end on loopback: a button that writes a data point, confirmed, changes the
