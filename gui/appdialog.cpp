@@ -33,11 +33,14 @@ AppDialog::AppDialog(const QString &title, QWidget *parent)
     yesButton()->setObjectName(QStringLiteral("appDialogAccept"));
     yesButton()->setText(QCoreApplication::translate("vtl", "确定"));
     yesButton()->setDefault(true);
-    // The kit's Cancel already ignores clicks while the dialog fades out, so a quick second
-    // click cannot reject twice; it only gets the application's name and text.
-    cancelButton()->setObjectName(QStringLiteral("appDialogCancel"));
-    cancelButton()->setText(QCoreApplication::translate("vtl", "取消"));
-    cancelButton()->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A kit push button in the Cancel slot: the dialog sheet styles only the kit's own
+    // "cancelButton", so a renamed plain button would lose its look. The slot keeps the
+    // kit's cancel action, which ignores clicks during the fade-out (no double reject).
+    auto *cancel = new SableQt::PushButton(QCoreApplication::translate("vtl", "取消"));
+    cancel->setObjectName(QStringLiteral("appDialogCancel"));
+    cancel->setAttribute(Qt::WA_LayoutUsesWidgetRect);
+    cancel->setAttribute(Qt::WA_MacShowFocusRect, false);
+    replaceCancelButton(cancel);
 
     hBoxLayout()->setContentsMargins(kMaskMargin, kMaskMargin, kMaskMargin, kMaskMargin);
     hBoxLayout()->setSizeConstraint(QLayout::SetNoConstraint);

@@ -6,6 +6,7 @@
 #include "core/can/cansignalset.h"
 #include "core/common/datasource.h"
 #include "core/common/message.h"
+#include "gui/appdialog.h"
 #include "gui/language.h"
 #include "gui/preview/canpacketpreview.h"
 #include "gui/preview/hexframepreview.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"theme", "light or dark", "theme", "light"});
     parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
-    parser.addOption({"dialog", "hex, group, text, modbus, coils, can or remote", "name", "hex"});
+    parser.addOption({"dialog", "hex, group, text, modbus, coils, can, remote or plain", "name", "hex"});
     parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
@@ -107,6 +108,11 @@ int main(int argc, char **argv)
         frame.remote = which == "remote";
         showCanPacketPreview(frame, std::make_shared<const CanSignalSet>(*set), source("can1", "CAN0"), &window,
                              save);
+    } else if (which == "plain") {
+        // The bare application dialog with both buttons.
+        auto *dialog = new AppDialog(QStringLiteral("确认下发"), &window);
+        dialog->setContentSize(QSize(480, 200));
+        dialog->show();
     } else {
         openHexFramePreview(hexFormat("01"), &window, QByteArray::fromHex("AA55050100FA03E8011D0D"), saveKey,
                             QStringLiteral("状态帧"));

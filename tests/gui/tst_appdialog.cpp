@@ -4,6 +4,7 @@
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 
+#include "kit/common/thememanager.h"
 #include "kit/components/buttons/button.h"
 
 #include <QApplication>
@@ -45,6 +46,49 @@ private Q_SLOTS:
         QCOMPARE(accept->text(), QStringLiteral("确定"));
         QCOMPARE(cancel->text(), QStringLiteral("取消"));
         QVERIFY(accept->isDefault());
+        QVERIFY(qobject_cast<SableQt::PushButton *>(cancel));
+    }
+
+    // The Cancel button keeps a kit face in both themes (a renamed plain button fell out of
+    // the dialog sheet and stayed a light native button on a dark dialog).
+    void cancelFaceFollowsTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void cancelFaceFollowsTheTheme()
+    {
+        QFETCH(bool, dark);
+        auto *themes = SableQt::ThemeManager::instance();
+        themes->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+        QWidget host;
+        host.resize(800, 600);
+        AppDialog dialog(QStringLiteral("标题"), &host);
+        dialog.setContentSize(QSize(400, 300));
+        host.show();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::qWait(50);
+        QPushButton *cancel = dialog.cancelButton();
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(cancel->parentWidget(), dialog.buttonGroup());
+        // Points of the face left of the centred text, as the window shows them (the face
+        // is translucent over the button row): flat, light or dark with the theme. A native
+        // button shows a vertical gradient.
+        const QImage window = kittest::grabOf(host);
+        const int scale = window.width() / host.width();
+        const auto faceAt = [&](int dy) {
+            return window.pixelColor(cancel->mapTo(&host, QPoint(10, cancel->height() / 2 + dy)) * scale);
+        };
+        const QColor c = faceAt(0);
+        QCOMPARE(faceAt(-6).name(), c.name());
+        QCOMPARE(faceAt(6).name(), c.name());
+        if (dark)
+            QVERIFY2(c.lightness() < 90, qPrintable(c.name()));
+        else
+            QVERIFY2(c.lightness() > 220, qPrintable(c.name()));
+        themes->setTheme(SableQt::Theme::Light);
     }
 
     void frameBoundedByDialog_data()

@@ -66,6 +66,21 @@ void MessageBoxBase::hideCancelButton()
     }
 }
 
+void MessageBoxBase::replaceCancelButton(QPushButton *button)
+{
+    if (!button || button == m_cancelButton)
+        return;
+    const int slot = m_buttonLayout->indexOf(m_cancelButton);
+    const bool hidden = m_cancelButton->isHidden();
+    m_buttonLayout->removeWidget(m_cancelButton);
+    delete m_cancelButton;
+    m_cancelButton = button;
+    button->setParent(m_buttonGroup);
+    m_buttonLayout->insertWidget(slot, button, 1, Qt::AlignVCenter);
+    button->setHidden(hidden);
+    connect(button, &QPushButton::clicked, this, &MessageBoxBase::onCancelClicked);
+}
+
 void MessageBoxBase::onYesClicked()
 {
     if (isClosing() || !validate())

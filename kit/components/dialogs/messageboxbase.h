@@ -49,6 +49,11 @@ Q_SIGNALS:
     void yesSignal();
     void cancelSignal();
 
+protected:
+    // Puts button in the Cancel button's place (same row slot, same cancel action) and
+    // deletes the old one; cancelButton() returns the new one. Null is ignored.
+    void replaceCancelButton(QPushButton *button);
+
 private:
     void onYesClicked();
     void onCancelClicked();

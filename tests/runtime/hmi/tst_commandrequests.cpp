@@ -2,6 +2,7 @@
 // periodic jobs, data-point writes that follow the point's source, command inputs and
 // direct writes into local slave tables; ends with a write into a pymodbus slave.
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/modbuspoller.h"
 
 #include "comm/can/canlink.h"
 #include "comm/can/controlledcanbackend.h"
@@ -171,6 +172,12 @@ struct ServerPage
                 return false;
         }
         context.setActive(true);
+        // These tests watch the writes each client gets: the poller's own reads of the
+        // point (its first pass runs at once) are stopped and drained.
+        context.modbusPoller()->setActive(false);
+        QTest::qWait(50);
+        for (QTcpSocket &client : clients)
+            client.readAll();
         return true;
     }
 
