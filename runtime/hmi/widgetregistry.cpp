@@ -4,6 +4,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
         t.reserve(36);
+        t.insert(QStringLiteral("Label"), make<LabelWidget>());
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
         return t;
     }();
