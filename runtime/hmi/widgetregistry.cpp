@@ -6,6 +6,7 @@
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
+#include "runtime/hmi/widgets/numericdisplaywidget.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -77,6 +78,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.reserve(36);
         t.insert(QStringLiteral("Label"), make<LabelWidget>());
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
+        t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
         return t;
     }();
     return table;
