@@ -4,6 +4,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/gaugewidget.h"
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
@@ -79,6 +80,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Label"), make<LabelWidget>());
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
         t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
+        t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
         return t;
     }();
     return table;
