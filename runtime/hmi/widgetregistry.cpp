@@ -8,6 +8,8 @@
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
+#include "runtime/hmi/widgets/progressbarwidget.h"
+#include "runtime/hmi/widgets/progressringwidget.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -81,6 +83,8 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
         t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
         t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
+        t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
+        t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         return t;
     }();
     return table;
