@@ -5,6 +5,7 @@
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/gaugewidget.h"
+#include "runtime/hmi/widgets/imagewidget.h"
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
@@ -85,6 +86,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
         t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
+        t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
         return t;
     }();
     return table;
