@@ -3,6 +3,7 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 
+#include <QTextDocument>
 #include <QWidget>
 
 namespace vtl {
@@ -45,6 +46,13 @@ void connectThemeAndAccentRepaint(QWidget *widget)
                      [widget] { widget->update(); });
     QObject::connect(manager, &SableQt::ThemeManager::accentColorChanged, widget,
                      [widget] { widget->update(); });
+}
+
+QString plainTextToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace vtl

@@ -1,6 +1,6 @@
 #pragma once
 
-// Colour and theme helpers the indicator widgets share.
+// Colour, theme and tool-tip helpers the indicator widgets share.
 #include <QColor>
 #include <QString>
 
@@ -16,5 +16,8 @@ bool isDarkTheme();
 QColor themeAccentColor();
 // Repaints the widget whenever the kit's effective theme or accent colour changes.
 void connectThemeAndAccentRepaint(QWidget *widget);
+// A tool tip that shows the text as it is: Qt renders tool tips that look like markup as
+// rich text, so such a text (from a device or project) is escaped; any other stays unchanged.
+QString plainTextToolTip(const QString &text);
 
 } // namespace vtl

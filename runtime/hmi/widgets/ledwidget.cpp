@@ -153,7 +153,8 @@ void LedWidget::applyDataState(DataState state)
     if (!status.isEmpty())
         caption = caption.isEmpty() ? status : QStringLiteral("%1 · %2").arg(caption, status);
     m_label->setText(caption);
-    setToolTip(m_multiState ? caption : QString());
+    setToolTip(m_multiState ? plainTextToolTip(caption) : QString());
+    m_fullCaption = m_multiState ? caption : QString();
     setAccessibleDescription(status);
 
     updateBlinkTimer();
@@ -221,7 +222,7 @@ void LedWidget::relayoutLabel()
     int available = width() - margins.left() - margins.right();
     if (available < 1)
         available = 0;
-    const QString full = toolTip();
+    const QString &full = m_fullCaption;
     const QFontMetrics metrics(m_label->font());
     if (metrics.horizontalAdvance(full) > available)
         m_label->setText(metrics.elidedText(m_statusLine, Qt::ElideMiddle, available));

@@ -238,7 +238,7 @@ void NumericDisplayWidget::updateThresholds()
     const QString separator = QStringLiteral(" · ");
     const QString ellipsis = QStringLiteral(" …");
     const QString full = items.isEmpty() ? QString() : title + QLatin1Char(' ') + items.join(separator);
-    setToolTip(full);
+    setToolTip(plainTextToolTip(full));
     setAccessibleDescription(full);
     m_thresholdsLabel->setAccessibleName(full);
 

@@ -6,6 +6,7 @@
 #include "kit/components/basic/label.h"
 
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include "kit/kittest.h"
@@ -187,6 +188,21 @@ private Q_SLOTS:
         QCOMPARE(led->stateColor(), colour);
         QCOMPARE(led->label()->text(), QStringLiteral("状态 · ") + state);
         QCOMPARE(led->toolTip(), QStringLiteral("状态 · ") + state);
+    }
+
+    // Qt shows a tool tip that looks like markup as rich text; device text must read as sent.
+    void markupFromTheDeviceStaysText()
+    {
+        auto led = make<LedWidget>("LEDIndicator", multiState(), QSize(600, 30));
+        led->setDataState(DS::Current);
+        led->setValue(QStringLiteral("<b>9</b>"), displaytest::binding());
+        const QString caption = QStringLiteral("状态 · 未知状态（<b>9</b>）");
+        QCOMPARE(led->label()->text(), caption);
+        QCOMPARE(led->label()->textFormat(), Qt::PlainText);
+        QCOMPARE(QTextDocumentFragment::fromHtml(led->toolTip()).toPlainText(), caption);
+        // Ordinary texts are left as they are.
+        led->setValue(1, displaytest::binding());
+        QCOMPARE(led->toolTip(), QStringLiteral("状态 · 运行"));
     }
 
     void blinkIntervals_data()

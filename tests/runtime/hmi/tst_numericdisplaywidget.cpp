@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include "kit/kittest.h"
 #include "runtime/hmi/displaytestkit.h"
@@ -290,6 +291,11 @@ private Q_SLOTS:
         QCOMPARE(w->valueLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(w->titleLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(w->badge()->textFormat(), Qt::PlainText);
+        // The threshold tool tip shows the project's unit as written.
+        auto ranged = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}, {"unit", "<i>m</i>"}},
+                                                 QSize(160, 90));
+        QCOMPARE(QTextDocumentFragment::fromHtml(ranged->toolTip()).toPlainText(),
+                 QStringLiteral("阈值 ≥8<i>m</i> · ≥10<i>m</i>"));
     }
 
     void themeChangeRecolours()
