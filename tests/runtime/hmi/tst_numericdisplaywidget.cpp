@@ -187,6 +187,23 @@ private Q_SLOTS:
                  QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #e8483f; }"));
     }
 
+    // Without ranges the dark theme lightens the text colour for contrast.
+    void badgeWithoutRangesLightensDarkText()
+    {
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"displayStyle", "状态徽标"}, {"displayFormat", "枚举"},
+                                                               {"enumTable", "motor"}},
+                                            QSize(200, 40));
+        w->setValueMaps(kTables);
+        w->setValue(1, displaytest::binding());
+        QCOMPARE(w->badge()->text(), QStringLiteral("运行"));
+        const QColor row("#00aa00");
+        QCOMPARE(w->badge()->property("sqw-light-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #00aa00; }"));
+        QCOMPARE(w->badge()->property("sqw-dark-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: %1; }").arg(row.lighter(160).name()));
+        QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(row, Qt::white, 0.12));
+    }
+
     void blendColorRoundsEachChannel_data()
     {
         QTest::addColumn<QColor>("a");

@@ -1,6 +1,7 @@
 // One of each run-time widget on a page (built, not running), with a few values and data
 // states given by hand, for looking at by eye:
 //   runtime_hmi_widgets_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
+//                            [--crop x,y,w,h] [--zoom n]
 #include "core/binding/bindingspec.h"
 #include "core/project/project.h"
 #include "gui/language.h"
@@ -15,9 +16,12 @@
 #include <QJsonArray>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace vtl;
 
@@ -190,6 +194,8 @@ int main(int argc, char **argv)
     parser.addOption({"theme", "light or dark", "theme", "light"});
     parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
     parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.addOption({"crop", "save only this part of the window", "x,y,w,h"});
+    parser.addOption({"zoom", "enlarge the saved picture n times, for looking closely", "n", "1"});
     parser.process(app);
 
     installLanguage(&app, parser.value("language"));
@@ -218,9 +224,17 @@ int main(int argc, char **argv)
     window.show();
 
     const QString shot = parser.value("screenshot");
+    const QStringList crop = parser.value("crop").split(QLatin1Char(','));
+    const int zoom = std::clamp(parser.value("zoom").toInt(), 1, 8);
     if (!shot.isEmpty()) {
-        QTimer::singleShot(800, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        QTimer::singleShot(800, &window, [&window, shot, crop, zoom] {
+            QRect part = window.rect();
+            if (crop.size() == 4)
+                part = QRect(crop[0].toInt(), crop[1].toInt(), crop[2].toInt(), crop[3].toInt()) & window.rect();
+            QPixmap picture = window.grab(part);
+            if (zoom > 1)
+                picture = picture.scaled(picture.size() * zoom, Qt::KeepAspectRatio, Qt::FastTransformation);
+            QCoreApplication::exit(picture.save(shot) ? 0 : 1);
         });
     }
     return app.exec();
