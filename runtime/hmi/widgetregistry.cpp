@@ -7,6 +7,13 @@
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
 #include "runtime/hmi/widgets/tabcontainer.h"
+#include "runtime/hmi/widgets/gaugewidget.h"
+#include "runtime/hmi/widgets/imagewidget.h"
+#include "runtime/hmi/widgets/labelwidget.h"
+#include "runtime/hmi/widgets/ledwidget.h"
+#include "runtime/hmi/widgets/numericdisplaywidget.h"
+#include "runtime/hmi/widgets/progressbarwidget.h"
+#include "runtime/hmi/widgets/progressringwidget.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -83,6 +90,13 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>());
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
+        t.insert(QStringLiteral("Label"), make<LabelWidget>());
+        t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
+        t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
+        t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
+        t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
+        t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
+        t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
         return t;
     }();
     return table;

@@ -89,14 +89,14 @@ private Q_SLOTS:
 
     void typeWithoutClassShowsPlaceholder()
     {
-        std::unique_ptr<HmiWidget> w(createWidget(QStringLiteral("GaugeMeter"), QJsonObject(), nullptr, QString()));
+        std::unique_ptr<HmiWidget> w(createWidget(QStringLiteral("DataTable"), QJsonObject(), nullptr, QString()));
         QVERIFY(w);
-        QCOMPARE(w->objectName(), QStringLiteral("GaugeMeter"));
+        QCOMPARE(w->objectName(), QStringLiteral("DataTable"));
         QCOMPARE(w->size(), QSize(w->meta()->defaultWidth, w->meta()->defaultHeight));
         auto *caption = w->findChild<SableQt::CaptionLabel *>();
         QVERIFY(caption);
         QVERIFY(caption->wordWrap());
-        QVERIFY(caption->text().startsWith(QStringLiteral("仪表盘\n")));
+        QVERIFY(caption->text().startsWith(QStringLiteral("数据表格\n")));
         QVERIFY(!caption->text().contains(QLatin1String("Python")));
         QVERIFY(w->testAttribute(Qt::WA_StyledBackground));
         // The dashed frame is drawn: the left edge alternates between the frame's grey and

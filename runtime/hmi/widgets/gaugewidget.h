@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/catalog/colorrange.h"
+#include "runtime/hmi/hmiwidget.h"
+
+#include <QRectF>
+
+namespace vtl {
+
+// The dial's measures for a widget size.
+struct GaugeGeometry
+{
+    double arcWidth = 0;  // t
+    double diameter = 0;  // d
+    QRectF arcRect;       // d × d, centred, 4 px below the middle
+    int valuePixelSize = 0;
+    int unitPixelSize = 0; // also the title's
+};
+
+GaugeGeometry gaugeGeometry(int width, int height);
+// Angles in degrees (Qt's counter-clockwise convention, 225 at the minimum) of the tick
+// marks: one per range bound strictly inside minimum .. maximum; none when the scale is empty.
+QList<double> gaugeTickAngles(const QList<ColorRange> &ranges, double minimum, double maximum);
+
+// "GaugeMeter": a 270-degree arc without needle, the value in the middle, unit and title
+// below, coloured by ranges with tick marks at their bounds.
+class GaugeWidget : public HmiWidget
+{
+public:
+    explicit GaugeWidget(const WidgetMeta &meta, QWidget *parent = nullptr);
+
+    void setValue(const QVariant &value, const BindingSpec &binding) override;
+
+    double value() const { return m_value; }
+    bool isValid() const { return m_valid; }
+    // The text drawn in the middle.
+    QString valueText() const;
+
+protected:
+    void applyProperties() override;
+    void applyDataState(vtl::HmiWidget::DataState state) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_value = 0;
+    QList<ColorRange> m_colorRanges;
+    bool m_valid = true;
+};
+
+} // namespace vtl

@@ -1,0 +1,283 @@
+#include "runtime/hmi/widgets/numericdisplaywidget.h"
+
+#include "core/binding/valueconversion.h"
+#include "kit/common/stylesheet.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/basic/infobadge.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/widgets/ledtheme.h"
+#include "runtime/hmi/widgets/numericcard.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+QString numericTr(const char *text)
+{
+    return QCoreApplication::translate("vtl::NumericDisplayWidget", text);
+}
+
+const QString kDash = QStringLiteral("—");
+const QString kEnumFormat = QStringLiteral("枚举");
+const QColor kSecondaryLight(0x60, 0x60, 0x60);
+const QColor kSecondaryDark(0xb3, 0xb3, 0xb3);
+
+} // namespace
+
+NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent)
+    : HmiWidget(meta, parent)
+{
+    m_titleLabel = new SableQt::CaptionLabel(this);
+    m_valueLabel = new SableQt::BodyLabel(this);
+    m_valueLabel->setObjectName(QStringLiteral("numericDisplayValue"));
+    m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_badge = new SableQt::InfoBadge(this);
+    m_badge->setObjectName(QStringLiteral("numericDisplayBadge"));
+    m_badge->setMargin(3);
+    m_badge->setMinimumHeight(22);
+    m_badge->hide();
+    m_unitLabel = new SableQt::CaptionLabel(this);
+    m_thresholdsLabel = new SableQt::CaptionLabel(this);
+    m_thresholdsLabel->setObjectName(QStringLiteral("numericDisplayThresholds"));
+    m_thresholdsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_thresholdsLabel->setAlignment(Qt::AlignCenter);
+    m_thresholdsLabel->hide();
+
+    // Titles, units and values come from the project and the device: never markup.
+    for (QLabel *label : {static_cast<QLabel *>(m_titleLabel), static_cast<QLabel *>(m_valueLabel),
+                          static_cast<QLabel *>(m_badge), static_cast<QLabel *>(m_unitLabel),
+                          static_cast<QLabel *>(m_thresholdsLabel)})
+        label->setTextFormat(Qt::PlainText);
+    for (SableQt::SableLabelBase *label : {static_cast<SableQt::SableLabelBase *>(m_titleLabel),
+                                           static_cast<SableQt::SableLabelBase *>(m_valueLabel),
+                                           static_cast<SableQt::SableLabelBase *>(m_unitLabel)})
+        label->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setTextColor(kSecondaryLight, kSecondaryDark);
+    m_unitLabel->setTextColor(kSecondaryLight, kSecondaryDark);
+    m_thresholdsLabel->setTextColor(kSecondaryLight, kSecondaryDark);
+
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(8, 4, 8, 4);
+    m_layout->addStretch();
+    m_layout->addWidget(m_titleLabel);
+    m_layout->addWidget(m_valueLabel);
+    m_layout->addWidget(m_badge);
+    m_layout->addWidget(m_unitLabel);
+    m_layout->addWidget(m_thresholdsLabel);
+    m_layout->addStretch();
+
+    connectThemeAndAccentRepaint(this);
+    // Value colours depend on the theme and the accent: rebuild them on every change.
+    auto *manager = SableQt::ThemeManager::instance();
+    connect(manager, &SableQt::ThemeManager::effectiveThemeChanged, this, [this] { applyProperties(); });
+    connect(manager, &SableQt::ThemeManager::accentColorChanged, this, [this] { applyProperties(); });
+}
+
+void NumericDisplayWidget::applyProperties()
+{
+    const bool badgeStyle = stringProperty(QStringLiteral("displayStyle")) == QStringLiteral("状态徽标");
+    m_layout->setDirection(badgeStyle ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_layout->setSpacing(badgeStyle ? 6 : 0);
+
+    const QString title = stringProperty(QStringLiteral("title"));
+    m_titleLabel->setText(title);
+    m_titleLabel->setVisible(!badgeStyle || !title.isEmpty());
+    m_valueLabel->setVisible(!badgeStyle);
+    m_badge->setVisible(badgeStyle);
+
+    const QString unit = stringProperty(QStringLiteral("unit"));
+    m_unitLabel->setText(unit);
+    const bool enumFormat = stringProperty(QStringLiteral("displayFormat")) == kEnumFormat;
+    m_unitLabel->setVisible(!enumFormat && (!badgeStyle || !unit.isEmpty()));
+    m_unitLabel->setMinimumHeight(QFontMetrics(m_unitLabel->font()).height());
+
+    // At run time the last received value stays; the designer shows the property.
+    if (!isAttached())
+        m_value = property(QStringLiteral("value")).toVariant();
+
+    m_mappingRows = enumFormat ? enumMapByValue(widgetEnumText(properties(), valueMaps())) : EnumMap();
+    m_colorRanges = enumFormat ? QList<ColorRange>() : parseColorRanges(property(QStringLiteral("colorRanges")));
+
+    formatIndicatorValue(m_value);
+    updateThresholds();
+    update();
+}
+
+void NumericDisplayWidget::setValue(const QVariant &value, const BindingSpec &)
+{
+    m_value = value;
+    formatIndicatorValue(value);
+}
+
+void NumericDisplayWidget::applyDataState(DataState)
+{
+    formatIndicatorValue(m_value);
+}
+
+void NumericDisplayWidget::formatIndicatorValue(const QVariant &value)
+{
+    const QString format = stringProperty(QStringLiteral("displayFormat"));
+    const QVariant formatted = formatDisplayValue(value, format, stringProperty(QStringLiteral("decimals")));
+    QString text = formatted.isValid() ? valueToText(formatted) : kDash;
+    QColor colour = themeAccentColor();
+    const DataState state = dataState();
+    bool muted = state == DataState::Waiting || state == DataState::NotCurrent;
+    const QString enumTable = stringProperty(QStringLiteral("enumTable"));
+
+    if (!m_colorRanges.isEmpty()) {
+        const std::optional<double> x = variantToFiniteDouble(value);
+        if (!x) {
+            text = kDash;
+            muted = true;
+        } else {
+            const QColor band(colorForValue(m_colorRanges, *x));
+            if (band.isValid())
+                colour = band;
+            if (format == kDisplayFormatAuto)
+                text = valueTextForRanges(m_colorRanges, *x, text);
+        }
+    } else if (format == kEnumFormat && value.isValid()) {
+        const auto row = m_mappingRows.constFind(valueKeyText(value));
+        if (row != m_mappingRows.constEnd()) {
+            text = row->first;
+            const QColor rowColour(row->second);
+            if (rowColour.isValid())
+                colour = rowColour;
+        } else {
+            const QString unknownText = stringProperty(QStringLiteral("unknownText"));
+            if (!unknownText.isEmpty())
+                text = unknownText;
+            else if (!enumTable.isEmpty())
+                text = numericTr("未知状态（%1）").arg(text);
+            const QColor unknownColour(stringProperty(QStringLiteral("unknownColor")));
+            if (unknownColour.isValid())
+                colour = unknownColour;
+        }
+    }
+
+    if (muted) {
+        colour = isDarkTheme() ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x90, 0x90, 0x90);
+        if (!enumTable.isEmpty() && format == kEnumFormat)
+            text = state == DataState::Waiting ? numericTr("待采集") : numericTr("数据已过期");
+    }
+
+    m_valueColor = colour;
+    m_valueLabel->setText(text);
+    fitValueFont();
+    m_valueLabel->setTextColor(colour, colour);
+    m_badge->setText(text);
+
+    if (stringProperty(QStringLiteral("displayStyle")) == QStringLiteral("状态徽标")) {
+        m_badge->setCustomBackgroundColor(blendColor(colour, Qt::white, 0.12),
+                                          blendColor(colour, QColor(43, 43, 43), 0.2));
+        const QString sheet = QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: %1; }");
+        const QColor darkText = m_colorRanges.isEmpty() ? colour.lighter(160) : colour;
+        SableQt::setCustomStyleSheet(m_badge, sheet.arg(colour.name()), sheet.arg(darkText.name()));
+    }
+}
+
+QRect NumericDisplayWidget::availableRect() const
+{
+    const QRect r = contentsRect().marginsRemoved(m_layout->contentsMargins());
+    return QRect(r.topLeft(), QSize(std::max(0, r.width()), std::max(0, r.height())));
+}
+
+void NumericDisplayWidget::fitValueFont()
+{
+    QFont font = m_valueLabel->font();
+    font.setWeight(QFont::Bold);
+    int pixelSize = std::max(8, intProperty(QStringLiteral("fontSize")));
+    font.setPixelSize(pixelSize);
+
+    const bool active = !m_colorRanges.isEmpty() && !m_valueLabel->isHidden();
+    m_valueLabel->setMinimumHeight(active ? QFontMetrics(font).height() : 0);
+
+    QString tip;
+    if (active) {
+        const int width = availableRect().width();
+        const QString text = m_valueLabel->text();
+        int advance = QFontMetrics(font).horizontalAdvance(text);
+        while (advance > width) {
+            if (pixelSize < 9) {
+                tip = text;
+                break;
+            }
+            const int d = int(double(pixelSize) * width / advance);
+            if (pixelSize - 1 < d)
+                pixelSize = pixelSize - 1;
+            else
+                pixelSize = d > 7 ? d : 8;
+            font.setPixelSize(pixelSize);
+            advance = QFontMetrics(font).horizontalAdvance(text);
+        }
+    }
+    if (m_valueLabel->font() != font)
+        m_valueLabel->setFont(font);
+    if (m_valueLabel->toolTip() != tip)
+        m_valueLabel->setToolTip(tip);
+}
+
+void NumericDisplayWidget::updateThresholds()
+{
+    const QString unit = stringProperty(QStringLiteral("unit")).trimmed();
+    QStringList items;
+    for (const ColorRange &range : std::as_const(m_colorRanges)) {
+        if (std::isfinite(range.min))
+            items << QStringLiteral("≥%1%2").arg(QString::number(range.min, 'g', QLocale::FloatingPointShortest),
+                                                 unit);
+    }
+    const QString title = numericTr("阈值");
+    const QString separator = QStringLiteral(" · ");
+    const QString ellipsis = QStringLiteral(" …");
+    const QString full = items.isEmpty() ? QString() : title + QLatin1Char(' ') + items.join(separator);
+    setToolTip(plainTextToolTip(full));
+    setAccessibleDescription(full);
+    m_thresholdsLabel->setAccessibleName(full);
+
+    const QRect avail = availableRect();
+    const QFontMetrics metrics(m_thresholdsLabel->font());
+    const int needH = m_titleLabel->sizeHint().height() + m_unitLabel->minimumHeight()
+                      + m_valueLabel->minimumHeight() + metrics.height();
+    if (items.isEmpty() || m_valueLabel->isHidden() || avail.height() < needH
+        || metrics.horizontalAdvance(title + ellipsis) > avail.width()) {
+        m_thresholdsLabel->hide();
+        return;
+    }
+    QString shown;
+    if (metrics.horizontalAdvance(full) <= avail.width()) {
+        shown = full;
+    } else {
+        shown = title + ellipsis;
+        QString prefix = title + QLatin1Char(' ');
+        for (int i = 0; i < items.size(); ++i) {
+            prefix += (i > 0 ? separator : QString()) + items.at(i);
+            if (metrics.horizontalAdvance(prefix + ellipsis) > avail.width())
+                break;
+            shown = prefix + ellipsis;
+        }
+    }
+    m_thresholdsLabel->setText(shown);
+    m_thresholdsLabel->show();
+}
+
+void NumericDisplayWidget::paintEvent(QPaintEvent *)
+{
+    paintCardBackground(this, stringProperty(QStringLiteral("cardStyle")));
+}
+
+void NumericDisplayWidget::resizeEvent(QResizeEvent *event)
+{
+    HmiWidget::resizeEvent(event);
+    fitValueFont();
+    updateThresholds();
+}
+
+} // namespace vtl

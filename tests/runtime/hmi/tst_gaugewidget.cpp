@@ -1,0 +1,189 @@
+// The gauge: its measures for a size, tick marks at the range bounds, the value text that
+// keeps a reading in its band, and the arc's colours for good, bad and stale values.
+#include "runtime/hmi/widgets/gaugewidget.h"
+
+#include "runtime/hmi/widgets/ledtheme.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <cmath>
+
+#include "kit/kittest.h"
+#include "runtime/hmi/displaytestkit.h"
+
+using namespace vtl;
+using displaytest::make;
+using DS = HmiWidget::DataState;
+
+namespace {
+
+const QColor kGreen(0x3c, 0xc0, 0x6a);
+const QColor kYellow(0xf7, 0xb9, 0x00);
+
+QJsonArray bands()
+{
+    return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
+                      QJsonObject{{"min", 8}, {"color", kYellow.name()}},
+                      QJsonObject{{"min", 10}, {"color", "#e8483f"}}};
+}
+
+// The pixel on the middle of the arc at an angle (degrees, counter-clockwise from 3 o'clock).
+QColor arcPixel(const QImage &image, const GaugeGeometry &g, double degrees)
+{
+    const double theta = degrees * 3.14159265358979323846 / 180;
+    const QPointF c = g.arcRect.center();
+    const double r = g.diameter / 2;
+    return image.pixelColor(int(c.x() + r * std::cos(theta)), int(c.y() - r * std::sin(theta)));
+}
+
+} // namespace
+
+class TestGaugeWidget : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+    }
+    void init() { displaytest::useTheme(SableQt::Theme::Light); }
+
+    void geometryForSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("arcWidth");
+        QTest::addColumn<double>("diameter");
+        QTest::addColumn<int>("valuePx");
+        QTest::addColumn<int>("unitPx");
+        // t = max(6, 180 / 14) = 12.857, d = 180 − t − 8 = 159.14.
+        QTest::newRow("180x180") << QSize(180, 180) << 180.0 / 14 << 172 - 180.0 / 14 << 28 << 14;
+        QTest::newRow("wide uses the height") << QSize(400, 180) << 180.0 / 14 << 172 - 180.0 / 14 << 28 << 14;
+        QTest::newRow("small: arc at least 6") << QSize(80, 80) << 6.0 << 66.0 << 12 << 9;
+        QTest::newRow("tiny: fonts at their floor") << QSize(40, 40) << 6.0 << 26.0 << 10 << 9;
+    }
+    void geometryForSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, arcWidth);
+        QFETCH(double, diameter);
+        QFETCH(int, valuePx);
+        QFETCH(int, unitPx);
+        const GaugeGeometry g = gaugeGeometry(size.width(), size.height());
+        QCOMPARE(g.arcWidth, arcWidth);
+        QCOMPARE(g.diameter, diameter);
+        QCOMPARE(g.arcRect, QRectF((size.width() - diameter) / 2, (size.height() - diameter) / 2 + 4, diameter,
+                                   diameter));
+        QCOMPARE(g.valuePixelSize, valuePx);
+        QCOMPARE(g.unitPixelSize, unitPx);
+    }
+
+    void tickAngles_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QList<double>>("angles");
+        QTest::newRow("0..20") << 0.0 << 20.0 << QList<double>{117, 90};
+        QTest::newRow("bound at minimum and beyond maximum") << 8.0 << 10.0 << QList<double>{};
+        QTest::newRow("shifted scale") << -20.0 << 20.0 << QList<double>{225 - 28 * 270.0 / 40, 225 - 30 * 270.0 / 40};
+        QTest::newRow("empty scale") << 20.0 << 20.0 << QList<double>{};
+        QTest::newRow("reversed scale") << 20.0 << 0.0 << QList<double>{};
+    }
+    void tickAngles()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(QList<double>, angles);
+        QCOMPARE(gaugeTickAngles(parseColorRanges(bands()), minimum, maximum), angles);
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<QJsonArray>("ranges");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("one decimal") << QJsonArray() << QVariantList{12.34} << "12.3" << true;
+        QTest::newRow("7.99 keeps its band") << bands() << QVariantList{7.99} << "7.99" << true;
+        QTest::newRow("rounding inside a band") << bands() << QVariantList{3.46} << "3.5" << true;
+        QTest::newRow("bad value with ranges") << bands() << QVariantList{5, "abc"} << "—" << false;
+        QTest::newRow("bad value without ranges keeps the number") << QJsonArray() << QVariantList{5, "abc"} << "5.0"
+                                                                   << false;
+        QTest::newRow("infinity is bad") << bands() << QVariantList{5, qInf()} << "—" << false;
+        QTest::newRow("good again") << bands() << QVariantList{"abc", 11} << "11.0" << true;
+    }
+    void valueText()
+    {
+        QFETCH(QJsonArray, ranges);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        auto g = make<GaugeWidget>("GaugeMeter", {{"colorRanges", ranges}, {"maximum", 20}});
+        QVERIFY(g);
+        for (const QVariant &v : values)
+            g->setValue(v, displaytest::binding());
+        QCOMPARE(g->valueText(), text);
+        QCOMPARE(g->isValid(), valid);
+        // Applying the properties starts from the property value again.
+        g->setProperties(QJsonObject{{"colorRanges", ranges}, {"value", 3}});
+        QVERIFY(g->isValid());
+        QCOMPARE(g->value(), 3.0);
+    }
+
+    // Arc colours sampled on the arc: 180 degrees (9 o'clock) lies at 45/270 of the scale,
+    // -30 degrees (near the end) at 255/270.
+    void arcColours_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("at180");
+        QTest::addColumn<QString>("atEnd");
+        const QJsonObject ranged{{"colorRanges", bands()}, {"maximum", 20}};
+        QTest::newRow("below minimum: track only") << QJsonObject() << 2 << QVariant(-5) << "track" << "track";
+        QTest::newRow("above maximum: full arc") << QJsonObject() << 2 << QVariant(500) << "accent" << "accent";
+        QTest::newRow("7.99 in the first band") << ranged << 2 << QVariant(7.99) << "green" << "track";
+        QTest::newRow("stale: secondary") << ranged << 3 << QVariant(7.99) << "grey" << "track";
+        QTest::newRow("bad value: secondary") << ranged << 2 << QVariant("abc") << "grey" << "track";
+        QTest::newRow("empty scale: no arc") << QJsonObject{{"minimum", 50}, {"maximum", 50}} << 2 << QVariant(60)
+                                             << "track" << "track";
+    }
+    void arcColours()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(int, state);
+        QFETCH(QVariant, value);
+        QFETCH(QString, at180);
+        QFETCH(QString, atEnd);
+        QJsonObject props = properties;
+        props["value"] = 7.99; // what a bad value leaves drawn
+        auto g = make<GaugeWidget>("GaugeMeter", props, QSize(180, 180));
+        g->setDataState(DS(state));
+        g->setValue(value, displaytest::binding());
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        const QImage image = kittest::grabOf(*g);
+        const GaugeGeometry geometry = gaugeGeometry(180, 180);
+        const QColor background = image.pixelColor(2, 2);
+        const auto check = [&](const QString &kind, double degrees) {
+            const QColor c = arcPixel(image, geometry, degrees);
+            const QString where = kind + QLatin1String(" at ") + QString::number(degrees) + QLatin1String(": ")
+                                  + c.name() + QLatin1String(" over ") + background.name();
+            if (kind == QLatin1String("track")) // black at alpha 22 over the background
+                return displaytest::near(c, background, 30) && c != background ? QString() : where;
+            if (kind == QLatin1String("grey")) // black at alpha 140
+                return c.lightness() < background.lightness() - 60 && qAbs(c.red() - c.blue()) < 8 ? QString() : where;
+            const QColor want = kind == QLatin1String("green") ? kGreen : themeAccentColor();
+            return displaytest::near(c, want) ? QString() : where;
+        };
+        QString problem = check(at180, 180);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = check(atEnd, -30);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+};
+
+QTEST_MAIN(TestGaugeWidget)
+#include "tst_gaugewidget.moc"

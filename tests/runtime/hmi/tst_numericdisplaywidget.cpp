@@ -1,0 +1,361 @@
+// The numeric display: formatting, colour ranges that keep a reading in its band, enum
+// texts, the muted look of waiting or stale data, the badge style, the value font that
+// shrinks to fit and the threshold line.
+#include "runtime/hmi/widgets/numericdisplaywidget.h"
+
+#include "kit/common/stylesheet.h"
+#include "kit/components/basic/infobadge.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/widgets/ledtheme.h"
+#include "runtime/hmi/widgets/numericcard.h"
+
+#include <QJsonArray>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include "kit/kittest.h"
+#include "runtime/hmi/displaytestkit.h"
+
+using namespace vtl;
+using displaytest::make;
+using DS = HmiWidget::DataState;
+
+namespace {
+
+const QColor kGreen(0x3c, 0xc0, 0x6a);
+const QColor kYellow(0xf7, 0xb9, 0x00);
+const QColor kRed(0xe8, 0x48, 0x3f);
+const QColor kMutedLight(0x90, 0x90, 0x90);
+
+QJsonArray bands()
+{
+    return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
+                      QJsonObject{{"min", 8}, {"color", kYellow.name()}},
+                      QJsonObject{{"min", 10}, {"color", kRed.name()}}};
+}
+
+QJsonObject enumDisplay(const QString &table)
+{
+    return QJsonObject{{"displayFormat", "枚举"}, {"enumTable", table}};
+}
+
+const QJsonObject kTables{{"motor", "0=停止\n1=运行|#00aa00"}};
+
+} // namespace
+
+class TestNumericDisplayWidget : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+    }
+    void init() { displaytest::useTheme(SableQt::Theme::Light); }
+
+    void designerShowsTheValueProperty()
+    {
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(160, 90));
+        QVERIFY(w);
+        QCOMPARE(w->valueLabel()->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->titleLabel()->text(), QStringLiteral("温度"));
+        QCOMPARE(w->unitLabel()->text(), QStringLiteral("°C"));
+        QCOMPARE(w->valueColor(), themeAccentColor());
+        QVERIFY(!w->valueLabel()->isHidden());
+        QVERIFY(w->badge()->isHidden());
+        QCOMPARE(w->valueLabel()->font().pixelSize(), 28);
+        QCOMPARE(w->valueLabel()->font().weight(), QFont::Bold);
+    }
+
+    void formatsAndColours_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QColor accent; // stands for the accent colour
+        QJsonObject ranges{{"colorRanges", bands()}};
+        QJsonObject oneDecimal{{"colorRanges", bands()}, {"decimals", "1"}};
+        QTest::newRow("first band") << ranges << QVariant(3.5) << 2 << "3.5" << kGreen;
+        QTest::newRow("bound belongs to its band") << ranges << QVariant(8) << 2 << "8" << kYellow;
+        QTest::newRow("top band") << ranges << QVariant(12.25) << 2 << "12.25" << kRed;
+        // One decimal would read 8.0 in yellow: the reading keeps its band.
+        QTest::newRow("7.99 stays green") << oneDecimal << QVariant(7.99) << 2 << "7.99" << kGreen;
+        QTest::newRow("rounding inside a band") << oneDecimal << QVariant(3.46) << 2 << "3.5" << kGreen;
+        QTest::newRow("not a number with ranges") << ranges << QVariant("abc") << 2 << "—" << kMutedLight;
+        QTest::newRow("empty value with ranges") << ranges << QVariant() << 0 << "—" << kMutedLight;
+        QTest::newRow("stale keeps text, greys") << ranges << QVariant(9) << 3 << "9" << kMutedLight;
+        QTest::newRow("waiting keeps text, greys") << QJsonObject() << QVariant(9) << 1 << "9" << kMutedLight;
+        QTest::newRow("empty value, no ranges") << QJsonObject() << QVariant() << 2 << "—" << accent;
+        QTest::newRow("hex") << QJsonObject{{"displayFormat", "十六进制(HEX)"}} << QVariant(255) << 2 << "0xFF"
+                             << accent;
+        QTest::newRow("hex with ranges keeps its text")
+            << QJsonObject{{"displayFormat", "十六进制(HEX)"}, {"colorRanges", bands()}} << QVariant(9) << 2 << "0x09"
+            << kYellow;
+        QTest::newRow("binary") << QJsonObject{{"displayFormat", "二进制(BIN)"}} << QVariant(5) << 2 << "0b00000101"
+                                << accent;
+        QTest::newRow("invalid range table is none") << QJsonObject{{"colorRanges", "oops"}} << QVariant(9) << 2
+                                                     << "9" << accent;
+    }
+    void formatsAndColours()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariant, value);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(160, 90));
+        w->setDataState(DS(state));
+        w->setValue(value, displaytest::binding());
+        QCOMPARE(w->valueLabel()->text(), text);
+        QCOMPARE(w->valueColor(), colour.isValid() ? colour : themeAccentColor());
+    }
+
+    void enumTexts_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("row with colour") << enumDisplay("motor") << QVariant(1) << 2 << "运行" << QColor("#00aa00");
+        QTest::newRow("row without colour") << enumDisplay("motor") << QVariant("0") << 2 << "停止" << QColor();
+        QTest::newRow("unknown with project table") << enumDisplay("motor") << QVariant(7) << 2 << "未知状态（7）"
+                                                    << QColor("#d13438");
+        QJsonObject ownText = enumDisplay(QString());
+        ownText["textList"] = QStringLiteral("0=停止");
+        QTest::newRow("unknown with own text list") << ownText << QVariant(7) << 2 << "7" << QColor("#d13438");
+        QJsonObject unknownText = enumDisplay("motor");
+        unknownText["unknownText"] = QStringLiteral("其他");
+        unknownText["unknownColor"] = QStringLiteral("#123456");
+        QTest::newRow("unknown text and colour") << unknownText << QVariant(7) << 2 << "其他" << QColor("#123456");
+        QJsonObject badColour = enumDisplay("motor");
+        badColour["unknownColor"] = QStringLiteral("not a colour");
+        QTest::newRow("bad unknown colour keeps accent") << badColour << QVariant(7) << 2 << "未知状态（7）" << QColor();
+        QTest::newRow("stale with table") << enumDisplay("motor") << QVariant(1) << 3 << "数据已过期" << kMutedLight;
+        QTest::newRow("waiting with table") << enumDisplay("motor") << QVariant(1) << 1 << "待采集" << kMutedLight;
+        QTest::newRow("stale without table") << ownText << QVariant(0) << 3 << "停止" << kMutedLight;
+    }
+    void enumTexts()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariant, value);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(160, 90));
+        w->setValueMaps(kTables);
+        w->setDataState(DS(state));
+        w->setValue(value, displaytest::binding());
+        QCOMPARE(w->valueLabel()->text(), text);
+        QCOMPARE(w->valueColor(), colour.isValid() ? colour : themeAccentColor());
+        QVERIFY(w->unitLabel()->isHidden());
+    }
+
+    void badgeStyleShowsOnlyWhatIsSet_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("badge only") << "" << "";
+        QTest::newRow("title and unit") << "泵" << "rpm";
+    }
+    void badgeStyleShowsOnlyWhatIsSet()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, unit);
+        auto w = make<NumericDisplayWidget>(
+            "NumericDisplay",
+            {{"displayStyle", "状态徽标"}, {"title", title}, {"unit", unit}, {"colorRanges", bands()}},
+            QSize(200, 40));
+        w->setValue(12, displaytest::binding());
+        QVERIFY(w->valueLabel()->isHidden());
+        QVERIFY(!w->badge()->isHidden());
+        QCOMPARE(w->titleLabel()->isHidden(), title.isEmpty());
+        QCOMPARE(w->unitLabel()->isHidden(), unit.isEmpty());
+        QVERIFY(w->thresholdsLabel()->isHidden());
+        QCOMPARE(w->badge()->text(), QStringLiteral("12"));
+        QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(kRed, Qt::white, 0.12));
+        QCOMPARE(w->badge()->darkBackgroundColor(), blendColor(kRed, QColor(43, 43, 43), 0.2));
+        QCOMPARE(w->badge()->property("sqw-light-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #e8483f; }"));
+        // With ranges the dark theme keeps the band's colour as it is.
+        QCOMPARE(w->badge()->property("sqw-dark-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #e8483f; }"));
+    }
+
+    // Without ranges the dark theme lightens the text colour for contrast.
+    void badgeWithoutRangesLightensDarkText()
+    {
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"displayStyle", "状态徽标"}, {"displayFormat", "枚举"},
+                                                               {"enumTable", "motor"}},
+                                            QSize(200, 40));
+        w->setValueMaps(kTables);
+        w->setValue(1, displaytest::binding());
+        QCOMPARE(w->badge()->text(), QStringLiteral("运行"));
+        const QColor row("#00aa00");
+        QCOMPARE(w->badge()->property("sqw-light-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #00aa00; }"));
+        QCOMPARE(w->badge()->property("sqw-dark-qss").toString(),
+                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: %1; }").arg(row.lighter(160).name()));
+        QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(row, Qt::white, 0.12));
+    }
+
+    void blendColorRoundsEachChannel_data()
+    {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<QColor>("expected");
+        // 255 × 0.88 + 200 × 0.12 = 248.4; 224.4; 236.4.
+        QTest::newRow("light tint") << QColor(200, 0, 100) << QColor(Qt::white) << 0.12 << QColor(248, 224, 236);
+        // Halves round away from zero: 0.5 × 1 + 0.5 × 2 = 1.5 → 2.
+        QTest::newRow("half") << QColor(2, 2, 2) << QColor(1, 1, 1) << 0.5 << QColor(2, 2, 2);
+        QTest::newRow("alpha dropped") << QColor(10, 20, 30, 40) << QColor(10, 20, 30, 40) << 0.3
+                                       << QColor(10, 20, 30, 255);
+    }
+    void blendColorRoundsEachChannel()
+    {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, t);
+        QFETCH(QColor, expected);
+        QCOMPARE(blendColor(a, b, t), expected);
+    }
+
+    void longNumberShrinksToEightPixelsWithToolTip()
+    {
+        const QString digits = QStringLiteral("1234567890123456789012345678901234567890");
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}}, QSize(120, 90));
+        w->setDataState(DS::Current);
+        w->setValue(digits, displaytest::binding());
+        QCOMPARE(w->valueLabel()->text(), digits);
+        QCOMPARE(w->valueLabel()->font().pixelSize(), 8);
+        QCOMPARE(w->valueLabel()->toolTip(), digits);
+        // A shorter number fits at a smaller size without a tool tip.
+        w->setValue(QStringLiteral("123456789012"), displaytest::binding());
+        const int size = w->valueLabel()->font().pixelSize();
+        QVERIFY2(size > 8 && size < 28, qPrintable(QString::number(size)));
+        QVERIFY(w->valueLabel()->toolTip().isEmpty());
+        QVERIFY(QFontMetrics(w->valueLabel()->font()).horizontalAdvance(QStringLiteral("123456789012")) <= 104);
+        // Without ranges the font stays as set: the label clips instead.
+        auto plain = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(120, 90));
+        plain->setValue(digits, displaytest::binding());
+        QCOMPARE(plain->valueLabel()->font().pixelSize(), 28);
+        QVERIFY(plain->valueLabel()->toolTip().isEmpty());
+    }
+
+    void thresholdLine()
+    {
+        QWidget page;
+        page.resize(500, 200);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}}, QSize(400, 160));
+        w->setParent(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString full = QStringLiteral("阈值 ≥8°C · ≥10°C");
+        QCOMPARE(w->toolTip(), full);
+        QCOMPARE(w->accessibleDescription(), full);
+        QCOMPARE(w->thresholdsLabel()->accessibleName(), full);
+        QVERIFY(!w->thresholdsLabel()->isHidden());
+        QCOMPARE(w->thresholdsLabel()->text(), full);
+
+        const QFontMetrics metrics(w->thresholdsLabel()->font());
+        const QString first = QStringLiteral("阈值 ≥8°C …");
+        w->resize(16 + metrics.horizontalAdvance(first) + 1, 160);
+        QCOMPARE(w->thresholdsLabel()->text(), first);
+        const QString bare = QStringLiteral("阈值 …");
+        w->resize(16 + metrics.horizontalAdvance(bare) + 1, 160);
+        QCOMPARE(w->thresholdsLabel()->text(), bare);
+        QVERIFY(!w->thresholdsLabel()->isHidden());
+        w->resize(16 + metrics.horizontalAdvance(bare) - 1, 160);
+        QVERIFY(w->thresholdsLabel()->isHidden());
+        // Too low for title, value, unit and the line.
+        w->resize(400, 40);
+        QVERIFY(w->thresholdsLabel()->isHidden());
+        // Badge style never shows it.
+        auto badge = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}, {"displayStyle", "状态徽标"}},
+                                                QSize(400, 160));
+        QVERIFY(badge->thresholdsLabel()->isHidden());
+        // No finite bound, no line and no tool tip.
+        auto none = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(400, 160));
+        QVERIFY(none->thresholdsLabel()->isHidden());
+        QVERIFY(none->toolTip().isEmpty());
+    }
+
+    void runTimeValueSurvivesPropertyChanges()
+    {
+        RuntimeContext context;
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(160, 90));
+        w->attachRuntime(&context);
+        w->setDataState(DS::Current);
+        w->setValue(42, displaytest::binding());
+        w->setProperties(QJsonObject{{"title", "压力"}, {"value", "1.00"}});
+        QCOMPARE(w->titleLabel()->text(), QStringLiteral("压力"));
+        QCOMPARE(w->valueLabel()->text(), QStringLiteral("42"));
+        w->detachRuntime();
+        w->setProperties(QJsonObject{{"value", "1.00"}});
+        QCOMPARE(w->valueLabel()->text(), QStringLiteral("1.00"));
+    }
+
+    void deviceTextStaysPlain()
+    {
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"title", "<i>t</i>"}}, QSize(160, 90));
+        w->setValue(QStringLiteral("<b>x</b>"), displaytest::binding());
+        QCOMPARE(w->valueLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w->badge()->textFormat(), Qt::PlainText);
+        // The threshold tool tip shows the project's unit as written.
+        auto ranged = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}, {"unit", "<i>m</i>"}},
+                                                 QSize(160, 90));
+        QCOMPARE(QTextDocumentFragment::fromHtml(ranged->toolTip()).toPlainText(),
+                 QStringLiteral("阈值 ≥8<i>m</i> · ≥10<i>m</i>"));
+    }
+
+    void themeChangeRecolours()
+    {
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(160, 90));
+        w->setDataState(DS::Waiting);
+        QCOMPARE(w->valueColor(), kMutedLight);
+        displaytest::useTheme(SableQt::Theme::Dark);
+        QCOMPARE(w->valueColor(), QColor(0x8a, 0x8a, 0x8a));
+    }
+
+    // The card: filled by default, only an outline, or nothing.
+    void cardStyles_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<bool>("outlined");
+        QTest::newRow("standard") << "标准" << true << true;
+        QTest::newRow("outlined") << "描边" << false << true;
+        QTest::newRow("transparent") << "透明" << false << false;
+    }
+    void cardStyles()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, filled);
+        QFETCH(bool, outlined);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, QColor(100, 100, 100));
+        page.setPalette(palette);
+        page.resize(200, 120);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"cardStyle", style}, {"title", ""}}, QSize(160, 90));
+        w->setParent(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage image = kittest::grabOf(page);
+        const QColor inside = image.pixelColor(20, 80);
+        const QColor edge = image.pixelColor(80, 0);
+        QCOMPARE(inside.red() > 200, filled);
+        QCOMPARE(edge != QColor(100, 100, 100), outlined);
+    }
+};
+
+QTEST_MAIN(TestNumericDisplayWidget)
+#include "tst_numericdisplaywidget.moc"
