@@ -4,6 +4,7 @@
 #include "core/can/canadaptercaps.h"
 #include "core/can/zlgmodel.h"
 #include "gui/tablelook.h"
+#include "kit/common/theme.h"
 #include "kit/components/basic/checkbox.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -122,8 +123,13 @@ CanTimingDialog::CanTimingDialog(const CanSettings &settings, QWidget *parent)
     m_table->setColumnCount(int(columns.size()));
     m_table->setHorizontalHeaderLabels(columns);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The kit's sheet paints section titles at 13 px with padding the size hints leave out;
+    // measuring in that font and a floor for the short register titles keeps them whole.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setFont(SableQt::getFont(13));
+    header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("TSEG1")) + 40);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
     viewLayout()->addWidget(m_table, 1);
 
     m_status = new SableQt::CaptionLabel(view);
