@@ -93,27 +93,57 @@ struct ReferenceTiming
     QString pair;
 };
 
-ReferenceTiming runReference(const QString &program, int rate, int samplePermille)
+// can-calc-bit-timing's line, or the same search written in python where can-utils is missing.
+struct Reference
 {
+    QString program;
+    QStringList arguments;
+};
+
+Reference canUtilsReference()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("can-calc-bit-timing"));
+    if (program.isEmpty())
+        return {};
+    return {program, {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("8000000"), QStringLiteral("-b"),
+                      QStringLiteral("%rate"), QStringLiteral("-s"), QStringLiteral("%point"),
+                      QStringLiteral("sja1000")}};
+}
+
+Reference pythonReference()
+{
+    return {QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/hmi/data/sja1000_bit_timing.py"),
+             QStringLiteral("8000000"), QStringLiteral("%rate"), QStringLiteral("%point")}};
+}
+
+QString referenceLine(const Reference &reference, int rate, int samplePermille)
+{
+    QStringList arguments = reference.arguments;
+    arguments.replaceInStrings(QStringLiteral("%rate"), QString::number(rate));
+    arguments.replaceInStrings(QStringLiteral("%point"), QString::number(samplePermille));
     QProcess process;
-    process.start(program, {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("8000000"),
-                            QStringLiteral("-b"), QString::number(rate), QStringLiteral("-s"),
-                            QString::number(samplePermille), QStringLiteral("sja1000")});
+    process.start(reference.program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(process.readAllStandardOutput()).simplified();
+}
+
+ReferenceTiming readReference(const QString &line)
+{
     ReferenceTiming out;
-    if (!process.waitForFinished(10000))
-        return out;
-    const QString text = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
-    const QStringList f = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // nominal TQ PrS PhS1 PhS2 SJW BRP real error nomSP realSP spError BTR0 BTR1
     if (f.size() != 14 || !f.at(12).startsWith(QLatin1String("0x")))
         return out;
-    out.possible = true;
     out.tseg1 = f.at(2).toInt() + f.at(3).toInt();
     out.tseg2 = f.at(4).toInt();
     out.sjw = f.at(5).toInt();
     out.brp = f.at(6).toInt();
     out.realRate = f.at(7).toLongLong();
     out.pair = (f.at(12).mid(2) + QLatin1Char(',') + f.at(13).mid(2)).toUpper();
+    // can-utils prints a timing of no quanta when nothing reaches the sample point.
+    out.possible = out.brp > 0 && out.tseg1 > 0 && out.tseg2 > 0;
     return out;
 }
 
@@ -392,7 +422,7 @@ private Q_SLOTS:
         const int rates[] = {5000,   10000,  20000,  33333,  47619,  50000,  83333,  95238,  100000,
                              125000, 200000, 250000, 333333, 400000, 500000, 615000, 666666, 800000,
                              1000000, 1000, 228571, 727272};
-        const int points[] = {700, 750, 800, 875};
+        const int points[] = {600, 700, 750, 800, 875};
         for (int rate : rates) {
             for (int point : points)
                 QTest::addRow("%d bps at %d permille", rate, point) << rate << point;
@@ -400,12 +430,14 @@ private Q_SLOTS:
     }
     void agreesWithCanCalcBitTiming()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("can-calc-bit-timing"));
-        if (program.isEmpty())
-            QSKIP("can-calc-bit-timing (can-utils) is not installed");
         QFETCH(int, rate);
         QFETCH(int, samplePermille);
-        const ReferenceTiming ref = runReference(program, rate, samplePermille);
+        Reference reference = canUtilsReference();
+        if (reference.program.isEmpty())
+            reference = pythonReference();
+        const QString line = referenceLine(reference, rate, samplePermille);
+        QVERIFY2(!line.isEmpty(), qPrintable(reference.program));
+        const ReferenceTiming ref = readReference(line);
 
         // One dialog for the whole table: every input is set again per row.
         if (!m_reusedDialog)
@@ -417,16 +449,21 @@ private Q_SLOTS:
         ui.sample->setValue(samplePermille / 10.0);
         ui.rate->setText(QString::number(rate));
 
+        const double target = samplePermille / 1000.0;
         if (!ref.possible) {
-            // Neither reaches the rate: beyond 64 x 25 clocks or past the error limits.
-            QCOMPARE(ui.table->rowCount(), 0);
+            // can-utils finds no timing within 5 % at or below the sample point; nor is
+            // there an exact one here.
+            for (int row = 0; row < ui.table->rowCount(); ++row) {
+                const bool exact = ui.text(row, 2) == QLatin1String("0.000000%");
+                QVERIFY(!exact || ui.text(row, 1).chopped(1).toDouble() / 100 > target);
+            }
             return;
         }
         const int quanta = 1 + ref.tseg1 + ref.tseg2;
         const double refRate = 8000000.0 / (ref.brp * quanta);
         const double refPpm = std::abs(refRate - rate) / rate * 1e6;
-        if (quanta < 8 || ref.tseg2 < 1 || refPpm > 10000) {
-            // Fewer than 8 quanta is outside this calculator's search; nothing to hold it to.
+        if (quanta < 8 || refPpm > 10000) {
+            // Fewer than 8 quanta is outside this search; nothing to hold it to.
             if (ui.table->rowCount() > 0)
                 QVERIFY(ui.text(0, 2).chopped(1).toDouble() <= 1.0);
             return;
@@ -435,7 +472,6 @@ private Q_SLOTS:
         const double ourPpm = ui.text(0, 2).chopped(1).toDouble() * 10000;
         QVERIFY2(ourPpm <= refPpm + 1e-3, qPrintable(QStringLiteral("%1 > %2").arg(ourPpm).arg(refPpm)));
         if (std::abs(ourPpm - refPpm) < 1e-3) {
-            const double target = samplePermille / 1000.0;
             const double ours = ui.text(0, 1).chopped(1).toDouble() / 100;
             const double theirs = double(1 + ref.tseg1) / quanta;
             QVERIFY2(std::abs(ours - target) <= std::abs(theirs - target) + 1e-4,
@@ -451,6 +487,23 @@ private Q_SLOTS:
         QVERIFY2(found >= 0, qPrintable(ref.pair));
         QCOMPARE(ui.text(found, 7), ref.pair);
         QCOMPARE(qint64(std::floor(ui.text(found, 0).toDouble() * 1000 + 1e-6)), ref.realRate);
+    }
+
+    // Where can-utils is installed, the python stand-in gives its very lines.
+    void pythonReferenceMatchesCanUtils_data() { agreesWithCanCalcBitTiming_data(); }
+    void pythonReferenceMatchesCanUtils()
+    {
+        const Reference canUtils = canUtilsReference();
+        if (canUtils.program.isEmpty())
+            QSKIP("can-calc-bit-timing (can-utils) is not installed");
+        QFETCH(int, rate);
+        QFETCH(int, samplePermille);
+        const QString theirs = referenceLine(canUtils, rate, samplePermille);
+        const QString ours = referenceLine(pythonReference(), rate, samplePermille);
+        if (readReference(theirs).possible)
+            QCOMPARE(ours, theirs);
+        else
+            QVERIFY(!readReference(ours).possible);
     }
 
 private:
