@@ -185,6 +185,8 @@ CanChannelReader addCanChannelFields(QFormLayout *form, const CanSettings &cardS
                                      CanChannelEditMode mode, const QList<CanDeviceChoice> &channelChoices,
                                      const QString &projectFolder)
 {
+    if (!form)
+        return [entry] { return entry; };
     QWidget *parent = form->parentWidget();
     const bool project = mode == CanChannelEditMode::Project;
     const CanAdapterCaps caps = canAdapterCaps(cardSettings.adapter, cardSettings.model);

@@ -459,6 +459,11 @@ private Q_SLOTS:
     {
         QCOMPARE(canTransportNames(), (QStringList{"关闭", "J1939", "GB/T 27930", "ISO-TP"}));
         QCOMPARE(isoTpRoleNames(), (QStringList{"诊断仪 (Tester)", "模拟节点 (ECU)", "仅监听"}));
+        // Without a form there is nothing to edit: the entry comes back as it was.
+        const CanChannelReader none = addCanChannelFields(nullptr, CanSettings{}, fullEntry(),
+                                                          CanChannelEditMode::Project, {}, QString());
+        QVERIFY(sameCanChannelSettings(none(), fullEntry()));
+
         SableQt::ComboBox *combo = makeFollowCardCombo(nullptr, {"b", "a"}, QString());
         QCOMPARE(itemTexts(combo), (QStringList{"跟随卡片", "b", "a"}));
         QCOMPARE(combo->currentIndex(), 0);
