@@ -1,0 +1,73 @@
+// The bit-timing calculator and a channel form over a plain window, for looking at by eye:
+//   runtime_hmi_cantiming_shot [--theme light|dark] [--language zh_CN|en_US]
+//                              [--show timing|form] [--screenshot file.png]
+#include "comm/can/cansettings.h"
+#include "core/can/canchannel.h"
+#include "gui/appdialog.h"
+#include "gui/language.h"
+#include "kit/common/thememanager.h"
+#include "runtime/hmi/can/canchannelform.h"
+#include "runtime/hmi/can/cantimingdialog.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFormLayout>
+#include <QFrame>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace vtl;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    parser.addOption({"show", "timing or form", "name", "timing"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    installLanguage(&app, parser.value("language"));
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    window.resize(1100, 760);
+    window.show();
+
+    CanSettings settings;
+    settings.adapter = QStringLiteral("ZLG");
+    settings.model = QStringLiteral("USBCAN-II");
+    if (parser.value("show") == "form") {
+        auto *dialog = new AppDialog(QStringLiteral("CAN1 · 动力总线"), &window);
+        dialog->setContentSize(QSize(520, 520));
+        auto *body = new QWidget(dialog->view());
+        auto *form = new QFormLayout(body);
+        CanChannel entry;
+        entry.id = QStringLiteral("CAN1");
+        entry.name = QStringLiteral("动力总线");
+        entry.zlgChannel = 1;
+        entry.bitrate = QStringLiteral("83.333k");
+        entry.canTransport = QStringLiteral("J1939");
+        addCanChannelFields(form, settings, entry, CanChannelEditMode::Project, {}, QString());
+        dialog->viewLayout()->addWidget(body, 1);
+        dialog->open();
+    } else {
+        settings.customTiming = QStringLiteral("01,2B");
+        auto *dialog = new CanTimingDialog(settings, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    }
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(800, &window, [&window, shot] {
+            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
