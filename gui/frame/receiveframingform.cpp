@@ -251,6 +251,8 @@ private:
     void buildFieldTable()
     {
         auto *block = new QWidget(m_parent);
+        // As tall as its content wherever the caller puts it.
+        block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto *layout = new QVBoxLayout(block);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);

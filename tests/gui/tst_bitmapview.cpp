@@ -273,6 +273,19 @@ private Q_SLOTS:
                 QVERIFY2(first > left + 2 && last < left + width - 3,
                          qPrintable(where + QStringLiteral(": ink %1..%2").arg(first).arg(last)));
             }
+            // The row headers keep their texts.
+            QHeaderView *rows = view->verticalHeader();
+            const QImage rowImage = kittest::grabOf(*rows);
+            const QColor rowBackground = rowImage.pixelColor(rows->width() - 4, 3);
+            int inked = 0;
+            for (int x = 2; x < rows->width() - 2; ++x) {
+                const QColor c = rowImage.pixelColor(x, rows->sectionViewportPosition(0) + rows->sectionSize(0) / 2);
+                if (std::abs(c.red() - rowBackground.red()) + std::abs(c.green() - rowBackground.green())
+                        + std::abs(c.blue() - rowBackground.blue())
+                    > 150)
+                    ++inked;
+            }
+            QVERIFY2(inked > 10, qPrintable(QStringLiteral("row header ink %1, light %2").arg(inked).arg(light)));
         }
         SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
     }
