@@ -170,6 +170,7 @@ std::optional<QJsonObject> editSendFrameFields(const QJsonObject &properties, co
     }
 
     auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     contentLayout->addLayout(form);
 
     state.preview = new QWidget(content);
