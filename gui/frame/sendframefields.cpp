@@ -4,6 +4,7 @@
 #include "core/parsing/hexframeformat.h"
 #include "core/project/frametemplates.h"
 #include "gui/appdialog.h"
+#include "gui/dialoghelpers.h"
 #include "gui/frame/framebytesview.h"
 #include "gui/frame/framecoverage.h"
 #include "gui/frame/framediagram.h"
@@ -136,7 +137,9 @@ std::optional<QJsonObject> editSendFrameFields(const QJsonObject &properties, co
     const QJsonObject defaults = frame->parserConfig.value(QLatin1String("sendDefaults")).toObject();
     const QStringList required = sendRequiredFieldList(frame->parserConfig);
 
-    QPointer<AppDialog> dialog = new AppDialog(vtlTr("按模板字段填写 · %1").arg(frame->name), parent);
+    // A send card on a page in a graphics scene has the view's window to cover.
+    QPointer<AppDialog> dialog =
+        new AppDialog(vtlTr("按模板字段填写 · %1").arg(frame->name), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("manualSendFieldsDialog"));
     dialog->setContentSize(
         QSize(kContentWidth, int(std::min<qsizetype>(fields.size(), kRowsCounted)) * kRowHeight + kFixedHeight));

@@ -14,6 +14,9 @@
 #include "kit/components/edit/lineedit.h"
 
 #include <QFormLayout>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -359,6 +362,35 @@ private Q_SLOTS:
             open = o.dialog->isVisible();
         });
         QVERIFY(open);
+    }
+
+    void coversTheViewOfAScenePage()
+    {
+        // A send card on a run-time page shown through a graphics view.
+        QWidget window;
+        auto *view = new QGraphicsView(&window);
+        QGraphicsScene scene;
+        view->setScene(&scene);
+        auto *card = new QWidget;
+        QGraphicsProxyWidget *proxy = scene.addWidget(card);
+        QVERIFY(proxy);
+        window.resize(900, 700);
+        view->resize(900, 700);
+        window.show();
+        QWidget *dialogParent = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = window.findChild<AppDialog *>(QStringLiteral("manualSendFieldsDialog"));
+            if (!dialog)
+                dialog = card->findChild<AppDialog *>(QStringLiteral("manualSendFieldsDialog"));
+            if (!dialog)
+                return;
+            dialogParent = dialog->parentWidget();
+            dialog->reject();
+        });
+        const auto result = editSendFrameFields(kProperties, templates(templateConfig(kTwoFields)), {}, card,
+                                                SendFrameAction::SendOnce);
+        QVERIFY(!result);
+        QCOMPARE(dialogParent, &window);
     }
 
     void sharedNamesPointedOut()
