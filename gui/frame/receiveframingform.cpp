@@ -217,8 +217,10 @@ public:
         rows.append({QStringLiteral("fixedLength"), vtlTr("固定帧长"), fixedLength, QString()});
         numberField(QStringLiteral("maxFrameLength"), vtlTr("最大帧长(字节)"), 1, 65536, 65536);
         SableQt::SpinBox *idle = numberField(QStringLiteral("idleTimeout"), vtlTr("组帧超时(ms)"), 0, 60000, 0);
-        auto idleText = [idle](int modeIndex) {
-            idle->setSpecialValueText(modeIndex == 2 ? vtlTr("自动（%1 ms）").arg(1000) : vtlTr("关闭超时"));
+        // The caller owns the editors and may drop a row before the rule's combo.
+        auto idleText = [idle = QPointer<SableQt::SpinBox>(idle)](int modeIndex) {
+            if (idle)
+                idle->setSpecialValueText(modeIndex == 2 ? vtlTr("自动（%1 ms）").arg(1000) : vtlTr("关闭超时"));
         };
         idleText(initialMode);
 

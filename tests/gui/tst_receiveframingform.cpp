@@ -362,6 +362,17 @@ private Q_SLOTS:
                  to == 2 ? QStringLiteral("自动（1000 ms）") : QStringLiteral("关闭超时"));
     }
 
+    void ruleOutlivesDroppedRows()
+    {
+        FormFixture form(QJsonObject{});
+        delete form.editors.take("idleTimeout");
+        delete form.editors.take("fixedLength");
+        auto *mode = form.editor<SableQt::ComboBox>("lengthMode");
+        mode->setCurrentIndex(2);
+        // Nothing to read the fixed length from: nothing written, nothing touched.
+        QVERIFY(form.writtenKeys.isEmpty());
+    }
+
     void visibilityTable_data()
     {
         QTest::addColumn<QString>("mode");
