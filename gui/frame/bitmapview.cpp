@@ -109,7 +109,11 @@ BitMapView::BitMapView(QWidget *parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    const QString sheet = QStringLiteral("QTableView::item { padding-left: 2px; padding-right: 2px; }");
+    // The table is never sorted: without the room the kit's header keeps for sort arrows,
+    // "B7" to "B0" fit the narrowest (32 px) column.
+    const QString sheet = QStringLiteral("QTableView::item { padding-left: 2px; padding-right: 2px; }"
+                                         " QHeaderView::down-arrow:horizontal, QHeaderView::up-arrow:horizontal"
+                                         " { image: none; width: 0px; margin: 0px; }");
     SableQt::setCustomStyleSheet(this, sheet, sheet);
     horizontalHeader()->setMinimumSectionSize(32);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -69,6 +69,47 @@ QString coverageText(const QByteArray &bytes, const ByteCoverage &coverage, cons
     return pattern.arg(frameByteRangeText(coverage.start, coverage.length), hex);
 }
 
+QList<FramePart> templatePieceParts(const CommandEncoder::BinaryFrameLayout &layout, qint64 frameLength,
+                                    qint64 byteCount, const QList<TemplatePieceSize> &pieces)
+{
+    QList<FramePart> parts = framePartKinds(layout, frameLength);
+    if (frameLength < byteCount)
+        parts.append({QString(), vtlTr("补齐"), frameLength, byteCount - frameLength, FramePartKind::Padding, 0});
+
+    const HexFrameLayout &l = layout.frame;
+    qint64 total = 0;
+    for (const TemplatePieceSize &piece : pieces) {
+        if (piece.size < 0)
+            return parts;
+        total += piece.size;
+    }
+    if (total != frameLength - l.headerSize - l.lengthSize - l.checksumSize - l.footerSize)
+        return parts;
+
+    qint64 b = l.headerSize;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const TemplatePieceSize &piece = pieces.at(i);
+        qint64 size = piece.size;
+        if (size <= 0)
+            continue;
+        const bool variable = !piece.label.isEmpty();
+        const int kind = variable ? FramePartKind::Field : FramePartKind::Fixed;
+        const int tint = variable ? i : 0;
+        const QString key = QStringLiteral("field:%1").arg(i);
+        const QString label = variable ? QLatin1Char('{') + piece.label + QLatin1Char('}') : vtlTr("固定");
+        // The length field sits inside this piece's bytes: the piece goes on after it.
+        if (l.lengthSize > 0 && l.lengthOffset >= b && l.lengthOffset < b + size) {
+            if (l.lengthOffset > b)
+                parts.append({key, label, b, l.lengthOffset - b, kind, tint});
+            size -= l.lengthOffset - b;
+            b = l.lengthOffset + l.lengthSize;
+        }
+        parts.append({key, label, b, size, kind, tint});
+        b += size;
+    }
+    return parts;
+}
+
 QLabel *addCoverageRow(QBoxLayout *layout, int line, const QString &objectName)
 {
     auto *row = new QWidget(layout->parentWidget());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class BodyLabel;
 namespace vtl {
 
 struct ByteCoverage;
+struct FramePart;
 
 namespace CommandEncoder {
 struct BinaryFrameLayout;
@@ -25,6 +27,21 @@ QString frameByteRangeText(qint64 start, qint64 count);
 // zeroText for an empty coverage.
 QString coverageText(const QByteArray &bytes, const ByteCoverage &coverage, const QString &pattern,
                      const QString &zeroText);
+// One piece of a send template as encoded: the variable it fills (empty for fixed bytes)
+// and its byte count in the frame.
+struct TemplatePieceSize
+{
+    QString label;
+    qint64 size = 0;
+};
+// The parts of an encoded template frame: the layout's own parts for frameLength bytes,
+// padding for the bytes after frameLength, then one part per piece under the key
+// "field:<piece index>" (a piece that the length field falls into is split around it).
+// The pieces are mapped only when their sizes add up to the payload, so a layout that
+// disagrees with the template draws no wrong mapping.
+QList<FramePart> templatePieceParts(const CommandEncoder::BinaryFrameLayout &layout, qint64 frameLength,
+                                    qint64 byteCount, const QList<TemplatePieceSize> &pieces);
+
 // A row of a coverage line's legend and a label, appended to the layout; returns the label.
 QLabel *addCoverageRow(QBoxLayout *layout, int line, const QString &objectName);
 

@@ -81,11 +81,11 @@ void FrameDiagram::refreshBits()
     const bool moved = start != m_lastBitStart || length != m_lastBitLength;
     const int focusBit = length > 0 && moved ? int(start * 8) : -1;
     const QByteArray bytes = m_bytesView->bytes();
-    m_bitView->showRanges(int(bytes.size()), &bytes, ranges, focusBit);
-
+    // The height first: the scroll to the focus bit is measured against it.
     const int rows = std::clamp(int(bytes.size()), 1, 9);
     m_bitView->setFixedHeight(m_bitView->verticalHeader()->defaultSectionSize() * rows
                               + m_bitView->horizontalHeader()->sizeHint().height() + 2 * m_bitView->frameWidth());
+    m_bitView->showRanges(int(bytes.size()), &bytes, ranges, focusBit);
     m_lastBitStart = start;
     m_lastBitLength = length;
 }

@@ -1,10 +1,10 @@
 #include "gui/frame/receiveframingform.h"
 
-#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/parser.h"
 #include "core/parsing/parserfactory.h"
 #include "core/parsing/textcodec.h"
+#include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
@@ -34,18 +34,6 @@ const QStringList &keyValueSeparators()
 {
     static const QStringList names{QStringLiteral("="), QStringLiteral(":")};
     return names;
-}
-
-// Shows each value translated and keeps the value itself as the item's data.
-void addTranslatedItems(SableQt::ComboBox *combo, const QStringList &values)
-{
-    for (const QString &value : values)
-        combo->addItem(translateString(value), QIcon(), value);
-}
-
-QString currentValue(const SableQt::ComboBox *combo)
-{
-    return combo->currentIndex() < 0 ? QString() : combo->currentData().toString();
 }
 
 // A stored whole number inside the editor's range, else the default.
@@ -131,7 +119,7 @@ public:
     SableQt::ComboBox *choiceField(const QString &key, const QString &label, const QStringList &values)
     {
         auto *combo = new SableQt::ComboBox(m_parent);
-        addTranslatedItems(combo, values);
+        addTranslatedComboItems(combo, values);
         const QJsonValue stored = m_initial.value(key);
         if (stored.isString()) {
             const QString text = stored.toString();
@@ -148,7 +136,7 @@ public:
             if (combo->currentIndex() < 0)
                 return;
             QJsonObject config = read();
-            config.insert(key, currentValue(combo));
+            config.insert(key, comboCurrentValue(combo));
             write(config, key);
         });
         rows.append({key, label, combo, QString()});
@@ -229,8 +217,10 @@ public:
         rows.append({QStringLiteral("fixedLength"), vtlTr("固定帧长"), fixedLength, QString()});
         numberField(QStringLiteral("maxFrameLength"), vtlTr("最大帧长(字节)"), 1, 65536, 65536);
         SableQt::SpinBox *idle = numberField(QStringLiteral("idleTimeout"), vtlTr("组帧超时(ms)"), 0, 60000, 0);
-        auto idleText = [idle](int modeIndex) {
-            idle->setSpecialValueText(modeIndex == 2 ? vtlTr("自动（%1 ms）").arg(1000) : vtlTr("关闭超时"));
+        // The caller owns the editors and may drop a row before the rule's combo.
+        auto idleText = [idle = QPointer<SableQt::SpinBox>(idle)](int modeIndex) {
+            if (idle)
+                idle->setSpecialValueText(modeIndex == 2 ? vtlTr("自动（%1 ms）").arg(1000) : vtlTr("关闭超时"));
         };
         idleText(initialMode);
 
@@ -263,6 +253,8 @@ private:
     void buildFieldTable()
     {
         auto *block = new QWidget(m_parent);
+        // As tall as its content wherever the caller puts it.
+        block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto *layout = new QVBoxLayout(block);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);

@@ -4,8 +4,11 @@
 
 #include "core/can/cansignaldef.h"
 #include "gui/frame/framebytesview.h"
+#include "kit/common/theme.h"
+#include "kit/common/thememanager.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,12 +45,6 @@ class TestBitMapView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-    }
-
     void setUpAsAReadOnlyBitTable()
     {
         BitMapView view;
@@ -226,6 +223,71 @@ private Q_SLOTS:
         QCOMPARE(bits.count(), reports ? 1 : 0);
         if (reports)
             QCOMPARE(bits.takeFirst().at(0).toInt(), 15);
+    }
+
+    void columnHeadersFitNarrowColumns()
+    {
+        for (const bool light : {true, false}) {
+            SableQt::ThemeManager::instance()->setTheme(light ? SableQt::Theme::Light : SableQt::Theme::Dark);
+            QWidget window;
+            auto *view = new BitMapView(&window);
+            const QByteArray payload = QByteArray::fromHex("E803");
+            view->showRanges(2, &payload, {}, -1);
+            // Narrow enough that every column sits at the minimum width.
+            view->setGeometry(0, 0, 200, 160);
+            window.resize(200, 160);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QHeaderView *header = view->horizontalHeader();
+            const int narrow = view->verticalHeader()->width() + 8 * 32 + 2 * view->frameWidth() + 4;
+            view->setGeometry(0, 0, narrow, 160);
+            QTRY_VERIFY2(header->sectionSize(0) <= 33, qPrintable(QString::number(header->sectionSize(0))));
+            QTRY_VERIFY(header->sectionViewportPosition(7) + header->sectionSize(7) <= header->width());
+            const QImage image = kittest::grabOf(*header);
+            const int top = header->height() / 4;
+            const int bottom = header->height() * 3 / 4;
+            for (int section = 0; section < 8; ++section) {
+                const int left = header->sectionViewportPosition(section);
+                const int width = header->sectionSize(section);
+                const QColor background = image.pixelColor(left + width / 2, 2);
+                // The ink of "B7" .. "B0": its full width, clear of both edges.
+                int first = -1;
+                int last = -1;
+                // Inside the section's border lines.
+                for (int x = left + 1; x < left + width - 1; ++x) {
+                    for (int y = top; y < bottom; ++y) {
+                        const QColor c = image.pixelColor(x, y);
+                        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                                + std::abs(c.blue() - background.blue())
+                            > 150) {
+                            if (first < 0)
+                                first = x;
+                            last = x;
+                            break;
+                        }
+                    }
+                }
+                const QString where = QStringLiteral("section %1, light %2").arg(section).arg(light);
+                QVERIFY2(first >= 0, qPrintable(where));
+                QVERIFY2(last - first + 1 >= 12, qPrintable(where + QStringLiteral(": ink %1").arg(last - first + 1)));
+                QVERIFY2(first > left + 2 && last < left + width - 3,
+                         qPrintable(where + QStringLiteral(": ink %1..%2").arg(first).arg(last)));
+            }
+            // The row headers keep their texts.
+            QHeaderView *rows = view->verticalHeader();
+            const QImage rowImage = kittest::grabOf(*rows);
+            const QColor rowBackground = rowImage.pixelColor(rows->width() - 4, 3);
+            int inked = 0;
+            for (int x = 2; x < rows->width() - 2; ++x) {
+                const QColor c = rowImage.pixelColor(x, rows->sectionViewportPosition(0) + rows->sectionSize(0) / 2);
+                if (std::abs(c.red() - rowBackground.red()) + std::abs(c.green() - rowBackground.green())
+                        + std::abs(c.blue() - rowBackground.blue())
+                    > 150)
+                    ++inked;
+            }
+            QVERIFY2(inked > 10, qPrintable(QStringLiteral("row header ink %1, light %2").arg(inked).arg(light)));
+        }
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
     }
 
     void arrowKeysMoveTheReportedCell()
