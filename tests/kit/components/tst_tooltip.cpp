@@ -168,10 +168,12 @@ private Q_SLOTS:
         QFETCH(bool, stays);
         Fixture f(QStringLiteral("Starts the pump"), 0);
         f.button->setToolTipDuration(duration);
-        enter(f.button);
-        QTRY_VERIFY_WITH_TIMEOUT(f.tipVisible(), 500);
+        // Started before the hover: under load the tip may be seen shown late, and its
+        // lifetime counts from the showing, which comes after this.
         QElapsedTimer clock;
         clock.start();
+        enter(f.button);
+        QTRY_VERIFY_WITH_TIMEOUT(f.tipVisible(), 500);
         ToolTip *tip = f.filter->toolTip();
         QCOMPARE(tip->duration(), duration > 0 ? duration : -1);
         if (stays) {
