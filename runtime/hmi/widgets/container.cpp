@@ -1,5 +1,7 @@
 #include "runtime/hmi/widgets/container.h"
 
+#include "runtime/hmi/widgets/numericcard.h"
+
 #include "kit/common/thememanager.h"
 #include "kit/components/kitpaint.h"
 
@@ -9,27 +11,6 @@
 #include <algorithm>
 
 namespace vtl {
-
-namespace {
-
-// The card face shared with the numeric display: nothing for "透明", a thin outline for
-// "描边", otherwise a filled card.
-void paintCardFace(QWidget *widget, const QString &style)
-{
-    if (style == QStringLiteral("透明"))
-        return;
-    const bool dark = SableQt::isDarkTheme();
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 18));
-    if (style == QStringLiteral("描边"))
-        painter.setBrush(Qt::NoBrush);
-    else
-        painter.setBrush(dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 200));
-    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
-
-} // namespace
 
 void connectThemeRepaint(QWidget *widget)
 {
@@ -109,7 +90,7 @@ void CardContainerWidget::applyProperties()
 
 void CardContainerWidget::paintEvent(QPaintEvent *)
 {
-    paintCardFace(this, stringProperty(QStringLiteral("cardStyle")));
+    paintCardBackground(this, stringProperty(QStringLiteral("cardStyle")));
     const QString title = stringProperty(QStringLiteral("title"));
     if (title.isEmpty())
         return;
