@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace vtl {
 
@@ -20,6 +22,8 @@ namespace {
 constexpr int kBytesPerLine = 8;
 constexpr int kMaxLines = 12;
 constexpr int kWholePayloadBytes = kBytesPerLine * kMaxLines; // 96
+// New summary keys of one hand-over announced one by one; above that the model resets.
+constexpr int kMaxSingleInsertions = 256;
 
 QString trCanLink(const char *text)
 {
@@ -389,11 +393,22 @@ void CanMonitorModel::refreshSignals(CanMonitorRow &row) const
 
 void CanMonitorModel::trimRows()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), lessBySequence);
-    if (m_rows.size() > m_maxRows)
-        m_rows.remove(0, m_rows.size() - m_maxRows);
-    if (!m_scrollingLog)
-        std::stable_sort(m_rows.begin(), m_rows.end(), rowOrderLess);
+    // Positions are sorted, not the rows: a row is large, and each is moved only once.
+    std::vector<int> order(size_t(m_rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return lessBySequence(m_rows.at(a), m_rows.at(b)); });
+    if (order.size() > size_t(m_maxRows))
+        order.erase(order.begin(), order.end() - m_maxRows);
+    if (!m_scrollingLog) {
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return rowOrderLess(m_rows.at(a), m_rows.at(b)); });
+    }
+    QList<CanMonitorRow> kept;
+    kept.reserve(qsizetype(order.size()));
+    for (int position : order)
+        kept.append(std::move(m_rows[position]));
+    m_rows = std::move(kept);
 }
 
 void CanMonitorModel::rebuildIndex()
@@ -437,7 +452,9 @@ bool CanMonitorModel::refresh()
     }
 
     m_pendingAge.clear();
-    if (m_rows.size() + m_pendingRows.size() > m_maxRows) {
+    // Many new keys at once (a flood of identifiers) are merged in one go: one insertion
+    // each would move the whole list per key and stall the GUI thread for seconds.
+    if (m_rows.size() + m_pendingRows.size() > m_maxRows || m_pendingRows.size() > kMaxSingleInsertions) {
         beginResetModel();
         for (auto it = m_pendingRows.begin(); it != m_pendingRows.end(); ++it)
             m_rows.append(std::move(*it));

@@ -389,6 +389,18 @@ private Q_SLOTS:
         QCOMPARE(a.take(), (QStringList{"insert 1-1", "change 1,0-2,10 roles 3"}));
         QCOMPARE(ids(m), (QStringList{"0x100", "0x200", "0x300"}));
         QCOMPARE(m.indexOf(CanMonitorKey::of(m.row(2))), 2);
+
+        // A flood of new keys is one reset, not hundreds of insertions.
+        QList<CanFrame> flood;
+        for (quint32 id = 0; id < 300; ++id)
+            flood << frame(0x400 + (id * 7) % 300);
+        m.addFrames(nullptr, flood, false, source());
+        QVERIFY(m.refresh());
+        QCOMPARE(a.take(), (QStringList{"reset"}));
+        QCOMPARE(m.rowCount(), 303);
+        for (int i = 1; i < m.rowCount(); ++i)
+            QVERIFY(rowOrderLess(m.row(i - 1), m.row(i)));
+        QCOMPARE(m.indexOf(CanMonitorKey::of(m.row(302))), 302);
     }
 
     void summaryLimitEvictsLeastRecentKeys()
