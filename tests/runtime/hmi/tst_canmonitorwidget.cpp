@@ -467,6 +467,51 @@ private Q_SLOTS:
         a.close();
     }
 
+    void connectingTheSourceClearsTheTable_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("secondChannelClears");
+        QTest::newRow("whole card") << QString() << false;
+        QTest::newRow("one channel") << QStringLiteral("CAN1") << true;
+    }
+
+    void connectingTheSourceClearsTheTable()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, secondChannelClears);
+        Page page({{QStringLiteral("sourceCardId"), QStringLiteral("A")},
+                   {QStringLiteral("sourceEndpoint"), endpoint}});
+        CommHub *hub = page.context.commHub();
+        CanLink can0(nullptr, QStringLiteral("CAN0"));
+        CanLink can1(nullptr, QStringLiteral("CAN1"));
+        hub->addLink(&can0, QStringLiteral("A"));
+        hub->addLink(&can1, QStringLiteral("A"));
+        page.attach();
+        QVERIFY(openCan(can0, QStringLiteral("MonMulti")));
+        page.feed({frame(0x1)}, false, source(QStringLiteral("A"), QStringLiteral("CAN1")));
+        page.w->refreshRows();
+        QCOMPARE(page.w->proxy()->rowCount(), 1);
+        QVERIFY(openCan(can1, QStringLiteral("MonMulti")));
+        QCOMPARE(page.w->proxy()->rowCount(), secondChannelClears ? 0 : 1);
+        can0.close();
+        can1.close();
+    }
+
+    void inspectFollowsTheCurrentRow()
+    {
+        Page page;
+        page.attach();
+        page.feedIds(0x100, 2);
+        page.w->refreshRows();
+        auto *inspect = page.child<SableQt::ToolButton>("inspectCanPacket");
+        QVERIFY(!inspect->isEnabled());
+        page.w->table()->setCurrentIndex(page.w->proxy()->index(1, 3));
+        QVERIFY(inspect->isEnabled());
+        page.child<SableQt::ToolButton>("canClear")->click();
+        QVERIFY(!inspect->isEnabled());
+        page.w->inspectRow(QModelIndex()); // nothing to show, nothing happens
+    }
+
     void exportGoldenFiles_data()
     {
         QTest::addColumn<bool>("summary");
