@@ -440,7 +440,7 @@ bool CanMonitorModel::refresh()
         if (!m_pendingFrames.empty()) {
             const int first = int(m_rows.size());
             beginInsertRows(QModelIndex(), first, first + int(m_pendingFrames.size()) - 1);
-            m_rows.reserve(m_rows.size() + qsizetype(m_pendingFrames.size()));
+            // No reserve(): on a list with room freed at its front it copies every row.
             for (CanMonitorRow &row : m_pendingFrames) {
                 refreshSignals(row);
                 m_rows.append(std::move(row));

@@ -30,6 +30,11 @@ constexpr int kAutoSaveFailMs = 6000;
 
 } // namespace
 
+QFileDialog *CanMonitorWidget::folderDialog() const
+{
+    return m_folderDialog.data();
+}
+
 void CanMonitorWidget::notify(const QString &title, const QString &content, int durationMs)
 {
     if (RuntimeContext *context = runtime())

@@ -80,7 +80,7 @@ public:
     CanMonitorProxy *proxy() const { return m_proxy; }
     SableQt::TableView *table() const { return m_table; }
     CanRecorder *recorder() const { return m_recorder; }
-    QFileDialog *folderDialog() const { return m_folderDialog.data(); }
+    QFileDialog *folderDialog() const;
     QString autoSaveDirectoryText() const { return m_folderText; }
     bool isPaused() const { return m_paused; }
     bool followPosition() const { return m_followPosition; }
