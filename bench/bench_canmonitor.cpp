@@ -87,6 +87,11 @@ int main(int argc, char **argv)
     run("summary, new ids, limit 50000", flood, false, 50000);
     run("scrolling log, limit 1000", few, true, 1000);
     run("scrolling log, limit 50000", few, true, 50000);
-    std::printf("limit: the monitor must take 8 buses of CAN FD at full rate, about 8 x 8 000 = 64 000 frames/s\n");
+    CanFrame shortest;
+    shortest.fd = shortest.brs = true;
+    shortest.data = QByteArray(8, 0);
+    const double busRate = 1.0 / canFrameBusSeconds(shortest, 1000000, 5000000);
+    std::printf("limit: 8 CAN FD buses at full rate (8-byte frames, 1 / 5 Mbit/s) give %.0f frames/s\n",
+                8 * busRate);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -289,10 +290,13 @@ private Q_SLOTS:
             QVERIFY(!page.w->followPosition());
         QCOMPARE(page.w->table()->rowAt(0), 0);
 
+        const QImage before = page.w->table()->viewport()->grab().toImage();
         page.feedIds(0x200, 5);
         page.w->refreshRows();
         CanMonitorModel *frozen = page.w->frozenModel();
         QVERIFY(frozen);
+        page.settle();
+        QCOMPARE(page.w->table()->viewport()->grab().toImage(), before); // not one pixel moved
         QCOMPARE(page.w->proxy()->sourceModel(), frozen);
         QCOMPARE(page.shownSequences(), range(1, 20)); // the table did not move
         QCOMPARE(page.w->liveModel()->shownRowCount(), 20);
