@@ -199,6 +199,8 @@ private Q_SLOTS:
         QCOMPARE(page.child<SableQt::ComboBox>("canTypeFilter")->count(), 5);
         QCOMPARE(page.child<SableQt::ComboBox>("canDisplayMode")->count(), 2);
         QCOMPARE(page.child<SableQt::SpinBox>("canMaxMessages")->value(), 1000);
+        // A project without "autoSaveRows" takes its row limit for the rows per file.
+        QCOMPARE(page.child<SableQt::SpinBox>("canAutoSaveRows")->value(), 1000);
         QVERIFY(!page.child<SableQt::CheckBox>("canAutoScroll")->isVisible());
         QVERIFY(!page.child<SableQt::ToolButton>("inspectCanPacket")->isEnabled());
         QVERIFY(!page.child<SableQt::ToolButton>("canCaptureFolder")->isVisible());
