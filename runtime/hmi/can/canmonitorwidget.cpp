@@ -36,6 +36,7 @@
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace vtl {
@@ -70,6 +71,41 @@ SableQt::ToolButton *toolButton(SableQt::SableIcon icon, const QString &name, co
     button->setToolTip(tip);
     return button;
 }
+
+// Shift or Ctrl with the wheel scrolls the table sideways; a plain wheel still scrolls rows
+// (the shared helper turns every wheel step sideways, which would lock the rows here).
+class SidewaysWheelFilter : public QObject
+{
+public:
+    explicit SidewaysWheelFilter(QAbstractScrollArea *area)
+        : QObject(area)
+        , m_area(area)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return QObject::eventFilter(watched, event);
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!(wheel->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+            return false;
+        const QPoint angle = wheel->angleDelta();
+        const QPoint pixels = wheel->pixelDelta();
+        // Some platforms already turn a shifted wheel into a horizontal one.
+        const int steps = angle.y() != 0 ? angle.y() : angle.x();
+        const int exact = pixels.y() != 0 ? pixels.y() : pixels.x();
+        QScrollBar *bar = m_area->horizontalScrollBar();
+        if (steps == 0 || !bar || bar->maximum() <= bar->minimum())
+            return false;
+        bar->setValue(bar->value() - (exact != 0 ? exact : steps));
+        return true;
+    }
+
+private:
+    QAbstractScrollArea *m_area;
+};
 
 // Width samples of the twelve columns.
 const char *const kWidthSamples[12] = {
@@ -120,7 +156,7 @@ CanMonitorWidget::CanMonitorWidget(const WidgetMeta &meta, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    enableHorizontalWheel(m_table);
+    m_table->viewport()->installEventFilter(new SidewaysWheelFilter(m_table));
 
     // Toolbar.
     m_displayMode = new SableQt::ComboBox(this);

@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -426,6 +427,34 @@ private Q_SLOTS:
         page.w->setProperties(p);
         QCOMPARE(header->sectionSize(CanMonitorModel::NameColumn), computedName);
         QCOMPARE(header->sectionSize(CanMonitorModel::DataColumn), 333);
+    }
+
+    void wheelScrollsSidewaysOnlyWithShiftOrCtrl_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("plain") << int(Qt::NoModifier) << false;
+        QTest::newRow("shift") << int(Qt::ShiftModifier) << true;
+        QTest::newRow("ctrl") << int(Qt::ControlModifier) << true;
+    }
+
+    void wheelScrollsSidewaysOnlyWithShiftOrCtrl()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, sideways);
+        Page page;
+        page.attach();
+        page.feedIds(0x100, 40);
+        page.w->refreshRows();
+        page.settle();
+        QScrollBar *across = page.w->table()->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        QWidget *viewport = page.w->table()->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCOMPARE(across->value() > 0, sideways);
     }
 
     void rowHeightsFollowThePayload()
