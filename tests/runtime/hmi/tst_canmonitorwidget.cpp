@@ -5,6 +5,7 @@
 #include "runtime/hmi/can/canmonitorwidget.h"
 
 #include "comm/can/canlink.h"
+#include "core/project/project.h"
 #include "core/can/canadaptercaps.h"
 #include "core/can/canframe.h"
 #include "kit/components/basic/checkbox.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -193,6 +195,41 @@ class TestCanMonitorWidget : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The operator's display mode, row limit and follow box come back on the next run.
+    void operatorChoicesAreRestored()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("project.orvp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        RuntimeContext context;
+        Project project;
+        project.filePath = path;
+        context.loadProject(project);
+        {
+            std::unique_ptr<HmiWidget> first(createWidget(QStringLiteral("CanMonitor"), {}, nullptr, dir.path()));
+            context.addWidget(QStringLiteral("monitor1"), first.get());
+            first->attachRuntime(&context);
+            first->findChild<SableQt::ComboBox *>(QStringLiteral("canDisplayMode"))->setCurrentIndex(1);
+            first->findChild<SableQt::SpinBox *>(QStringLiteral("canMaxMessages"))->setValue(77);
+            first->findChild<SableQt::CheckBox *>(QStringLiteral("canAutoScroll"))->setChecked(false);
+            first->detachRuntime();
+        }
+        std::unique_ptr<HmiWidget> made(createWidget(QStringLiteral("CanMonitor"), {}, nullptr, dir.path()));
+        auto *again = dynamic_cast<CanMonitorWidget *>(made.get());
+        context.addWidget(QStringLiteral("monitor1"), again);
+        QVERIFY(!again->liveModel()->isScrollingLog());
+        again->attachRuntime(&context);
+        QVERIFY(again->liveModel()->isScrollingLog());
+        QCOMPARE(again->liveModel()->rowLimit(), 77);
+        QVERIFY(!again->findChild<SableQt::CheckBox *>(QStringLiteral("canAutoScroll"))->isChecked());
+        again->detachRuntime();
+    }
+
     void controlsAndDefaults()
     {
         Page page;
