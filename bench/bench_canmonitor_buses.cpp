@@ -4,6 +4,7 @@
 // one card that receives it. The monitor must take every frame into its model while its
 // table is repainted at 30 frames/s. Prints frames sent and taken, the repaint rate and
 // the longest gap between two repaints, for both display modes.
+#include "bench/benchutil.h"
 #include "comm/can/canbackend.h"
 #include "comm/can/canbackendfactory.h"
 #include "comm/can/canlink.h"
@@ -143,9 +144,11 @@ void run(const char *mode, double rate)
     repaint.start(kRepaintMs);
     QElapsedTimer total;
     total.start();
+    const double cpuStart = bench::threadSeconds();
     while (running.load() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 sendMs = total.elapsed();
+    const double guiBusy = (bench::threadSeconds() - cpuStart) * 1000.0 / double(sendMs);
     const int paintsWhileSending = meter.paints;
     const qint64 gapWhileSending = meter.longestGapMs;
     // Let the queues drain: the model must end up with every frame.
@@ -157,9 +160,10 @@ void run(const char *mode, double rate)
     repaint.stop();
     const quint64 taken = monitor->liveModel()->lastSequence();
     std::printf("%-10s rate per bus %6.0f frames/s  sent %9lld  in the model %9llu  lost %lld  "
-                "repaints %.1f/s (limit 30)  longest gap %lld ms  drained in %lld ms\n",
+                "repaints %.1f/s (limit 30)  longest gap %lld ms  drained in %lld ms  GUI thread on the CPU %.0f%%\n",
                 mode, rate, qlonglong(sent.load()), qulonglong(taken), qlonglong(sent.load()) - qlonglong(taken),
-                1000.0 * paintsWhileSending / double(sendMs), qlonglong(gapWhileSending), qlonglong(drainMs));
+                1000.0 * paintsWhileSending / double(sendMs), qlonglong(gapWhileSending), qlonglong(drainMs),
+                100.0 * guiBusy);
 
     for (CanBackend *sender : senders)
         QMetaObject::invokeMethod(sender, [sender] { sender->close(); delete sender; }, Qt::BlockingQueuedConnection);
@@ -225,8 +229,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Full rate: back-to-back 8-byte CAN FD frames with bit-rate switch at 1 / 5 Mbit/s.
     const double rate = 1.0 / canFrameBusSeconds(busFrame(0, 0), 1000000, 5000000);
-    std::printf("%d CAN FD virtual buses into one monitor for %d s, table repainted every %d ms\n", kBuses,
-                kRunMs / 1000, kRepaintMs);
+    std::printf("%d CAN FD virtual buses into one monitor for %d s, table repainted every %d ms, on %d cores\n",
+                kBuses, kRunMs / 1000, kRepaintMs, QThread::idealThreadCount());
     handOver();
     if (qEnvironmentVariableIsSet("VTL_BENCH_HANDOVER_ONLY"))
         return 0;
