@@ -292,10 +292,16 @@ private Q_SLOTS:
         QCOMPARE(page.w->liveModel()->lastSequence(), 11ULL);
         QVERIFY(page.w->proxy()->match(page.w->proxy()->index(0, 2), Qt::DisplayRole, QStringLiteral("0x200")).isEmpty());
 
-        // The recording took all 14 frames, the paused ones too.
+        // Nor does the table's filter filter the recording.
+        page.child<SableQt::LineEdit>("canIdFilter")->setText(QStringLiteral("7FF"));
+        page.feedIds(0x400, 1);
+        page.w->refreshRows();
+        QCOMPARE(page.w->proxy()->rowCount(), 0);
+
+        // The recording took all 15 frames, the paused and the filtered ones too.
         page.w->recorder()->stop();
         QTRY_COMPARE(csvFiles(folder.path()).size(), 1);
-        QTRY_COMPARE(readAll(folder.filePath(csvFiles(folder.path()).first())).count("\r\n"), 15);
+        QTRY_COMPARE(readAll(folder.filePath(csvFiles(folder.path()).first())).count("\r\n"), 16);
     }
 
     void frozenCopyAndEachWayBack_data()
