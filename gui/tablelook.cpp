@@ -34,6 +34,11 @@ constexpr int kTextInsetLeft = 12;
 constexpr int kTextInsetLeftWithIcon = 32;
 constexpr int kTextInsetRight = 10;
 const char kWatcherName[] = "_vtlWordWrapWatcher";
+// Up to this many rows every row is measured; a longer table measures the rows in view
+// (and a few around them) whenever it scrolls, so that thousands of live rows cost what
+// a screenful costs.
+constexpr int kMeasureAllRows = 500;
+constexpr int kRowsAroundView = 20;
 const char kInstalledProperty[] = "_vtlWrapDelegateInstalled";
 
 // The text rectangle of a wrapped cell inside rect: the style's text area kept clear of
@@ -196,6 +201,10 @@ public:
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &TableWordWrapWatcher::schedule);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (m_view && m_view->model() && m_view->model()->rowCount(m_view->rootIndex()) > kMeasureAllRows)
+                schedule();
+        });
         listen(view->model());
     }
 
@@ -256,7 +265,15 @@ private:
         QHeaderView *rows = m_view->verticalHeader();
         const int rowCount = model->rowCount(m_view->rootIndex());
         const int columnCount = model->columnCount(m_view->rootIndex());
-        for (int row = 0; row < rowCount; ++row) {
+        int first = 0;
+        int last = rowCount - 1;
+        if (rowCount > kMeasureAllRows) {
+            const int top = m_view->rowAt(0);
+            const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
+            first = qMax(0, (top < 0 ? 0 : top) - kRowsAroundView);
+            last = qMin(rowCount - 1, (bottom < 0 ? rowCount - 1 : bottom) + kRowsAroundView);
+        }
+        for (int row = first; row <= last; ++row) {
             if (m_view->isRowHidden(row))
                 continue;
             int height = m_minimumHeight;

@@ -71,6 +71,36 @@ struct RowMeta
     bool isParameter = false;
     bool problemShown = false;
     bool colourApplied = false;
+    // The source text of a bound row for the card and endpoint it was made with: the
+    // description is rebuilt only when those change, not with every value.
+    bool sourceKnown = false;
+    QString sourceCard;
+    QString sourceEndpoint;
+    QString sourceText;
+};
+
+// Local "HH:mm:ss.zzz" of a time stamp. The zone is looked up once per second of time
+// stamps: samples of one poll share their second, and the zone never changes within one.
+class SampleTimeFormatter
+{
+public:
+    QString format(const QDateTime &time)
+    {
+        const qint64 msecs = time.toMSecsSinceEpoch();
+        const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+        if (!m_known || second != m_second) {
+            m_known = true;
+            m_second = second;
+            m_offsetSeconds = QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toLocalTime().offsetFromUtc();
+        }
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsetSeconds)
+            .toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+
+private:
+    bool m_known = false;
+    qint64 m_second = 0;
+    int m_offsetSeconds = 0;
 };
 
 // Closes the monitor when its host window is closed.
@@ -123,6 +153,7 @@ private:
     QHash<QString, int> m_rowOfName; // a repeated name: the later row
     QSet<QString> m_pending;
     QTimer *m_refreshTimer = nullptr;
+    SampleTimeFormatter m_timeFormatter;
 };
 
 ProjectDataMonitor::ProjectDataMonitor(const QJsonObject &logic, ProjectData *data, QWidget *host)
@@ -291,13 +322,25 @@ void ProjectDataMonitor::refreshRow(int row, bool dark)
     } else if (!meta.expression.isEmpty()) {
         source = meta.expression;
     } else {
-        QJsonObject binding = meta.binding;
-        if (binding.value(QLatin1String("sourceCardId")).toString().isEmpty() && !state.source.cardId.isEmpty())
-            binding.insert(QStringLiteral("sourceCardId"), state.source.cardId);
-        if (state.quality != ProjectData::AmbiguousSource && !state.source.subchannel.isEmpty()
-            && binding.value(QLatin1String("sourceEndpoint")).toString().isEmpty())
-            binding.insert(QStringLiteral("sourceEndpoint"), state.source.subchannel);
-        source = describePointSource(binding);
+        const bool cardFromState =
+            meta.binding.value(QLatin1String("sourceCardId")).toString().isEmpty() && !state.source.cardId.isEmpty();
+        const bool endpointFromState = state.quality != ProjectData::AmbiguousSource
+                                       && !state.source.subchannel.isEmpty()
+                                       && meta.binding.value(QLatin1String("sourceEndpoint")).toString().isEmpty();
+        const QString card = cardFromState ? state.source.cardId : QString();
+        const QString endpoint = endpointFromState ? state.source.subchannel : QString();
+        if (!meta.sourceKnown || card != meta.sourceCard || endpoint != meta.sourceEndpoint) {
+            QJsonObject binding = meta.binding;
+            if (cardFromState)
+                binding.insert(QStringLiteral("sourceCardId"), card);
+            if (endpointFromState)
+                binding.insert(QStringLiteral("sourceEndpoint"), endpoint);
+            meta.sourceKnown = true;
+            meta.sourceCard = card;
+            meta.sourceEndpoint = endpoint;
+            meta.sourceText = describePointSource(binding);
+        }
+        source = meta.sourceText;
     }
     const QString texts[kColumnCount] = {
         meta.name,
@@ -305,7 +348,7 @@ void ProjectDataMonitor::refreshRow(int row, bool dark)
         meta.unit,
         qualityText(state.quality),
         source,
-        state.timestamp.isValid() ? state.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) : QString(),
+        state.timestamp.isValid() ? m_timeFormatter.format(state.timestamp) : QString(),
         meta.group,
     };
     const bool sourceChanged = m_table->item(row, kSourceColumn)->text() != source;
