@@ -52,6 +52,7 @@ private Q_SLOTS:
     void setupTwiceInstallsOnceAndTheLaterHeightWins();
     void rowsGrowToTheirWrappedTextAndCellWidgets();
     void hiddenRowsAreNotMeasured();
+    void longTablesSizeTheRowsInView();
     void wheelAtTheEndsScrollsThePage();
     void smallWheelStepsCarryUntilPauseOrReversal();
     void shiftWheelScrollsSidewaysAndNeverThePage();
@@ -160,6 +161,29 @@ void TstTableLook::hiddenRowsAreNotMeasured()
     QVERIFY(measured < 48);
     table->setRowHidden(0, false); // shows the size the row kept while hidden: never measured
     QCOMPARE(table->verticalHeader()->sectionSize(0), 36);
+}
+
+void TstTableLook::longTablesSizeTheRowsInView()
+{
+    const QString tall = QStringLiteral("one\ntwo\nthree\nfour");
+    auto table = filledTable(2000, 1, 36);
+    for (int r = 0; r < 2000; ++r)
+        table->item(r, 0)->setText(tall);
+    table->resize(300, 400);
+    table->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+    QTRY_VERIFY(table->rowHeight(0) > 60);
+    const int grown = table->rowHeight(0);
+    QCOMPARE(table->rowHeight(1999), 36); // far out of view: not measured yet
+    // Scrolled there, the rows in view are measured; rows growing may move the end further
+    // down, and following it measures the last rows too.
+    table->scrollToBottom();
+    QTRY_COMPARE(table->rowHeight(table->rowAt(0)), grown);
+    for (int i = 0; i < 20 && table->rowHeight(1999) != grown; ++i) {
+        table->scrollToBottom();
+        QTest::qWait(5);
+    }
+    QCOMPARE(table->rowHeight(1999), grown);
 }
 
 void TstTableLook::wheelAtTheEndsScrollsThePage()

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void selectionFollowsTheRowKey();
     void historyListsNewestFirstColouredByLevel();
     void nameAndStateColumnsAreCappedAndUserWidthsKept();
+    void historyFromFileKeepsKeysAndBadTimes();
+    void relativeWindowMovesOnWithTheTimer();
 
     void filterSummaryCountsActiveCriteria();
     void resetClearsCriteriaAndRefreshesOnce();
@@ -324,6 +326,88 @@ void TstAlarmWidgets::nameAndStateColumnsAreCappedAndUserWidthsKept()
     QCOMPARE(table->columnWidth(2), 90);
 }
 
+namespace {
+
+// A run whose history comes from a file, as another program of the plant saved it.
+struct HistoryRun
+{
+    QTemporaryDir dir;
+    RuntimeContext context;
+
+    explicit HistoryRun(const QJsonArray &entries)
+    {
+        const QString path = dir.filePath(QStringLiteral("history.json"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(entries).toJson());
+        file.close();
+        QSignalSpy ready(context.projectData(), &ProjectData::historyChanged);
+        context.projectData()->load(obj(R"({"points":[{"name":"a"}],
+            "alarms":[{"id":"a","text":"A","level":1,"condition":"T['a'] > 5"}]})"), path);
+        ready.wait(5000);
+    }
+};
+
+QJsonObject entry(const QString &entryId, const QString &time, int level, const QString &id, const QString &event)
+{
+    QJsonObject o{{"time", time}, {"level", level}, {"id", id}, {"event", event}, {"text", id.toUpper()}};
+    if (!entryId.isEmpty())
+        o.insert("entryId", entryId);
+    return o;
+}
+
+QString isoAgo(qint64 seconds)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+void TstAlarmWidgets::historyFromFileKeepsKeysAndBadTimes()
+{
+    HistoryRun run({entry("e1", isoAgo(7200), 1, "a", "raised"), entry(QString(), "garbage", 2, "b", "cleared"),
+                    entry("e3", isoAgo(25 * 3600), 3, "c", "raised")});
+    QCOMPARE(run.context.projectData()->history().size(), 3);
+    AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.attachRuntime(&run.context);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmMode"))->setCurrentIndex(1);
+    auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
+    QCOMPARE(column(table, 2), (QStringList{"a", "c", "b"})); // newest first, no time last
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("\u2014"));
+    QCOMPARE(table->item(2, 3)->text(), QStringLiteral("恢复"));
+
+    // Without an entry id the row is keyed by its JSON text and stays selected.
+    table->selectRow(2);
+    list.refresh();
+    QCOMPARE(table->currentRow(), 2);
+    QVERIFY(table->item(2, 2)->isSelected());
+
+    // A time window: no time never passes, old ones neither.
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"))->setCurrentIndex(2);
+    QCOMPARE(column(table, 2), QStringList{"a"});
+    QCOMPARE(list.historyEntries(true).size(), 1);
+    QCOMPARE(list.historyEntries(false).size(), 3);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"))->setCurrentIndex(0);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterEvent"))->setCurrentIndex(2); // "cleared"
+    QCOMPARE(column(table, 2), QStringList{"b"});
+}
+
+void TstAlarmWidgets::relativeWindowMovesOnWithTheTimer()
+{
+    HistoryRun run({entry("e1", isoAgo(24 * 3600 - 1), 1, "a", "raised"), entry("e2", isoAgo(60), 1, "b", "raised")});
+    AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.attachRuntime(&run.context);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmMode"))->setCurrentIndex(1);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"))->setCurrentIndex(2);
+    auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
+    QCOMPARE(column(table, 2), (QStringList{"b", "a"}));
+    QVERIFY(list.refreshTimer()->isActive());
+    QTest::qWait(1200);
+    QCOMPARE(column(table, 2), (QStringList{"b", "a"})); // nothing refreshes on its own before the minute
+    QVERIFY(QMetaObject::invokeMethod(list.refreshTimer(), "timeout", Qt::DirectConnection));
+    QCOMPARE(column(table, 2), QStringList{"b"});
+}
+
 void TstAlarmWidgets::filterSummaryCountsActiveCriteria()
 {
     Run run;
@@ -485,6 +569,14 @@ void TstAlarmWidgets::filterPanelInlineOrInDialogByHeight()
     QTRY_VERIFY(!dialog);
     QVERIFY(!toggle->isChecked());
     QCOMPARE(panel->parentWidget(), list);
+
+    // Destroying the list with its dialog open takes the dialog too.
+    list->attachRuntime(&run.context);
+    toggle->setChecked(true);
+    dialog = list->filterDialog();
+    QVERIFY(dialog);
+    delete list;
+    QVERIFY(!dialog);
 }
 
 void TstAlarmWidgets::exportBytesReadBackByPython()
