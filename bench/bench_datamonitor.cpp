@@ -64,7 +64,6 @@ RunResult runUpdates(ProjectData &data, const QStringList &names, double seconds
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QElapsedTimer wall;
-    QElapsedTimer tick;
     qint64 lastTick = -1;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = wall.nsecsElapsed();
