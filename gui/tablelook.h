@@ -1,15 +1,32 @@
 #pragma once
 
+#include <Qt>
+
 class QAbstractScrollArea;
+class QFont;
+class QString;
 class QTableView;
+class QTableWidget;
+class QWidget;
 
 namespace vtl {
 
 // The look the application's tables share: the kit's border with rounded corners, no
-// grid, whole-row single selection, no row header, word-wrapped cells in rows of exactly
-// rowHeight pixels.
+// grid, whole-row single selection, no row header, word-wrapped cells in rows at least
+// rowHeight pixels high. Calling it again only changes the minimum row height.
 void setupTableView(QTableView *view, int rowHeight);
-// Vertical wheel steps scroll the area horizontally (wide tables of few rows).
+// Word-wrapped cells whose rows grow to fit their text (never below minimumRowHeight).
+void enableTableWordWrap(QTableView *view, int minimumRowHeight);
+// The wrapping delegate, per-pixel scrolling and the row-stepping wheel; once per view.
+void installWrapDelegate(QTableView *view);
+// Height in whole pixels of the text wrapped at width; empty lines keep their line spacing.
+int wrappedTextHeight(const QString &text, const QFont &font, int width, Qt::Alignment alignment);
+// Shift or Ctrl with the wheel scrolls the area horizontally, never the enclosing page.
 void enableHorizontalWheel(QAbstractScrollArea *area);
+// Puts the widget into the cell with the padding the wrapped cells' text has.
+void setPaddedCellWidget(QTableWidget *table, int row, int column, QWidget *widget,
+                         Qt::Alignment alignment = Qt::Alignment());
+// The widget placed by setPaddedCellWidget; null for other cells.
+QWidget *cellInnerWidget(QTableWidget *table, int row, int column);
 
 } // namespace vtl

@@ -3,6 +3,8 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
+#include "runtime/hmi/alarms/alarmbanner.h"
+#include "runtime/hmi/alarms/alarmlist.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
@@ -97,6 +99,8 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
+        t.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>());
+        t.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>());
         return t;
     }();
     return table;
