@@ -346,10 +346,7 @@ void AutomationEngine::writePoint(const QString &pointName, const QVariant &valu
     if (m_hooks.resolveWritePoint) {
         properties = m_hooks.resolveWritePoint(request, widgetType, &error);
     } else {
-        const WritePointResolution resolved = resolveWritePoint(
-            request, m_logic, m_context->cards(), m_context->defaultParseMode(), &error, widgetType, true);
-        if (resolved.ok)
-            properties = resolved.command;
+        properties = m_context->resolveWritePoint(request, widgetType, &error);
     }
     if (!properties) {
         Q_EMIT m_context->notificationRequested(tr("联动规则"), error, QStringLiteral("警告"), 2000);

@@ -25,7 +25,7 @@ struct AutomationHooks
     // object is no push button or nothing was sent.
     std::function<bool(QObject *widget)> triggerButton;
     // The write properties of a device data point checked against its live source
-    // (properties, widget type, error out); without it the project's routes decide.
+    // (properties, widget type, error out); without it the context resolves them.
     std::function<std::optional<QJsonObject>(const QJsonObject &properties, const QString &widgetType,
                                              QString *error)>
         resolveWritePoint;

@@ -11,11 +11,8 @@
 #include "runtime/periodicsender.h"
 
 #include <QAbstractButton>
-#include <QLoggingCategory>
 #include <QSettings>
 #include <QSpinBox>
-
-Q_LOGGING_CATEGORY(lcHmiWidget, "vtl.hmi")
 
 namespace vtl {
 
@@ -233,21 +230,9 @@ void HmiWidget::requestSend(const CommandResult &result, std::function<void()> o
     if (!context)
         return;
     const QString mode = commandMode.isEmpty() ? stringProperty(QStringLiteral("commandMode")) : commandMode;
-    const bool details = boolProperty(QStringLiteral("showSendConfirmationDetails"));
-    const bool confirm = boolProperty(QStringLiteral("confirmBeforeSend"));
-    // The context does not take whole requests yet (confirmation dialog, periodic jobs, reply
-    // waits): only a plain single send goes out. Anything else is refused rather than sent
-    // without the confirmation or bookkeeping it asked for.
-    Q_UNUSED(details);
-    Q_UNUSED(reencode);
-    if (confirm || periodMs >= 1) {
-        qCWarning(lcHmiWidget).noquote()
-            << "request not sent, no confirmation or periodic path:" << typeName() << widgetId() << mode;
-        return;
-    }
-    QPointer<HmiWidget> self(this);
-    if (context->sendCommand(result) && self && onSent)
-        onSent();
+    context->requestSend(this, result, boolProperty(QStringLiteral("confirmBeforeSend")),
+                         boolProperty(QStringLiteral("showSendConfirmationDetails")), mode, std::move(onSent),
+                         periodMs, std::move(reencode));
 }
 
 namespace {

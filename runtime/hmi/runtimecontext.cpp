@@ -54,9 +54,7 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     m_hub = new CommHub(this);
 
     m_periodicSender = new PeriodicSender(m_hub, this);
-    connect(m_periodicSender, &PeriodicSender::failed, this, [this](const QString &message) {
-        notify(tr("周期发送"), message, kTypeWarning, 2000);
-    });
+    connect(m_periodicSender, &PeriodicSender::failed, this, &RuntimeContext::onPeriodicFailed);
 
     m_projectData = new ProjectData(this);
 

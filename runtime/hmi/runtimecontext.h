@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -37,6 +38,12 @@ class S7Client;
 struct BindingSpec;
 struct AlarmState;
 struct CommandResult;
+struct EncodedCommand;
+struct SendAction;
+struct SendTargets;
+namespace CommandEncoder {
+struct InputValue;
+}
 
 // The run-time hub of one running page. Owns the page's engine (hub, periodic sender,
 // project data, automation, Modbus poller, S7 client, dispatch and reply waiting), keeps
@@ -91,6 +98,28 @@ public:
     bool sendCommand(const CommandResult &result);
     // Like sendCommand, but the targets always join the writes waited for at stop.
     bool sendTracked(const CommandResult &result);
+
+    // ---- command requests and data-point writes (runtimecontext_requests.cpp) ----
+    // The one entry of a running widget's command: checks for a reply wait, resolves the
+    // targets, asks for confirmation when wanted, then sends once or starts a periodic job
+    // (periodMs > 0). A refused request calls neither done nor reencode.
+    void requestSend(HmiWidget *widget, const CommandResult &result, bool confirm, bool showDetails,
+                     const QString &mode, std::function<void()> done, int periodMs,
+                     std::function<CommandResult()> reencode);
+    // One line on what the command sends, for the confirmation dialog.
+    QString payloadSummary(const EncodedCommand &command, const QString &mode) const;
+    QString confirmationDetails(const EncodedCommand &command, const QString &mode,
+                                const QStringList &targetLabels, const SendTargets &targets,
+                                bool periodic) const;
+    void onPeriodicFailed(const QString &message);
+    // The write command of the data point named by "mbWritePoint" or "s7WritePoint"; a
+    // Modbus point is sent to the device its last value came from.
+    std::optional<QJsonObject> resolveWritePoint(const QJsonObject &properties, const QString &widgetType,
+                                                 QString *error) const;
+    // Input look-up of the command encoder: "@widget:id", "@point:name" or "@data:name".
+    std::optional<CommandEncoder::InputValue> commandInput(const QString &reference) const;
+    // Puts an input widget's value into the local slave table its bindings name.
+    void writeSlaveRegister(HmiWidget *widget, double value, bool sendsCommand);
 
     // ---- read access ----
     CommHub *commHub() const { return m_hub; }
@@ -154,6 +183,8 @@ private:
     void onS7WriteFinished(const QString &id, bool success, const QString &error);
     // Drops the replies of links that went away, reconnected or disconnected.
     void onLinksChanged();
+    void openConfirmation(SendAction action, bool showDetails);
+    void runSendAction(const SendAction &action);
 
     AutomationEngine *m_automationEngine = nullptr;
     bool m_trackWrites = false;

@@ -247,12 +247,14 @@ private Q_SLOTS:
         QCOMPARE(page.link->written, QByteArrayList{QByteArray("12")});
         QCOMPARE(done, 1);
 
-        // A send that asks for confirmation never goes out without it.
+        // A send that asks for confirmation waits for it.
         w.setProperties(QJsonObject{{QStringLiteral("confirmBeforeSend"), true}});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("request not sent")));
         w.requestSend(bytesTo(QStringLiteral("c1"), "34"), [&done]() { ++done; });
+        QVERIFY(page.context.confirmationDialog());
         QCOMPARE(page.link->written.size(), 1);
         QCOMPARE(done, 1);
+        page.context.setActive(false);
+        QCOMPARE(page.context.confirmationDialog(), nullptr);
     }
 
     void uiStateKey()
