@@ -4,9 +4,15 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/combobox.h"
 #include "runtime/hmi/widgets/container.h"
+#include "runtime/hmi/widgets/lineedit.h"
+#include "runtime/hmi/widgets/pushbutton.h"
 #include "runtime/hmi/widgets/separator.h"
+#include "runtime/hmi/widgets/slider.h"
+#include "runtime/hmi/widgets/spinbox.h"
 #include "runtime/hmi/widgets/tabcontainer.h"
+#include "runtime/hmi/widgets/toggleswitch.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -83,6 +89,12 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("GroupBox"), make<GroupBoxWidget>());
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
+        t.insert(QStringLiteral("PushButton"), make<PushButtonWidget>());
+        t.insert(QStringLiteral("ToggleSwitch"), make<ToggleSwitchWidget>());
+        t.insert(QStringLiteral("LineEdit"), make<LineEditWidget>());
+        t.insert(QStringLiteral("ComboBox"), make<ComboBoxWidget>());
+        t.insert(QStringLiteral("Slider"), make<SliderWidget>());
+        t.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>());
         return t;
     }();
     return table;
