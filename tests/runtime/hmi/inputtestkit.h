@@ -5,6 +5,7 @@
 // notifications the page raises.
 #include "core/project/project.h"
 #include "gui/appdialog.h"
+#include "kit/components/buttons/button.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/runtimecontext.h"
