@@ -42,6 +42,7 @@ struct Page
     QStringList notes;
     hubtest::FakeLink *link = nullptr;
     vtl::HmiWidget *widget = nullptr;
+    bool active = false; // the window became active (typing tests need it)
 
     // logic: the project's logic section (points, parameters).
     Page(const QString &type, const QJsonObject &properties, const QJsonObject &logic = QJsonObject(),
@@ -69,6 +70,9 @@ struct Page
             widget->attachRuntime(&context);
         context.setActive(true);
         window.show();
+        // Focus and typing need the active window.
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
     }
     ~Page()
     {
