@@ -4,6 +4,7 @@
 
 #include "core/binding/bindingspec.h"
 #include "kit/components/edit/combobox.h"
+#include "kit/components/navigation/pivot.h"
 
 #include "runtime/hmi/inputtestkit.h"
 
@@ -126,6 +127,23 @@ private Q_SLOTS:
         QVERIFY(page.answer(accept));
         QTRY_COMPARE(page.written(), accept ? QStringList{"mode=42"} : QStringList());
         QCOMPARE(widget->currentIndex(), expected);
+    }
+
+    // A segmented row cannot show no choice: after a rejected choice it is built anew.
+    void segmentsWithoutChoiceStayEmpty()
+    {
+        Page page(QStringLiteral("ComboBox"), modeCombo(obj("{'confirmBeforeSend':true,'selectionStyle':'分段'}")));
+        auto *widget = page.as<ComboBoxWidget>();
+        widget->setValue(QVariant(5), BindingSpec());
+        QCOMPARE(widget->currentIndex(), -1);
+        QVERIFY(widget->segments()->currentItem().isEmpty());
+        widget->segments()->setCurrentItem(QStringLiteral("1"));
+        QVERIFY(page.dialog());
+        QTRY_VERIFY(widget->segments()->currentItem().isEmpty());
+        QVERIFY(page.answer(false));
+        QCOMPARE(widget->currentIndex(), -1);
+        QVERIFY(widget->segments()->currentItem().isEmpty());
+        QCOMPARE(page.takeWritten(), QStringList());
     }
 
     void reapplyKeepsTheRunTimeChoice()

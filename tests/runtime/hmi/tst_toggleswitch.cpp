@@ -7,6 +7,9 @@
 #include "kit/components/basic/switchbutton.h"
 #include "runtime/projectdata.h"
 
+#include <QDateTime>
+#include <memory>
+
 #include <QAbstractButton>
 
 #include "runtime/hmi/inputtestkit.h"
@@ -17,6 +20,15 @@ using inputtest::Page;
 using inputtest::textTo;
 
 namespace {
+
+// A serial line that tells which device answers on it.
+class PeerLink : public hubtest::FakeLink
+{
+public:
+    using FakeLink::FakeLink;
+    QString peer;
+    QString peerText() const override { return peer; }
+};
 
 QJsonObject switchTo(const QJsonObject &extra = QJsonObject())
 {
@@ -101,6 +113,48 @@ private Q_SLOTS:
         QVERIFY(!widget->switchButton()->isChecked());
         QVERIFY(!page.notes.contains(kNotice));
         QVERIFY(!page.notes.isEmpty());
+    }
+
+    // The point it writes was read from another device than the one answering now: the
+    // send is refused with the reason and the switch goes back.
+    void writePointOfAnotherDevice()
+    {
+        RuntimeContext context;
+        QStringList notes;
+        QObject::connect(&context, &RuntimeContext::notificationRequested, &context,
+                         [&notes](const QString &, const QString &content, const QString &level, int) {
+                             notes << content + QLatin1Char('|') + level;
+                         });
+        Project project;
+        project.widgets = QJsonArray{obj("{'id':'rtu','type':'SerialConfigCard','properties':{'defaultParser':'modbus'}}")};
+        project.logic = obj("{'points':[{'name':'level','binding':{'parseMode':'Modbus','mbArea':'保持寄存器',"
+                            "'mbRegIndex':1,'sourceCardId':'rtu'}}]}");
+        context.loadProject(project);
+        auto *line = new PeerLink(context.commHub());
+        QVERIFY(line->setParseMode(QStringLiteral("modbus"), {}));
+        line->peer = QStringLiteral("站 9");
+        context.commHub()->addLink(line, QStringLiteral("rtu"));
+        line->connectNow();
+        DataSource source = line->sourceFor();
+        source.peer = QStringLiteral("站 7");
+        context.projectData()->setPointValue(QStringLiteral("level"), 3, source, ProjectData::Valid,
+                                             QDateTime::currentDateTimeUtc(), QString());
+
+        QWidget window;
+        std::unique_ptr<HmiWidget> widget(createWidget(
+            QStringLiteral("ToggleSwitch"),
+            obj("{'commandMode':'Modbus','mbWritePoint':'level','mbFunc':'06 写单寄存器','notify':true}"), &window,
+            QString()));
+        context.addWidget(QStringLiteral("sw"), widget.get());
+        widget->attachRuntime(&context);
+        context.setActive(true);
+        auto *toggle = static_cast<ToggleSwitchWidget *>(widget.get());
+        toggle->switchButton()->setChecked(true);
+        QCOMPARE(notes, QStringList{QStringLiteral("数据点 level · 当前连接的设备不是原来源 站 7|错误")});
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!toggle->switchButton()->isChecked());
+        QVERIFY(line->written.isEmpty());
+        context.setActive(false);
     }
 
     void confirmation_data()
