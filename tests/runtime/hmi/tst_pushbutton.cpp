@@ -4,7 +4,10 @@
 #include "runtime/hmi/widgets/pushbutton.h"
 
 #include "kit/components/buttons/button.h"
+#include "core/catalog/inputrule.h"
+#include "runtime/hmi/runtimesurface.h"
 #include "runtime/periodicsender.h"
+#include "runtime/projectdata.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -218,6 +221,48 @@ private Q_SLOTS:
         widget->detachRuntime();
         QVERIFY(!widget->triggerFromRule());
         QCOMPARE(page.takeWritten(), QStringList());
+    }
+
+    // On a running surface: a rule presses a button without its dialog, and clearing the
+    // page sends the release a held button owes.
+    void onARunningSurface()
+    {
+        QJsonArray widgets{obj("{'id':'c1','type':'TcpConfigCard','properties':{}}")};
+        QJsonObject go{{"id", "go"}, {"type", "PushButton"},
+                       {"properties", textTo(obj("{'command':'GO','confirmBeforeSend':true}"))},
+                       {"geometry", obj("{'x':10,'y':10,'w':100,'h':30}")}};
+        QJsonObject jog{{"id", "jog"}, {"type", "PushButton"}, {"properties", holdButton()},
+                        {"geometry", obj("{'x':10,'y':50,'w':100,'h':30}")}};
+        widgets << go << jog;
+        Project project;
+        project.widgets = widgets;
+        project.logic = QJsonDocument::fromJson(R"({"points":[{"name":"p","initialValue":0}],
+            "rules":[{"trigger":"conditionRising","condition":"T['p'] > 0",
+                      "actions":[{"kind":"triggerButton","target":"go"}]}]})")
+                            .object();
+
+        QWidget window;
+        window.resize(400, 300);
+        auto *surface = new RuntimeSurface(&window);
+        surface->resize(400, 300);
+        window.show();
+        surface->loadPage(project, true);
+        RuntimeContext *context = surface->context();
+        auto *link = new hubtest::FakeLink(context->commHub());
+        context->commHub()->addLink(link, QStringLiteral("c1"));
+        link->connectNow();
+
+        QVERIFY(context->projectData()->setParameter(QStringLiteral("p"), QStringLiteral("1"), false, std::nullopt));
+        QVERIFY(!context->confirmationDialog());
+        QCOMPARE(link->written, QByteArrayList{"GO\r\n"});
+        link->written.clear();
+
+        auto *button = qobject_cast<PushButtonWidget *>(context->widget(QStringLiteral("jog")));
+        QVERIFY(button);
+        QTest::mousePress(button->button(), Qt::LeftButton);
+        QCOMPARE(link->written, QByteArrayList{"ON\r\n"});
+        surface->clear();
+        QCOMPARE(link->written, (QByteArrayList{"ON\r\n", "OFF\r\n"}));
     }
 
     // The designer's button only shows its look.
