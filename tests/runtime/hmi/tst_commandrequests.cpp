@@ -809,6 +809,22 @@ private Q_SLOTS:
         QCOMPARE(page.notes.lines, QStringList());
     }
 
+    // A job whose send fails stops and says so once, under its own title.
+    void periodicFailureStopsTheJob()
+    {
+        Page page;
+        page.send("\xAA", 20);
+        QVERIFY(page.button->isPeriodicActive());
+        QCOMPARE(page.done, 1);
+        page.link->refuse = true;
+        QTRY_VERIFY(!page.button->isPeriodicActive());
+        QTest::qWait(60);
+        QCOMPARE(page.notes.lines.size(), 1);
+        QVERIFY2(page.notes.lines.first().startsWith(QStringLiteral("周期发送|")), qPrintable(page.notes.lines.first()));
+        QVERIFY(page.notes.lines.first().endsWith(QStringLiteral("|警告|2000")));
+        QCOMPARE(page.done, 1);
+    }
+
     // A periodic job behind a confirmation: the question names the period and says that
     // later rounds read the inputs again; the job starts only when accepted.
     void periodicConfirmation()
