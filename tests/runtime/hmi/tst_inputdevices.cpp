@@ -1,5 +1,7 @@
 // End to end: a page loaded from a project file, its input widgets driven with mouse and
-// key events, writes a pymodbus slave on loopback and a text line to a peer on loopback.
+// key events, writes a pymodbus slave on loopback and a text line to a serial peer on a
+// pseudo-terminal pair.
+#include "comm/link/seriallink.h"
 #include "comm/link/tcpclientlink.h"
 #include "core/project/project.h"
 #include "kit/components/basic/slider.h"
@@ -23,8 +25,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSerialPort>
 #include <QTest>
 
 #include "common/peers.h"
@@ -51,9 +52,12 @@ private Q_SLOTS:
         vtltest::ModbusSlaveScript slave;
         QString error;
         QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
-        // The text peer: a listener on loopback that collects what arrives.
-        QTcpServer textPeer;
-        QVERIFY(textPeer.listen(QHostAddress::LocalHost, 0));
+        // The text peer: the far end of a socat pseudo-terminal pair.
+        vtltest::PtyPair pty;
+        QVERIFY(pty.start());
+        QSerialPort peer;
+        peer.setPortName(pty.second);
+        QVERIFY(peer.open(QIODevice::ReadWrite));
 
         QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/hmi/data/input_devices.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -78,9 +82,11 @@ private Q_SLOTS:
         QVERIFY(plc.setParseMode(QStringLiteral("modbus_tcp"), {}));
         context->commHub()->addLink(&plc, QStringLiteral("plc"));
         plc.connectToHost(QStringLiteral("127.0.0.1"), slave.port);
-        TcpClientLink line;
+        SerialLink line;
         context->commHub()->addLink(&line, QStringLiteral("line"));
-        line.connectToHost(QStringLiteral("127.0.0.1"), textPeer.serverPort());
+        SerialSettings serial;
+        serial.portName = pty.first;
+        QVERIFY2(line.open(serial, &error), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(plc.isConnected() && line.isConnected(), 5000);
         // The Modbus link holds one request at a time: each send waits for its answer.
         int answers = 0;
@@ -88,15 +94,13 @@ private Q_SLOTS:
         connect(context->commHub(), &CommHub::linkInfo, this, [&answers] { ++answers; });
         connect(context->commHub(), &CommHub::linkError, this,
                 [&linkErrors](const QString &message) { linkErrors << message; });
-        QTRY_VERIFY(textPeer.hasPendingConnections());
-        QTcpSocket *peer = textPeer.nextPendingConnection();
 
         // Text button: one click, one line.
         auto *start = widgetOf<PushButtonWidget>(*surface, "start");
         QVERIFY(start);
         QTest::mouseClick(start->button(), Qt::LeftButton);
         QByteArray received;
-        QTRY_VERIFY((received += peer->readAll()).contains('\n'));
+        QTRY_VERIFY((received += peer.readAll()).contains('\n'));
         QCOMPARE(received, QByteArray("START\r\n"));
 
         // Each Modbus input, one after the other (one request at a time on the link).
