@@ -78,16 +78,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("inputType");
         QTest::addColumn<int>("writes");
-        QTest::addColumn<int>("notes");
-        QTest::newRow("text mode sends nothing") << "文本" << "text" << 0 << 0;
-        QTest::newRow("integer edit stops with a message") << "文本" << "integer" << 0 << 1;
+        QTest::addColumn<QString>("note"); // empty: none
+        QTest::newRow("text mode sends nothing") << "文本" << "text" << 0 << QString();
+        QTest::newRow("integer edit stops with a message") << "文本" << "integer" << 0 << "请输入整数";
+        // Modbus takes the empty text to its encoder, which names the problem.
+        QTest::newRow("Modbus mode encodes it") << "Modbus" << "text" << 0 << "Modbus 值无效";
     }
     void emptyText()
     {
         QFETCH(QString, mode);
         QFETCH(QString, inputType);
         QFETCH(int, writes);
-        QFETCH(int, notes);
+        QFETCH(QString, note);
         QJsonObject props = textTo(obj("{'inputOnly':false}"));
         props.insert(QStringLiteral("commandMode"), mode);
         props.insert(QStringLiteral("inputType"), inputType);
@@ -95,7 +97,9 @@ private Q_SLOTS:
         page.as<LineEditWidget>()->edit()->setFocus();
         QTest::keyClick(page.as<LineEditWidget>()->edit(), Qt::Key_Return);
         QCOMPARE(page.takeWritten().size(), writes);
-        QCOMPARE(page.notes.size(), notes);
+        QVERIFY2(page.notes.size() == (note.isEmpty() ? 0 : 1), qPrintable(page.notes.join(QLatin1Char('\n'))));
+        if (!note.isEmpty())
+            QVERIFY2(page.notes.first().contains(note), qPrintable(page.notes.first()));
     }
 
     void textSendsTrimmed()
