@@ -35,12 +35,21 @@ inline QJsonObject merged(QJsonObject base, const QJsonObject &extra)
     return base;
 }
 
+// A connection that can be held busy (a write still going out), as a slow line is.
+class PageLink : public hubtest::FakeLink
+{
+public:
+    using FakeLink::FakeLink;
+    bool busy = false;
+    bool isBusy(const QString &) const override { return busy; }
+};
+
 struct Page
 {
     vtl::RuntimeContext context;
     QWidget window;
     QStringList notes;
-    hubtest::FakeLink *link = nullptr;
+    PageLink *link = nullptr;
     vtl::HmiWidget *widget = nullptr;
     bool active = false; // the window became active (typing tests need it)
 
@@ -57,7 +66,7 @@ struct Page
                          [this](const QString &title, const QString &content, const QString &level, int) {
                              notes << QStringLiteral("%1|%2|%3").arg(title, content, level);
                          });
-        link = new hubtest::FakeLink(context.commHub());
+        link = new PageLink(context.commHub());
         context.commHub()->addLink(link, QStringLiteral("c1"));
         link->connectNow();
         window.resize(600, 300);

@@ -139,26 +139,47 @@ private Q_SLOTS:
     void periodicJobFollowsClicks()
     {
         Page page(QStringLiteral("PushButton"),
-                  textTo(obj("{'command':'TICK','sendIntervalMs':50000,'text':'泵启动'}")));
+                  textTo(obj("{'command':'TICK','sendIntervalMs':50,'text':'泵启动'}")));
         auto *widget = page.as<PushButtonWidget>();
         QPushButton *button = widget->button();
         QCOMPARE(button->text(), QStringLiteral("泵启动"));
 
+        // A busy line holds the first send back.
+        page.link->busy = true;
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY2(widget->isPeriodicActive(), qPrintable(page.notes.join(QLatin1Char('\n'))));
         // The caption follows the job: waiting for its first send, then sending.
-        if (widget->isPeriodicWaiting())
-            QCOMPARE(button->text(), QStringLiteral("取消启动"));
-        QTRY_COMPARE(page.written(), QStringList{"TICK"});
-        page.takeWritten();
+        QVERIFY(widget->isPeriodicWaiting());
+        QCOMPARE(button->text(), QStringLiteral("取消启动"));
+        QCOMPARE(page.written(), QStringList());
+        page.link->busy = false;
+        QTRY_VERIFY(page.written().contains(QStringLiteral("TICK")));
         QTRY_COMPARE(button->text(), QStringLiteral("停止周期发送"));
 
         // A click on the running job stops it and sends nothing.
+        page.takeWritten();
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!widget->isPeriodicActive());
         QCOMPARE(button->text(), QStringLiteral("泵启动"));
-        QTest::qWait(20);
+        QTest::qWait(120);
         QCOMPARE(page.takeWritten(), QStringList());
+    }
+
+    // A click while the job still waits for its first send cancels it.
+    void clickCancelsAWaitingJob()
+    {
+        Page page(QStringLiteral("PushButton"),
+                  textTo(obj("{'command':'TICK','sendIntervalMs':50,'text':'泵启动'}")));
+        auto *widget = page.as<PushButtonWidget>();
+        page.link->busy = true;
+        QTest::mouseClick(widget->button(), Qt::LeftButton);
+        QCOMPARE(widget->button()->text(), QStringLiteral("取消启动"));
+        QTest::mouseClick(widget->button(), Qt::LeftButton);
+        QVERIFY(!widget->isPeriodicActive());
+        QCOMPARE(widget->button()->text(), QStringLiteral("泵启动"));
+        page.link->busy = false;
+        QTest::qWait(120);
+        QCOMPARE(page.written(), QStringList());
     }
 
     void periodicWithoutContentIsRefused()
