@@ -6,6 +6,8 @@
 #include "kit/components/edit/lineedit.h"
 #include "runtime/projectdata.h"
 
+#include <QImage>
+
 #include "runtime/hmi/inputtestkit.h"
 
 using namespace vtl;
@@ -21,6 +23,21 @@ QJsonObject byteInput(const char *outOfRange)
                                    "'inputOnly':false,'commandTemplate':'V {value}'}"));
     props.insert(QStringLiteral("outOfRange"), QString::fromLatin1(outOfRange));
     return props;
+}
+
+// Whether one of the bottom three rows holds a pixel close to the colour.
+bool hasBottomBand(const QImage &image, const QColor &colour)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = qMax(0, argb.height() - 3); y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
+                && qAbs(c.blue() - colour.blue()) < 24)
+                return true;
+        }
+    }
+    return false;
 }
 
 void typeAndEnter(QLineEdit *edit, const QString &text)
@@ -48,9 +65,14 @@ private Q_SLOTS:
         QCOMPARE(widget->commitState(), int(LineEditWidget::Typed));
         QVERIFY(edit->isError());
         QVERIFY2(edit->toolTip().contains(QStringLiteral("提交时将调整为 255")), qPrintable(edit->toolTip()));
+        // The focused edit draws its bottom band in the critical colour.
+        QVERIFY(page.active);
+        QVERIFY(hasBottomBand(edit->grab().toImage(), QColor(0xc4, 0x2b, 0x1c)));
 
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), QStringLiteral("255"));
+        QVERIFY(!edit->isError());
+        QVERIFY(!hasBottomBand(edit->grab().toImage(), QColor(0xc4, 0x2b, 0x1c)));
         QCOMPARE(page.takeWritten(), QStringList{"V 255"});
         QCOMPARE(widget->commitState(), int(LineEditWidget::Committed));
         QCOMPARE(page.notes.size(), 1);
