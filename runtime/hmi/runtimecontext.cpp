@@ -14,6 +14,7 @@
 #include "runtime/commhub.h"
 #include "runtime/hmi/automationengine.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/pushbutton.h"
 #include "runtime/modbuspoller.h"
 #include "runtime/periodicsender.h"
 #include "runtime/projectdata.h"
@@ -70,6 +71,15 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_projectData, &ProjectData::alarmRaised, this, &RuntimeContext::onAlarmRaised);
 
     m_automationEngine = new AutomationEngine(this);
+    {
+        // Rules press push buttons through the button's own rule path.
+        AutomationHooks hooks;
+        hooks.triggerButton = [](QObject *widget) {
+            auto *button = qobject_cast<PushButtonWidget *>(widget);
+            return button && button->triggerFromRule();
+        };
+        m_automationEngine->setHooks(std::move(hooks));
+    }
 
     ModbusPollerHooks hooks;
     hooks.readPoints = [this] { return modbusReadPoints(); };

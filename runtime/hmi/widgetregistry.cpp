@@ -5,17 +5,24 @@
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/alarms/alarmbanner.h"
 #include "runtime/hmi/alarms/alarmlist.h"
+#include "runtime/hmi/can/canmonitorwidget.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/combobox.h"
 #include "runtime/hmi/widgets/container.h"
-#include "runtime/hmi/widgets/separator.h"
-#include "runtime/hmi/widgets/tabcontainer.h"
 #include "runtime/hmi/widgets/gaugewidget.h"
 #include "runtime/hmi/widgets/imagewidget.h"
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
+#include "runtime/hmi/widgets/lineedit.h"
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 #include "runtime/hmi/widgets/progressbarwidget.h"
 #include "runtime/hmi/widgets/progressringwidget.h"
+#include "runtime/hmi/widgets/pushbutton.h"
+#include "runtime/hmi/widgets/separator.h"
+#include "runtime/hmi/widgets/slider.h"
+#include "runtime/hmi/widgets/spinbox.h"
+#include "runtime/hmi/widgets/tabcontainer.h"
+#include "runtime/hmi/widgets/toggleswitch.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -84,7 +91,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
 {
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
-        t.reserve(36);
+        t.reserve(40);
         t.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>());
@@ -101,6 +108,13 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
         t.insert(QStringLiteral("AlarmBanner"), make<AlarmBannerWidget>());
         t.insert(QStringLiteral("AlarmList"), make<AlarmListWidget>());
+        t.insert(QStringLiteral("PushButton"), make<PushButtonWidget>());
+        t.insert(QStringLiteral("ToggleSwitch"), make<ToggleSwitchWidget>());
+        t.insert(QStringLiteral("LineEdit"), make<LineEditWidget>());
+        t.insert(QStringLiteral("ComboBox"), make<ComboBoxWidget>());
+        t.insert(QStringLiteral("Slider"), make<SliderWidget>());
+        t.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>());
+        t.insert(QStringLiteral("CanMonitor"), make<CanMonitorWidget>());
         return t;
     }();
     return table;

@@ -47,11 +47,6 @@ constexpr int kRefreshMs = 100;
 constexpr int kAllRowsHeightLimit = 256;
 constexpr int kKitFontPixels = 13;
 
-const bool kRegistered = [] {
-    registerWidgetFactory(QStringLiteral("CanMonitor"), make<CanMonitorWidget>());
-    return true;
-}();
-
 QWidget *captionBox(const QString &caption, QWidget *control, QWidget *parent)
 {
     auto *box = new QWidget(parent);

@@ -1,0 +1,253 @@
+#include "runtime/hmi/widgets/pushbutton.h"
+
+#include "core/binding/valueconversion.h"
+#include "core/command/commandencoder.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/buttons/statusbutton.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/widgets/inputcommand.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+
+namespace vtl {
+
+namespace {
+
+const QString kClickMode = QStringLiteral("单击发送");
+const QString kPressMode = QStringLiteral("按下即发");
+const QString kHoldMode = QStringLiteral("按住点动");
+
+QString normalizedStyle(const QString &style)
+{
+    if (style == QStringLiteral("强调") || style == QStringLiteral("轻量") || style == QStringLiteral("描边"))
+        return style;
+    return QStringLiteral("标准");
+}
+
+} // namespace
+
+PushButtonWidget::PushButtonWidget(const WidgetMeta &meta, QWidget *parent)
+    : HmiWidget(meta, parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildButton(QStringLiteral("标准"));
+}
+
+void PushButtonWidget::buildButton(const QString &style)
+{
+    const QString normalized = normalizedStyle(style);
+    if (m_button && normalized == m_style)
+        return;
+    QPushButton *created = nullptr;
+    if (normalized == QStringLiteral("强调")) {
+        created = new SableQt::PrimaryPushButton(this);
+    } else if (normalized == QStringLiteral("轻量")) {
+        created = new SableQt::TransparentPushButton(this);
+    } else if (normalized == QStringLiteral("描边")) {
+        created = new SableQt::OutlinedPushButton(this);
+        created->setCheckable(false);
+    } else {
+        created = new SableQt::PushButton(this);
+    }
+    created->setObjectName(QStringLiteral("hmiPushButton"));
+    if (m_button) {
+        if (QLayoutItem *item = layout()->replaceWidget(m_button, created, Qt::FindChildrenRecursively))
+            delete item;
+        m_button->removeEventFilter(this);
+        delete m_button;
+    } else {
+        layout()->addWidget(created);
+    }
+    m_button = created;
+    m_style = normalized;
+    m_button->installEventFilter(this);
+    m_button->show();
+
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (CommandEncoder::triggerMode(properties()) == kClickMode)
+            sendCommand();
+    });
+    connect(m_button, &QPushButton::pressed, this, &PushButtonWidget::buttonPressed);
+    connect(m_button, &QPushButton::released, this, &PushButtonWidget::releaseHeld);
+}
+
+void PushButtonWidget::applyProperties()
+{
+    buildButton(stringProperty(QStringLiteral("buttonStyle")));
+    m_caption = stringProperty(QStringLiteral("text"));
+    setPeriodicActive(isPeriodicActive());
+    m_button->setEnabled(boolProperty(QStringLiteral("enabled")));
+}
+
+void PushButtonWidget::setProperties(const QJsonObject &properties)
+{
+    releaseHeld();
+    HmiWidget::setProperties(properties);
+}
+
+void PushButtonWidget::setValue(const QVariant &value, const BindingSpec &)
+{
+    m_caption = valueToText(value);
+    setPeriodicActive(isPeriodicActive());
+}
+
+void PushButtonWidget::setPeriodicActive(bool active)
+{
+    if (!m_button)
+        return;
+    if (!active)
+        m_button->setText(m_caption);
+    else if (isPeriodicWaiting())
+        m_button->setText(QCoreApplication::translate("vtl::HmiWidget", "取消启动"));
+    else
+        m_button->setText(QCoreApplication::translate("vtl::HmiWidget", "停止周期发送"));
+}
+
+CommandResult PushButtonWidget::pressCommand() const
+{
+    RuntimeContext *context = runtime();
+    const QJsonObject templates = projectJson();
+    return encodeWithWritePoint(*this, [context, templates](const QJsonObject &props) {
+        const CommandEncoder::InputLookup lookup =
+            [context](const QString &name) -> std::optional<CommandEncoder::InputValue> {
+            if (!context)
+                return std::nullopt;
+            return context->commandInput(name);
+        };
+        return CommandEncoder::buttonFromProperties(props, lookup, nullptr, templates);
+    });
+}
+
+CommandResult PushButtonWidget::releaseCommand() const
+{
+    const QJsonObject templates = projectJson();
+    return encodeWithWritePoint(*this, [templates](const QJsonObject &props) {
+        return CommandEncoder::releaseCommand(props, nullptr, templates);
+    });
+}
+
+void PushButtonWidget::sendCommand()
+{
+    if (!isAttached())
+        return;
+    // A click on a running periodic button only stops it.
+    if (stopPeriodic())
+        return;
+    CommandResult result = pressCommand();
+    const QJsonObject props = properties();
+    const int period = CommandEncoder::periodMs(props);
+    // The notification follows the real send: a refused or failed send shows its own notice.
+    const auto notify = [this] { showSendNotification(this); };
+
+    if (period > 0) {
+        std::function<CommandResult()> reencode;
+        if (CommandEncoder::periodicReadsInputs(props))
+            reencode = [this] { return pressCommand(); };
+        if (result.nothingToSend())
+            result = CommandResult::failure(QCoreApplication::translate("vtl::HmiWidget", "请配置发送内容"));
+        requestSend(result, notify, QString(), period, std::move(reencode));
+        return;
+    }
+
+    const bool wait = CommandEncoder::waitForReply(props);
+    if (!wait && result.nothingToSend()) {
+        showSendNotification(this);
+        return;
+    }
+    requestSend(result, notify);
+}
+
+void PushButtonWidget::buttonPressed()
+{
+    if (!isAttached() || m_held)
+        return;
+    const QString mode = CommandEncoder::triggerMode(properties());
+    if (mode == kClickMode)
+        return;
+    const CommandResult result = pressCommand();
+    if (mode == kPressMode) {
+        if (!result.nothingToSend() || CommandEncoder::waitForReply(properties())) {
+            QPointer<PushButtonWidget> self(this);
+            runtime()->requestSend(this, result, false, false, stringProperty(QStringLiteral("commandMode")),
+                                   [self] { showSendNotification(self.data()); }, 0, {});
+        } else {
+            showSendNotification(this);
+        }
+        return;
+    }
+    if (mode == kHoldMode) {
+        if (!result.error.isEmpty()) {
+            requestSend(result);
+            return;
+        }
+        m_held = true;
+        if (result.ok() && !runtime()->sendCommand(result))
+            return;
+        showSendNotification(this);
+    }
+}
+
+void PushButtonWidget::releaseHeld()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (!isAttached())
+        return;
+    const CommandResult release = releaseCommand();
+    if (release.ok())
+        runtime()->sendTracked(release);
+    else if (!release.error.isEmpty())
+        requestSend(release);
+}
+
+bool PushButtonWidget::triggerFromRule()
+{
+    if (!isAttached())
+        return false;
+    CommandResult result = pressCommand();
+    if (result.command && result.command->kind == EncodedCommand::CanMessage)
+        result.command->can.cycleMs = 0;
+    return runtime()->sendCommand(result);
+}
+
+void PushButtonWidget::onRuntimeDetached()
+{
+    releaseHeld();
+    HmiWidget::onRuntimeDetached();
+}
+
+void PushButtonWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        releaseHeld();
+    HmiWidget::changeEvent(event);
+}
+
+void PushButtonWidget::hideEvent(QHideEvent *event)
+{
+    releaseHeld();
+    HmiWidget::hideEvent(event);
+}
+
+bool PushButtonWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && m_held) {
+        const QEvent::Type type = event->type();
+        const bool lost = (type == QEvent::FocusOut
+                           && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            || type == QEvent::WindowDeactivate || type == QEvent::UngrabMouse;
+        if (lost) {
+            m_button->setDown(false);
+            releaseHeld();
+        }
+    }
+    return HmiWidget::eventFilter(watched, event);
+}
+
+} // namespace vtl
