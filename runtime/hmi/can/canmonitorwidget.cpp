@@ -67,41 +67,6 @@ SableQt::ToolButton *toolButton(SableQt::SableIcon icon, const QString &name, co
     return button;
 }
 
-// Shift or Ctrl with the wheel scrolls the table sideways; a plain wheel still scrolls rows
-// (the shared helper turns every wheel step sideways, which would lock the rows here).
-class SidewaysWheelFilter : public QObject
-{
-public:
-    explicit SidewaysWheelFilter(QAbstractScrollArea *area)
-        : QObject(area)
-        , m_area(area)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return QObject::eventFilter(watched, event);
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        if (!(wheel->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
-            return false;
-        const QPoint angle = wheel->angleDelta();
-        const QPoint pixels = wheel->pixelDelta();
-        // Some platforms already turn a shifted wheel into a horizontal one.
-        const int steps = angle.y() != 0 ? angle.y() : angle.x();
-        const int exact = pixels.y() != 0 ? pixels.y() : pixels.x();
-        QScrollBar *bar = m_area->horizontalScrollBar();
-        if (steps == 0 || !bar || bar->maximum() <= bar->minimum())
-            return false;
-        bar->setValue(bar->value() - (exact != 0 ? exact : steps));
-        return true;
-    }
-
-private:
-    QAbstractScrollArea *m_area;
-};
-
 // Width samples of the twelve columns.
 const char *const kWidthSamples[12] = {
     "99999999", "00:00:00.000", "0x1DDDDDDD", "00", "TP (255)", "00000",
@@ -114,7 +79,6 @@ const char *const kWidthSamples[12] = {
 CanMonitorWidget::CanMonitorWidget(const WidgetMeta &meta, QWidget *parent)
     : HmiWidget(meta, parent)
 {
-    (void)kRegistered;
     m_live = new CanMonitorModel(this);
     m_proxy = new CanMonitorProxy(this);
     m_proxy->setSourceModel(m_live);
@@ -144,14 +108,22 @@ CanMonitorWidget::CanMonitorWidget(const WidgetMeta &meta, QWidget *parent)
     m_table = new SableQt::TableView(this);
     m_table->setObjectName(QStringLiteral("canMessages"));
     m_table->setModel(m_proxy);
-    setupTableView(m_table, m_table->verticalHeader()->defaultSectionSize());
+    // The common border and selection look, but row heights are the monitor's own (set per
+    // refresh), so no word-wrap watcher measures them behind its back.
+    m_table->setBorderVisible(true);
+    m_table->setBorderRadius(6);
+    m_table->setShowGrid(false);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setMinimumSectionSize(1);
+    installWrapDelegate(m_table);
+    enableHorizontalWheel(m_table);
     m_table->horizontalHeader()->setSortIndicator(CanMonitorModel::IdColumn, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->viewport()->installEventFilter(new SidewaysWheelFilter(m_table));
 
     // Toolbar.
     m_displayMode = new SableQt::ComboBox(this);

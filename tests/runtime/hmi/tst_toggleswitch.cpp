@@ -148,6 +148,8 @@ private Q_SLOTS:
         context.addWidget(QStringLiteral("sw"), widget.get());
         widget->attachRuntime(&context);
         context.setActive(true);
+        // The poller's first read of the point goes out at the start; only writes count here.
+        line->written.clear();
         auto *toggle = static_cast<ToggleSwitchWidget *>(widget.get());
         toggle->switchButton()->setChecked(true);
         QCOMPARE(notes, QStringList{QStringLiteral("数据点 level · 当前连接的设备不是原来源 站 7|错误")});
