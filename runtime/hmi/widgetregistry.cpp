@@ -4,6 +4,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
 #include "runtime/hmi/widgets/tabcontainer.h"
@@ -82,7 +83,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
 {
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
-        t.reserve(36);
+        t.reserve(120);
         t.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>());
@@ -97,6 +98,11 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
+        // Every industrial symbol is one class; the timing chart has a widget of its own.
+        for (const WidgetMeta &meta : widgetCatalog()) {
+            if (isIndustrialCategory(meta.category) && meta.type != QLatin1String("DigitalTimingChart"))
+                t.insert(meta.type, make<IndustrialWidget>());
+        }
         return t;
     }();
     return table;
