@@ -40,6 +40,20 @@ int meanDifference(const QImage &a, const QImage &b, const QRect &rect)
     return n ? int(sum / n) : 0;
 }
 
+// Pixels of a band that differ clearly from the background in the top-left corner.
+int inkIn(const QImage &image, const QRect &band)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int n = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (!displaytest::near(image.pixelColor(x, y), background, 60))
+                ++n;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 class TestSymbolWidget : public QObject
@@ -318,6 +332,45 @@ private Q_SLOTS:
                                                            + QPoint(0, int(w->symbolRect().height() / 4)));
         QVERIFY2(displaytest::near(full, QColor("#29a9d6"), 30), qPrintable(full.name()));
         QVERIFY2(!displaytest::near(faded, full, 20), qPrintable(faded.name() + " " + full.name()));
+    }
+
+    void bottomLine_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("props");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("text");
+        const QJsonObject off{{"showTitle", false}, {"showValue", false}, {"value", 40}};
+        const QJsonObject on{{"showTitle", false}, {"showValue", true}, {"value", 40}};
+        QJsonObject centred = off;
+        centred.insert("textLayout", "中心偏移");
+        const QJsonObject limits{{"showTitle", false}, {"showLimits", true}, {"lowLimit", 0.2}, {"highLimit", 1.2}};
+        QJsonObject inside = limits;
+        inside.insert("value", 0.7);
+        QJsonObject below = limits;
+        below.insert("value", 0.1);
+        QTest::newRow("value line off") << "Tank" << off << false << false;
+        QTest::newRow("value line on") << "Tank" << on << false << true;
+        QTest::newRow("stale with the value line off") << "Tank" << off << true << true;
+        QTest::newRow("stale, centre-offset layout") << "Tank" << centred << true << true;
+        QTest::newRow("gauge within its limits") << "PressureGauge" << inside << false << false;
+        QTest::newRow("gauge below its low limit") << "PressureGauge" << below << false << true;
+    }
+
+    void bottomLine()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, props);
+        QFETCH(bool, stale);
+        QFETCH(bool, text);
+        // Taller than the picture needs: room below the symbol either way.
+        auto w = symbol(type, props, QSize(200, 300));
+        if (stale)
+            w->setDataState(HmiWidget::DataState::NotCurrent);
+        const QImage image = w->grab().toImage();
+        const QRect band = QRect(4, int(w->symbolRect().bottom()) + 3, 192, 20) & image.rect();
+        QCOMPARE(band.height(), 20);
+        QCOMPARE(inkIn(image, band) > 20, text);
     }
 
     void darkThemeRepaintsWithDarkColours()
