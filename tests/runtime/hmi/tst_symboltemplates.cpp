@@ -251,6 +251,9 @@ private Q_SLOTS:
         QTest::newRow("steering unknown") << "SteeringAngle" << QJsonObject() << QVariant() << "rotate(0)";
         QTest::newRow("scale labels") << "Thermometer" << QJsonObject{{"minimum", -20}, {"maximum", 150}} << QVariant(1) << ">-20<";
         QTest::newRow("unit escaped") << "Voltmeter" << QJsonObject{{"unit", "<V&>"}} << QVariant(1) << "&lt;V&amp;&gt;";
+        // Filled before the scale labels: a unit naming one must stay text.
+        QTest::newRow("unit holding a placeholder") << "DifferentialPressureGauge" << QJsonObject{{"unit", "{{minLabel}}"}}
+            << QVariant(1) << ">&#123;&#123;minLabel&#125;&#125;<";
         QTest::newRow("battery low") << "TractionBattery" << QJsonObject{{"chargeColors", true}} << QVariant(15) << "fill=\"#e55252\"";
         QTest::newRow("battery warning") << "TractionBattery" << QJsonObject{{"chargeColors", true}} << QVariant(30) << "fill=\"#e8b643\"";
         QTest::newRow("battery normal") << "TractionBattery" << QJsonObject{{"chargeColors", true}} << QVariant(41) << "fill=\"#3dbd84\"";
