@@ -7,6 +7,7 @@
 #include "runtime/hmi/alarms/alarmlist.h"
 #include "runtime/hmi/can/canmonitorwidget.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgets/combobox.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/gaugewidget.h"
@@ -91,7 +92,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
 {
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
-        t.reserve(40);
+        t.reserve(120);
         t.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>());
@@ -115,6 +116,11 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Slider"), make<SliderWidget>());
         t.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>());
         t.insert(QStringLiteral("CanMonitor"), make<CanMonitorWidget>());
+        // Every industrial symbol is one class; the timing chart has a widget of its own.
+        for (const WidgetMeta &meta : widgetCatalog()) {
+            if (isIndustrialCategory(meta.category) && meta.type != QLatin1String("DigitalTimingChart"))
+                t.insert(meta.type, make<IndustrialWidget>());
+        }
         return t;
     }();
     return table;

@@ -1,0 +1,96 @@
+// Every industrial symbol side by side (a contact sheet), for looking at by eye:
+//   runtime_hmi_symbols_shot [--theme light|dark] [--language zh_CN|en_US]
+//                            [--look sample|unknown|stale|low] [--screenshot file.png]
+// "sample" shows the design samples; "unknown" the symbols attached with no data yet;
+// "stale" the samples as old data; "low" the lower end of each scale.
+#include "core/binding/bindingspec.h"
+#include "core/catalog/widgetmeta.h"
+#include "gui/language.h"
+#include "kit/common/thememanager.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/symbols/industrialwidget.h"
+#include "runtime/hmi/widgetregistry.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QPalette>
+#include <QPixmap>
+#include <QTimer>
+
+using namespace vtl;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    parser.addOption({"look", "sample, unknown, stale or low", "look", "sample"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    installLanguage(&app, parser.value("language"));
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    const QString look = parser.value("look");
+
+    constexpr int kColumns = 10;
+    constexpr QSize kCell(190, 150);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf3, 0xf3, 0xf3));
+    window.setPalette(palette);
+
+    RuntimeContext context;
+    QJsonObject bits;
+    bits.insert("width", 16);
+    QJsonArray names;
+    for (const char *name : {"运行", "故障", "Ready", "Alarm", "手动", "自动", "Door open", "急停"}) {
+        QJsonObject bit;
+        bit.insert("name", QString::fromUtf8(name));
+        names.append(bit);
+    }
+    bits.insert("bits", names);
+    QJsonObject profiles;
+    profiles.insert("default", bits);
+    context.setBitProfiles(profiles);
+
+    int index = 0;
+    for (const WidgetMeta &meta : widgetCatalog()) {
+        if (!isIndustrialCategory(meta.category))
+            continue;
+        HmiWidget *w = createWidget(meta.type, {}, &window, QString());
+        auto *symbol = dynamic_cast<IndustrialWidget *>(w);
+        if (!symbol) {
+            delete w;
+            continue;
+        }
+        symbol->setGeometry(QRect(QPoint((index % kColumns) * kCell.width() + 5, (index / kColumns) * kCell.height() + 5),
+                                  kCell - QSize(10, 10)));
+        symbol->setBitProfiles(profiles);
+        if (look == QLatin1String("unknown")) {
+            symbol->attachRuntime(&context);
+        } else if (look == QLatin1String("stale")) {
+            symbol->setDataState(HmiWidget::DataState::NotCurrent);
+        } else if (look == QLatin1String("low") && !symbol->spec().structuredValue) {
+            symbol->setValue(symbol->doubleProperty("minimum"), BindingSpec());
+        }
+        symbol->show();
+        ++index;
+    }
+    const int rows = (index + kColumns - 1) / kColumns;
+    window.resize(kColumns * kCell.width(), rows * kCell.height());
+    window.show();
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(500, &window, [&window, shot] {
+            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
