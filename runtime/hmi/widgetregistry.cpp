@@ -3,7 +3,9 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
+#include "runtime/hmi/cards/mqttcard.h"
 #include "runtime/hmi/cards/s7card.h"
+#include "runtime/hmi/cards/udpcard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
@@ -99,6 +101,8 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
         t.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>());
+        t.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>());
+        t.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>());
         return t;
     }();
     return table;
