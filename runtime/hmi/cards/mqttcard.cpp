@@ -79,6 +79,7 @@ void MqttConfigCardWidget::applyProperties()
     m_password->setText(stringProperty(QStringLiteral("defaultPassword")));
     m_subscribe->setText(stringProperty(QStringLiteral("defaultSubscribe")));
     m_publish->setText(stringProperty(QStringLiteral("defaultPublish")));
+    showTextStarts();
     selectComboValue(m_qos, stringProperty(QStringLiteral("defaultQos")));
     m_tls->setChecked(boolProperty(QStringLiteral("defaultTls")));
 
@@ -118,6 +119,14 @@ void MqttConfigCardWidget::expandSessionTopics()
         m_subscribe->setText(topics.join(QStringLiteral(", ")));
     }
     m_publish->setText(expandSessionTopic(m_publish->text(), session));
+    showTextStarts();
+}
+
+void MqttConfigCardWidget::showTextStarts()
+{
+    // A long address or topic list reads from its start, not from where typing would go on.
+    for (SableQt::LineEdit *edit : {m_host, m_clientId, m_user, m_subscribe, m_publish})
+        edit->setCursorPosition(0);
 }
 
 void MqttConfigCardWidget::updateState()

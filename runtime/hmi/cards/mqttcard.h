@@ -45,6 +45,7 @@ protected:
 
 private:
     void expandSessionTopics();
+    void showTextStarts();
 
     SableQt::LineEdit *m_host = nullptr;
     SableQt::SpinBox *m_port = nullptr;

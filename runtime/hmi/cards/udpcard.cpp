@@ -51,6 +51,7 @@ void UdpConfigCardWidget::applyProperties()
     titleLabel()->setText(stringProperty(QStringLiteral("title")));
     m_localPort->setValue(intProperty(QStringLiteral("defaultLocalPort")));
     m_remoteHost->setText(stringProperty(QStringLiteral("defaultHost")));
+    m_remoteHost->setCursorPosition(0); // a narrow row shows the address from its start
     m_remotePort->setValue(intProperty(QStringLiteral("defaultPort")));
 
     selectDefaultParser();
