@@ -66,6 +66,7 @@ S7ConfigCardWidget::S7ConfigCardWidget(const WidgetMeta &meta, QWidget *parent)
     m_grid->setSpacing(4);
     m_grid->setSizeConstraint(QLayout::SetNoConstraint);
 
+    connectThemeAndAccentRepaint(this);
     updateControls();
     refitCardHeight(this);
 }

@@ -248,6 +248,18 @@ private Q_SLOTS:
         QCOMPARE(page.notices.at(0).at(3).toInt(), 4000);
     }
 
+    void refusedParserStartsNothing()
+    {
+        Page page(QJsonObject{});
+        page.context.commHub()->setDefaultParser(QJsonObject{{"parser", "bogus"}});
+        page.press();
+        QVERIFY(!page.card->mqttLink()->isStarted());
+        QCOMPARE(page.status(), QStringLiteral("未连接"));
+        QVERIFY(page.settingsEditable());
+        QCOMPARE(page.notices.count(), 1);
+        QCOMPARE(page.notices.at(0).at(0).toString(), QStringLiteral("解析模式无效"));
+    }
+
     void passwordStaysOutOfSight()
     {
         const QString secret = QStringLiteral("s3cr3t-Pw!");

@@ -207,6 +207,17 @@ private Q_SLOTS:
         QVERIFY(page.notices.at(0).at(1).toString().startsWith(QStringLiteral("UDP 绑定失败: ")));
     }
 
+    void refusedParserBindsNothing()
+    {
+        Page page(QJsonObject{{"defaultLocalPort", 0}});
+        page.context.commHub()->setDefaultParser(QJsonObject{{"parser", "bogus"}});
+        page.press();
+        QVERIFY(!page.card->link()->isConnected());
+        QCOMPARE(page.status(), QStringLiteral("未连接"));
+        QCOMPARE(page.notices.count(), 1);
+        QCOMPARE(page.notices.at(0).at(0).toString(), QStringLiteral("解析模式无效"));
+    }
+
     void detachingReleasesTheLink()
     {
         Page page(QJsonObject{{"defaultLocalPort", 0}});
