@@ -32,6 +32,11 @@ public:
     // Tests shorten the waits; the defaults are the product's.
     void setTimings(const MqttTimings &timings) { m_timings = timings; }
 
+    // Configured and not closed: connecting, connected or waiting to reconnect.
+    bool isStarted() const { return m_active; }
+    // A session was accepted since the last configure (a lost one is being rebuilt).
+    bool wasConnectedSinceStart() const { return m_wasConnected; }
+
     QString description() const override;
     bool isConnected() const override;
     void close() override;

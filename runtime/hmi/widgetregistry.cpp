@@ -6,6 +6,9 @@
 #include "runtime/hmi/alarms/alarmbanner.h"
 #include "runtime/hmi/alarms/alarmlist.h"
 #include "runtime/hmi/can/canmonitorwidget.h"
+#include "runtime/hmi/cards/mqttcard.h"
+#include "runtime/hmi/cards/s7card.h"
+#include "runtime/hmi/cards/udpcard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgets/combobox.h"
@@ -121,6 +124,9 @@ QHash<QString, WidgetFactory> &widgetFactories()
             if (isIndustrialCategory(meta.category) && meta.type != QLatin1String("DigitalTimingChart"))
                 t.insert(meta.type, make<IndustrialWidget>());
         }
+        t.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>());
+        t.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>());
+        t.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>());
         return t;
     }();
     return table;

@@ -1,0 +1,401 @@
+#include "runtime/hmi/cards/connectioncard.h"
+
+#include "comm/link/link.h"
+#include "comm/modbus/modbusmap.h"
+#include "comm/modbus/modbusregisterimage.h"
+#include "comm/modbus/modbusslave.h"
+#include "comm/modbus/modbusslavesettings.h"
+#include "core/catalog/propdef.h"
+#include "core/catalog/widgetmeta.h"
+#include "core/project/frametemplates.h"
+#include "kit/components/basic/label.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/edit/combobox.h"
+#include "runtime/commhub.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/widgetregistry.h"
+#include "runtime/hmi/widgets/ledtheme.h"
+#include "runtime/modbuspoller.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vtl {
+
+namespace {
+
+QString cardText(const char *text)
+{
+    return QCoreApplication::translate("vtl::LinkCardBase", text);
+}
+
+bool isSlaveParseMode(const QString &mode)
+{
+    return mode == LinkParser::kModeModbus || mode == LinkParser::kModeModbusTcp;
+}
+
+// Takes every item out of the layout, nested layouts included (and deleted), and hands
+// each widget met to the callback.
+void takeAllItems(QLayout *layout, const std::function<void(QWidget *)> &onWidget)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            onWidget(widget);
+        if (QLayout *nested = item->layout()) {
+            takeAllItems(nested, onWidget);
+            // A nested layout is its own item; deleting it is enough.
+            delete nested;
+            continue;
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+const QString LinkCardBase::kFrameTemplateItem = QStringLiteral("@frame-template");
+const QString LinkCardBase::kProjectParserItem = QStringLiteral("项目设置");
+
+QStringList propOptions(const WidgetMeta &meta, const QString &key)
+{
+    const PropDef *def = meta.findProp(key);
+    return def ? def->options : QStringList();
+}
+
+LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
+    : HmiWidget(meta, parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(14, 10, 14, 12);
+    m_layout->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    m_titleLabel = new SableQt::StrongBodyLabel(this);
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel = new SableQt::CaptionLabel(this);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_detailLabel = new SableQt::CaptionLabel(this);
+    m_detailLabel->setTextFormat(Qt::PlainText);
+    m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_detailLabel->hide();
+    setHintToolTip(m_statusLabel, QString());
+    setHintToolTip(m_detailLabel, QString());
+    header->addWidget(m_titleLabel, 0);
+    header->addWidget(m_statusLabel, 1);
+
+    m_grid = new QGridLayout;
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setVerticalSpacing(6);
+    m_grid->setColumnStretch(1, 1);
+
+    m_parserCombo = new SableQt::ComboBox(this);
+    addTranslatedComboItems(m_parserCombo, propOptions(meta, QStringLiteral("defaultParser")));
+    m_parserCombo->hide();
+
+    m_connectButton = new SableQt::PrimaryPushButton(this);
+    int buttonWidth = 0;
+    for (const char *text : {"连接", "断开", "取消"}) {
+        m_connectButton->setText(cardText(text));
+        buttonWidth = std::max(buttonWidth, m_connectButton->sizeHint().width());
+    }
+    m_connectButton->setFixedWidth(buttonWidth);
+    m_connectButton->hide();
+
+    m_layout->addLayout(header);
+    m_layout->addLayout(m_grid);
+    m_layout->addStretch();
+
+    connectThemeAndAccentRepaint(this);
+    setStatus(false, cardText("未连接"), QString());
+}
+
+LinkCardBase::~LinkCardBase() = default;
+
+bool LinkCardBase::isConnectionCard() const
+{
+    return true;
+}
+
+void LinkCardBase::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDarkTheme()) {
+        painter.setPen(QColor(255, 255, 255, 20));
+        painter.setBrush(QColor(255, 255, 255, 13));
+    } else {
+        painter.setPen(QColor(0, 0, 0, 18));
+        painter.setBrush(QColor(255, 255, 255, 200));
+    }
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// ---- summary rows ----
+
+void LinkCardBase::addSummaryRow(const QString &label, QWidget *input, bool small)
+{
+    const int row = m_grid->rowCount();
+    SableQt::SableLabelBase *name = small ? static_cast<SableQt::SableLabelBase *>(new SableQt::CaptionLabel(label, this))
+                                          : static_cast<SableQt::SableLabelBase *>(new SableQt::BodyLabel(label, this));
+    name->setWordWrap(true);
+    m_grid->addWidget(name, row, 0);
+    m_grid->addWidget(input, row, 1);
+    name->show();
+    input->show();
+    m_summaryLabels.append(name);
+    m_lastRow = row;
+    m_lastRowWidget = input;
+}
+
+void LinkCardBase::clearSummaryRows()
+{
+    takeAllItems(m_grid, [this](QWidget *widget) {
+        if (widget != m_connectButton)
+            widget->hide();
+    });
+    qDeleteAll(m_summaryLabels);
+    m_summaryLabels.clear();
+    m_lastRowWidget = nullptr;
+    m_lastRow = -1;
+}
+
+void LinkCardBase::relayoutSummary()
+{
+    if (m_lastRowWidget) {
+        m_grid->removeWidget(m_lastRowWidget);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(m_grid->horizontalSpacing());
+        row->addWidget(m_lastRowWidget, 1);
+        row->addWidget(m_connectButton, 0);
+        m_grid->addLayout(row, m_lastRow, 1);
+    }
+    m_connectButton->show();
+    refitCardHeight(this);
+}
+
+QWidget *LinkCardBase::makeRow(QWidget *parent, const QList<QPair<QWidget *, int>> &widgets)
+{
+    auto *container = new QWidget(parent);
+    auto *layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const auto &entry : widgets) {
+        entry.first->setParent(container);
+        layout->addWidget(entry.first, entry.second);
+    }
+    container->hide();
+    return container;
+}
+
+// ---- status ----
+
+void LinkCardBase::setStatus(bool connected, const QString &status, const QString &detail)
+{
+    m_connected = connected;
+    m_statusText = status;
+    m_detailText = detail;
+    m_connectButton->setText(connected ? cardText("断开") : cardText("连接"));
+    const QColor light = connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
+    const QColor dark = connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
+    m_statusLabel->setTextColor(light, dark);
+    m_detailLabel->setTextColor(light, dark);
+    updateModbusInfo();
+}
+
+void LinkCardBase::updateModbusInfo()
+{
+    QString text = m_statusText;
+    QString tip;
+    bool suffixed = false;
+    RuntimeContext *context = runtime();
+    Link *current = context && m_connected ? link() : nullptr;
+    if (current && current->isConnected()) {
+        ModbusPoller *poller = context->modbusPoller();
+        if (current->isModbusSlave() && current->modbusSlave()) {
+            text += QStringLiteral(" · ") + current->modbusSlave()->statusText();
+            suffixed = true;
+        } else if (isModbusMasterLink(*current) && current->canSend() && poller && poller->isActive()) {
+            const QString pollText = poller->linkStatusText(current);
+            if (!pollText.isEmpty()) {
+                text += QStringLiteral(" · ") + pollText;
+                tip = poller->linkBlockText(current);
+                if (tip == pollText)
+                    tip.clear();
+                suffixed = true;
+            }
+        }
+    }
+    const QString toolTip = plainTextToolTip(tip.isEmpty() ? m_detailText : tip);
+    for (SableQt::CaptionLabel *label : {m_statusLabel, m_detailLabel}) {
+        label->setText(text);
+        label->setToolTip(toolTip);
+    }
+    m_detailLabel->setMinimumWidth(suffixed ? m_detailLabel->fontMetrics().horizontalAdvance(m_statusText) : 0);
+}
+
+// ---- parse mode and Modbus role ----
+
+QString LinkCardBase::effectiveParseMode(const QString &mode) const
+{
+    if (mode.isEmpty() || mode == kProjectParserItem) {
+        RuntimeContext *context = runtime();
+        return context && context->commHub() ? context->commHub()->defaultParser() : QString();
+    }
+    return mode;
+}
+
+bool LinkCardBase::isSlaveRole() const
+{
+    return stringProperty(QStringLiteral("modbusRole")) == QStringLiteral("从站")
+        && receiveTemplateIds(properties()).isEmpty()
+        && isSlaveParseMode(effectiveParseMode(stringProperty(QStringLiteral("defaultParser"))));
+}
+
+void LinkCardBase::selectDefaultParser()
+{
+    const int templateItem = m_parserCombo->findData(kFrameTemplateItem);
+    if (!receiveTemplateIds(properties()).isEmpty() && templateItem >= 0) {
+        m_parserCombo->setCurrentIndex(templateItem);
+        return;
+    }
+    selectComboValue(m_parserCombo, stringProperty(QStringLiteral("defaultParser")));
+}
+
+void LinkCardBase::onRuntimeAttached()
+{
+    RuntimeContext *context = runtime();
+    CommHub *hub = context ? context->commHub() : nullptr;
+    if (!hub)
+        return;
+    fillModbusProtocolCombo(m_parserCombo, hub->defaultParser());
+
+    const QStringList ids = receiveTemplateIds(properties());
+    if (m_parserCombo->findData(kFrameTemplateItem) < 0) {
+        if (ids.size() >= 2) {
+            m_parserCombo->addItem(cardText("接收模板组 · %1 个").arg(ids.size()), QIcon(), kFrameTemplateItem);
+        } else if (ids.size() == 1) {
+            if (const auto found = frameTemplate(projectJson(), ids.first()))
+                m_parserCombo->addItem(cardText("模板 · %1").arg(found->name), QIcon(), kFrameTemplateItem);
+        }
+    }
+    selectDefaultParser();
+
+    const bool slave = isSlaveRole();
+    for (int i = 0; i < m_parserCombo->count(); ++i) {
+        const QString value = m_parserCombo->itemData(i).toString();
+        m_parserCombo->setItemEnabled(i, !slave || isSlaveParseMode(effectiveParseMode(value)));
+    }
+
+    if (slave && !m_slave) {
+        m_slave = new ModbusSlave(readModbusSlaveSettings(properties()), modbusRegisterImageFromCard(properties()),
+                                  this);
+        hub->addSlave(m_slave, widgetId());
+        QObject::connect(m_slave, &ModbusSlave::statusChanged, this, [this] { updateModbusInfo(); });
+    }
+    if (ModbusPoller *poller = context->modbusPoller()) {
+        trackConnection(QObject::connect(poller, &ModbusPoller::statusChanged, this,
+                                         [this] { updateModbusInfo(); }));
+    }
+    applyModbusSettings();
+}
+
+void LinkCardBase::onRuntimeDetached()
+{
+    const int templateItem = m_parserCombo->findData(kFrameTemplateItem);
+    if (templateItem >= 0)
+        m_parserCombo->removeItem(templateItem);
+    if (RuntimeContext *context = runtime()) {
+        if (ModbusPoller *poller = context->modbusPoller())
+            poller->removeLink(this);
+    }
+    delete m_slave;
+    m_slave = nullptr;
+    for (int i = 0; i < m_parserCombo->count(); ++i)
+        m_parserCombo->setItemEnabled(i, true);
+    setStatus(false, cardText("未连接"), QString());
+    m_notice.timer.invalidate();
+}
+
+bool LinkCardBase::configureParser(Link *link, QString *error)
+{
+    if (!link)
+        return false;
+    const QString mode = m_parserCombo->currentIndex() >= 0 ? m_parserCombo->currentData().toString() : QString();
+    const QStringList ids = mode == kFrameTemplateItem ? receiveTemplateIds(properties()) : QStringList();
+
+    QJsonObject ownConfig;
+    const QJsonValue configValue = property(QStringLiteral("parserConfig"));
+    if (configValue.isObject())
+        ownConfig = configValue.toObject();
+    else if (configValue.isString())
+        ownConfig = QJsonDocument::fromJson(configValue.toString().toUtf8()).object();
+
+    LinkParser::Format fallback;
+    if (RuntimeContext *context = runtime(); context && context->commHub()) {
+        fallback.parseMode = context->commHub()->defaultParser();
+        fallback.parserConfig = context->commHub()->defaultParserConfig();
+    } else {
+        fallback.parseMode = LinkParser::kModeLine;
+    }
+    const LinkParser::Format format = mergeTemplateFormat(projectJson(), ids, mode, ownConfig, fallback);
+
+    link->setModbusSlave(m_slave);
+    if (m_slave)
+        m_slave->resetCounters();
+    QString message;
+    if (link->setParseMode(format.parseMode, format.parserConfig, &message))
+        return true;
+    if (error)
+        *error = message;
+    else
+        reportLinkNotice(cardText("解析模式无效"), message, kNoticeWindowMs);
+    return false;
+}
+
+ModbusPollOptions LinkCardBase::modbusPollOptions(const QString &mapFile) const
+{
+    ModbusPollOptions options;
+    options.periodMs = std::clamp(intProperty(QStringLiteral("modbusPeriod")), 10, 60000);
+    options.timeoutMs = std::clamp(intProperty(QStringLiteral("modbusTimeout")), 10, 60000);
+    options.slave = std::clamp(intProperty(QStringLiteral("modbusSlave")), 1, 247);
+    if (!mapFile.trimmed().isEmpty()) {
+        QString base = baseDirectory();
+        if (base.isEmpty() && runtime())
+            base = runtime()->baseDirectory();
+        if (const auto map = loadModbusMapRelative(base, mapFile))
+            options.maxGapRegisters = map->maxGapRegisters;
+    }
+    return options;
+}
+
+void LinkCardBase::applyModbusSettings()
+{
+    RuntimeContext *context = runtime();
+    if (!context)
+        return;
+    if (ModbusPoller *poller = context->modbusPoller())
+        poller->setLinkOptions(this, link(), modbusPollOptions(stringProperty(QStringLiteral("modbusMapFile"))));
+    updateModbusInfo();
+}
+
+bool LinkCardBase::reportLinkNotice(const QString &title, const QString &text, int durationMs)
+{
+    if (!allowRepeatedNotice(m_notice, text, durationMs))
+        return false;
+    if (RuntimeContext *context = runtime())
+        Q_EMIT context->notificationRequested(title, text, QStringLiteral("错误"), durationMs);
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "gui/dialoghelpers.h"
+#include "runtime/hmi/hmiwidget.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace SableQt {
+class CaptionLabel;
+class ComboBox;
+class PrimaryPushButton;
+class StrongBodyLabel;
+} // namespace SableQt
+
+namespace vtl {
+
+class Link;
+class ModbusSlave;
+struct ModbusPollOptions;
+struct WidgetMeta;
+
+// The option values of one property of a widget type; empty when the type has no such row.
+QStringList propOptions(const WidgetMeta &meta, const QString &key);
+
+// Common base of the cards that own a live connection. Supplies the card frame, the header
+// (title and status line), a two-column summary grid the subclass fills, the parse-mode
+// combo with the receive-template entry, the connect button, the Modbus role (local slave
+// or polling) and rate-limited error notices. Subclasses own their link and decide when it
+// opens; the base only configures it.
+class LinkCardBase : public HmiWidget
+{
+public:
+    // Item data of the combo entry standing for the card's receive templates.
+    static const QString kFrameTemplateItem;
+    // Item data of the entry following the project's default parse mode.
+    static const QString kProjectParserItem;
+    // Same text within this window is shown once.
+    static constexpr int kNoticeWindowMs = 4000;
+
+    explicit LinkCardBase(const WidgetMeta &meta, QWidget *parent = nullptr);
+    ~LinkCardBase() override;
+
+    bool isConnectionCard() const override;
+    // The card's current link, or null.
+    virtual Link *link() const = 0;
+
+    bool isConnected() const { return m_connected; }
+    QString statusText() const { return m_statusText; }
+    QString detailText() const { return m_detailText; }
+    SableQt::StrongBodyLabel *titleLabel() const { return m_titleLabel; }
+    SableQt::CaptionLabel *statusLabel() const { return m_statusLabel; }
+    SableQt::CaptionLabel *detailLabel() const { return m_detailLabel; }
+    SableQt::ComboBox *parserCombo() const { return m_parserCombo; }
+    SableQt::PrimaryPushButton *connectButton() const { return m_connectButton; }
+    ModbusSlave *modbusSlave() const { return m_slave; }
+
+    // Gives the link the card's receive parser (and local slave); every card calls it
+    // right before opening. Without an error output a refusal becomes a notice.
+    bool configureParser(Link *link, QString *error = nullptr);
+    // Poll options from the card's properties, with the register gap of the map file.
+    ModbusPollOptions modbusPollOptions(const QString &mapFile) const;
+    // An error notice, unless the same text was shown within the duration.
+    bool reportLinkNotice(const QString &title, const QString &text, int durationMs);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void onRuntimeAttached() override;
+    void onRuntimeDetached() override;
+
+    void addSummaryRow(const QString &label, QWidget *input, bool small = false);
+    // Inputs are hidden, never deleted; the row labels are.
+    void clearSummaryRows();
+    // Puts the connect button right of the last row's input and refits the height.
+    void relayoutSummary();
+    // A hidden container with the widgets side by side, each with its stretch.
+    static QWidget *makeRow(QWidget *parent, const QList<QPair<QWidget *, int>> &widgets);
+
+    void setStatus(bool connected, const QString &status, const QString &detail);
+    void updateModbusInfo();
+    void selectDefaultParser();
+    void applyModbusSettings();
+
+    QVBoxLayout *cardLayout() const { return m_layout; }
+    QGridLayout *summaryGrid() const { return m_grid; }
+    QWidget *lastRowWidget() const { return m_lastRowWidget; }
+    int lastRow() const { return m_lastRow; }
+
+private:
+    // The hub's default parse mode for an empty or follow-project value.
+    QString effectiveParseMode(const QString &mode) const;
+    bool isSlaveRole() const;
+
+    QVBoxLayout *m_layout = nullptr;
+    SableQt::StrongBodyLabel *m_titleLabel = nullptr;
+    SableQt::CaptionLabel *m_statusLabel = nullptr;
+    SableQt::CaptionLabel *m_detailLabel = nullptr;
+    SableQt::ComboBox *m_parserCombo = nullptr;
+    SableQt::PrimaryPushButton *m_connectButton = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QList<QWidget *> m_summaryLabels;
+    ModbusSlave *m_slave = nullptr;
+    QWidget *m_lastRowWidget = nullptr;
+    int m_lastRow = -1;
+    bool m_connected = false;
+    QString m_statusText;
+    QString m_detailText;
+    NoticeThrottle m_notice;
+};
+
+} // namespace vtl
