@@ -3,6 +3,7 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
+#include "runtime/hmi/cards/serialcard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
@@ -97,6 +98,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ProgressBar"), make<ProgressBarWidget>());
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
+        t.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>());
         return t;
     }();
     return table;
