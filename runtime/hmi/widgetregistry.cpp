@@ -4,6 +4,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/cards/serialcard.h"
+#include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
@@ -99,6 +100,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("ProgressRingDisplay"), make<ProgressRingWidget>());
         t.insert(QStringLiteral("ImageDisplay"), make<ImageWidget>());
         t.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>());
+        t.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>());
         return t;
     }();
     return table;
