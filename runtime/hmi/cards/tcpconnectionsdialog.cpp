@@ -361,6 +361,7 @@ void ConnectionsDialog::editAddresses()
         });
     }
     m_errorLabel = new SableQt::CaptionLabel(view);
+    m_errorLabel->setObjectName(QStringLiteral("tcpEditAddressError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->hide();
