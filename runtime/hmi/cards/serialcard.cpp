@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vtl {
 
@@ -118,7 +119,10 @@ void SerialConfigCardWidget::applyProperties()
 
     if (singleLine) {
         cardLayout()->setContentsMargins(8, 4, 8, 4);
-        m_baudCombo->setFixedWidth(90);
+        // 90 px, or what the longest rate needs: a clipped "115200" would read as another rate.
+        m_baudCombo->setMinimumWidth(0);
+        m_baudCombo->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_baudCombo->setFixedWidth(std::max(90, m_baudCombo->sizeHint().width()));
         summaryGrid()->addWidget(m_portRow, 0, 0);
         summaryGrid()->addWidget(m_baudCombo, 0, 1);
         summaryGrid()->addWidget(connectButton(), 0, 2);

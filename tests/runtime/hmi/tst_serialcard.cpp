@@ -232,7 +232,9 @@ private Q_SLOTS:
         QVERIFY(card->connectButton()->isVisible());
         QCOMPARE(card->baudCombo()->currentData().toString(), QStringLiteral("19200"));
         if (!header) {
-            QCOMPARE(card->baudCombo()->width(), 90);
+            // At least 90 px, and never narrower than the rate it shows.
+            QVERIFY(card->baudCombo()->width() >= 90);
+            QVERIFY(card->baudCombo()->width() >= card->baudCombo()->sizeHint().width());
             QVERIFY(card->connectButton()->geometry().left() >= card->baudCombo()->geometry().right());
             QVERIFY(card->detailLabel()->geometry().left() >= card->connectButton()->geometry().right());
         } else {
