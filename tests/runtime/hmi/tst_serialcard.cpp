@@ -1,5 +1,6 @@
 // The serial card against a socat pty pair and the in-process virtual pair.
 #include "comm/link/link.h"
+#include "comm/modbus/modbusslave.h"
 #include "common/peers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -196,6 +197,28 @@ private Q_SLOTS:
         b->toggleConnection();
         QTRY_COMPARE(a->statusText(), QStringLiteral("等待另一端"));
         QCOMPARE(b->statusText(), QStringLiteral("未连接"));
+    }
+
+    void localSlaveIsNamedInTheStatusLine()
+    {
+        RuntimeContext context;
+        auto slave = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:A")},
+                                          {QStringLiteral("modbusRole"), QStringLiteral("从站")},
+                                          {QStringLiteral("defaultParser"), QStringLiteral("modbus")}},
+                              QStringLiteral("a"));
+        auto master = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:B")}},
+                               QStringLiteral("b"));
+        slave->attachRuntime(&context);
+        master->attachRuntime(&context);
+        QVERIFY(slave->modbusSlave());
+        slave->toggleConnection();
+        master->toggleConnection();
+        QTRY_VERIFY(slave->statusLabel()->text().startsWith(QStringLiteral("虚拟串口 A · ")));
+        QCOMPARE(slave->statusLabel()->text(),
+                 QStringLiteral("虚拟串口 A · ") + slave->modbusSlave()->statusText());
+        // The bare status stays what the link says.
+        QCOMPARE(slave->statusText(), QStringLiteral("虚拟串口 A"));
+        QCOMPARE(master->statusLabel()->text(), QStringLiteral("虚拟串口 B"));
     }
 
     void displayModesChooseTheRows_data()
