@@ -149,9 +149,11 @@ private Q_SLOTS:
         QTRY_VERIFY(card->isConnected());
         QTRY_VERIFY(peer.hasPendingConnections());
         QTcpSocket *accepted = peer.nextPendingConnection();
+        QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         accepted->close();
         QTRY_COMPARE(card->statusText(), QStringLiteral("连接失败"));
-        QVERIFY(!card->detailText().isEmpty());
+        QCOMPARE(card->detailText(), QStringLiteral("远端已断开"));
+        QVERIFY(notices.isEmpty());
         QVERIFY(!card->link());
     }
 
