@@ -8,6 +8,8 @@
 #include "runtime/hmi/can/canmonitorwidget.h"
 #include "runtime/hmi/cards/mqttcard.h"
 #include "runtime/hmi/cards/s7card.h"
+#include "runtime/hmi/cards/serialcard.h"
+#include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/cards/udpcard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
@@ -127,6 +129,8 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>());
         t.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>());
         t.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>());
+        t.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>());
+        t.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>());
         return t;
     }();
     return table;

@@ -34,6 +34,9 @@ QString cardText(const char *text)
     return QCoreApplication::translate("vtl::LinkCardBase", text);
 }
 
+// Widest label that never wraps.
+constexpr int kShortLabelWidth = 72;
+
 bool isSlaveParseMode(const QString &mode)
 {
     return mode == LinkParser::kModeModbus || mode == LinkParser::kModeModbusTcp;
@@ -148,6 +151,8 @@ void LinkCardBase::addSummaryRow(const QString &label, QWidget *input, bool smal
     SableQt::SableLabelBase *name = small ? static_cast<SableQt::SableLabelBase *>(new SableQt::CaptionLabel(label, this))
                                           : static_cast<SableQt::SableLabelBase *>(new SableQt::BodyLabel(label, this));
     name->setWordWrap(true);
+    // Wrapping is for long translated labels; a short one keeps its line in a narrow card.
+    name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(label), kShortLabelWidth));
     m_grid->addWidget(name, row, 0);
     m_grid->addWidget(input, row, 1);
     name->show();
