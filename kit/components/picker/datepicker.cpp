@@ -249,16 +249,7 @@ void DatePicker::confirmTexts(const QStringList &texts)
 bool DatePicker::event(QEvent *event)
 {
     const bool handled = QFrame::event(event);
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Polish:
-    case QEvent::StyleChange:
-        if (contentsMargins() != QMargins(0, 0, 0, 0))
-            setContentsMargins(0, 0, 0, 0);
-        break;
-    default:
-        break;
-    }
+    PickerRow::keepMarginsZero(this, event);
     return handled;
 }
 
@@ -276,16 +267,12 @@ void DatePicker::leaveEvent(QEvent *event)
 
 void DatePicker::mousePressEvent(QMouseEvent *event)
 {
-    // Taken here: the click is the picker's, never its parent's.
-    event->accept();
-    PickerRow::setState(this, m_buttons, "pressed", true);
+    PickerRow::press(this, m_buttons, event);
 }
 
 void DatePicker::mouseReleaseEvent(QMouseEvent *event)
 {
-    event->accept();
-    PickerRow::setState(this, m_buttons, "pressed", false);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (PickerRow::release(this, m_buttons, event))
         showPickerPanel();
 }
 

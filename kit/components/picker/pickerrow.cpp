@@ -4,9 +4,12 @@
 #include "kit/components/picker/pickercolumnbutton.h"
 #include "kit/components/picker/pickerpanel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QMargins>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -89,6 +92,33 @@ int widestText(const QWidget *picker, const QStringList &texts)
     for (const QString &text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text));
     return widest;
+}
+
+void keepMarginsZero(QWidget *picker, const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+        if (picker->contentsMargins() != QMargins(0, 0, 0, 0))
+            picker->setContentsMargins(0, 0, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void press(QWidget *picker, const QList<PickerColumnButton *> &buttons, QMouseEvent *event)
+{
+    event->accept();
+    setState(picker, buttons, "pressed", true);
+}
+
+bool release(QWidget *picker, const QList<PickerColumnButton *> &buttons, QMouseEvent *event)
+{
+    event->accept();
+    setState(picker, buttons, "pressed", false);
+    return event->button() == Qt::LeftButton && picker->rect().contains(event->position().toPoint());
 }
 
 } // namespace SableQt::PickerRow

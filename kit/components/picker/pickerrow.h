@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QEvent;
+class QMouseEvent;
 class QString;
 class QWidget;
 
@@ -27,6 +29,13 @@ void setState(QWidget *picker, const QList<PickerColumnButton *> &buttons, const
 PickerPanel *createPanel(QWidget *picker, const QString &role, const QList<PickerColumnButton *> &buttons);
 // Opens the panel centred over the picker, its middle row level with the picker.
 void open(QWidget *picker, PickerPanel *panel);
+// Keeps the picker's margins at zero after a re-parenting, a polish or a style change (the
+// style sheets would otherwise give it some).
+void keepMarginsZero(QWidget *picker, const QEvent *event);
+// Press feedback on the picker and its buttons; the click is taken, never the parent's.
+void press(QWidget *picker, const QList<PickerColumnButton *> &buttons, QMouseEvent *event);
+// Ends the press feedback; true when a left release inside the picker should open its panel.
+bool release(QWidget *picker, const QList<PickerColumnButton *> &buttons, QMouseEvent *event);
 // The whole numbers first to last, as column items.
 QVariantList range(int first, int last);
 // The widest text among the texts in the picker's font.

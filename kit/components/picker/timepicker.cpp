@@ -206,16 +206,7 @@ void TimePicker::confirmTexts(const QStringList &texts)
 bool TimePicker::event(QEvent *event)
 {
     const bool handled = QFrame::event(event);
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Polish:
-    case QEvent::StyleChange:
-        if (contentsMargins() != QMargins(0, 0, 0, 0))
-            setContentsMargins(0, 0, 0, 0);
-        break;
-    default:
-        break;
-    }
+    PickerRow::keepMarginsZero(this, event);
     return handled;
 }
 
@@ -233,16 +224,12 @@ void TimePicker::leaveEvent(QEvent *event)
 
 void TimePicker::mousePressEvent(QMouseEvent *event)
 {
-    // Taken here: the click is the picker's, never its parent's.
-    event->accept();
-    PickerRow::setState(this, m_buttons, "pressed", true);
+    PickerRow::press(this, m_buttons, event);
 }
 
 void TimePicker::mouseReleaseEvent(QMouseEvent *event)
 {
-    event->accept();
-    PickerRow::setState(this, m_buttons, "pressed", false);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (PickerRow::release(this, m_buttons, event))
         showPickerPanel();
 }
 
