@@ -27,57 +27,40 @@ EditableModelComboBox::EditableModelComboBox(QWidget *parent)
     setModel(new QStandardItemModel(this));
 }
 
-EditableModelComboBox::~EditableModelComboBox()
-{
-    // A model among our children dies after us: its last signals must not reach a half-gone box.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-}
+EditableModelComboBox::~EditableModelComboBox() = default;
 
 QAbstractItemModel *EditableModelComboBox::model() const
 {
-    return m_model;
+    return m_link.model();
 }
 
 void EditableModelComboBox::setModel(QAbstractItemModel *model)
 {
-    if (model == m_model)
+    if (model == m_link.model())
         return;
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (m_model && m_model->parent() == this)
-        m_model->deleteLater();
-    m_model = model;
-    if (model) {
-        m_connections << connect(model, &QAbstractItemModel::rowsInserted, this, &EditableModelComboBox::onRowsInserted)
-                      << connect(model, &QAbstractItemModel::rowsRemoved, this, &EditableModelComboBox::onRowsRemoved)
-                      << connect(model, &QAbstractItemModel::dataChanged, this, &EditableModelComboBox::onDataChanged)
-                      << connect(model, &QAbstractItemModel::modelReset, this, &EditableModelComboBox::onModelReset)
-                      << connect(model, &QObject::destroyed, this, &EditableModelComboBox::onModelDestroyed);
-    }
+    m_link.follow(this, model);
     renewSelection();
 }
 
 int EditableModelComboBox::count() const
 {
-    return m_model ? m_model->rowCount() : 0;
+    return m_link.model() ? m_link.model()->rowCount() : 0;
 }
 
 QString EditableModelComboBox::itemText(int index) const
 {
     if (index < 0 || index >= count())
         return QString();
-    const QModelIndex i = m_model->index(index, 0);
-    const QVariant edit = m_model->data(i, Qt::EditRole);
-    return (edit.isValid() ? edit : m_model->data(i, Qt::DisplayRole)).toString();
+    const QModelIndex i = m_link.model()->index(index, 0);
+    const QVariant edit = m_link.model()->data(i, Qt::EditRole);
+    return (edit.isValid() ? edit : m_link.model()->data(i, Qt::DisplayRole)).toString();
 }
 
 QIcon EditableModelComboBox::itemIcon(int index) const
 {
     if (index < 0 || index >= count())
         return QIcon();
-    const QVariant deco = m_model->data(m_model->index(index, 0), Qt::DecorationRole);
+    const QVariant deco = m_link.model()->data(m_link.model()->index(index, 0), Qt::DecorationRole);
     if (deco.metaType().id() == QMetaType::QIcon)
         return deco.value<QIcon>();
     if (deco.metaType().id() == QMetaType::QPixmap)
@@ -89,12 +72,12 @@ QVariant EditableModelComboBox::itemData(int index) const
 {
     if (index < 0 || index >= count())
         return QVariant();
-    return m_model->data(m_model->index(index, 0), Qt::UserRole);
+    return m_link.model()->data(m_link.model()->index(index, 0), Qt::UserRole);
 }
 
 bool EditableModelComboBox::isItemEnabled(int index) const
 {
-    return index >= 0 && index < count() && (m_model->flags(m_model->index(index, 0)) & Qt::ItemIsEnabled);
+    return index >= 0 && index < count() && (m_link.model()->flags(m_link.model()->index(index, 0)) & Qt::ItemIsEnabled);
 }
 
 int EditableModelComboBox::findText(const QString &text, Qt::MatchFlags flags) const
@@ -103,7 +86,7 @@ int EditableModelComboBox::findText(const QString &text, Qt::MatchFlags flags) c
         return -1;
     // A recursive match also answers with child rows, which are no items: the first root hit counts.
     const QModelIndexList hits =
-        m_model->match(m_model->index(0, 0), Qt::EditRole, text, -1, flags | Qt::MatchRecursive);
+        m_link.model()->match(m_link.model()->index(0, 0), Qt::EditRole, text, -1, flags | Qt::MatchRecursive);
     for (const QModelIndex &hit : hits) {
         if (!hit.parent().isValid())
             return hit.row();
@@ -134,12 +117,12 @@ void EditableModelComboBox::addItems(const QStringList &texts)
 void EditableModelComboBox::insertItem(int index, const QString &text, const QIcon &icon, const QVariant &userData)
 {
     // Without a model (the caller's was destroyed) a new text still needs a home.
-    if (!m_model)
+    if (!m_link.model())
         setModel(new QStandardItemModel(this));
     const int row = std::clamp(index, 0, count());
     m_changingModel = true;
     bool inserted = false;
-    if (auto *standard = qobject_cast<QStandardItemModel *>(m_model.data())) {
+    if (auto *standard = qobject_cast<QStandardItemModel *>(m_link.model())) {
         auto *item = new QStandardItem(text);
         item->setData(text, Qt::EditRole);
         if (!icon.isNull())
@@ -148,18 +131,18 @@ void EditableModelComboBox::insertItem(int index, const QString &text, const QIc
             item->setData(userData, Qt::UserRole);
         standard->insertRow(row, item);
         inserted = true;
-    } else if (m_model->insertRow(row)) {
-        const QModelIndex i = m_model->index(row, 0);
-        m_model->setData(i, text, Qt::EditRole);
-        m_model->setData(i, text, Qt::DisplayRole);
+    } else if (m_link.model()->insertRow(row)) {
+        const QModelIndex i = m_link.model()->index(row, 0);
+        m_link.model()->setData(i, text, Qt::EditRole);
+        m_link.model()->setData(i, text, Qt::DisplayRole);
         if (!icon.isNull())
-            m_model->setData(i, icon, Qt::DecorationRole);
+            m_link.model()->setData(i, icon, Qt::DecorationRole);
         if (userData.isValid())
-            m_model->setData(i, userData, Qt::UserRole);
+            m_link.model()->setData(i, userData, Qt::UserRole);
         inserted = true;
     }
     m_changingModel = false;
-    if (!inserted || !m_model)
+    if (!inserted || !m_link.model())
         return;
     if (m_currentIndex >= row) {
         ++m_currentIndex;
@@ -171,9 +154,9 @@ void EditableModelComboBox::insertItem(int index, const QString &text, const QIc
 
 void EditableModelComboBox::clear()
 {
-    if (m_model && count() > 0) {
+    if (m_link.model() && count() > 0) {
         m_changingModel = true;
-        m_model->removeRows(0, count());
+        m_link.model()->removeRows(0, count());
         m_changingModel = false;
     }
     QLineEdit::clear();
@@ -366,7 +349,7 @@ void EditableModelComboBox::onModelReset()
 
 void EditableModelComboBox::onModelDestroyed()
 {
-    m_connections.clear();
+    m_link.cut();
     if (m_currentIndex < 0)
         return;
     showEmpty();

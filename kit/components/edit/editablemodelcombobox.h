@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/components/edit/combomodellink.h"
+
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 
@@ -72,6 +74,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class ComboModelLink;
     void onComboTextChanged(const QString &text);
     void onReturnPressed();
     void onClearButtonClicked();
@@ -86,8 +89,7 @@ private:
     void toggleComboMenu();
     void onItemPicked(int index);
 
-    QPointer<QAbstractItemModel> m_model;
-    QList<QMetaObject::Connection> m_connections;
+    ComboModelLink m_link;
     int m_currentIndex = -1;
     int m_maxVisibleItems = -1;
     QString m_placeholderText;

@@ -26,57 +26,40 @@ ModelComboBox::ModelComboBox(QWidget *parent)
     setModel(new QStandardItemModel(this));
 }
 
-ModelComboBox::~ModelComboBox()
-{
-    // A model among our children dies after us: its last signals must not reach a half-gone box.
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-}
+ModelComboBox::~ModelComboBox() = default;
 
 QAbstractItemModel *ModelComboBox::model() const
 {
-    return m_model;
+    return m_link.model();
 }
 
 void ModelComboBox::setModel(QAbstractItemModel *model)
 {
-    if (model == m_model)
+    if (model == m_link.model())
         return;
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (m_model && m_model->parent() == this)
-        m_model->deleteLater();
-    m_model = model;
-    if (model) {
-        m_connections << connect(model, &QAbstractItemModel::rowsInserted, this, &ModelComboBox::onRowsInserted)
-                      << connect(model, &QAbstractItemModel::rowsRemoved, this, &ModelComboBox::onRowsRemoved)
-                      << connect(model, &QAbstractItemModel::dataChanged, this, &ModelComboBox::onDataChanged)
-                      << connect(model, &QAbstractItemModel::modelReset, this, &ModelComboBox::onModelReset)
-                      << connect(model, &QObject::destroyed, this, &ModelComboBox::onModelDestroyed);
-    }
+    m_link.follow(this, model);
     onModelReset();
 }
 
 int ModelComboBox::count() const
 {
-    return m_model ? m_model->rowCount() : 0;
+    return m_link.model() ? m_link.model()->rowCount() : 0;
 }
 
 QString ModelComboBox::itemText(int index) const
 {
-    if (!m_model || index < 0 || index >= count())
+    if (!m_link.model() || index < 0 || index >= count())
         return QString();
-    const QModelIndex i = m_model->index(index, 0);
-    const QVariant edit = m_model->data(i, Qt::EditRole);
-    return (edit.isValid() ? edit : m_model->data(i, Qt::DisplayRole)).toString();
+    const QModelIndex i = m_link.model()->index(index, 0);
+    const QVariant edit = m_link.model()->data(i, Qt::EditRole);
+    return (edit.isValid() ? edit : m_link.model()->data(i, Qt::DisplayRole)).toString();
 }
 
 QIcon ModelComboBox::itemIcon(int index) const
 {
-    if (!m_model || index < 0 || index >= count())
+    if (!m_link.model() || index < 0 || index >= count())
         return QIcon();
-    const QVariant deco = m_model->data(m_model->index(index, 0), Qt::DecorationRole);
+    const QVariant deco = m_link.model()->data(m_link.model()->index(index, 0), Qt::DecorationRole);
     if (deco.canConvert<QIcon>() && deco.metaType().id() == QMetaType::QIcon)
         return deco.value<QIcon>();
     if (deco.metaType().id() == QMetaType::QPixmap)
@@ -86,16 +69,16 @@ QIcon ModelComboBox::itemIcon(int index) const
 
 bool ModelComboBox::isItemEnabled(int index) const
 {
-    return m_model && index >= 0 && index < count()
-        && (m_model->flags(m_model->index(index, 0)) & Qt::ItemIsEnabled);
+    return m_link.model() && index >= 0 && index < count()
+        && (m_link.model()->flags(m_link.model()->index(index, 0)) & Qt::ItemIsEnabled);
 }
 
 int ModelComboBox::findText(const QString &text, Qt::MatchFlags flags) const
 {
-    if (!m_model || count() == 0)
+    if (!m_link.model() || count() == 0)
         return -1;
     const QModelIndexList hits =
-        m_model->match(m_model->index(0, 0), Qt::EditRole, text, 1, flags | Qt::MatchRecursive);
+        m_link.model()->match(m_link.model()->index(0, 0), Qt::EditRole, text, 1, flags | Qt::MatchRecursive);
     return hits.isEmpty() ? -1 : hits.first().row();
 }
 
@@ -238,7 +221,7 @@ void ModelComboBox::onModelReset()
 
 void ModelComboBox::onModelDestroyed()
 {
-    m_connections.clear();
+    m_link.cut();
     if (m_currentIndex < 0)
         return;
     const QString oldText = text();

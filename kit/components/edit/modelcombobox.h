@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/components/edit/combomodellink.h"
+
 #include "kit/components/edit/combobox.h"
 
 #include <QAbstractItemModel>
@@ -65,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class ComboModelLink;
     void showPlaceholder(const QString &oldText);
     void refreshShown();
     void onRowsInserted(const QModelIndex &parent, int first, int last);
@@ -75,8 +78,7 @@ private:
     void toggleComboMenu();
     void onItemPicked(int index);
 
-    QPointer<QAbstractItemModel> m_model;
-    QList<QMetaObject::Connection> m_connections;
+    ComboModelLink m_link;
     int m_currentIndex = -1;
     int m_maxVisibleItems = -1;
     QString m_placeholderText;
