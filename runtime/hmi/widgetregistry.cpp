@@ -5,6 +5,11 @@
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/container.h"
+#include "runtime/hmi/widgets/datarecvcard.h"
+#include "runtime/hmi/widgets/datasendcard.h"
+#include "runtime/hmi/widgets/datatablewidget.h"
+#include "runtime/hmi/widgets/logboxwidget.h"
+#include "runtime/hmi/widgets/modbusslavetable.h"
 #include "runtime/hmi/widgets/separator.h"
 #include "runtime/hmi/widgets/tabcontainer.h"
 #include "runtime/hmi/widgets/gaugewidget.h"
@@ -91,6 +96,11 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
         t.insert(QStringLiteral("Label"), make<LabelWidget>());
+        t.insert(QStringLiteral("DataRecvCard"), make<DataRecvCardWidget>());
+        t.insert(QStringLiteral("DataSendCard"), make<DataSendCardWidget>());
+        t.insert(QStringLiteral("DataTable"), make<DataTableWidget>());
+        t.insert(QStringLiteral("LogBox"), make<LogBoxWidget>());
+        t.insert(QStringLiteral("ModbusSlaveTable"), make<ModbusSlaveTableWidget>());
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
         t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
         t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
