@@ -101,7 +101,7 @@ void DataTableWidget::applyProperties()
 {
     m_columnSources.clear();
     QStringList headers;
-    const bool rowMode = stringProperty(QStringLiteral("recordMode")) == QLatin1String("逐行记录");
+    const bool rowMode = stringProperty(QStringLiteral("recordMode")) == QStringLiteral("逐行记录");
     if (!rowMode) {
         headers << tr("字段") << tr("值");
     } else {
@@ -145,7 +145,7 @@ void DataTableWidget::onRuntimeAttached()
     m_pause->setChecked(false);
     setPaused(false);
     m_toolBar->show();
-    const bool rowMode = stringProperty(QStringLiteral("recordMode")) == QLatin1String("逐行记录");
+    const bool rowMode = stringProperty(QStringLiteral("recordMode")) == QStringLiteral("逐行记录");
     if (rowMode && stringProperty(QStringLiteral("recordSource")) == QLatin1String("points")) {
         const int interval = intProperty(QStringLiteral("recordIntervalMs"));
         if (interval > 0) {
@@ -177,7 +177,7 @@ void DataTableWidget::onMessageReceived(const Message &message, const DataSource
     if (!matchesSource({stringProperty(QStringLiteral("sourceCardId")), stringProperty(QStringLiteral("sourceEndpoint"))},
                        source))
         return;
-    if (stringProperty(QStringLiteral("recordMode")) == QLatin1String("逐行记录")) {
+    if (stringProperty(QStringLiteral("recordMode")) == QStringLiteral("逐行记录")) {
         for (const QString &field : std::as_const(m_columnSources)) {
             if (field != kTimeField && message.contains(field)) {
                 appendRows(message);

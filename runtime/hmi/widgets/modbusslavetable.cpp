@@ -173,9 +173,9 @@ QString ModbusSlaveTableWidget::formatRegisterValue(quint16 value) const
     if (isBitArea(areaCode()))
         return value ? QStringLiteral("1") : QStringLiteral("0");
     const QString format = stringProperty(QStringLiteral("displayFormat"));
-    if (format == QLatin1String("有符号"))
+    if (format == QStringLiteral("有符号"))
         return QString::number(qint16(value));
-    if (format == QLatin1String("十六进制"))
+    if (format == QStringLiteral("十六进制"))
         return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
     return QString::number(value);
 }
@@ -191,7 +191,7 @@ std::optional<quint16> ModbusSlaveTableWidget::parseRegisterValue(const QString 
         return std::nullopt;
     }
     const QString format = stringProperty(QStringLiteral("displayFormat"));
-    if (format == QLatin1String("十六进制")) {
+    if (format == QStringLiteral("十六进制")) {
         QString digits = text;
         if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
             digits = digits.mid(2);
@@ -207,7 +207,7 @@ std::optional<quint16> ModbusSlaveTableWidget::parseRegisterValue(const QString 
     const qlonglong value = text.toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    if (format == QLatin1String("有符号")) {
+    if (format == QStringLiteral("有符号")) {
         if (value < -32768 || value > 32767)
             return std::nullopt;
         return quint16(qint16(value));
