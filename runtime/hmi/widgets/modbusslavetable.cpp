@@ -137,6 +137,7 @@ void ModbusSlaveTableWidget::refreshTable()
                                  ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  : QAbstractItemView::NoEditTriggers);
     const QString area = areaCode();
+    m_shownArea = area;
     const auto [start, count] = modbusSlaveAreaRange(*image, area);
     if (m_map) {
         for (int i = 0; i < m_map->points.size(); ++i) {
@@ -149,13 +150,16 @@ void ModbusSlaveTableWidget::refreshTable()
         }
     }
     m_table->setRowCount(count);
+    // Read once: a property look-up per cell costs more than the cell.
+    const bool bitArea = isBitArea(area);
+    const QString format = stringProperty(QStringLiteral("displayFormat"));
     const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     for (int i = 0; i < count; ++i) {
         const int address = start + i;
         auto *addressItem = new QTableWidgetItem(QString::number(address));
         addressItem->setFlags(plain);
         m_table->setItem(i, 0, addressItem);
-        auto *valueItem = new QTableWidgetItem(formatRegisterValue(modbusSlaveValue(*image, area, address)));
+        auto *valueItem = new QTableWidgetItem(valueText(modbusSlaveValue(*image, area, address), bitArea, format));
         valueItem->setFlags(plain | Qt::ItemIsEditable);
         m_table->setItem(i, 1, valueItem);
         if (m_map) {
@@ -170,9 +174,13 @@ void ModbusSlaveTableWidget::refreshTable()
 
 QString ModbusSlaveTableWidget::formatRegisterValue(quint16 value) const
 {
-    if (isBitArea(areaCode()))
+    return valueText(value, isBitArea(areaCode()), stringProperty(QStringLiteral("displayFormat")));
+}
+
+QString ModbusSlaveTableWidget::valueText(quint16 value, bool bitArea, const QString &format)
+{
+    if (bitArea)
         return value ? QStringLiteral("1") : QStringLiteral("0");
-    const QString format = stringProperty(QStringLiteral("displayFormat"));
     if (format == QStringLiteral("有符号"))
         return QString::number(qint16(value));
     if (format == QStringLiteral("十六进制"))
@@ -278,7 +286,7 @@ void ModbusSlaveTableWidget::updatePointCell(int address)
     const ModbusRegisterImage *image = registerImage();
     if (found == m_pointsByAddress.cend() || !image || !m_map)
         return;
-    const QString area = areaCode();
+    const QString &area = m_shownArea;
     QStringList lines;
     for (int index : *found) {
         const ModbusMapPoint &point = m_map->points.at(index);

@@ -51,6 +51,7 @@ protected:
     void onRuntimeDetached() override;
 
 private:
+    static QString valueText(quint16 value, bool bitArea, const QString &format);
     void onItemChanged(QTableWidgetItem *item);
     void updatePointCell(int address);
 
@@ -58,6 +59,7 @@ private:
     std::optional<ModbusRegisterImage> m_previewImage;
     std::optional<ModbusMap> m_map;
     QHash<int, QList<int>> m_pointsByAddress;
+    QString m_shownArea; // the area the index and rows were built for
     QPointer<ModbusSlave> m_slave;
     QMetaObject::Connection m_slaveConnection;
     bool m_ambiguous = false;
