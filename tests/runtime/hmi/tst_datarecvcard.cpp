@@ -11,6 +11,7 @@
 #include "runtime/commhub.h"
 #include "runtime/hmi/runtimecontext.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -357,6 +358,50 @@ private Q_SLOTS:
             Q_EMIT rig.hub()->rawReceived(QByteArray::number(1000 + i), src("c1"));
         rig.flush();
         QCOMPARE(log->cursorForPosition(QPoint(0, 0)).block().text().mid(14), topBefore);
+    }
+
+    void selectingALine()
+    {
+        Rig rig({{"maxLines", 50}});
+        hubtest::FakeLink line;
+        QVERIFY(line.setParseMode(QStringLiteral("line"), {}));
+        rig.hub()->addLink(&line, QStringLiteral("l"));
+        rig.card->show();
+        QApplication::setActiveWindow(rig.card.get());
+        Q_EMIT rig.hub()->rawReceived("first", line.sourceFor());
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("event"), line.sourceFor());
+        Q_EMIT rig.hub()->rawReceived("last", line.sourceFor());
+        rig.flush();
+        QTextEdit *log = rig.card->logView();
+        log->setFocus();
+        QTRY_VERIFY(log->hasFocus());
+        const auto moveTo = [log](int block) {
+            QTextCursor c(log->document()->findBlockByNumber(block));
+            log->setTextCursor(c);
+        };
+        moveTo(0);
+        QCOMPARE(rig.card->selectedBlock().blockNumber(), 0);
+        QCOMPARE(rig.card->inspectButton()->text(), QStringLiteral("试解析所选"));
+        QCOMPARE(rig.card->inspectTarget()->bytes, QByteArray("first"));
+        QCOMPARE(log->extraSelections().size(), 1);
+        moveTo(1); // an event line has no sample: the selection goes
+        QVERIFY(!rig.card->selectedBlock().isValid());
+        QCOMPARE(rig.card->inspectButton()->text(), QStringLiteral("试解析"));
+        QCOMPARE(rig.card->inspectTarget()->bytes, QByteArray("last"));
+        QVERIFY(log->extraSelections().isEmpty());
+        // A selected line that the next batch pushes out is forgotten first.
+        moveTo(0);
+        QVERIFY(rig.card->selectedBlock().isValid());
+        for (int i = 0; i < 50; ++i)
+            Q_EMIT rig.hub()->rawReceived(QByteArray::number(i), line.sourceFor());
+        rig.flush();
+        QVERIFY(!rig.card->selectedBlock().isValid());
+        QCOMPARE(rig.card->inspectButton()->text(), QStringLiteral("试解析"));
+        // Programmatic moves without focus select nothing.
+        log->clearFocus();
+        moveTo(3);
+        QVERIFY(!rig.card->selectedBlock().isValid());
+        rig.hub()->removeLink(&line);
     }
 
     void consoleHelpers_data()
