@@ -5,6 +5,8 @@
 #include "core/common/message.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/edit/textedit.h"
+#include "kit/components/scroll/scrollarea.h"
+#include "kit/components/scroll/scrollbar.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 
@@ -27,6 +29,20 @@ QTextEdit *createConsoleTextEdit(HmiWidget *parent)
     SableQt::setCustomStyleSheet(edit, qss, qss);
     if (QWidget *layer = edit->layer())
         layer->hide();
+    // The kit's bars are drawn for the page's theme; on the dark console they take its tint.
+    const QColor handle(168, 216, 234, 110);
+    const QColor arrows(168, 216, 234, 160);
+    const QColor groove(36, 36, 60, 235);
+    if (SableQt::SmoothScrollDelegate *delegate = edit->scrollDelegate()) {
+        for (SableQt::ScrollBar *bar : {static_cast<SableQt::ScrollBar *>(delegate->vScrollBar()),
+                                        static_cast<SableQt::ScrollBar *>(delegate->hScrollBar())}) {
+            if (!bar)
+                continue;
+            bar->setHandleColor(handle, handle);
+            bar->setArrowColor(arrows, arrows);
+            bar->setGrooveColor(groove, groove);
+        }
+    }
     return edit;
 }
 
