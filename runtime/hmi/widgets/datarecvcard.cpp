@@ -242,11 +242,11 @@ void DataRecvCardWidget::onRuntimeAttached()
         record->text = text;
         enqueue(std::move(record));
     };
-    trackConnection(connect(hub, &CommHub::linkConnected, this, [this, event](const QString &d, const DataSource &s) {
+    trackConnection(connect(hub, &CommHub::linkConnected, this, [event](const QString &d, const DataSource &s) {
         event(tr("已连接: %1").arg(d), s);
     }));
     trackConnection(connect(hub, &CommHub::linkDisconnected, this,
-                            [this, event](const QString &d, const DataSource &s) { event(tr("已断开: %1").arg(d), s); }));
+                            [event](const QString &d, const DataSource &s) { event(tr("已断开: %1").arg(d), s); }));
     trackConnection(connect(hub, &CommHub::linkInfo, this, event));
     trackConnection(connect(hub, &CommHub::linkError, this, event));
 }

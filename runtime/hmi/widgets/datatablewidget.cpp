@@ -322,11 +322,18 @@ void DataTableWidget::exportCsv()
 {
     const QString chosen = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("导出表格 (CSV)"),
                                                         QStringLiteral("table.csv"), tr("CSV文件 (*.csv)"));
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        exportTo(chosen);
+}
+
+bool DataTableWidget::exportTo(const QString &chosen)
+{
     QString error;
-    if (!writeCsv(withCsvSuffix(chosen), &error) && isAttached())
+    if (writeCsv(withCsvSuffix(chosen), &error))
+        return true;
+    if (isAttached())
         Q_EMIT runtime()->notificationRequested(tr("保存失败"), error, QStringLiteral("错误"), 2000);
+    return false;
 }
 
 } // namespace vtl

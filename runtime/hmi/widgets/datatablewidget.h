@@ -28,6 +28,9 @@ public:
     void appendRows(const Message &values);
     // Asks for a file name, then writes the table.
     void exportCsv();
+    // Writes to the chosen name (".csv" added when missing); a failure is reported
+    // through the run-time context's notification.
+    bool exportTo(const QString &chosen);
     // Writes the table as CSV to the path; the reason in *error on failure. Nothing is
     // left behind on failure: an existing file keeps its bytes.
     bool writeCsv(const QString &path, QString *error) const;

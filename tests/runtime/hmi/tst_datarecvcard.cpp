@@ -404,6 +404,48 @@ private Q_SLOTS:
         rig.hub()->removeLink(&line);
     }
 
+    void canFramesCountAndCarryTheirFrame()
+    {
+        Rig rig;
+        DataSource s = src("can", "ch0");
+        s.fromCan = true;
+        CanFrame rx;
+        rx.id = 0x123;
+        rx.data = QByteArray::fromHex("0102");
+        CanFrame tx;
+        tx.id = 0x7ff;
+        tx.data = QByteArray::fromHex("aabbccdd");
+        Q_EMIT rig.hub()->canFrames(nullptr, {rx}, false, s);
+        Q_EMIT rig.hub()->canFrames(nullptr, {tx}, true, s);
+        Q_EMIT rig.hub()->rawReceived("not shown for CAN", s);
+        Q_EMIT rig.hub()->bytesSent("nor this", s);
+        QVERIFY(selectFormat(*rig.card, QStringLiteral("hex")));
+        const QStringList shown = rig.flush();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0), QStringLiteral("收  %1  [can/ch0]").arg(canFrameText(rx)));
+        QCOMPARE(shown.at(1), QStringLiteral("发  %1  [can/ch0]").arg(canFrameText(tx)));
+        QCOMPARE(rig.card->receivedCount(), 1);
+        QCOMPARE(rig.card->wireByteTotal(), 2);
+        QVERIFY(rig.card->lastSample() && rig.card->lastSample()->canFrame);
+        QCOMPARE(rig.card->lastSample()->canFrame->id, rx.id);
+        QVERIFY(rig.card->lastSample()->bytes.isEmpty());
+    }
+
+    void loweringMaxLinesTrimsAtOnce()
+    {
+        Rig rig({{"maxLines", 200}});
+        for (int i = 0; i < 120; ++i)
+            Q_EMIT rig.hub()->rawReceived(QByteArray::number(i), src(""));
+        rig.flush();
+        for (int i = 0; i < 80; ++i)
+            Q_EMIT rig.hub()->rawReceived(QByteArray::number(1000 + i), src(""));
+        rig.card->setProperties({{"maxLines", 60}});
+        QCOMPARE(rig.card->pendingCount(), 60);
+        const QStringList shown = rig.flush();
+        QCOMPARE(shown.size(), 60);
+        QCOMPARE(shown.first(), QStringLiteral("收  1020"));
+    }
+
     void consoleHelpers_data()
     {
         QTest::addColumn<QString>("input");

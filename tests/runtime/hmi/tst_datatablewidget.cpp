@@ -314,6 +314,26 @@ private Q_SLOTS:
         QCOMPARE(old.readAll(), QByteArray("old"));
     }
 
+    void exportReportsOnlyFailures()
+    {
+        Rig rig;
+        rig.receive(msg({{"a", 1}}));
+        QSignalSpy notes(&rig.context, &RuntimeContext::notificationRequested);
+        QTemporaryDir dir;
+        QVERIFY(rig.table->exportTo(dir.filePath(QStringLiteral("t"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("t.csv"))));
+        QCOMPARE(notes.size(), 0);
+        QVERIFY(!rig.table->exportTo(dir.filePath(QStringLiteral("no/such/t.csv"))));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.at(0).at(0).toString(), QStringLiteral("保存失败"));
+        QVERIFY(!notes.at(0).at(1).toString().isEmpty());
+        QCOMPARE(notes.at(0).at(2).toString(), QStringLiteral("错误"));
+        QCOMPARE(notes.at(0).at(3).toInt(), 2000);
+        rig.table->detachRuntime();
+        QVERIFY(!rig.table->exportTo(dir.filePath(QStringLiteral("no/such/t.csv"))));
+        QCOMPARE(notes.size(), 1); // detached: nobody to tell
+    }
+
     void clearKeepsColumns()
     {
         Rig rig(rowMode(columns({{"a", ""}})));
