@@ -4,6 +4,7 @@
 #include "runtime/hmi/widgets/datarecvcard.h"
 
 #include "core/common/message.h"
+#include "core/project/project.h"
 #include "kit/components/basic/checkbox.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -12,7 +13,9 @@
 #include "runtime/hmi/runtimecontext.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -444,6 +447,37 @@ private Q_SLOTS:
         const QStringList shown = rig.flush();
         QCOMPARE(shown.size(), 60);
         QCOMPARE(shown.first(), QStringLiteral("收  1020"));
+    }
+
+    void viewChoicesSurviveARestart()
+    {
+        QTemporaryDir dir;
+        const QString projectFile = dir.filePath(QStringLiteral("line.vtl"));
+        QFile file(projectFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto open = [&](RuntimeContext &context) {
+            Project project;
+            project.filePath = projectFile;
+            context.loadProject(project);
+            auto card = make<DataRecvCardWidget>("DataRecvCard");
+            context.addWidget(QStringLiteral("r1"), card.get());
+            card->attachRuntime(&context);
+            return card;
+        };
+        {
+            RuntimeContext context;
+            auto card = open(context);
+            QCOMPARE(card->formatBox()->currentData().toString(), QStringLiteral("auto"));
+            QVERIFY(selectFormat(*card, QStringLiteral("text")));
+            card->wireBytesBox()->setChecked(true);
+            card->autoScrollBox()->setChecked(false);
+        }
+        RuntimeContext context;
+        auto card = open(context);
+        QCOMPARE(card->formatBox()->currentData().toString(), QStringLiteral("text"));
+        QVERIFY(card->wireBytesBox()->isChecked());
+        QVERIFY(!card->autoScrollBox()->isChecked());
     }
 
     void consoleHelpers_data()
