@@ -33,9 +33,10 @@ struct Page
     hubtest::FakeLink *link = nullptr;
     std::unique_ptr<DataSendCardWidget> card;
 
-    explicit Page(QJsonObject properties = {})
+    explicit Page(QJsonObject properties = {}, const QJsonObject &frameTemplates = {})
     {
         Project project;
+        project.frameTemplates = frameTemplates;
         project.widgets = QJsonDocument::fromJson(R"([{"id":"c1","type":"TcpConfigCard","properties":{}}])").array();
         context.loadProject(project);
         link = new hubtest::FakeLink(context.commHub());
@@ -55,6 +56,33 @@ struct Page
         card->detachRuntime();
         context.setActive(false);
         card.reset();
+    }
+};
+
+// AA | temp (uint16) | mode (uint8) | 0D, temp required.
+const QJsonObject kTemplates{
+    {"t1", QJsonObject{{"name", "Pump"},
+                       {"parser", "hex"},
+                       {"parserConfig", QJsonObject{{"header", "AA"},
+                                                    {"footer", "0D"},
+                                                    {"fields", QJsonArray{QJsonArray{"temp", 0, 2, "uint16"},
+                                                                          QJsonArray{"mode", 2, 1, "uint8"}}},
+                                                    {"sendDefaults", QJsonObject{{"mode", "1"}}},
+                                                    {"sendRequiredFields", QJsonArray{"temp"}}}},
+                       {"sample", ""}}}};
+
+// A field editor that answers with the values given and remembers the action.
+struct FakeFieldDialog
+{
+    int action = -1;
+    QJsonObject answer;
+    DataSendCardWidget::FieldEditor editor()
+    {
+        return [this](const QJsonObject &, const QJsonObject &, const QJsonObject &, QWidget *,
+                      int a) -> std::optional<QJsonObject> {
+            action = a;
+            return answer;
+        };
     }
 };
 
@@ -253,6 +281,42 @@ private Q_SLOTS:
                                       int) -> std::optional<QJsonObject> { return std::nullopt; });
         page.card->sendFields();
         QCOMPARE(page.card->fieldValues(), (QJsonObject{{"speed", "12"}}));
+    }
+
+    void templateFieldsSendAndFeedARunningJob()
+    {
+        Page page({{"commandMode", "HEX"}, {"sendFrameTemplateId", "t1"}, {"sendIntervalMs", 40}}, kTemplates);
+        QVERIFY(page.card->fieldsButton()->isVisibleTo(page.card.get()));
+        QVERIFY(!page.card->newlineGroup()->isVisibleTo(page.card.get()));
+        QCOMPARE(page.card->inputEdit()->placeholderText(), QStringLiteral("输入 HEX 载荷…"));
+        FakeFieldDialog dialog;
+        dialog.answer = QJsonObject{{"temp", "300"}};
+        page.card->setFieldEditor(dialog.editor());
+        page.card->fieldsButton()->click();
+        QCOMPARE(dialog.action, 2);
+        QVERIFY(page.card->isPeriodicActive());
+        QVERIFY(page.card->isFieldsMode());
+        QTRY_VERIFY(!page.link->written.isEmpty());
+        const QByteArray first = page.link->written.first();
+        QVERIFY2(first.startsWith(QByteArray::fromHex("aa012c01")), first.toHex().constData());
+        QTRY_COMPARE(page.card->fieldsButton()->text(), QStringLiteral("编辑发送字段…"));
+        QVERIFY(page.card->fieldsButton()->isEnabled());
+        dialog.answer = QJsonObject{{"temp", "301"}};
+        const int before = int(page.link->written.size());
+        page.card->fieldsButton()->click();
+        QCOMPARE(dialog.action, 3);
+        QCOMPARE(int(page.link->written.size()), before); // applying sends nothing itself
+        QTRY_VERIFY(page.link->written.last().startsWith(QByteArray::fromHex("aa012d01")));
+        page.card->sendButton()->click();
+        QVERIFY(!page.card->isPeriodicActive());
+        QCOMPARE(page.card->fieldsButton()->text(), QStringLiteral("按字段发送…"));
+    }
+
+    void canPlaceholderWithATemplate()
+    {
+        Page page({{"commandMode", "CAN"}, {"sendFrameTemplateId", "t1"}}, kTemplates);
+        QCOMPARE(page.card->inputEdit()->placeholderText(), QStringLiteral("输入 CAN ID#载荷…"));
+        QVERIFY(!page.card->optionsRow()->isVisibleTo(page.card.get()));
     }
 
     void applyingFieldsToARunningJobSendsNothing()
