@@ -15,6 +15,7 @@
 #include "runtime/projectdata.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -23,6 +24,8 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vtl {
 
@@ -134,8 +137,14 @@ void DataTableWidget::applyProperties()
         if (!rowMode) {
             m_table->setColumnWidth(0, 170);
         } else {
+            // A time column never cuts its milliseconds off, whatever the table's font.
+            // The kit's cells draw 13-pixel text with wide side padding.
+            QFont cellFont = m_table->font();
+            cellFont.setPixelSize(13);
+            const int timeWidth =
+                std::max(124, QFontMetrics(cellFont).horizontalAdvance(QStringLiteral("88:88:88.888")) + 48);
             for (int i = 0; i + 1 < m_columnSources.size(); ++i)
-                m_table->setColumnWidth(i, m_columnSources.at(i) == kTimeField ? 124 : 136);
+                m_table->setColumnWidth(i, m_columnSources.at(i) == kTimeField ? timeWidth : 136);
         }
     }
 }
