@@ -5,6 +5,7 @@
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/checkbox.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
@@ -91,10 +92,18 @@ int main(int argc, char **argv)
     context.setActive(true);
 
     CommHub *hub = context.commHub();
+    recv->wireBytesBox()->setChecked(true);
     Q_EMIT hub->linkConnected(QStringLiteral("192.168.1.20:502"), src("plc"));
     Q_EMIT hub->rawReceived("TEMP=21.5;STATE=RUN\r\n", src("plc"));
     Q_EMIT hub->bytesSent("READ ALL\r\n", src("plc"));
     Q_EMIT hub->rawReceived(QByteArray::fromHex("aa5501020304ff"), src("plc", "COM3"));
+    Q_EMIT hub->wireReceived(QByteArray::fromHex("aa5501020304"), src("plc", "COM3"));
+    FrameNotice notice;
+    notice.reason = FrameNotice::ChecksumMismatch;
+    notice.bytes = QByteArray::fromHex("aa55090807");
+    notice.byteCount = 5;
+    notice.declaredLength = 5;
+    Q_EMIT hub->frameRejected(notice, src("plc", "COM3"));
     Q_EMIT hub->linkError(QStringLiteral("读取超时"), src("plc", "COM3"));
     Q_EMIT hub->slaveLog(QStringLiteral("从站 1 写 hr101 = 255"), QStringLiteral("sent"), src("slave"));
     Q_EMIT hub->linkWarning(QStringLiteral("校验错误 <CRC> & 重试"), src("plc"));
