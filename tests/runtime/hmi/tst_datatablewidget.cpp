@@ -289,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(DataTableWidget::withCsvSuffix(chosen), used);
     }
 
-    void csvFailureLeavesTheOldFileAndSaysWhy()
+    void csvFailureSaysWhy()
     {
         Rig rig;
         rig.receive(msg({{"a", 1}}));
@@ -297,6 +297,14 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!rig.table->writeCsv(dir.filePath(QStringLiteral("missing/out.csv")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void csvFailureKeepsTheOldFile()
+    {
+        Rig rig;
+        rig.receive(msg({{"a", 1}}));
+        QTemporaryDir dir;
+        QString error;
         // A read-only folder: the existing file keeps its bytes.
         const QString path = dir.filePath(QStringLiteral("old.csv"));
         QFile old(path);
