@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -478,6 +479,55 @@ private Q_SLOTS:
         QCOMPARE(card->formatBox()->currentData().toString(), QStringLiteral("text"));
         QVERIFY(card->wireBytesBox()->isChecked());
         QVERIFY(!card->autoScrollBox()->isChecked());
+    }
+
+    void inspectOpensThePreviewThatFits_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("line") << "line" << QByteArray("t=1\r\n") << "receiveTextPreview";
+        QTest::newRow("modbus") << "modbus_tcp" << QByteArray::fromHex("000100000005010302002a") << "modbusPacketPreview";
+        QTest::newRow("hex") << "hex" << QByteArray::fromHex("aa0155") << "receiveFramePreview";
+        QTest::newRow("can") << "" << QByteArray() << "canPacketPreview";
+    }
+    void inspectOpensThePreviewThatFits()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, dialog);
+        QWidget window;
+        window.resize(900, 700);
+        Rig rig;
+        rig.card->setParent(&window);
+        window.show();
+        hubtest::FakeLink link;
+        if (mode.isEmpty()) {
+            DataSource s = src("can");
+            s.fromCan = true;
+            CanFrame frame;
+            frame.id = 0x10;
+            frame.data = "\x01";
+            Q_EMIT rig.hub()->canFrames(nullptr, {frame}, false, s);
+        } else {
+            QJsonObject config;
+            if (mode == QLatin1String("hex"))
+                config = QJsonObject{{"header", "AA"}, {"footer", "55"}, {"fields", QJsonArray{QJsonArray{"v", 0, 1, "uint8"}}}};
+            QVERIFY(link.setParseMode(mode, config));
+            rig.hub()->addLink(&link, QStringLiteral("c1"));
+            if (mode.startsWith(QLatin1String("modbus")))
+                Q_EMIT rig.hub()->unitReceived(bytes, Message(), link.sourceFor());
+            else
+                Q_EMIT rig.hub()->rawReceived(bytes, link.sourceFor());
+        }
+        rig.flush();
+        QVERIFY(rig.card->inspectButton()->isEnabled());
+        rig.card->inspectButton()->click();
+        QWidget *opened = window.findChild<QWidget *>(dialog);
+        QVERIFY2(opened, qPrintable(dialog));
+        QVERIFY(opened->isVisible());
+        delete opened;
+        rig.hub()->removeLink(&link);
     }
 
     void consoleHelpers_data()
