@@ -15,11 +15,16 @@
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgets/combobox.h"
 #include "runtime/hmi/widgets/container.h"
+#include "runtime/hmi/widgets/datarecvcard.h"
+#include "runtime/hmi/widgets/datasendcard.h"
+#include "runtime/hmi/widgets/datatablewidget.h"
 #include "runtime/hmi/widgets/gaugewidget.h"
 #include "runtime/hmi/widgets/imagewidget.h"
 #include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/hmi/widgets/ledwidget.h"
 #include "runtime/hmi/widgets/lineedit.h"
+#include "runtime/hmi/widgets/logboxwidget.h"
+#include "runtime/hmi/widgets/modbusslavetable.h"
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 #include "runtime/hmi/widgets/progressbarwidget.h"
 #include "runtime/hmi/widgets/progressringwidget.h"
@@ -106,6 +111,11 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
         t.insert(QStringLiteral("Label"), make<LabelWidget>());
+        t.insert(QStringLiteral("DataRecvCard"), make<DataRecvCardWidget>());
+        t.insert(QStringLiteral("DataSendCard"), make<DataSendCardWidget>());
+        t.insert(QStringLiteral("DataTable"), make<DataTableWidget>());
+        t.insert(QStringLiteral("LogBox"), make<LogBoxWidget>());
+        t.insert(QStringLiteral("ModbusSlaveTable"), make<ModbusSlaveTableWidget>());
         t.insert(QStringLiteral("LEDIndicator"), make<LedWidget>());
         t.insert(QStringLiteral("NumericDisplay"), make<NumericDisplayWidget>());
         t.insert(QStringLiteral("GaugeMeter"), make<GaugeWidget>());
