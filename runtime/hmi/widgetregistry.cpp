@@ -4,6 +4,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/charts/digitaltimingchartwidget.h"
 #include "runtime/hmi/charts/realtimechartwidget.h"
 #include "runtime/hmi/widgets/container.h"
 #include "runtime/hmi/widgets/separator.h"
@@ -85,6 +86,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Separator"), make<SeparatorWidget>());
         t.insert(QStringLiteral("TabWidget"), make<TabContainerWidget>());
         t.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>());
+        t.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>());
         return t;
     }();
     return table;
