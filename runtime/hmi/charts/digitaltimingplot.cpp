@@ -439,12 +439,34 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
     }
     if (state)
         path.moveTo(x(from), y(*state));
+    // Edges closer than a pixel to the previous one form a band drawn at full height, as a
+    // logic analyser shows a signal faster than its resolution; a band grows while its edges
+    // keep coming in neighbouring columns. A fast channel then costs one rectangle instead of
+    // a stroke per change.
+    QList<QRectF> bands;
+    double edgeX = -1e9;
+    std::optional<double> bandStart;
+    auto settleBand = [&] {
+        if (!bandStart)
+            return;
+        bands.append(QRectF(QPointF(*bandStart, y(true)), QPointF(std::max(edgeX, *bandStart + 1.0), y(false))));
+        path.moveTo(edgeX, y(*state));
+        bandStart.reset();
+    };
     for (; index < list.size() && list[index].time <= to; ++index) {
         const TimingSample &s = list[index];
         const std::optional<bool> next = timingChannelLevel(s.levels, s.known, channel.mask);
         if ((state && next && *state == *next) || (!state && !next))
             continue;
         const double px = x(s.time);
+        if (state && next && px - edgeX < (bandStart ? 2.0 : 1.0)) {
+            if (!bandStart)
+                bandStart = edgeX;
+            edgeX = px;
+            state = next;
+            continue;
+        }
+        settleBand();
         if (state)
             path.lineTo(px, y(*state));
         if (next) {
@@ -453,10 +475,17 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
             else
                 path.moveTo(px, y(*next));
         }
+        edgeX = px;
         state = next;
     }
-    if (state)
+    if (state) {
+        settleBand();
         path.lineTo(x(to), y(*state));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(channel.color);
+    for (const QRectF &band : bands)
+        painter.drawRect(band);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(channel.color, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawPath(path);

@@ -263,6 +263,33 @@ private Q_SLOTS:
         QVERIFY(redInColumn(x, r.top(), r.top() + 16));
         QVERIFY(!redInColumn(x, r.top() + 17, r.bottom()));
     }
+
+    // A channel that changes faster than a pixel shows as a band covering both levels, and
+    // the slower wave after it continues at its level.
+    void fastChannelDrawsABand()
+    {
+        DigitalTimingPlot plot;
+        plot.resize(616, 76); // one lane of 16 px
+        plot.setChannels(channelArray(1), -1, false);
+        for (int ms = 0; ms < 5000; ++ms)
+            plot.appendSample(sample(ms / 1000.0, quint32(ms % 2), 1));
+        plot.appendSample(sample(5.0, 1, 1));
+        plot.setNow(10.0);
+        const QImage image = plot.grab().toImage();
+        const QRectF r = plot.plotRect();
+        auto red = [&](double x, double y) {
+            const QColor c = image.pixelColor(int(x), int(y));
+            return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        };
+        const double lowY = r.top() + 16 * 0.75 - 1; // just above the low level's line
+        const double highY = r.top() + 16 * 0.25;
+        const double midY = r.top() + 8;
+        const double fastX = r.left() + r.width() * 0.25; // 2.5 s
+        QVERIFY(red(fastX, highY) && red(fastX, midY) && red(fastX, lowY));
+        const double slowX = r.left() + r.width() * 0.75; // 7.5 s: high only
+        QVERIFY(red(slowX, highY));
+        QVERIFY(!red(slowX, midY) && !red(slowX, lowY));
+    }
 };
 
 QTEST_MAIN(TestDigitalTimingPlot)
