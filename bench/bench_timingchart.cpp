@@ -37,6 +37,7 @@ struct Load
 {
     double cpuShare = 0;  // CPU seconds per wall second
     double frameMs = 0;   // median paint time
+    double feedShare = 0; // of cpuShare: taking the inputs in
     qint64 samples = 0;   // input updates fed
 };
 
@@ -49,13 +50,16 @@ Load runRealTime(const std::function<void(qint64)> &feed, const std::function<do
     wall.start();
     const double cpu0 = bench::threadSeconds();
     qint64 fed = 0;
+    double feedSeconds = 0;
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     feeder.setInterval(1);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
         const qint64 due = wall.nsecsElapsed() * RateHz / 1000000000;
+        const double f0 = bench::threadSeconds();
         for (; fed < due; ++fed)
             feed(fed);
+        feedSeconds += bench::threadSeconds() - f0;
     });
     QTimer painter;
     painter.setTimerType(Qt::PreciseTimer);
@@ -71,6 +75,7 @@ Load runRealTime(const std::function<void(qint64)> &feed, const std::function<do
     loop.exec();
     load.cpuShare = (bench::threadSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
     load.frameMs = bench::median(frames) * 1000;
+    load.feedShare = feedSeconds / (double(wall.nsecsElapsed()) / 1e9);
     load.samples = fed;
     return load;
 }
@@ -160,10 +165,10 @@ int main(int argc, char **argv)
 
     std::printf("timing chart, %d channels at %d Hz through project data, painted at %d fps for %.0f s\n",
                 Channels, RateHz, Fps, Seconds);
-    std::printf("  ours: %5.1f %% of one core (limit 25.0 %%), median frame %.2f ms, %lld updates, %lld changes recorded\n",
-                ours.cpuShare * 100, ours.frameMs, static_cast<long long>(ours.samples),
+    std::printf("  ours: %5.1f %% of one core (limit 25.0 %%; input %.1f %%), median frame %.2f ms, %lld updates, %lld changes recorded\n",
+                ours.cpuShare * 100, ours.feedShare * 100, ours.frameMs, static_cast<long long>(ours.samples),
                 static_cast<long long>(recorded));
-    std::printf("  peer: %5.1f %% of one core, median frame %.2f ms (kit realtime plot, 32 series at 1 kHz)\n",
-                peer.cpuShare * 100, peer.frameMs);
+    std::printf("  peer: %5.1f %% of one core (input %.1f %%), median frame %.2f ms (kit realtime plot, 32 series at 1 kHz)\n",
+                peer.cpuShare * 100, peer.feedShare * 100, peer.frameMs);
     return ours.cpuShare < 0.25 ? 0 : 2;
 }

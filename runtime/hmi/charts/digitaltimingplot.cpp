@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -407,10 +406,9 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
         if (valueTagsVisible())
             painter.drawText(QRectF(r.right(), lane.top(), valueRight - r.right(), h), Qt::AlignCenter,
                              timingStateText(timingChannelLevel(read.levels, read.known, channel.mask)));
-        painter.save();
-        painter.setClipRect(lane);
+        // The wave stays within the lane's middle half, so it needs no clip (which would cost
+        // more than the wave itself).
         drawChannel(painter, r, lane, channel);
-        painter.restore();
     }
     if (m_channels.isEmpty()) {
         painter.setPen(text);
@@ -430,7 +428,20 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
     auto y = [&lane](bool level) { return lane.top() + lane.height() * (level ? 0.25 : 0.75); };
     auto x = [&](double t) { return xToPosition(t, plot); };
 
-    QPainterPath path;
+    // The wave is made of horizontal and vertical strokes only, so each stroke is filled as
+    // the rectangle a 1.6 px pen with square caps would cover: far cheaper than stroking a
+    // path of thousands of edges, and the same pixels.
+    constexpr double halfPen = 0.8;
+    QList<QRectF> strokes;
+    QPointF pen;
+    auto moveTo = [&pen](double px, double py) { pen = QPointF(px, py); };
+    auto lineTo = [&](double px, double py) {
+        const QPointF to(px, py);
+        const QRectF span = QRectF(pen, to).normalized();
+        strokes.append(span.adjusted(-halfPen, -halfPen, halfPen, halfPen));
+        pen = to;
+    };
+
     std::size_t index = upperBound(from);
     std::optional<bool> state;
     if (index > 0) {
@@ -438,19 +449,18 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
         state = timingChannelLevel(s.levels, s.known, channel.mask);
     }
     if (state)
-        path.moveTo(x(from), y(*state));
+        moveTo(x(from), y(*state));
     // Edges closer than a pixel to the previous one form a band drawn at full height, as a
     // logic analyser shows a signal faster than its resolution; a band grows while its edges
     // keep coming in neighbouring columns. A fast channel then costs one rectangle instead of
     // a stroke per change.
-    QList<QRectF> bands;
     double edgeX = -1e9;
     std::optional<double> bandStart;
     auto settleBand = [&] {
         if (!bandStart)
             return;
-        bands.append(QRectF(QPointF(*bandStart, y(true)), QPointF(std::max(edgeX, *bandStart + 1.0), y(false))));
-        path.moveTo(edgeX, y(*state));
+        strokes.append(QRectF(QPointF(*bandStart, y(true)), QPointF(std::max(edgeX, *bandStart + 1.0), y(false))));
+        moveTo(edgeX, y(*state));
         bandStart.reset();
     };
     for (; index < list.size() && list[index].time <= to; ++index) {
@@ -468,27 +478,23 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
         }
         settleBand();
         if (state)
-            path.lineTo(px, y(*state));
+            lineTo(px, y(*state));
         if (next) {
             if (state)
-                path.lineTo(px, y(*next));
+                lineTo(px, y(*next));
             else
-                path.moveTo(px, y(*next));
+                moveTo(px, y(*next));
         }
         edgeX = px;
         state = next;
     }
     if (state) {
         settleBand();
-        path.lineTo(x(to), y(*state));
+        lineTo(x(to), y(*state));
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(channel.color);
-    for (const QRectF &band : bands)
-        painter.drawRect(band);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(channel.color, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.drawPath(path);
+    painter.drawRects(strokes.constData(), int(strokes.size()));
 }
 
 } // namespace vtl
