@@ -26,6 +26,7 @@ void DigitalTimingChartWidget::bindChannels()
         QJsonObject widget;
         widget.insert(QStringLiteral("type"), typeName());
         widget.insert(QStringLiteral("binding"), readBindingObject(props, i));
+        widget.insert(QStringLiteral("properties"), props); // marks the channels as per-channel
         std::optional<BindingSpec> spec = readBindingSpec(widget);
         if (spec && context->resolveBindingSource(*spec, nullptr))
             m_channelBindings[i].spec = std::move(spec);

@@ -3,6 +3,7 @@
 
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 
+#include "core/can/canframe.h"
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "kit/components/edit/combobox.h"
@@ -39,7 +40,32 @@ QJsonObject obj(const QByteArray &json)
 }
 
 const char *kCards = R"([{"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"json"}},
-                          {"id":"can","type":"CanConfigCard","properties":{}}])";
+                          {"id":"can","type":"CanConfigCard","properties":{}},
+                          {"id":"can2","type":"CanConfigCard","properties":{}}])";
+
+CanFrame canFrame(quint32 id, const QByteArray &data)
+{
+    CanFrame frame;
+    frame.id = id;
+    frame.data = data;
+    return frame;
+}
+
+DataSource canSource(const char *card, quint64 token, const char *subchannel = "", const char *peer = "")
+{
+    DataSource source;
+    source.cardId = QString::fromLatin1(card);
+    source.token = token;
+    source.subchannel = QString::fromLatin1(subchannel);
+    source.peer = QString::fromLatin1(peer);
+    source.fromCan = true;
+    return source;
+}
+
+std::optional<bool> levelOf(const TimingSample &sample, int channel)
+{
+    return timingChannelLevel(sample.levels, sample.known, quint32(1) << channel);
+}
 
 // A saved project (so UI state has a key), its running context and one timing chart.
 struct Page
@@ -81,7 +107,12 @@ struct Page
         chart->show(); // the read-out follows the clock's tick, which runs while shown
     }
     QString key(const char *name) const { return context.widgetKey(chart.get()) + QLatin1Char('/') + QLatin1String(name); }
-    const TimingSample &newest() const { return chart->plot()->samples().back(); }
+    // The newest recorded sample; an empty one before anything was recorded.
+    TimingSample newest() const
+    {
+        const auto &samples = chart->plot()->samples();
+        return samples.empty() ? TimingSample{-1, 0, 0} : samples.back();
+    }
     void setPoint(const char *name, const QVariant &value)
     {
         DataSource source;
@@ -399,6 +430,81 @@ private Q_SLOTS:
         QVERIFY(!page.chart->openExportFolder());
     }
 
+    void canChannelSources_data()
+    {
+        QTest::addColumn<QString>("card");     // the binding's source card
+        QTest::addColumn<QString>("endpoint"); // the binding's endpoint
+        QTest::addColumn<QString>("fromCard");
+        QTest::addColumn<QString>("subchannel");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("any card") << "@all" << "" << "can2" << "" << "" << true;
+        QTest::newRow("own card") << "can" << "" << "can" << "" << "" << true;
+        QTest::newRow("other card") << "can" << "" << "can2" << "" << "" << false;
+        QTest::newRow("sub-channel of its card") << "can" << "" << "can" << "CAN1" << "" << true;
+    }
+
+    // A CAN channel takes frames only from its card and endpoint.
+    void canChannelSources()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, fromCard);
+        QFETCH(QString, subchannel);
+        QFETCH(QString, peer);
+        QFETCH(bool, taken);
+        QJsonObject props = obj(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"CAN信号",
+                                    "_curve_0_canId":"123","_curve_0_canStartBit":0,"_curve_0_canBitLength":8})");
+        props.insert(QStringLiteral("_curve_0_sourceCardId"), card);
+        props.insert(QStringLiteral("_curve_0_sourceEndpoint"), endpoint);
+        Page page(QJsonDocument(props).toJson());
+        page.start();
+        Q_EMIT page.context.commHub()->canFrameDecoded(
+            canFrame(0x123, QByteArray::fromHex("01")), Message(),
+            canSource(fromCard.toLatin1().constData(), 5, subchannel.toLatin1().constData(), peer.toLatin1().constData()));
+        QCOMPARE(!page.chart->plot()->samples().empty(), taken);
+        if (taken)
+            QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
+    }
+
+    // CAN levels go through each channel's arbitration: a closed stream takes its level away at
+    // once; token 0 changes nothing; other identifiers, remote frames and a named signal the
+    // frame does not carry leave the channels alone.
+    void canChannelLevels()
+    {
+        Page page(R"({"timingSource":"逐路绑定","curveCount":2,
+                      "_curve_0_parseMode":"CAN信号","_curve_0_canId":"123","_curve_0_canStartBit":0,
+                      "_curve_0_canBitLength":8,"_curve_0_sourceCardId":"can",
+                      "_curve_1_parseMode":"CAN 信号名称","_curve_1_key":"Door","_curve_1_sourceCardId":"can"})");
+        page.start();
+        CommHub *hub = page.context.commHub();
+        Message door;
+        door.set(QStringLiteral("Door"), 1);
+        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("01")), door, canSource("can", 5));
+        QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
+        QCOMPARE(levelOf(page.newest(), 1), std::optional<bool>(true));
+
+        const std::size_t before = page.chart->plot()->samples().size();
+        CanFrame remote = canFrame(0x123, QByteArray::fromHex("00"));
+        remote.remote = true;
+        Q_EMIT hub->canFrameDecoded(remote, Message(), canSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(canFrame(0x124, QByteArray::fromHex("00")), Message(), canSource("can", 5));
+        QCOMPARE(page.chart->plot()->samples().size(), before);
+
+        // A value that is neither 0 nor 1 leaves the channel without a level.
+        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("07")), Message(), canSource("can", 5));
+        QCOMPARE(levelOf(page.newest(), 0), std::nullopt);
+        QCOMPARE(levelOf(page.newest(), 1), std::optional<bool>(true));
+        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("00")), Message(), canSource("can", 5));
+        QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(false));
+
+        Q_EMIT hub->streamClosed(canSource("can", 0), nullptr);
+        QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(false));
+        Q_EMIT hub->streamClosed(canSource("can", 5), nullptr);
+        QCOMPARE(levelOf(page.newest(), 0), std::nullopt);
+        QCOMPARE(levelOf(page.newest(), 1), std::nullopt);
+    }
+
     // The page may drop the chart while its save dialog is open; the answer then writes nothing.
     void detachWhileSaving()
     {
@@ -418,6 +524,11 @@ private Q_SLOTS:
             page.chart->detachRuntime();
             dialog->selectFile(target);
             QMetaObject::invokeMethod(dialog, "accept");
+            // A dialog that has not listed its folder yet may refuse the answer: cancel then.
+            QTimer::singleShot(300, dialog, [dialog] {
+                if (dialog->isVisible())
+                    QMetaObject::invokeMethod(dialog, "reject");
+            });
         });
         poll.start();
         page.chart->exportFullDataInteractive();
