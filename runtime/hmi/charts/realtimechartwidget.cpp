@@ -14,6 +14,7 @@
 #include "runtime/charts/curvefile.h"
 #include "runtime/hmi/charts/chartheader.h"
 #include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/runtimecontext.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -116,7 +117,14 @@ RealtimeChartWidget::RealtimeChartWidget(const WidgetMeta &meta, QWidget *parent
             [this] { applyThemeColors(); });
 }
 
-RealtimeChartWidget::~RealtimeChartWidget() = default;
+RealtimeChartWidget::~RealtimeChartWidget()
+{
+    // Deleted while attached: the page would otherwise go on polling this chart's registers.
+    if (RuntimeContext *context = runtime()) {
+        context->registerModbusReads(this, {});
+        context->registerS7Reads(this, {});
+    }
+}
 
 QString RealtimeChartWidget::statusText() const
 {

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,12 +65,18 @@ QJsonObject chartProperties(const QList<QByteArray> &curves, int displayPoints =
 
 struct Page
 {
+    QTemporaryDir dir;
     RuntimeContext context;
     std::unique_ptr<RealtimeChartWidget> chart;
 
     explicit Page(const QList<QByteArray> &curves, int displayPoints = 200, const QByteArray &points = "[]")
     {
         Project project;
+        // A saved project, so the chart's UI state has a key.
+        project.filePath = dir.filePath(QStringLiteral("page.vtl"));
+        QFile file(project.filePath);
+        file.open(QIODevice::WriteOnly);
+        file.close();
         project.widgets = QJsonDocument::fromJson(kCards).array();
         project.logic = obj("{\"points\":" + points + "}");
         context.loadProject(project);
@@ -78,6 +85,7 @@ struct Page
         chart.reset(dynamic_cast<RealtimeChartWidget *>(made));
         Q_ASSERT(chart);
         chart->resize(600, 360);
+        context.addWidget(QStringLiteral("chart1"), chart.get());
         chart->attachRuntime(&context);
         context.setActive(true);
     }
@@ -116,8 +124,41 @@ class TestRealtimeChart : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_settings;
+
 private Q_SLOTS:
-    void initTestCase() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("vtl-test-realtimechart"));
+    }
+    void init() { QSettings().clear(); }
+
+    // The display points and hidden curves come back at the next attach, with empty histories.
+    void viewChoicesOutliveAttach()
+    {
+        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})",
+                   R"({"parseMode":"键值匹配","key":"w","sourceCardId":"tcp"})"});
+        page.message(messageOf({{"v", 1}}), sourceOf("tcp"));
+        auto *edit = page.chart->findChild<QLineEdit *>(QStringLiteral("chartDisplayPoints"));
+        edit->setText(QStringLiteral("50"));
+        Q_EMIT edit->editingFinished();
+        page.chart->header()->entryClicked(1);
+        QVERIFY(!page.chart->plot()->isSeriesVisible(1));
+
+        page.chart->detachRuntime();
+        QCOMPARE(page.count(0), 0);
+        page.chart->setProperties(page.chart->properties()); // a property change resets the view
+        QCOMPARE(page.chart->displayPoints(), 200);
+        QVERIFY(page.chart->plot()->isSeriesVisible(1));
+        page.chart->attachRuntime(&page.context);
+        QCOMPARE(page.chart->displayPoints(), 50);
+        QVERIFY(page.chart->plot()->isSeriesVisible(0));
+        QVERIFY(!page.chart->plot()->isSeriesVisible(1));
+        QCOMPARE(page.legend(1), QStringLiteral("--"));
+        QVERIFY(!page.chart->header()->entries().value(1).visible);
+    }
 
     // One curve per kind of source; each takes its own values and nothing of the others.
     void everySourceRecords()
@@ -417,6 +458,41 @@ for n, v in cols:
         // A folder that does not exist: a message, nothing written.
         page.chart->saveCurves(dir.filePath(QStringLiteral("missing/full.csv")));
         QVERIFY(page.chart->statusText().startsWith(QStringLiteral("保存失败: ")));
+    }
+
+    // A chart dropped while its page runs takes its reads with it.
+    void deletedChartUnregistersItsReads()
+    {
+        Page page({R"({"parseMode":"Modbus","mbArea":"保持寄存器","regIndex":9,"sourceCardId":"mb"})",
+                   R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})"});
+        QCOMPARE(page.context.extraModbusReads().size(), 1);
+        QCOMPARE(page.context.extraS7Reads().size(), 1);
+        page.chart.reset();
+        QCOMPARE(page.context.extraModbusReads().size(), 0);
+        QCOMPARE(page.context.extraS7Reads().size(), 0);
+    }
+
+    void curveCountIsLimited_data()
+    {
+        QTest::addColumn<QJsonValue>("count");
+        QTest::addColumn<int>("curves");
+        QTest::newRow("missing") << QJsonValue() << 1;
+        QTest::newRow("zero") << QJsonValue(0) << 1;
+        QTest::newRow("twelve") << QJsonValue(12) << 8;
+    }
+
+    void curveCountIsLimited()
+    {
+        QFETCH(QJsonValue, count);
+        QFETCH(int, curves);
+        QJsonObject props;
+        if (!count.isUndefined())
+            props.insert(QStringLiteral("curveCount"), count);
+        std::unique_ptr<HmiWidget> chart(createWidget(QStringLiteral("RealtimeChart"), props, nullptr, QString()));
+        auto *realtime = dynamic_cast<RealtimeChartWidget *>(chart.get());
+        QVERIFY(realtime);
+        QCOMPARE(realtime->curveCount(), curves);
+        QCOMPARE(realtime->plot()->seriesCount(), curves);
     }
 
     // An unresolvable source marks its curve; the others work.
