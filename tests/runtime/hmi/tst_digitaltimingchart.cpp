@@ -7,6 +7,7 @@
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "kit/components/edit/combobox.h"
+#include "kit/components/menu/roundmenu.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/charts/digitaltimingplot.h"
 #include "runtime/hmi/runtimecontext.h"
@@ -14,6 +15,7 @@
 #include "runtime/projectdata.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -246,6 +248,40 @@ private Q_SLOTS:
 
         page.chart->setVisibleMask(0x1);
         QCOMPARE(QSettings().value(page.key("timingBoundChannels32")).toUInt(), 1u);
+    }
+
+    // The channel menu names bits by number, with the profile's name when it differs; a row
+    // switches its channel.
+    void channelMenu()
+    {
+        Page page(R"({"bitProfile":"p"})", "[]",
+                  R"({"p":{"width":8,"bits":[{"name":"B0"},{"name":"B1"},{"name":"B2"},{"name":"Ready"}]}})");
+        page.start();
+        QAbstractButton *channels = nullptr;
+        for (QAbstractButton *b : page.chart->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("通道"))
+                channels = b;
+        QVERIFY(channels);
+        channels->click();
+        auto *menu = page.chart->findChild<SableQt::RoundMenu *>();
+        QVERIFY(menu);
+        QStringList rows;
+        QAction *ready = nullptr;
+        for (QAction *action : menu->menuActions()) {
+            if (action->isSeparator())
+                continue;
+            rows << action->text();
+            if (action->text() == QStringLiteral("B3 · Ready"))
+                ready = action;
+        }
+        QCOMPARE(rows.mid(0, 5), (QStringList{QStringLiteral("全部显示"), QStringLiteral("B0"), QStringLiteral("B1"),
+                                             QStringLiteral("B2"), QStringLiteral("B3 · Ready")}));
+        QVERIFY(ready && ready->isChecked());
+        ready->trigger();
+        QCOMPARE(uint(page.chart->visibleMask()), 0xFFFFFFF7u);
+        QCOMPARE(QSettings().value(page.key("timingChannels")).toUInt(), 0xFFFFFFF7u);
+        QCOMPARE(page.chart->plot()->channels().size(), 7);
+        menu->close();
     }
 
     // Spool failures are reported once per attach, while the plot goes on.
