@@ -345,6 +345,23 @@ private Q_SLOTS:
         QTRY_VERIFY(page.chart->readoutText().startsWith(QStringLiteral("有效 ")));
     }
 
+    // A start seeds data-point channels from the points' current values; a stop records a
+    // sample without levels.
+    void startSeedsFromCurrentValues()
+    {
+        Page page(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"工程数据点","_curve_0_key":"a"})",
+                  R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}}])");
+        page.setPoint("a", 1);
+        page.start();
+        QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
+        page.context.setActive(false);
+        QCOMPARE(page.newest().known, 0u);
+        page.context.setActive(true);
+        page.setPoint("a", 0);
+        QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(false));
+        QCOMPARE(page.chart->plot()->samples().size(), std::size_t(3));
+    }
+
     // A recording never starts with a sample in which no channel has a level.
     void perChannelFirstSampleHasALevel()
     {
