@@ -81,7 +81,10 @@ std::optional<BindingHead> readBindingHead(const QString &type, const QJsonObjec
                 return std::nullopt;
         }
     }
-    if (!widgetSupportsMode(type, mode))
+    // The channels of a per-channel timing chart are bindings of their own, not the symbol's
+    // plain value: they take every mode.
+    const bool timingChannel = type == QLatin1String("DigitalTimingChart") && isPerChannelTiming(p);
+    if (!timingChannel && !widgetSupportsMode(type, mode))
         return std::nullopt;
 
     head.key = textOf(b, "key");

@@ -182,18 +182,22 @@ public:
     void pollS7();
     void onS7Sample(const vtl::S7::Sample &sample);
 
+    // The tests of the receive roads, also used by the charts, which take their own values:
+    // whether a binding takes a decoded message from that source, and whether a failed Modbus
+    // block holds what the binding last read from that source.
+    bool bindingMatchesSource(const BindingSpec &binding, const Message &message,
+                              const DataSource &source) const;
+    bool blockCoversSource(const BindingSpec &binding, const DataSource &source, Link &link,
+                           const QString &endpoint, const ModbusReadBlock &block, int fallbackSlave) const;
+
 private:
     void connectReceiveRoads();
     void applyUnit(const QByteArray &bytes, const DataSource &source, bool recalculateEach);
     void applyMessage(const Message &message, const DataSource &source);
-    bool bindingMatchesSource(const BindingSpec &binding, const Message &message,
-                              const DataSource &source) const;
     void applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source);
     void showPointState(const BindingSpec &binding, const PointState &state);
     void applyCanIdBindings(const CanFrame &frame, const Message &message, const DataSource &source,
                             quint64 key);
-    bool blockCoversSource(const BindingSpec &binding, const DataSource &source, Link &link,
-                           const QString &endpoint, const ModbusReadBlock &block, int fallbackSlave) const;
     // Alive and shown (not on a hidden tab page, for example).
     bool widgetShown(const QString &id) const;
 

@@ -11,6 +11,8 @@
 #include "runtime/hmi/cards/serialcard.h"
 #include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/cards/udpcard.h"
+#include "runtime/hmi/charts/digitaltimingchartwidget.h"
+#include "runtime/hmi/charts/realtimechartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgets/combobox.h"
@@ -141,6 +143,8 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>());
         t.insert(QStringLiteral("SerialConfigCard"), make<SerialConfigCardWidget>());
         t.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>());
+        t.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>());
+        t.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>());
         return t;
     }();
     return table;

@@ -104,6 +104,12 @@ private Q_SLOTS:
             << QByteArray("{\"parseMode\":\"CAN信号\",\"canId\":\"xyz\",\"canBitLength\":8}") << nd << none << false;
         QTest::newRow("can signal no length")
             << QByteArray("{\"parseMode\":\"CAN信号\",\"canId\":\"123\"}") << nd << none << false;
+        // A per-channel timing chart's channel is a binding of its own; the chart's status word
+        // is the symbol's value and keeps the symbol's modes.
+        const QByteArray timing = "DigitalTimingChart";
+        QTest::newRow("timing channel can signal")
+            << QByteArray("{" + kCan + "}") << timing << QByteArray("{\"timingSource\":\"逐路绑定\"}") << true;
+        QTest::newRow("timing status word can signal") << QByteArray("{" + kCan + "}") << timing << none << false;
     }
 
     void acceptsOrRefusesBindings()
