@@ -33,6 +33,25 @@ constexpr int kBorderRadius = 6;
 constexpr int kTextInsetLeft = 12;
 constexpr int kTextInsetLeftWithIcon = 32;
 constexpr int kTextInsetRight = 10;
+// A guarded pointer that reads as null once its object is being destroyed: qobject_cast
+// sees only the parts still alive, so what a view announces from its own destructor (its
+// children going) never reaches these helpers as a half-gone view.
+template <class T>
+class LivePointer
+{
+public:
+    LivePointer(T *object = nullptr)
+        : m_object(object)
+    {
+    }
+    T *get() const { return qobject_cast<T *>(m_object.data()); }
+    operator T *() const { return get(); }
+    T *operator->() const { return get(); }
+
+private:
+    QPointer<QObject> m_object;
+};
+
 const char kWatcherName[] = "_vtlWordWrapWatcher";
 // Up to this many rows every row is measured; a longer table measures the rows in view
 // (and a few around them) whenever it scrolls, so that thousands of live rows cost what
@@ -91,7 +110,7 @@ protected:
     }
 
 private:
-    QPointer<QTableView> m_view;
+    LivePointer<QTableView> m_view;
     QPointer<SableQt::TableItemDelegate> m_delegate;
 };
 
@@ -293,7 +312,7 @@ private:
         }
     }
 
-    QPointer<QTableView> m_view;
+    LivePointer<QTableView> m_view;
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
     int m_minimumHeight;
@@ -358,7 +377,7 @@ protected:
     }
 
 private:
-    QPointer<QTableView> m_view;
+    LivePointer<QTableView> m_view;
     QElapsedTimer m_lastStep;
     double m_carry = 0;
 };
@@ -403,7 +422,7 @@ protected:
     }
 
 private:
-    QPointer<QAbstractScrollArea> m_area;
+    LivePointer<QAbstractScrollArea> m_area;
 };
 
 } // namespace

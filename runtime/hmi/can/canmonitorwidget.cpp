@@ -245,6 +245,11 @@ CanMonitorWidget::CanMonitorWidget(const WidgetMeta &meta, QWidget *parent)
 
 CanMonitorWidget::~CanMonitorWidget()
 {
+    // The table and models outlive this part of the object (they go with the QObject base):
+    // what they announce while going must not reach the monitor's handlers.
+    m_table->verticalScrollBar()->disconnect(this);
+    m_proxy->disconnect(this);
+    m_live->disconnect(this);
     delete m_folderDialog.data();
     m_recorder->stop();
 }
