@@ -258,6 +258,8 @@ CanConfigCardWidget::CanConfigCardWidget(const WidgetMeta &meta, QWidget *parent
 
 CanConfigCardWidget::~CanConfigCardWidget()
 {
+    // A card goes with its page's window: the detach must build no widgets then.
+    m_destroying = true;
     detachRuntime();
     delete m_timingDialog.data();
 }
@@ -726,10 +728,12 @@ void CanConfigCardWidget::onRuntimeDetached()
         m_detecting = false;
         m_detectedDevices.clear();
         m_activeChannels = m_configuredChannels;
-        rebuildChannelOverview();
+        if (!m_destroying)
+            rebuildChannelOverview();
     }
     LinkCardBase::onRuntimeDetached();
-    updateForm();
+    if (!m_destroying)
+        updateForm();
 }
 
 void CanConfigCardWidget::createLinks()

@@ -156,6 +156,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // What a detection remembers for its completion.
+    struct Detection;
+    // In the GUI thread once the detection's thread has finished.
+    void applyDetectionResult(const Detection &detection);
     void createLinks();
     void removeLinks();
     void refreshSingleStatus();
@@ -179,6 +183,7 @@ private:
     QList<CanDeviceChoice> m_detectedDevices;
     int m_detectionGeneration = 0;
     bool m_detecting = false;
+    bool m_destroying = false;
     QString m_lastFailure;
     QTimer *m_statusTimer = nullptr;
     int m_singleButtonWidth = 0;
