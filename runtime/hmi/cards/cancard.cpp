@@ -583,7 +583,7 @@ void CanConfigCardWidget::updateForm()
     show(m_samplePoint, caps.samplePointSettable);
     show(m_samplePointCaption, caps.samplePointSettable);
     showRow(m_fdRow, m_dataCaption, caps.canFd && !compact);
-    const bool dataRate = caps.bitrateSettable && m_fd->isChecked() && !custom.coversDataPhase;
+    const bool dataRate = caps.bitrateSettable && s.canFd && !custom.coversDataPhase;
     show(m_dataBitrate, dataRate);
     show(m_dataSamplePoint, dataRate && caps.dataSamplePointSettable);
     show(m_dataSamplePointCaption, dataRate && caps.dataSamplePointSettable);
