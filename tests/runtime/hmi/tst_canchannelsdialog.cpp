@@ -349,6 +349,11 @@ private Q_SLOTS:
             << QJsonObject{{QStringLiteral("defaultAdapter"), QStringLiteral("SocketCAN")}}
             << QJsonObject{{QStringLiteral("channel"), QStringLiteral("can3")}} << "can3 / 500k"
             << "sudo ip link set can3 up type can bitrate 500000 sample-point 0.875";
+        // A name that is no plain interface name is never offered as a root command.
+        QTest::newRow("socketcan odd name")
+            << QJsonObject{{QStringLiteral("defaultAdapter"), QStringLiteral("SocketCAN")}}
+            << QJsonObject{{QStringLiteral("channel"), QStringLiteral("can0;reboot")}} << "can0;reboot / 500k"
+            << QString();
         QTest::newRow("socketcan by order")
             << QJsonObject{{QStringLiteral("defaultAdapter"), QStringLiteral("SocketCAN")}} << QJsonObject{}
             << "can1 / 500k" << "sudo ip link set can1 up type can bitrate 500000 sample-point 0.875";
