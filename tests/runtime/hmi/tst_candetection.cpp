@@ -22,6 +22,10 @@
 #include <QTimer>
 #include <memory>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace vtl;
 
 namespace {
@@ -353,6 +357,37 @@ private Q_SLOTS:
         QVERIFY(rig.card->detectedDevices().isEmpty());
         QVERIFY(channelItems(rig.card).isEmpty());
         QCOMPARE(fake.calls(), 1);
+    }
+
+    void aLinkOpeningMeanwhileKeepsTheChoices()
+    {
+        // An slcan adapter nobody answers: opening it takes a while.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString port = QString::fromLocal8Bit(ptsname(master));
+        FakeEnumerator fake;
+        fake.answer(devices({QStringLiteral("ttyX")}));
+        fake.answer(devices({QStringLiteral("ttyY")}), true);
+        {
+            Rig rig(adapterCard(QStringLiteral("slcan")));
+            rig.card->attachRuntime(&rig.context);
+            QVERIFY(rig.settle());
+            rig.card->channelCombo()->setCurrentText(port);
+            rig.card->refreshChannels(true);
+            QVERIFY(rig.card->isDetecting());
+            rig.card->toggleConnection();
+            QVERIFY(rig.card->anyLinkActive());
+            fake.release();
+            QVERIFY(rig.settle());
+            QVERIFY(rig.card->anyLinkActive());
+            // What was found is kept for later; the choice the link opens with stays.
+            QCOMPARE(rig.card->detectedDevices().size(), 1);
+            QCOMPARE(rig.card->detectedDevices().first().value, QStringLiteral("ttyY"));
+            QCOMPARE(channelItems(rig.card), QStringList{label("ttyX") + QStringLiteral("=ttyX")});
+            QCOMPARE(rig.card->channelCombo()->text(), port);
+        }
+        ::close(master);
     }
 
     void zlgModels_data()
