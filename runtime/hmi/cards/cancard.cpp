@@ -729,6 +729,8 @@ void CanConfigCardWidget::onRuntimeDetached()
         rebuildChannelOverview();
     }
     LinkCardBase::onRuntimeDetached();
+    // A link dropped while opening or closing must not leave the button disabled.
+    connectButton()->setEnabled(true);
     updateForm();
 }
 
