@@ -123,6 +123,10 @@ CanConfigCardWidget::CanConfigCardWidget(const WidgetMeta &meta, QWidget *parent
     m_zlgChannel->setObjectName(QStringLiteral("canZlgChannel"));
     for (int i = 0; i <= 7; ++i)
         m_zlgChannel->addItem(QString::number(i), QIcon(), QString::number(i));
+    // Two digits stay readable however narrow the row gets.
+    const int digitsWidth = m_deviceIndex->fontMetrics().horizontalAdvance(QStringLiteral("15")) + 40;
+    m_deviceIndex->setMinimumWidth(digitsWidth);
+    m_zlgChannel->setMinimumWidth(digitsWidth);
     m_deviceCaption = new SableQt::CaptionLabel(tr("设备"), this);
     m_zlgChannelCaption = new SableQt::CaptionLabel(QStringLiteral("CAN"), this);
 
