@@ -151,6 +151,24 @@ private Q_SLOTS:
         QVERIFY(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}).isEmpty());
     }
 
+    void detachWhileOpeningLeavesTheCardUsable()
+    {
+        Page page({{"defaultAdapter", "虚拟 CAN"}});
+        page.press();
+        QCOMPARE(page.status(), QStringLiteral("正在连接"));
+        QVERIFY(!page.card->connectButton()->isEnabled());
+        QVERIFY(!page.card->adapterCombo()->isEnabled());
+        page.card->detachRuntime();
+        QCOMPARE(page.status(), QStringLiteral("未连接"));
+        QVERIFY(page.card->connectButton()->isEnabled());
+        QVERIFY(page.card->adapterCombo()->isEnabled());
+        QTest::qWait(100); // the session's late answer finds no card link
+        QCOMPARE(page.status(), QStringLiteral("未连接"));
+        page.card->attachRuntime(&page.context);
+        page.press();
+        QTRY_COMPARE(page.status(), QStringLiteral("已连接"));
+    }
+
     void singleOpenFailureShowsInStatusAndNotice()
     {
         Page page({{"defaultAdapter", "虚拟 CAN"}, {"canFilter", "xyz"}});
