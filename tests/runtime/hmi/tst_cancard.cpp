@@ -11,6 +11,7 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "runtime/hmi/can/cantimingdialog.h"
 #include "runtime/hmi/displaytestkit.h"
 
 #include <QJsonArray>
@@ -407,6 +408,31 @@ private Q_SLOTS:
         // Destroying the card takes the calculator along.
         card.reset();
         QVERIFY(!dialog);
+    }
+
+    void acceptedCalculatorFillsTheTimingField()
+    {
+        auto card = makeCard({{"defaultAdapter", "ZLG"}, {"zlgModel", "USBCAN-I"}, {"defaultBitrate", "250k"}});
+        card->openTimingCalculator();
+        auto *dialog = qobject_cast<CanTimingDialog *>(card->timingDialog());
+        QVERIFY(dialog);
+        const QString chosen = dialog->selectedParameter();
+        QVERIFY(!chosen.isEmpty());
+        QPointer<CanTimingDialog> guard(dialog);
+        dialog->accept();
+        QCOMPARE(card->customTimingEdit()->text(), chosen);
+        QVERIFY(card->bitrateRow()->isHidden());
+        QTRY_VERIFY(!guard); // deleted once closed
+        QVERIFY(!card->timingDialog());
+
+        // A model changed while the calculator was open: its result is not taken.
+        card->customTimingEdit()->clear();
+        card->openTimingCalculator();
+        dialog = qobject_cast<CanTimingDialog *>(card->timingDialog());
+        QVERIFY(dialog);
+        QVERIFY(selectComboValue(card->modelCombo(), QStringLiteral("USBCAN-II")));
+        dialog->accept();
+        QCOMPARE(card->customTimingEdit()->text(), QString());
     }
 
     void calculatorOnlyForClassicZlg_data()

@@ -4,16 +4,20 @@
 #include "runtime/hmi/cards/cancard.h"
 
 #include "comm/can/canbackend.h"
+#include "comm/can/slcanrig.h"
+#include "common/peers.h"
 #include "comm/can/canlink.h"
 #include "core/can/canchanneltarget.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
+#include "kit/components/edit/editablecombobox.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/displaytestkit.h"
 #include "runtime/hmi/runtimecontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +171,40 @@ private Q_SLOTS:
         page.card->attachRuntime(&page.context);
         page.press();
         QTRY_COMPARE(page.status(), QStringLiteral("已连接"));
+    }
+
+    // A scripted SLCAN adapter on a pseudo-terminal: a real bit rate, so the load is estimated.
+    void slcanCountsFramesAndEstimatesTheLoadAfterASecond()
+    {
+        vtltest::PtyPair pty;
+        QVERIFY(pty.start());
+        slcantest::ScriptedAdapter adapter;
+        QVERIFY(adapter.start(pty.second, {}));
+
+        Page page({{"defaultAdapter", "slcan"}, {"defaultBitrate", "500k"}});
+        page.card->channelCombo()->setCurrentText(pty.first);
+        QCOMPARE(page.card->cardSettings().device, pty.first);
+        page.press();
+        QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("已连接"), 10000);
+        QElapsedTimer connected;
+        connected.start();
+        // Right after connecting: counters, no estimate yet.
+        QCOMPARE(page.card->countersLabel()->text(), QStringLiteral("收 0 · 发 0"));
+        QVERIFY(adapter.command("burst 300"));
+        QVERIFY(adapter.waitFor("burst-done", 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(page.card->singleLink()->receivedFrames(), quint64(300), 10000);
+        const QString early = page.card->countersLabel()->text();
+        if (connected.elapsed() < 900) {
+            QVERIFY2(!early.contains(QStringLiteral("估算负载")), qPrintable(early));
+        }
+        QTRY_COMPARE(page.card->countersLabel()->text().left(11), QStringLiteral("收 300 · 发 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.card->countersLabel()->text().contains(QStringLiteral(" · 估算负载 ")), 4000);
+        const QString text = page.card->countersLabel()->text();
+        QVERIFY2(text.endsWith(QLatin1Char('%')), qPrintable(text));
+
+        page.press();
+        QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("未连接"), 10000);
+        QVERIFY(page.card->countersLabel()->isHidden());
     }
 
     void singleOpenFailureShowsInStatusAndNotice()
