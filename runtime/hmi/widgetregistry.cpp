@@ -6,6 +6,7 @@
 #include "runtime/hmi/alarms/alarmbanner.h"
 #include "runtime/hmi/alarms/alarmlist.h"
 #include "runtime/hmi/can/canmonitorwidget.h"
+#include "runtime/hmi/cards/cancard.h"
 #include "runtime/hmi/cards/mqttcard.h"
 #include "runtime/hmi/cards/s7card.h"
 #include "runtime/hmi/cards/serialcard.h"
@@ -145,6 +146,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("TcpConfigCard"), make<TcpConfigCardWidget>());
         t.insert(QStringLiteral("RealtimeChart"), make<RealtimeChartWidget>());
         t.insert(QStringLiteral("DigitalTimingChart"), make<DigitalTimingChartWidget>());
+        t.insert(QStringLiteral("CanConfigCard"), make<CanConfigCardWidget>());
         return t;
     }();
     return table;

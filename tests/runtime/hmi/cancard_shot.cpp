@@ -1,0 +1,109 @@
+// The CAN connection card in its forms, for looking at by eye:
+//   runtime_hmi_cancard_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
+// The virtual cards connect on the in-process bus only; one of the three channels is bus-passive.
+#include "comm/can/canbackend.h"
+#include "comm/can/canlink.h"
+#include "gui/language.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/buttons/button.h"
+#include "runtime/hmi/cards/cancard.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/widgetregistry.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QTimer>
+#include <QWidget>
+
+using namespace vtl;
+
+namespace {
+
+CanConfigCardWidget *place(RuntimeContext &context, QWidget *page, const char *id, QRect r,
+                           const QJsonObject &properties, bool attach = true)
+{
+    HmiWidget *widget = createWidget(QStringLiteral("CanConfigCard"), properties, page, QString());
+    widget->setGeometry(QRect(r.topLeft(), fittedWidgetSize(widget, r.size())));
+    widget->show();
+    if (attach) {
+        context.addWidget(QString::fromLatin1(id), widget);
+        widget->attachRuntime(&context);
+    }
+    return static_cast<CanConfigCardWidget *>(widget);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    parser.process(app);
+
+    installLanguage(&app, parser.value("language"));
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(243, 243, 243));
+    window.setPalette(palette);
+    window.resize(1240, 960);
+
+    RuntimeContext context;
+    // Left column: PCAN with FD, a classic ZLG card with its register timing, SocketCAN.
+    place(context, &window, "pcan", QRect(20, 20, 400, 270),
+          QJsonObject{{"title", "PCAN 总线"}, {"canFd", true}, {"canTransport", "J1939"}, {"canLocalAddress", "F4"}},
+          false);
+    place(context, &window, "zlg", QRect(20, 310, 400, 270),
+          QJsonObject{{"title", "ZLG USBCAN-II"}, {"defaultAdapter", "ZLG"}, {"zlgModel", "USBCAN-II"},
+                      {"zlgCustomTiming", "00,1C"}},
+          false);
+    place(context, &window, "socketcan", QRect(20, 600, 400, 270),
+          QJsonObject{{"title", "SocketCAN"}, {"defaultAdapter", "SocketCAN"}, {"canFd", true}, {"autoRecover", true}},
+          false);
+    // Right column: a connected virtual card, a compact PCAN card, three virtual channels.
+    auto *single = place(context, &window, "virtual", QRect(440, 20, 400, 230),
+                         QJsonObject{{"title", "虚拟 CAN 回环"}, {"defaultAdapter", "虚拟 CAN"},
+                                     {"canTransport", "ISO-TP"}});
+    place(context, &window, "compact", QRect(440, 280, 400, 170),
+          QJsonObject{{"title", "简洁 PCAN"}, {"displayMode", "简洁"}, {"canFd", true}}, false);
+    QJsonArray channels;
+    for (int i = 0; i < 3; ++i)
+        channels.append(QJsonObject{{"id", QStringLiteral("CAN%1").arg(i)},
+                                    {"name", QStringLiteral("总线 %1").arg(i + 1)},
+                                    {"channel", QStringLiteral("shotbus%1").arg(i)},
+                                    {"bitrate", i == 2 ? "250k" : ""}});
+    auto *multi = place(context, &window, "multi", QRect(440, 480, 400, 260),
+                        QJsonObject{{"title", "三通道"}, {"defaultAdapter", "虚拟 CAN"}, {"canChannels", channels}});
+
+    window.show();
+    QTimer::singleShot(100, single, [single] { single->connectButton()->click(); });
+    QTimer::singleShot(100, multi, [multi] {
+        multi->connectChannel(0);
+        multi->connectChannel(1);
+    });
+    QTimer::singleShot(600, multi, [multi] {
+        if (CanLink *link = multi->channelLink(0)) {
+            if (auto *backend = link->findChild<CanBackend *>(QString(), Qt::FindDirectChildrenOnly))
+                Q_EMIT backend->busStateChanged(CanBusState::ErrorPassive);
+        }
+    });
+
+    const QString shot = parser.value("screenshot");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1200, &window, [&window, shot] {
+            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
+        });
+    }
+    const int code = app.exec();
+    context.shutdown();
+    return code;
+}
