@@ -4,6 +4,7 @@
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
+#include "kit/components/dialogs/maskdialogbase.h"
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
@@ -151,6 +152,22 @@ private Q_SLOTS:
         QCOMPARE(bar->position(), SableQt::InfoBarPosition::TopRight);
         QVERIFY(bar->isClosable());
         QCOMPARE(bar->title(), QStringLiteral("泵 1"));
+    }
+
+    void maskedDialogStaysAboveThePageOnResize()
+    {
+        PlayerWindow window(project(400, 300), nullptr, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dialog = new SableQt::MaskDialogBase(&window);
+        dialog->show();
+        QTRY_VERIFY(dialog->isVisible());
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        view->raise();
+        QCOMPARE(window.children().last(), view);
+        window.resize(window.width() + 50, window.height() + 30);
+        QCOMPARE(window.children().last(), dialog);
+        dialog->hide();
     }
 
     void popupsOfPageWidgetsAreRealWindows()
