@@ -105,7 +105,7 @@ QHash<QString, WidgetFactory> &widgetFactories()
 {
     static QHash<QString, WidgetFactory> table = [] {
         QHash<QString, WidgetFactory> t;
-        t.reserve(120);
+        t.reserve(48);
         t.insert(QStringLiteral("HBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("VBoxLayout"), make<BoxContainerWidget>());
         t.insert(QStringLiteral("FlexLayout"), make<BoxContainerWidget>());
@@ -134,11 +134,6 @@ QHash<QString, WidgetFactory> &widgetFactories()
         t.insert(QStringLiteral("Slider"), make<SliderWidget>());
         t.insert(QStringLiteral("SpinBox"), make<SpinBoxWidget>());
         t.insert(QStringLiteral("CanMonitor"), make<CanMonitorWidget>());
-        // Every industrial symbol is one class; the timing chart has a widget of its own.
-        for (const WidgetMeta &meta : widgetCatalog()) {
-            if (isIndustrialCategory(meta.category) && meta.type != QLatin1String("DigitalTimingChart"))
-                t.insert(meta.type, make<IndustrialWidget>());
-        }
         t.insert(QStringLiteral("S7ConfigCard"), make<S7ConfigCardWidget>());
         t.insert(QStringLiteral("UdpConfigCard"), make<UdpConfigCardWidget>());
         t.insert(QStringLiteral("MqttConfigCard"), make<MqttConfigCardWidget>());
@@ -163,7 +158,9 @@ HmiWidget *createWidget(const QString &type, const QJsonObject &properties, QWid
     const WidgetMeta *meta = findWidgetMeta(type);
     if (!meta)
         return nullptr;
-    WidgetFactory factory = make<PlaceholderWidget>();
+    // Every industrial symbol is one class, so only the other types need a table entry.
+    WidgetFactory factory = isIndustrialCategory(meta->category) ? make<IndustrialWidget>()
+                                                                 : make<PlaceholderWidget>();
     const auto hit = widgetFactories().constFind(type);
     if (hit != widgetFactories().constEnd() && *hit)
         factory = *hit;

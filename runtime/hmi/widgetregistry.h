@@ -23,8 +23,8 @@ WidgetFactory make()
     return [](const WidgetMeta &meta, QWidget *parent) -> HmiWidget * { return new T(meta, parent); };
 }
 
-// Type name -> factory: the one place that maps catalog types to classes. Widget classes
-// register themselves here; a catalog type without an entry gets a placeholder.
+// Type name -> factory: the one place that maps catalog types to classes. A catalog type
+// without an entry gets the industrial symbol (industrial categories) or a placeholder.
 QHash<QString, WidgetFactory> &widgetFactories();
 // Adds or replaces the factory of a type.
 void registerWidgetFactory(const QString &type, WidgetFactory factory);

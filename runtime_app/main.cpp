@@ -1,0 +1,10 @@
+// The Runtime's entry point: finds one project, loads it and shows it in a PlayerWindow.
+#include "runtime_app/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return vtl::runRuntime(app, QCoreApplication::arguments());
+}

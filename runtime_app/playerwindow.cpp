@@ -1,0 +1,219 @@
+#include "runtime_app/playerwindow.h"
+
+#include "core/project/project.h"
+#include "kit/common/sableconfig.h"
+#include "kit/common/sableicon.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/dialogs/maskdialogbase.h"
+#include "kit/components/infobar/infobar.h"
+#include "kit/components/window/titlebar.h"
+#include "runtime/hmi/panels/periodictaskspanel.h"
+#include "runtime/hmi/panels/projectdatamonitor.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace vtl {
+
+namespace {
+
+// Pop-ups and dialogs opened by widgets inside the scaled page become real windows at
+// their normal size instead of further proxies scaled with the page.
+class CanvasPopupFilter : public QObject
+{
+public:
+    explicit CanvasPopupFilter(RuntimeSurface *host)
+        : QObject(host)
+        , m_host(host)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ParentChange && event->type() != QEvent::Polish)
+            return false;
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == m_host || !widget->isWindow()
+            || widget->windowFlags().testFlag(Qt::BypassGraphicsProxyWidget)) {
+            return false;
+        }
+        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (up == m_host) {
+                widget->setWindowFlag(Qt::BypassGraphicsProxyWidget, true);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    RuntimeSurface *m_host;
+};
+
+// Holds the page as its one scene item and scales it, whole and centred, to the view.
+class CanvasView : public QGraphicsView
+{
+public:
+    CanvasView(RuntimeSurface *surface, QWidget *parent)
+        : QGraphicsView(parent)
+        , m_surface(surface)
+    {
+        setObjectName(QStringLiteral("canvasView"));
+        auto *scene = new QGraphicsScene(this);
+        setScene(scene);
+        qApp->installEventFilter(new CanvasPopupFilter(surface));
+        scene->addWidget(surface);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignCenter);
+        setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+        setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        const QSize port = viewport()->size();
+        if (port.width() < 1 || port.height() < 1)
+            return;
+        const QRectF rect(QPointF(0, 0), QSizeF(m_surface->size()));
+        if (rect.isEmpty())
+            return;
+        setSceneRect(rect);
+        const qreal scale = std::min(port.height() / rect.height(), port.width() / rect.width());
+        setTransform(QTransform::fromScale(scale, scale));
+        centerOn(rect.center());
+    }
+
+private:
+    RuntimeSurface *m_surface;
+};
+
+// Every image frame of the file as one pixmap of the icon; null when none can be read.
+QIcon loadIconFile(const QString &path)
+{
+    QIcon icon;
+    if (path.isEmpty())
+        return icon;
+    QImageReader reader(path);
+    do {
+        const QImage frame = reader.read();
+        if (frame.isNull())
+            break;
+        icon.addPixmap(QPixmap::fromImage(frame));
+    } while (reader.jumpToNextImage());
+    return icon;
+}
+
+int roundedToInt(double value)
+{
+    const double r = std::round(value);
+    if (r >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(r);
+}
+
+} // namespace
+
+PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCommunication)
+    : SableQt::SableWidget(parent)
+{
+    setMicaEffectEnabled(SableQt::SableConfig::instance()->micaEnabled());
+    setWindowTitle(project.appName);
+    QIcon icon = loadIconFile(project.iconPath());
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/vantelo/logo.png"));
+    setWindowIcon(icon);
+    titleBar()->raise();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, titleBar()->height(), 0, 0);
+    m_surface = new RuntimeSurface();
+    auto *view = new CanvasView(m_surface, this);
+    layout->addWidget(view, 1);
+
+    if (auto *barLayout = qobject_cast<QHBoxLayout *>(titleBar()->layout())) {
+        auto *buttons = new QWidget(titleBar());
+        auto *buttonsLayout = new QHBoxLayout(buttons);
+        buttonsLayout->setContentsMargins(0, 0, 6, 0);
+        buttonsLayout->setSpacing(4);
+        const QJsonValue points = project.logic.value(QLatin1String("points"));
+        if (points.isArray() && !points.toArray().isEmpty()) {
+            auto *monitor = new SableQt::TransparentPushButton(tr("工程数据监视"), buttons);
+            monitor->setIcon(SableQt::sableIconToIcon(SableQt::SableIcon::View, SableQt::Theme::Auto));
+            monitor->setObjectName(QStringLiteral("playerDataMonitorButton"));
+            monitor->setFixedHeight(26);
+            const QJsonObject logic = project.logic;
+            RuntimeSurface *surface = m_surface;
+            connect(monitor, &QPushButton::clicked, this, [this, logic, surface] {
+                openProjectDataMonitor(logic, surface->context()->projectData(), this);
+            });
+            buttonsLayout->addWidget(monitor);
+        }
+        QPushButton *tasks = createPeriodicTasksButton(m_surface->context()->periodicSender(), buttons);
+        tasks->setFixedHeight(26);
+        buttonsLayout->addWidget(tasks);
+        barLayout->insertWidget(std::max(0, barLayout->count() - 1), buttons, 0, Qt::AlignVCenter);
+    }
+
+    connect(m_surface, &RuntimeSurface::notificationRequested, this, &PlayerWindow::onNotificationRequested);
+    m_surface->loadPage(project, startCommunication);
+
+    QSize first(project.canvasWidth + 24, titleBar()->height() + project.canvasHeight + 24);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableGeometry().size();
+        first = first.boundedTo(
+            QSize(roundedToInt(available.width() * 0.95), roundedToInt(available.height() * 0.95)));
+    }
+    resize(first);
+}
+
+PlayerWindow::~PlayerWindow() = default;
+
+void PlayerWindow::resizeEvent(QResizeEvent *event)
+{
+    SableQt::SableWidget::resizeEvent(event);
+    // An open masked dialog stays above the page after a resize.
+    for (QObject *child : children()) {
+        auto *dialog = qobject_cast<SableQt::MaskDialogBase *>(child);
+        if (dialog && dialog->isVisible())
+            dialog->raise();
+    }
+}
+
+void PlayerWindow::onNotificationRequested(const QString &title, const QString &content, const QString &type,
+                                           int durationMs)
+{
+    SableQt::InfoBarIcon kind = SableQt::InfoBarIcon::Info;
+    if (type == QStringLiteral("成功"))
+        kind = SableQt::InfoBarIcon::Success;
+    else if (type == QStringLiteral("警告"))
+        kind = SableQt::InfoBarIcon::Warning;
+    else if (type == QStringLiteral("错误"))
+        kind = SableQt::InfoBarIcon::Error;
+    SableQt::InfoBar::create(kind, title, content, Qt::Horizontal, true, durationMs > 0 ? durationMs : 2000,
+                             SableQt::InfoBarPosition::TopRight, this);
+}
+
+} // namespace vtl

@@ -1,0 +1,179 @@
+#include "runtime_app/startup.h"
+
+#include "core/project/project.h"
+#include "gui/appearancefile.h"
+#include "gui/language.h"
+#include "kit/common/sableconfig.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/dialogs/messagebox.h"
+#include "runtime/hmi/runtimesurface.h"
+#include "runtime_app/playerwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(vantelo);
+    Q_INIT_RESOURCE(sablekit);
+}
+
+namespace vtl {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    stream.setEncoding(QStringConverter::Utf8);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    stream.setEncoding(QStringConverter::Utf8);
+    return stream;
+}
+
+// The project an export leaves beside the executable (or in the bundle's resources).
+QString findBundledProject()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList candidates{dir + QStringLiteral("/project.orvp"),
+                                 dir + QStringLiteral("/../Resources/project.orvp")};
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
+
+// The word right after the first occurrence of the option, or empty.
+QString optionValue(const QStringList &args, const QString &option)
+{
+    const int at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+void saveScreenshotLater(PlayerWindow *window, const QString &path)
+{
+    const QPixmap picture = window->surface()->grab();
+    if (picture.save(path)) {
+        out() << "saved " << path << '\n';
+        out().flush();
+        QCoreApplication::exit(0);
+    } else {
+        err() << "cannot save " << path << '\n';
+        err().flush();
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+int runRuntime(QApplication &app, const QStringList &args)
+{
+    initResources();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.10.6"));
+
+    // The Runtime reads the kit settings but never creates or writes them.
+    SableQt::SableConfig *config = SableQt::SableConfig::instance();
+    const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/Vantelo/sable.json");
+    if (QFileInfo::exists(configFile)) {
+        config->setFileName(configFile);
+        config->load();
+    }
+    SableQt::ThemeManager::instance()->setTheme(config->themeMode());
+    SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
+
+    QString projectPath;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i).endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive)) {
+            projectPath = args.at(i);
+            break;
+        }
+    }
+    QString localProject;
+    if (projectPath.isEmpty()) {
+        localProject = findBundledProject();
+        projectPath = localProject;
+    }
+    // Only an exported project's own appearance counts; a project named or picked runs
+    // with the user's settings.
+    const QString localFolder = localProject.isEmpty() ? QString() : QFileInfo(localProject).absolutePath();
+    QString language;
+    if (!localProject.isEmpty())
+        language = readAppearanceLanguage(localFolder);
+    if (language.isEmpty())
+        language = config->localeName();
+    installLanguage(&app, language);
+    if (!localProject.isEmpty())
+        applyAppearance(localFolder);
+
+    const QString themeWord = optionValue(args, QStringLiteral("--theme"));
+    if (themeWord == QLatin1String("dark"))
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Dark);
+    else if (themeWord == QLatin1String("light"))
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
+    const QString screenshotPath = optionValue(args, QStringLiteral("--screenshot"));
+    const bool check = args.contains(QStringLiteral("--check"));
+
+    if (projectPath.isEmpty()) {
+        if (check) {
+            err() << "no project.orvp found" << '\n';
+            err().flush();
+            return 1;
+        }
+        projectPath = QFileDialog::getOpenFileName(nullptr, QCoreApplication::translate("vtl", "打开工程"), QString(),
+                                                   QCoreApplication::translate("vtl", "Vantelo 工程 (*.orvp)"));
+        if (projectPath.isEmpty())
+            return 0;
+    }
+
+    Project project;
+    QString error;
+    if (!loadProjectFile(projectPath, project, &error)) {
+        if (check) {
+            err() << error << '\n';
+            err().flush();
+        } else {
+            SableQt::MessageBox box(QCoreApplication::translate("vtl", "无法加载工程"), error, nullptr);
+            box.hideCancelButton();
+            box.exec();
+        }
+        return 1;
+    }
+
+    QCoreApplication::setApplicationName(project.appName);
+    int exitCode = 0;
+    {
+        PlayerWindow window(project, nullptr, !check);
+        if (!project.icon.isEmpty())
+            QGuiApplication::setWindowIcon(window.windowIcon());
+        if (check) {
+            out() << "ok: " << project.appName << '\n';
+            out().flush();
+            return 0;
+        }
+        window.show();
+        if (!screenshotPath.isEmpty()) {
+            QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
+        }
+        exitCode = QApplication::exec();
+    }
+    return exitCode;
+}
+
+} // namespace vtl

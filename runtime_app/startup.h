@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+class QApplication;
+
+namespace vtl {
+
+// Everything the Runtime does after its application object exists: settings and look,
+// finding and loading the project, the window and the event loop. The arguments are the
+// program's own (the first is the program). Returns the exit code.
+int runRuntime(QApplication &app, const QStringList &args);
+
+} // namespace vtl

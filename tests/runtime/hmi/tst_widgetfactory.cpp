@@ -1,0 +1,240 @@
+// The widget factory over the whole catalog: every type gets its class (or the industrial
+// symbol, or a placeholder while its class is missing), named after the type, at its
+// starting size; a named write point keeps only an explicit function code.
+#include "runtime/hmi/widgetregistry.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/hmiwidget.h"
+
+#include <QLayout>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+#include <QTest>
+
+#include "kit/kittest.h"
+
+using namespace vtl;
+
+namespace {
+
+// Which class each type with a class of its own gets.
+const QHash<QString, QString> &expectedClasses()
+{
+    static const QHash<QString, QString> table{
+        {"PushButton", "PushButtonWidget"},
+        {"Label", "LabelWidget"},
+        {"LineEdit", "LineEditWidget"},
+        {"ComboBox", "ComboBoxWidget"},
+        {"ToggleSwitch", "ToggleSwitchWidget"},
+        {"Slider", "SliderWidget"},
+        {"SpinBox", "SpinBoxWidget"},
+        {"LEDIndicator", "LedWidget"},
+        {"AlarmBanner", "AlarmBannerWidget"},
+        {"AlarmList", "AlarmListWidget"},
+        {"NumericDisplay", "NumericDisplayWidget"},
+        {"ProgressBar", "ProgressBarWidget"},
+        {"ProgressRingDisplay", "ProgressRingWidget"},
+        {"ImageDisplay", "ImageWidget"},
+        {"GaugeMeter", "GaugeWidget"},
+        {"HBoxLayout", "BoxContainerWidget"},
+        {"VBoxLayout", "BoxContainerWidget"},
+        {"FlexLayout", "BoxContainerWidget"},
+        {"GroupBox", "GroupBoxWidget"},
+        {"CardContainer", "CardContainerWidget"},
+        {"TabWidget", "TabContainerWidget"},
+        {"Separator", "SeparatorWidget"},
+        {"RealtimeChart", "RealtimeChartWidget"},
+        {"DigitalTimingChart", "DigitalTimingChartWidget"},
+        {"DataTable", "DataTableWidget"},
+        {"LogBox", "LogBoxWidget"},
+        {"ModbusSlaveTable", "ModbusSlaveTableWidget"},
+        {"DataRecvCard", "DataRecvCardWidget"},
+        {"DataSendCard", "DataSendCardWidget"},
+        {"S7ConfigCard", "S7ConfigCardWidget"},
+        {"SerialConfigCard", "SerialConfigCardWidget"},
+        {"TcpConfigCard", "TcpConfigCardWidget"},
+        {"MqttConfigCard", "MqttConfigCardWidget"},
+        {"UdpConfigCard", "UdpConfigCardWidget"},
+        {"CanConfigCard", "CanConfigCardWidget"},
+        {"CanMonitor", "CanMonitorWidget"},
+    };
+    return table;
+}
+
+// Classes still being written on other branches: until they are in, their types take the
+// fall-back, which is what the factory must give then.
+bool classStillMissing(const QString &type)
+{
+    static const QSet<QString> pending{"RealtimeChart", "DigitalTimingChart", "DataTable",    "LogBox",
+                                       "ModbusSlaveTable", "DataRecvCard",   "DataSendCard", "CanConfigCard"};
+    return pending.contains(type) && !widgetFactories().contains(type);
+}
+
+// The most derived class, without namespaces: not every widget class has a meta-object.
+QString classOf(const HmiWidget *widget)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(*widget).name());
+    std::free(demangled);
+    const int colon = name.lastIndexOf(QLatin1String("::"));
+    return colon < 0 ? name : name.mid(colon + 2);
+}
+
+} // namespace
+
+class TestWidgetFactory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        QVERIFY(widgetCatalog().size() >= 100);
+    }
+
+    void everyCatalogType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expectedClass");
+        QStringList waiting;
+        for (const WidgetMeta &meta : widgetCatalog()) {
+            QString expected = expectedClasses().value(meta.type);
+            if (expected.isEmpty() || classStillMissing(meta.type)) {
+                if (!expected.isEmpty())
+                    waiting.append(meta.type);
+                expected = isIndustrialCategory(meta.category) ? QStringLiteral("IndustrialWidget")
+                                                               : QStringLiteral("PlaceholderWidget");
+            }
+            QTest::newRow(qPrintable(meta.type)) << meta.type << expected;
+        }
+        if (!waiting.isEmpty())
+            qInfo("types still on their fall-back: %s", qPrintable(waiting.join(QLatin1String(", "))));
+    }
+
+    void everyCatalogType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, expectedClass);
+        QWidget parent;
+        HmiWidget *w = createWidget(type, QJsonObject(), &parent, QString());
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), &parent);
+        QCOMPARE(w->objectName(), type);
+        QCOMPARE(classOf(w), expectedClass);
+        QVERIFY(!w->signalsBlocked());
+        QVERIFY(!w->isVisibleTo(&parent) || !w->isWindow());
+        const WidgetMeta &meta = *w->meta();
+        QCOMPARE(meta.type, type);
+        // Every catalog default arrives in the widget's properties.
+        const QJsonObject defaults = meta.defaultProperties();
+        for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+            QVERIFY2(w->properties().contains(it.key()), qPrintable(it.key()));
+
+        if (expectedClass == QLatin1String("PlaceholderWidget")) {
+            auto *caption = w->findChild<SableQt::CaptionLabel *>();
+            QVERIFY(caption);
+            QVERIFY(caption->text().contains(QLatin1Char('\n')));
+        }
+
+        if (w->isConnectionCard()) {
+            // A card starts at its catalog width and at least as tall as its content needs,
+            // that height also being its minimum unless it fixed a maximum of its own.
+            QCOMPARE(w->width(), meta.defaultWidth);
+            QVERIFY(w->height() >= meta.minHeight);
+            if (w->layout())
+                w->layout()->activate();
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(w->height()).arg(w->minimumSizeHint().height())));
+            if (w->maximumHeight() == QWIDGETSIZE_MAX)
+                QCOMPARE(w->minimumHeight(), w->minimumSizeHint().height());
+        } else {
+            QCOMPARE(w->size(), QSize(meta.defaultWidth, meta.defaultHeight));
+        }
+    }
+
+    void writePointKeepsOnlyAGivenFunctionCode_data()
+    {
+        QTest::addColumn<QString>("type");
+        int rows = 0;
+        for (const WidgetMeta &meta : widgetCatalog()) {
+            if (meta.defaultProperties().contains(QLatin1String("mbFunc"))) {
+                QTest::newRow(qPrintable(meta.type)) << meta.type;
+                ++rows;
+            }
+        }
+        if (rows == 0)
+            QSKIP("no catalog type has a function code");
+    }
+
+    void writePointKeepsOnlyAGivenFunctionCode()
+    {
+        QFETCH(QString, type);
+        const QString point = QStringLiteral("Pump.Speed");
+        std::unique_ptr<HmiWidget> plain(createWidget(type, QJsonObject(), nullptr, QString()));
+        QVERIFY(plain->properties().contains(QLatin1String("mbFunc")));
+
+        std::unique_ptr<HmiWidget> named(
+            createWidget(type, QJsonObject{{"mbWritePoint", point}}, nullptr, QString()));
+        QVERIFY(named);
+        QVERIFY(!named->properties().contains(QLatin1String("mbFunc")));
+        QCOMPARE(named->properties().value(QLatin1String("mbWritePoint")).toString(), point);
+
+        std::unique_ptr<HmiWidget> given(
+            createWidget(type, QJsonObject{{"mbWritePoint", point}, {"mbFunc", 16}}, nullptr, QString()));
+        QVERIFY(given->properties().contains(QLatin1String("mbFunc")));
+
+        // An empty write point is no write point: the default stays.
+        std::unique_ptr<HmiWidget> empty(
+            createWidget(type, QJsonObject{{"mbWritePoint", QString()}}, nullptr, QString()));
+        QVERIFY(empty->properties().contains(QLatin1String("mbFunc")));
+    }
+
+    void boxLayoutsShareOneClassUnderTheirOwnNames()
+    {
+        std::unique_ptr<HmiWidget> v(createWidget(QStringLiteral("VBoxLayout"), QJsonObject(), nullptr, QString()));
+        std::unique_ptr<HmiWidget> h(createWidget(QStringLiteral("HBoxLayout"), QJsonObject(), nullptr, QString()));
+        QCOMPARE(v->objectName(), QStringLiteral("VBoxLayout"));
+        QCOMPARE(h->objectName(), QStringLiteral("HBoxLayout"));
+        QCOMPARE(classOf(v.get()), classOf(h.get()));
+    }
+
+    void unknownTypesGiveNothing_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("other case") << QStringLiteral("gaugemeter");
+        QTest::newRow("made up") << QStringLiteral("FluxCapacitor");
+    }
+
+    void unknownTypesGiveNothing()
+    {
+        QFETCH(QString, type);
+        QWidget parent;
+        QVERIFY(!createWidget(type, QJsonObject(), &parent, QString()));
+        QVERIFY(parent.children().isEmpty());
+    }
+
+    void cardMadeTallerKeepsItsHeight()
+    {
+        std::unique_ptr<HmiWidget> card(
+            createWidget(QStringLiteral("SerialConfigCard"), QJsonObject(), nullptr, QString()));
+        QVERIFY(card->isConnectionCard());
+        const int fitted = card->height();
+        card->resize(card->width(), fitted + 120);
+        refitCardHeight(card.get());
+        QCOMPARE(card->height(), fitted + 120);
+        // Narrower, the card at its minimum follows its content.
+        card->resize(card->width(), card->minimumHeight());
+        refitCardHeight(card.get());
+        QCOMPARE(card->height(), card->minimumHeight());
+        QCOMPARE(fittedWidgetSize(card.get(), QSize(card->width(), 10)).height(), card->minimumHeight());
+    }
+};
+
+QTEST_MAIN(TestWidgetFactory)
+#include "tst_widgetfactory.moc"

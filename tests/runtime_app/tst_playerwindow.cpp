@@ -1,0 +1,193 @@
+// The Runtime window: the page scaled whole into the view at any size, the first window
+// size against the screen, title-bar buttons, notifications as info bars, and pop-ups of
+// page widgets kept out of the scaled scene.
+#include "runtime_app/playerwindow.h"
+
+#include "core/project/project.h"
+#include "kit/components/dialogs/maskdialogbase.h"
+#include "kit/components/infobar/infobar.h"
+#include "kit/components/window/titlebar.h"
+#include "runtime/hmi/runtimesurface.h"
+
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include "kit/kittest.h"
+
+using namespace vtl;
+
+namespace {
+
+Project project(int width, int height, const QJsonObject &logic = QJsonObject())
+{
+    Project p;
+    p.appName = QStringLiteral("Line 3");
+    p.canvasWidth = width;
+    p.canvasHeight = height;
+    p.logic = logic;
+    return p;
+}
+
+} // namespace
+
+class TestPlayerWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+    }
+
+    void pageScaledWholeAndCentred_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPoint>("pageOrigin");
+        QTest::newRow("1600 x 800: bands left and right") << QSize(1600, 800) << 1.0 << QPoint(200, 0);
+        QTest::newRow("600 x 600: bands above and below") << QSize(600, 600) << 0.5 << QPoint(0, 100);
+        QTest::newRow("2400 x 1600: scaled up") << QSize(2400, 1600) << 2.0 << QPoint(0, 0);
+    }
+
+    void pageScaledWholeAndCentred()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(double, scale);
+        QFETCH(QPoint, pageOrigin);
+        PlayerWindow window(project(1200, 800), nullptr, false);
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        QVERIFY(view);
+        QCOMPARE(window.surface()->size(), QSize(1200, 800));
+        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QCOMPARE(view->transform().m11(), scale);
+        QCOMPARE(view->transform().m22(), scale);
+        QCOMPARE(view->mapFromScene(QPointF(0, 0)), pageOrigin);
+        QCOMPARE(view->mapFromScene(QPointF(1200, 800)),
+                 QPoint(viewSize.width() - pageOrigin.x(), viewSize.height() - pageOrigin.y()));
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+    }
+
+    void firstSizeFollowsCanvasWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+        QTest::newRow("3000 x 2000") << QSize(3000, 2000);
+        QTest::newRow("200 x 100") << QSize(200, 100);
+    }
+
+    void firstSizeFollowsCanvasWithinTheScreen()
+    {
+        QFETCH(QSize, canvas);
+        PlayerWindow window(project(canvas.width(), canvas.height()), nullptr, false);
+        QSize expected(canvas.width() + 24, window.titleBar()->height() + canvas.height() + 24);
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        expected = expected.boundedTo(QSize(qRound(available.width() * 0.95), qRound(available.height() * 0.95)));
+        QCOMPARE(window.size(), expected);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Line 3"));
+    }
+
+    void dataMonitorButtonOnlyWithPoints_data()
+    {
+        QTest::addColumn<QJsonObject>("logic");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("no logic") << QJsonObject() << false;
+        QTest::newRow("empty points") << QJsonObject{{"points", QJsonArray()}} << false;
+        QTest::newRow("points not a list") << QJsonObject{{"points", QJsonObject{{"a", 1}}}} << false;
+        QTest::newRow("one point") << QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p"}, {"initialValue", 1}}}}}
+                                   << true;
+    }
+
+    void dataMonitorButtonOnlyWithPoints()
+    {
+        QFETCH(QJsonObject, logic);
+        QFETCH(bool, button);
+        PlayerWindow window(project(400, 300, logic), nullptr, false);
+        auto *monitor = window.findChild<QPushButton *>(QStringLiteral("playerDataMonitorButton"));
+        QCOMPARE(monitor != nullptr, button);
+        if (monitor) {
+            QCOMPARE(monitor->height(), 26);
+            // The buttons sit in the title bar, before its window buttons.
+            QVERIFY(window.titleBar()->isAncestorOf(monitor));
+        }
+    }
+
+    void notificationsBecomeInfoBars_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("shownFor");
+        QTest::newRow("error, no duration") << QStringLiteral("错误") << 0 << int(SableQt::InfoBarIcon::Error) << 2000;
+        QTest::newRow("success") << QStringLiteral("成功") << 5000 << int(SableQt::InfoBarIcon::Success) << 5000;
+        QTest::newRow("warning, negative") << QStringLiteral("警告") << -1 << int(SableQt::InfoBarIcon::Warning)
+                                           << 2000;
+        QTest::newRow("information") << QStringLiteral("信息") << 100 << int(SableQt::InfoBarIcon::Info) << 100;
+        QTest::newRow("unknown type") << QStringLiteral("error") << 300 << int(SableQt::InfoBarIcon::Info) << 300;
+    }
+
+    void notificationsBecomeInfoBars()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, duration);
+        QFETCH(int, kind);
+        QFETCH(int, shownFor);
+        PlayerWindow window(project(400, 300), nullptr, false);
+        window.show();
+        Q_EMIT window.surface()->notificationRequested(QStringLiteral("泵 1"), QStringLiteral("<b>not bold</b>"), type,
+                                                       duration);
+        auto *bar = window.findChild<SableQt::InfoBar *>();
+        QVERIFY(bar);
+        QCOMPARE(int(bar->kind()), kind);
+        QCOMPARE(bar->duration(), shownFor);
+        QCOMPARE(bar->position(), SableQt::InfoBarPosition::TopRight);
+        QVERIFY(bar->isClosable());
+        QCOMPARE(bar->title(), QStringLiteral("泵 1"));
+    }
+
+    void maskedDialogStaysAboveThePageOnResize()
+    {
+        PlayerWindow window(project(400, 300), nullptr, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dialog = new SableQt::MaskDialogBase(&window);
+        dialog->show();
+        QTRY_VERIFY(dialog->isVisible());
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        view->raise();
+        QCOMPARE(window.children().last(), view);
+        window.resize(window.width() + 50, window.height() + 30);
+        QCOMPARE(window.children().last(), dialog);
+        dialog->hide();
+    }
+
+    void popupsOfPageWidgetsAreRealWindows()
+    {
+        PlayerWindow window(project(400, 300), nullptr, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *inner = new QWidget(window.surface());
+        auto *popup = new QWidget(inner, Qt::Popup);
+        popup->resize(50, 50);
+        popup->show();
+        QVERIFY(popup->windowFlags().testFlag(Qt::BypassGraphicsProxyWidget));
+        popup->hide();
+        // A window of anything else is left alone.
+        QWidget outside;
+        auto *other = new QWidget(&outside, Qt::Popup);
+        other->show();
+        QVERIFY(!other->windowFlags().testFlag(Qt::BypassGraphicsProxyWidget));
+    }
+};
+
+QTEST_MAIN(TestPlayerWindow)
+#include "tst_playerwindow.moc"

@@ -1,0 +1,322 @@
+// The built Runtime program, run as an operator would: every row of its exit codes, the
+// project found beside it, the look taken from an export's appearance file, and the
+// screenshot of the page at its canvas size. The two rows that need an operator (a
+// cancelled open dialog, a closed error box) run the start-up in this process.
+#include "runtime_app/startup.h"
+
+#include "kit/components/dialogs/messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "kit/kittest.h"
+
+namespace {
+
+QByteArray projectJson(const QString &appName, int width, int height)
+{
+    const QJsonObject label{{"id", "hello"},
+                            {"type", "Label"},
+                            {"geometry", QJsonObject{{"x", 20}, {"y", 20}, {"w", 200}, {"h", 40}}},
+                            {"properties", QJsonObject{{"text", "Hello"}}}};
+    const QJsonObject root{{"appName", appName},
+                           {"version", "1.5"},
+                           {"canvas", QJsonObject{{"width", width}, {"height", height}, {"gridSize", 10}}},
+                           {"widgets", QJsonArray{label}}};
+    return QJsonDocument(root).toJson();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool finished = false;
+};
+
+} // namespace
+
+class TestRuntimeProgram : public QObject
+{
+    Q_OBJECT
+
+public:
+    QTemporaryDir m_dir;
+    QString m_good;
+    QString m_bad;
+
+    Run run(const QStringList &args, const QString &program = QStringLiteral(VTL_RUNTIME_PROGRAM), int waitMs = 30000)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // No user settings of this machine: a private, empty configuration folder.
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+        Run result;
+        if (!process.waitForStarted(10000))
+            return result;
+        result.finished = process.waitForFinished(waitMs);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        // Platform notes of the offscreen plugin are no output of the program.
+        QList<QByteArray> kept;
+        for (const QByteArray &line : result.err.split('\n')) {
+            if (!line.startsWith("This plugin does not support") && !line.startsWith("QStandardPaths:"))
+                kept.append(line);
+        }
+        result.err = kept.join('\n');
+        return result;
+    }
+
+    // A copy of the program in a folder of its own, to place projects beside it.
+    QString programCopy(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        const QString copy = folder + QStringLiteral("/VanteloRuntime");
+        QFile::remove(copy);
+        if (!QFile::copy(QStringLiteral(VTL_RUNTIME_PROGRAM), copy))
+            return QString();
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        return copy;
+    }
+
+    static QRgb centreOf(const QString &png)
+    {
+        const QImage image(png);
+        return image.isNull() ? 0 : image.pixel(image.width() - 5, image.height() - 5);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).isExecutable());
+        // Nothing beside the built program may stand in for a project.
+        QVERIFY(!QFileInfo::exists(QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath()
+                                   + QStringLiteral("/project.orvp")));
+        m_good = m_dir.filePath("pump.orvp");
+        m_bad = m_dir.filePath("broken.orvp");
+        QVERIFY(writeFile(m_good, projectJson(QStringLiteral("泵站 Pump"), 1200, 800)));
+        QVERIFY(writeFile(m_bad, "{ \"appName\": "));
+        QVERIFY(writeFile(m_dir.filePath("CAPS.ORVP"), projectJson(QStringLiteral("Caps"), 300, 200)));
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString shot = m_dir.filePath("never.png");
+        QTest::newRow("check without any project") << QStringList{"--check"} << 1 << QString()
+                                                  << QStringLiteral("no project.orvp found\n");
+        QTest::newRow("check, project loads") << QStringList{"--check", m_good} << 0
+                                              << QStringLiteral("ok: 泵站 Pump\n") << QString();
+        QTest::newRow("extension in capitals") << QStringList{m_dir.filePath("CAPS.ORVP"), "--check"} << 0
+                                               << QStringLiteral("ok: Caps\n") << QString();
+        QTest::newRow("first project wins") << QStringList{"--check", m_good, m_bad} << 0
+                                            << QStringLiteral("ok: 泵站 Pump\n") << QString();
+        QTest::newRow("check with screenshot only checks")
+            << QStringList{"--check", "--screenshot", shot, m_good} << 0 << QStringLiteral("ok: 泵站 Pump\n")
+            << QString();
+        QTest::newRow("check, project missing")
+            << QStringList{"--check", m_dir.filePath("nowhere.orvp")} << 1 << QString() << QStringLiteral("*");
+        QTest::newRow("check, project broken") << QStringList{"--check", m_bad} << 1 << QString()
+                                               << QStringLiteral("*");
+        QTest::newRow("screenshot cannot be saved")
+            << QStringList{m_good, "--screenshot", m_dir.filePath("shot.unknownformat")} << 1 << QString()
+            << QStringLiteral("cannot save %1\n").arg(m_dir.filePath("shot.unknownformat"));
+        QTest::newRow("screenshot into a missing folder")
+            << QStringList{m_good, "--screenshot", m_dir.filePath("no/such/folder/shot.png")} << 1 << QString()
+            << QStringLiteral("cannot save %1\n").arg(m_dir.filePath("no/such/folder/shot.png"));
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run r = run(args);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(QString::fromUtf8(r.out), out);
+        if (err == QLatin1String("*")) {
+            // The loader's own message, on one line of its own.
+            QVERIFY(r.err.endsWith('\n'));
+            QVERIFY(r.err.trimmed().size() > 0);
+            QCOMPARE(r.err.count('\n'), 1);
+        } else {
+            QCOMPARE(QString::fromUtf8(r.err), err);
+        }
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("never.png")));
+    }
+
+    void screenshotIsThePageAtCanvasSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1200 x 800") << 1200 << 800;
+        QTest::newRow("larger than any screen") << 3000 << 2000;
+        QTest::newRow("small") << 320 << 240;
+    }
+
+    void screenshotIsThePageAtCanvasSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QString project = m_dir.filePath(QStringLiteral("size_%1.orvp").arg(width));
+        QVERIFY(writeFile(project, projectJson(QStringLiteral("Size"), width, height)));
+        const QString png = m_dir.filePath(QStringLiteral("size_%1.png").arg(width));
+        const Run r = run({project, "--screenshot", png});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("saved %1\n").arg(png));
+        const QImage image(png);
+        QCOMPARE(image.size(), QSize(width, height));
+    }
+
+    void screenshotAsLastWordTakesNone()
+    {
+        // Without a file the window just runs; the program is ended here.
+        const Run r = run({m_good, "--screenshot"}, QStringLiteral(VTL_RUNTIME_PROGRAM), 2500);
+        QVERIFY(!r.finished);
+        QCOMPARE(r.out, QByteArray());
+    }
+
+    void themeFromCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("default is light") << QStringList{} << false;
+        QTest::newRow("--theme dark") << QStringList{"--theme", "dark"} << true;
+        QTest::newRow("--theme Dark changes nothing") << QStringList{"--theme", "Dark"} << false;
+        QTest::newRow("--theme as last word") << QStringList{"--theme"} << false;
+        QTest::newRow("first --theme counts") << QStringList{"--theme", "dark", "--theme", "light"} << true;
+    }
+
+    void themeFromCommandLine()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, dark);
+        const QString png = m_dir.filePath("theme.png");
+        QFile::remove(png);
+        const Run r = run(QStringList{m_good, "--screenshot", png} + extra);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(qGray(centreOf(png)) < 128, dark);
+    }
+
+    void projectBesideTheProgram()
+    {
+        const QString folder = m_dir.filePath("bundle/bin");
+        const QString program = programCopy(folder);
+        QVERIFY(!program.isEmpty());
+        // A folder of that name is no project; the bundle's resources hold the real one.
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/project.orvp")));
+        QVERIFY(writeFile(m_dir.filePath("bundle/Resources/project.orvp"), projectJson("Bundled", 400, 300)));
+        Run r = run({"--check"}, program);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("ok: Bundled\n"));
+        // A project named on the command line wins over the bundled one.
+        r = run({"--check", m_good}, program);
+        QCOMPARE(r.out, QByteArray("ok: 泵站 Pump\n"));
+    }
+
+    void appearanceOnlyForTheLocalProject()
+    {
+        const QString folder = m_dir.filePath("export");
+        const QString program = programCopy(folder);
+        QVERIFY(!program.isEmpty());
+        QVERIFY(writeFile(folder + QStringLiteral("/project.orvp"), projectJson("Exported", 400, 300)));
+        QVERIFY(writeFile(folder + QStringLiteral("/appearance.json"),
+                          R"({"ThemeMode":"dark","ThemeColor":"#ff0000","Language":"en_US"})"));
+        const QString png = m_dir.filePath("appearance.png");
+
+        // Local project: its appearance file sets the dark theme (the mode ignores case).
+        Run r = run({"--screenshot", png}, program);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(qGray(centreOf(png)) < 128);
+        // --theme light still wins over the file.
+        r = run({"--screenshot", png, "--theme", "light"}, program);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(qGray(centreOf(png)) > 128);
+        // The same project named on the command line runs with the user's (light) look.
+        r = run({folder + QStringLiteral("/project.orvp"), "--screenshot", png}, program);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(qGray(centreOf(png)) > 128);
+
+        // A file that is no object is treated as absent.
+        QVERIFY(writeFile(folder + QStringLiteral("/appearance.json"), R"(["ThemeMode","Dark"])"));
+        r = run({"--screenshot", png}, program);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(qGray(centreOf(png)) > 128);
+    }
+
+    // In this process: the open dialog, cancelled, ends with 0 and nothing else.
+    void cancelledOpenDialogEndsQuietly()
+    {
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        closer.start(50);
+        // The test program has no project beside it.
+        const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime")});
+        QCOMPARE(code, 0);
+        QCOMPARE(dialogs, 1);
+    }
+
+    void projectThatDoesNotLoadShowsAMessage()
+    {
+        QString title;
+        QString content;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<SableQt::MessageBox *>(QApplication::activeModalWidget())) {
+                title = box->titleLabel()->text();
+                content = box->content();
+                box->accept();
+            }
+        });
+        closer.start(50);
+        const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), m_bad});
+        QCOMPARE(code, 1);
+        QVERIFY(!title.isEmpty());
+        QVERIFY(!content.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRuntimeProgram)
+#include "tst_runtimeprogram.moc"
