@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +24,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 #include <QtMath>
 
 namespace vtl {
@@ -513,6 +516,18 @@ int wrappedTextHeight(const QString &text, const QFont &font, int width, Qt::Ali
         layout.endLayout();
     }
     return qCeil(height);
+}
+
+QList<int> selectedRowNumbers(const QAbstractItemView *view)
+{
+    QList<int> rows;
+    if (!view || !view->selectionModel())
+        return rows;
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void enableHorizontalWheel(QAbstractScrollArea *area)

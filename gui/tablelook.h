@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <Qt>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QFont;
 class QString;
@@ -26,6 +28,8 @@ void enableHorizontalWheel(QAbstractScrollArea *area);
 // Puts the widget into the cell with the padding the wrapped cells' text has.
 void setPaddedCellWidget(QTableWidget *table, int row, int column, QWidget *widget,
                          Qt::Alignment alignment = Qt::Alignment());
+// The selected rows of a whole-row selection, top to bottom.
+QList<int> selectedRowNumbers(const QAbstractItemView *view);
 // The widget placed by setPaddedCellWidget; null for other cells.
 QWidget *cellInnerWidget(QTableWidget *table, int row, int column);
 

@@ -169,11 +169,7 @@ CanChannelsDialog::~CanChannelsDialog()
 
 QList<int> CanChannelsDialog::selectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return selectedRowNumbers(m_table);
 }
 
 void CanChannelsDialog::forEachRow(const QList<int> &rows, void (CanConfigCardWidget::*action)(int))

@@ -179,11 +179,7 @@ ConnectionsDialog::~ConnectionsDialog()
 
 QList<int> ConnectionsDialog::selectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return selectedRowNumbers(m_table);
 }
 
 void ConnectionsDialog::forEachRow(const QList<int> &rows, void (TcpConfigCardWidget::*action)(int))
