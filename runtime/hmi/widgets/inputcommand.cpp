@@ -1,6 +1,7 @@
 #include "runtime/hmi/widgets/inputcommand.h"
 
 #include "core/catalog/widgetsemantics.h"
+#include "core/command/commandencoder.h"
 #include "core/command/commandresult.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/runtimecontext.h"
@@ -21,6 +22,14 @@ CommandResult encodeWithWritePoint(const HmiWidget &widget, const PropertyEncode
     if (!resolved)
         return CommandResult::failure(error);
     return encoder(*resolved);
+}
+
+CommandResult encodeValueWithWritePoint(const HmiWidget &widget, const QString &text)
+{
+    const QJsonObject templates = widget.projectJson();
+    return encodeWithWritePoint(widget, [&text, &templates](const QJsonObject &props) {
+        return CommandEncoder::encodeValue(props, text, nullptr, templates);
+    });
 }
 
 bool userEditSends(const HmiWidget &widget)

@@ -16,6 +16,9 @@ struct CommandResult;
 using PropertyEncoder = std::function<CommandResult(const QJsonObject &properties)>;
 CommandResult encodeWithWritePoint(const HmiWidget &widget, const PropertyEncoder &encoder);
 
+// The widget's value command for the value text, through its write point as above.
+CommandResult encodeValueWithWritePoint(const HmiWidget &widget, const QString &text);
+
 // Whether a user edit of this widget sends a command at all.
 bool userEditSends(const HmiWidget &widget);
 

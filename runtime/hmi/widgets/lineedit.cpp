@@ -212,11 +212,7 @@ void LineEditWidget::sendText(const QString &text)
                 return;
         }
     }
-    const QJsonObject templates = projectJson();
-    const CommandResult result = encodeWithWritePoint(*this, [text, templates](const QJsonObject &props) {
-        return CommandEncoder::encodeValue(props, text, nullptr, templates);
-    });
-    requestSend(result);
+    requestSend(encodeValueWithWritePoint(*this, text));
 }
 
 void LineEditWidget::commitParameter(const QString &name)

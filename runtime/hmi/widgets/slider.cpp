@@ -104,13 +104,7 @@ void SliderWidget::sendValue(int value)
 {
     const bool sends = userEditSends(*this);
     const QString text = QString::number(value);
-    const QJsonObject templates = projectJson();
-    const CommandResult result = sends ? encodeWithWritePoint(*this,
-                                                              [text, templates](const QJsonObject &props) {
-                                                                  return CommandEncoder::encodeValue(
-                                                                      props, text, nullptr, templates);
-                                                              })
-                                       : CommandResult();
+    const CommandResult result = sends ? encodeValueWithWritePoint(*this, text) : CommandResult();
     const int old = m_committedValue;
     if (sends && boolProperty(QStringLiteral("confirmBeforeSend"))) {
         setSliderValue(old);

@@ -125,13 +125,7 @@ void SpinBoxWidget::valueEdited(double value)
     const bool sends = isAttached() && userEditSends(*this);
     const QString text = m_doubleBox ? QString::number(value, 'g', QLocale::FloatingPointShortest)
                                      : QString::number(qint64(value));
-    const QJsonObject templates = projectJson();
-    const CommandResult result = sends ? encodeWithWritePoint(*this,
-                                                              [text, templates](const QJsonObject &props) {
-                                                                  return CommandEncoder::encodeValue(
-                                                                      props, text, nullptr, templates);
-                                                              })
-                                       : CommandResult();
+    const CommandResult result = sends ? encodeValueWithWritePoint(*this, text) : CommandResult();
     const double old = m_committedValue;
     if (sends && boolProperty(QStringLiteral("confirmBeforeSend"))) {
         setDisplayValue(old);
