@@ -26,6 +26,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/navigation/pivot.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -146,17 +147,12 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    shotkit::addOptions(parser);
     parser.addOption({"dialog", "hex, group, text, modbus, coils, can, remote, framing, coverage, sendfields or plain",
                       "name", "hex"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::apply(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
@@ -215,11 +211,6 @@ int main(int argc, char **argv)
                             QStringLiteral("状态帧"));
     }
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(800, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 800);
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "runtime/hmi/cards/cancard.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,15 +40,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    shotkit::addOptions(parser);
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    const bool dark = shotkit::apply(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
@@ -97,12 +93,7 @@ int main(int argc, char **argv)
         }
     });
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 1200);
     const int code = app.exec();
     context.shutdown();
     return code;

@@ -10,6 +10,7 @@
 #include "runtime/hmi/cards/candevicedetection.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "tests/shotkit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,16 +38,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    shotkit::addOptions(parser);
     parser.addOption({"show", "channels, edit or picker", "name", "channels"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::apply(app, parser);
     SableQt::ThemeManager::instance()->applyTo(&app);
 
     // No adapter library here: the picker is shown with two recognised models.
@@ -110,12 +106,7 @@ int main(int argc, char **argv)
         });
     }
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1500, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 1500);
     const int result = app.exec();
     card->detachRuntime();
     return result;

@@ -8,6 +8,7 @@
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/can/canchannelform.h"
 #include "runtime/hmi/can/cantimingdialog.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,16 +24,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    shotkit::addOptions(parser);
     parser.addOption({"show", "timing or form", "name", "timing"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::apply(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
@@ -63,11 +59,6 @@ int main(int argc, char **argv)
         dialog->open();
     }
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(800, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 800);
     return app.exec();
 }

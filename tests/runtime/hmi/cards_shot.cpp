@@ -11,6 +11,7 @@
 #include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,16 +47,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    shotkit::addOptions(parser);
     parser.addOption({"show", "cards or dialog", "name", "cards"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::apply(app, parser);
     SableQt::ThemeManager::instance()->applyTo(&app);
 
     QWidget window;
@@ -136,12 +132,7 @@ int main(int argc, char **argv)
     if (parser.value("show") == "dialog")
         QTimer::singleShot(300, devices, [devices] { devices->toggleConnection(); });
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(1200, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 1200);
     const int result = app.exec();
     for (HmiWidget *widget : widgets)
         widget->detachRuntime();

@@ -10,6 +10,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "runtime/projectdata.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,13 +45,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    shotkit::addOptions(parser);
     parser.process(app);
 
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    const bool dark = shotkit::apply(app, parser);
 
     RuntimeContext context;
     Project project;
@@ -183,11 +181,6 @@ int main(int argc, char **argv)
     feed.start();
     window.show();
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(3200, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 3200);
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "runtime/hmi/cards/udpcard.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "tests/shotkit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,15 +40,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    shotkit::addOptions(parser);
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    const bool dark = shotkit::apply(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
@@ -82,12 +78,7 @@ int main(int argc, char **argv)
     // Bound to loopback only through the card's own button, as an operator would.
     QTimer::singleShot(100, udp, [udp] { udp->connectButton()->click(); });
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(900, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 900);
     const int code = app.exec();
     context.shutdown();
     return code;

@@ -10,6 +10,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,16 +25,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    shotkit::addOptions(parser);
     parser.addOption({"look", "sample, unknown, stale or low", "look", "sample"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
     parser.process(app);
 
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    const bool dark = shotkit::apply(app, parser);
     const QString look = parser.value("look");
 
     constexpr int kColumns = 10;
@@ -86,11 +82,6 @@ int main(int argc, char **argv)
     window.resize(kColumns * kCell.width(), rows * kCell.height());
     window.show();
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(500, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 500);
     return app.exec();
 }

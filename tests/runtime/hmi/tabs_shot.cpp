@@ -5,6 +5,7 @@
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/runtimesurface.h"
 #include "runtime/hmi/widgets/datetimeinput.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -52,13 +53,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+    shotkit::addOptions(parser);
     parser.process(app);
 
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::apply(app, parser);
 
     Project project;
     project.canvasWidth = 1240;
@@ -94,11 +92,6 @@ int main(int argc, char **argv)
     layout->addLayout(row);
     window.show();
 
-    const QString shot = parser.value("screenshot");
-    if (!shot.isEmpty()) {
-        QTimer::singleShot(800, &window, [&window, shot] {
-            QCoreApplication::exit(window.grab().save(shot) ? 0 : 1);
-        });
-    }
+    shotkit::saveLater(parser, window, 800);
     return app.exec();
 }

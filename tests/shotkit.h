@@ -1,0 +1,42 @@
+#pragma once
+
+// What the screenshot programs share: their common options, the theme and language they
+// name, and saving the window once it has settled.
+#include "gui/language.h"
+#include "kit/common/thememanager.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <QWidget>
+
+namespace shotkit {
+
+// --theme light|dark, --language zh_CN|en_US and --screenshot <file>.
+inline void addOptions(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addOption({"theme", "light or dark", "theme", "light"});
+    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
+    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
+}
+
+// Installs the language and sets the kit theme the options name; true for the dark one.
+inline bool apply(QApplication &app, const QCommandLineParser &parser)
+{
+    vtl::installLanguage(&app, parser.value("language"));
+    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
+    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    return dark;
+}
+
+// With --screenshot, saves the window after ms and quits (0 saved, 1 not); else nothing.
+inline void saveLater(const QCommandLineParser &parser, QWidget &window, int ms)
+{
+    const QString shot = parser.value("screenshot");
+    if (shot.isEmpty())
+        return;
+    QTimer::singleShot(ms, &window, [&window, shot] { QCoreApplication::exit(window.grab().save(shot) ? 0 : 1); });
+}
+
+} // namespace shotkit
