@@ -266,19 +266,22 @@ void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, T
 QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
 {
     const Theme resolved = resolveTheme(theme);
-    QString text = loadStyleSheet(sheet, resolved);
-    if (widget) {
-        const QString custom =
-            widget->property(resolved == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString();
-        if (!custom.isEmpty()) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += custom;
-        }
+    // The variables never span the line break that joins the two parts, so each part can be
+    // substituted on its own; the class's part is done once per sheet, theme, accent and fonts.
+    const QString key = QString::number(int(sheet)) + QLatin1Char('/') + QString::number(int(resolved))
+                        + QLatin1Char('/') + QString::number(ThemeManager::instance()->accentColor().rgba())
+                        + QLatin1Char('/') + SableConfig::instance()->fontFamilies().join(QLatin1Char(','));
+    auto cached = m_composed.constFind(key);
+    if (cached == m_composed.constEnd()) {
+        const QString text = loadStyleSheet(sheet, resolved);
+        cached = m_composed.insert(key, text.isEmpty() ? text : substituteStyleVariables(text, resolved));
     }
-    if (text.isEmpty())
-        return text;
-    return substituteStyleVariables(text, resolved);
+    const QString custom = widget ? widget->property(resolved == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString()
+                                  : QString();
+    if (custom.isEmpty())
+        return *cached;
+    const QString substituted = substituteStyleVariables(custom, resolved);
+    return cached->isEmpty() ? substituted : *cached + QLatin1Char('\n') + substituted;
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
@@ -303,14 +306,20 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const QString composed = composeStyleSheet(widget, sheetOf(widget), resolved);
     // Only the service's own earlier text may be replaced by an empty one.
     const bool ours = widget->styleSheet() == widget->property("sqw-applied-qss").toString();
+    bool repolished = false;
     if (!composed.isEmpty() || ours) {
-        if (widget->styleSheet() != composed)
+        if (widget->styleSheet() != composed) {
+            // Setting a sheet repolishes the widget (with the theme property above); another
+            // repolish would only make Qt parse the same sheet a second time.
             widget->setStyleSheet(composed);
+            repolished = true;
+        }
         widget->setProperty("sqw-applied-qss", composed);
     }
     if (isDirty(widget))
         widget->setProperty("sqw-dirty-qss", false);
-    repolish(widget);
+    if (!repolished)
+        repolish(widget);
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

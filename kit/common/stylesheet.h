@@ -2,6 +2,7 @@
 
 #include "kit/common/theme.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -63,6 +64,9 @@ private:
     void purge();
     void forget(QObject *object);
 
+    // The substituted sheet texts by sheet, theme, accent and configured fonts: every widget
+    // of a class gets the same text (shared, not copied) without reading and substituting it.
+    mutable QHash<QString, QString> m_composed;
     QVector<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;
 };
