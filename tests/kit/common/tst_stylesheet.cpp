@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -139,6 +140,47 @@ private Q_SLOTS:
         // The accent follows into the sheet.
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
         QVERIFY(button.styleSheet().contains(colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
+    }
+
+    // Widgets of one class carry one text, composed again when the accent or the fonts change
+    // (the composed texts are kept per theme, accent and configured fonts).
+    void widgetsOfAClassShareTheirTextUntilAccentOrFontsChange()
+    {
+        ThemeManager::instance()->setAccentColor(QColor("#3366cc"));
+        QPushButton first;
+        QPushButton second;
+        applyStyleClass(&first, QStringLiteral("PushButton"));
+        applyStyleClass(&second, QStringLiteral("PushButton"));
+        first.show();
+        second.show();
+        QVERIFY(first.styleSheet().isSharedWith(second.styleSheet()));
+
+        // Another installed family than the ones in use (only installed ones are written).
+        const QStringList fonts = SableConfig::instance()->fontFamilies();
+        const QStringList inUse = resolveFontFamilies(fonts);
+        QString other;
+        for (const QString &family : QFontDatabase::families()) {
+            if (!inUse.contains(family) && !family.contains(QLatin1Char('"'))) {
+                other = family;
+                break;
+            }
+        }
+        if (other.isEmpty())
+            QSKIP("only one font family is installed");
+        const QString quotedOther = QLatin1Char('"') + other + QLatin1Char('"');
+        QVERIFY(!first.styleSheet().contains(quotedOther));
+        SableConfig::instance()->setFontFamilies({other});
+        updateStyleSheets(Theme::Auto, false);
+        QVERIFY(first.styleSheet().contains(quotedOther));
+        QCOMPARE(second.styleSheet(), first.styleSheet());
+        SableConfig::instance()->setFontFamilies(fonts);
+        updateStyleSheets(Theme::Auto, false);
+        QVERIFY(!first.styleSheet().contains(quotedOther));
+
+        ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
+        const QString accent = colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name();
+        QVERIFY(first.styleSheet().contains(accent));
+        QVERIFY(second.styleSheet().contains(accent));
     }
 
     void unknownClassFallsBackToTheGlobalSheet()
