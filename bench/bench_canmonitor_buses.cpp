@@ -69,18 +69,25 @@ protected:
     }
 };
 
+// A shown monitor of card "can" keeping 50 000 rows in the display mode, attached to context.
+std::unique_ptr<HmiWidget> shownMonitor(RuntimeContext &context, const QString &mode)
+{
+    const QJsonObject properties{{QStringLiteral("sourceCardId"), QStringLiteral("can")},
+                                 {QStringLiteral("displayMode"), mode},
+                                 {QStringLiteral("maxMessages"), 50000}};
+    std::unique_ptr<HmiWidget> made(createWidget(QStringLiteral("CanMonitor"), properties, nullptr, QString()));
+    made->resize(900, 600);
+    made->show();
+    made->attachRuntime(&context);
+    return made;
+}
+
 void run(const char *mode, double rate)
 {
     RuntimeContext context;
     CommHub *hub = context.commHub();
-    const QJsonObject properties{{QStringLiteral("sourceCardId"), QStringLiteral("can")},
-                                 {QStringLiteral("displayMode"), QString::fromUtf8(mode)},
-                                 {QStringLiteral("maxMessages"), 50000}};
-    std::unique_ptr<HmiWidget> made(createWidget(QStringLiteral("CanMonitor"), properties, nullptr, QString()));
-    auto *monitor = dynamic_cast<CanMonitorWidget *>(made.get());
-    monitor->resize(900, 600);
-    monitor->show();
-    monitor->attachRuntime(&context);
+    std::unique_ptr<HmiWidget> made = shownMonitor(context, QString::fromUtf8(mode));
+    auto *monitor = static_cast<CanMonitorWidget *>(made.get());
 
     std::vector<std::unique_ptr<CanLink>> links;
     std::vector<std::unique_ptr<QThread>> threads;
@@ -186,14 +193,8 @@ void run(const char *mode, double rate)
 void handOver()
 {
     RuntimeContext context;
-    const QJsonObject properties{{QStringLiteral("sourceCardId"), QStringLiteral("can")},
-                                 {QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
-                                 {QStringLiteral("maxMessages"), 50000}};
-    std::unique_ptr<HmiWidget> made(createWidget(QStringLiteral("CanMonitor"), properties, nullptr, QString()));
-    auto *monitor = dynamic_cast<CanMonitorWidget *>(made.get());
-    monitor->resize(900, 600);
-    monitor->show();
-    monitor->attachRuntime(&context);
+    std::unique_ptr<HmiWidget> made = shownMonitor(context, QStringLiteral("滚动日志"));
+    auto *monitor = static_cast<CanMonitorWidget *>(made.get());
     DataSource source;
     source.cardId = QStringLiteral("can");
     source.token = 1;
