@@ -213,8 +213,19 @@ void repolish(QWidget *widget)
     if (!widget || repolishing().contains(widget))
         return;
     repolishing().insert(widget);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    QStyle *style = widget->style();
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        style->unpolish(widget);
+        style->polish(widget);
+    } else {
+        // Never polished yet: its first show polishes it anyway, and a polish now would only make
+        // Qt parse its sheet once more. Dropping the rules Qt cached for it is enough for style
+        // queries until then. A sheet style drops them only while it counts the widget as styled,
+        // which its own unpolish clears, so a second change before the show must set that again.
+        if (style->inherits("QStyleSheetStyle"))
+            widget->setAttribute(Qt::WA_StyleSheet, true);
+        style->unpolish(widget);
+    }
     repolishing().remove(widget);
     widget->update();
 }
@@ -254,13 +265,18 @@ void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, T
     if (!widget)
         return;
     widget->setProperty("sqw-style-source", static_cast<int>(sheet));
-    if (!m_registered.contains(widget)) {
-        m_widgets.append(widget);
-        m_registered.insert(widget);
-        widget->installEventFilter(this);
-        connect(widget, &QObject::destroyed, this, &StyleSheetManager::forget);
-    }
+    track(widget);
     updateWidget(widget, theme);
+}
+
+void StyleSheetManager::track(QWidget *widget)
+{
+    if (m_registered.contains(widget))
+        return;
+    m_widgets.append(widget);
+    m_registered.insert(widget);
+    widget->installEventFilter(this);
+    connect(widget, &QObject::destroyed, this, &StyleSheetManager::forget);
 }
 
 QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
@@ -291,7 +307,10 @@ void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &ligh
     if (contains(widget) && widget->property("sqw-light-qss").toString() == lightQss
         && widget->property("sqw-dark-qss").toString() == darkQss)
         return;
-    registerWidget(widget, sheetOf(widget), Theme::Auto);
+    // The widget is applied once, with its new texts: applying its sheet without them first
+    // would cost Qt a restyle that the next step undoes.
+    widget->setProperty("sqw-style-source", static_cast<int>(sheetOf(widget)));
+    track(widget);
     widget->setProperty("sqw-light-qss", lightQss);
     widget->setProperty("sqw-dark-qss", darkQss);
     updateWidget(widget, Theme::Auto);
@@ -309,10 +328,13 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     bool repolished = false;
     if (!composed.isEmpty() || ours) {
         if (widget->styleSheet() != composed) {
-            // Setting a sheet repolishes the widget (with the theme property above); another
-            // repolish would only make Qt parse the same sheet a second time.
+            // Qt restyles the widget itself when a sheet is set on a polished widget or when the
+            // widget gets its first sheet style (nothing cached for it yet); another repolish
+            // would only parse the same sheet again. A never-polished widget that already had a
+            // sheet style keeps the rules of its old text until it is unpolished.
+            const bool fresh = !widget->style()->inherits("QStyleSheetStyle");
             widget->setStyleSheet(composed);
-            repolished = true;
+            repolished = fresh || widget->testAttribute(Qt::WA_WState_Polished);
         }
         widget->setProperty("sqw-applied-qss", composed);
     }

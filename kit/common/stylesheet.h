@@ -62,6 +62,8 @@ public Q_SLOTS:
 private:
     StyleSheetManager() = default;
     void purge();
+    // Adds the widget to the registered ones (watched, forgotten when destroyed); applies nothing.
+    void track(QWidget *widget);
     void forget(QObject *object);
 
     // The substituted sheet texts by sheet, theme, accent and configured fonts: every widget

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -17,18 +18,38 @@ using namespace SableQt;
 
 namespace {
 
-// Counts how often widgets are polished, to see repolishes.
+// Counts how often widgets are polished and unpolished, to see repolishes.
 class CountingStyle : public QProxyStyle
 {
 public:
     int polishes = 0;
+    int unpolishes = 0;
     void polish(QWidget *widget) override
     {
         ++polishes;
         QProxyStyle::polish(widget);
     }
+    void unpolish(QWidget *widget) override
+    {
+        ++unpolishes;
+        QProxyStyle::unpolish(widget);
+    }
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 };
+
+// A button whose left padding, and so the width the style gives it, follows its "mode" property
+// and the theme; the style asked directly, as layouts and size hints do, without polishing it.
+const char *const kModeSheet = "QPushButton { border: none; padding: 0px; }"
+                               " QPushButton[mode=\"a\"] { padding-left: 10px; }"
+                               " QPushButton[mode=\"b\"] { padding-left: 30px; }";
+
+int styledWidth(QPushButton &button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(10, 10), &button).width();
+}
 
 QString readResource(const QString &path)
 {
@@ -281,12 +302,82 @@ private Q_SLOTS:
         QLabel label;
         label.setStyle(&style);
         applyStyleClass(&label, QStringLiteral("BodyLabel"));
-        const int base = style.polishes;
+        const int base = style.polishes + style.unpolishes;
         label.setProperty("sqw-custom", 1);
         label.setProperty("_q_internal", 1);
-        QCOMPARE(style.polishes, base);
+        QCOMPARE(style.polishes + style.unpolishes, base);
         label.setProperty("isError", true);
-        QVERIFY(style.polishes > base);
+        QVERIFY(style.polishes + style.unpolishes > base);
+    }
+
+    // Style queries on a widget see its current selector properties and sheet text whether or
+    // not it was ever shown, and after its first show as well.
+    void styleQueriesSeeChangesBeforeAndAfterTheFirstShow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one property change") << "a" << 20;
+        QTest::newRow("two property changes") << "ab" << 40;
+        QTest::newRow("three property changes") << "aba" << 20;
+        QTest::newRow("new custom text") << "text" << 60;
+        QTest::newRow("property then new custom text") << "a text" << 60;
+        QTest::newRow("theme change") << "dark" << 80;
+        QTest::newRow("property then theme change") << "b dark" << 80;
+    }
+
+    void styleQueriesSeeChangesBeforeAndAfterTheFirstShow()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, width);
+        const QString dark = QStringLiteral("QPushButton { border: none; padding: 0px; padding-left: 70px; }");
+        QWidget window;
+        auto *button = new QPushButton(&window);
+        setCustomStyleSheet(button, kModeSheet, dark);
+        QCOMPARE(styledWidth(*button), 10);
+        for (const QString &step : change.split(' ')) {
+            if (step == "text")
+                setCustomStyleSheet(button,
+                                    "QPushButton { border: none; padding: 0px; padding-left: 50px; }"
+                                    " QPushButton[mode=\"b\"] { padding-left: 30px; }",
+                                    dark);
+            else if (step == "dark")
+                updateStyleSheets(Theme::Dark, false);
+            else
+                for (QChar mode : step)
+                    button->setProperty("mode", QString(mode));
+        }
+        QVERIFY(!button->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(styledWidth(*button), width);
+        window.show();
+        QVERIFY(button->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(styledWidth(*button), width);
+
+        // Shown, it still restyles on a change.
+        ThemeManager::instance()->setTheme(Theme::Light);
+        button->setProperty("mode", "b");
+        QCOMPARE(styledWidth(*button), 40);
+    }
+
+    // A never-shown widget is not polished for each change to its selector properties: its
+    // first show polishes it once. A shown widget is polished again on every change.
+    void polishesOnceAtTheFirstShowAndOnEachChangeAfter()
+    {
+        CountingStyle style;
+        QWidget window;
+        auto *button = new QPushButton(&window);
+        button->setStyle(&style);
+        setCustomStyleSheet(button, kModeSheet, kModeSheet);
+        button->setProperty("mode", "a");
+        button->setProperty("mode", "b");
+        button->setProperty("hasIcon", true);
+        QCOMPARE(style.polishes, 0);
+        window.show();
+        QCOMPARE(style.polishes, 1);
+        button->setProperty("mode", "a");
+        QCOMPARE(style.polishes, 2);
+        QCOMPARE(styledWidth(*button), 20);
+        ThemeManager::instance()->setTheme(Theme::Dark); // a new text: Qt restyles it itself, once
+        QCOMPARE(style.polishes, 3);
     }
 
     void themeColourFollowsTheTheme()
