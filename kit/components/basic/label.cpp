@@ -20,9 +20,14 @@ QString labelColorSheet(const QString &selector, const QColor &color)
 }
 
 SableLabelBase::SableLabelBase(QWidget *parent)
+    : SableLabelBase(QStringLiteral("BodyLabel"), 14, 400, parent)
+{
+}
+
+SableLabelBase::SableLabelBase(const QString &styleClass, int pixelSize, int weight, QWidget *parent)
     : QLabel(parent)
 {
-    setTypography(QStringLiteral("BodyLabel"), 14, 400);
+    setTypography(styleClass, pixelSize, weight);
 }
 
 SableLabelBase::SableLabelBase(const QString &text, QWidget *parent)
@@ -91,9 +96,8 @@ void SableLabelBase::setUnderline(bool underline)
 
 #define SABLE_LABEL_CONSTRUCTORS(Class, pixelSize, weight)                                                         \
     Class::Class(QWidget *parent)                                                                                  \
-        : SableLabelBase(parent)                                                                                   \
+        : SableLabelBase(QStringLiteral(#Class), pixelSize, weight, parent)                                        \
     {                                                                                                              \
-        setTypography(QStringLiteral(#Class), pixelSize, weight);                                                  \
     }                                                                                                              \
     Class::Class(const QString &text, QWidget *parent)                                                             \
         : Class(parent)                                                                                            \
@@ -108,9 +112,8 @@ SABLE_LABEL_CONSTRUCTORS(SubtitleLabel, 20, 600)
 #undef SABLE_LABEL_CONSTRUCTORS
 
 TitleLabel::TitleLabel(const QString &text, QWidget *parent)
-    : SableLabelBase(parent)
+    : SableLabelBase(QStringLiteral("TitleLabel"), 28, 600, parent)
 {
-    setTypography(QStringLiteral("TitleLabel"), 28, 600);
     setText(text);
 }
 

@@ -38,6 +38,8 @@ public Q_SLOTS:
     void setUnderline(bool underline);
 
 protected:
+    // For the type styles: the label is styled once, with its own class.
+    SableLabelBase(const QString &styleClass, int pixelSize, int weight, QWidget *parent);
     void setTypography(const QString &styleClass, int pixelSize, int weight);
     // Selectable text gets the kit's copy menu.
     void contextMenuEvent(QContextMenuEvent *event) override;
