@@ -181,9 +181,10 @@ PushButton::PushButton(const QIcon &icon, const QString &text, QWidget *parent)
 
 void PushButton::setUpButton(const QString &styleClass)
 {
+    // Set before the sheet, so the sheet's first rules already see it and no restyle follows.
+    setProperty("hasIcon", !m_icon.isNull());
     setUpCommon(this, styleClass);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setProperty("hasIcon", !m_icon.isNull());
 }
 
 void PushButton::setIcon(const QIcon &icon)
