@@ -252,12 +252,16 @@ int StyleSheetManager::widgetCount() const
 void StyleSheetManager::purge()
 {
     m_widgets.removeIf([](const QPointer<QWidget> &widget) { return widget.isNull(); });
+    m_forgotten = 0;
 }
 
 void StyleSheetManager::forget(QObject *object)
 {
     m_registered.remove(object);
-    purge();
+    // Sweeping the list on every destruction made closing a large page quadratic; dead entries
+    // are skipped everywhere, so the list is swept once they are half of it.
+    if (++m_forgotten * 2 > m_widgets.size())
+        purge();
 }
 
 void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, Theme theme)

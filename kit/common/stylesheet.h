@@ -71,6 +71,7 @@ private:
     mutable QHash<QString, QString> m_composed;
     QVector<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;
+    int m_forgotten = 0; // destroyed since the last sweep
 };
 
 } // namespace SableQt

@@ -231,6 +231,33 @@ private Q_SLOTS:
         QCOMPARE(manager->widgetCount(), before);
     }
 
+    // A page closing destroys its widgets in any order while others register; the survivors
+    // are counted and restyled, the dead never touched.
+    void manyDestroyedAmongLiveWidgets()
+    {
+        StyleSheetManager *manager = StyleSheetManager::instance();
+        const int before = manager->widgetCount();
+        QList<QWidget *> widgets;
+        for (int i = 0; i < 300; ++i) {
+            widgets.append(new QWidget);
+            setStyleSheet(widgets.last(), SableStyleSheet::Label);
+        }
+        for (int i = 299; i >= 0; i -= 3)
+            delete widgets.takeAt(i);
+        for (int i = 0; i < 50; ++i) {
+            widgets.append(new QWidget);
+            setStyleSheet(widgets.last(), SableStyleSheet::Button);
+            delete widgets.takeAt(i * 2);
+        }
+        QCOMPARE(manager->widgetCount(), before + widgets.size());
+        updateStyleSheets(Theme::Dark, false);
+        for (QWidget *widget : qAsConst(widgets))
+            QCOMPARE(widget->property("sqwTheme").toString(), QStringLiteral("dark"));
+        qDeleteAll(widgets);
+        QCOMPARE(manager->widgetCount(), before);
+        updateStyleSheets(Theme::Light, false);
+    }
+
     void customSheetsFollowTheTheme()
     {
         QWidget widget;
