@@ -12,9 +12,13 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
+
 class QTimer;
 
 namespace SableQt {
+
+class CurveLayer;
 
 class RealtimePlotWidget : public QWidget
 {
@@ -158,6 +162,8 @@ private:
     QList<PlotSeries> m_series;
     QList<QRectF> m_legendRects;
     QList<QPointF> m_fillOutline; // reused by every paint
+    QList<QPointF> m_devicePath;  // likewise
+    std::unique_ptr<CurveLayer> m_curveLayer;
     QTimer *m_repaintTimer = nullptr;
     int m_capacity = 120000;
     int m_refreshRate = 60;

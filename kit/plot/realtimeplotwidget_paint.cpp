@@ -2,6 +2,7 @@
 #include "kit/plot/realtimeplotwidget.h"
 
 #include "kit/common/thememanager.h"
+#include "kit/plot/curvelayer.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -133,7 +134,25 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     QList<ValueTag> tags;
     qint64 drawn = 0;
 
-    painter.setClipRect(P.adjusted(1, 1, -1, -1));
+    const QRectF clip = P.adjusted(1, 1, -1, -1);
+    painter.setClipRect(clip);
+    // Decimated sorted curves go through the layer when the painter only shifts by whole pixels
+    // (the layer's pixels are the device's); a scaling painter, as on a high-density screen,
+    // keeps Qt's drawing. Runs of such curves share one layer, drawn before anything else
+    // comes in between so that the series order holds.
+    const QTransform device = painter.deviceTransform();
+    const QRectF deviceClip = clip.translated(device.dx(), device.dy());
+    const bool layerUsable = device.type() <= QTransform::TxTranslate && deviceClip == QRectF(deviceClip.toRect());
+    if (layerUsable && !m_curveLayer)
+        m_curveLayer = std::make_unique<CurveLayer>();
+    bool layerOpen = false;
+    auto flushLayer = [&] {
+        if (!layerOpen || m_curveLayer->isEmpty())
+            return;
+        const QImage &image = m_curveLayer->compose();
+        painter.drawImage(clip.topLeft(), image);
+        layerOpen = false;
+    };
     for (int i = 0; i < m_series.size(); ++i) {
         PlotSeries &s = m_series[i];
         if (!s.visible || s.count == 0)
@@ -150,7 +169,23 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
         drawn += n;
         const QColor color = colorForSeries(i);
 
-        if (s.path.size() > 1) {
+        const bool layered = layerUsable && decimated && s.xSorted && s.path.size() > 1;
+        if (layered) {
+            if (!layerOpen || m_curveLayer->curveCount() >= CurveLayer::MaxCurves) {
+                flushLayer();
+                m_curveLayer->begin(deviceClip.toRect(), P.top() + device.dy(), P.bottom() + device.dy());
+                layerOpen = true;
+            }
+            const QList<QPointF> *path = &s.path;
+            if (device.dx() != 0 || device.dy() != 0) {
+                m_devicePath.resize(s.path.size());
+                for (qsizetype k = 0; k < s.path.size(); ++k)
+                    m_devicePath[k] = s.path[k] + QPointF(device.dx(), device.dy());
+                path = &m_devicePath;
+            }
+            m_curveLayer->addCurve(*path, color, m_fillVisible ? 34 : 0);
+        } else if (s.path.size() > 1) {
+            flushLayer();
             painter.setRenderHint(QPainter::Antialiasing, !decimated);
             if (m_fillVisible && !s.fillPath.isEmpty()) {
                 QLinearGradient gradient(P.topLeft(), P.bottomLeft());
@@ -158,7 +193,6 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
                 gradient.setColorAt(1, withAlpha(color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
-                const QTransform device = painter.deviceTransform();
                 if (decimated && s.xSorted && device.type() <= QTransform::TxTranslate) {
                     // Without antialiasing only the device column centres count: the same
                     // pixels from one edge per column instead of the zigzag of the decimated path.
@@ -180,6 +214,7 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
             painter.setBrush(Qt::NoBrush);
             painter.drawPolyline(s.path.constData(), int(s.path.size()));
         } else if (s.path.size() == 1) {
+            flushLayer();
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
@@ -215,6 +250,8 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
             tags.append({i, sample, dataToPixel(P, r, sample)});
         }
     }
+
+    flushLayer();
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (drawn == 0) {

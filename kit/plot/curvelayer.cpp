@@ -1,0 +1,324 @@
+#include "kit/plot/curvelayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SableQt {
+
+namespace {
+
+// x * a / 255 on all four premultiplied channels, rounded like the raster engine does.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+inline quint32 over(quint32 src, quint32 dst)
+{
+    return src + byteMul(dst, 255 - (src >> 24));
+}
+
+// A pixel coordinate as an int within [lo, hi]; NaN (from a sample far beyond the range) is lo.
+inline int clampedFloor(double v, int lo, int hi)
+{
+    if (!(v >= lo))
+        return lo;
+    if (!(v <= hi))
+        return hi;
+    return int(std::floor(v));
+}
+
+inline int lowestBit(quint64 mask)
+{
+    return __builtin_ctzll(mask);
+}
+
+inline int highestBit(quint64 mask)
+{
+    return 63 - __builtin_clzll(mask);
+}
+
+enum EventKind { FillOn = 0, LineOn = 1, LineOff = 2 };
+
+} // namespace
+
+void CurveLayer::begin(const QRect &clip, double gradientTop, double gradientBottom)
+{
+    m_clip = clip;
+    m_gradientTop = gradientTop;
+    m_gradientBottom = gradientBottom;
+    m_used = 0;
+}
+
+void CurveLayer::addCurve(const QList<QPointF> &path, const QColor &color, int fillAlpha)
+{
+    if (m_used == m_curves.size())
+        m_curves.emplace_back();
+    Curve &c = m_curves[m_used++];
+    const int w = std::max(0, m_clip.width());
+    const int h = std::max(0, m_clip.height());
+    c.line = qPremultiply(color.rgba());
+    c.fillTop.assign(size_t(w), h);
+    c.lineLo.assign(size_t(w), 1);
+    c.lineHi.assign(size_t(w), 0);
+    c.fill = false;
+    if (path.size() < 2 || w == 0 || h == 0)
+        return;
+    c.fill = fillAlpha > 0;
+    if (c.fill) {
+        // The gradient's colour at each row centre: the series colour, its alpha falling
+        // linearly from fillAlpha at the top to 0 at the bottom.
+        c.rows.resize(size_t(h));
+        const double span = m_gradientBottom - m_gradientTop;
+        for (int i = 0; i < h; ++i) {
+            const double y = m_clip.top() + i + 0.5;
+            const double t = span > 0 ? std::clamp((y - m_gradientTop) / span, 0.0, 1.0) : 0.0;
+            const double a = fillAlpha * (1 - t);
+            const int alpha = int(a + 0.5);
+            auto channel = [&](int v) { return quint32(v * alpha / 255.0 + 0.5); };
+            c.rows[size_t(i)] = quint32(alpha) << 24 | channel(color.red()) << 16 | channel(color.green()) << 8
+                                | channel(color.blue());
+        }
+        spanFill(c, path);
+    }
+    spanLines(c, path);
+}
+
+// Without antialiasing a pixel is filled when its centre lies inside the polygon: below the
+// path's height at the column centre (the segment that reaches the centre first decides) and
+// between the path's ends.
+void CurveLayer::spanFill(Curve &c, const QList<QPointF> &path) const
+{
+    const int w = m_clip.width();
+    const int h = m_clip.height();
+    const QPointF &head = path.first();
+    const QPointF &tail = path.last();
+    const int from = clampedFloor(head.x() - 0.5 - m_clip.left(), -1, w) + 1;
+    qsizetype j = 0;
+    const qsizetype lastIndex = path.size() - 1;
+    for (int col = std::max(0, from - 1); col < w; ++col) {
+        const double cx = m_clip.left() + col + 0.5;
+        if (cx < head.x())
+            continue;
+        if (cx >= tail.x())
+            break;
+        while (j + 1 < lastIndex && path[j + 1].x() < cx)
+            ++j;
+        const QPointF &a = path[j];
+        const QPointF &b = path[j + 1];
+        const double t = b.x() > a.x() ? (cx - a.x()) / (b.x() - a.x()) : 1.0;
+        const double y = a.y() + t * (b.y() - a.y());
+        // First row whose centre is below y.
+        c.fillTop[size_t(col)] = clampedFloor(y - 0.5 - m_clip.top(), -1, h) + 1;
+    }
+}
+
+// A one-pixel line without antialiasing: a segment lights the pixel at each column centre it
+// passes, a steep one also the pixel at each row centre it passes. A column keeps the span
+// from its highest to its lowest lit pixel, which also closes the steps between segments.
+void CurveLayer::spanLines(Curve &c, const QList<QPointF> &path) const
+{
+    const int w = m_clip.width();
+    const int h = m_clip.height();
+    const double left = m_clip.left();
+    const double top = m_clip.top();
+    auto light = [&](int col, int lo, int hi) {
+        if (col < 0 || col >= w || hi < 0 || lo >= h || lo > hi)
+            return;
+        int &curLo = c.lineLo[size_t(col)];
+        int &curHi = c.lineHi[size_t(col)];
+        const int l = std::max(lo, 0);
+        const int u = std::min(hi, h - 1);
+        if (curLo > curHi) {
+            curLo = l;
+            curHi = u;
+        } else {
+            curLo = std::min(curLo, l);
+            curHi = std::max(curHi, u);
+        }
+    };
+    for (qsizetype k = 0; k + 1 < path.size(); ++k) {
+        const QPointF &a = path[k];
+        const QPointF &b = path[k + 1];
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const int c0 = clampedFloor(a.x() - left, -1, w);
+        const int c1 = clampedFloor(b.x() - left, -1, w);
+        if (c1 < 0 || c0 >= w)
+            continue;
+        if (dx > 0) {
+            // Columns whose centre lies in [a.x, b.x): every column the path crosses has a pixel,
+            // however short and steep its segments there.
+            const double slope = dy / dx;
+            for (int col = std::max(0, c0); col <= std::min(w - 1, c1); ++col) {
+                const double cx = left + col + 0.5;
+                if (cx < a.x() || cx >= b.x())
+                    continue;
+                const int row = clampedFloor(a.y() + (cx - a.x()) * slope - top, -1, h);
+                light(col, row, row);
+            }
+        }
+        if (std::abs(dx) >= std::abs(dy))
+            continue;
+        // Steep: rows whose centre lies in [min y, max y), each in the column its x falls in.
+        const double yLo = std::min(a.y(), b.y());
+        const double yHi = std::max(a.y(), b.y());
+        const double inverse = dx / dy; // x per unit of y
+        for (int col = std::max(0, c0); col <= std::min(w - 1, c1); ++col) {
+            double lo = yLo;
+            double hi = yHi;
+            if (dx != 0) {
+                // The y interval over which x stays within [col, col + 1).
+                const double ya = a.y() + (left + col - a.x()) / inverse;
+                const double yb = a.y() + (left + col + 1 - a.x()) / inverse;
+                lo = std::max(lo, std::min(ya, yb));
+                hi = std::min(hi, std::max(ya, yb));
+            }
+            // Row centres r + 0.5 within [lo, hi).
+            const int first = clampedFloor(lo - 0.5 - top, -2, h + 1);
+            const int rFirst = (lo - 0.5 - top) == first ? first : first + 1;
+            const int last = clampedFloor(hi - 0.5 - top, -2, h + 1);
+            const int rLast = (hi - 0.5 - top) == last ? last - 1 : last;
+            light(col, rFirst, rLast);
+        }
+    }
+}
+
+const QImage &CurveLayer::compose()
+{
+    const int w = std::max(0, m_clip.width());
+    const int h = std::max(0, m_clip.height());
+    if (m_image.width() != w || m_image.height() != h)
+        m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (w == 0 || h == 0)
+        return m_image;
+    m_columns.resize(size_t(w) * size_t(h));
+    const int n = int(m_used);
+    // Rows whose centre lies above the gradient's bottom: the fills end there.
+    const int fillEnd = std::clamp(int(std::ceil(std::clamp(m_gradientBottom - 0.5 - m_clip.top(), -1.0, double(h)))), 0, h);
+
+    quint64 allFills = 0;
+    for (int k = 0; k < n; ++k)
+        if (m_curves[size_t(k)].fill)
+            allFills |= quint64(1) << k;
+    // Every fill over the ones before it: what most rows low in the plot show. Composed in
+    // floating point and rounded once, as thirty 8-bit blends in a row drift by several levels.
+    m_allRows.assign(size_t(h), 0);
+    if (allFills) {
+        for (int i = 0; i < h; ++i) {
+            double v[4] = {0, 0, 0, 0};
+            for (quint64 m = allFills; m; m &= m - 1) {
+                const quint32 src = m_curves[size_t(lowestBit(m))].rows[size_t(i)];
+                const double keep = 1 - (src >> 24) / 255.0;
+                for (int ch = 0; ch < 4; ++ch)
+                    v[ch] = ((src >> (8 * ch)) & 0xff) + v[ch] * keep;
+            }
+            quint32 out = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                out |= quint32(std::min(255.0, v[ch] + 0.5)) << (8 * ch);
+            m_allRows[size_t(i)] = out;
+        }
+    }
+
+    for (int col = 0; col < w; ++col) {
+        quint32 *out = m_columns.data() + size_t(col) * size_t(h);
+        // Row events: a fill starting, a line span starting or ending. Encoded so that sorting
+        // the ints sorts by row.
+        m_events.clear();
+        for (int k = 0; k < n; ++k) {
+            const Curve &c = m_curves[size_t(k)];
+            const int top = c.fill ? c.fillTop[size_t(col)] : h;
+            if (top < fillEnd)
+                m_events.push_back((top << 8) | (FillOn << 6) | k);
+            const int lo = c.lineLo[size_t(col)];
+            const int hi = c.lineHi[size_t(col)];
+            if (lo <= hi) {
+                m_events.push_back((lo << 8) | (LineOn << 6) | k);
+                m_events.push_back(((hi + 1) << 8) | (LineOff << 6) | k);
+            }
+        }
+        std::sort(m_events.begin(), m_events.end());
+        quint64 fills = 0;
+        quint64 lines = 0;
+        int row = 0;
+        size_t e = 0;
+        while (row < h) {
+            while (e < m_events.size() && (m_events[e] >> 8) <= row) {
+                const int ev = m_events[e++];
+                const quint64 bit = quint64(1) << (ev & 63);
+                switch ((ev >> 6) & 3) {
+                case FillOn:
+                    fills |= bit;
+                    break;
+                case LineOn:
+                    lines |= bit;
+                    break;
+                default:
+                    lines &= ~bit;
+                    break;
+                }
+            }
+            int next = e < m_events.size() ? (m_events[e] >> 8) : h;
+            if (row < fillEnd)
+                next = std::min(next, fillEnd);
+            else if (fills)
+                fills = 0; // below the gradient nothing is filled
+            next = std::min(next, h);
+            if (!fills && !lines) {
+                std::fill(out + row, out + next, 0u);
+            } else if (fills == allFills && !lines) {
+                std::copy(m_allRows.data() + row, m_allRows.data() + next, out + row);
+            } else {
+                // Start at the last opaque line: nothing before it shows.
+                quint64 active = fills | lines;
+                for (quint64 m = lines; m;) {
+                    const int k = highestBit(m);
+                    if ((m_curves[size_t(k)].line >> 24) == 255) {
+                        active &= ~((quint64(1) << k) - 1);
+                        break;
+                    }
+                    m &= ~(quint64(1) << k);
+                }
+                for (int i = row; i < next; ++i) {
+                    quint32 v = 0;
+                    for (quint64 m = active; m; m &= m - 1) {
+                        const int k = lowestBit(m);
+                        const Curve &c = m_curves[size_t(k)];
+                        const quint64 bit = quint64(1) << k;
+                        if (fills & bit)
+                            v = over(c.rows[size_t(i)], v);
+                        if (lines & bit)
+                            v = over(c.line, v);
+                    }
+                    out[i] = v;
+                }
+            }
+            row = next;
+        }
+    }
+
+    // Column-major to the image's rows, tile by tile to stay in the cache.
+    constexpr int Tile = 32;
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    quint32 *dst = reinterpret_cast<quint32 *>(m_image.bits());
+    for (int y0 = 0; y0 < h; y0 += Tile) {
+        const int y1 = std::min(h, y0 + Tile);
+        for (int x0 = 0; x0 < w; x0 += Tile) {
+            const int x1 = std::min(w, x0 + Tile);
+            for (int y = y0; y < y1; ++y) {
+                quint32 *line = dst + y * stride;
+                for (int x = x0; x < x1; ++x)
+                    line[x] = m_columns[size_t(x) * size_t(h) + size_t(y)];
+            }
+        }
+    }
+    return m_image;
+}
+
+} // namespace SableQt

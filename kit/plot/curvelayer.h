@@ -1,0 +1,57 @@
+#pragma once
+
+// Decimated curves drawn without antialiasing, composed in one pass: each curve's gradient fill
+// (a vertical span per pixel column, its colour fixed per row) and its one-pixel line (the
+// column's vertical span of the path), in curve order, into a premultiplied layer the size of
+// the clip. Thirty-two overlapping fills cost Qt's polygon filler millions of blended pixels a
+// frame; here most rows below the curves come from one composed table.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRect>
+
+#include <vector>
+
+namespace SableQt {
+
+class CurveLayer
+{
+public:
+    // Starts a layer over `clip` (device pixels) with the gradient running from `gradientTop`
+    // (alpha as given per curve) to `gradientBottom` (alpha 0), where fills also end.
+    void begin(const QRect &clip, double gradientTop, double gradientBottom);
+    // A path in device pixels whose x never goes back; fillAlpha 0 draws the line only.
+    void addCurve(const QList<QPointF> &path, const QColor &color, int fillAlpha);
+    bool isEmpty() const { return m_used == 0; }
+    // A layer holds at most this many curves; the caller composes and begins again.
+    static constexpr int MaxCurves = 64;
+    int curveCount() const { return int(m_used); }
+    // Composes the curves added since begin(); the layer covers the clip.
+    const QImage &compose();
+
+private:
+    struct Curve
+    {
+        quint32 line = 0; // premultiplied, opaque
+        bool fill = false;
+        std::vector<quint32> rows; // fill colour per clip row, premultiplied
+        std::vector<int> fillTop;  // first filled row per column (clip rows; height = none)
+        std::vector<int> lineLo;   // line rows per column, lo > hi = none
+        std::vector<int> lineHi;
+    };
+    void spanLines(Curve &c, const QList<QPointF> &path) const;
+    void spanFill(Curve &c, const QList<QPointF> &path) const;
+
+    QRect m_clip;
+    double m_gradientTop = 0;
+    double m_gradientBottom = 0;
+    std::vector<Curve> m_curves;
+    size_t m_used = 0;
+    std::vector<quint32> m_columns; // column-major while composing
+    std::vector<quint32> m_allRows; // every curve's fill over one another, per row
+    std::vector<int> m_events;
+    QImage m_image;
+};
+
+} // namespace SableQt
