@@ -24,6 +24,16 @@ inline quint32 over(quint32 src, quint32 dst)
     return src + byteMul(dst, 255 - (src >> 24));
 }
 
+// over() on a run of pixels taken byte by byte, `keep` holding 255 - alpha of src for each of
+// a pixel's four bytes: the form the compiler turns into 16-bit vector multiplies.
+void overBytes(const quint8 *src, const quint8 *keep, quint8 *dst, int count)
+{
+    for (int b = 0; b < count; ++b) {
+        const unsigned t = unsigned(dst[b]) * keep[b] + 0x80u;
+        dst[b] = quint8(src[b] + ((t + (t >> 8)) >> 8));
+    }
+}
+
 // A pixel coordinate as an int within [lo, hi]; NaN (from a sample far beyond the range) is lo.
 inline int clampedFloor(double v, int lo, int hi)
 {
@@ -33,18 +43,6 @@ inline int clampedFloor(double v, int lo, int hi)
         return hi;
     return int(std::floor(v));
 }
-
-inline int lowestBit(quint64 mask)
-{
-    return __builtin_ctzll(mask);
-}
-
-inline int highestBit(quint64 mask)
-{
-    return 63 - __builtin_clzll(mask);
-}
-
-enum EventKind { FillOn = 0, LineOn = 1, LineOff = 2 };
 
 } // namespace
 
@@ -75,6 +73,7 @@ void CurveLayer::addCurve(const QList<QPointF> &path, const QColor &color, int f
         // The gradient's colour at each row centre: the series colour, its alpha falling
         // linearly from fillAlpha at the top to 0 at the bottom.
         c.rows.resize(size_t(h));
+        c.keep.resize(4 * size_t(h));
         const double span = m_gradientBottom - m_gradientTop;
         for (int i = 0; i < h; ++i) {
             const double y = m_clip.top() + i + 0.5;
@@ -84,6 +83,7 @@ void CurveLayer::addCurve(const QList<QPointF> &path, const QColor &color, int f
             auto channel = [&](int v) { return quint32(v * alpha / 255.0 + 0.5); };
             c.rows[size_t(i)] = quint32(alpha) << 24 | channel(color.red()) << 16 | channel(color.green()) << 8
                                 | channel(color.blue());
+            std::fill_n(c.keep.begin() + 4 * i, 4, quint8(255 - alpha));
         }
         spanFill(c, path);
     }
@@ -201,105 +201,81 @@ const QImage &CurveLayer::compose()
     m_columns.resize(size_t(w) * size_t(h));
     const int n = int(m_used);
     // Rows whose centre lies above the gradient's bottom: the fills end there.
-    const int fillEnd = std::clamp(int(std::ceil(std::clamp(m_gradientBottom - 0.5 - m_clip.top(), -1.0, double(h)))), 0, h);
+    const int fillEnd =
+        std::clamp(int(std::ceil(std::clamp(m_gradientBottom - 0.5 - m_clip.top(), -1.0, double(h)))), 0, h);
 
-    quint64 allFills = 0;
-    for (int k = 0; k < n; ++k)
-        if (m_curves[size_t(k)].fill)
-            allFills |= quint64(1) << k;
-    // Every fill over the ones before it: what most rows low in the plot show. Composed in
-    // floating point and rounded once, as thirty 8-bit blends in a row drift by several levels.
-    m_allRows.assign(size_t(h), 0);
-    if (allFills) {
-        for (int i = 0; i < h; ++i) {
-            double v[4] = {0, 0, 0, 0};
-            for (quint64 m = allFills; m; m &= m - 1) {
-                const quint32 src = m_curves[size_t(lowestBit(m))].rows[size_t(i)];
-                const double keep = 1 - (src >> 24) / 255.0;
+    // Per row, the fills of curves k … n - 1 over one another (entry k of m_suffixRows, h rows
+    // each; entry n transparent). Entry 0 is what a row shows below every curve's fill top;
+    // entry k + 1 is what lies over curve k's line there. Composed in floating point and
+    // rounded once, as thirty 8-bit blends in a row drift by several levels.
+    bool anyFill = false;
+    m_suffixRows.assign(size_t(n + 1) * size_t(h), 0);
+    for (int i = 0; i < h; ++i) {
+        double v[4] = {0, 0, 0, 0};
+        for (int k = n - 1; k >= 0; --k) {
+            const Curve &c = m_curves[size_t(k)];
+            if (c.fill) {
+                anyFill = true;
+                // The fills after k lie over k's: v over k's colour.
+                const double keep = 1 - v[0] / 255.0;
+                const quint32 src = c.rows[size_t(i)];
                 for (int ch = 0; ch < 4; ++ch)
-                    v[ch] = ((src >> (8 * ch)) & 0xff) + v[ch] * keep;
+                    v[ch] += ((src >> (8 * (3 - ch))) & 0xff) * keep;
             }
             quint32 out = 0;
             for (int ch = 0; ch < 4; ++ch)
-                out |= quint32(std::min(255.0, v[ch] + 0.5)) << (8 * ch);
-            m_allRows[size_t(i)] = out;
+                out |= quint32(std::min(255.0, v[ch] + 0.5)) << (8 * (3 - ch));
+            m_suffixRows[size_t(k) * size_t(h) + size_t(i)] = out;
         }
     }
+    const quint32 *allRows = m_suffixRows.data();
 
     for (int col = 0; col < w; ++col) {
         quint32 *out = m_columns.data() + size_t(col) * size_t(h);
-        // Row events: a fill starting, a line span starting or ending. Encoded so that sorting
-        // the ints sorts by row.
-        m_events.clear();
+        // Below the lowest fill top every fill is on: those rows come from the table, the
+        // rows above are painted curve by curve like a painter would.
+        int below = anyFill ? 0 : fillEnd;
+        for (int k = 0; k < n && below < fillEnd; ++k) {
+            const Curve &c = m_curves[size_t(k)];
+            if (c.fill)
+                below = std::max(below, c.fillTop[size_t(col)]);
+        }
+        below = std::min(below, fillEnd);
+        std::fill(out, out + below, 0u);
+        std::copy(allRows + below, allRows + fillEnd, out + below);
+        std::fill(out + fillEnd, out + h, 0u);
         for (int k = 0; k < n; ++k) {
             const Curve &c = m_curves[size_t(k)];
-            const int top = c.fill ? c.fillTop[size_t(col)] : h;
-            if (top < fillEnd)
-                m_events.push_back((top << 8) | (FillOn << 6) | k);
+            if (c.fill) {
+                const int from = c.fillTop[size_t(col)];
+                if (from < below)
+                    overBytes(reinterpret_cast<const quint8 *>(c.rows.data() + from), c.keep.data() + 4 * from,
+                              reinterpret_cast<quint8 *>(out + from), 4 * (below - from));
+            }
             const int lo = c.lineLo[size_t(col)];
             const int hi = c.lineHi[size_t(col)];
-            if (lo <= hi) {
-                m_events.push_back((lo << 8) | (LineOn << 6) | k);
-                m_events.push_back(((hi + 1) << 8) | (LineOff << 6) | k);
-            }
-        }
-        std::sort(m_events.begin(), m_events.end());
-        quint64 fills = 0;
-        quint64 lines = 0;
-        int row = 0;
-        size_t e = 0;
-        while (row < h) {
-            while (e < m_events.size() && (m_events[e] >> 8) <= row) {
-                const int ev = m_events[e++];
-                const quint64 bit = quint64(1) << (ev & 63);
-                switch ((ev >> 6) & 3) {
-                case FillOn:
-                    fills |= bit;
-                    break;
-                case LineOn:
-                    lines |= bit;
-                    break;
-                default:
-                    lines &= ~bit;
-                    break;
-                }
-            }
-            int next = e < m_events.size() ? (m_events[e] >> 8) : h;
-            if (row < fillEnd)
-                next = std::min(next, fillEnd);
-            else if (fills)
-                fills = 0; // below the gradient nothing is filled
-            next = std::min(next, h);
-            if (!fills && !lines) {
-                std::fill(out + row, out + next, 0u);
-            } else if (fills == allFills && !lines) {
-                std::copy(m_allRows.data() + row, m_allRows.data() + next, out + row);
-            } else {
-                // Start at the last opaque line: nothing before it shows.
-                quint64 active = fills | lines;
-                for (quint64 m = lines; m;) {
-                    const int k = highestBit(m);
-                    if ((m_curves[size_t(k)].line >> 24) == 255) {
-                        active &= ~((quint64(1) << k) - 1);
-                        break;
-                    }
-                    m &= ~(quint64(1) << k);
-                }
-                for (int i = row; i < next; ++i) {
+            if (lo > hi)
+                continue;
+            const quint32 line = c.line;
+            const bool opaque = (line >> 24) == 255;
+            for (int i = lo; i <= hi; ++i) {
+                if (i < below || i >= fillEnd) {
+                    out[i] = opaque ? line : over(line, out[i]);
+                } else if (opaque) {
+                    out[i] = over(m_suffixRows[size_t(k + 1) * size_t(h) + size_t(i)], line);
+                } else {
+                    // A translucent line among the table rows: everything at this pixel in order.
                     quint32 v = 0;
-                    for (quint64 m = active; m; m &= m - 1) {
-                        const int k = lowestBit(m);
-                        const Curve &c = m_curves[size_t(k)];
-                        const quint64 bit = quint64(1) << k;
-                        if (fills & bit)
-                            v = over(c.rows[size_t(i)], v);
-                        if (lines & bit)
-                            v = over(c.line, v);
+                    for (int j = 0; j < n; ++j) {
+                        const Curve &d = m_curves[size_t(j)];
+                        if (d.fill)
+                            v = over(d.rows[size_t(i)], v);
+                        if (d.lineLo[size_t(col)] <= i && i <= d.lineHi[size_t(col)])
+                            v = over(d.line, v);
                     }
                     out[i] = v;
                 }
             }
-            row = next;
         }
     }
 

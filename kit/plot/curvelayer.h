@@ -4,7 +4,7 @@
 // (a vertical span per pixel column, its colour fixed per row) and its one-pixel line (the
 // column's vertical span of the path), in curve order, into a premultiplied layer the size of
 // the clip. Thirty-two overlapping fills cost Qt's polygon filler millions of blended pixels a
-// frame; here most rows below the curves come from one composed table.
+// frame; here the rows below every curve come from one composed table.
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -24,7 +24,8 @@ public:
     // A path in device pixels whose x never goes back; fillAlpha 0 draws the line only.
     void addCurve(const QList<QPointF> &path, const QColor &color, int fillAlpha);
     bool isEmpty() const { return m_used == 0; }
-    // A layer holds at most this many curves; the caller composes and begins again.
+    // A layer holds at most this many curves (the per-row tables grow with it); the caller
+    // composes and begins again.
     static constexpr int MaxCurves = 64;
     int curveCount() const { return int(m_used); }
     // Composes the curves added since begin(); the layer covers the clip.
@@ -36,6 +37,7 @@ private:
         quint32 line = 0; // premultiplied, opaque
         bool fill = false;
         std::vector<quint32> rows; // fill colour per clip row, premultiplied
+        std::vector<quint8> keep;  // 255 - its alpha, once per byte of the row's pixel
         std::vector<int> fillTop;  // first filled row per column (clip rows; height = none)
         std::vector<int> lineLo;   // line rows per column, lo > hi = none
         std::vector<int> lineHi;
@@ -49,8 +51,7 @@ private:
     std::vector<Curve> m_curves;
     size_t m_used = 0;
     std::vector<quint32> m_columns; // column-major while composing
-    std::vector<quint32> m_allRows; // every curve's fill over one another, per row
-    std::vector<int> m_events;
+    std::vector<quint32> m_suffixRows; // per curve k and row: the fills of k … last composed
     QImage m_image;
 };
 
