@@ -7,6 +7,7 @@
 #include "kit/plot/plotseries.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -164,6 +165,8 @@ private:
     QList<QPointF> m_fillOutline; // reused by every paint
     QList<QPointF> m_devicePath;  // likewise
     std::unique_ptr<CurveLayer> m_curveLayer;
+    QImage m_panelImage; // the rounded panel at the widget's size
+    QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;
     int m_capacity = 120000;
     int m_refreshRate = 60;

@@ -80,10 +80,38 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     const PlotColors colors = plotColors();
     const QRectF P = plotArea();
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.panel);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    if (P.width() <= 2 || P.height() <= 2)
+    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QTransform device = painter.deviceTransform();
+    const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+                             && device.dy() == std::floor(device.dy());
+    const bool plotShown = P.width() > 2 && P.height() > 2;
+    if (wholePixels && plotShown && P == QRectF(P.toRect())) {
+        // The antialiased panel is the same every frame: kept as an image, and only the frame
+        // around the plot area is drawn, as the plot background covers the rest opaquely.
+        if (m_panelImage.size() != size() || m_panelColor != colors.panel) {
+            m_panelImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            m_panelImage.fill(Qt::transparent);
+            QPainter cache(&m_panelImage);
+            cache.setRenderHint(QPainter::Antialiasing);
+            cache.setPen(Qt::NoPen);
+            cache.setBrush(colors.panel);
+            cache.drawRoundedRect(panel, 8, 8);
+            m_panelColor = colors.panel;
+        }
+        const QRect inner = P.toRect();
+        const QRect bands[] = {QRect(0, 0, width(), inner.top()),
+                               QRect(0, inner.top(), inner.left(), inner.height()),
+                               QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()),
+                               QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1)};
+        for (const QRect &band : bands)
+            if (!band.isEmpty())
+                painter.drawImage(band.topLeft(), m_panelImage, band);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.panel);
+        painter.drawRoundedRect(panel, 8, 8);
+    }
+    if (!plotShown)
         return;
 
     painter.setBrush(colors.plotBackground);
@@ -140,7 +168,6 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     // (the layer's pixels are the device's); a scaling painter, as on a high-density screen,
     // keeps Qt's drawing. Runs of such curves share one layer, drawn before anything else
     // comes in between so that the series order holds.
-    const QTransform device = painter.deviceTransform();
     const QRectF deviceClip = clip.translated(device.dx(), device.dy());
     const bool layerUsable = device.type() <= QTransform::TxTranslate && deviceClip == QRectF(deviceClip.toRect());
     if (layerUsable && !m_curveLayer)
