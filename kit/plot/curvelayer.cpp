@@ -190,6 +190,17 @@ void CurveLayer::spanLines(Curve &c, const QList<QPointF> &path) const
     }
 }
 
+// The rows [from, to) of the fills in `mask` over one another, in curve order.
+void CurveLayer::composeRows(quint64 mask, int from, int to, quint32 *dst) const
+{
+    std::fill(dst + from, dst + to, 0u);
+    for (quint64 m = mask; m; m &= m - 1) {
+        const Curve &c = m_curves[size_t(__builtin_ctzll(m))];
+        overBytes(reinterpret_cast<const quint8 *>(c.rows.data() + from), c.keep.data() + 4 * from,
+                  reinterpret_cast<quint8 *>(dst + from), 4 * (to - from));
+    }
+}
+
 const QImage &CurveLayer::compose()
 {
     const int w = std::max(0, m_clip.width());
@@ -204,54 +215,61 @@ const QImage &CurveLayer::compose()
     const int fillEnd =
         std::clamp(int(std::ceil(std::clamp(m_gradientBottom - 0.5 - m_clip.top(), -1.0, double(h)))), 0, h);
 
-    // Per row, the fills of curves k … n - 1 over one another (entry k of m_suffixRows, h rows
-    // each; entry n transparent). Entry 0 is what a row shows below every curve's fill top;
-    // entry k + 1 is what lies over curve k's line there. Composed in floating point and
-    // rounded once, as thirty 8-bit blends in a row drift by several levels.
-    bool anyFill = false;
-    m_suffixRows.assign(size_t(n + 1) * size_t(h), 0);
-    for (int i = 0; i < h; ++i) {
-        double v[4] = {0, 0, 0, 0};
-        for (int k = n - 1; k >= 0; --k) {
-            const Curve &c = m_curves[size_t(k)];
-            if (c.fill) {
-                anyFill = true;
-                // The fills after k lie over k's: v over k's colour.
-                const double keep = 1 - v[0] / 255.0;
-                const quint32 src = c.rows[size_t(i)];
-                for (int ch = 0; ch < 4; ++ch)
-                    v[ch] += ((src >> (8 * (3 - ch))) & 0xff) * keep;
-            }
-            quint32 out = 0;
-            for (int ch = 0; ch < 4; ++ch)
-                out |= quint32(std::min(255.0, v[ch] + 0.5)) << (8 * (3 - ch));
-            m_suffixRows[size_t(k) * size_t(h) + size_t(i)] = out;
-        }
+    // Down a column the fills start one after another, so the rows between two fill tops show
+    // a fixed set of fills. The sets change little from one column to the next: the rows of
+    // the m-th set are kept in slot m and reused while the set stays the same.
+    if (m_slots.size() < size_t(n))
+        m_slots.resize(size_t(n));
+    for (Slot &slot : m_slots) {
+        slot.mask = 0;
+        slot.rows.resize(size_t(h));
     }
-    const quint32 *allRows = m_suffixRows.data();
-
     for (int col = 0; col < w; ++col) {
         quint32 *out = m_columns.data() + size_t(col) * size_t(h);
-        // Below the lowest fill top every fill is on: those rows come from the table, the
-        // rows above are painted curve by curve like a painter would.
-        int below = anyFill ? 0 : fillEnd;
-        for (int k = 0; k < n && below < fillEnd; ++k) {
-            const Curve &c = m_curves[size_t(k)];
-            if (c.fill)
-                below = std::max(below, c.fillTop[size_t(col)]);
-        }
-        below = std::min(below, fillEnd);
-        std::fill(out, out + below, 0u);
-        std::copy(allRows + below, allRows + fillEnd, out + below);
-        std::fill(out + fillEnd, out + h, 0u);
+        m_order.clear();
         for (int k = 0; k < n; ++k) {
             const Curve &c = m_curves[size_t(k)];
-            if (c.fill) {
-                const int from = c.fillTop[size_t(col)];
-                if (from < below)
-                    overBytes(reinterpret_cast<const quint8 *>(c.rows.data() + from), c.keep.data() + 4 * from,
-                              reinterpret_cast<quint8 *>(out + from), 4 * (below - from));
+            if (c.fill && c.fillTop[size_t(col)] < fillEnd)
+                m_order.push_back((c.fillTop[size_t(col)] << 8) | k);
+        }
+        std::sort(m_order.begin(), m_order.end());
+        const int sets = int(m_order.size());
+        const int firstTop = sets ? (m_order[0] >> 8) : fillEnd;
+        std::fill(out, out + firstTop, 0u);
+        quint64 mask = 0;
+        m_masks.resize(size_t(sets));
+        for (int m = 0; m < sets; ++m) {
+            mask |= quint64(1) << (m_order[size_t(m)] & 0xff);
+            m_masks[size_t(m)] = mask;
+            const int from = m_order[size_t(m)] >> 8;
+            const int to = m + 1 < sets ? (m_order[size_t(m) + 1] >> 8) : fillEnd;
+            if (from >= to)
+                continue;
+            Slot &slot = m_slots[size_t(m)];
+            if (slot.mask != mask || from > slot.to || to < slot.from) {
+                slot.mask = mask;
+                composeRows(mask, from, to, slot.rows.data());
+                slot.from = from;
+                slot.to = to;
+            } else {
+                if (from < slot.from) {
+                    composeRows(mask, from, slot.from, slot.rows.data());
+                    slot.from = from;
+                }
+                if (to > slot.to) {
+                    composeRows(mask, slot.to, to, slot.rows.data());
+                    slot.to = to;
+                }
             }
+            std::copy(slot.rows.data() + from, slot.rows.data() + to, out + from);
+        }
+        std::fill(out + fillEnd, out + h, 0u);
+
+        // The lines, in curve order: an opaque one hides everything before it, so its pixel
+        // is the line under the later curves' fills that cover the row.
+        int set = 0;
+        for (int k = 0; k < n; ++k) {
+            const Curve &c = m_curves[size_t(k)];
             const int lo = c.lineLo[size_t(col)];
             const int hi = c.lineHi[size_t(col)];
             if (lo > hi)
@@ -259,22 +277,32 @@ const QImage &CurveLayer::compose()
             const quint32 line = c.line;
             const bool opaque = (line >> 24) == 255;
             for (int i = lo; i <= hi; ++i) {
-                if (i < below || i >= fillEnd) {
+                if (i < firstTop || i >= fillEnd) {
                     out[i] = opaque ? line : over(line, out[i]);
-                } else if (opaque) {
-                    out[i] = over(m_suffixRows[size_t(k + 1) * size_t(h) + size_t(i)], line);
+                    continue;
+                }
+                quint32 v = 0;
+                if (opaque) {
+                    // The fills on at row i are those of the last set starting at or above it.
+                    while (set + 1 < sets && (m_order[size_t(set) + 1] >> 8) <= i)
+                        ++set;
+                    while (set > 0 && (m_order[size_t(set)] >> 8) > i)
+                        --set;
+                    v = line;
+                    const quint64 later = k + 1 < 64 ? ~((quint64(2) << k) - 1) : 0;
+                    for (quint64 m = m_masks[size_t(set)] & later; m; m &= m - 1)
+                        v = over(m_curves[size_t(__builtin_ctzll(m))].rows[size_t(i)], v);
                 } else {
-                    // A translucent line among the table rows: everything at this pixel in order.
-                    quint32 v = 0;
+                    // A translucent line: everything at this pixel in order.
                     for (int j = 0; j < n; ++j) {
                         const Curve &d = m_curves[size_t(j)];
-                        if (d.fill)
+                        if (d.fill && d.fillTop[size_t(col)] <= i)
                             v = over(d.rows[size_t(i)], v);
                         if (d.lineLo[size_t(col)] <= i && i <= d.lineHi[size_t(col)])
                             v = over(d.line, v);
                     }
-                    out[i] = v;
                 }
+                out[i] = v;
             }
         }
     }

@@ -4,7 +4,8 @@
 // (a vertical span per pixel column, its colour fixed per row) and its one-pixel line (the
 // column's vertical span of the path), in curve order, into a premultiplied layer the size of
 // the clip. Thirty-two overlapping fills cost Qt's polygon filler millions of blended pixels a
-// frame; here the rows below every curve come from one composed table.
+// frame; here the rows between two fill tops come from a composed table that the next
+// columns mostly reuse.
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -44,6 +45,7 @@ private:
     };
     void spanLines(Curve &c, const QList<QPointF> &path) const;
     void spanFill(Curve &c, const QList<QPointF> &path) const;
+    void composeRows(quint64 mask, int from, int to, quint32 *dst) const;
 
     QRect m_clip;
     double m_gradientTop = 0;
@@ -51,7 +53,16 @@ private:
     std::vector<Curve> m_curves;
     size_t m_used = 0;
     std::vector<quint32> m_columns; // column-major while composing
-    std::vector<quint32> m_suffixRows; // per curve k and row: the fills of k … last composed
+    struct Slot
+    {
+        quint64 mask = 0; // the fills composed in rows
+        int from = 0;     // rows [from, to) are valid
+        int to = 0;
+        std::vector<quint32> rows;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<int> m_order;     // a column's fill tops with their curves, sorted
+    std::vector<quint64> m_masks; // the fills on from each of those tops down
     QImage m_image;
 };
 

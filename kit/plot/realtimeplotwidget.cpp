@@ -1,6 +1,7 @@
 #include "kit/plot/realtimeplotwidget.h"
 
 #include "kit/plot/curvelayer.h"
+#include "kit/plot/smoothcurvelayer.h"
 
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"

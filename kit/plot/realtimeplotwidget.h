@@ -20,6 +20,7 @@ class QTimer;
 namespace SableQt {
 
 class CurveLayer;
+class SmoothCurveLayer;
 
 class RealtimePlotWidget : public QWidget
 {
@@ -165,6 +166,7 @@ private:
     QList<QPointF> m_fillOutline; // reused by every paint
     QList<QPointF> m_devicePath;  // likewise
     std::unique_ptr<CurveLayer> m_curveLayer;
+    std::unique_ptr<SmoothCurveLayer> m_smoothLayer;
     QImage m_panelImage; // the rounded panel at the widget's size
     QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;

@@ -3,6 +3,7 @@
 
 #include "kit/common/thememanager.h"
 #include "kit/plot/curvelayer.h"
+#include "kit/plot/smoothcurvelayer.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -170,10 +171,19 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     // comes in between so that the series order holds.
     const QRectF deviceClip = clip.translated(device.dx(), device.dy());
     const bool layerUsable = device.type() <= QTransform::TxTranslate && deviceClip == QRectF(deviceClip.toRect());
-    if (layerUsable && !m_curveLayer)
+    if (layerUsable && !m_curveLayer) {
         m_curveLayer = std::make_unique<CurveLayer>();
+        m_smoothLayer = std::make_unique<SmoothCurveLayer>();
+    }
     bool layerOpen = false;
+    bool smoothOpen = false;
     auto flushLayer = [&] {
+        if (smoothOpen) {
+            smoothOpen = false;
+            const QRect part = m_smoothLayer->touched();
+            if (!part.isEmpty())
+                painter.drawImage(clip.topLeft() + QPointF(part.topLeft()), m_smoothLayer->image(), part);
+        }
         if (!layerOpen || m_curveLayer->isEmpty())
             return;
         const QImage &image = m_curveLayer->compose();
@@ -197,20 +207,30 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
         const QColor color = colorForSeries(i);
 
         const bool layered = layerUsable && decimated && s.xSorted && s.path.size() > 1;
+        // Sample-by-sample curves likewise, unless dots go on top of the line.
+        const bool smooth = layerUsable && !decimated && s.xSorted && s.path.size() > 1
+                            && !(m_pointsVisible && s.path.size() <= 1000);
+        const QList<QPointF> *path = &s.path;
+        if ((layered || smooth) && (device.dx() != 0 || device.dy() != 0)) {
+            m_devicePath.resize(s.path.size());
+            for (qsizetype k = 0; k < s.path.size(); ++k)
+                m_devicePath[k] = s.path[k] + QPointF(device.dx(), device.dy());
+            path = &m_devicePath;
+        }
         if (layered) {
-            if (!layerOpen || m_curveLayer->curveCount() >= CurveLayer::MaxCurves) {
+            if (smoothOpen || !layerOpen || m_curveLayer->curveCount() >= CurveLayer::MaxCurves) {
                 flushLayer();
                 m_curveLayer->begin(deviceClip.toRect(), P.top() + device.dy(), P.bottom() + device.dy());
                 layerOpen = true;
             }
-            const QList<QPointF> *path = &s.path;
-            if (device.dx() != 0 || device.dy() != 0) {
-                m_devicePath.resize(s.path.size());
-                for (qsizetype k = 0; k < s.path.size(); ++k)
-                    m_devicePath[k] = s.path[k] + QPointF(device.dx(), device.dy());
-                path = &m_devicePath;
-            }
             m_curveLayer->addCurve(*path, color, m_fillVisible ? 34 : 0);
+        } else if (smooth) {
+            if (layerOpen || !smoothOpen) {
+                flushLayer();
+                m_smoothLayer->begin(deviceClip.toRect(), P.top() + device.dy(), P.bottom() + device.dy());
+                smoothOpen = true;
+            }
+            m_smoothLayer->addCurve(*path, color, m_fillVisible ? 48 : 0, 2.0);
         } else if (s.path.size() > 1) {
             flushLayer();
             painter.setRenderHint(QPainter::Antialiasing, !decimated);

@@ -1,6 +1,7 @@
 // The composed layer of decimated curves against Qt drawing the same fills and lines itself:
 // the gradient fill polygon without antialiasing, then the cosmetic one-pixel polyline.
 #include "kit/plot/curvelayer.h"
+#include "kit/plot/smoothcurvelayer.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -128,6 +129,67 @@ bool near(const QImage &mask, int x, int y, int reach = 1)
     return false;
 }
 
+// Sample-by-sample curves as Qt draws them: antialiased gradient fill (alpha 48), then the
+// antialiased two-pixel line with round caps and joins.
+QImage smoothByQt(const Scene &scene)
+{
+    QImage image = background(scene);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(scene.plot.adjusted(1, 1, -1, -1));
+    for (int i = 0; i < scene.paths.size(); ++i) {
+        const QList<QPointF> &path = scene.paths[i];
+        const QColor color = SeriesColors[i % 5];
+        if (scene.fill) {
+            QList<QPointF> fill{QPointF(path.first().x(), scene.plot.bottom())};
+            fill.append(path);
+            fill.append(QPointF(path.last().x(), scene.plot.bottom()));
+            QLinearGradient gradient(scene.plot.topLeft(), scene.plot.bottomLeft());
+            QColor top = color;
+            top.setAlpha(48);
+            QColor bottom = color;
+            bottom.setAlpha(0);
+            gradient.setColorAt(0, top);
+            gradient.setColorAt(1, bottom);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(gradient);
+            painter.drawPolygon(fill.constData(), int(fill.size()), Qt::OddEvenFill);
+        }
+        QPen pen(color, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(path.constData(), int(path.size()));
+    }
+    return image;
+}
+
+QImage smoothByLayer(const Scene &scene, SmoothCurveLayer &layer)
+{
+    QImage image = background(scene);
+    const QRectF clip = scene.plot.adjusted(1, 1, -1, -1);
+    layer.begin(clip.toRect(), scene.plot.top(), scene.plot.bottom());
+    for (int i = 0; i < scene.paths.size(); ++i)
+        layer.addCurve(scene.paths[i], SeriesColors[i % 5], scene.fill ? 48 : 0, 2.0);
+    QPainter painter(&image);
+    const QRect part = layer.touched();
+    if (!part.isEmpty())
+        painter.drawImage(clip.topLeft() + QPointF(part.topLeft()), layer.image(), part);
+    return image;
+}
+
+// A sample-by-sample window: one point every 0.1 to 0.6 pixels.
+QList<QPointF> makeDensePath(QRandomGenerator &rng, const QRectF &plot, double amplitude, double noise, double from,
+                             double to)
+{
+    QList<QPointF> path;
+    const double phase = rng.bounded(6.0);
+    for (double x = plot.left() + from * plot.width(); x < plot.left() + to * plot.width(); x += 0.1 + rng.bounded(0.5))
+        path.append(QPointF(x, plot.center().y() + amplitude * std::sin(x * 0.03 + phase) + noise * (rng.bounded(1.0) - 0.5)));
+    return path;
+}
+
 } // namespace
 
 class TestCurveLayer : public QObject
@@ -217,8 +279,9 @@ private Q_SLOTS:
         QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("channel off by %1").arg(worst)));
         QCOMPARE(filled > 0, fill);
 
-        // Low in the plot every fill covers the pixel: there the layer is within 2 of the
-        // composition worked out in doubles from the fills' 8-bit colours.
+        // Low in the plot every fill covers the pixel: there the layer is within 4 of the
+        // composition worked out in doubles from the fills' 8-bit colours (32 blends rounded
+        // to 8 bits drift), and never farther from it than Qt's drawing.
         if (fill && from == 0 && to == 1) {
             const QRectF &p = scene.plot;
             for (int y = int(p.bottom()) - 12; y < int(p.bottom()) - 2; ++y) {
@@ -233,7 +296,8 @@ private Q_SLOTS:
                 }
                 const QRgb exact = qRgb(int(rgb[0] + 0.5), int(rgb[1] + 0.5), int(rgb[2] + 0.5));
                 const int x = int(p.center().x());
-                QVERIFY2(channelDistance(drawn.pixel(x, y), exact) <= 2,
+                QVERIFY(channelDistance(drawn.pixel(x, y), exact) <= channelDistance(expected.pixel(x, y), exact));
+                QVERIFY2(channelDistance(drawn.pixel(x, y), exact) <= 4,
                          qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(drawn.pixel(x, y), 0, 16).arg(exact, 0, 16)));
             }
         }
@@ -277,6 +341,96 @@ private Q_SLOTS:
         layer.begin(QRect(0, 0, 0, 10), 0, 10);
         layer.addCurve({QPointF(0, 3), QPointF(5, 4)}, QColor(0, 0, 255), 34);
         QVERIFY(layer.compose().isNull());
+    }
+
+    void smoothCurvesLookLikeQts_data()
+    {
+        QTest::addColumn<int>("curves");
+        QTest::addColumn<double>("noise");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<double>("meanLimit");
+        QTest::addColumn<int>("worstLimit");
+        // A smooth line is within a few levels of Qt's everywhere.
+        QTest::newRow("smooth") << 1 << 0.0 << 0.0 << 1.0 << true << false << 1.0 << 24;
+        QTest::newRow("smooth, fill off") << 1 << 0.0 << 0.0 << 1.0 << false << false << 8.0 << 24;
+        // Its fill starts and ends on quarter-pixel sample columns.
+        QTest::newRow("smooth, part of the width") << 1 << 0.0 << 0.2 << 0.45 << true << false << 1.0 << 40;
+        QTest::newRow("smooth, dark") << 1 << 0.0 << 0.0 << 1.0 << true << true << 1.0 << 24;
+        QTest::newRow("smooth, several overlapping") << 5 << 0.0 << 0.0 << 0.6 << true << false << 2.0 << 24;
+        // A line zigzagging within a pixel or two: the largest coverage of one segment counts
+        // less than the union of several, so its edges are lighter than Qt's.
+        QTest::newRow("noisy") << 1 << 1.0 << 0.0 << 1.0 << true << false << 2.0 << 200;
+        QTest::newRow("noisy, dark") << 1 << 6.0 << 0.0 << 1.0 << true << true << 2.0 << 200;
+    }
+
+    // The layer's antialiasing is its own, so pixels on the line's edges differ from Qt's
+    // a little; on average the pictures are nearly the same and the line has no gaps.
+    void smoothCurvesLookLikeQts()
+    {
+        QFETCH(int, curves);
+        QFETCH(double, noise);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, fill);
+        QFETCH(bool, dark);
+        QFETCH(double, meanLimit);
+        QFETCH(int, worstLimit);
+        QRandomGenerator rng(11);
+        Scene scene{QRectF(58, 18, 500, 260), dark ? QColor(18, 18, 18) : QColor(248, 250, 252), {}, fill};
+        for (int i = 0; i < curves; ++i)
+            scene.paths.append(makeDensePath(rng, scene.plot, 40 + 10 * i, noise, from, to));
+        SmoothCurveLayer layer;
+        const QImage expected = smoothByQt(scene);
+        const QImage drawn = smoothByLayer(scene, layer);
+        double total = 0;
+        int worst = 0;
+        int changed = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const int d = channelDistance(expected.pixel(x, y), drawn.pixel(x, y));
+                total += d;
+                worst = std::max(worst, d);
+                changed += expected.pixel(x, y) != scene.background.rgba();
+            }
+        const double mean = total / changed;
+        qInfo("mean %.3f, worst %d over %d painted pixels", mean, worst, changed);
+        QVERIFY2(mean <= meanLimit, qPrintable(QString::number(mean)));
+        QVERIFY2(worst <= worstLimit, qPrintable(QString::number(worst)));
+        // Along the first curve the line's core is in the curve's own colour: no seams.
+        const QList<QPointF> &path = scene.paths.constLast();
+        const QColor color = SeriesColors[(curves - 1) % 5];
+        for (qsizetype k = 0; k < path.size(); k += 7) {
+            const QPoint p = path[k].toPoint();
+            if (!scene.plot.adjusted(3, 3, -3, -3).contains(p))
+                continue;
+            const QColor seen = drawn.pixelColor(QPoint(int(std::floor(path[k].x())), int(std::floor(path[k].y()))));
+            QVERIFY2(channelDistance(seen.rgba(), color.rgba()) <= 40,
+                     qPrintable(QStringLiteral("%1,%2").arg(path[k].x()).arg(path[k].y())));
+        }
+    }
+
+    void smoothLayerStartsClearEachTime()
+    {
+        SmoothCurveLayer layer;
+        layer.begin(QRect(0, 0, 40, 30), 0, 30);
+        layer.addCurve({QPointF(2, 5), QPointF(20, 25), QPointF(38, 5)}, QColor(0, 0, 255), 48, 2.0);
+        QVERIFY(!layer.isEmpty());
+        QVERIFY(qAlpha(layer.image().pixel(20, 24)) > 200);
+        layer.begin(QRect(0, 0, 40, 30), 0, 30);
+        QVERIFY(layer.isEmpty());
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(layer.image().pixel(x, y), 0u);
+        // Points far beyond the range and a single point: no line from nowhere, the fill under
+        // the steep plunge still there, nothing drawn past the path's end.
+        layer.addCurve({QPointF(2, 5), QPointF(3, 1e300), QPointF(4, -1e300), QPointF(30, 6)}, QColor(0, 0, 255), 48,
+                       2.0);
+        layer.addCurve({QPointF(5, 5)}, QColor(0, 0, 255), 48, 2.0);
+        QVERIFY(qAlpha(layer.image().pixel(20, 20)) > 0);
+        QCOMPARE(layer.image().pixel(36, 20), 0u);
     }
 };
 
