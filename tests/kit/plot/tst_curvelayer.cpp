@@ -25,7 +25,15 @@ struct Scene
     QColor background;
     QList<QList<QPointF>> paths;
     bool fill = true;
+    int lineAlpha = 255;
 };
+
+QColor seriesColor(const Scene &scene, int i)
+{
+    QColor c = SeriesColors[i % 5];
+    c.setAlpha(scene.lineAlpha);
+    return c;
+}
 
 // Decimated-looking paths: a few points per column, x never going back.
 QList<QPointF> makePath(QRandomGenerator &rng, const QRectF &plot, double amplitude, double noise, double spikes,
@@ -59,7 +67,7 @@ QImage drawnByQt(const Scene &scene, bool lines = true)
     painter.setClipRect(scene.plot.adjusted(1, 1, -1, -1));
     for (int i = 0; i < scene.paths.size(); ++i) {
         const QList<QPointF> &path = scene.paths[i];
-        const QColor color = SeriesColors[i % 5];
+        const QColor color = seriesColor(scene, i);
         if (scene.fill) {
             QList<QPointF> fill{QPointF(path.first().x(), scene.plot.bottom())};
             fill.append(path);
@@ -94,7 +102,7 @@ QImage drawnByLayer(const Scene &scene, CurveLayer &layer)
     const QRectF clip = scene.plot.adjusted(1, 1, -1, -1);
     layer.begin(clip.toRect(), scene.plot.top(), scene.plot.bottom());
     for (int i = 0; i < scene.paths.size(); ++i)
-        layer.addCurve(scene.paths[i], SeriesColors[i % 5], scene.fill ? 34 : 0);
+        layer.addCurve(scene.paths[i], seriesColor(scene, i), scene.fill ? 34 : 0);
     QPainter painter(&image);
     painter.drawImage(clip.topLeft(), layer.compose());
     return image;
@@ -207,17 +215,19 @@ private Q_SLOTS:
         QTest::addColumn<double>("to");
         QTest::addColumn<bool>("fill");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("smooth") << 1 << 0.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << false;
-        QTest::newRow("noisy") << 1 << 60.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << false;
-        QTest::newRow("spiky") << 1 << 8.0 << 200.0 << 0.0 << 0.0 << 1.0 << true << false;
-        QTest::newRow("ends far outside") << 1 << 20.0 << 0.0 << 1e7 << 0.0 << 1.0 << true << false;
-        QTest::newRow("one column") << 1 << 30.0 << 0.0 << 0.0 << 0.5 << 0.502 << true << false;
-        QTest::newRow("part of the width") << 1 << 30.0 << 0.0 << 0.0 << 0.3 << 0.55 << true << true;
-        QTest::newRow("fill off") << 3 << 30.0 << 0.0 << 0.0 << 0.0 << 1.0 << false << false;
-        QTest::newRow("dark theme") << 1 << 30.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << true;
-        QTest::newRow("several overlapping") << 5 << 20.0 << 60.0 << 0.0 << 0.0 << 1.0 << true << false;
-        QTest::newRow("several overlapping, dark") << 5 << 20.0 << 60.0 << 0.0 << 0.0 << 1.0 << true << true;
-        QTest::newRow("thirty-two") << 32 << 10.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << true;
+        QTest::addColumn<int>("lineAlpha");
+        QTest::newRow("smooth") << 1 << 0.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << false << 255;
+        QTest::newRow("noisy") << 1 << 60.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << false << 255;
+        QTest::newRow("spiky") << 1 << 8.0 << 200.0 << 0.0 << 0.0 << 1.0 << true << false << 255;
+        QTest::newRow("ends far outside") << 1 << 20.0 << 0.0 << 1e7 << 0.0 << 1.0 << true << false << 255;
+        QTest::newRow("one column") << 1 << 30.0 << 0.0 << 0.0 << 0.5 << 0.502 << true << false << 255;
+        QTest::newRow("part of the width") << 1 << 30.0 << 0.0 << 0.0 << 0.3 << 0.55 << true << true << 255;
+        QTest::newRow("fill off") << 3 << 30.0 << 0.0 << 0.0 << 0.0 << 1.0 << false << false << 255;
+        QTest::newRow("dark theme") << 1 << 30.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << true << 255;
+        QTest::newRow("several overlapping") << 5 << 20.0 << 60.0 << 0.0 << 0.0 << 1.0 << true << false << 255;
+        QTest::newRow("several overlapping, dark") << 5 << 20.0 << 60.0 << 0.0 << 0.0 << 1.0 << true << true << 255;
+        QTest::newRow("translucent lines over several fills") << 5 << 20.0 << 60.0 << 0.0 << 0.0 << 1.0 << true << false << 150;
+        QTest::newRow("thirty-two") << 32 << 10.0 << 0.0 << 0.0 << 0.0 << 1.0 << true << true << 255;
     }
 
     void matchesQtsDrawing()
@@ -230,8 +240,9 @@ private Q_SLOTS:
         QFETCH(double, to);
         QFETCH(bool, fill);
         QFETCH(bool, dark);
+        QFETCH(int, lineAlpha);
         QRandomGenerator rng(7);
-        Scene scene{QRectF(58, 18, 500, 260), dark ? QColor(18, 18, 18) : QColor(248, 250, 252), {}, fill};
+        Scene scene{QRectF(58, 18, 500, 260), dark ? QColor(18, 18, 18) : QColor(248, 250, 252), {}, fill, lineAlpha};
         for (int i = 0; i < curves; ++i)
             scene.paths.append(makePath(rng, scene.plot, 30 + 2.5 * i, noise, spikes, outside, from, to));
         CurveLayer layer;
