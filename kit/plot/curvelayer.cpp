@@ -209,7 +209,19 @@ const QImage &CurveLayer::compose()
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (w == 0 || h == 0)
         return m_image;
-    m_columns.resize(size_t(w) * size_t(h));
+    // Columns are composed a batch at a time and moved to the image's rows while the batch is
+    // still in the cache.
+    constexpr int Batch = 16;
+    m_columns.resize(size_t(Batch) * size_t(h));
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    quint32 *dst = reinterpret_cast<quint32 *>(m_image.bits());
+    auto flushBatch = [&](int first, int end) {
+        for (int y = 0; y < h; ++y) {
+            quint32 *line = dst + y * stride;
+            for (int x = first; x < end; ++x)
+                line[x] = m_columns[size_t(x - first) * size_t(h) + size_t(y)];
+        }
+    };
     const int n = int(m_used);
     // Rows whose centre lies above the gradient's bottom: the fills end there.
     const int fillEnd =
@@ -225,7 +237,7 @@ const QImage &CurveLayer::compose()
         slot.rows.resize(size_t(h));
     }
     for (int col = 0; col < w; ++col) {
-        quint32 *out = m_columns.data() + size_t(col) * size_t(h);
+        quint32 *out = m_columns.data() + size_t(col % Batch) * size_t(h);
         m_order.clear();
         for (int k = 0; k < n; ++k) {
             const Curve &c = m_curves[size_t(k)];
@@ -305,22 +317,8 @@ const QImage &CurveLayer::compose()
                 out[i] = v;
             }
         }
-    }
-
-    // Column-major to the image's rows, tile by tile to stay in the cache.
-    constexpr int Tile = 32;
-    const qsizetype stride = m_image.bytesPerLine() / 4;
-    quint32 *dst = reinterpret_cast<quint32 *>(m_image.bits());
-    for (int y0 = 0; y0 < h; y0 += Tile) {
-        const int y1 = std::min(h, y0 + Tile);
-        for (int x0 = 0; x0 < w; x0 += Tile) {
-            const int x1 = std::min(w, x0 + Tile);
-            for (int y = y0; y < y1; ++y) {
-                quint32 *line = dst + y * stride;
-                for (int x = x0; x < x1; ++x)
-                    line[x] = m_columns[size_t(x) * size_t(h) + size_t(y)];
-            }
-        }
+        if (col % Batch == Batch - 1 || col == w - 1)
+            flushBatch(col - col % Batch, col + 1);
     }
     return m_image;
 }
