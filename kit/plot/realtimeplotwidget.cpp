@@ -1,5 +1,8 @@
 #include "kit/plot/realtimeplotwidget.h"
 
+#include "kit/plot/curvelayer.h"
+#include "kit/plot/smoothcurvelayer.h"
+
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 
@@ -158,6 +161,10 @@ int RealtimePlotWidget::repaintInterval() const
 
 void RealtimePlotWidget::scheduleRepaint()
 {
+    // A timed repaint is already on its way and will show this change too; working out the
+    // window again on every appended sample cost more than the appends themselves.
+    if (m_refreshRate > 0 && m_repaintPending && m_repaintTimer->isActive())
+        return;
     if (m_refreshRate > 0) {
         const qint64 limit = std::max(2000, 4 * width());
         const double xLo = effectiveXMinimum();

@@ -7,14 +7,20 @@
 #include "kit/plot/plotseries.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
+
 class QTimer;
 
 namespace SableQt {
+
+class CurveLayer;
+class SmoothCurveLayer;
 
 class RealtimePlotWidget : public QWidget
 {
@@ -158,6 +164,11 @@ private:
     QList<PlotSeries> m_series;
     QList<QRectF> m_legendRects;
     QList<QPointF> m_fillOutline; // reused by every paint
+    QList<QPointF> m_devicePath;  // likewise
+    std::unique_ptr<CurveLayer> m_curveLayer;
+    std::unique_ptr<SmoothCurveLayer> m_smoothLayer;
+    QImage m_panelImage; // the rounded panel at the widget's size
+    QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;
     int m_capacity = 120000;
     int m_refreshRate = 60;

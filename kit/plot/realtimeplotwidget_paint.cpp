@@ -2,6 +2,8 @@
 #include "kit/plot/realtimeplotwidget.h"
 
 #include "kit/common/thememanager.h"
+#include "kit/plot/curvelayer.h"
+#include "kit/plot/smoothcurvelayer.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -79,10 +81,38 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     const PlotColors colors = plotColors();
     const QRectF P = plotArea();
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.panel);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    if (P.width() <= 2 || P.height() <= 2)
+    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QTransform device = painter.deviceTransform();
+    const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
+                             && device.dy() == std::floor(device.dy());
+    const bool plotShown = P.width() > 2 && P.height() > 2;
+    if (wholePixels && plotShown && P == QRectF(P.toRect())) {
+        // The antialiased panel is the same every frame: kept as an image, and only the frame
+        // around the plot area is drawn, as the plot background covers the rest opaquely.
+        if (m_panelImage.size() != size() || m_panelColor != colors.panel) {
+            m_panelImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            m_panelImage.fill(Qt::transparent);
+            QPainter cache(&m_panelImage);
+            cache.setRenderHint(QPainter::Antialiasing);
+            cache.setPen(Qt::NoPen);
+            cache.setBrush(colors.panel);
+            cache.drawRoundedRect(panel, 8, 8);
+            m_panelColor = colors.panel;
+        }
+        const QRect inner = P.toRect();
+        const QRect bands[] = {QRect(0, 0, width(), inner.top()),
+                               QRect(0, inner.top(), inner.left(), inner.height()),
+                               QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()),
+                               QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1)};
+        for (const QRect &band : bands)
+            if (!band.isEmpty())
+                painter.drawImage(band.topLeft(), m_panelImage, band);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.panel);
+        painter.drawRoundedRect(panel, 8, 8);
+    }
+    if (!plotShown)
         return;
 
     painter.setBrush(colors.plotBackground);
@@ -133,7 +163,33 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     QList<ValueTag> tags;
     qint64 drawn = 0;
 
-    painter.setClipRect(P.adjusted(1, 1, -1, -1));
+    const QRectF clip = P.adjusted(1, 1, -1, -1);
+    painter.setClipRect(clip);
+    // Decimated sorted curves go through the layer when the painter only shifts by whole pixels
+    // (the layer's pixels are the device's); a scaling painter, as on a high-density screen,
+    // keeps Qt's drawing. Runs of such curves share one layer, drawn before anything else
+    // comes in between so that the series order holds.
+    const QRectF deviceClip = clip.translated(device.dx(), device.dy());
+    const bool layerUsable = device.type() <= QTransform::TxTranslate && deviceClip == QRectF(deviceClip.toRect());
+    if (layerUsable && !m_curveLayer) {
+        m_curveLayer = std::make_unique<CurveLayer>();
+        m_smoothLayer = std::make_unique<SmoothCurveLayer>();
+    }
+    bool layerOpen = false;
+    bool smoothOpen = false;
+    auto flushLayer = [&] {
+        if (smoothOpen) {
+            smoothOpen = false;
+            const QRect part = m_smoothLayer->touched();
+            if (!part.isEmpty())
+                painter.drawImage(clip.topLeft() + QPointF(part.topLeft()), m_smoothLayer->image(), part);
+        }
+        if (!layerOpen || m_curveLayer->isEmpty())
+            return;
+        const QImage &image = m_curveLayer->compose();
+        painter.drawImage(clip.topLeft(), image);
+        layerOpen = false;
+    };
     for (int i = 0; i < m_series.size(); ++i) {
         PlotSeries &s = m_series[i];
         if (!s.visible || s.count == 0)
@@ -150,7 +206,33 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
         drawn += n;
         const QColor color = colorForSeries(i);
 
-        if (s.path.size() > 1) {
+        const bool layered = layerUsable && decimated && s.xSorted && s.path.size() > 1;
+        // Sample-by-sample curves likewise, unless dots go on top of the line.
+        const bool smooth = layerUsable && !decimated && s.xSorted && s.path.size() > 1
+                            && !(m_pointsVisible && s.path.size() <= 1000);
+        const QList<QPointF> *path = &s.path;
+        if ((layered || smooth) && (device.dx() != 0 || device.dy() != 0)) {
+            m_devicePath.resize(s.path.size());
+            for (qsizetype k = 0; k < s.path.size(); ++k)
+                m_devicePath[k] = s.path[k] + QPointF(device.dx(), device.dy());
+            path = &m_devicePath;
+        }
+        if (layered) {
+            if (smoothOpen || !layerOpen || m_curveLayer->curveCount() >= CurveLayer::MaxCurves) {
+                flushLayer();
+                m_curveLayer->begin(deviceClip.toRect(), P.top() + device.dy(), P.bottom() + device.dy());
+                layerOpen = true;
+            }
+            m_curveLayer->addCurve(*path, color, m_fillVisible ? 34 : 0);
+        } else if (smooth) {
+            if (layerOpen || !smoothOpen) {
+                flushLayer();
+                m_smoothLayer->begin(deviceClip.toRect(), P.top() + device.dy(), P.bottom() + device.dy());
+                smoothOpen = true;
+            }
+            m_smoothLayer->addCurve(*path, color, m_fillVisible ? 48 : 0, 2.0);
+        } else if (s.path.size() > 1) {
+            flushLayer();
             painter.setRenderHint(QPainter::Antialiasing, !decimated);
             if (m_fillVisible && !s.fillPath.isEmpty()) {
                 QLinearGradient gradient(P.topLeft(), P.bottomLeft());
@@ -158,7 +240,6 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
                 gradient.setColorAt(1, withAlpha(color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
-                const QTransform device = painter.deviceTransform();
                 if (decimated && s.xSorted && device.type() <= QTransform::TxTranslate) {
                     // Without antialiasing only the device column centres count: the same
                     // pixels from one edge per column instead of the zigzag of the decimated path.
@@ -180,6 +261,7 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
             painter.setBrush(Qt::NoBrush);
             painter.drawPolyline(s.path.constData(), int(s.path.size()));
         } else if (s.path.size() == 1) {
+            flushLayer();
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
@@ -215,6 +297,8 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
             tags.append({i, sample, dataToPixel(P, r, sample)});
         }
     }
+
+    flushLayer();
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (drawn == 0) {

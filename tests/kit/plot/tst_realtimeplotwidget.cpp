@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -977,6 +978,60 @@ private Q_SLOTS:
         plot.setCrosshairVisible(false);
         const QImage hidden = plot.grab().toImage();
         QVERIFY(close(hidden.pixelColor(inside), QColor(248, 250, 252), 2));
+    }
+
+    // The panel comes from a kept image: around the plot area it is what drawing the rounded
+    // panel directly gives, also after the theme or the size changed.
+    void panelMatchesTheDirectDrawing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("resized");
+        QTest::newRow("light") << false << QSize();
+        QTest::newRow("dark after light") << true << QSize();
+        QTest::newRow("resized") << false << QSize(420, 230);
+    }
+
+    void panelMatchesTheDirectDrawing()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, resized);
+        RealtimePlotWidget plot;
+        plot.resize(PlotWidth, PlotHeight);
+        plot.setLegendVisible(false);
+        plot.setGridVisible(false);
+        plot.setValueTagsVisible(false);
+        auto rendered = [&plot] {
+            QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(90, 140, 60));
+            plot.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
+            return image;
+        };
+        rendered(); // fills the kept image in the light theme
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        if (resized.isValid())
+            plot.resize(resized);
+        const QImage image = rendered();
+        QImage expected(plot.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(90, 140, 60));
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dark ? QColor(32, 32, 32) : QColor(255, 255, 255));
+            painter.drawRoundedRect(QRectF(expected.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+        const QRect around = plot.plotArea().toRect().adjusted(-2, -2, 2, 2);
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (around.contains(x, y))
+                    continue;
+                const QColor a = image.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("off by %1").arg(worst)));
     }
 };
 
