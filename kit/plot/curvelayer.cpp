@@ -1,28 +1,14 @@
 #include "kit/plot/curvelayer.h"
+#include "kit/plot/layerpixels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace SableQt {
 
+using namespace layerpixels;
+
 namespace {
-
-// x * a / 255 on all four premultiplied channels, rounded like the raster engine does.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-inline quint32 over(quint32 src, quint32 dst)
-{
-    return src + byteMul(dst, 255 - (src >> 24));
-}
 
 // over() on a run of pixels taken byte by byte, `keep` holding 255 - alpha of src for each of
 // a pixel's four bytes: the form the compiler turns into 16-bit vector multiplies.
@@ -32,16 +18,6 @@ void overBytes(const quint8 *src, const quint8 *keep, quint8 *dst, int count)
         const unsigned t = unsigned(dst[b]) * keep[b] + 0x80u;
         dst[b] = quint8(src[b] + ((t + (t >> 8)) >> 8));
     }
-}
-
-// A pixel coordinate as an int within [lo, hi]; NaN (from a sample far beyond the range) is lo.
-inline int clampedFloor(double v, int lo, int hi)
-{
-    if (!(v >= lo))
-        return lo;
-    if (!(v <= hi))
-        return hi;
-    return int(std::floor(v));
 }
 
 } // namespace
@@ -72,19 +48,10 @@ void CurveLayer::addCurve(const QList<QPointF> &path, const QColor &color, int f
     if (c.fill) {
         // The gradient's colour at each row centre: the series colour, its alpha falling
         // linearly from fillAlpha at the top to 0 at the bottom.
-        c.rows.resize(size_t(h));
+        gradientRows(c.rows, h, m_clip.top(), m_gradientTop, m_gradientBottom, color, fillAlpha);
         c.keep.resize(4 * size_t(h));
-        const double span = m_gradientBottom - m_gradientTop;
-        for (int i = 0; i < h; ++i) {
-            const double y = m_clip.top() + i + 0.5;
-            const double t = span > 0 ? std::clamp((y - m_gradientTop) / span, 0.0, 1.0) : 0.0;
-            const double a = fillAlpha * (1 - t);
-            const int alpha = int(a + 0.5);
-            auto channel = [&](int v) { return quint32(v * alpha / 255.0 + 0.5); };
-            c.rows[size_t(i)] = quint32(alpha) << 24 | channel(color.red()) << 16 | channel(color.green()) << 8
-                                | channel(color.blue());
-            std::fill_n(c.keep.begin() + 4 * i, 4, quint8(255 - alpha));
-        }
+        for (int i = 0; i < h; ++i)
+            std::fill_n(c.keep.begin() + 4 * i, 4, quint8(255 - (c.rows[size_t(i)] >> 24)));
         spanFill(c, path);
     }
     spanLines(c, path);
@@ -101,19 +68,13 @@ void CurveLayer::spanFill(Curve &c, const QList<QPointF> &path) const
     const QPointF &tail = path.last();
     const int from = clampedFloor(head.x() - 0.5 - m_clip.left(), -1, w) + 1;
     qsizetype j = 0;
-    const qsizetype lastIndex = path.size() - 1;
     for (int col = std::max(0, from - 1); col < w; ++col) {
         const double cx = m_clip.left() + col + 0.5;
         if (cx < head.x())
             continue;
         if (cx >= tail.x())
             break;
-        while (j + 1 < lastIndex && path[j + 1].x() < cx)
-            ++j;
-        const QPointF &a = path[j];
-        const QPointF &b = path[j + 1];
-        const double t = b.x() > a.x() ? (cx - a.x()) / (b.x() - a.x()) : 1.0;
-        const double y = a.y() + t * (b.y() - a.y());
+        const double y = pathYAt(path, j, cx);
         // First row whose centre is below y.
         c.fillTop[size_t(col)] = clampedFloor(y - 0.5 - m_clip.top(), -1, h) + 1;
     }

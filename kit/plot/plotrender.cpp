@@ -1,4 +1,5 @@
 #include "kit/plot/plotrender.h"
+#include "kit/plot/layerpixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -358,20 +359,13 @@ void columnFillOutline(const QList<QPointF> &path, double left, double right, do
     outline->append(QPointF(head.x(), bottom));
     outline->append(head);
     int j = 0;
-    const qsizetype lastIndex = path.size() - 1;
     for (double k = kFirst; k < kEnd; k += 1) {
         const double cx = k + 0.5 - shift;
         if (cx <= head.x())
             continue;
         if (cx >= tail.x())
             break;
-        // The segment that reaches the centre first.
-        while (j + 1 < lastIndex && path[j + 1].x() < cx)
-            ++j;
-        const QPointF &a = path[j];
-        const QPointF &b = path[j + 1];
-        const double t = b.x() > a.x() ? (cx - a.x()) / (b.x() - a.x()) : 1.0;
-        outline->append(QPointF(cx, a.y() + t * (b.y() - a.y())));
+        outline->append(QPointF(cx, layerpixels::pathYAt(path, j, cx)));
     }
     outline->append(tail);
     outline->append(QPointF(tail.x(), bottom));

@@ -1,37 +1,14 @@
 #include "kit/plot/smoothcurvelayer.h"
+#include "kit/plot/layerpixels.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace SableQt {
 
+using namespace layerpixels;
+
 namespace {
-
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-inline quint32 over(quint32 src, quint32 dst)
-{
-    return src + byteMul(dst, 255 - (src >> 24));
-}
-
-// A coordinate as an int within [lo, hi]; NaN is lo.
-inline int clampedFloor(double v, int lo, int hi)
-{
-    if (!(v >= lo))
-        return lo;
-    if (!(v <= hi))
-        return hi;
-    return int(std::floor(v));
-}
 
 // Four sample columns per pixel column for the fill's edge.
 constexpr int Samples = 4;
@@ -80,21 +57,11 @@ void SmoothCurveLayer::fill(const QList<QPointF> &path, const QColor &color, int
     const int rowEnd = std::clamp(int(std::ceil(std::clamp(bottom, -1.0, double(h)))), 0, h);
     if (rowEnd <= 0)
         return;
-    m_rows.resize(size_t(h));
-    const double span = m_gradientBottom - m_gradientTop;
-    for (int i = 0; i < h; ++i) {
-        const double y = top + i + 0.5;
-        const double t = span > 0 ? std::clamp((y - m_gradientTop) / span, 0.0, 1.0) : 0.0;
-        const int alpha = int(fillAlpha * (1 - t) + 0.5);
-        auto channel = [&](int v) { return quint32(v * alpha / 255.0 + 0.5); };
-        m_rows[size_t(i)] =
-            quint32(alpha) << 24 | channel(color.red()) << 16 | channel(color.green()) << 8 | channel(color.blue());
-    }
+    gradientRows(m_rows, h, top, m_gradientTop, m_gradientBottom, color, fillAlpha);
     const QPointF &head = path.first();
     const QPointF &tail = path.last();
-    const int c0 = clampedFloor(head.x() - left, -1, w) ;
+    const int c0 = clampedFloor(head.x() - left, -1, w);
     const int c1 = clampedFloor(tail.x() - left, -1, w);
-    const qsizetype lastIndex = path.size() - 1;
     qsizetype j = 0;
     const qsizetype stride = m_image.bytesPerLine() / 4;
     quint32 *bits = reinterpret_cast<quint32 *>(m_image.bits());
@@ -108,12 +75,7 @@ void SmoothCurveLayer::fill(const QList<QPointF> &path, const QColor &color, int
             const double x = left + col + (s + 0.5) / Samples;
             if (x < head.x() || x >= tail.x())
                 continue;
-            while (j + 1 < lastIndex && path[j + 1].x() < x)
-                ++j;
-            const QPointF &a = path[j];
-            const QPointF &b = path[j + 1];
-            const double t = b.x() > a.x() ? (x - a.x()) / (b.x() - a.x()) : 1.0;
-            const double y = std::clamp(a.y() + t * (b.y() - a.y()) - top, -1.0, double(h) + 1);
+            const double y = std::clamp(pathYAt(path, j, x) - top, -1.0, double(h) + 1);
             ys[count++] = std::isnan(y) ? -1.0 : y;
             yTop = std::min(yTop, ys[count - 1]);
             yLow = std::max(yLow, ys[count - 1]);
