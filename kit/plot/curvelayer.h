@@ -52,7 +52,7 @@ private:
     double m_gradientBottom = 0;
     std::vector<Curve> m_curves;
     size_t m_used = 0;
-    std::vector<quint32> m_columns; // column-major while composing
+    std::vector<quint32> m_columns; // the batch of columns being composed, column-major
     struct Slot
     {
         quint64 mask = 0; // the fills composed in rows

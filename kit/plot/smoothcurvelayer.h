@@ -42,7 +42,6 @@ private:
     std::vector<int> m_coverLo;     // per column, rows with coverage (lo > hi: none)
     std::vector<int> m_coverHi;
     std::vector<quint32> m_rows; // the fill colour per row
-    std::vector<quint8> m_keep;  // 255 - its alpha, per byte
 };
 
 } // namespace SableQt
