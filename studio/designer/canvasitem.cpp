@@ -1,10 +1,13 @@
 // The canvas item's data: construction, widget JSON, property access and sizing.
 #include "studio/designer/canvasitem.h"
 
+#include "core/catalog/bitprofile.h"
 #include "core/catalog/tabnames.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "runtime/hmi/charts/digitaltimingchartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "studio/designer/canvasitemshared.h"
 
@@ -303,6 +306,21 @@ void CanvasItem::setBaseDirectory(const QString &directory)
     m_widget->setBaseDirectory(directory);
     for (CanvasItem *child : std::as_const(m_children))
         child->setBaseDirectory(directory);
+}
+
+void CanvasItem::setBitProfiles(const QJsonObject &profiles)
+{
+    if (!m_meta->findProp(QStringLiteral("bitProfile")))
+        return;
+    if (auto *chart = dynamic_cast<DigitalTimingChartWidget *>(m_widget))
+        chart->setBitProfiles(profiles);
+    else if (auto *symbol = dynamic_cast<IndustrialWidget *>(m_widget))
+        symbol->setBitProfiles(profiles);
+    const QJsonValue name = property(QStringLiteral("bitProfile"));
+    const int width = objectWidth(profiles, name.isString() ? name.toString() : name.toVariant().toString());
+    const int largest = width == 16 ? 65535 : 255;
+    if (jsonInt(property(QStringLiteral("value"))) > largest)
+        setProperty(QStringLiteral("value"), largest);
 }
 
 bool CanvasItem::isAncestorOf(const CanvasItem *item, const CanvasItem *other)

@@ -81,6 +81,9 @@ public:
     void setBaseDirectory(const QString &directory);
     // Whether item is found by following the containers up from other.
     static bool isAncestorOf(const CanvasItem *item, const CanvasItem *other);
+    // Only for types with a bit profile: the live widget gets the project's profiles, and
+    // "value" is bounded to what the item's profile can hold (255 or 65535).
+    void setBitProfiles(const QJsonObject &profiles);
 
     // --- containers and tab pages ---
     // page < 0: the edited page of a tab container. Without a position the child keeps
