@@ -2,6 +2,8 @@
 
 // What the designer canvas tests share.
 #include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsScene>
@@ -101,5 +103,96 @@ public:
 
     QGraphicsView view;
 };
+
+} // namespace designertest
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace designertest {
+
+// A private X server for tests that need a real display (the system clipboard between
+// processes, pointer events from outside): local socket only, never TCP.
+class PrivateXServer
+{
+public:
+    ~PrivateXServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(3000))
+                m_server.kill();
+            m_server.waitForFinished(3000);
+        }
+    }
+
+    // Empty when Xvfb is missing or does not come up; display() names it otherwise.
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        m_server.setProgram(xvfb);
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x1024x24")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        QElapsedTimer timer;
+        timer.start();
+        while (!number.contains('\n') && timer.elapsed() < 10000) {
+            m_server.waitForReadyRead(200);
+            number += m_server.readAllStandardOutput();
+        }
+        number = number.trimmed();
+        if (number.isEmpty())
+            return false;
+        m_display = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+
+    QString display() const { return m_display; }
+
+    // The environment of a program that is to show on this server.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Runs a program to its end on this display; its standard output.
+    QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        process.waitForFinished(15000);
+        if (exitCode)
+            *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return process.readAllStandardOutput();
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+// One line from a child, waiting up to the time given.
+inline QByteArray readLineFrom(QProcess &process, int ms = 10000)
+{
+    process.waitForStarted(ms);
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine() && timer.elapsed() < ms && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    return process.readLine().trimmed();
+}
 
 } // namespace designertest
