@@ -1,14 +1,19 @@
-// Canvas items in a view beside the widget palette, for looking at by eye:
-//   studio_designer_canvas_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
+// The design canvas with items, tab pages and layouts beside the palette and the outline,
+// for looking at by eye:
+//   studio_designer_canvas_shot [--theme light|dark] [--language zh_CN|en_US] [--zoom steps]
+//                               [--screenshot file.png]
 #include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
+#include "studio/designer/designview.h"
+#include "studio/designer/widgetoutline.h"
 #include "studio/designer/widgetpalette.h"
 #include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWidget>
@@ -32,7 +37,8 @@ const char *const kWidgets = R"([
   "children":[{"id":"l1","type":"LEDIndicator"},{"id":"l2","type":"LEDIndicator"},{"id":"l3","type":"LEDIndicator"}]},
  {"id":"drop","type":"CardContainer","geometry":{"x":640,"y":20,"w":220,"h":200},"properties":{"title":"放到这里"}},
  {"id":"gauge","type":"GaugeMeter","geometry":{"x":700,"y":240,"w":160,"h":160}},
- {"id":"serial","type":"SerialConfigCard","geometry":{"x":20,"y":400}}
+ {"id":"serial","type":"SerialConfigCard","geometry":{"x":20,"y":400}},
+ {"id":"note","type":"Label","geometry":{"x":420,"y":420,"w":240,"h":30},"properties":{"text":"一个很长很长的说明文字标签内容"}}
 ])";
 
 } // namespace
@@ -42,34 +48,44 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
+    parser.addOption({"zoom", "zoom steps (1.15 each) after fitting the canvas", "steps", "0"});
     parser.process(app);
-    const bool dark = shotkit::apply(app, parser);
+    shotkit::apply(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.resize(1280, 900);
+    window.resize(1400, 900);
     auto *layout = new QHBoxLayout(&window);
+    auto *side = new QVBoxLayout;
     auto *palette = new WidgetPalette(&window);
-    palette->setFixedWidth(240);
-    layout->addWidget(palette);
+    auto *outline = new WidgetOutline(&window);
+    side->addWidget(palette, 1);
+    side->addWidget(outline, 1);
+    auto *panel = new QWidget(&window);
+    panel->setLayout(side);
+    panel->setFixedWidth(260);
+    layout->addWidget(panel);
 
-    auto *scene = new QGraphicsScene(&window);
-    scene->setSceneRect(0, 0, 900, 820);
-    scene->setBackgroundBrush(dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
-    QList<CanvasItem *> items;
-    for (const QJsonValue &value : QJsonDocument::fromJson(kWidgets).array()) {
-        CanvasItem *item = CanvasItem::fromJson(value.toObject(), QString());
-        scene->addItem(item);
-        items.append(item);
-    }
-    items.at(0)->setSelected(true);
-    items.at(2)->canvasChildren().at(2)->setSelected(true);
-    items.at(5)->setDropHighlight(true);
-    auto *view = new QGraphicsView(scene, &window);
-    view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    auto *scene = new DesignScene(&window);
+    scene->setCanvasSize(QSize(900, 660));
+    scene->loadProject(QJsonDocument::fromJson(kWidgets).array());
+    auto *view = new DesignView(scene, &window);
+    setUpDesignView(view);
     layout->addWidget(view, 1);
+    outline->setScene(scene);
+    QObject::connect(scene, &QGraphicsScene::selectionChanged, outline, &WidgetOutline::syncSelection);
+    scene->selectIds({QStringLiteral("start"), QStringLiteral("p2")});
+    scene->itemById(QStringLiteral("drop"))->setDropHighlight(true);
     window.show();
 
-    shotkit::saveLater(parser, window, 800);
+    const int steps = parser.value("zoom").toInt();
+    QTimer::singleShot(0, view, [view, scene, steps] {
+        fitDesignView(view, scene->canvasSize());
+        for (int i = 0; i < steps; ++i)
+            zoomDesignView(view, 1.15);
+        if (steps > 0)
+            view->centerOn(QPointF(200, 250));
+    });
+    shotkit::saveLater(parser, window, 900);
     return app.exec();
 }
