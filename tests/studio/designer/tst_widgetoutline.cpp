@@ -210,14 +210,14 @@ private Q_SLOTS:
         f.click("outlineMoveUp");
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.at(0).at(0).toString(), QString());
-        QTreeWidgetItem *col = f.row(QStringLiteral("col"));
-        QCOMPARE(col->child(0), f.row(QStringLiteral("b")));
+        // Rows are rebuilt after every move: look them up again each time.
+        QCOMPARE(f.row(QStringLiteral("col"))->child(0), f.row(QStringLiteral("b")));
         QCOMPARE(f.selectedRows(), QStringList{QStringLiteral("b")});
         QCOMPARE(f.scene.selectedCanvasItems(), QList<CanvasItem *>{f.scene.itemById(QStringLiteral("b"))});
         QCOMPARE(f.buttons(), QStringLiteral("011"));
         f.click("outlineMoveDown");
         f.click("outlineMoveDown");
-        QCOMPARE(col->childCount(), 3);
+        QCOMPARE(f.row(QStringLiteral("col"))->childCount(), 3);
         QCOMPARE(f.row(QStringLiteral("col"))->child(2), f.row(QStringLiteral("b")));
         QCOMPARE(modified.count(), 3);
         // At the end nothing moves and nothing is recorded.
