@@ -43,6 +43,9 @@ public:
         setAcceptHoverEvents(false);
         setFlag(QGraphicsItem::ItemStacksBehindParent, true);
         setFocusPolicy(Qt::NoFocus);
+        // Moving a selection would otherwise render every live widget it passes anew on
+        // each mouse move; the cache is redrawn when the widget itself repaints.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
 protected:
