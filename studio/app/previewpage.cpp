@@ -100,7 +100,14 @@ PreviewPage::PreviewPage(QWidget *parent)
     setProject(m_project);
 }
 
-PreviewPage::~PreviewPage() = default;
+PreviewPage::~PreviewPage()
+{
+    // A run still going stops while the page is whole; what the stop reports has no
+    // window left to show on.
+    disconnect(m_surface, nullptr, this, nullptr);
+    if (m_running)
+        m_surface->clear();
+}
 
 void PreviewPage::setProject(const Project &project)
 {

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -481,6 +482,29 @@ private Q_SLOTS:
         QCOMPARE(parts.update->finishes, (QList<bool>{true, false}));
         QCOMPARE(parts.update->unstarted, QStringList{"安装目录只读"});
         QTRY_VERIFY(!guard);
+    }
+
+    // Destroyed without a close (the application ending): a running preview stops quietly.
+    void windowDestroyedWhileThePreviewRuns()
+    {
+        Parts parts;
+        parts.parts.createDesignerPage = [&parts](QWidget *parent) -> DesignerPage * {
+            parts.designer = new shelltest::FakeDesignerPage(parent);
+            parts.designer->project = Project::fromJson(QJsonDocument::fromJson(R"({"appName":"Run",
+                "canvas":{"width":400,"height":300},
+                "widgets":[{"id":"srv","type":"TcpConfigCard","geometry":{"x":0,"y":0,"w":380,"h":200},
+                            "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":0}},
+                           {"id":"l","type":"Label","geometry":{"x":0,"y":210,"w":100,"h":30}}]})")
+                                                                  .object());
+            return parts.designer;
+        };
+        auto *window = new MainWindow(parts.parts);
+        window->show();
+        window->previewPage()->startPreview();
+        QCOMPARE(window->previewPage()->surface()->widgets().size(), 2);
+        const QPointer<PreviewPage> preview(window->previewPage());
+        delete window;
+        QVERIFY(!preview);
     }
 
     void restartWithAPreparedUpdateCloses()
