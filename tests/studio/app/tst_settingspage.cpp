@@ -11,6 +11,7 @@
 #include "kit/components/settings/settingcard.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
