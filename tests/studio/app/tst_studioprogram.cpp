@@ -127,6 +127,8 @@ class TestStudioProgram : public QObject
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("program-config"));
         env.insert("HOME", m_dir.filePath("home"));
+        // Under the sanitizers: what is not the program's own (see the file).
+        env.insert("LSAN_OPTIONS", QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(VTL_STUDIO_PROGRAM), args);
         Run result;
@@ -291,14 +293,19 @@ private Q_SLOTS:
         SableQt::SableConfig::instance()->setThemeMode(SableQt::Theme::Dark);
         SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Dark);
         bool shown = false;
-        whenTheWindowShows([&shown](MainWindow *window) {
-            shown = true;
-            QCOMPARE(window->windowTitle(), QStringLiteral("未命名 — Vantelo Studio"));
-        });
+        QString title;
+        QStringList opened{QStringLiteral("not asked")};
         shelltest::Parts parts;
+        whenTheWindowShows([&](MainWindow *window) {
+            shown = true;
+            title = window->windowTitle();
+            opened = parts.designer->opened;
+        });
         const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts);
         QCOMPARE(code, 0);
         QVERIFY(shown);
+        QCOMPARE(title, QStringLiteral("未命名 — Vantelo Studio"));
+        QVERIFY(opened.isEmpty());
         QVERIFY(QFileInfo(config + QStringLiteral("/Vantelo")).isDir());
         QVERIFY(!QFileInfo::exists(config + QStringLiteral("/Vantelo/sable.json")));
         QCOMPARE(SableQt::SableConfig::instance()->themeMode(), SableQt::Theme::Auto);
@@ -308,7 +315,6 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Vantelo"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vantelo Studio"));
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
-        QVERIFY(parts.designer->opened.isEmpty());
     }
 
     void storedLookIsApplied()
@@ -328,10 +334,16 @@ private Q_SLOTS:
     {
         freshConfig("project");
         shelltest::Parts parts;
-        whenTheWindowShows([](MainWindow *) {});
+        QStringList opened;
+        bool shownFirst = false;
+        // Asked while the window lives: the page goes with it.
+        whenTheWindowShows([&](MainWindow *) {
+            opened = parts.designer->opened;
+            shownFirst = parts.designer->windowShownAtOpen;
+        });
         QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_good, m_second}, parts.parts), 0);
-        QCOMPARE(parts.designer->opened, QStringList{m_good});
-        QVERIFY(parts.designer->windowShownAtOpen);
+        QCOMPARE(opened, QStringList{m_good});
+        QVERIFY(shownFirst);
     }
 
     // With the stand-in designer: a file that does not load leaves the window open with the
