@@ -40,7 +40,13 @@ const char kTemplate[] = R"TPL(你是 Vantelo Studio 内置的 AI 助手，精�
 ## 当前工程 JSON
 %3)TPL";
 
-QJsonObject stripCard(QJsonObject widget)
+// Far deeper than a project may nest; deeper children are left out of the copy rather
+// than copied unread, so no card can carry its credentials past the strip.
+constexpr int kMaxStripDepth = 256;
+
+QJsonArray stripLevel(const QJsonArray &widgets, int depth);
+
+QJsonObject stripCard(QJsonObject widget, int depth)
 {
     if (widget.value(QLatin1String("type")).toString() == QLatin1String("MqttConfigCard")) {
         QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
@@ -48,20 +54,28 @@ QJsonObject stripCard(QJsonObject widget)
         properties.remove(QLatin1String("defaultPassword"));
         widget.insert(QLatin1String("properties"), properties);
     }
-    if (widget.contains(QLatin1String("children")))
+    if (widget.contains(QLatin1String("children"))) {
         widget.insert(QLatin1String("children"),
-                      stripMqttCredentials(widget.value(QLatin1String("children")).toArray()));
+                      depth < kMaxStripDepth
+                          ? stripLevel(widget.value(QLatin1String("children")).toArray(), depth + 1)
+                          : QJsonArray());
+    }
     return widget;
+}
+
+QJsonArray stripLevel(const QJsonArray &widgets, int depth)
+{
+    QJsonArray out;
+    for (const QJsonValue &element : widgets)
+        out.append(stripCard(element.toObject(), depth));
+    return out;
 }
 
 } // namespace
 
 QJsonArray stripMqttCredentials(const QJsonArray &widgets)
 {
-    QJsonArray out;
-    for (const QJsonValue &element : widgets)
-        out.append(stripCard(element.toObject()));
-    return out;
+    return stripLevel(widgets, 0);
 }
 
 QString aiCatalogueLine(const WidgetMeta &meta)

@@ -181,6 +181,28 @@ private Q_SLOTS:
                      .toArray());
     }
 
+    void stripsCardsAtAnyDepth()
+    {
+        // A chain of group boxes with a card at depth 100 and one far deeper.
+        auto card = [](const char *id) {
+            return QJsonObject{{"id", id},
+                               {"type", "MqttConfigCard"},
+                               {"properties", QJsonObject{{"host", "h"}, {"defaultPassword", "s3cret"}}}};
+        };
+        QJsonArray level{card("deepest")};
+        for (int depth = 1000; depth > 0; --depth) {
+            if (depth == 100)
+                level.append(card("shallow"));
+            level = QJsonArray{QJsonObject{{"id", QStringLiteral("g%1").arg(depth)}, {"type", "GroupBox"},
+                                           {"children", level}}};
+        }
+        const QJsonArray stripped = stripMqttCredentials(level);
+        const QByteArray text = QJsonDocument(stripped).toJson(QJsonDocument::Compact);
+        QVERIFY(!text.contains("s3cret"));
+        QVERIFY(text.contains("\"shallow\""));
+        QVERIFY(text.contains("\"host\":\"h\""));
+    }
+
     void sendsTheProjectAsOneSortedLine()
     {
         Project project = mqttProject();
