@@ -11,7 +11,7 @@ namespace {
 
 // Deeper than any project nests; below it values count as one (a change on both sides
 // conflicts), so a hostile proposal cannot exhaust the stack.
-constexpr int kMaxCompareDepth = 512;
+constexpr int kMaxCompareDepth = 256;
 
 QString identityKeyOf(const QString &listName)
 {
