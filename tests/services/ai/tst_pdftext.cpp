@@ -298,6 +298,23 @@ private Q_SLOTS:
         QCOMPARE(extractPdfText(pdf, writeFile(QStringLiteral("p.pdf"), pdf)), QStringLiteral("Fallback"));
     }
 
+    void ignoresAToolInTheCurrentFolder()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("here"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString planted = folder + QStringLiteral("/pdftotext");
+        QVERIFY(vtltest::writeBytes(planted, "#!/bin/sh\nprintf planted\n"));
+        QVERIFY(QFile::setPermissions(planted, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        noTool();
+        const QByteArray pdf = pdfWith({"BT (Fallback) Tj ET"});
+        const QString path = writeFile(QStringLiteral("here/doc.pdf"), pdf);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const QString text = extractPdfText(pdf, path);
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(text, QStringLiteral("Fallback"));
+    }
+
     void stopsAToolThatHangs()
     {
         standInTool("printf 'late'; exec /bin/sleep 30");
