@@ -20,6 +20,20 @@ using namespace vtl;
 
 namespace {
 
+// Sanitizers keep freed memory aside and slow allocation down many times: time and memory
+// are only held to their bounds in a plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 qint64 residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -113,7 +127,7 @@ public:
     {
         QJsonArray out;
         // Now and then a long one.
-        const int n = below(40) == 0 ? 2000 + below(20000) : below(5);
+        const int n = below(400) == 0 ? 2000 + below(10000) : below(5);
         for (int i = 0; i < n; ++i)
             out.append(n > 100 ? scalarOrSmallObject() : value(depth));
         return out;
@@ -125,6 +139,16 @@ public:
         const int n = below(7);
         for (int i = 0; i < n; ++i)
             out.insert(key(), value(depth));
+        return out;
+    }
+
+    // A list far longer than any proposal needs, of entries that look like widgets or points.
+    QJsonArray longArray()
+    {
+        QJsonArray out;
+        const int n = 20000 + below(30000);
+        for (int i = 0; i < n; ++i)
+            out.append(scalarOrSmallObject());
         return out;
     }
 
@@ -184,10 +208,12 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         JsonMaker maker(1357911);
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 3000; ++round) {
             const int depth = 1 + maker.below(6);
             const QJsonObject a = maker.object(depth);
-            const QJsonObject b = maker.object(depth);
+            QJsonObject b = maker.object(depth);
+            if (round % 100 == 0)
+                b.insert(maker.key(), maker.longArray());
             const QByteArray context = QByteArray::number(round);
 
             const QJsonObject binding = normalizeBinding(a, b);
@@ -215,14 +241,16 @@ private Q_SLOTS:
         }
         qInfo("normalisers: %lld ms, peak memory %lld MB over the start", timer.elapsed(),
               (residentKb() - before) / 1024);
-        QVERIFY(timer.elapsed() < 120000);
-        QVERIFY((residentKb() - before) / 1024 < 512);
+        if (!kSanitized) {
+            QVERIFY(timer.elapsed() < 60000);
+            QVERIFY((residentKb() - before) / 1024 < 512);
+        }
     }
 
     void widgetsTakeAnyJson()
     {
         JsonMaker maker(24680);
-        for (int round = 0; round < 1500; ++round) {
+        for (int round = 0; round < 2000; ++round) {
             const int depth = 1 + maker.below(5);
             QSet<QString> used;
             const int takenCount = maker.below(4);
@@ -244,7 +272,7 @@ private Q_SLOTS:
                 QVERIFY(widget.value("geometry").toObject().value("h").toDouble() >= meta->minHeight);
             }
 
-            QJsonArray tree = maker.array(depth);
+            QJsonArray tree = round % 100 == 0 ? maker.longArray() : maker.array(depth);
             if (maker.below(10) == 0)
                 tree.append(maker.deepWidget(300));
             const QJsonArray treeBefore = tree;
@@ -264,7 +292,7 @@ private Q_SLOTS:
         JsonMaker maker(97531);
         QElapsedTimer timer;
         timer.start();
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 3000; ++round) {
             const int depth = 1 + maker.below(6);
             QJsonValue s = maker.value(depth);
             QJsonValue c = maker.below(3) == 0 ? s : maker.value(depth);
@@ -275,12 +303,20 @@ private Q_SLOTS:
                 c = maker.deepWidget(1000);
                 p = maker.deepWidget(1000);
             }
-            const QString name = maker.key();
+            QString name = maker.key();
+            if (round % 250 == 0) {
+                // Long keyed lists, changed on both sides.
+                s = maker.longArray();
+                c = maker.longArray();
+                p = maker.longArray();
+                name = maker.below(2) ? QStringLiteral("widgets") : QStringLiteral("points");
+            }
             (void)patchConflicts(s, c, p, name);
             QVERIFY(!patchConflicts(s, s, p, name));
             QVERIFY(!patchConflicts(s, c, c, name));
         }
-        QVERIFY(timer.elapsed() < 120000);
+        if (!kSanitized)
+            QVERIFY(timer.elapsed() < 60000);
     }
 
     // What the apply step compares: the sections of whole projects made of random widgets
