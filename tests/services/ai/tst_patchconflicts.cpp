@@ -203,6 +203,29 @@ private Q_SLOTS:
         QCOMPARE(patchConflicts(snapshot, current, patched, name), conflict);
     }
 
+    // Members are compared one by one down to any depth a project has; far below that, a
+    // value changed on both sides counts as one change.
+    void comparesNestedMembersToADepth_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("200 levels") << 200 << false;
+        QTest::newRow("5000 levels") << 5000 << true;
+    }
+    void comparesNestedMembersToADepth()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, conflict);
+        auto nested = [depth](int user, int model) {
+            QJsonObject level{{"user", user}, {"model", model}};
+            for (int i = 0; i < depth; ++i)
+                level = QJsonObject{{"a", level}};
+            return level;
+        };
+        QCOMPARE(patchConflicts(nested(0, 0), nested(1, 0), nested(1, 2)), conflict);
+        QVERIFY(patchConflicts(nested(0, 0), nested(1, 0), nested(2, 0)));
+    }
+
     void indexesByIdentity()
     {
         const IdentityIndex index =
