@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/common/message.h"
 #include "core/parsing/parser.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace vtl {
 
@@ -34,6 +37,11 @@ public:
     QJsonObject enumTables;
     // Absolute path of the file the project came from; never written to the file.
     QString filePath;
+    // What a running preview saw, for the designer's choosers; memory only, so fromJson
+    // and toJson leave both alone. Connection id to the endpoints seen, newest last.
+    QHash<QString, QStringList> observedEndpoints;
+    // Connection id to the last message it received as text.
+    QHash<QString, Message> observedTextSamples;
 
     static QJsonObject defaultSerial();
 
