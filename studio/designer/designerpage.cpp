@@ -316,12 +316,16 @@ void DesignerPage::connectParts()
 bool DesignerPage::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || QApplication::activeModalWidget()
-        || !watched->isWidgetType())
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        || QApplication::activeModalWidget() || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (!(key->modifiers() & Qt::ControlModifier) || !m_saveAction)
         return QWidget::eventFilter(watched, event);
+    if (type == QEvent::KeyRelease) {
+        m_lastRelease = {key->key(), key->timestamp()};
+        return QWidget::eventFilter(watched, event);
+    }
 
     bool owned = false;
     for (QWidget *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
@@ -342,8 +346,12 @@ bool DesignerPage::eventFilter(QObject *watched, QEvent *event)
         if (!action->shortcuts().contains(pressed))
             continue;
         event->accept();
-        // A held key repeats its presses: one step per press the user made.
-        if (type == QEvent::KeyPress && !key->isAutoRepeat())
+        // A held key repeats its presses: one step per press the user made. The X11 platform
+        // does not flag every repeat; a press at the very time of the release before it is one.
+        const bool repeated = key->isAutoRepeat()
+                              || (key->timestamp() != 0 && m_lastRelease.key == key->key()
+                                  && m_lastRelease.timestamp == key->timestamp());
+        if (type == QEvent::KeyPress && !repeated)
             action->trigger();
         return true;
     }

@@ -175,6 +175,12 @@ private:
     SableQt::RoundMenu *m_alignMenu = nullptr;
     QMetaObject::Connection m_focusConnection;
     bool m_filterInstalled = false;
+    // The last key released with Control held, to tell auto-repeated presses.
+    struct
+    {
+        int key = 0;
+        quint64 timestamp = 0;
+    } m_lastRelease;
 };
 
 // Pops up the recent projects at the point (at the mouse cursor for the null point).
