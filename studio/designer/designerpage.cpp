@@ -150,7 +150,9 @@ void DesignerPage::buildUi()
     m_redoAction->setObjectName(QStringLiteral("projectRedo"));
     m_redoAction->setIcon(QIcon(new MirroredIconEngine(m_undoAction->icon())));
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence &extra : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+    const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+    const QKeySequence ctrlShiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    for (const QKeySequence &extra : {ctrlY, ctrlShiftZ}) {
         if (!redoKeys.contains(extra))
             redoKeys.append(extra);
     }
@@ -166,8 +168,10 @@ void DesignerPage::buildUi()
     m_commandBar->addSeparator();
 
     m_alignMenu = new SableQt::RoundMenu(this);
-    const QStringList alignTexts{tr("左对齐"),   tr("右对齐"),   tr("顶对齐"),       tr("底对齐"),
-                                 tr("水平居中"), tr("垂直居中"), tr("横向等距分布"), tr("纵向等距分布")};
+    // In the order of the scene's alignment modes 0 to 7.
+    const QStringList alignTexts{tr("左对齐"),   tr("右对齐"),   tr("顶对齐"),   tr("底对齐"),
+                                 tr("水平居中"), tr("垂直居中"), tr("横向等距分布"),
+                                 tr("纵向等距分布")};
     for (int mode = 0; mode < alignTexts.size(); ++mode) {
         QAction *action = m_alignMenu->addAction(alignTexts.at(mode));
         connect(action, &QAction::triggered, m_scene, [this, mode] { m_scene->alignSelection(mode); });

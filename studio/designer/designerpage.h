@@ -145,7 +145,8 @@ private:
     QWidget *buildSidePanel(const QString &objectName, const QString &tabsName, const QMargins &headerMargins,
                             const QString &firstKey, const QString &firstText, const QString &secondKey,
                             const QString &secondText, QWidget *firstPage, QWidget *secondPage);
-    QAction *addCommand(SableQt::SableIcon icon, const QString &text, const QKeySequence &keys, std::function<void()> handler);
+    QAction *addCommand(SableQt::SableIcon icon, const QString &text, const QKeySequence &keys,
+                        std::function<void()> handler);
     QAction *addPanelToggle(const QString &label, const QString &iconKey, QWidget *panel);
     void connectParts();
     void newProject();

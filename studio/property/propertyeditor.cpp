@@ -7,6 +7,7 @@
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "core/project/widgetwalk.h"
+#include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -79,9 +80,11 @@ void PropertyEditor::setItem(CanvasItem *next)
     item = next;
     if (next) {
         // Queued: a rebuild never runs inside the item's own signal.
-        connect(next, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
-        connect(next, &CanvasItem::editorPageChanged, this,
-                [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+        const auto postRebuild = [this] {
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        };
+        connect(next, &QObject::destroyed, this, postRebuild);
+        connect(next, &CanvasItem::editorPageChanged, this, postRebuild);
     }
     rebuild();
 }
@@ -337,8 +340,8 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         pointName = candidate;
     }
     if (guardedItem) {
-        guardedItem->setBinding(
-            QJsonObject{{QStringLiteral("parseMode"), QStringLiteral("工程数据点")}, {QStringLiteral("key"), pointName}});
+        guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
+                                            {QStringLiteral("key"), pointName}});
     }
     Q_EMIT projectSettingsChanged(QString());
     Q_EMIT message(tr("工程数据点"), tr("已准备好数据点 %1").arg(pointName), false);
