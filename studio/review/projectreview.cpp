@@ -4,6 +4,7 @@
 #include "core/project/connectionrouting.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetwalk.h"
+#include "studio/review/canvaswidgetreview.h"
 #include "studio/review/pointreview.h"
 
 #include <QJsonValue>
@@ -78,6 +79,10 @@ ProjectReview reviewProject(const Project &project, bool issueMode, const QStrin
         reviewPointCycles(review, points);
     for (const QJsonValue &value : project.logic.value(k("alarms")).toArray())
         reviewAlarm(review, value.toObject());
+    forEachWidget(project.widgets, [&](const QJsonObject &widget) {
+        reviewCanvasWidget(review, widget);
+        return true;
+    });
     return review;
 }
 

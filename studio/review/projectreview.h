@@ -45,6 +45,8 @@ public:
     QString serialParseMode;
     int currentOwnerKind = ProjectIssue::DataPoint;
     QString currentOwner;
+    // The type of the widget under review, for the bindings of its curves and channels.
+    QString currentWidgetType;
     QHash<QString, QJsonObject> pointsByName;
     QHash<QString, QJsonObject> widgetsById;
     // Issue mode only: a calculated point's name to the names its expression references.
