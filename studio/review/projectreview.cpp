@@ -6,6 +6,7 @@
 #include "core/project/widgetwalk.h"
 #include "studio/review/canvaswidgetreview.h"
 #include "studio/review/pointreview.h"
+#include "studio/review/rulereview.h"
 
 #include <QJsonValue>
 
@@ -79,6 +80,8 @@ ProjectReview reviewProject(const Project &project, bool issueMode, const QStrin
         reviewPointCycles(review, points);
     for (const QJsonValue &value : project.logic.value(k("alarms")).toArray())
         reviewAlarm(review, value.toObject());
+    for (const QJsonValue &value : project.logic.value(k("rules")).toArray())
+        reviewRules(review, value.toObject());
     forEachWidget(project.widgets, [&](const QJsonObject &widget) {
         reviewCanvasWidget(review, widget);
         return true;

@@ -2,6 +2,7 @@
 
 #include "studio/review/projectreview.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace vtl;
@@ -20,6 +21,14 @@ QByteArray button(const char *id, const QByteArray &properties)
     return QByteArray(R"({"id": ")") + id + R"(", "type": "PushButton", "properties": )" + properties + "}";
 }
 
+QByteArray readData(const char *name)
+{
+    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/review/data/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", name);
+    return file.readAll();
+}
+
 } // namespace
 
 class TestCanvasWidgetReview : public QObject
@@ -29,6 +38,7 @@ class TestCanvasWidgetReview : public QObject
 private Q_SLOTS:
     void reviewsWidgets_data();
     void reviewsWidgets();
+    void brokenProjectGivesItsKnownIssues();
 };
 
 void TestCanvasWidgetReview::reviewsWidgets_data()
@@ -191,6 +201,18 @@ void TestCanvasWidgetReview::reviewsWidgets()
     QFETCH(bool, issueMode);
     QFETCH(QStringList, expected);
     REVIEW_COMPARE(reviewLines(project(points, QByteArray(), widgets), issueMode), expected);
+}
+
+void TestCanvasWidgetReview::brokenProjectGivesItsKnownIssues()
+{
+    const QJsonObject root = json(readData("broken_project.json")).toObject();
+    Project p;
+    p.logic = root.value("logic").toObject();
+    p.widgets = root.value("widgets").toArray();
+    p.enumTables = root.value("enumTables").toObject();
+    const QStringList expected =
+        QString::fromUtf8(readData("broken_project.issues")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    REVIEW_COMPARE(describe(reviewProjectForSave(p)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCanvasWidgetReview)
