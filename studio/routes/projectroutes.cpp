@@ -140,15 +140,18 @@ void appendWidgetRoutes(const QJsonObject &widget, QList<ProjectRoute> &routes)
     }
 }
 
+void appendPointRoute(const QJsonObject &point, QList<ProjectRoute> &routes)
+{
+    if (isDevicePoint(point))
+        appendBindingRoute(point.value(k("binding")).toObject(), RouteKind::DevicePoint,
+                           jsonread::text(point, k("name")), -1, routes);
+}
+
 QList<ProjectRoute> collectRoutes(const Project &project)
 {
     QList<ProjectRoute> routes;
-    for (const QJsonValue &value : project.logic.value(k("points")).toArray()) {
-        const QJsonObject point = value.toObject();
-        if (isDevicePoint(point))
-            appendBindingRoute(point.value(k("binding")).toObject(), RouteKind::DevicePoint,
-                               jsonread::text(point, k("name")), -1, routes);
-    }
+    for (const QJsonValue &value : project.logic.value(k("points")).toArray())
+        appendPointRoute(value.toObject(), routes);
     forEachWidget(project.widgets, [&](const QJsonObject &widget) {
         appendWidgetRoutes(widget, routes);
         return true;

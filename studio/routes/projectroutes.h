@@ -55,6 +55,8 @@ public:
 };
 
 QList<ProjectRoute> collectRoutes(const Project &project);
+// The route of one data point (device points only), as collectRoutes lists it.
+void appendPointRoute(const QJsonObject &point, QList<ProjectRoute> &routes);
 // The routes of one widget alone (not of its children), in the order of collectRoutes.
 void appendWidgetRoutes(const QJsonObject &widget, QList<ProjectRoute> &routes);
 // Checks the route's requirement and use against a card id and endpoint, the route's
