@@ -12,6 +12,7 @@
 #include "core/project/widgetsettingchecks.h"
 #include "core/project/writepoints.h"
 #include "core/s7/s7settings.h"
+#include "studio/review/curvefields.h"
 #include "studio/review/pointreview.h"
 #include "studio/review/projectreview.h"
 
@@ -148,8 +149,17 @@ void reviewCanvasWidget(ProjectReview &review, const QJsonObject &widget)
 
     if (type == k("RealtimeChart") || perChannel) {
         const int count = curveCount(type, props);
-        for (int curve = 0; curve < count; ++curve)
-            reviewBinding(review, readBindingObject(props, curve), curve);
+        for (int curve = 0; curve < count; ++curve) {
+            // Most curves read a data point or nothing: their mode and key say all there is.
+            const QString mode = curveParseMode(props, curve);
+            if (mode == kParseModeDataPoint)
+                reviewBinding(review,
+                              QJsonObject{{QStringLiteral("parseMode"), mode},
+                                          {QStringLiteral("key"), curveField(props, curve, k("key"), QString())}},
+                              curve);
+            else if (mode == kParseModeModbus || (review.issueMode && mode != kParseModeUnbound))
+                reviewBinding(review, readBindingObject(props, curve), curve);
+        }
     } else if (type == k("LineEdit")) {
         const QString name = jsonread::text(props, k("parameterName"));
         review.visitPointReference(QStringLiteral("parameterName"), name, translateText("%1 · 参数输入").arg(id),
@@ -170,11 +180,15 @@ void reviewCanvasWidget(ProjectReview &review, const QJsonObject &widget)
 
 void reviewBinding(ProjectReview &review, const QJsonObject &binding, int curve)
 {
+    // An empty binding names nothing and reads from nowhere: nothing to check.
+    if (binding.isEmpty())
+        return;
     const QString &id = review.currentOwner;
     const QString mode = parseModeOf(binding);
     const QString field = curve < 0 ? QStringLiteral("binding") : QStringLiteral("_curve_%1").arg(curve);
-    const QString bindingLabel =
-        curve < 0 ? id : translateText("%1 的曲线 %2").arg(id, QString::number(curve + 1));
+    const auto bindingLabel = [&] {
+        return curve < 0 ? id : translateText("%1 的曲线 %2").arg(id, QString::number(curve + 1));
+    };
 
     if (mode == kParseModeDataPoint) {
         QString place;
@@ -185,12 +199,15 @@ void reviewBinding(ProjectReview &review, const QJsonObject &binding, int curve)
         else
             place = translateText("%1 · 曲线 %2").arg(id, QString::number(curve + 1));
         const QString name = jsonread::text(binding, k("key"));
-        review.visitPointReference(field, name, place,
-                                   translateText("%1 绑定的数据点不存在：%2").arg(bindingLabel, name));
+        // The message only matters for a point that is missing.
+        const bool missing = review.issueMode && !review.hasPoint(name);
+        review.visitPointReference(
+            field, name, place,
+            missing ? translateText("%1 绑定的数据点不存在：%2").arg(bindingLabel(), name) : QString());
         return;
     }
     if (mode == kParseModeModbus)
-        reviewPollParameters(review, binding, field, bindingLabel);
+        reviewPollParameters(review, binding, field, bindingLabel());
     if (!review.issueMode || mode == kParseModeUnbound)
         return;
 
@@ -224,19 +241,32 @@ void reviewConnectionRefs(ProjectReview &review, const QString &code, const QStr
                           const RouteRequest &requirement, const QString &cardId, const QString &endpoint,
                           RoutePurpose use)
 {
-    QString problem;
-    if (cardId.isEmpty() || cardId == kBroadcastRoute || review.widgetsById.contains(cardId)) {
-        const std::optional<DataRoute> route = resolveRoute(review.routeCards, review.serialParseMode, requirement,
-                                                            DataRoute{cardId, endpoint}, use, &problem, true);
-        // A route may resolve to no card at all; only a listener may stay without one.
-        if (route && (!route->cardId.isEmpty() || use == RoutePurpose::Check))
-            problem.clear();
-        else if (route)
-            problem = use == RoutePurpose::Send ? translateText("请选择目标连接") : translateText("请选择来源连接");
-    } else {
-        problem = translateText("连接引用不存在：%1").arg(cardId);
+    const QString memoKey = QStringLiteral("%1|%2|%3|%4|%5|%6:")
+                                .arg(int(use))
+                                .arg(requirement.mode)
+                                .arg(requirement.slave)
+                                .arg(requirement.functionCode)
+                                .arg(int(requirement.matchLocalSlave))
+                                .arg(cardId.size())
+        + cardId + endpoint;
+    auto memo = review.connectionChecks.find(memoKey);
+    if (memo == review.connectionChecks.end()) {
+        QString problem;
+        if (cardId.isEmpty() || cardId == kBroadcastRoute || review.widgetsById.contains(cardId)) {
+            const std::optional<DataRoute> route = resolveRoute(review.routeCards, review.serialParseMode, requirement,
+                                                                DataRoute{cardId, endpoint}, use, &problem, true);
+            // A route may resolve to no card at all; only a listener may stay without one.
+            if (route && (!route->cardId.isEmpty() || use == RoutePurpose::Check))
+                problem.clear();
+            else if (route)
+                problem =
+                    use == RoutePurpose::Send ? translateText("请选择目标连接") : translateText("请选择来源连接");
+        } else {
+            problem = translateText("连接引用不存在：%1").arg(cardId);
+        }
+        memo = review.connectionChecks.insert(memoKey, problem);
     }
-    review.addIssue(code, field, endpoint.isEmpty() ? cardId : endpoint, problem, false);
+    review.addIssue(code, field, endpoint.isEmpty() ? cardId : endpoint, memo.value(), false);
 }
 
 void reviewCommandInputs(ProjectReview &review, const QJsonObject &properties)

@@ -1,5 +1,6 @@
 #include "studio/review/pointreview.h"
 
+#include "core/binding/bindingspec.h"
 #include "core/binding/canbindingfields.h"
 #include "core/expr/expressionreferences.h"
 #include "core/i18n/translator.h"
@@ -59,8 +60,20 @@ void reviewDevicePoint(ProjectReview &review, const QJsonObject &binding, const 
 
     const QString card = jsonread::text(binding, k("sourceCardId"));
     const QString endpoint = jsonread::text(binding, k("sourceEndpoint"));
-    QPair<QString, QString> resolved;
-    QString problem = checkPointSource(binding, review.routeCards, review.serialParseMode, true, &resolved);
+    // The source check depends on the binding's mode, card and endpoint alone.
+    const std::optional<BindingSource> source = readBindingSource(QStringLiteral("NumericDisplay"), binding);
+    const QString memoKey = source ? QString::number(source->parseMode.size()) + QLatin1Char(':') + source->parseMode
+            + QString::number(source->sourceCardId.size()) + QLatin1Char(':') + source->sourceCardId
+            + source->sourceEndpoint
+                                   : QString();
+    auto memo = review.pointSourceChecks.find(memoKey);
+    if (memo == review.pointSourceChecks.end()) {
+        QPair<QString, QString> route;
+        const QString message = checkPointSource(binding, review.routeCards, review.serialParseMode, true, &route);
+        memo = review.pointSourceChecks.insert(memoKey, {message, route.first});
+    }
+    QString problem = memo.value().first;
+    const QPair<QString, QString> resolved{memo.value().second, QString()};
     if (!card.isEmpty() && card != kBroadcastRoute && !review.widgetsById.contains(card))
         problem = translateText("连接引用不存在：%1").arg(card);
     else if (problem.isEmpty() && resolved.first.isEmpty())

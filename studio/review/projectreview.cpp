@@ -60,6 +60,8 @@ ProjectReview reviewProject(const Project &project, bool issueMode, const QStrin
     review.currentOwner.clear();
 
     const QJsonArray points = project.logic.value(k("points")).toArray();
+    review.pointsByName.reserve(points.size());
+    review.widgetsById.reserve(project.widgets.size());
     for (const QJsonValue &value : points) {
         const QJsonObject point = value.toObject();
         review.pointsByName.insert(jsonread::text(point, k("name")), point);

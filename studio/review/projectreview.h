@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,10 @@ public:
     QJsonArray routeCards;
     // Every id a "LineEdit" carries, wherever it sits in the tree.
     QSet<QString> lineEditIds;
+    // Route answers by what decides them (mode, card, endpoint and use): many points and
+    // widgets share a few routes.
+    QHash<QString, QPair<QString, QString>> pointSourceChecks;
+    QHash<QString, QString> connectionChecks;
 
     // Reports one issue of the current owner. Nothing in references mode or for an
     // empty message; the first report of an identity wins. Unless complete, the

@@ -11,6 +11,7 @@
 #include "core/project/project.h"
 #include "core/project/widgetsettingchecks.h"
 #include "core/project/widgetwalk.h"
+#include "studio/review/curvefields.h"
 
 #include <QJsonValue>
 #include <QPair>
@@ -107,8 +108,27 @@ void appendWidgetRoutes(const QJsonObject &widget, QList<ProjectRoute> &routes)
         appendBindingRoute(widget.value(k("binding")).toObject(), RouteKind::WidgetBinding, id, -1, routes);
     if (type == k("RealtimeChart") || perChannel) {
         const int count = curveCount(type, props);
-        for (int curve = 0; curve < count; ++curve)
-            appendBindingRoute(readBindingObject(props, curve), RouteKind::Curve, id, curve, routes);
+        for (int curve = 0; curve < count; ++curve) {
+            // The whole binding object only where its usability decides.
+            const QString mode = curveParseMode(props, curve);
+            if (mode == kParseModeDataPoint || mode == kParseModeUnbound)
+                continue;
+            const QString card = curveFieldText(props, curve, k("sourceCardId"));
+            const QString endpoint = curveFieldText(props, curve, k("sourceEndpoint"));
+            if (card.isEmpty() && endpoint.isEmpty()) {
+                appendBindingRoute(readBindingObject(props, curve), RouteKind::Curve, id, curve, routes);
+                continue;
+            }
+            ProjectRoute route;
+            route.kind = RouteKind::Curve;
+            route.owner = id;
+            route.index = curve;
+            route.cardId = card;
+            route.endpoint = endpoint;
+            route.requirement = RouteRequest{routeModeOfParseMode(mode), 0, 0, false};
+            route.use = RoutePurpose::Source;
+            routes.append(route);
+        }
     }
 
     const WidgetMeta *meta = findWidgetMeta(type);

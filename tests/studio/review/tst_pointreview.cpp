@@ -149,6 +149,10 @@ void TestPointReview::reviewsPointsAlarmsAndExpressions_data()
     QTest::newRow("no card to read from")
         << "[" + keyPoint("D").replace("\"S1\"", "\"\"") + "]" << QByteArray() << QByteArray() << true
         << QStringList{"point.source 0 D binding  | D · 请选择来源连接"};
+    QTest::newRow("same card, one binding incomplete")
+        << "[" + keyPoint("A") + R"(, {"name": "B", "binding": {"parseMode": "键值匹配", "sourceCardId": "S1"}}, )"
+               + keyPoint("C") + "]"
+        << QByteArray() << kCards << true << QStringList{"point.source 0 B binding S1 | B · 来源绑定不完整"};
     QTest::newRow("automatic source with two cards")
         << "[" + keyPoint("D").replace("\"S1\"", "\"\"") + "]" << QByteArray() << kCards << true
         << QStringList{"point.source 0 D binding  | D · 有多个匹配的来源连接，请明确选择"};
