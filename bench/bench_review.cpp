@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     }
 
     {
-        const Project project = generatedProject(11000, 4000);
+        const Project project = generatedProject(11500, 4200);
         const int routes = int(collectRoutes(project).size());
         RouteMigrationSpec spec;
         spec.routes = {RouteMapping{"C1", "", "C2", "CAN1", true}, RouteMapping{"T1", "10.0.0.1:502", "T1", "10.0.0.2:502", false},
