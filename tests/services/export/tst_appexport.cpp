@@ -119,6 +119,7 @@ private Q_SLOTS:
     void failsBeforeWritingAnything();
     void refusesAnExistingApplicationWithoutOverwrite();
     void setsTheOldApplicationAsideAndRemovesIt();
+    void removesOnlyALinkLeftAsTheWorkingFolder();
     void failingStepLeavesTheApplicationAsItWas_data();
     void failingStepLeavesTheApplicationAsItWas();
     void reportsNoFailedCleanUp();
@@ -338,6 +339,19 @@ void TestAppExport::setsTheOldApplicationAsideAndRemovesIt()
     QCOMPARE(readBytes(target + ".old/keep"), QByteArray("older"));
     QCOMPARE(readBytes(target + ".old.1/keep"), QByteArray("oldest"));
     QVERIFY(!QFileInfo::exists(target + ".partial"));
+}
+
+void TestAppExport::removesOnlyALinkLeftAsTheWorkingFolder()
+{
+    // A link where the working folder goes is removed as a link: what it points to stays.
+    writeFileAt(m_dir->filePath("precious/data.csv"), "measurements");
+    QVERIFY(QFile::link(m_dir->filePath("precious"), m_out + "/Pump Station.partial"));
+    QString error;
+    const QString result = exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                                       {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(readBytes(m_dir->filePath("precious/data.csv")), QByteArray("measurements"));
+    QCOMPARE(treeListing(m_dir->filePath("precious")), QStringList{"data.csv"});
 }
 
 void TestAppExport::failingStepLeavesTheApplicationAsItWas_data()
