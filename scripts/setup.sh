@@ -11,6 +11,7 @@ PACKAGES=(
     libxml2-utils librsvg2-bin
     qt6-l10n-tools xvfb xauth fonts-noto-cjk
     binutils-mingw-w64-x86-64 python3-pefile icoutils
+    poppler-utils qt6-image-formats-plugins python3-reportlab qpdf
 )
 
 missing=()
