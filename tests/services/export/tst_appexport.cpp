@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "core/project/project.h"
 #include "fakeresources.h"
-#include "services/export/exportfixture.h"
+#include "exportfixture.h"
 #include "services/export/iconresource.h"
 #include "services/export/versionresource.h"
 

@@ -3,7 +3,7 @@
 #include "services/export/assetfiles.h"
 
 #include "common/files.h"
-#include "services/export/exportfixture.h"
+#include "exportfixture.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "common/files.h"
 #include "core/project/project.h"
-#include "services/export/exportfixture.h"
+#include "exportfixture.h"
 
 #include <QDir>
 #include <QJsonArray>

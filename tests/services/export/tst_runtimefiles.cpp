@@ -3,7 +3,7 @@
 // folders; and the CAN adapter libraries from beside the Runtime or the Studio.
 #include "services/export/runtimefiles.h"
 
-#include "services/export/exportfixture.h"
+#include "exportfixture.h"
 
 #include <QDir>
 #include <QFile>
