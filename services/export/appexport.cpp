@@ -94,7 +94,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     };
     const auto failKeepingMessage = [&] { return fail(QString()); };
 
-    // 1-2: the Runtime is there and the project would load.
+    // The Runtime is there and the project would load.
     const QString runtimeProgram = findRuntimeExecutable(programFolder);
     if (runtimeProgram.isEmpty())
         return fail(translateText("找不到 Vantelo Runtime，请确认它与 Studio 一同安装"));
@@ -104,8 +104,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             return failKeepingMessage();
     }
 
-    // 3-5: name, widgets, icon and referenced files, all read from the project as given:
-    // its own folder resolves relative paths.
+    // Name, widgets, icon and referenced files, all read from the project as given: its
+    // own folder resolves relative paths.
     const QString appName = defaultAppName(project.appName);
     QJsonArray widgets = project.widgets;
     const QString baseFolder = project.baseDirectory();
@@ -119,7 +119,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!validateAssetFiles(widgets, baseFolder, error))
         return failKeepingMessage();
 
-    // 6-8: nothing has been written up to here.
+    // Nothing has been written up to here.
     const QString target = QDir(targetFolder).filePath(appName);
     if (!overwrite && existsOrLink(target))
         return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
@@ -127,7 +127,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     removeEntry(target + kWorkingSuffix, files);
     working = target + kWorkingSuffix;
 
-    // 9-13: the program and what it needs.
+    // The program and what it needs.
     const QFileInfo runtimeInfo(runtimeProgram);
     const QString runtimeFolder = runtimeInfo.absolutePath();
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
@@ -150,7 +150,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             return failKeepingMessage();
     }
 
-    // 14-19: assets, the project and its look.
+    // Assets, the project and its look.
     if (!files.makePath(working))
         return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(working)));
     const QString assets = workingDir.filePath(QStringLiteral("assets"));
@@ -170,7 +170,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!files.writeAppearance(working, look, error))
         return failKeepingMessage();
 
-    // 20-21: the old application aside, the new one in its place.
+    // The old application aside, the new one in its place.
     QString backup;
     if (overwrite && existsOrLink(target)) {
         backup = target + QStringLiteral(".old");

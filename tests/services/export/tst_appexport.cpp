@@ -363,29 +363,29 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas_data()
     QTest::addColumn<QString>("message");   // "@w" the working folder, "@t" the target, "@p" the project folder
     QTest::addColumn<QString>("reached");   // a call that must have come before
 
-    QTest::newRow("9 Runtime files") << "copyFile" << "install/lib/libvtl.so" << 1 << 0 << "无法复制: @i/lib/libvtl.so"
+    QTest::newRow("Runtime files") << "copyFile" << "install/lib/libvtl.so" << 1 << 0 << "无法复制: @i/lib/libvtl.so"
                                      << "copyFile @i/VanteloRuntime";
-    QTest::newRow("10 adapter files") << "copyFile" << "/PCANBasic.dll" << 1 << 0 << "无法复制: @i/PCANBasic.dll"
+    QTest::newRow("adapter files") << "copyFile" << "/PCANBasic.dll" << 1 << 0 << "无法复制: @i/PCANBasic.dll"
                                       << "copyFile @i/lib/libvtl.so";
-    QTest::newRow("11 program name") << "renameFile" << "/VanteloRuntime" << 1 << 0 << "无法重命名程序"
+    QTest::newRow("program name") << "renameFile" << "/VanteloRuntime" << 1 << 0 << "无法重命名程序"
                                      << "copyFile @i/PCANBasic.dll";
-    QTest::newRow("12 version block") << "" << "" << 1 << 1 << "无法写入程序信息: @w/Pump Station"
+    QTest::newRow("version block") << "" << "" << 1 << 1 << "无法写入程序信息: @w/Pump Station"
                                       << "renameFile @w/VanteloRuntime";
-    QTest::newRow("13 program icon") << "" << "" << 1 << 2 << "无法写入程序图标: @w/Pump Station"
+    QTest::newRow("program icon") << "" << "" << 1 << 2 << "无法写入程序图标: @w/Pump Station"
                                      << "renameFile @w/VanteloRuntime";
-    QTest::newRow("14 working folder") << "makePath" << ".partial" << 2 << 0 << "无法创建目录: @w"
+    QTest::newRow("working folder") << "makePath" << ".partial" << 2 << 0 << "无法创建目录: @w"
                                        << "renameFile @w/VanteloRuntime";
-    QTest::newRow("15 assets") << "copyFile" << "/pics/logo.png" << 1 << 0 << "无法复制图片: @p/pics/logo.png"
+    QTest::newRow("assets") << "copyFile" << "/pics/logo.png" << 1 << 0 << "无法复制图片: @p/pics/logo.png"
                                << "makePath @w";
-    QTest::newRow("17 icon copy") << "copyFile" << "/art/icon.png" << 1 << 0 << "无法复制图标: @p/art/icon.png"
+    QTest::newRow("icon copy") << "copyFile" << "/art/icon.png" << 1 << 0 << "无法复制图标: @p/art/icon.png"
                                   << "copyFile @p/pics/logo.png";
-    QTest::newRow("18 project file") << "saveProject" << "project.orvp" << 1 << 0 << "保存失败: disk full"
+    QTest::newRow("project file") << "saveProject" << "project.orvp" << 1 << 0 << "保存失败: disk full"
                                      << "copyFile @p/art/icon.png";
-    QTest::newRow("19 appearance file") << "writeAppearance" << ".partial" << 1 << 0
+    QTest::newRow("appearance file") << "writeAppearance" << ".partial" << 1 << 0
                                         << "无法写入 @w/appearance.json" << "saveProject @w/project.orvp";
-    QTest::newRow("20 setting the old one aside") << "renamePath" << "/Pump Station" << 1 << 0
+    QTest::newRow("setting the old one aside") << "renamePath" << "/Pump Station" << 1 << 0
                                                   << "无法覆盖已存在的目标: @t" << "writeAppearance @w";
-    QTest::newRow("21 moving into place") << "renamePath" << ".partial" << 1 << 0 << "无法写入 @t"
+    QTest::newRow("moving into place") << "renamePath" << ".partial" << 1 << 0 << "无法写入 @t"
                                           << "renamePath @t -> @t.old";
 }
 
