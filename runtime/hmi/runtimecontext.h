@@ -200,6 +200,11 @@ private:
                             quint64 key);
     // Alive and shown (not on a hidden tab page, for example).
     bool widgetShown(const QString &id) const;
+    // A widget shown again was not read while hidden: what it polls shows as old until read.
+    void markUnreadWhileHidden(QObject *object);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void activeChanged(bool active);
