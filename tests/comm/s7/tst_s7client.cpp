@@ -244,6 +244,50 @@ private Q_SLOTS:
             QCOMPARE(s.value.toDouble(), s.dataType == QLatin1String("REAL") ? -1.5 : -100000.0);
     }
 
+    // Each write's own answer follows its outcome, in the order of the writes; one whose
+    // outcome can no longer arrive (the card is registered anew) is dropped uncalled.
+    void writeAnswersFollowTheirWrites()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port, true, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QStringList answers;
+        const auto answer = [&](const QString &name) {
+            return [&answers, &r, name](bool success, const QString &error) {
+                // Told after the card's own report of the same write.
+                answers << QStringLiteral("%1 %2 %3").arg(name, success ? QStringLiteral("ok") : error).arg(r.outcomes.size());
+            };
+        };
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW40"), QStringLiteral("WORD"), 1), nullptr, answer("a")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB9.DBW0"), QStringLiteral("WORD"), 2), nullptr, answer("b")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW42"), QStringLiteral("WORD"), 3), nullptr));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW44"), QStringLiteral("WORD"), 4), nullptr, answer("d")));
+        QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), 4, 5000);
+        QCOMPARE(answers.size(), 3);
+        QCOMPARE(answers.at(0), QStringLiteral("a ok 1"));
+        QVERIFY2(answers.at(1).startsWith(QStringLiteral("b S7 写入失败")) && answers.at(1).endsWith(QStringLiteral(" 2")),
+                 qPrintable(answers.at(1)));
+        QCOMPARE(answers.at(2), QStringLiteral("d ok 4"));
+        QString refused;
+        QVERIFY(!client.write(s7Write(kCard, QStringLiteral("IB0"), QStringLiteral("BYTE"), 1), &refused, answer("e")));
+        QTest::qWait(50);
+        QCOMPARE(answers.size(), 3); // a refused write has no answer
+
+        // Held by the PLC, then the card is registered anew: that write's answer never comes.
+        const auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        QVERIFY(m_server.lock(QStringLiteral("DB1")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW46"), QStringLiteral("WORD"), 5), nullptr,
+                             [held, &answers](bool, const QString &) { answers << QStringLiteral("held"); }));
+        client.connectCard(kCard, cardProperties(m_server.port, false));
+        QVERIFY(m_server.unlock(QStringLiteral("DB1")));
+        QTest::qWait(200);
+        QCOMPARE(answers.size(), 3);
+        // Only this test's own reference is left: the client let the answer go.
+        QCOMPARE(watch.use_count(), 1);
+    }
+
     void writeIsRefused_data()
     {
         QTest::addColumn<bool>("registered");
