@@ -107,6 +107,15 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     // Name, widgets, icon and referenced files, all read from the project as given: its
     // own folder resolves relative paths.
     const QString appName = defaultAppName(project.appName);
+    // Where programs carry no suffix, the program could take the name of a file the export
+    // writes beside it and be overwritten by it.
+    const QFileInfo runtimeInfo(runtimeProgram);
+    const QString programName =
+        runtimeInfo.suffix().isEmpty() ? appName : appName + u'.' + runtimeInfo.suffix();
+    for (const char *own : {"project.orvp", "appearance.json", "assets"}) {
+        if (sameFileName(programName, QLatin1String(own)))
+            return fail(translateText("应用名称与导出的文件重名: %1").arg(programName));
+    }
     QJsonArray widgets = project.widgets;
     const QString baseFolder = project.baseDirectory();
     const QString iconPath = project.iconPath();
@@ -128,15 +137,13 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     working = target + kWorkingSuffix;
 
     // The program and what it needs.
-    const QFileInfo runtimeInfo(runtimeProgram);
     const QString runtimeFolder = runtimeInfo.absolutePath();
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
         return failKeepingMessage();
     if (!copyCanAdapterFiles({runtimeFolder, programFolder}, working, error, files))
         return failKeepingMessage();
     const QDir workingDir(working);
-    const QString suffix = runtimeInfo.suffix();
-    const QString program = workingDir.filePath(suffix.isEmpty() ? appName : appName + u'.' + suffix);
+    const QString program = workingDir.filePath(programName);
     const QString copiedRuntime = workingDir.filePath(runtimeInfo.fileName());
     if (copiedRuntime != program && !files.renameFile(copiedRuntime, program))
         return fail(translateText("无法重命名程序"));

@@ -265,6 +265,10 @@ void TestAppExport::failsBeforeWritingAnything_data()
     QTest::newRow("icon missing") << "icon" << "图标不存在或不可读: %1";
     QTest::newRow("icon no picture") << "icon text" << "图标不存在或不可读: %1";
     QTest::newRow("picture missing") << "asset" << "图片不存在或不可读: %1";
+    // Programs have no suffix here: these names would be overwritten by the export's own files.
+    QTest::newRow("named as the project") << "name project.orvp" << "应用名称与导出的文件重名: project.orvp";
+    QTest::newRow("named as the look") << "name appearance.json" << "应用名称与导出的文件重名: appearance.json";
+    QTest::newRow("named as the assets") << "name assets" << "应用名称与导出的文件重名: assets";
 }
 
 void TestAppExport::failsBeforeWritingAnything()
@@ -283,6 +287,8 @@ void TestAppExport::failsBeforeWritingAnything()
         writeFileAt(m_projectFolder + "/art/icon.png", "not a picture");
     if (fault == "asset")
         QFile::remove(m_projectFolder + "/pics/logo.png");
+    if (fault.startsWith("name "))
+        project.appName = fault.mid(5);
     // The current folder holds a picture of the same relative path: not the project's.
     writeFileAt(m_dir->filePath("pics/logo.png"), "elsewhere");
     QVERIFY(QDir::setCurrent(m_dir->path()));
