@@ -8,6 +8,7 @@
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/project/frametemplates.h"
+#include "kit/common/themecolor.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -205,17 +206,28 @@ QWidget *LinkCardBase::makeRow(QWidget *parent, const QList<QPair<QWidget *, int
 
 // ---- status ----
 
-void LinkCardBase::setStatus(bool connected, const QString &status, const QString &detail)
+void LinkCardBase::setStatus(bool connected, const QString &status, const QString &detail, StatusFault fault)
 {
     m_connected = connected;
+    m_fault = fault;
     m_statusText = status;
     m_detailText = detail;
     m_connectButton->setText(connected ? cardText("断开") : cardText("连接"));
-    const QColor light = connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
-    const QColor dark = connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
-    m_statusLabel->setTextColor(light, dark);
-    m_detailLabel->setTextColor(light, dark);
     updateModbusInfo();
+}
+
+void LinkCardBase::colourByFault(SableQt::SableLabelBase *label, StatusFault fault, const QColor &light,
+                                 const QColor &dark)
+{
+    QColor lightColour = light;
+    QColor darkColour = dark;
+    if (fault != StatusFault::None) {
+        const auto kind = fault == StatusFault::Error ? SableQt::SystemColor::Critical : SableQt::SystemColor::Caution;
+        lightColour = SableQt::systemColor(kind, SableQt::Theme::Light);
+        darkColour = SableQt::systemColor(kind, SableQt::Theme::Dark);
+    }
+    if (label->lightColor() != lightColour || label->darkColor() != darkColour)
+        label->setTextColor(lightColour, darkColour);
 }
 
 void LinkCardBase::updateModbusInfo()
@@ -223,6 +235,8 @@ void LinkCardBase::updateModbusInfo()
     QString text = m_statusText;
     QString tip;
     bool suffixed = false;
+    StatusFault fault = m_fault;
+    const auto worsen = [&fault](StatusFault other) { fault = std::max(fault, other); };
     RuntimeContext *context = runtime();
     Link *current = context && m_connected ? link() : nullptr;
     if (current && current->isConnected()) {
@@ -230,6 +244,9 @@ void LinkCardBase::updateModbusInfo()
         if (current->isModbusSlave() && current->modbusSlave()) {
             text += QStringLiteral(" · ") + current->modbusSlave()->statusText();
             suffixed = true;
+            // Requests the local slave refused: the peer's reads or writes failed.
+            if (current->modbusSlave()->exceptionCount() > 0)
+                worsen(StatusFault::Warning);
         } else if (isModbusMasterLink(*current) && current->canSend() && poller && poller->isActive()) {
             const QString pollText = poller->linkStatusText(current);
             if (!pollText.isEmpty()) {
@@ -238,13 +255,18 @@ void LinkCardBase::updateModbusInfo()
                 if (tip == pollText)
                     tip.clear();
                 suffixed = true;
+                if (poller->linkHasFailedRead(current))
+                    worsen(StatusFault::Error);
             }
         }
     }
+    const QColor light = m_connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
+    const QColor dark = m_connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
     const QString toolTip = plainTextToolTip(tip.isEmpty() ? m_detailText : tip);
     for (SableQt::CaptionLabel *label : {m_statusLabel, m_detailLabel}) {
         label->setText(text);
         label->setToolTip(toolTip);
+        colourByFault(label, fault, light, dark);
     }
     m_detailLabel->setMinimumWidth(suffixed ? m_detailLabel->fontMetrics().horizontalAdvance(m_statusText) : 0);
 }

@@ -15,6 +15,7 @@ namespace SableQt {
 class CaptionLabel;
 class ComboBox;
 class PrimaryPushButton;
+class SableLabelBase;
 class StrongBodyLabel;
 } // namespace SableQt
 
@@ -43,6 +44,10 @@ public:
     // Same text within this window is shown once.
     static constexpr int kNoticeWindowMs = 4000;
 
+    // What a status reports besides connected or not. The status line takes the colour of the
+    // worst of it and of its Modbus part: a fault is never drawn in the success colour.
+    enum class StatusFault { None, Warning, Error };
+
     explicit LinkCardBase(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~LinkCardBase() override;
 
@@ -51,6 +56,7 @@ public:
     virtual Link *link() const = 0;
 
     bool isConnected() const { return m_connected; }
+    StatusFault statusFault() const { return m_fault; }
     QString statusText() const { return m_statusText; }
     QString detailText() const { return m_detailText; }
     SableQt::StrongBodyLabel *titleLabel() const { return m_titleLabel; }
@@ -81,7 +87,12 @@ protected:
     // A hidden container with the widgets side by side, each with its stretch.
     static QWidget *makeRow(QWidget *parent, const QList<QPair<QWidget *, int>> &widgets);
 
-    void setStatus(bool connected, const QString &status, const QString &detail);
+    void setStatus(bool connected, const QString &status, const QString &detail,
+                   StatusFault fault = StatusFault::None);
+    // The label in the fault's caution or critical colours, or in the given ones without a
+    // fault; an unchanged colour sets no style sheet.
+    static void colourByFault(SableQt::SableLabelBase *label, StatusFault fault, const QColor &light,
+                              const QColor &dark);
     void updateModbusInfo();
     void selectDefaultParser();
     void applyModbusSettings();
@@ -108,6 +119,7 @@ private:
     QWidget *m_lastRowWidget = nullptr;
     int m_lastRow = -1;
     bool m_connected = false;
+    StatusFault m_fault = StatusFault::None;
     QString m_statusText;
     QString m_detailText;
     NoticeThrottle m_notice;

@@ -340,7 +340,7 @@ void TcpConfigCardWidget::refreshConnectionStatus(int index)
             connectButton()->setText(tr("取消"));
             break;
         case Failed:
-            setStatus(false, tr("连接失败"), entry.failure);
+            setStatus(false, tr("连接失败"), entry.failure, StatusFault::Error);
             break;
         default:
             setStatus(false, tr("未连接"), entry.failure);
