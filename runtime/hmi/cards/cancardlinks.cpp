@@ -2,6 +2,7 @@
 
 #include "comm/can/canlink.h"
 #include "core/can/canadaptercaps.h"
+#include "gui/elidedwidgets.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -393,11 +394,9 @@ void CanConfigCardWidget::refreshChannelStatus()
             failures << canChannelLabel(channel) + QStringLiteral(" · ") + failure;
         if (i < m_overviewLabels.size()) {
             const QString name = canChannelLabel(channel) + QStringLiteral(" · ") + canChannelRateText(channelSettings(i));
-            m_overviewLabels.at(i).first->setText(name);
-            m_overviewLabels.at(i).first->setToolTip(name);
-            SableQt::CaptionLabel *stateLabel = m_overviewLabels.at(i).second;
-            stateLabel->setText(channelStatusText(i, false));
-            stateLabel->setToolTip(failure);
+            m_overviewLabels.at(i).first->setTextAndToolTip(name, name);
+            ElidedLabel *stateLabel = m_overviewLabels.at(i).second;
+            stateLabel->setTextAndToolTip(channelStatusText(i, false), failure);
             // The kit's plain label colours while there is nothing to report.
             colourByFault(stateLabel, channelFault, QColor(0, 0, 0), QColor(255, 255, 255));
         }
