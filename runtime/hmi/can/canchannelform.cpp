@@ -116,7 +116,7 @@ SableQt::ComboBox *makeFdCombo(QWidget *parent, std::optional<bool> current)
     combo->setObjectName(QStringLiteral("canEditFd"));
     combo->addItem(formTr("跟随卡片"));
     combo->addItem(formTr("开启"), QIcon(), true);
-    combo->addItem(formTr("关闭"), QIcon(), false);
+    combo->addItem(QCoreApplication::translate("CanChannelForm", "关闭", kChoiceMeaning), QIcon(), false);
     combo->setCurrentIndex(!current ? 0 : *current ? 1 : 2);
     return combo;
 }
@@ -271,7 +271,7 @@ QString canChannelRateText(const CanSettings &settings)
     if (settings.canFd)
         text += QLatin1Char('/') + bitrateText(settings.dataBitrate) + QStringLiteral(" FD");
     if (settings.hasTransport())
-        text += QStringLiteral(" · ") + translateString(settings.transport);
+        text += QStringLiteral(" · ") + translateChoice(settings.transport);
     return text;
 }
 
