@@ -10,6 +10,7 @@ PACKAGES=(
     socat mosquitto mosquitto-clients libmodbus-dev mbpoll openssl
     libxml2-utils librsvg2-bin
     qt6-l10n-tools xvfb xauth fonts-noto-cjk
+    poppler-utils qt6-image-formats-plugins python3-reportlab qpdf
 )
 
 missing=()
