@@ -234,7 +234,7 @@ void HmiWidget::onPeriodicChanged(const QString &key, const QString &id)
 
 void HmiWidget::requestSend(const CommandResult &result, std::function<void()> onSent,
                             const QString &commandMode, int periodMs,
-                            std::function<CommandResult()> reencode)
+                            std::function<CommandResult()> reencode, std::function<void()> onFailed)
 {
     RuntimeContext *context = m_runtime.data();
     if (!context)
@@ -242,7 +242,7 @@ void HmiWidget::requestSend(const CommandResult &result, std::function<void()> o
     const QString mode = commandMode.isEmpty() ? stringProperty(QStringLiteral("commandMode")) : commandMode;
     context->requestSend(this, result, boolProperty(QStringLiteral("confirmBeforeSend")),
                          boolProperty(QStringLiteral("showSendConfirmationDetails")), mode, std::move(onSent),
-                         periodMs, std::move(reencode));
+                         periodMs, std::move(reencode), std::move(onFailed));
 }
 
 namespace {
