@@ -133,13 +133,14 @@ void TestUdpLink::remoteWithSystemPort()
 
 // A host name is looked up off the GUI thread: configure returns at once, the event loop
 // goes on turning, and the binding or the failure comes as a signal. A name that cannot
-// resolve (.invalid never does) fails with its message and binds nothing.
+// resolve fails with its message and binds nothing; an empty label makes it fail before
+// any query leaves the machine.
 void TestUdpLink::namesResolveWithoutBlocking_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("subchannel"); // empty: the name does not resolve
     QTest::newRow("localhost") << "localhost" << "127.0.0.1:9";
-    QTest::newRow("name that never resolves") << "nonexistent.invalid" << QString();
+    QTest::newRow("name that never resolves") << "nonexistent..invalid" << QString();
 }
 
 void TestUdpLink::namesResolveWithoutBlocking()

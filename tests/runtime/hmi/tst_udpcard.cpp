@@ -219,14 +219,15 @@ private Q_SLOTS:
     }
 
     // A remote given by name is looked up while the window goes on: the card says so and
-    // offers to cancel; a name that never resolves (.invalid) ends as a notice, a name that
-    // resolves binds, and a cancel drops the look-up without a notice.
+    // offers to cancel; a name that cannot resolve ends as a notice (an empty label makes it
+    // fail before any query leaves the machine), a name that resolves binds, and a cancel
+    // drops the look-up without a notice.
     void namesAreLookedUpWithoutFreezing_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("bound");
-        QTest::newRow("never resolves") << "nonexistent.invalid" << false << false;
+        QTest::newRow("never resolves") << "nonexistent..invalid" << false << false;
         QTest::newRow("resolves") << "localhost" << false << true;
         QTest::newRow("cancelled") << "localhost" << true << false;
     }
@@ -265,7 +266,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(page.notices.count(), 1);
             QCOMPARE(page.notices.at(0).at(1).toString(),
-                     QStringLiteral("UDP 参数无效: 无法解析地址 nonexistent.invalid"));
+                     QStringLiteral("UDP 参数无效: 无法解析地址 nonexistent..invalid"));
         }
     }
 
