@@ -138,7 +138,8 @@ void TestRouteMigrationApply::refusesWithoutWriting_data()
     QTest::newRow("point renamed") << QByteArray(kProject).replace(R"("name": "P",)", R"("name": "P9",)")
                                    << QList<RouteChange>{pointMove} << "迁移对象已变化，请重新预览";
     QTest::newRow("widget deleted")
-        << QByteArray(kProject).replace(R"("id": "Mon", "type": "CanMonitor")", R"("id": "Mon", "type": "Label")")
+        << QByteArray(kProject).replace(R"(,
+    {"id": "Mon", "type": "CanMonitor", "properties": {"sourceCardId": "C1", "sourceEndpoint": "CAN1"}})", "")
         << QList<RouteChange>{pointMove, change(RouteKind::Listener, "Mon", -1, "C1", "CAN1", "C2", "CAN2")}
         << "迁移对象已变化，请重新预览";
     QTest::newRow("curve count lowered") << QByteArray(kProject).replace(R"("curveCount": 3)", R"("curveCount": 2)")
