@@ -397,6 +397,34 @@ private Q_SLOTS:
         QCOMPARE(QSettings().value(kLastProjectDirKey).toString(), QDir(dir.path()).absolutePath());
     }
 
+    void aSaveWarnsOfWhatIsStillIncomplete()
+    {
+        // Three alarms whose levels the review refuses.
+        QTemporaryDir dir;
+        const QJsonObject logic{{"alarms", QJsonArray{QJsonObject{{"id", "al1"}, {"condition", "1 > 0"}, {"level", 0}},
+                                                      QJsonObject{{"id", "al2"}, {"condition", "1 > 0"}, {"level", 4}},
+                                                      QJsonObject{{"id", "al3"}, {"condition", "1 > 0"}, {"level", 9}},
+                                                      QJsonObject{{"id", "ok"}, {"condition", "1 > 0"}, {"level", 2}}}}};
+        Project project = projectWith(kLabels);
+        project.logic = logic;
+        auto page = pageWith(project);
+        QVERIFY(page);
+        SignalLog log(page.get());
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        const QStringList said = log.starting(QStringLiteral("notify")) + log.starting(QStringLiteral("warning"));
+        QCOMPARE(said, (QStringList{"notify 已保存|p.orvp|ok",
+                                    "warning 已保存工程，仍有 3 项配置待完善|al1 · 报警级别必须为 1、2 或 3，3 级最高"}));
+        QCOMPARE(log.lines.indexOf(said.at(0)) < log.lines.indexOf(said.at(1)), true);
+        QVERIFY(!page->isModified());
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("p.orvp"))));
+
+        // A complete project saves without a warning.
+        page->updateProject([](Project &p) { p.logic = QJsonObject(); }, QString());
+        log.take();
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        QCOMPARE(log.starting(QStringLiteral("warning")), QStringList());
+    }
+
     void openingReadsTheFileOrSaysWhy()
     {
         QTemporaryDir dir;
