@@ -329,6 +329,16 @@ private Q_SLOTS:
         QVERIFY(!page->propertyEditor()->item);
         QCOMPARE(page->aiPanel()->contextText(), QStringLiteral("上下文：全工程（未选中控件）"));
         QVERIFY(!page->copyAction()->isEnabled());
+
+        // The shown item deleted: the panels let go of it while it is still whole.
+        b->setSelected(true);
+        QCOMPARE(page->propertyEditor()->item.data(), b);
+        page->scene()->deleteSelection();
+        QVERIFY(!page->scene()->itemById(QStringLiteral("b")));
+        QVERIFY(!page->propertyEditor()->item);
+        QCOMPARE(page->aiPanel()->contextText(), QStringLiteral("上下文：全工程（未选中控件）"));
+        QVERIFY(!page->copyAction()->isEnabled());
+        QCOMPARE(page->history().size(), 2);
     }
 
     void canvasMenuSelectsByTheClickedItem_data()
