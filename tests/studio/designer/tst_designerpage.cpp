@@ -521,7 +521,7 @@ private Q_SLOTS:
         modal.close();
     }
 
-    void aWindowGivenTheActionsSavesWithCtrlS()
+    void theDataPageSavesWithCtrlS()
     {
         QTemporaryDir dir;
         Project project = projectWith(kLabels);
@@ -531,12 +531,12 @@ private Q_SLOTS:
         setText(*page, QStringLiteral("a"), QStringLiteral("changed"));
         QVERIFY(page->isModified());
 
-        // A window of its own, like the floating data workspace.
-        QWidget data;
-        data.setLayout(new QVBoxLayout);
+        // The data page, in a window of its own like the floating workspace: it takes the
+        // page's actions itself.
+        StandInDataPage data(page.get());
         auto *field = new QLineEdit(&data);
         data.layout()->addWidget(field);
-        page->addEditActions(&data);
+        QVERIFY(data.actions().contains(page->saveAction()));
         QVERIFY(activate(data));
         field->setFocus();
         QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
