@@ -88,10 +88,8 @@ bool withNested(QWidget *owner, const char *name, const std::function<void(AppDi
                 const std::function<void()> &op)
 {
     bool opened = false;
-    bool done = false;
-    QTimer::singleShot(0, owner, [&, owner, name] {
-        if (done)
-            return;
+    QObject scope; // a dialog that never opened leaves no timer behind
+    QTimer::singleShot(0, &scope, [&, owner, name] {
         // A masked dialog covers its parent's window and lives there.
         AppDialog *nested = owner->window()->findChild<AppDialog *>(QLatin1String(name));
         if (!nested || !nested->isVisible())
@@ -105,7 +103,6 @@ bool withNested(QWidget *owner, const char *name, const std::function<void(AppDi
         });
     });
     op();
-    done = true;
     return opened;
 }
 
