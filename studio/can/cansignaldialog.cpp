@@ -487,7 +487,8 @@ std::optional<CanSignalPick> CanSignalDialog::currentPick() const
 void CanSignalDialog::resizeEvent(QResizeEvent *event)
 {
     AppDialog::resizeEvent(event);
-    m_body->setDirection(widget()->width() < kNarrowBody ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (m_body)
+        m_body->setDirection(widget()->width() < kNarrowBody ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 // Entry points.
