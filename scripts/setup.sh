@@ -11,6 +11,7 @@ PACKAGES=(
     libxml2-utils librsvg2-bin
     qt6-l10n-tools xvfb xauth fonts-noto-cjk
     poppler-utils qt6-image-formats-plugins python3-reportlab qpdf
+    libarchive-tools qtkeychain-qt6-dev gnome-keyring dbus
 )
 
 missing=()
