@@ -3,7 +3,9 @@
 // What the self-update tests share: temporary installations, package archives made with
 // Python's zipfile, and an unpacker double the test drives by hand.
 #include "common/files.h"
+#include "common/httpstub.h"
 #include "common/pythonoracle.h"
+#include "services/update/releaseinfo.h"
 #include "services/update/unpacker.h"
 #include "services/update/updateinstaller.h"
 
@@ -13,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QCryptographicHash>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace vtltest {
 
@@ -90,6 +94,86 @@ inline QByteArray stubStudio(const QString &markerPath)
     const QByteArray marker = "'" + markerPath.toUtf8() + "'";
     return "#!/bin/sh\npwd > " + marker + "\nfor a in \"$@\"; do echo \"$a\" >> " + marker + "; done\n";
 }
+
+// A release feed on 127.0.0.1: the latest release with its package and checksum file, the
+// package a real archive holding a package folder with a Studio stub.
+class ReleaseServer
+{
+public:
+    bool start()
+    {
+        if (!m_files.isValid() || !stub.listen())
+            return false;
+        return setPackage({{QStringLiteral("Vantelo-Studio-0.11.0/") + vtl::studioExecutableName(), "#!/bin/sh\nexit 0\n"},
+                           {QStringLiteral("Vantelo-Studio-0.11.0/runtime-files.txt"), "VanteloRuntime\n"},
+                           {QStringLiteral("Vantelo-Studio-0.11.0/package-files.txt"),
+                            "VanteloStudio\nVanteloRuntime\nruntime-files.txt\n"},
+                           {QStringLiteral("Vantelo-Studio-0.11.0/VanteloRuntime"), "#!/bin/sh\nexit 0\n"}});
+    }
+
+    // The package's entries; the archive, its checksum file and the feed follow.
+    bool setPackage(const QMap<QString, QByteArray> &entries)
+    {
+        const QString path = m_files.path() + QStringLiteral("/package.zip");
+        if (!makeZip(path, entries))
+            return false;
+        package = readBytes(path);
+        serve();
+        return true;
+    }
+
+    // Serves the feed for the tag; without a package for this platform when asked, and with
+    // the package held back after its first bytes when asked.
+    void serve(const QString &newTag = QString(), bool withPackage = true, bool holdPackage = false)
+    {
+        if (!newTag.isEmpty())
+            tag = newTag;
+        const QString asset = assetName();
+        QJsonArray assets{QJsonObject{{"name", QStringLiteral("notes.txt")},
+                                      {"browser_download_url", stub.url(QStringLiteral("/notes")).toString()},
+                                      {"size", 5}}};
+        if (withPackage) {
+            assets.append(QJsonObject{{"name", asset},
+                                      {"browser_download_url", stub.url(QStringLiteral("/pkg")).toString()},
+                                      {"size", qint64(package.size())}});
+            assets.append(QJsonObject{{"name", QString(asset + QStringLiteral(".sha256"))},
+                                      {"browser_download_url", stub.url(QStringLiteral("/sum")).toString()},
+                                      {"size", 100}});
+        }
+        const QJsonObject feed{{"tag_name", tag},
+                               {"body", QStringLiteral("修复了若干问题。\n\n## English\nFixes a few problems.")},
+                               {"html_url", QString(QStringLiteral("https://releases.example.invalid/") + tag)},
+                               {"assets", assets}};
+        stub.route("/feed", HttpStub::text(200, QJsonDocument(feed).toJson()));
+        stub.route("/sum", HttpStub::text(200, QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()
+                                                   + "  " + asset.toUtf8() + "\n", "text/plain"));
+        HttpStub::Response body = HttpStub::text(200, package, "application/zip");
+        if (holdPackage) {
+            body = HttpStub::Response();
+            body.pieces = {package.left(package.size() / 2), package.mid(package.size() / 2)};
+            body.holdPieces = true;
+        }
+        stub.route("/pkg", body);
+    }
+
+    QString assetName() const { return QStringLiteral("Vantelo-Studio-0.11.0") + vtl::platformAssetSuffix(); }
+    QUrl feedUrl() const { return stub.url(QStringLiteral("/feed")); }
+
+    int requestsOf(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const HttpStub::Request &request : stub.requests)
+            n += request.path == path;
+        return n;
+    }
+
+    HttpStub stub;
+    QByteArray package;
+    QString tag = QStringLiteral("v0.11.0");
+
+private:
+    QTemporaryDir m_files;
+};
 
 // An unpacker the test finishes by hand; it remembers being killed.
 class FakeUnpacker : public vtl::Unpacker
