@@ -16,6 +16,17 @@
 
 namespace vtl {
 
+namespace {
+
+// The page address and the links in the notes come from the feed: only web pages are opened.
+bool isWebPage(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+} // namespace
+
 UpdateDialog::UpdateDialog(const ReleaseInfo &release, UpdateService *service, UpdateInstaller *installer,
                            bool showSkip, QWidget *parent)
     : SableQt::MessageBoxBase(parent)
@@ -31,12 +42,19 @@ UpdateDialog::UpdateDialog(const ReleaseInfo &release, UpdateService *service, U
     auto *title = new SableQt::SubtitleLabel(tr("发现新版本 %1").arg(release.tag), this);
     auto *current = new SableQt::BodyLabel(tr("当前版本 v%1").arg(kRunningStudioVersion), this);
     m_notes = new SableQt::TextBrowser(this);
-    m_notes->setOpenExternalLinks(true);
+    m_notes->setOpenLinks(false);
+    connect(m_notes, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        if (isWebPage(url))
+            QDesktopServices::openUrl(url);
+    });
     const QString notes = releaseNotesSection(release.notes, currentLanguage() == kLanguageEnglish);
     m_notes->setMarkdown(notes.isEmpty() ? tr("（这个版本没有更新说明）") : notes);
     m_notes->setMinimumWidth(460);
     m_notes->setFixedHeight(220);
-    auto *page = new SableQt::HyperlinkButton(release.pageUrl.toString(), tr("在浏览器中查看发布页"), this);
+    const bool webPage = isWebPage(release.pageUrl);
+    auto *page = new SableQt::HyperlinkButton(webPage ? release.pageUrl.toString() : QString(),
+                                              tr("在浏览器中查看发布页"), this);
+    page->setEnabled(webPage);
     m_progress = new SableQt::ProgressBar(this);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
@@ -125,7 +143,8 @@ void UpdateDialog::onPrimaryClicked()
     case Offer:
     case Failed:
         if (!m_blockedReason.isEmpty()) {
-            QDesktopServices::openUrl(m_release.pageUrl);
+            if (isWebPage(m_release.pageUrl))
+                QDesktopServices::openUrl(m_release.pageUrl);
             reject();
             return;
         }

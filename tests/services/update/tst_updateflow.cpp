@@ -5,6 +5,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
 #include "kit/components/buttons/button.h"
+#include "kit/components/buttons/buttonvariants.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "kit/components/edit/textedit.h"
 #include "kit/components/infobar/infobar.h"
@@ -272,6 +273,46 @@ private Q_SLOTS:
             labels << label->text();
         QVERIFY(labels.contains(QStringLiteral("发现新版本 v0.11.0")));
         QVERIFY(labels.contains(QStringLiteral("当前版本 v0.10.6")));
+    }
+
+    // The page address and the links of the notes come from the feed: only web pages open.
+    void onlyWebPagesOpen_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://releases.example.invalid/v0.11.0" << true;
+        QTest::newRow("http") << "http://releases.example.invalid/v0.11.0" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("share") << "smb://host/share/run.exe" << false;
+        QTest::newRow("no host") << "https:relative" << false;
+    }
+
+    void onlyWebPagesOpen()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        UrlSink sink;
+        const QStringList schemes{"https", "http", "file", "smb"};
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &sink, "open");
+        auto restore = qScopeGuard([&schemes] {
+            for (const QString &scheme : schemes)
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        const auto owned = makeService();
+        UpdateInstaller installer;
+        ReleaseInfo release = releaseOf(*m_server, false);
+        release.pageUrl = QUrl(url);
+        release.notes = QStringLiteral("[link](%1)").arg(url);
+        UpdateDialog dialog(release, owned.get(), &installer, false, m_host.get());
+        dialog.show();
+        Q_EMIT dialog.notesView()->anchorClicked(QUrl(url));
+        QCOMPARE(sink.opened.size(), opens ? 1 : 0);
+        QCOMPARE(dialog.findChild<SableQt::HyperlinkButton *>()->isEnabled(), opens);
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        QTest::mouseClick(dialog.yesButton(), Qt::LeftButton); // "前往下载"
+        QCOMPARE(sink.opened.size(), opens ? 2 : 0);
+        QTRY_COMPARE(rejected.size(), 1);
     }
 
     // Progress: received thousandths of the total and the megabytes, nothing without a total.
