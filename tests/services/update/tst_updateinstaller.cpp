@@ -179,7 +179,7 @@ private Q_SLOTS:
     void brokenArchiveReportsTheToolsWords_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not an archive") << QByteArray("PK\x03\x04 this is no zip at all", 30);
+        QTest::newRow("not an archive") << QByteArray("PK\x03\x04 this is no zip at all");
         QTest::newRow("missing") << QByteArray();
     }
 
