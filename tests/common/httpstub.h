@@ -5,6 +5,7 @@
 // cut short, or not at all. Optionally over TLS with a certificate the test makes.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
