@@ -359,6 +359,7 @@ void CommandInputsEditor::rebuild()
             auto *variable = new SableQt::LineEdit;
             variable->setAccessibleName(translateText("模板变量"));
             variable->setText(input.variable);
+            variable->setCursorPosition(0); // narrow column: show the start of the name
             connect(variable, &QLineEdit::editingFinished, this, [this, variable, row] {
                 if (row >= m_inputs.size())
                     return;
@@ -380,6 +381,7 @@ void CommandInputsEditor::rebuild()
             conversion->setAccessibleName(translateText("发送数值换算"));
             conversion->setPlaceholderText(translateText("如 round(value * 100)"));
             conversion->setText(expressionText(input.valueExpression));
+            conversion->setCursorPosition(0);
             conversion->setEnabled(fieldDataTypeSize(input.dataType) > 0);
             connect(conversion, &QLineEdit::textChanged, this, [this, row](const QString &text) {
                 if (row >= m_inputs.size())

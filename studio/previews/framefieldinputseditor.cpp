@@ -251,6 +251,7 @@ void FrameFieldInputsEditor::rebuild()
             conversion->setAccessibleName(translateText("%1 的发送数值换算").arg(name));
             conversion->setPlaceholderText(translateText("如 round(value * 100)"));
             conversion->setText(jsonText(binding.value(kExpression)));
+            conversion->setCursorPosition(0);
             conversion->setEnabled(current > 0);
             m_table->setCellWidget(row, ConversionColumn, conversion);
         }
@@ -301,6 +302,7 @@ void FrameFieldInputsEditor::refreshValueCell(int row)
     const QSignalBlocker blocker(value);
     value->setReadOnly(index != 1);
     value->setText(text);
+    value->setCursorPosition(0);
 }
 
 void FrameFieldInputsEditor::setFieldSource(int row, int index)
