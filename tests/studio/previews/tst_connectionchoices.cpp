@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "common/pythonoracle.h"
