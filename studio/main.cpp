@@ -1,4 +1,6 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
+#include "core/project/project.h"
+#include "services/export/appexport.h"
 #include "studio/app/startup.h"
 
 #include <QApplication>
@@ -6,5 +8,13 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return vtl::runStudio(app, QCoreApplication::arguments());
+    vtl::StudioParts parts;
+    parts.exportApplication = [](const vtl::Project &project, const QString &folder, QString *error, bool overwrite,
+                                 const std::optional<vtl::ExportAppearance> &appearance) {
+        return vtl::exportStandaloneApplication(project, folder, error, overwrite, appearance);
+    };
+    parts.exportPath = [](const vtl::Project &project, const QString &folder) {
+        return vtl::defaultExportPath(project.appName, folder);
+    };
+    return vtl::runStudio(app, QCoreApplication::arguments(), parts);
 }

@@ -4,6 +4,7 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "core/command/commandresult.h"
+#include "core/i18n/translator.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
@@ -82,6 +83,15 @@ QString HmiWidget::stringProperty(const QString &key) const
     if (v.isString())
         return v.toString();
     return v.toVariant().toString();
+}
+
+QString HmiWidget::defaultTranslatedText(const QString &key) const
+{
+    const QString text = stringProperty(key);
+    const PropDef *def = m_meta->findProp(key);
+    if (def && def->defaultValue.isString() && text == def->defaultValue.toString())
+        return translateString(text);
+    return text;
 }
 
 void HmiWidget::setProperties(const QJsonObject &properties)

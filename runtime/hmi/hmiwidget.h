@@ -67,6 +67,10 @@ public:
     int intProperty(const QString &key) const;
     double doubleProperty(const QString &key) const;
     QString stringProperty(const QString &key) const;
+    // A text for the user (a placeholder, a prompt): left at the catalog's default it is the
+    // program's own text and comes in the language of the interface; a project's own text is
+    // shown as written.
+    QString defaultTranslatedText(const QString &key) const;
 
     // --- own virtual operations, in slot order ---
     // Stops the periodic job, normalises and stores, then applies.
