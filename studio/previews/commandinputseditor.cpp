@@ -1,4 +1,5 @@
 #include "studio/previews/commandinputseditor.h"
+#include "studio/previews/menutext.h"
 
 #include "core/catalog/widgetmeta.h"
 #include "core/command/modbusvalue.h"
@@ -186,12 +187,8 @@ CommandInputsEditor::CommandInputsEditor(const QJsonObject &properties, const QM
         auto *menu = new SableQt::RoundMenu(m_existingButton);
         menu->setObjectName(QStringLiteral("existingCommandInputs"));
         for (auto it = m_samples.constBegin(); it != m_samples.constEnd(); ++it) {
-            // Labels come from the project: a tool tip of their own keeps them from being
-            // read as rich text.
-            auto *action = new QAction(inputChoiceLabel(it.key(), it.value()), menu);
-            action->setData(it.key());
-            action->setToolTip(action->text());
-            menu->addMenuAction(action);
+            // Labels are titles from the project: plain text.
+            QAction *action = addPlainTextRow(menu, inputChoiceLabel(it.key(), it.value()), -1, it.key());
             const QString reference = it.key();
             connect(action, &QAction::triggered, this, [this, reference] { addExistingInput(reference); });
         }

@@ -12,6 +12,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/menu/menuvariants.h"
 #include "studio/previews/connectionchoices.h"
+#include "studio/previews/menutext.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -270,13 +271,8 @@ void ConnectionSourceEdit::showEndpointMenu(SableQt::LineEdit *edit)
         none->setEnabled(false);
     }
     for (const EndpointCandidate &candidate : candidates) {
-        // The menu shows the text as it stands. Its own tool tip, set before the row is
-        // made, keeps Qt from adding a stripped tool tip that would be read as rich text.
-        auto *action = new QAction(candidate.second, menu);
-        action->setCheckable(true);
-        action->setChecked(candidate.first == text);
-        action->setToolTip(candidate.second);
-        menu->addMenuAction(action);
+        // Sub-channels a peer reported are plain text.
+        QAction *action = addPlainTextRow(menu, candidate.second, candidate.first == text ? 1 : 0);
         const QString value = candidate.first;
         QObject::connect(action, &QAction::triggered, edit, [guarded, value] {
             if (guarded)

@@ -194,7 +194,6 @@ void FrameFieldInputsEditor::rebuild()
 {
     const QSignalBlocker blocker(m_table);
     m_table->setRowCount(0);
-    const QMap<QString, CommandInputSample> samples = inputSamples();
     m_table->setRowCount(int(m_fieldNames.size()));
     for (int row = 0; row < m_fieldNames.size(); ++row) {
         const QString name = m_fieldNames.at(row);

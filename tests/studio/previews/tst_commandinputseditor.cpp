@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -429,15 +430,20 @@ private Q_SLOTS:
 
     void theExistingMenu()
     {
-        CommandInputsEditor editor(QJsonObject{{"commandMode", "文本"}}, samples(), {}, {}, false);
+        QMap<QString, CommandInputSample> given = samples();
+        given["hexBox"].label = QStringLiteral("A&B");
+        CommandInputsEditor editor(QJsonObject{{"commandMode", "文本"}}, given, {}, {}, false);
         auto *button = editor.findChild<SableQt::DropDownPushButton *>();
         QCOMPARE(button->text(), QStringLiteral("选择已有"));
         QVERIFY(button->isEnabled());
         QCOMPARE(button->menu()->objectName(), QStringLiteral("existingCommandInputs"));
         QStringList texts;
-        for (QAction *a : button->menu()->menuActions())
-            texts.append(a->text());
-        QCOMPARE(texts, QStringList({"Speed · 工程数据", "速度框 · box1", "box2", "hexBox"}));
+        QListWidget *rows = button->menu()->view();
+        for (int row = 0; row < rows->count(); ++row)
+            texts.append(rows->item(row)->text());
+        QCOMPARE(texts, QStringList({"Speed · 工程数据", "速度框 · box1", "box2", "A&B · hexBox"}));
+        // A title with "&" is shown as written and is no mnemonic of the menu.
+        QCOMPARE(QAction(button->menu()->menuActions().at(3)->text()).iconText(), QStringLiteral("A&B · hexBox"));
         CommandInputsEditor empty(QJsonObject{{"commandMode", "文本"}}, {}, {}, {}, false);
         QVERIFY(!empty.findChild<SableQt::DropDownPushButton *>()->isEnabled());
     }

@@ -478,6 +478,10 @@ private Q_SLOTS:
         QCOMPARE(open.rows, QStringList({"自动匹配子通道", "--", peer}));
         QListWidgetItem *row = open.menu->view()->item(2);
         QVERIFY(row->toolTip().isEmpty() || row->toolTip() == peer);
+        // The "&" is no mnemonic: the letter after it chooses nothing.
+        QTest::keyClick(open.menu, Qt::Key_B);
+        QTest::keyClick(open.menu->view(), Qt::Key_B);
+        QVERIFY(edit.text().isEmpty());
         open.menu->menuActions().at(1)->trigger();
         QCOMPARE(edit.text(), peer);
         closeMenu(open);
