@@ -1,6 +1,7 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
 #include "core/project/project.h"
 #include "services/export/appexport.h"
+#include "services/update/commandlineupdate.h"
 #include "studio/app/startup.h"
 
 #include <QApplication>
@@ -16,5 +17,6 @@ int main(int argc, char *argv[])
     parts.exportPath = [](const vtl::Project &project, const QString &folder) {
         return vtl::defaultExportPath(project.appName, folder);
     };
+    parts.commandLineUpdate = [] { return vtl::runCommandLineUpdate(); };
     return vtl::runStudio(app, QCoreApplication::arguments(), parts);
 }

@@ -16,7 +16,6 @@ namespace vtl {
 
 namespace {
 
-constexpr int kEndpointsPerConnection = 16;
 const QString kModifiedMark = QStringLiteral("\u25CF ");
 
 } // namespace
@@ -140,14 +139,7 @@ bool DesignerPage::loadProject(const Project &project)
 
 void DesignerPage::recordObservedEndpoint(const QString &connectionId, const QString &endpoint)
 {
-    if (connectionId.isEmpty())
-        return;
-    QStringList &endpoints = m_project.observedEndpoints[connectionId];
-    if (endpoints.contains(endpoint))
-        return;
-    if (endpoints.size() >= kEndpointsPerConnection)
-        endpoints.removeFirst();
-    endpoints.append(endpoint);
+    m_project.addObservedEndpoint(connectionId, endpoint);
 }
 
 void DesignerPage::recordTextSample(const QString &connectionId, const Message &message)
