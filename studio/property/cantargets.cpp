@@ -1,0 +1,138 @@
+#include "studio/property/cantargets.h"
+
+#include "core/can/isotppairmap.h"
+#include "core/project/jsonread.h"
+#include "gui/sharedkeys.h"
+#include "kit/components/edit/editmenus.h"
+#include "kit/components/edit/lineedit.h"
+#include "studio/can/cansignalsources.h"
+
+#include <QCompleter>
+#include <QStringListModel>
+
+namespace vtl {
+
+using jsonread::k;
+
+namespace {
+
+void appendOnce(QStringList &list, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!list.contains(name))
+            list.append(name);
+    }
+}
+
+} // namespace
+
+CanTargetSources::Classification CanTargetSources::classifyCanId(const QString &canId) const
+{
+    Classification result;
+    bool found = false;
+    for (const CanPreviewSource &source : sources) {
+        if (!source.signalSet)
+            continue;
+        const std::optional<CanSignalSet::MessageView> view = source.signalSet->findMessage(canId);
+        // A bare id the set has neither a message nor signal lines for is unknown to it.
+        if (!view || (!view->hasSignals && view->name.isEmpty()))
+            continue;
+        const bool raw = !view->hasSignals;
+        const bool free = !view->hasSignals || view->name.isEmpty();
+        if (!found) {
+            result.rawPayload = raw;
+            result.frameFormatFree = free;
+            found = true;
+        } else {
+            result.rawPayload = result.rawPayload || raw;
+            result.frameFormatFree = result.frameFormatFree || free;
+        }
+    }
+    return result;
+}
+
+CanTargetSources CanTargetSources::forEndpoint(const QString &endpoint) const
+{
+    if (endpoint.isEmpty())
+        return *this;
+    CanTargetSources narrowed;
+    for (const CanPreviewSource &source : sources) {
+        if (source.channel != endpoint)
+            continue;
+        narrowed.sources.append(source);
+        if (source.signalSet) {
+            appendOnce(narrowed.signalNames, source.signalSet->signalNames());
+            appendOnce(narrowed.messageNames, source.signalSet->messageNames());
+        }
+    }
+    return narrowed;
+}
+
+CanTargetSources canTargetSources(const Project *project, const QJsonArray &widgets, const QString &cardId)
+{
+    CanTargetSources result;
+    for (const CanSignalSource &entry : collectCanSignalSources(widgets, DataRoute{cardId, QString()})) {
+        const QJsonObject &properties = entry.properties;
+        CanPreviewSource source;
+        source.cardId = entry.cardId;
+        source.channel = entry.endpoint;
+        QString error;
+        const QSharedPointer<const CanDatabase> database =
+            loadCanDatabase(project, jsonread::text(properties, k("dbcFile")), &error);
+        if (error.isEmpty())
+            source.signalSet = buildCanSignalSet(database, jsonread::text(properties, k("canSignals")), &error);
+        if (source.signalSet) {
+            appendOnce(result.signalNames, source.signalSet->signalNames());
+            appendOnce(result.messageNames, source.signalSet->messageNames());
+        }
+        source.canTransport = jsonread::text(properties, k("canTransport"));
+        if (source.signalSet && source.canTransport == kCanTransportIsoTp) {
+            const QJsonValue pairs = properties.value(k("canIsoTpPairs"));
+            QString pairError;
+            source.canIsoTpPairs =
+                parseIsoTpPairs(pairs.isString() ? pairs.toString() : kDefaultIsoTpPairs, &pairError);
+            if (!source.canIsoTpPairs) {
+                error = pairError;
+                source.signalSet.reset();
+            }
+        }
+        source.dbcError = error;
+        source.canTxInitialState = jsonread::text(properties, k("canTxInitialState"));
+        source.canFd = jsonread::flag(properties.value(k("canFd")));
+        result.sources.append(source);
+    }
+    return result;
+}
+
+QList<CanPreviewSource> commandCanSources(const Project *project, const QJsonArray &widgets,
+                                          const QJsonObject &properties)
+{
+    if (jsonread::text(properties, k("commandMode")) != kSendFormatCan)
+        return {};
+    return canTargetSources(project, widgets, jsonread::text(properties, k("commandTargetId"))).sources;
+}
+
+void setCompleterItems(SableQt::LineEdit *edit, const QStringList &items)
+{
+    if (QCompleter *completer = edit->completer()) {
+        if (auto *model = qobject_cast<QStringListModel *>(completer->model())) {
+            if (model->stringList() != items)
+                model->setStringList(items);
+        }
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    auto *model = new QStringListModel(items, edit);
+    auto *completer = new QCompleter(model, edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(12);
+    edit->setCompleter(completer);
+    QObject::connect(edit, &QLineEdit::editingFinished, completer, [edit] {
+        if (SableQt::CompleterMenu *menu = edit->completerMenu())
+            menu->close();
+    });
+}
+
+} // namespace vtl
