@@ -110,6 +110,7 @@ PanelServices standInPanelServices()
     };
     services.suggestedCommandTemplate = suggestedTemplate;
     services.fillTemplateChoices = fillTemplates;
+    services.buildBindingForm = [](PropertyEditor &, QFormLayout *) {};
     return services;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QFormLayout;
 class QWidget;
 
 namespace SableQt {
@@ -23,6 +24,8 @@ class ComboBox;
 } // namespace SableQt
 
 namespace vtl {
+
+class PropertyEditor;
 
 struct PanelServices
 {
@@ -45,6 +48,9 @@ struct PanelServices
     std::function<void(SableQt::ComboBox *combo, const QJsonObject &frameTemplates, const QString &currentId,
                        const QString &firstCaption, const QString &frameKind)>
         fillTemplateChoices;
+    // The receive-and-binding rows of the selected item, registered in the panel's rows and
+    // binding editors. The stand-in adds none.
+    std::function<void(PropertyEditor &panel, QFormLayout *layout)> buildBindingForm;
 };
 
 // The process-wide services, GUI thread only.

@@ -45,6 +45,7 @@ void BindingKeyEdit::setKeys(const QStringList &keys, const QString &placeholder
         return;
     const QSignalBlocker blocker(this);
     const QString typed = text();
+    const int cursor = cursorPosition();
     clear();
     m_completionModel->clear();
     m_keys = keys;
@@ -55,7 +56,17 @@ void BindingKeyEdit::setKeys(const QStringList &keys, const QString &placeholder
         row->setData(labels.value(key, key), Qt::UserRole);
         m_completionModel->appendRow(row);
     }
-    setCurrentText(typed);
+    // With the signals blocked the combo box cannot follow its own text, so the choice is
+    // put back explicitly.
+    const int match = findText(typed);
+    if (match >= 0) {
+        setCurrentIndex(match);
+    } else {
+        setCurrentIndex(-1);
+        setText(typed);
+        setPlaceholderTextFlag(typed.isEmpty());
+    }
+    setCursorPosition(cursor);
 }
 
 bool BindingKeyEdit::eventFilter(QObject *watched, QEvent *event)
