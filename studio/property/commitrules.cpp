@@ -249,6 +249,7 @@ void PropertyEditor::applyProperty(const QString &key, const QJsonValue &value, 
                 if (!shown || shown != item)
                     return;
                 rebuild();
+                settleLayout();
                 verticalScrollBar()->setValue(scroll);
             },
             Qt::QueuedConnection);

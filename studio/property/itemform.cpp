@@ -316,9 +316,11 @@ void PropertyEditor::createPointFromCanSignal()
     if (!item || !project)
         return;
     EditGuard guard(this);
+    const QPointer<CanvasItem> card(item);
     const std::optional<CanSignalPick> pick = chooseCanSignal(project, currentWidgetArray(project, scene),
                                                               DataRoute{item->id(), QString()}, QString(), window(), true);
-    if (!pick || !project)
+    // The dialog is modal: a card that went or lost the selection meanwhile gets no point.
+    if (!pick || !project || !card || card != item)
         return;
     ensureBindingPoint(QJsonObject{{QStringLiteral("parseMode"), kBindingModeCanSignalName},
                                    {QStringLiteral("sourceCardId"), pick->cardId},

@@ -34,8 +34,6 @@ void PropertyEditor::addItemProperties(QFormLayout *layout, const QList<const Pr
     const QPointer<CanvasItem> shown(item);
     for (const PropDef *definition : definitions) {
         const QString key = definition->key;
-        if (shownElsewhere(key, type) || definition->kind == PropKind::Structured || !definition->columns.isEmpty())
-            continue;
         if (key == QLatin1String("commandInputs")) {
             auto *button = new SableQt::PushButton(tr("编辑发送配置"), form);
             button->setObjectName(QStringLiteral("editFrameTemplate"));
@@ -43,6 +41,8 @@ void PropertyEditor::addItemProperties(QFormLayout *layout, const QList<const Pr
             addRow(layout, key, tr("发送配置"), button, QStringLiteral("command.inputs"));
             continue;
         }
+        if (shownElsewhere(key, type) || definition->kind == PropKind::Structured || !definition->columns.isEmpty())
+            continue;
         // Bound to the item of this form: a late signal of a form being replaced writes nothing.
         const auto commit = [this, shown, key](const QJsonValue &value) {
             if (shown && shown == item)

@@ -130,6 +130,7 @@ void PropertyEditor::refresh()
     const int scroll = verticalScrollBar()->value();
 
     rebuild();
+    settleLayout();
 
     if (!focusKey.isEmpty()) {
         QWidget *target = bindingEditors.value(focusKey);
@@ -158,6 +159,10 @@ void PropertyEditor::rebuild()
     }
     formLayout->addStretch(1);
     updateRows();
+    // Installed once built: rows made inside a form already on screen would only appear on
+    // the next event loop turn, too late for a refresh to put the focus back.
+    setWidget(form);
+    enableTransparentBackground(true);
     building = false;
     for (QLineEdit *edit : form->findChildren<QLineEdit *>())
         edit->setCursorPosition(0);
@@ -190,8 +195,6 @@ void PropertyEditor::clearForm()
     formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(4, 8, 8, 8);
     formLayout->setSpacing(8);
-    setWidget(form);
-    enableTransparentBackground(true);
 }
 
 void PropertyEditor::focusProperty(const QString &key)
@@ -282,6 +285,12 @@ ReceiveContext PropertyEditor::receiveContext(ReceiveTarget target) const
     return bindingReceiveContext(project, currentWidgetArray(project, scene), binding, kind);
 }
 
+void PropertyEditor::settleLayout()
+{
+    // The scroll range of the new form is needed now, to put the user back where they were.
+    formLayout->activate();
+}
+
 void PropertyEditor::scheduleWidgetCleanup()
 {
     if (cleanupPending || retiredWidgets.isEmpty())
@@ -315,6 +324,7 @@ void PropertyEditor::scheduleRebuild()
         this,
         [this, scroll] {
             rebuild();
+            settleLayout();
             verticalScrollBar()->setValue(scroll);
         },
         Qt::QueuedConnection);

@@ -221,6 +221,7 @@ Q_SIGNALS:
 
 private:
     void runCleanup();
+    void settleLayout();
     // The blocks of the row rules pass, in the order it runs them.
     void updateLineEditRows();
     void updateDataTableRows();
