@@ -44,16 +44,29 @@ function(vtl_drop_nested list_var)
     set(${list_var} ${_kept} PARENT_SCOPE)
 endfunction()
 
-# vtl_add_library(<target> <folder>): one static library from every source under the folder.
+# Our libraries are shared in a test build (VTL_SHARED_LIBS): the test programs then link
+# them instead of each carrying its own copy. The programs are linked statically otherwise.
+if(VTL_SHARED_LIBS)
+    set(VTL_LIBRARY_TYPE SHARED)
+else()
+    set(VTL_LIBRARY_TYPE STATIC)
+endif()
+
+# vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
+# current folder but the excluded ones (relative to it, e.g. a program's main.cpp).
 function(vtl_add_library target)
+    cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "EXCLUDE")
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     vtl_drop_nested(_srcs)
+    foreach(_excluded IN LISTS _arg_EXCLUDE)
+        list(REMOVE_ITEM _srcs "${CMAKE_CURRENT_SOURCE_DIR}/${_excluded}")
+    endforeach()
     # A folder whose code has not started yet gives no target; callers test if(TARGET ...).
     if(NOT _srcs)
         return()
     endif()
-    add_library(${target} STATIC ${_srcs})
+    add_library(${target} ${VTL_LIBRARY_TYPE} ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     vtl_enable_moc(${target} ${_srcs})
     if(VTL_PCH)
