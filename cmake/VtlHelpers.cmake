@@ -6,7 +6,17 @@ set(VTL_PCH_HEADERS
     <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
     <algorithm> <cmath> <functional> <memory> <optional> <vector>)
 set(VTL_TEST_PCH_HEADERS ${VTL_PCH_HEADERS}
-    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
+    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>
+    <common/testpaths.h>)
+
+# Qt's test library puts the test folder's build and source paths into every test object, as
+# absolute paths that differ from one checkout to the next and so defeat the compiler cache.
+# The tests take the build folder from tests/common/testpaths.h at run time instead.
+if(TARGET Qt6::Test)
+    get_target_property(_qt_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER _qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_defs}")
+endif()
 
 # vtl_enable_moc(<target> <sources...>): moc runs only for the files that declare
 # meta-objects (or include a moc output); a target without any gets no moc step at all.
@@ -74,6 +84,25 @@ function(vtl_add_library target)
     endif()
 endfunction()
 
+# _vtl_test_settings(<target> <libs...>): what a test and its folder's precompiled header share.
+function(_vtl_test_settings target)
+    target_link_libraries(${target} PRIVATE ${ARGN} Qt6::Test vtl_testpaths)
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    # QTEST_MAIN and QFINDTESTDATA resolve the relative source file names that the compiler
+    # cache leaves in the objects against the folder the compiler ran in: the build's root,
+    # taken at run time from common/testpaths.h.
+    target_compile_definitions(${target} PRIVATE "QT_TESTCASE_BUILDDIR=vtltest::buildDir()")
+endfunction()
+
+# vtl_test_uses_program(<test-target> <program-target>): the test runs the program, built
+# before it, and finds it with vtltest::programPath("<program-target>").
+function(vtl_test_uses_program test program)
+    if(TARGET ${test})
+        add_dependencies(${test} ${program})
+        set_property(GLOBAL APPEND PROPERTY VTL_TEST_PROGRAMS ${program})
+    endif()
+endfunction()
+
 # vtl_add_tests(<libs...>): one test executable per tst_*.cpp in the current folder
 # (and below), linked with the given libraries and registered with CTest.
 function(vtl_add_tests)
@@ -95,9 +124,7 @@ function(vtl_add_tests)
         endif()
         add_library(${_pch_target} OBJECT "${_stub}")
         set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
-        target_link_libraries(${_pch_target} PRIVATE ${ARGN} Qt6::Test)
-        target_include_directories(${_pch_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-        target_compile_definitions(${_pch_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        _vtl_test_settings(${_pch_target} ${ARGN})
         target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
     endif()
 
@@ -105,9 +132,11 @@ function(vtl_add_tests)
         get_filename_component(_name "${_src}" NAME_WE)
         set(_target "${_prefix}_${_name}")
         add_executable(${_target} "${_src}")
-        target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
-        target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-        target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        _vtl_test_settings(${_target} ${ARGN})
+        if(NOT VTL_PCH)
+            # For QT_TESTCASE_BUILDDIR; the precompiled header declares vtltest::buildDir() otherwise.
+            target_compile_options(${_target} PRIVATE -include common/testpaths.h)
+        endif()
         file(STRINGS "${_src}" _own_moc REGEX "#include \"${_name}\\.moc\"" LIMIT_COUNT 1)
         if(_own_moc)
             # A test that includes its own moc output needs that one moc run and nothing

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -36,7 +37,7 @@ Project exampleOnPort(const QString &file, int from, int to)
 {
     Project project;
     QString error;
-    if (!loadProjectFile(QStringLiteral(VTL_EXAMPLES_DIR "/") + file, project, &error))
+    if (!loadProjectFile(vtltest::sourcePath("examples/") + file, project, &error))
         qFatal("%s", qPrintable(error));
     QJsonArray widgets;
     for (const QJsonValue &value : project.widgets) {
@@ -81,7 +82,7 @@ private Q_SLOTS:
     void examples_data()
     {
         QTest::addColumn<QString>("path");
-        const QDir dir(QStringLiteral(VTL_EXAMPLES_DIR));
+        const QDir dir(vtltest::sourcePath("examples"));
         const QStringList files = dir.entryList({QStringLiteral("*.orvp")}, QDir::Files, QDir::Name);
         QVERIFY(files.size() >= 2);
         for (const QString &file : files)
@@ -112,7 +113,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         runtime.setProcessEnvironment(env);
-        runtime.start(QStringLiteral(VTL_RUNTIME_PROGRAM), {path, QStringLiteral("--screenshot"), png});
+        runtime.start(vtltest::programPath("VanteloRuntime"), {path, QStringLiteral("--screenshot"), png});
         QVERIFY(runtime.waitForFinished(30000));
         QCOMPARE(runtime.exitCode(), 0);
         QCOMPARE(QImage(png).size(), QSize(project.canvasWidth, project.canvasHeight));
@@ -145,7 +146,7 @@ private Q_SLOTS:
         const int port = freePort();
         QProcess slaveScript;
         slaveScript.start(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(VTL_EXAMPLES_DIR "/boiler_slave.py"), QStringLiteral("--port"),
+                          {vtltest::sourcePath("examples/boiler_slave.py"), QStringLiteral("--port"),
                            QString::number(port), QStringLiteral("--seconds"), QStringLiteral("30")});
         QVERIFY(slaveScript.waitForStarted());
         QVERIFY(slaveScript.waitForReadyRead(15000));
