@@ -33,6 +33,20 @@ function(vtl_enable_moc target)
     set_target_properties(${target} PROPERTIES AUTOMOC ${_moc})
 endfunction()
 
+# What the sanitizers of the build need at run time: a finding fails the test, and Qt's own
+# leaks and races that are none are named in the suppression files.
+set(VTL_SANITIZER_TEST_ENV)
+if(VTL_SANITIZE)
+    set(VTL_SANITIZER_TEST_ENV
+        "ASAN_OPTIONS=detect_leaks=1"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+elseif(VTL_SANITIZE_THREAD)
+    # Qt itself is not instrumented; see tests/tsan.supp.
+    set(VTL_SANITIZER_TEST_ENV
+        "TSAN_OPTIONS=ignore_noninstrumented_modules=1:history_size=7:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
+
 # vtl_drop_nested(<list-var>): drop the files that lie in a subfolder with a CMakeLists.txt
 # of its own; such a folder is a library (or test folder) by itself.
 function(vtl_drop_nested list_var)
@@ -153,11 +167,7 @@ function(vtl_add_tests)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
         endif()
         add_test(NAME ${_target} COMMAND ${_target})
-        set(_env "QT_QPA_PLATFORM=offscreen")
-        if(VTL_SANITIZE_THREAD)
-            # Qt itself is not instrumented; see tests/tsan.supp.
-            list(APPEND _env "TSAN_OPTIONS=ignore_noninstrumented_modules=1:history_size=7:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
-        endif()
+        set(_env QT_QPA_PLATFORM=offscreen ${VTL_SANITIZER_TEST_ENV})
         set_tests_properties(${_target} PROPERTIES
             ENVIRONMENT "${_env}"
             TIMEOUT 300)
