@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/message.h"
 #include "core/parsing/parser.h"
 
 #include <QHash>
@@ -39,6 +40,8 @@ public:
     // Sub-channels a running preview reported, per connection card id, oldest first; the
     // connection choosers offer them. Never written to the file.
     QHash<QString, QStringList> observedEndpoints;
+    // The last message each connection received as text in a running preview. Memory only.
+    QHash<QString, Message> observedTextSamples;
 
     static QJsonObject defaultSerial();
 

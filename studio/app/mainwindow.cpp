@@ -11,7 +11,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "kit/components/dialogs/messageboxbase.h"
-#include "studio/app/designerpage.h"
+#include "studio/designer/designerpage.h"
 #include "studio/app/previewpage.h"
 #include "studio/app/projectdatapage.h"
 #include "studio/app/settingspage.h"

@@ -26,7 +26,8 @@ Q_SIGNALS:
     void showDataRequested();
 };
 
-// An empty data page: asked to show an item, it only asks to be shown.
+// An empty data page that lends itself the designer's Save, Undo and Redo: asked to show an
+// item, it only asks to be shown.
 class StandInDataPage : public ProjectDataPage
 {
     Q_OBJECT

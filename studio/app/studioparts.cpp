@@ -1,7 +1,7 @@
 #include "studio/app/studioparts.h"
 
 #include "core/i18n/translator.h"
-#include "studio/app/designerpage.h"
+#include "studio/designer/designerpage.h"
 #include "studio/app/projectdatapage.h"
 #include "studio/app/updatecontrol.h"
 
@@ -14,7 +14,7 @@ namespace vtl {
 StudioParts standInParts()
 {
     StudioParts parts;
-    parts.createDesignerPage = [](QWidget *parent) -> DesignerPage * { return new StandInDesignerPage(parent); };
+    parts.createDesignerPage = [](QWidget *parent) -> DesignerPage * { return new DesignerPage(parent); };
     parts.createDataPage = [](DesignerPage *designer, QWidget *parent) -> ProjectDataPage * {
         return new StandInDataPage(designer, parent);
     };

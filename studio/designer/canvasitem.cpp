@@ -99,6 +99,10 @@ CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, c
 
 CanvasItem::~CanvasItem()
 {
+    // Leaving the selection announces it to the scene's listeners; done here, they still
+    // meet a whole item instead of what the graphics item's destructor leaves of it.
+    if (isSelected())
+        setSelected(false);
     if (m_container)
         m_container->m_children.removeOne(this);
     // The children go with this item as its graphics children; none may reach back.

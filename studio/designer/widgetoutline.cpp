@@ -109,8 +109,52 @@ void WidgetOutline::setScene(DesignScene *scene)
     rebuild();
 }
 
+bool WidgetOutline::rowsMatch(const QList<CanvasItem *> &items, QTreeWidgetItem *parentRow) const
+{
+    const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+    if (count != items.size())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *row = parentRow ? parentRow->child(i) : m_tree->topLevelItem(i);
+        // Compared as numbers only: a row of a deleted item is never followed.
+        if (row->data(0, ItemRole).value<quintptr>() != quintptr(items.at(i))
+            || !rowsMatch(items.at(i)->canvasChildren(), row))
+            return false;
+    }
+    return true;
+}
+
+void WidgetOutline::updateRow(const CanvasItem *item, QTreeWidgetItem *row)
+{
+    const QString text = rowText(item);
+    if (row->text(0) != text)
+        row->setText(0, text);
+    const QString tip = QStringLiteral("%1 (%2)").arg(item->id(), translateString(item->meta()->displayName));
+    if (row->toolTip(0) != tip) {
+        row->setToolTip(0, tip);
+        // One icon per type: each new one would parse its drawing again.
+        auto icon = m_icons.constFind(item->meta()->icon);
+        if (icon == m_icons.constEnd())
+            icon = m_icons.insert(item->meta()->icon, widgetIcon(item->meta()->icon));
+        row->setIcon(0, *icon);
+    }
+}
+
 void WidgetOutline::rebuild()
 {
+    // Most changes keep the tree's shape (a property, a move): the rows then only follow
+    // their items' texts, which keeps a keystroke on a large canvas cheap.
+    if (m_scene && m_tree->topLevelItemCount() > 0 && rowsMatch(m_scene->topLevelItems(), nullptr)) {
+        m_syncing = true;
+        for (auto it = m_itemRows.constBegin(); it != m_itemRows.constEnd(); ++it)
+            updateRow(it.key(), it.value());
+        const QString text = m_search->text().trimmed();
+        if (!text.isEmpty())
+            filter(text);
+        m_syncing = false;
+        syncSelection();
+        return;
+    }
     m_syncing = true;
     m_tree->clear();
     m_itemRows.clear();
@@ -129,10 +173,8 @@ void WidgetOutline::rebuild()
 QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *parentRow)
 {
     auto *row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(m_tree);
-    row->setText(0, rowText(item));
-    row->setIcon(0, widgetIcon(item->meta()->icon));
     row->setData(0, ItemRole, QVariant::fromValue(quintptr(item)));
-    row->setToolTip(0, QStringLiteral("%1 (%2)").arg(item->id(), translateString(item->meta()->displayName)));
+    updateRow(item, row);
     m_itemRows.insert(item, row);
     for (CanvasItem *child : item->canvasChildren())
         addItemRow(child, row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +50,9 @@ Q_SIGNALS:
 
 private:
     QTreeWidgetItem *addItemRow(vtl::CanvasItem *item, QTreeWidgetItem *parentRow);
+    // Whether the rows under parentRow stand for exactly these items, nested alike.
+    bool rowsMatch(const QList<vtl::CanvasItem *> &items, QTreeWidgetItem *parentRow) const;
+    void updateRow(const vtl::CanvasItem *item, QTreeWidgetItem *row);
     // The live item of a row, found among the scene's items; null when it is gone.
     vtl::CanvasItem *itemOfRow(const QTreeWidgetItem *row) const;
     vtl::CanvasItem *selectedItem() const;
@@ -67,6 +71,8 @@ private:
     SableQt::TransparentToolButton *m_moveDownButton = nullptr;
     SableQt::TransparentToolButton *m_pullOutButton = nullptr;
     QHash<const CanvasItem *, QTreeWidgetItem *> m_itemRows;
+    // Themed icons follow the theme when painted, so they are kept across rebuilds.
+    QHash<QString, QIcon> m_icons;
     bool m_syncing = false;
 };
 

@@ -1,4 +1,5 @@
-// The Studio's window with its stand-in pages, for looking at by eye under Xvfb:
+// The Studio's window with its pages (the data page still a stand-in), for looking at by
+// eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private

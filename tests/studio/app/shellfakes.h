@@ -5,7 +5,7 @@
 // be held at a gate, to look at the window while it runs on its worker thread.
 #include "core/common/message.h"
 #include "core/project/project.h"
-#include "studio/app/designerpage.h"
+#include "studio/designer/designerpage.h"
 #include "studio/app/projectdatapage.h"
 #include "studio/app/studioparts.h"
 #include "studio/app/updatecontrol.h"
@@ -25,7 +25,10 @@ namespace shelltest {
 class FakeDesignerPage : public vtl::DesignerPage
 {
 public:
-    using DesignerPage::DesignerPage;
+    explicit FakeDesignerPage(QWidget *parent)
+        : DesignerPage(Unbuilt(), parent)
+    {
+    }
 
     vtl::Project currentProject() const override { return project; }
     bool maybeSave() override

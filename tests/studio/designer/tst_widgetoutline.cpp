@@ -319,6 +319,28 @@ private Q_SLOTS:
         QVERIFY(!f.row(QStringLiteral("m1"))->isHidden());
     }
 
+    void aRebuildOfTheSameTreeOnlyFollowsTheTexts()
+    {
+        OutlineFixture f;
+        QTreeWidgetItem *before = f.row(QStringLiteral("a"));
+        f.tree->collapseItem(f.row(QStringLiteral("col")));
+        f.scene.itemById(QStringLiteral("a"))->setProperty(QStringLiteral("text"), QStringLiteral("乙丙"));
+        f.scene.itemById(QStringLiteral("top"))->setPos(40, 40);
+        f.outline.rebuild();
+        QCOMPARE(f.row(QStringLiteral("a")), before);
+        QCOMPARE(before->text(0), QStringLiteral("a · 乙丙"));
+        // What the user folded stays folded.
+        QVERIFY(!f.row(QStringLiteral("col"))->isExpanded());
+
+        // Another shape: new rows, all of them open.
+        delete f.scene.itemById(QStringLiteral("b"));
+        f.outline.rebuild();
+        QVERIFY(!f.row(QStringLiteral("b")));
+        QVERIFY(f.row(QStringLiteral("col"))->isExpanded());
+        QCOMPARE(f.row(QStringLiteral("col"))->childCount(), 2);
+        QCOMPARE(f.row(QStringLiteral("a"))->text(0), QStringLiteral("a · 乙丙"));
+    }
+
     void rowMenu()
     {
         OutlineFixture f;
