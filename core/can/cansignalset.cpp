@@ -112,7 +112,7 @@ DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *tex
             if (ok)
                 groups[m.captured(1)][number].append(int(plan.signals.size()));
         }
-        plan.signals.append(s);
+        plan.signals.append(std::move(s));
     };
     if (message) {
         for (const CanSignalDef &def : message->signals)

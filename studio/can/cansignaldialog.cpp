@@ -343,7 +343,8 @@ void CanSignalDialog::addMessageEntry(const CanId &id, const QString &name)
         return;
     m_listedKeys.insert(id);
     m_messageKeys.append(id);
-    m_messageLabels.append(name.isEmpty() ? formatCanId(id) : QStringLiteral("%1 \u00B7 %2").arg(formatCanId(id), name));
+    const QString idText = formatCanId(id);
+    m_messageLabels.append(name.isEmpty() ? idText : QString(idText + QStringLiteral(" \u00B7 ") + name));
 }
 
 QList<int> CanSignalDialog::inlineSignalsOf(const CanId &id) const
