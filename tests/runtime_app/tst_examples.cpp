@@ -75,7 +75,7 @@ public:
     bool start(quint16 port)
     {
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(VTL_EXAMPLES_DIR "/boiler_slave.py"), QStringLiteral("--port"),
+                        {vtltest::sourcePath("examples/boiler_slave.py"), QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--seconds"), QStringLiteral("30")});
         return m_process.waitForStarted();
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
             table = std::make_unique<vtltest::EnglishTable>();
         Project project;
         QString error;
-        QVERIFY2(loadProjectFile(QStringLiteral(VTL_EXAMPLES_DIR "/local_demo.orvp"), project, &error), qPrintable(error));
+        QVERIFY2(loadProjectFile(vtltest::sourcePath("examples/local_demo.orvp"), project, &error), qPrintable(error));
         RuntimeSurface surface;
         surface.loadPage(project, true);
         surface.resize(project.canvasWidth, project.canvasHeight);
