@@ -184,6 +184,9 @@ void PropertyEditor::editPropertyRows(const PropDef &definition)
         header->setSectionResizeMode(columnOf(columns, QStringLiteral("host")), QHeaderView::Stretch);
         table->setColumnWidth(columnOf(columns, QStringLiteral("name")), 160);
         table->setColumnWidth(columnOf(columns, QStringLiteral("port")), 90);
+        // Room for a relative map path beside the stretching address.
+        if (const int map = columnOf(columns, QStringLiteral("modbusMapFile")); map >= 0)
+            table->setColumnWidth(map, 200);
     } else {
         header->setSectionResizeMode(QHeaderView::Stretch);
     }

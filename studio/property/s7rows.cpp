@@ -156,10 +156,10 @@ void editS7Address(QWidget *parent, const QString &address, const QString &dataT
 
     builder.dbLabel = new SableQt::BodyLabel(vtlText("DB 编号"), content);
     builder.bitLabel = new SableQt::BodyLabel(vtlText("位号 (0–7)"), content);
-    form->addRow(vtlText("存储区"), builder.area);
+    form->addRow(new SableQt::BodyLabel(vtlText("存储区"), content), builder.area);
     form->addRow(builder.dbLabel, builder.dbNumber);
-    form->addRow(vtlText("数据类型"), builder.dataType);
-    form->addRow(vtlText("字节偏移"), builder.offset);
+    form->addRow(new SableQt::BodyLabel(vtlText("数据类型"), content), builder.dataType);
+    form->addRow(new SableQt::BodyLabel(vtlText("字节偏移"), content), builder.offset);
     form->addRow(builder.bitLabel, builder.bit);
     dialog->viewLayout()->addLayout(form);
 

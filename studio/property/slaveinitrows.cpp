@@ -108,7 +108,7 @@ void PropertyEditor::editSlaveInitialValues(const QString &key, QAbstractButton 
     area->setObjectName(QStringLiteral("slaveInitArea"));
     addTranslatedComboItems(area, modbusAreaLabels());
     area->setCurrentIndex(0);
-    areaForm->addRow(tr("寄存器区"), area);
+    areaForm->addRow(new SableQt::BodyLabel(tr("寄存器区"), content), area);
     dialog->viewLayout()->addLayout(areaForm);
     auto *note = new SableQt::CaptionLabel(tr("双击值可修改，保存后作为从站启动时的初始值。"), content);
     note->setWordWrap(true);
