@@ -141,6 +141,24 @@ private Q_SLOTS:
         QCOMPARE(card->properties().value(QStringLiteral("canChannels")).toArray(), expected);
     }
 
+    void aPresetTheAdapterCannotServeIsRefused()
+    {
+        Panel panel(R"([{"id":"can1","type":"CanConfigCard","properties":{"defaultAdapter":"ZLG","zlgModel":"USBCAN-I"}}])");
+        panel.editor.project = nullptr;
+        CanvasItem *card = panel.select(QStringLiteral("can1"));
+        panel.editor.show();
+        QFormLayout *layout = panel.editor.addSection(QStringLiteral("CAN"));
+        panel.editor.addCanChannelRows(layout, *card->meta()->findProp(QStringLiteral("canChannels")));
+        auto *combo = panel.editor.form->findChild<SableQt::ComboBox *>(QStringLiteral("canChannelPreset"));
+        QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
+        combo->setCurrentIndex(1);
+        QCOMPARE(modified.count(), 0);
+        QVERIFY(!card->properties().contains(QStringLiteral("canChannels")));
+        SableQt::InfoBar *bar = shownInfoBar(panel.editor.window(), QStringLiteral("多通道配置"));
+        QVERIFY(bar);
+        QCOMPARE(bar->content(), QStringLiteral("CAN1 的 ZLG 通道索引必须在 0–0 之间"));
+    }
+
     // --- channel list dialog ---
 
     void theDialogShowsTheEffectiveChannels_data()
@@ -423,6 +441,33 @@ private Q_SLOTS:
         QCOMPARE(asked, 0);
         QCOMPARE(modified.count(), 0);
         QVERIFY(shownInfoBar(panel.editor.window(), QStringLiteral("没有可用通道")));
+    }
+
+    void aBatchOutlivedByItsChart_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("deselected") << "deselect";
+    }
+    void aBatchOutlivedByItsChart()
+    {
+        QFETCH(QString, meanwhile);
+        DialogsScope dialogs;
+        Panel panel(R"([{"id":"chart","type":"RealtimeChart","properties":{"curveCount":1}}])");
+        QPointer<CanvasItem> item = panel.select(QStringLiteral("chart"));
+        panelDialogs().chooseCanSignals = [&](const Project *, const QJsonArray &, const DataRoute &, int, QWidget *parent) {
+            modalMeanwhile(parent, [&] { happenMeanwhile(panel, item, meanwhile); });
+            return QList<CanSignalPick>{pick(QStringLiteral("can1"), QStringLiteral("Msg.A"))};
+        };
+        QFormLayout *layout = panel.editor.addSection(QStringLiteral("CAN"));
+        panel.editor.addCanSignalRows(layout, true);
+        QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
+        panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("addCanSignalsToChart"))->click();
+        QCOMPARE(modified.count(), 0);
+        if (item)
+            QVERIFY(!item->properties().contains(QStringLiteral("_curve_0_key")));
+        QCOMPARE(panel.editor.interactionDepth, 0);
+        QTRY_VERIFY(panel.editor.retiredWidgets.isEmpty());
     }
 
     void aPickWritesOnlyToTheCurveStillEdited_data()

@@ -199,6 +199,26 @@ private Q_SLOTS:
         }
     }
 
+    void theImportRunsForTheCard()
+    {
+        DialogsScope dialogs;
+        DataRoute asked;
+        int depth = -1;
+        Panel panel(R"([{"id":"m1","type":"SerialConfigCard"}])");
+        panel.select(QStringLiteral("m1"));
+        panelDialogs().importModbusPoints = [&](const ProjectEdits &, const DataRoute &route, QWidget *) {
+            asked = route;
+            depth = panel.editor.interactionDepth;
+            return QStringList{QStringLiteral("P1")};
+        };
+        panel.editor.importModbusMap();
+        QCOMPARE(asked.cardId, QStringLiteral("m1"));
+        QCOMPARE(asked.endpoint, QString());
+        // Forms rebuilt by the import's own writes wait for it to return.
+        QCOMPARE(depth, 1);
+        QCOMPARE(panel.editor.interactionDepth, 0);
+    }
+
     // --- enum rows ---
 
     void theEnumTableRow_data()
@@ -408,6 +428,37 @@ private Q_SLOTS:
         CanvasItem item(QStringLiteral("PushButton"), QJsonObject{{"triggerMode", stored}}, QStringLiteral("b1"), QString());
         PropertyEditor::coerceOptionValue(item, QStringLiteral("triggerMode"), allowed);
         QCOMPARE(item.properties().value(QStringLiteral("triggerMode")).toString(), expected);
+    }
+
+    void comboOptionsAreRefilled_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("selected");
+        const QStringList catalog =
+            findWidgetMeta(QStringLiteral("PushButton"))->findProp(QStringLiteral("triggerMode"))->options;
+        QTest::newRow("the definition's options") << QStringList() << catalog.last() << catalog.last();
+        QTest::newRow("a narrower list") << QStringList{catalog.first()} << catalog.first() << catalog.first();
+        QTest::newRow("a value the list lacks: the first") << QStringList{"x", "y"} << catalog.first() << "x";
+    }
+    void comboOptionsAreRefilled()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, stored);
+        QFETCH(QString, selected);
+        const QJsonObject widget{{"id", "b1"}, {"type", "PushButton"}, {"properties", QJsonObject{{"triggerMode", stored}}}};
+        Panel panel(QJsonDocument(QJsonArray{widget}).toJson());
+        CanvasItem *item = panel.select(QStringLiteral("b1"));
+        auto *combo = new SableQt::ComboBox(panel.editor.form);
+        panel.editor.addRow(panel.editor.addSection(QStringLiteral("t")), QStringLiteral("triggerMode"), QStringLiteral("t"), combo);
+        QSignalSpy changed(combo, &SableQt::ComboBox::currentIndexChanged);
+        panel.editor.refreshComboOptions(*item->meta(), QStringLiteral("triggerMode"), options);
+        QStringList data;
+        for (int i = 0; i < combo->count(); ++i)
+            data << combo->itemData(i).toString();
+        QCOMPARE(data, options.isEmpty() ? item->meta()->findProp(QStringLiteral("triggerMode"))->options : options);
+        QCOMPARE(combo->currentData().toString(), selected);
+        QCOMPARE(changed.count(), 0);
     }
 
     void colourSwatch_data()
