@@ -24,6 +24,7 @@ class SpinBox;
 
 namespace vtl {
 
+class Project;
 struct CanChannel;
 struct CanSettings;
 
@@ -70,6 +71,9 @@ void appendRecordRow(QTableWidget *table, const QList<QPair<QString, QString>> &
                      int source);
 // Swaps the current row with its neighbour; nothing past either end.
 void moveRecordRow(QTableWidget *table, int step);
+// The parse mode the Modbus connection dialog preselects for a card: its own Modbus mode,
+// else "modbus_tcp" for a TCP card and "modbus" for any other.
+QString modbusModePreset(const Project *project, const QJsonArray &widgets, const QString &cardId);
 
 // --- editor helpers ---
 void setColorSwatchIcon(QToolButton *button, const QString &colour);

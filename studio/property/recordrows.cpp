@@ -7,6 +7,7 @@
 #include "core/can/tcptarget.h"
 #include "core/catalog/colorrange.h"
 #include "core/catalog/propdef.h"
+#include "core/parsing/parser.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
@@ -120,6 +121,16 @@ void moveRecordRow(QTableWidget *table, int step)
         table->setItem(target, column, from);
     }
     table->setCurrentCell(target, 0);
+}
+
+QString modbusModePreset(const Project *project, const QJsonArray &widgets, const QString &cardId)
+{
+    const QJsonObject card = findWidgetObject(widgets, cardId);
+    const QString mode = resolveCardParser(project, card.value(QLatin1String("properties")).toObject()).parseMode;
+    if (isModbusMode(mode))
+        return mode;
+    return card.value(QLatin1String("type")).toString() == QLatin1String("TcpConfigCard") ? QStringLiteral("modbus_tcp")
+                                                                                          : QStringLiteral("modbus");
 }
 
 void PropertyEditor::editPropertyRows(const PropDef &definition)

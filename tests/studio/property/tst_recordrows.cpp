@@ -413,6 +413,30 @@ private Q_SLOTS:
         QCOMPARE(panel.editor.interactionDepth, 0);
     }
 
+    void modbusModePresets_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("a TCP card on lines") << QByteArray(R"({"id":"k","type":"TcpConfigCard","properties":{"defaultParser":"line"}})")
+                                             << "modbus_tcp";
+        QTest::newRow("a serial card on ASCII keeps it")
+            << QByteArray(R"({"id":"k","type":"SerialConfigCard","properties":{"defaultParser":"modbus_ascii"}})") << "modbus_ascii";
+        QTest::newRow("a serial card on HEX") << QByteArray(R"({"id":"k","type":"SerialConfigCard","properties":{"defaultParser":"hex"}})")
+                                              << "modbus";
+        QTest::newRow("a UDP card") << QByteArray(R"({"id":"k","type":"UdpConfigCard"})") << "modbus";
+        QTest::newRow("a card inside a container")
+            << QByteArray(R"({"id":"box","type":"CardContainer","children":[{"id":"k","type":"TcpConfigCard",
+                   "properties":{"defaultParser":"modbus"}}]})")
+            << "modbus";
+    }
+    void modbusModePresets()
+    {
+        QFETCH(QByteArray, card);
+        QFETCH(QString, mode);
+        const QJsonArray widgets{paneltest::object(card)};
+        QCOMPARE(modbusModePreset(nullptr, widgets, QStringLiteral("k")), mode);
+    }
+
     // The apply step of a route review without project edits: a migration that changes
     // nothing leaves the card alone, one that moves a route takes the card change with it.
     void aRouteApplyWritesOnlyAChange_data()
