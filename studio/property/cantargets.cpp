@@ -1,5 +1,7 @@
 #include "studio/property/cantargets.h"
 
+#include "core/can/cansignaldef.h"
+#include "core/can/cansignalset.h"
 #include "core/can/isotppairmap.h"
 #include "core/project/jsonread.h"
 #include "gui/sharedkeys.h"
@@ -22,6 +24,25 @@ void appendOnce(QStringList &list, const QStringList &names)
         if (!list.contains(name))
             list.append(name);
     }
+}
+
+// "message.signal" of every signal the set defines: database messages by name, signal
+// lines by their id. The set's own list also holds bare and ".text" names, which are no
+// CAN id or message a command could name.
+QStringList qualifiedSignalNames(const CanSignalSet &set)
+{
+    QStringList names;
+    if (const CanDatabase *database = set.database().data()) {
+        for (const CanMessageDef &message : database->messages) {
+            for (const CanSignalDef &signal : message.signals)
+                names.append(message.name + QLatin1Char('.') + signal.name);
+        }
+    }
+    for (const CanId &id : set.messageIds()) {
+        for (const CanSignalDef &signal : set.signalsById().value(id))
+            names.append(canSignalRefText(id, signal.name));
+    }
+    return names;
 }
 
 } // namespace
@@ -61,7 +82,7 @@ CanTargetSources CanTargetSources::forEndpoint(const QString &endpoint) const
             continue;
         narrowed.sources.append(source);
         if (source.signalSet) {
-            appendOnce(narrowed.signalNames, source.signalSet->signalNames());
+            appendOnce(narrowed.signalNames, qualifiedSignalNames(*source.signalSet));
             appendOnce(narrowed.messageNames, source.signalSet->messageNames());
         }
     }
@@ -82,7 +103,7 @@ CanTargetSources canTargetSources(const Project *project, const QJsonArray &widg
         if (error.isEmpty())
             source.signalSet = buildCanSignalSet(database, jsonread::text(properties, k("canSignals")), &error);
         if (source.signalSet) {
-            appendOnce(result.signalNames, source.signalSet->signalNames());
+            appendOnce(result.signalNames, qualifiedSignalNames(*source.signalSet));
             appendOnce(result.messageNames, source.signalSet->messageNames());
         }
         source.canTransport = jsonread::text(properties, k("canTransport"));
