@@ -227,6 +227,37 @@ private Q_SLOTS:
         }
     }
 
+    void typingInARowIsOneUndoStep()
+    {
+        Panel panel(R"([{"id":"b","type":"PushButton","properties":{"text":"Go"}},{"id":"l","type":"Label"}])");
+        panel.select(QStringLiteral("b"));
+        auto *text = panel.editorAs<SableQt::LineEdit>(QStringLiteral("text"));
+        QVERIFY(text);
+        DesignHistory history;
+        history.reset({panel.project.toJson(), {}});
+        QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
+        connect(&panel.editor, &PropertyEditor::modified, this, [&](const QString &key) {
+            QJsonObject changed = panel.project.toJson();
+            changed.insert(QStringLiteral("steps"), int(modified.size()));
+            history.record(changed, [] { return QHash<QString, int>(); }, key);
+        });
+        panel.editor.show();
+        text->setFocus();
+        text->end(false);
+        QTest::keyClicks(text, QStringLiteral(" now"));
+        QCOMPARE(modified.size(), 4);
+        QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("property:b:text:edit"));
+        QCOMPARE(modified.at(3).at(0), modified.at(0).at(0));
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(panel.scene.itemById(QStringLiteral("b"))->property(QStringLiteral("text")).toString(),
+                 QStringLiteral("Go now"));
+        // Another field is another step.
+        auto *enabled = panel.editorOf(QStringLiteral("enabled"));
+        QVERIFY(enabled);
+        panel.editor.applyProperty(QStringLiteral("enabled"), false, QStringLiteral("edit"));
+        QCOMPARE(history.size(), 3);
+    }
+
     void typingTheAppNameIsOneUndoStep()
     {
         Panel panel;
