@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -208,6 +209,63 @@ private Q_SLOTS:
         QStringList wrong;
         for (const QString &expectation : expected) {
             const QString problem = check(panel, expectation);
+            if (!problem.isEmpty())
+                wrong << problem;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+    }
+
+    void connectionProblems_data()
+    {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray serial = R"({"id":"ser","type":"SerialConfigCard"})";
+        const QByteArray serial2 = R"({"id":"ser2","type":"SerialConfigCard"})";
+        QTest::newRow("one serial card, nothing to choose")
+            << "[" + serial + R"(,{"id":"w","type":"PushButton","properties":{"commandMode":"文本"}}])"
+            << QStringList{"hide:commandEndpoint", "hide:commandEndpointProblem", "hide:commandEndpointConfigure"};
+        QTest::newRow("a sub-channel the serial card cannot take")
+            << "[" + serial + R"(,{"id":"w","type":"PushButton","properties":{"commandMode":"文本",
+                "commandTargetId":"ser","commandEndpoint":"CAN1"}}])"
+            << QStringList{"show:commandEndpoint", "show:commandEndpointProblem",
+                           "problem:commandEndpointProblem=当前连接或模式不支持子通道。清空此项，或重新选择连接。",
+                           "error:commandEndpoint=1"};
+        QTest::newRow("two cards and no choice")
+            << "[" + serial + "," + serial2 + R"(,{"id":"w","type":"PushButton","properties":{"commandMode":"文本"}}])"
+            << QStringList{"show:commandEndpointProblem", "problem:commandEndpointProblem=有多个匹配的连接，请明确选择。",
+                           "error:commandEndpoint=0"};
+        QTest::newRow("two cards, one chosen")
+            << "[" + serial + "," + serial2 + R"(,{"id":"w","type":"PushButton","properties":{"commandMode":"文本",
+                "commandTargetId":"ser2"}}])"
+            << QStringList{"hide:commandEndpointProblem", "problem:commandEndpointProblem="};
+        QTest::newRow("a widget that does not send checks nothing")
+            << "[" + serial + "," + serial2 + R"(,{"id":"w","type":"LineEdit","properties":{"inputOnly":true,
+                "commandEndpoint":"x"}}])"
+            << QStringList{"hide:commandEndpoint", "hide:commandEndpointProblem", "error:commandEndpoint=0"};
+    }
+    void connectionProblems()
+    {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QStringList, expected);
+        Panel panel(widgets);
+        QVERIFY(panel.select(QStringLiteral("w")));
+        QStringList wrong;
+        for (const QString &expectation : expected) {
+            const QString key = expectation.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
+            const QString text = expectation.section(QLatin1Char('='), 1);
+            QString problem;
+            if (expectation.startsWith(QLatin1String("problem:"))) {
+                auto *label = qobject_cast<QLabel *>(panel.editorOf(key));
+                const QString have = label ? label->text() : QStringLiteral("no label");
+                if (have != text)
+                    problem = QStringLiteral("%1: have \"%2\"").arg(expectation, have);
+            } else if (expectation.startsWith(QLatin1String("error:"))) {
+                auto *edit = qobject_cast<SableQt::LineEdit *>(panel.editorOf(key));
+                if (!edit || edit->isError() != (text == QLatin1String("1")))
+                    problem = expectation;
+            } else {
+                problem = check(panel, expectation);
+            }
             if (!problem.isEmpty())
                 wrong << problem;
         }
