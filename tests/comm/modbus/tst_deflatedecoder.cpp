@@ -172,6 +172,7 @@ private Q_SLOTS:
     void zlibStreams_data();
     void zlibStreams();
     void zlibStreamCutAtEveryByte();
+    void zlibLimitAtEverySize();
     void zlibBombStopsAtTheLimit();
 
 private:
@@ -557,6 +558,33 @@ void TestDeflateDecoder::zlibStreamCutAtEveryByte()
             QVERIFY(!out->cut);
             QVERIFY2(out->data == data, qPrintable(QString::number(n)));
         }
+    }
+}
+
+void TestDeflateDecoder::zlibLimitAtEverySize()
+{
+    // "a", matches of 258, then literals up to the size; no checksum. The output grows
+    // past every size a buffer may have on the way, and ends on each one.
+    for (int size = 1; size <= 10000; ++size) {
+        FixedWriter f;
+        f.w.putByte(0x78);
+        f.w.putByte(0x01);
+        f.w.put(1, 1);
+        f.w.put(1, 2);
+        f.literalOrLength('a');
+        for (int i = 0; i < (size - 1) / 258; ++i) {
+            f.literalOrLength(285);
+            f.distance(0);
+        }
+        for (int i = 0; i < (size - 1) % 258; ++i)
+            f.literalOrLength('a');
+        f.literalOrLength(256);
+        const QByteArray stream = f.w.bytes();
+
+        const std::optional<ZlibInflated> whole = inflateZlib(stream, size);
+        QVERIFY2(whole && !whole->cut && whole->data == QByteArray(size, 'a'), qPrintable(QString::number(size)));
+        const std::optional<ZlibInflated> cut = inflateZlib(stream, size - 1);
+        QVERIFY2(cut && cut->cut && cut->data == QByteArray(size - 1, 'a'), qPrintable(QString::number(size)));
     }
 }
 

@@ -90,6 +90,8 @@ def main(outdir):
     add("64 KiB window", with_header(s, 0x88, check_bits(0x88, flg & 0xE0)), BIG, "none")
     add("check bits wrong", with_header(s, cmf, flg ^ 1), BIG, "none")
     add("preset dictionary", stream(data, zdict=data[:3000]), BIG, "none")
+    add("dictionary flag on a plain stream", with_header(s, cmf, check_bits(cmf, (flg & 0xC0) | 0x20)), BIG,
+        "none")
     # The level field is only a note of the writer's.
     add("level field 0", with_header(s, cmf, check_bits(cmf, 0x00)), BIG, "whole", data)
 
