@@ -3,6 +3,7 @@
 // an output limit: python's zlib is the oracle for whole and cut output.
 #include "comm/modbus/deflatedecoder.h"
 #include "comm/modbus/pythonoracle.h" // tests/comm/modbus
+#include "common/testpaths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -198,7 +199,7 @@ void TestDeflateDecoder::decodesEveryZlibStream()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString failure;
-    QVERIFY2(testing::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/make_deflate_cases.py"), dir.path()},
+    QVERIFY2(testing::runPython({vtltest::sourcePath("tests/comm/modbus/data/make_deflate_cases.py"), dir.path()},
                                 &failure),
              qPrintable(failure));
     QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
