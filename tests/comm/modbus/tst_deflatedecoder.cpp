@@ -187,7 +187,7 @@ bool TestDeflateDecoder::makeZlibCases(QString *failure)
 {
     if (!m_zlibCasesMade) {
         m_zlibCasesMade = m_zlibCases.isValid()
-            && testing::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/make_zlib_cases.py"),
+            && testing::runPython({vtltest::sourcePath("tests/comm/modbus/data/make_zlib_cases.py"),
                                    m_zlibCases.path()},
                                   failure);
     }
