@@ -148,7 +148,8 @@ private Q_SLOTS:
         QCOMPARE(button.property("sqw-style-source").toInt(), 1);
         QCOMPARE(button.property("sqwTheme").toString(), QStringLiteral("light"));
 
-        const QString text = button.styleSheet();
+        const QString text = button.property("sqw-applied-qss").toString();
+        QCOMPARE(text, StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
         QVERIFY(!text.contains(kLeftoverVariable));
         QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light).name()));
         QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Light1, Theme::Light).name()));
@@ -156,11 +157,19 @@ private Q_SLOTS:
         for (const QString &family : resolveFontFamilies(SableConfig::instance()->fontFamilies()))
             quoted << '"' + family + '"';
         QVERIFY(text.contains(quoted.join(", ")));
-        QCOMPARE(button.property("sqw-applied-qss").toString(), text);
+
+        // The button itself carries the rules that can reach it or its children, not those that
+        // only the family's other classes take (they carry them themselves).
+        const QString own = button.styleSheet();
+        QVERIFY(own.contains(QLatin1String("QPushButton[sqw=\"PushButton\"]")));
+        QVERIFY(!own.contains(QLatin1String("[sqw=\"ToolButton\"]")));
+        QVERIFY(text.contains(QLatin1String("[sqw=\"ToolButton\"]")));
+        QVERIFY(own.size() * 4 < text.size());
 
         // The accent follows into the sheet.
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
-        QVERIFY(button.styleSheet().contains(colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
+        QVERIFY(button.property("sqw-applied-qss").toString().contains(
+            colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
     }
 
     // Widgets of one class carry one text, composed again when the accent or the fonts change
@@ -175,6 +184,8 @@ private Q_SLOTS:
         first.show();
         second.show();
         QVERIFY(first.styleSheet().isSharedWith(second.styleSheet()));
+        const auto applied = [](const QWidget &widget) { return widget.property("sqw-applied-qss").toString(); };
+        QVERIFY(applied(first).isSharedWith(applied(second)));
 
         // Another installed family than the ones in use (only installed ones are written).
         const QStringList fonts = SableConfig::instance()->fontFamilies();
@@ -189,19 +200,20 @@ private Q_SLOTS:
         if (other.isEmpty())
             QSKIP("only one font family is installed");
         const QString quotedOther = QLatin1Char('"') + other + QLatin1Char('"');
-        QVERIFY(!first.styleSheet().contains(quotedOther));
+        QVERIFY(!applied(first).contains(quotedOther));
         SableConfig::instance()->setFontFamilies({other});
         updateStyleSheets(Theme::Auto, false);
-        QVERIFY(first.styleSheet().contains(quotedOther));
+        QVERIFY(applied(first).contains(quotedOther));
+        QCOMPARE(applied(second), applied(first));
         QCOMPARE(second.styleSheet(), first.styleSheet());
         SableConfig::instance()->setFontFamilies(fonts);
         updateStyleSheets(Theme::Auto, false);
-        QVERIFY(!first.styleSheet().contains(quotedOther));
+        QVERIFY(!applied(first).contains(quotedOther));
 
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
         const QString accent = colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name();
-        QVERIFY(first.styleSheet().contains(accent));
-        QVERIFY(second.styleSheet().contains(accent));
+        QVERIFY(applied(first).contains(accent));
+        QVERIFY(applied(second).contains(accent));
     }
 
     void unknownClassFallsBackToTheGlobalSheet()
