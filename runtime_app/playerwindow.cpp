@@ -19,6 +19,8 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -65,6 +67,30 @@ private:
     RuntimeSurface *m_host;
 };
 
+// The page's proxy keeps a picture of the page at the view's scale and paints into it only the
+// widgets inside the areas that changed. A plain proxy gets the bounding rectangle of all
+// areas that changed since the last frame; on a large page whose values change all over it,
+// that is the whole page, every widget of which was painted again on every change.
+class PageProxy : public QGraphicsProxyWidget
+{
+public:
+    PageProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    {
+        QWidget *page = widget();
+        if (!page || !page->isVisible())
+            return;
+        QRegion exposed = (option->exposedRect & rect()).toAlignedRect();
+        // The cache paints with its painter clipped to the areas that changed.
+        if (painter->hasClipping())
+            exposed &= painter->clipRegion().translated(0, 0);
+        if (exposed.isEmpty())
+            return;
+        page->render(painter, exposed.boundingRect().topLeft(), exposed);
+    }
+};
+
 // Holds the page as its one scene item and scales it, whole and centred, to the view.
 class CanvasView : public QGraphicsView
 {
@@ -77,7 +103,9 @@ public:
         auto *scene = new QGraphicsScene(this);
         setScene(scene);
         qApp->installEventFilter(new CanvasPopupFilter(surface));
-        scene->addWidget(surface);
+        auto *proxy = new PageProxy;
+        proxy->setWidget(surface);
+        scene->addItem(proxy);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
