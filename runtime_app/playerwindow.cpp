@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyleOptionGraphicsItem>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -84,7 +85,7 @@ public:
         QRegion exposed = (option->exposedRect & rect()).toAlignedRect();
         // The cache paints with its painter clipped to the areas that changed.
         if (painter->hasClipping())
-            exposed &= painter->clipRegion().translated(0, 0);
+            exposed &= painter->clipRegion();
         if (exposed.isEmpty())
             return;
         page->render(painter, exposed.boundingRect().topLeft(), exposed);
@@ -127,6 +128,11 @@ protected:
         if (rect.isEmpty())
             return;
         setSceneRect(rect);
+        // Room in Qt's pixmap cache for the page's picture at the view's size, with some to spare
+        // (a picture that does not fit would be painted whole on every change).
+        const qint64 pictureKb = qint64(port.width()) * port.height() * 4 * devicePixelRatio() * devicePixelRatio() / 1024;
+        if (QPixmapCache::cacheLimit() < 2 * pictureKb)
+            QPixmapCache::setCacheLimit(int(std::min<qint64>(2 * pictureKb, std::numeric_limits<int>::max())));
         const qreal scale = std::min(port.height() / rect.height(), port.width() / rect.width());
         setTransform(QTransform::fromScale(scale, scale));
         centerOn(rect.center());
