@@ -359,8 +359,8 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     widget->setProperty("sqwTheme", themeName(resolved));
     const SableStyleSheet sheet = sheetOf(widget);
     const QString composed = composeStyleSheet(widget, sheet, resolved);
-    auto record = m_records.find(widget);
-    const bool tracked = record != m_records.end();
+    const auto record = m_records.constFind(widget);
+    const bool tracked = record != m_records.constEnd();
     const QString current = widget->styleSheet();
     // Only the service's own earlier text may be replaced by an empty one.
     const bool ours = current == (tracked ? record->own : widget->property("sqw-applied-qss").toString());
@@ -383,8 +383,11 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         } else {
             unchanged = !themeChanged;
         }
-        if (tracked)
-            record->own = own;
+        // Looked up again: setting the text lets the widget register others, which may move
+        // the records.
+        const auto again = m_records.find(widget);
+        if (again != m_records.end())
+            again->own = own;
         widget->setProperty("sqw-applied-qss", composed);
     }
     if (isDirty(widget))
