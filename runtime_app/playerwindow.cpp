@@ -82,10 +82,21 @@ public:
         QWidget *page = widget();
         if (!page || !page->isVisible())
             return;
-        QRegion exposed = (option->exposedRect & rect()).toAlignedRect();
+        // The picture is cleared where it changed and painted again there, so whatever covers
+        // a device pixel there must be painted whole: an antialiased edge at the border of an
+        // area would leave the pixel half clear. Every area is taken a little over two device
+        // pixels wider on each side; the painter's clip keeps the strokes inside it.
+        const qreal scale = std::max<qreal>(1e-3, std::abs(painter->worldTransform().m11()));
+        const int margin = int(std::ceil(2.0 / scale)) + 1;
+        QRegion exposed = option->exposedRect.toAlignedRect().adjusted(-margin, -margin, margin, margin)
+                          & rect().toAlignedRect();
         // The cache paints with its painter clipped to the areas that changed.
-        if (painter->hasClipping())
-            exposed &= painter->clipRegion();
+        if (painter->hasClipping()) {
+            QRegion areas;
+            for (const QRect &area : painter->clipRegion())
+                areas += area.adjusted(-margin, -margin, margin, margin);
+            exposed &= areas;
+        }
         if (exposed.isEmpty())
             return;
         page->render(painter, exposed.boundingRect().topLeft(), exposed);

@@ -196,6 +196,7 @@ private Q_SLOTS:
         QTest::newRow("scale 1") << QSize(1200, 800);
         QTest::newRow("scale 0.5") << QSize(600, 400);
         QTest::newRow("scale 0.25") << QSize(300, 200);
+        QTest::newRow("scale 0.73") << QSize(876, 584);
     }
     void changesRepaintOnlyTheirWidgets()
     {
@@ -219,6 +220,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(swatches))
             swatch->paints = 0;
+        const QImage before = view->viewport()->grab().toImage();
 
         swatches.first()->colour = Qt::black;
         swatches.last()->colour = Qt::white;
@@ -233,6 +235,19 @@ private Q_SLOTS:
         const auto shownAt = [&](int index) {
             return shown.pixelColor(view->mapFromScene(swatches.at(index)->geometry().center()));
         };
+        // Outside the pixels the two changed swatches touch, the picture is the one before, pixel
+        // for pixel: nothing around them cleared and left unpainted or half painted.
+        QCOMPARE(shown.size(), before.size());
+        const QRect changedA = view->viewportTransform().mapRect(QRectF(swatches.first()->geometry())).toAlignedRect();
+        const QRect changedB = view->viewportTransform().mapRect(QRectF(swatches.last()->geometry())).toAlignedRect();
+        int unchangedDiffer = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (!changedA.contains(x, y) && !changedB.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
+                    ++unchangedDiffer;
+            }
+        }
+        QCOMPARE(unchangedDiffer, 0);
         QCOMPARE(shownAt(0).rgb(), QColor(Qt::black).rgb());
         QCOMPARE(shownAt(8).rgb(), QColor(Qt::white).rgb());
         for (int i = 1; i < 8; ++i)
