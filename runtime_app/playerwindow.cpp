@@ -82,21 +82,19 @@ public:
         QWidget *page = widget();
         if (!page || !page->isVisible())
             return;
-        // The picture is cleared where it changed and painted again there, so whatever covers
-        // a device pixel there must be painted whole: an antialiased edge at the border of an
-        // area would leave the pixel half clear. Every area is taken a little over two device
-        // pixels wider on each side; the painter's clip keeps the strokes inside it.
-        const qreal scale = std::max<qreal>(1e-3, std::abs(painter->worldTransform().m11()));
-        const int margin = int(std::ceil(2.0 / scale)) + 1;
-        QRegion exposed = option->exposedRect.toAlignedRect().adjusted(-margin, -margin, margin, margin)
-                          & rect().toAlignedRect();
-        // The cache paints with its painter clipped to the areas that changed.
+        // The picture is cleared where the page changed and painted again there, with the
+        // painter clipped to those areas. Whatever covers a cleared pixel must be painted whole:
+        // the areas are taken from that clip (the style option's rectangle can fall short of
+        // it by part of a pixel, which left pixels half clear at its edges), two units wider on
+        // each side, as the clip comes back in page coordinates rounded to whole units.
+        QRegion exposed;
         if (painter->hasClipping()) {
-            QRegion areas;
             for (const QRect &area : painter->clipRegion())
-                areas += area.adjusted(-margin, -margin, margin, margin);
-            exposed &= areas;
+                exposed += area.adjusted(-2, -2, 2, 2);
+        } else {
+            exposed = option->exposedRect.toAlignedRect();
         }
+        exposed &= rect().toAlignedRect();
         if (exposed.isEmpty())
             return;
         page->render(painter, exposed.boundingRect().topLeft(), exposed);
