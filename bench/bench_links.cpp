@@ -1,10 +1,13 @@
 // Receive throughput of the links: TCP loopback through the line parser and the HEX
 // parser beside a bare socket reading the same bytes, and a pseudo-terminal pair (socat) at 921,600 baud checked for lost bytes.
+// Also the longest stall of the event loop while a burst of 100,000 lines arrives over TCP,
+// beside the 50 ms a user would notice and a bare socket reading every burst whole.
 // Run by hand: build with -DVTL_BUILD_BENCH=ON, then build/bench/bench_links [megabytes].
 
 #include "comm/link/seriallink.h"
 #include "comm/link/tcpclientlink.h"
 #include "benchutil.h"
+#include "core/common/message.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -193,6 +196,128 @@ void benchTcp(int megabytes)
     compare("TCP HEX parser ", QStringLiteral("hex"), hexConfig, frames, frameCount);
 }
 
+// Widest gap between the ticks of a 1 ms timer while `done` is false: how long the event
+// loop was held at most (input and painting wait that long).
+struct StallWatch
+{
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    qint64 widestNs = 0;
+
+    StallWatch()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            widestNs = std::max(widestNs, now - lastNs);
+            lastNs = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    double widestMs() const { return widestNs / 1e6; }
+};
+
+struct StallResult
+{
+    double stallMs = 0;
+    double wall = 0;
+    qint64 widestTurnBytes = 0; // handed on between two turns of the event loop
+    bool complete = false;      // every line, in order
+};
+
+// A burst of `lines` numbered lines ("n=<i>,...") to a client link with the line parser;
+// each line costs its receiver `workUs` more (a page's widgets and data points).
+StallResult linkStall(const QByteArray &payload, qint64 lines, int workUs)
+{
+    TcpClientLink link;
+    link.setParseMode(QStringLiteral("line"), {{"separator", ","}});
+    qint64 next = 0;
+    bool inOrder = true;
+    QObject::connect(&link, &Link::messageReceived, [&](const Message &message) {
+        inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+        ++next;
+        if (workUs > 0) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < workUs * 1000)
+                ;
+        }
+    });
+    StallResult r;
+    qint64 thisTurn = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        r.widestTurnBytes = std::max(r.widestTurnBytes, thisTurn);
+        thisTurn = 0;
+    });
+    QObject::connect(&link, &Link::wireReceived, [&](const QByteArray &bytes) { thisTurn += bytes.size(); });
+    turns.start(0);
+    Sender sender(payload);
+    StallWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    link.connectToHost(QStringLiteral("127.0.0.1"), sender.port());
+    const bool arrived = waitFor([&] { return next >= lines; }, 120000);
+    r.wall = clock.nsecsElapsed() / 1e9;
+    r.stallMs = watch.widestMs();
+    r.widestTurnBytes = std::max(r.widestTurnBytes, thisTurn);
+    r.complete = arrived && inOrder && next == lines;
+    link.close();
+    return r;
+}
+
+// The same burst read by a bare socket that takes every notification whole, counting lines.
+StallResult socketStall(const QByteArray &payload, qint64 lines)
+{
+    QTcpSocket socket;
+    qint64 count = 0;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { count += socket.readAll().count('\n'); });
+    Sender sender(payload);
+    StallWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHost(QHostAddress::LocalHost, sender.port());
+    StallResult r;
+    r.complete = waitFor([&] { return count >= lines; }, 120000) && count == lines;
+    r.wall = clock.nsecsElapsed() / 1e9;
+    r.stallMs = watch.widestMs();
+    return r;
+}
+
+void benchStall()
+{
+    constexpr qint64 kLines = 100000;
+    QByteArray payload;
+    for (qint64 i = 0; i < kLines; ++i)
+        payload += "n=" + QByteArray::number(i) + ",temp=" + QByteArray::number(20 + i % 10) + ",press=" +
+            QByteArray::number(1000 + i % 97) + ",flow=12.5\n";
+    linkStall(payload, kLines, 0); // warm-up
+    std::vector<double> socketMs;
+    for (int round = 0; round < 3; ++round)
+        socketMs.push_back(socketStall(payload, kLines).stallMs);
+    std::printf("TCP burst of %lld lines (%.1f MB); limit 50 ms, bare socket reading each burst whole "
+                "%.1f ms:\n",
+                kLines, payload.size() / 1e6, bench::median(socketMs));
+    for (const int workUs : {0, 5}) {
+        std::vector<double> linkMs, linkWall, turnKib;
+        bool complete = true;
+        for (int round = 0; round < 3; ++round) {
+            const StallResult l = linkStall(payload, kLines, workUs);
+            complete = complete && l.complete;
+            linkMs.push_back(l.stallMs);
+            linkWall.push_back(l.wall);
+            turnKib.push_back(l.widestTurnBytes / 1024.0);
+        }
+        std::printf("  receivers %d us per line: longest event-loop stall %.1f ms, at most %.0f KiB handed on "
+                    "in one turn, all in %.2f s%s\n",
+                    workUs, bench::median(linkMs), bench::median(turnKib), bench::median(linkWall),
+                    complete ? ", every line in order" : " (LINES LOST OR OUT OF ORDER)");
+    }
+}
+
 void benchSerial(int megabytes)
 {
     const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
@@ -261,6 +386,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 32;
+    benchStall();
     benchTcp(megabytes);
     benchSerial(megabytes);
     return 0;

@@ -8,13 +8,18 @@
     hr3  burner cycles
 
 Usage: python3 examples/boiler_slave.py [--port 5020] [--seconds N]
+
+It says it listens only once it does; a port another program holds ends it with the
+reason and exit code 1. Started again right away it takes its port back, though the last
+run's connections still wait out their close on it.
 """
 import argparse
 import asyncio
 import math
+import sys
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
-from pymodbus.server import StartAsyncTcpServer
+from pymodbus.server.async_io import ModbusTcpServer
 
 
 async def simulate(context, seconds):
@@ -33,6 +38,19 @@ async def simulate(context, seconds):
         t += 0.5
 
 
+async def listen(context, port):
+    """The running server once it listens; OSError when the port cannot be had."""
+    # Address reuse: the connections of a run just ended keep the port in TIME_WAIT for a
+    # minute, which would otherwise refuse the next run. A listener elsewhere still refuses.
+    server = ModbusTcpServer(context, address=("127.0.0.1", port), allow_reuse_address=True)
+    serving = asyncio.ensure_future(server.serve_forever())
+    await asyncio.wait({serving, server.serving}, return_when=asyncio.FIRST_COMPLETED)
+    if serving.done():
+        serving.result()  # the bind error
+        raise OSError(f"the server stopped at once on port {port}")
+    return server, serving
+
+
 async def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=5020)
@@ -40,14 +58,20 @@ async def main():
     args = parser.parse_args()
     slave = ModbusSlaveContext(hr=ModbusSequentialDataBlock(0, [0] * 16), zero_mode=True)
     context = ModbusServerContext(slaves={1: slave}, single=False)
-    server = asyncio.ensure_future(StartAsyncTcpServer(context, address=("127.0.0.1", args.port)))
+    try:
+        server, serving = await listen(context, args.port)
+    except OSError as error:
+        print(f"boiler slave: cannot listen on 127.0.0.1:{args.port}: {error}", file=sys.stderr, flush=True)
+        return 1
     print(f"boiler slave on 127.0.0.1:{args.port}", flush=True)
     await simulate(context, args.seconds)
-    server.cancel()
+    await server.shutdown()
+    serving.cancel()
+    return 0
 
 
 if __name__ == "__main__":
     try:
-        asyncio.run(main())
+        sys.exit(asyncio.run(main()))
     except KeyboardInterrupt:
         pass

@@ -147,7 +147,7 @@ void addTranslatedComboItems(SableQt::ComboBox *combo, const QStringList &values
     if (!combo)
         return;
     for (const QString &value : values)
-        combo->addItem(value.isEmpty() ? QString() : translateString(value), QIcon(), value);
+        combo->addItem(translateChoice(value), QIcon(), value);
 }
 
 QString comboCurrentValue(const SableQt::ComboBox *combo)

@@ -5,6 +5,7 @@
 #include "comm/modbus/modbusslave.h"
 #include "comm/s7/s7client.h"
 #include "core/command/modbusvalue.h"
+#include "runtime/commandanswers.h"
 #include "runtime/commhub.h"
 
 #include <QEventLoop>
@@ -197,7 +198,8 @@ QString CommandDispatcher::targetText(int commandKind, const DataRoute &route) c
     return tr("没有可发送的目标连接");
 }
 
-bool CommandDispatcher::sendNow(const CommandResult &result, QList<QByteArray> *sent, bool track)
+bool CommandDispatcher::sendNow(const CommandResult &result, QList<QByteArray> *sent, bool track,
+                                const std::shared_ptr<CommandAnswers> &answers)
 {
     if (!result.command) {
         if (!result.error.isEmpty())
@@ -213,7 +215,7 @@ bool CommandDispatcher::sendNow(const CommandResult &result, QList<QByteArray> *
     const EncodedCommand command = withRoute(*result.command, *route);
     const SendTargets targets = sendTargets(command);
     if (!track)
-        return dispatch(command, targets, sent);
+        return dispatch(command, targets, sent, answers);
 
     for (const SendTarget &target : targets.links) {
         if (!m_pendingTargets.contains(target))
@@ -222,7 +224,7 @@ bool CommandDispatcher::sendNow(const CommandResult &result, QList<QByteArray> *
     if (targets.s7Epoch != 0)
         m_pendingS7.insert(command.targetId, targets.s7Epoch);
     const QPointer<CommandDispatcher> self(this);
-    const bool ok = dispatch(command, targets, sent);
+    const bool ok = dispatch(command, targets, sent, answers);
     if (self && !m_pendingTimer->isActive() && hasPendingWrites())
         m_pendingTimer->start();
     return ok;
@@ -239,7 +241,7 @@ bool CommandDispatcher::sendTracked(const CommandResult &result)
 }
 
 bool CommandDispatcher::dispatch(const EncodedCommand &command, const SendTargets &targets,
-                                 QList<QByteArray> *sent)
+                                 QList<QByteArray> *sent, const std::shared_ptr<CommandAnswers> &answers)
 {
     if (command.kind == EncodedCommand::S7Write) {
         QString error;
@@ -251,7 +253,12 @@ bool CommandDispatcher::dispatch(const EncodedCommand &command, const SendTarget
             notify(tr("S7 写入"), tr("未连接，命令未发送"), typeWarning());
             return false;
         }
-        if (!m_s7->write(request, &error)) {
+        // A failed write is shown when its outcome arrives (the page's S7 road): the
+        // answer only says so.
+        const AnswerSlot answered = answers ? answers->expect() : AnswerSlot();
+        const auto outcome = [answered](bool success, const QString &) { answered(success, QString()); };
+        if (!m_s7->write(request, &error, answers ? S7Client::WriteAnswer(outcome) : S7Client::WriteAnswer())) {
+            answered.cancel();
             notify(tr("S7 写入"), error, typeWarning());
             return false;
         }
@@ -268,7 +275,7 @@ bool CommandDispatcher::dispatch(const EncodedCommand &command, const SendTarget
     }
     QString hubError;
     if (m_hub && !targets.links.isEmpty())
-        accepted += m_hub->sendToTarget(command, targets.links, sent, &hubError);
+        accepted += m_hub->sendToTarget(command, targets.links, sent, &hubError, answers);
     if (!self)
         return false;
     const int count = targets.count();

@@ -14,12 +14,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 
 namespace vtl {
 
+class CommandAnswers;
 class CommHub;
 class ModbusSlave;
 class S7Client;
@@ -65,11 +67,14 @@ public:
     // The destination a widget shows for a command of this kind and route.
     QString targetText(int commandKind, const DataRoute &route) const;
 
-    bool sendNow(const CommandResult &result, QList<QByteArray> *sent, bool track);
+    // With answers, every device that answers a command it took (a Modbus master, an S7
+    // card) adds its answer to wait for; the rest count as done when handed over.
+    bool sendNow(const CommandResult &result, QList<QByteArray> *sent, bool track,
+                 const std::shared_ptr<CommandAnswers> &answers = {});
     bool sendCommand(const CommandResult &result, QList<QByteArray> *sent = nullptr);
     bool sendTracked(const CommandResult &result);
     bool dispatch(const EncodedCommand &command, const SendTargets &targets,
-                  QList<QByteArray> *sent = nullptr);
+                  QList<QByteArray> *sent = nullptr, const std::shared_ptr<CommandAnswers> &answers = {});
 
     // Prunes the records of writes that are out; true while any is left.
     bool hasPendingWrites();

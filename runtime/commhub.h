@@ -13,12 +13,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 Q_MOC_INCLUDE("comm/can/canlink.h")
 
 namespace vtl {
 
 class CanLink;
+class CommandAnswers;
 class Link;
 class ModbusSlave;
 class VirtualSerialPair;
@@ -64,9 +66,11 @@ public:
     // sub-channel. Empty for an S7 write.
     QList<SendTarget> targetsFor(const EncodedCommand &command) const;
     // The number of targets that sent. Nothing is sent when a target changed since it
-    // was resolved; error (when given) receives the reason of a failure.
+    // was resolved; error (when given) receives the reason of a failure. With answers,
+    // every Modbus master that takes the request adds the device's answer to wait for.
     int sendToTarget(const EncodedCommand &command, const QList<SendTarget> &targets,
-                     QList<QByteArray> *sent = nullptr, QString *error = nullptr);
+                     QList<QByteArray> *sent = nullptr, QString *error = nullptr,
+                     const std::shared_ptr<CommandAnswers> &answers = {});
 
     // ---- local Modbus slave tables ----
     void addSlave(ModbusSlave *slave, const QString &cardId);
@@ -115,7 +119,8 @@ private:
     DataSource slaveSource(const ModbusSlave *slave) const;
     int sendCan(const EncodedCommand &command, const QList<SendTarget> &targets,
                 QList<QByteArray> *sent, QString *error);
-    QByteArray sendModbusTo(const ModbusRequest &request, const SendTarget &target);
+    QByteArray sendModbusTo(const ModbusRequest &request, const SendTarget &target,
+                            const std::shared_ptr<CommandAnswers> &answers);
 
     QList<QPointer<Link>> m_linkList;
     QList<QPointer<ModbusSlave>> m_slaveList;

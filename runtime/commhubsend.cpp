@@ -5,6 +5,7 @@
 #include "comm/modbus/modbusmaster.h"
 #include "core/command/commandencoder.h"
 #include "core/command/encodedcommand.h"
+#include "runtime/commandanswers.h"
 
 #include <algorithm>
 #include <optional>
@@ -56,7 +57,8 @@ QList<SendTarget> CommHub::targetsFor(const EncodedCommand &command) const
 }
 
 int CommHub::sendToTarget(const EncodedCommand &command, const QList<SendTarget> &targets,
-                          QList<QByteArray> *sent, QString *error)
+                          QList<QByteArray> *sent, QString *error,
+                          const std::shared_ptr<CommandAnswers> &answers)
 {
     const QString changed = tr("发送目标已变化，请重新下发");
     for (const SendTarget &target : targets) {
@@ -81,7 +83,7 @@ int CommHub::sendToTarget(const EncodedCommand &command, const QList<SendTarget>
         }
         QByteArray bytes;
         if (command.kind == EncodedCommand::Modbus)
-            bytes = sendModbusTo(command.modbus, target);
+            bytes = sendModbusTo(command.modbus, target, answers);
         else if (target.link->send(command.bytes, target.subchannel))
             bytes = command.bytes;
         if (bytes.isEmpty())
@@ -138,7 +140,8 @@ int CommHub::sendCan(const EncodedCommand &command, const QList<SendTarget> &tar
     return count;
 }
 
-QByteArray CommHub::sendModbusTo(const ModbusRequest &request, const SendTarget &target)
+QByteArray CommHub::sendModbusTo(const ModbusRequest &request, const SendTarget &target,
+                                 const std::shared_ptr<CommandAnswers> &answers)
 {
     Link *link = target.link.data();
     if (!link)
@@ -152,13 +155,18 @@ QByteArray CommHub::sendModbusTo(const ModbusRequest &request, const SendTarget 
             return QByteArray();
         const QPointer<CommHub> hub(this);
         const qint32 address = request.address;
-        return master->send(
+        // The device's answer, told after the hub's own reports; a refused request has none.
+        const AnswerSlot answered = answers ? answers->expect() : AnswerSlot();
+        const QByteArray frame = master->send(
             request, kModbusCommandTimeoutMs, false,
-            [hub, source, bitWrite, address](const ModbusResult &result) {
-                if (!hub)
+            [hub, source, bitWrite, address, answered](const ModbusResult &result) {
+                if (!hub) {
+                    answered(result.ok, result.error);
                     return;
+                }
                 if (!result.ok) {
                     Q_EMIT hub->linkError(result.error, source);
+                    answered(false, result.error);
                     return;
                 }
                 const QVariant value = result.message.value(QStringLiteral("value"));
@@ -171,12 +179,18 @@ QByteArray CommHub::sendModbusTo(const ModbusRequest &request, const SendTarget 
                     Message published = result.message;
                     published.set(QStringLiteral("hr") + QString::number(address), value);
                     Q_EMIT hub->unitReceived(QByteArray(), published, result.source);
-                    if (!hub)
+                    if (!hub) {
+                        answered(true, QString());
                         return;
+                    }
                 }
                 Q_EMIT hub->linkInfo(tr("已收到 Modbus 设备应答"), source);
+                answered(true, QString());
             },
             target.subchannel);
+        if (frame.isEmpty())
+            answered.cancel();
+        return frame;
     }
 
     if (bitWrite) {

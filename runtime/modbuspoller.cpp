@@ -25,6 +25,7 @@ struct ModbusPoller::Channel
     QList<std::optional<ModbusResult>> results;
     QString status;
     QString blockText;
+    bool failed = false; // the status reports a failed read
     int generation = 0;
 };
 
@@ -165,6 +166,13 @@ QString ModbusPoller::linkStatusText(Link *link) const
             lines.append(channel->status);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+bool ModbusPoller::linkHasFailedRead(Link *link) const
+{
+    const QList<std::shared_ptr<Channel>> channels = channelsOf(link);
+    return std::any_of(channels.cbegin(), channels.cend(),
+                       [](const std::shared_ptr<Channel> &channel) { return channel->failed; });
 }
 
 QString ModbusPoller::linkBlockText(Link *link) const
@@ -392,9 +400,10 @@ void ModbusPoller::planChannel(Channel &channel, const QList<ModbusReadPoint> &p
     setChannelTexts(channel, blocks.isEmpty() ? emptyText : tr("%1 块 · 轮询中").arg(blocks.size()));
 }
 
-void ModbusPoller::setChannelTexts(Channel &channel, const QString &status)
+void ModbusPoller::setChannelTexts(Channel &channel, const QString &status, bool failed)
 {
     channel.status = status;
+    channel.failed = failed;
     if (channel.blocks.isEmpty()) {
         channel.blockText = status;
         return;
@@ -428,10 +437,12 @@ void ModbusPoller::reportBlock(const std::shared_ptr<Channel> &channel, int inde
                                           [](const std::optional<ModbusResult> &r) { return r.has_value(); });
         if (complete) {
             QString status = tr("%1 块 · 正常").arg(channel->blocks.size());
+            bool failed = false;
             for (int i = 0; i < channel->results.size(); ++i) {
                 const ModbusResult &r = *channel->results.at(i);
                 if (r.ok)
                     continue;
+                failed = true;
                 const ModbusReadBlock &block = channel->blocks.at(i);
                 const QString exception = modbusResultText(r.message);
                 status = exception.isEmpty()
@@ -444,7 +455,7 @@ void ModbusPoller::reportBlock(const std::shared_ptr<Channel> &channel, int inde
                 break;
             }
             channel->results = QList<std::optional<ModbusResult>>(channel->blocks.size());
-            setChannelTexts(*channel, status);
+            setChannelTexts(*channel, status, failed);
         }
     }
     afterResult();

@@ -58,6 +58,8 @@ public:
     ModbusPollOptions optionsForLink(Link *link) const;
     QString linkStatusText(Link *link) const;
     QString linkBlockText(Link *link) const;
+    // A block of the link failed in its last complete cycle (no answer or an exception).
+    bool linkHasFailedRead(Link *link) const;
     void poll();
 
 Q_SIGNALS:
@@ -73,7 +75,7 @@ private:
     };
 
     void planChannel(Channel &channel, const QList<ModbusReadPoint> &points);
-    void setChannelTexts(Channel &channel, const QString &status);
+    void setChannelTexts(Channel &channel, const QString &status, bool failed = false);
     void reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
                      const ModbusResult &result);
     void afterResult();

@@ -3,7 +3,6 @@
 #include "core/common/sequence.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace vtl {
 
@@ -34,6 +33,12 @@ bool sameOrigin(const DataSource &a, const DataSource &b)
 bool sameConnection(const DataSource &a, const DataSource &b)
 {
     return a.token == b.token && sameText(a.subchannel, b.subchannel);
+}
+
+// The two sources have the same label (the fields sourceLabel reads are equal).
+bool sameLabel(const DataSource &a, const DataSource &b)
+{
+    return sameText(a.cardId, b.cardId) && sameText(a.subchannel, b.subchannel) && sameText(a.peer, b.peer);
 }
 
 } // namespace
@@ -79,12 +84,39 @@ bool SourceArbiter::accepts(const DataSource &incoming) const
     return !otherSources.contains(incoming.token);
 }
 
+void SourceArbiter::recordOther(const DataSource &source)
+{
+    const auto it = otherSources.find(source.token);
+    if (it == otherSources.end()) {
+        ++m_otherLabels[sourceLabel(source)];
+        m_ambiguousTextStale = true;
+        otherSources.insert(source.token, source);
+        return;
+    }
+    if (!sameLabel(*it, source)) {
+        removeOtherLabel(*it);
+        ++m_otherLabels[sourceLabel(source)];
+        m_ambiguousTextStale = true;
+    }
+    *it = source;
+}
+
+void SourceArbiter::removeOtherLabel(const DataSource &source)
+{
+    const auto it = m_otherLabels.find(sourceLabel(source));
+    if (it != m_otherLabels.end() && --*it <= 0)
+        m_otherLabels.erase(it);
+    m_ambiguousTextStale = true;
+}
+
 bool SourceArbiter::offer(PointState sample)
 {
     if (!accepts(sample.source)) {
-        otherSources.insert(sample.source.token, sample.source);
+        recordOther(sample.source);
         return false;
     }
+    if (!accepted || !sameLabel(accepted->source, sample.source))
+        m_ambiguousTextStale = true;
     accepted = std::move(sample);
     live = true;
     return true;
@@ -94,7 +126,7 @@ bool SourceArbiter::offer(const QVariant &value, const DataSource &source, const
                           PointQuality::Quality quality, const QString &detail)
 {
     if (!accepts(source)) {
-        otherSources.insert(source.token, source);
+        recordOther(source);
         return false;
     }
     if (!accepted)
@@ -111,7 +143,7 @@ bool SourceArbiter::offerToFollowed(const QVariant &value, const DataSource &sou
     // With the source live, a sample is accepted exactly when it comes over its connection.
     const DataSource &current = accepted->source;
     if (!sameOrigin(source, current) || !sameConnection(source, current)) {
-        otherSources.insert(source.token, source);
+        recordOther(source);
         return false;
     }
     store(value, source, timestamp, quality, detail);
@@ -123,6 +155,8 @@ void SourceArbiter::store(const QVariant &value, const DataSource &source, const
 {
     PointState &to = *accepted;
     to.value = value;
+    if (!sameLabel(to.source, source))
+        m_ambiguousTextStale = true;
     assignSource(to.source, source);
     to.timestamp = timestamp;
     to.quality = quality;
@@ -143,15 +177,39 @@ PointState SourceArbiter::state() const
     }
     if (otherSources.isEmpty())
         return *accepted;
-    QStringList labels{sourceLabel(accepted->source)};
-    for (const DataSource &other : otherSources)
-        labels.append(sourceLabel(other));
-    labels.removeDuplicates();
-    labels.sort(Qt::CaseSensitive);
     out.quality = PointQuality::AmbiguousSource;
-    out.detail = QCoreApplication::translate("vtl::ProjectData", "收到多个来源的数据 · %1")
-                     .arg(labels.join(QStringLiteral(", ")));
+    out.detail = ambiguousDetail();
     return out;
+}
+
+QString SourceArbiter::ambiguousDetail() const
+{
+    const QString pattern = QCoreApplication::translate("vtl::ProjectData", "收到多个来源的数据 · %1");
+    if (!m_ambiguousTextStale && pattern == m_ambiguousTemplate)
+        return m_ambiguousText;
+    // Every label once, sorted by code units: the map's keys with the accepted one merged in.
+    const QString own = sourceLabel(accepted->source);
+    QString list;
+    bool ownPlaced = false;
+    const auto append = [&list](const QString &label) {
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        list += label;
+    };
+    for (auto it = m_otherLabels.cbegin(); it != m_otherLabels.cend(); ++it) {
+        if (!ownPlaced && !(it.key() < own)) {
+            if (it.key() != own)
+                append(own);
+            ownPlaced = true;
+        }
+        append(it.key());
+    }
+    if (!ownPlaced)
+        append(own);
+    m_ambiguousTemplate = pattern;
+    m_ambiguousText = pattern.arg(list);
+    m_ambiguousTextStale = false;
+    return m_ambiguousText;
 }
 
 bool SourceArbiter::forgetToken(quint64 token)
@@ -162,7 +220,12 @@ bool SourceArbiter::forgetToken(quint64 token)
         live = false;
         return true;
     }
-    return otherSources.remove(token) > 0;
+    const auto it = otherSources.find(token);
+    if (it == otherSources.end())
+        return false;
+    removeOtherLabel(*it);
+    otherSources.erase(it);
+    return true;
 }
 
 bool SourceArbiter::markStale(quint64 token)

@@ -3,6 +3,8 @@
 #include "runtime/pointstate.h"
 
 #include <QHash>
+#include <QMap>
+#include <QString>
 #include <optional>
 
 namespace vtl {
@@ -11,6 +13,8 @@ namespace vtl {
 // it, and what it shows when that source is lost. Looks only at the samples' sources.
 struct SourceArbiter
 {
+    // Read freely; change only through the functions below, which keep the text of an
+    // ambiguous state in step with them.
     std::optional<PointState> accepted;
     QHash<quint64, DataSource> otherSources; // by token
     quint64 lostMark = 0;
@@ -34,6 +38,16 @@ private:
     bool accepts(const DataSource &incoming) const;
     void store(const QVariant &value, const DataSource &source, const QDateTime &timestamp,
                PointQuality::Quality quality, const QString &detail);
+    void recordOther(const DataSource &source);
+    void removeOtherLabel(const DataSource &source);
+    QString ambiguousDetail() const;
+
+    // The labels of otherSources, each with the number of tokens that carry it: the text
+    // listing every source is built from them once per change of the set, not per sample.
+    QMap<QString, int> m_otherLabels;
+    mutable QString m_ambiguousText;
+    mutable QString m_ambiguousTemplate; // the translated text it was built from
+    mutable bool m_ambiguousTextStale = true;
 };
 
 // Stores every field of a source into another; texts the target already shares are left as

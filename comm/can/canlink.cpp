@@ -5,11 +5,13 @@
 #include "comm/can/cansession.h"
 #include "comm/can/isotptransport.h"
 #include "comm/can/j1939transport.h"
+#include "comm/can/zlgtiming.h"
 #include "core/can/canadaptercaps.h"
 #include "core/can/candatabase.h"
 #include "core/can/cansignalset.h"
 #include "core/can/j1939.h"
 #include "core/can/nodeaddress.h"
+#include "core/can/zlgmodel.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -259,8 +261,15 @@ void CanLink::setBitRates()
         m_nominalBitrate = timingRate(s.canFd ? kPcanFdClockHz : kPcanClassicClockHz, timing.nominal);
         if (timing.hasData)
             m_dataBitrate = timingRate(kPcanFdClockHz, timing.data);
+    } else if (s.adapter == kAdapterZlg) {
+        // Only the register models give a rate here; the others take ZCANPRO text.
+        const ZlgModel *model = findZlgModel(s.model);
+        if (!model)
+            return;
+        const ZlgTimingResult resolved = ZlgTiming::resolve(*model, s, nullptr);
+        if (resolved.ok && resolved.hasBtr)
+            m_nominalBitrate = timingRate(kZlgBtrClockHz, canBitTimingFromBtr(resolved.btr));
     }
-    // ZLG custom timing leaves the estimate off until its register form can be resolved here.
 }
 
 void CanLink::finishOpen()

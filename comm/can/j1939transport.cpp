@@ -20,6 +20,14 @@ constexpr quint8 kBam = 0x20;
 constexpr quint8 kAbort = 0xFF;
 constexpr quint8 kGlobal = 0xFF;
 constexpr quint8 kNullAddress = 0xFE;
+// Abort reasons as J1939-21 defines them; peers log and act on these.
+constexpr quint8 kAbortTimeout = 3;
+constexpr quint8 kAbortCtsDuringTransfer = 4;
+constexpr quint8 kAbortBadSequence = 7;
+constexpr quint8 kAbortDuplicateSequence = 8;
+constexpr quint8 kAbortTooLarge = 9;
+// A CTS asking for a packet that does not exist has no reason of its own.
+constexpr quint8 kAbortBadCtsRequest = kAbortCtsDuringTransfer;
 constexpr int kMaxSize = 1785;
 constexpr qint64 kTrackedWaitMs = 1250;
 constexpr qint64 kHoldWaitMs = 1050;
@@ -319,6 +327,11 @@ void J1939Transport::handleCts(quint16 key, const QByteArray &data, quint32 pgn)
     const auto it = m_transfers.find(key);
     if (it == m_transfers.end() || it->pgn != pgn || destinationOf(key) == kGlobal)
         return;
+    // Packets of the last window are still going out: the receiver broke the session.
+    if (it->state == J1939TransferState::Sending && it->window > 0) {
+        finishTransfer(key, tr("数据传输过程中收到对端 CTS"), kAbortCtsDuringTransfer);
+        return;
+    }
     const int allowed = byteAt(data, 1);
     const int next = byteAt(data, 2);
     if (allowed == 0) {
@@ -328,7 +341,7 @@ void J1939Transport::handleCts(quint16 key, const QByteArray &data, quint32 pgn)
         return;
     }
     if (next == 0 || next > it->packets) {
-        finishTransfer(key, tr("对端 CTS 请求的多帧包序号无效：%1").arg(next), 4);
+        finishTransfer(key, tr("对端 CTS 请求的多帧包序号无效：%1").arg(next), kAbortBadCtsRequest);
         return;
     }
     it->state = J1939TransferState::Sending;
@@ -433,8 +446,9 @@ void J1939Transport::acceptAnnouncement(const J1939IdParts &id, const QByteArray
     const bool replying = !broadcast && addressedToUs(key);
     if (pgn > 0x3FFFF || size < 9 || size > kMaxSize || packets != (size + 6) / 7) {
         m_reassemblies.remove(key);
+        const quint8 reason = size > kMaxSize ? kAbortTooLarge : kAbortTimeout;
         if (replying)
-            sendControl(connectionFrame(id.da, id.sa, kAbort, 3, -1, -1, pgn));
+            sendControl(connectionFrame(id.da, id.sa, kAbort, reason, -1, -1, pgn));
         return;
     }
     J1939Reassembly reassembly;
@@ -470,9 +484,12 @@ std::optional<CanFrame> J1939Transport::receiveData(const CanFrame &frame, const
     const bool inTime = t < it->deadline;
     if (!inTime || n < 1 || n > it->packets || n != it->nextSequence) {
         const quint32 pgn = it->pgn;
+        const bool repeated = n >= 1 && n < it->nextSequence;
+        const quint8 reason =
+            !inTime ? kAbortTimeout : repeated ? kAbortDuplicateSequence : kAbortBadSequence;
         m_reassemblies.erase(it);
         if (replying)
-            sendControl(connectionFrame(id.da, id.sa, kAbort, inTime ? 4 : 3, -1, -1, pgn));
+            sendControl(connectionFrame(id.da, id.sa, kAbort, reason, -1, -1, pgn));
         return std::nullopt;
     }
     it->buffer.replace((n - 1) * 7, 7, frame.data.constData() + 1, 7);
@@ -542,7 +559,7 @@ void J1939Transport::onTimer()
         const quint32 pgn = it->pgn;
         m_reassemblies.erase(it);
         if (addressedToUs(key))
-            sendControl(connectionFrame(destinationOf(key), sourceOf(key), kAbort, 3, -1, -1, pgn));
+            sendControl(connectionFrame(destinationOf(key), sourceOf(key), kAbort, kAbortTimeout, -1, -1, pgn));
     }
     const QList<quint16> transfers = m_transfers.keys();
     for (const quint16 key : transfers) {
@@ -554,13 +571,13 @@ void J1939Transport::onTimer()
         if (it->deadline > t) {
             scheduleDeadline(it->deadline);
         } else if (it->awaitedToken != 0) {
-            finishTransfer(key, tr("等待 CAN 适配器确认多帧数据包超时"), 3);
+            finishTransfer(key, tr("等待 CAN 适配器确认多帧数据包超时"), kAbortTimeout);
         } else if (it->state == J1939TransferState::Sending) {
             sendData(key);
         } else if (it->state == J1939TransferState::AwaitingEndOfMsgAck) {
-            finishTransfer(key, tr("等待 EndOfMsgACK 应答超时"), 3);
+            finishTransfer(key, tr("等待 EndOfMsgACK 应答超时"), kAbortTimeout);
         } else {
-            finishTransfer(key, tr("等待对端 CTS 流控超时"), 3);
+            finishTransfer(key, tr("等待对端 CTS 流控超时"), kAbortTimeout);
         }
     }
 }

@@ -481,9 +481,14 @@ void Link::sendNextSlaveAnswer()
     const qint64 written = replyTo(entry.peer, entry.bytes);
     if (written == entry.bytes.size()) {
         const DataSource source = sourceFor(entry.peer);
+        // Taken before the report: a receiver may delete this link, and the answer did go out.
+        const QPointer<ModbusSlave> slave = m_slave;
+        const QPointer<Link> self(this);
         Q_EMIT bytesSent(entry.bytes, source);
-        if (ModbusSlave *slave = modbusSlave())
+        if (slave)
             slave->noteAnswerSent(*entry.answer, source.subchannel);
+        if (!self)
+            return;
     }
     scheduleSlaveAnswers();
 }
@@ -518,6 +523,9 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         for (const QString &target : std::as_const(targets))
             modbusRequestsFor(target)->noteRequest(bytes, m_parseMode);
     }
+    // A receiver of any report below may delete this link: the send ends there, and it did
+    // go out.
+    const QPointer<Link> self(this);
     for (const QString &target : std::as_const(targets)) {
         DataSource source = sourceFor(nullptr);
         source.subchannel = target;
@@ -525,10 +533,15 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         if (const SourceEntry *entry = entryForEndpoint(target))
             source = sourceFromEntry(*entry);
         Q_EMIT bytesSent(bytes, source);
+        if (!self)
+            return true;
     }
     // Peers that did not take the whole frame, so the caller can tell them apart.
-    for (auto it = incomplete.constBegin(); it != incomplete.constEnd(); ++it)
+    for (auto it = incomplete.constBegin(); it != incomplete.constEnd(); ++it) {
         Q_EMIT errorOccurred(failureText(it.value()), it.key());
+        if (!self)
+            return true;
+    }
     return true;
 }
 

@@ -116,6 +116,10 @@ protected:
     // chunk is decoded before the first is emitted, and a whole busy socket buffer at once
     // would hold thousands of messages alive.
     static constexpr qint64 kReadChunkBytes = 8192;
+    // A busy socket is read in slices of at most these many bytes, or this much time, per turn
+    // of the event loop; the rest waits for the next turn, so input and painting go on.
+    static constexpr qint64 kReadSliceBytes = 256 * 1024;
+    static constexpr qint64 kReadSliceNs = 2 * 1000 * 1000;
 
     // mode 0: a chunk of a byte stream; mode 1: one whole datagram or message.
     void receiveBytes(Parser *peer, const QByteArray &bytes, int mode);

@@ -2,6 +2,9 @@
 
 #include "core/can/tcptarget.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/socket.h>
@@ -13,6 +16,12 @@ TcpClientLink::TcpClientLink(QObject *parent, const QString &name)
     : Link(parent), m_name(name)
 {
     m_connectTimer.setSingleShot(true);
+    m_readMore.setSingleShot(true);
+    m_readMore.setInterval(0);
+    connect(&m_readMore, &QTimer::timeout, this, &TcpClientLink::readSlice);
+    // No more than a slice waits in the socket: beyond it the peer is held back by TCP, and
+    // the peer's close is seen only once what it sent before has been read.
+    m_socket.setReadBufferSize(kReadSliceBytes);
     connect(&m_socket, &QTcpSocket::connected, this, &TcpClientLink::onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientLink::onDisconnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientLink::onReadyRead);
@@ -30,6 +39,11 @@ TcpClientLink::~TcpClientLink()
 void TcpClientLink::connectToHost(const QString &host, quint16 port)
 {
     m_connectTimer.stop();
+    if (m_ending) {
+        // The peer's last bytes are dropped, and the connection's end is reported first.
+        m_socket.abort();
+        endConnection();
+    }
     m_socket.abort(); // a live connection ends through onDisconnected
     m_host = host;
     m_port = port;
@@ -56,6 +70,12 @@ bool TcpClientLink::isConnected() const
 void TcpClientLink::close()
 {
     m_connectTimer.stop();
+    m_readMore.stop();
+    if (m_ending) {
+        m_socket.abort(); // what the peer sent last is not delivered any more
+        endConnection();
+        return;
+    }
     if (m_socket.state() == QAbstractSocket::UnconnectedState)
         return;
     const bool wasConnected = isConnected();
@@ -133,15 +153,49 @@ void TcpClientLink::onConnected()
 void TcpClientLink::onDisconnected()
 {
     m_connectTimer.stop();
+    // What the peer sent before it closed is still delivered, slice by slice, and the end
+    // is reported after it.
+    if (m_socket.bytesAvailable() > 0) {
+        m_ending = true;
+        m_readMore.start();
+        return;
+    }
+    endConnection();
+}
+
+void TcpClientLink::endConnection()
+{
+    m_ending = false;
+    m_readMore.stop();
     resetDefaultSource();
     Q_EMIT connectedChanged(false);
 }
 
 void TcpClientLink::onReadyRead()
 {
-    // In bounded chunks; an abort by a receiver empties the socket and ends the loop.
-    while (isConnected() && m_socket.bytesAvailable() > 0)
-        receiveBytes(parser(), m_socket.read(kReadChunkBytes), 0);
+    readSlice();
+}
+
+void TcpClientLink::readSlice()
+{
+    const QPointer<TcpClientLink> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 taken = 0;
+    // In chunks; an abort by a receiver empties the socket and ends the loop.
+    while ((isConnected() || m_ending) && m_socket.bytesAvailable() > 0) {
+        if (taken >= kReadSliceBytes || clock.nsecsElapsed() >= kReadSliceNs) {
+            m_readMore.start();
+            return;
+        }
+        const QByteArray chunk = m_socket.read(kReadChunkBytes);
+        taken += chunk.size();
+        receiveBytes(parser(), chunk, 0);
+        if (!self)
+            return;
+    }
+    if (m_ending)
+        endConnection();
 }
 
 void TcpClientLink::onSocketError(QAbstractSocket::SocketError error)

@@ -40,11 +40,17 @@ private:
     void onConnected();
     void onDisconnected();
     void onReadyRead();
+    // One slice of what the socket holds; schedules the next when more is left.
+    void readSlice();
+    // Reports the end of the connection, once what the peer sent has been delivered.
+    void endConnection();
     void onSocketError(QAbstractSocket::SocketError error);
     void onConnectTimeout();
 
     QTcpSocket m_socket;
     QTimer m_connectTimer;
+    QTimer m_readMore; // the next slice, on the next turn of the event loop
+    bool m_ending = false; // the peer closed; what it sent before is still being delivered
     QString m_name;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     QString m_host;

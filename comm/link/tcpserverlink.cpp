@@ -3,13 +3,18 @@
 #include "core/can/tcptarget.h"
 #include "core/common/errortext.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace vtl {
 
 TcpServerLink::TcpServerLink(QObject *parent) : Link(parent)
 {
+    m_readMore.setSingleShot(true);
+    m_readMore.setInterval(0);
+    connect(&m_readMore, &QTimer::timeout, this, &TcpServerLink::readPendingClients);
     connect(&m_server, &QTcpServer::newConnection, this, &TcpServerLink::acceptClients);
 }
 
@@ -53,6 +58,9 @@ void TcpServerLink::acceptClients()
             break;
         socket->setParent(nullptr); // owned through the client table
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        // No more than a slice waits in the socket: beyond it TCP holds the device back, and
+        // its hang-up is seen only once what it sent before has been read.
+        socket->setReadBufferSize(kReadSliceBytes);
         const QString endpoint = formatHostPort(socket->peerAddress().toString(), socket->peerPort());
         std::shared_ptr<Parser> parser = makeParserFor(endpoint);
         if (!parser) {
@@ -63,9 +71,17 @@ void TcpServerLink::acceptClients()
         m_clients.insert(socket, Client{parser, endpoint});
         registerSource(parser.get(), endpoint, socket->peerAddress().toString());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, endpoint] {
-            Q_EMIT infoMessage(tr("设备已断开: %1").arg(endpoint), endpoint);
-            removeClient(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            const auto client = m_clients.find(socket);
+            if (client == m_clients.end())
+                return;
+            if (socket->bytesAvailable() > 0) {
+                client->ending = true;
+                m_readPending.insert(socket);
+                m_readMore.start();
+                return;
+            }
+            finishClient(socket);
         });
         Q_EMIT infoMessage(tr("设备已连入: %1").arg(endpoint), endpoint);
         if (!isLive(session) || !m_clients.contains(socket))
@@ -84,8 +100,49 @@ void TcpServerLink::readClient(QTcpSocket *socket)
     // Held for the whole delivery: a receiver may remove the client meanwhile, which
     // also empties the socket and ends the loop.
     const std::shared_ptr<Parser> parser = it->parser;
-    while (socket->bytesAvailable() > 0 && m_clients.contains(socket))
-        receiveBytes(parser.get(), socket->read(kReadChunkBytes), 0);
+    const QPointer<TcpServerLink> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 taken = 0;
+    while (socket->bytesAvailable() > 0 && m_clients.contains(socket)) {
+        if (taken >= kReadSliceBytes || clock.nsecsElapsed() >= kReadSliceNs) {
+            m_readPending.insert(socket);
+            m_readMore.start();
+            return;
+        }
+        const QByteArray chunk = socket->read(kReadChunkBytes);
+        taken += chunk.size();
+        receiveBytes(parser.get(), chunk, 0);
+        if (!self)
+            return;
+    }
+    const auto client = m_clients.constFind(socket);
+    if (client != m_clients.constEnd() && client->ending)
+        finishClient(socket);
+}
+
+void TcpServerLink::readPendingClients()
+{
+    const QList<QTcpSocket *> sockets(m_readPending.cbegin(), m_readPending.cend());
+    m_readPending.clear();
+    const QPointer<TcpServerLink> self(this);
+    for (QTcpSocket *socket : sockets) {
+        readClient(socket);
+        if (!self)
+            return;
+    }
+}
+
+void TcpServerLink::finishClient(QTcpSocket *socket)
+{
+    const auto it = m_clients.constFind(socket);
+    if (it == m_clients.constEnd())
+        return;
+    const QString endpoint = it->endpoint;
+    const QPointer<TcpServerLink> self(this);
+    Q_EMIT infoMessage(tr("设备已断开: %1").arg(endpoint), endpoint);
+    if (self)
+        removeClient(socket);
 }
 
 void TcpServerLink::removeClient(QTcpSocket *socket)
@@ -100,6 +157,7 @@ void TcpServerLink::removeClient(QTcpSocket *socket)
     const bool listening = m_server.isListening();
     const std::shared_ptr<Parser> parser = it->parser;
     m_clients.erase(it);
+    m_readPending.remove(socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -150,21 +208,33 @@ bool TcpServerLink::isLive(quint64 session) const
 
 bool TcpServerLink::canSend() const
 {
-    return !m_clients.isEmpty();
+    for (const Client &client : m_clients) {
+        if (!client.ending)
+            return true;
+    }
+    return false;
 }
 
 QStringList TcpServerLink::subchannels() const
 {
     QStringList names;
-    for (const Client &client : m_clients)
-        names << client.endpoint;
+    for (const Client &client : m_clients) {
+        if (!client.ending)
+            names << client.endpoint;
+    }
     return names;
 }
 
 quint64 TcpServerLink::sendToken(const QString &endpoint) const
 {
     // The own stream never carries data here; only a client endpoint names a target.
-    return endpoint.isEmpty() ? 0 : sourceToken(endpoint);
+    if (endpoint.isEmpty())
+        return 0;
+    for (const Client &client : m_clients) {
+        if (client.endpoint == endpoint && client.ending)
+            return 0;
+    }
+    return sourceToken(endpoint);
 }
 
 bool TcpServerLink::isBusy(const QString &endpoint) const
@@ -192,6 +262,8 @@ qint64 TcpServerLink::writeRaw(const QByteArray &bytes)
         return -1;
     bool anyWhole = false;
     for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        if (it->ending)
+            continue;
         const qint64 written = it.key()->write(bytes);
         if (written == bytes.size())
             anyWhole = true;

@@ -3,7 +3,9 @@
 #include "comm/link/link.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTcpServer>
+#include <QTimer>
 #include <memory>
 
 class QTcpSocket;
@@ -47,16 +49,25 @@ private:
     {
         std::shared_ptr<Parser> parser; // shared: a read in progress keeps it alive
         QString endpoint;
+        // The device hung up; what it sent before is still being delivered. No longer a
+        // target: it is left out of the endpoints and of sends.
+        bool ending = false;
     };
 
     void acceptClients();
+    // One slice of what the client's socket holds; the rest waits for the next turn.
     void readClient(QTcpSocket *socket);
+    void readPendingClients();
+    // The device hung up and everything it sent has been delivered.
+    void finishClient(QTcpSocket *socket);
     QTcpSocket *clientAt(const QString &endpoint) const;
     // Still listening, and not closed and opened again since the session was noted.
     bool isLive(quint64 session) const;
 
     QTcpServer m_server;
     QHash<QTcpSocket *, Client> m_clients;
+    QSet<QTcpSocket *> m_readPending; // clients with more to read on the next turn
+    QTimer m_readMore;
     QHash<QString, qint64> m_incompleteWrites;
 };
 

@@ -4,6 +4,7 @@
 #include "core/common/errortext.h"
 
 #include <QHostInfo>
+#include <QPointer>
 #include <QNetworkDatagram>
 #include <QUrl>
 
@@ -44,6 +45,8 @@ UdpLink::UdpLink(QObject *parent) : Link(parent)
 
 UdpLink::~UdpLink()
 {
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
     m_socket.blockSignals(true);
     m_socket.abort();
     m_peers.clear();
@@ -65,19 +68,64 @@ bool UdpLink::configure(quint16 localPort, const QString &remoteHost, int remote
         if (remotePort < 1 || remotePort > 65535)
             return invalid(tr("端口必须在 1–65535 之间"));
         if (!remote.setAddress(host)) {
-            const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
-            for (const QHostAddress &a : found) {
-                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    remote = a;
-                    break;
-                }
-            }
-            if (remote.isNull() && !found.isEmpty())
-                remote = found.first();
-            if (remote.isNull())
-                return invalid(tr("无法解析地址 %1").arg(host));
+            // A name: the resolver may take seconds, so it answers on another thread and
+            // the binding follows its answer. A newer configure replaces an older look-up.
+            const bool wasResolving = m_lookupId >= 0;
+            if (wasResolving)
+                QHostInfo::abortHostLookup(m_lookupId);
+            m_pending = Pending{localPort, host, remotePort};
+            m_lookupId = QHostInfo::lookupHost(host, this, &UdpLink::onHostLookedUp);
+            if (!wasResolving)
+                Q_EMIT resolvingChanged(true);
+            return true;
         }
     }
+    return bindTo(localPort, host, remote, remotePort, error);
+}
+
+bool UdpLink::abortLookup()
+{
+    if (m_lookupId < 0)
+        return false;
+    QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+    return true;
+}
+
+void UdpLink::onHostLookedUp(const QHostInfo &info)
+{
+    if (info.lookupId() != m_lookupId)
+        return;
+    m_lookupId = -1;
+    const Pending pending = m_pending;
+    QHostAddress remote;
+    const QList<QHostAddress> found = info.addresses();
+    for (const QHostAddress &a : found) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            remote = a;
+            break;
+        }
+    }
+    if (remote.isNull() && !found.isEmpty())
+        remote = found.first();
+
+    QString error;
+    bool bound = false;
+    if (remote.isNull())
+        error = tr("UDP 参数无效: %1").arg(tr("无法解析地址 %1").arg(pending.host));
+    else
+        bound = bindTo(pending.localPort, pending.host, remote, pending.remotePort, &error);
+    // A receiver of each signal may delete the link.
+    const QPointer<UdpLink> self(this);
+    Q_EMIT resolvingChanged(false);
+    if (self && !bound)
+        Q_EMIT errorOccurred(error);
+}
+
+bool UdpLink::bindTo(quint16 localPort, const QString &host, const QHostAddress &remote, int remotePort,
+                     QString *error)
+{
+    auto fail = [error](const QString &text) { return setError(error, text); };
 
     close();
     const QHostAddress any = remote.protocol() == QAbstractSocket::IPv6Protocol
@@ -103,6 +151,12 @@ bool UdpLink::configure(quint16 localPort, const QString &remoteHost, int remote
 
 void UdpLink::close()
 {
+    if (abortLookup()) {
+        const QPointer<UdpLink> self(this);
+        Q_EMIT resolvingChanged(false);
+        if (!self)
+            return;
+    }
     const bool wasBound = m_bound;
     m_bound = false;
     m_socket.blockSignals(true);

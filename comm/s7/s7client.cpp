@@ -16,6 +16,8 @@ struct S7Client::Card
     QList<S7::Address> readItems;
     bool readItemsSent = false;
     int pendingWrites = 0; // handed over in the current epoch, not yet reported
+    // One per write handed to this registration's worker, in order: it answers them in order.
+    QList<WriteAnswer> answers;
     QPointer<QThread> thread;
     QPointer<S7Worker> worker;
     S7Worker::LifeToken lifeToken = std::make_shared<std::atomic<quint64>>(0);
@@ -223,7 +225,7 @@ void S7Client::setReadItems(const QList<S7::ReadItem> &items)
     }
 }
 
-bool S7Client::write(const S7::WriteRequest &request, QString *error)
+bool S7Client::write(const S7::WriteRequest &request, QString *error, WriteAnswer answered)
 {
     auto refuse = [error](const QString &text) {
         if (error)
@@ -241,6 +243,7 @@ bool S7Client::write(const S7::WriteRequest &request, QString *error)
     if (!c || !c->connected || !c->worker)
         return refuse(tr("S7 未连接，写入未发送"));
     ++c->pendingWrites;
+    c->answers.append(std::move(answered));
     S7Worker *worker = c->worker.data();
     post(worker, [worker, request, life = c->life, epoch = c->epoch] { worker->enqueueWrite(request, life, epoch); });
     return true;
@@ -291,7 +294,11 @@ void S7Client::onWritten(const QString &id, quint64 life, quint64 epoch, bool su
         return;
     if (epoch == c->epoch && c->pendingWrites > 0)
         --c->pendingWrites;
+    const WriteAnswer answered = c->answers.isEmpty() ? WriteAnswer() : c->answers.takeFirst();
+    const QPointer<S7Client> self(this);
     Q_EMIT writeFinished(id, success, error);
+    if (self && answered)
+        answered(success, error);
 }
 
 void S7Client::onReadProblem(const QString &id, quint64 life, const QString &message)

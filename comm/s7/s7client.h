@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -30,7 +31,10 @@ public:
 
     // The complete list for every card; a card's worker hears of it only when its part changes.
     void setReadItems(const QList<S7::ReadItem> &items);
-    bool write(const S7::WriteRequest &request, QString *error = nullptr);
+    // Called once with the write's outcome, after writeFinished; dropped uncalled when the
+    // outcome can no longer arrive (the card is removed or registered anew).
+    using WriteAnswer = std::function<void(bool success, const QString &error)>;
+    bool write(const S7::WriteRequest &request, QString *error = nullptr, WriteAnswer answered = {});
     bool hasPendingWrites(const QString &id, quint64 epoch) const;
     // The current epoch of a connected card, else 0.
     quint64 cardState(const QString &id) const;

@@ -5,7 +5,9 @@
 #include "core/i18n/translator.h"
 
 #include <QHash>
+#include <QList>
 #include <QLocale>
+#include <array>
 
 namespace vtl {
 
@@ -14,14 +16,6 @@ namespace {
 QString curveKey(int curveIndex, const QString &key)
 {
     return QStringLiteral("_curve_%1_").arg(curveIndex) + key;
-}
-
-// A curve property that is absent or null takes the default; any other value passes unchanged.
-QJsonValue curveValue(const QJsonObject &properties, int curveIndex, const QString &key,
-                      const QJsonValue &defaultValue)
-{
-    const QJsonValue v = properties.value(curveKey(curveIndex, key));
-    return v.isUndefined() || v.isNull() ? defaultValue : v;
 }
 
 } // namespace
@@ -48,58 +42,74 @@ bool isPerChannelTiming(const QJsonObject &properties)
 
 QJsonObject readBindingObject(const QJsonObject &properties, int curveIndex)
 {
-    const QString empty;
-    const QString defaultMode = isPerChannelTiming(properties) ? kParseModeUnbound : kParseModeKeyValue;
     struct Key
     {
         const char *name;
         QJsonValue defaultValue;
     };
-    const Key keys[] = {
-        {"parseMode", defaultMode},
-        {"sourceCardId", empty},
-        {"sourceEndpoint", empty},
-        {"s7", QJsonObject()},
-        {"expression", empty},
-        {"key", empty},
-        {"jsonPath", empty},
-        {"byteOffset", 0},
-        {"dataType", QStringLiteral("float32")},
-        {"byteOrder", kByteOrderBigEndian},
-        {"frameHeader", empty},
-        {"frameTail", empty},
-        {"mbRegIndex", 0},
-        {"mbBit", -1},
-        {"mbDataType", QStringLiteral("uint16")},
-        {"mbRegOrder", QStringLiteral("大端(AB CD)")},
-        {"mbFcFilter", -1},
-        {"mbSlaveFilter", -1},
-        {"mbPeriod", 0},
-        {"mbArea", QStringLiteral("保持寄存器")},
-        {"canId", empty},
-        {"canPrefix", empty},
-        {"canStartBit", 0},
-        {"canBitLength", 8},
-        {"canByteOrder", QStringLiteral("Intel")},
-        {"canSigned", false},
-        {"canValueType", empty},
-    };
-    QJsonObject binding;
+    // Built once: a curve usually sets a few keys, so it starts from the defaults and
+    // replaces only those, instead of inserting every key into an empty object.
+    static const QList<Key> keys = [] {
+        const QString empty;
+        return QList<Key>{
+            {"parseMode", QJsonValue()}, // per chart, below
+            {"sourceCardId", empty},
+            {"sourceEndpoint", empty},
+            {"s7", QJsonObject()},
+            {"expression", empty},
+            {"key", empty},
+            {"jsonPath", empty},
+            {"byteOffset", 0},
+            {"dataType", QStringLiteral("float32")},
+            {"byteOrder", kByteOrderBigEndian},
+            {"frameHeader", empty},
+            {"frameTail", empty},
+            {"mbRegIndex", 0},
+            {"mbBit", -1},
+            {"mbDataType", QStringLiteral("uint16")},
+            {"mbRegOrder", QStringLiteral("大端(AB CD)")},
+            {"mbFcFilter", -1},
+            {"mbSlaveFilter", -1},
+            {"mbPeriod", 0},
+            {"mbArea", QStringLiteral("保持寄存器")},
+            {"canId", empty},
+            {"canPrefix", empty},
+            {"canStartBit", 0},
+            {"canBitLength", 8},
+            {"canByteOrder", QStringLiteral("Intel")},
+            {"canSigned", false},
+            {"canValueType", empty},
+        };
+    }();
+    static const std::array<QJsonObject, 2> defaults = [] {
+        QJsonObject plain;
+        for (const Key &k : keys)
+            plain.insert(QLatin1String(k.name), k.defaultValue);
+        QJsonObject perChannel = plain;
+        plain.insert(QLatin1String("parseMode"), kParseModeKeyValue);
+        perChannel.insert(QLatin1String("parseMode"), kParseModeUnbound);
+        return std::array<QJsonObject, 2>{plain, perChannel};
+    }();
+
+    const QString prefix = QStringLiteral("_curve_%1_").arg(curveIndex);
+    QJsonObject binding = defaults[isPerChannelTiming(properties) ? 1 : 0];
     for (const Key &k : keys) {
-        const QString name = QLatin1String(k.name);
+        const QLatin1String name(k.name);
         // The chart stores the register address under its older name.
-        const QString stored = name == QLatin1String("mbRegIndex") ? QStringLiteral("regIndex") : name;
-        binding.insert(name, curveValue(properties, curveIndex, stored, k.defaultValue));
+        const QJsonValue v =
+            properties.value(prefix + (name == QLatin1String("mbRegIndex") ? QLatin1String("regIndex") : name));
+        if (!v.isUndefined() && !v.isNull())
+            binding.insert(name, v);
     }
     // Copied as they are: validation tells an absent key from a null one.
     for (const char *name : {"mbScale", "mbOffset", "mbAccess", "mbWriteFunc", "mbMapKey",
                              "mbPollEnableParameter", "mbPollPeriodParameter"}) {
-        const QString key = curveKey(curveIndex, QLatin1String(name));
+        const QString key = prefix + QLatin1String(name);
         if (properties.contains(key))
             binding.insert(QLatin1String(name), properties.value(key));
     }
     for (const char *name : {"canFactor", "canOffset"}) {
-        const QJsonValue v = properties.value(curveKey(curveIndex, QLatin1String(name)));
+        const QJsonValue v = properties.value(prefix + QLatin1String(name));
         if (!v.isUndefined() && !v.isNull())
             binding.insert(QLatin1String(name), v);
     }

@@ -45,11 +45,17 @@ bool TableTranslator::load(const QString &path)
     return true;
 }
 
-QString TableTranslator::translate(const char *, const char *sourceText, const char *, int) const
+QString TableTranslator::translate(const char *, const char *sourceText, const char *disambiguation, int) const
 {
     if (!sourceText || !m_table || m_table->isEmpty())
         return QString();
-    return m_table->value(QString::fromUtf8(sourceText));
+    const QString source = QString::fromUtf8(sourceText);
+    if (disambiguation && *disambiguation) {
+        const auto found = m_table->constFind(source + QLatin1Char('|') + QString::fromUtf8(disambiguation));
+        if (found != m_table->constEnd())
+            return *found;
+    }
+    return m_table->value(source);
 }
 
 bool TableTranslator::isEmpty() const
@@ -99,6 +105,14 @@ QString translateString(const QString &sourceText)
         return sourceText;
     const QByteArray utf8 = sourceText.toUtf8();
     return translateText(utf8.constData());
+}
+
+QString translateChoice(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const QByteArray utf8 = value.toUtf8();
+    return QCoreApplication::translate("vtl", utf8.constData(), kChoiceMeaning);
 }
 
 } // namespace vtl

@@ -89,6 +89,19 @@ QJsonObject Project::toJson() const
     return root;
 }
 
+void Project::addObservedEndpoint(const QString &cardId, const QString &endpoint)
+{
+    constexpr qsizetype kKept = 16;
+    if (cardId.isEmpty())
+        return;
+    QStringList &seen = observedEndpoints[cardId];
+    if (seen.contains(endpoint))
+        return;
+    if (seen.size() >= kKept)
+        seen.removeFirst();
+    seen.append(endpoint);
+}
+
 QString Project::baseDirectory() const
 {
     if (filePath.isEmpty())

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/common/message.h"
 #include "core/parsing/parser.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace vtl {
 
@@ -34,6 +37,11 @@ public:
     QJsonObject enumTables;
     // Absolute path of the file the project came from; never written to the file.
     QString filePath;
+    // Sub-channels a running preview reported, per connection card id, oldest first; the
+    // connection choosers offer them. Never written to the file.
+    QHash<QString, QStringList> observedEndpoints;
+    // The last message each connection received as text in a running preview. Memory only.
+    QHash<QString, Message> observedTextSamples;
 
     static QJsonObject defaultSerial();
 
@@ -41,6 +49,9 @@ public:
     QJsonObject toJson() const;
 
     QString baseDirectory() const;
+    // Remembers a reported sub-channel: an empty card id or a known sub-channel changes
+    // nothing, and a card keeps its 16 latest.
+    void addObservedEndpoint(const QString &cardId, const QString &endpoint);
     QString iconPath() const;
 
     static bool loadFile(const QString &path, Project &target, QString *error, bool forEditing);

@@ -63,7 +63,9 @@ bool writeProjectFile(const QString &path, const QJsonObject &root, QString *err
                         translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(data) != data.size()) {
+    // A small file sits in the device's buffer until the commit, whose flush failure Qt 6.4
+    // does not report: flushed here, a full disk fails instead of leaving a cut file.
+    if (file.write(data) != data.size() || !file.flush()) {
         if (error)
             *error = translateText("保存失败: %1").arg(file.errorString());
         file.cancelWriting();

@@ -501,4 +501,15 @@
         <translation>年</translation>
     </message>
 </context>
+<context>
+    <name>SableQt::SwitchButton</name>
+    <message>
+        <source>On</source>
+        <translation>開</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>關</translation>
+    </message>
+</context>
 </TS>

@@ -4,6 +4,7 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "core/command/commandresult.h"
+#include "core/i18n/translator.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
@@ -82,6 +83,15 @@ QString HmiWidget::stringProperty(const QString &key) const
     if (v.isString())
         return v.toString();
     return v.toVariant().toString();
+}
+
+QString HmiWidget::defaultTranslatedText(const QString &key) const
+{
+    const QString text = stringProperty(key);
+    const PropDef *def = m_meta->findProp(key);
+    if (def && def->defaultValue.isString() && text == def->defaultValue.toString())
+        return translateString(text);
+    return text;
 }
 
 void HmiWidget::setProperties(const QJsonObject &properties)
@@ -224,7 +234,7 @@ void HmiWidget::onPeriodicChanged(const QString &key, const QString &id)
 
 void HmiWidget::requestSend(const CommandResult &result, std::function<void()> onSent,
                             const QString &commandMode, int periodMs,
-                            std::function<CommandResult()> reencode)
+                            std::function<CommandResult()> reencode, std::function<void()> onFailed)
 {
     RuntimeContext *context = m_runtime.data();
     if (!context)
@@ -232,7 +242,7 @@ void HmiWidget::requestSend(const CommandResult &result, std::function<void()> o
     const QString mode = commandMode.isEmpty() ? stringProperty(QStringLiteral("commandMode")) : commandMode;
     context->requestSend(this, result, boolProperty(QStringLiteral("confirmBeforeSend")),
                          boolProperty(QStringLiteral("showSendConfirmationDetails")), mode, std::move(onSent),
-                         periodMs, std::move(reencode));
+                         periodMs, std::move(reencode), std::move(onFailed));
 }
 
 namespace {

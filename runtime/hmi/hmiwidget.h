@@ -67,6 +67,10 @@ public:
     int intProperty(const QString &key) const;
     double doubleProperty(const QString &key) const;
     QString stringProperty(const QString &key) const;
+    // A text for the user (a placeholder, a prompt): left at the catalog's default it is the
+    // program's own text and comes in the language of the interface; a project's own text is
+    // shown as written.
+    QString defaultTranslatedText(const QString &key) const;
 
     // --- own virtual operations, in slot order ---
     // Stops the periodic job, normalises and stores, then applies.
@@ -122,10 +126,12 @@ public:
 
     // Hands an encoded command to the run-time engine; dropped silently while detached.
     // An empty commandMode means the widget's own "commandMode" property; a period of
-    // 1 ms or more starts a periodic job keyed by the widget id.
+    // 1 ms or more starts a periodic job keyed by the widget id. With onFailed, onSent waits
+    // for the answers of the devices that give one, and onFailed runs instead when the
+    // command does not get through (RuntimeContext::requestSend).
     void requestSend(const CommandResult &result, std::function<void()> onSent = {},
                      const QString &commandMode = QString(), int periodMs = 0,
-                     std::function<CommandResult()> reencode = {});
+                     std::function<CommandResult()> reencode = {}, std::function<void()> onFailed = {});
 
     // User-interface state kept in the settings under RuntimeContext::widgetKey + "/" + key.
     // Without a full key (detached, unsaved project, no id) nothing is stored or read.

@@ -258,6 +258,9 @@ void RuntimeContext::addWidget(const QString &id, QObject *widget)
         return;
     widget->QObject::setProperty("vtlWidgetId", id);
     m_widgets.insert(id, QPointer<QObject>(widget));
+    // Shown again after a hidden tab page: see markUnreadWhileHidden.
+    if (widget->isWidgetType())
+        widget->installEventFilter(this);
 }
 
 QObject *RuntimeContext::widgetObject(const QString &id) const

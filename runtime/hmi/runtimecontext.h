@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ Q_MOC_INCLUDE("comm/link/link.h")
 namespace vtl {
 
 class AutomationEngine;
+class CommandAnswers;
 class CommandDispatcher;
 class CommHub;
 class HmiWidget;
@@ -105,9 +107,14 @@ public:
     // The one entry of a running widget's command: checks for a reply wait, resolves the
     // targets, asks for confirmation when wanted, then sends once or starts a periodic job
     // (periodMs > 0). A refused request calls neither done nor reencode.
+    // Given `failed`, a single send ends in exactly one of the two (a confirmation cancelled
+    // calls failed): done only once every device that answers commands (Modbus masters, S7
+    // cards) has accepted it, failed when it was refused, not sent, or a device refused it
+    // or stayed silent (that answer is shown as a notification). Without it, done follows
+    // the hand-over as before.
     void requestSend(HmiWidget *widget, const CommandResult &result, bool confirm, bool showDetails,
                      const QString &mode, std::function<void()> done, int periodMs,
-                     std::function<CommandResult()> reencode);
+                     std::function<CommandResult()> reencode, std::function<void()> failed = {});
     // One line on what the command sends, for the confirmation dialog.
     QString payloadSummary(const EncodedCommand &command, const QString &mode) const;
     QString confirmationDetails(const EncodedCommand &command, const QString &mode,
@@ -200,6 +207,11 @@ private:
                             quint64 key);
     // Alive and shown (not on a hidden tab page, for example).
     bool widgetShown(const QString &id) const;
+    // A widget shown again was not read while hidden: what it polls shows as old until read.
+    void markUnreadWhileHidden(QObject *object);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void activeChanged(bool active);
@@ -224,6 +236,10 @@ private:
     void onLinksChanged();
     void openConfirmation(SendAction action, bool showDetails);
     void runSendAction(const SendAction &action);
+    // Sends through `send`, then ends the widget's request when the devices have answered.
+    void sendAwaitingAnswers(HmiWidget *widget,
+                             const std::function<bool(const std::shared_ptr<CommandAnswers> &)> &send,
+                             const std::function<void()> &done, const std::function<void()> &failed);
 
     AutomationEngine *m_automationEngine = nullptr;
     bool m_trackWrites = false;

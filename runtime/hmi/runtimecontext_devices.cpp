@@ -13,6 +13,8 @@
 #include "runtime/projectdata.h"
 #include "runtime/replywaiter.h"
 
+#include <QEvent>
+
 namespace vtl {
 
 namespace {
@@ -167,6 +169,44 @@ void RuntimeContext::pollS7()
     // Runs every 100 ms, so a widget hidden behind a tab page stops being read within a tick.
     if (m_active)
         m_s7Client->setReadItems(s7ReadItems());
+}
+
+bool RuntimeContext::eventFilter(QObject *watched, QEvent *event)
+{
+    // Not a window coming back from being minimised: the page's own widgets shown again.
+    if (event->type() == QEvent::Show && !event->spontaneous() && m_active)
+        markUnreadWhileHidden(watched);
+    return QObject::eventFilter(watched, event);
+}
+
+void RuntimeContext::markUnreadWhileHidden(QObject *object)
+{
+    const QString id = object->property("vtlWidgetId").toString();
+    HmiWidget *target = widget(id);
+    if (!target || target != object || target->dataState() != HmiWidget::DataState::Current)
+        return;
+    // Polled values (Modbus reads, S7 items) are not read while their widget is hidden; values
+    // that arrive on their own (received text, a local slave's table) were never held back.
+    const QString detail = tr("隐藏期间未读取，等待下一次读取");
+    for (const BindingSpec &binding : m_bindings) {
+        if (binding.widgetId != id || !binding.pointName.isEmpty())
+            continue;
+        if (binding.s7) {
+            target->setDataState(HmiWidget::DataState::NotCurrent);
+            target->setQualityBadge(qualityText(ProjectData::Stale), detail);
+            continue;
+        }
+        if (binding.parseMode != kParseModeModbus)
+            continue;
+        const auto it = m_widgetStates.find(id);
+        if (it == m_widgetStates.end() || !it->accepted || !it->accepted->source.fromModbusMaster
+            || !it->markStale(it->accepted->source.token))
+            continue;
+        PointState stale = it->state();
+        if (stale.detail.isEmpty())
+            stale.detail = detail;
+        showPointState(binding, stale);
+    }
 }
 
 void RuntimeContext::onS7Sample(const S7::Sample &sample)

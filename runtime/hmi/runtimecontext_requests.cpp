@@ -18,6 +18,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/textedit.h"
+#include "runtime/commandanswers.h"
 #include "runtime/commanddispatcher.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/hmiwidget.h"
@@ -42,6 +43,8 @@ struct SendAction
     std::optional<ReplyRule> replyRule;
     std::function<CommandResult()> reencode;
     std::function<void()> done;
+    // Set: a single send ends in done or in this (see RuntimeContext::requestSend).
+    std::function<void()> failed;
 };
 
 namespace {
@@ -63,18 +66,32 @@ QString targetsChangedText()
 
 void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result, bool confirm,
                                  bool showDetails, const QString &mode, std::function<void()> done,
-                                 int periodMs, std::function<CommandResult()> reencode)
+                                 int periodMs, std::function<CommandResult()> reencode,
+                                 std::function<void()> failed)
 {
     const bool periodic = periodMs > 0;
     const bool awaitReply = widget && !periodic && CommandEncoder::waitForReply(widget->properties());
+    const auto refused = [&failed] {
+        if (failed)
+            failed();
+    };
 
     // At most one confirmation at a time; a periodic job only on a running page, once.
     if (m_confirmationDialog)
-        return;
+        return refused();
     if (periodic && (!m_active || (widget && widget->isPeriodicActive())))
-        return;
+        return refused();
 
     if ((!confirm && !periodic && !awaitReply) || !result.ok()) {
+        if (failed) {
+            sendAwaitingAnswers(
+                widget,
+                [this, &result](const std::shared_ptr<CommandAnswers> &answers) {
+                    return m_dispatcher->sendNow(result, nullptr, m_dispatcher->trackWrites(), answers);
+                },
+                done, failed);
+            return;
+        }
         if (m_dispatcher->sendNow(result, nullptr, m_dispatcher->trackWrites()) && done)
             done();
         return;
@@ -90,7 +107,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
         action.replyRule = CommandEncoder::replyRule(widget->properties(), &error);
         if (!action.replyRule) {
             notify(hintTitle(), error, kTypeError, 2000);
-            return;
+            return refused();
         }
         // A repeated signal message would be taken for its own reply: it goes out once.
         if (action.command.kind == EncodedCommand::CanMessage)
@@ -101,11 +118,11 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     const std::optional<DataRoute> route = m_dispatcher->resolveTargets(action.command, &routeError);
     if (!route) {
         notify(hintTitle(), routeError, kTypeWarning, 2000);
-        return;
+        return refused();
     }
     if (awaitReply && route->cardId == kBroadcastRoute) {
         notify(hintTitle(), tr("等待设备回复不支持广播发送，请选择具体连接"), kTypeWarning, 2000);
-        return;
+        return refused();
     }
     action.command.targetId = route->cardId;
     action.command.endpoint = route->endpoint;
@@ -114,17 +131,18 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     if (targetCount == 0) {
         if (!awaitReply || confirm) {
             notify(hintTitle(), tr("没有可发送的目标连接"), kTypeWarning, 2000);
-            return;
+            return refused();
         }
         // The dispatch names why nothing went out.
         m_dispatcher->dispatch(action.command, action.targets);
-        return;
+        return refused();
     }
     if (confirm && awaitReply && !m_replyWaiter->beginReplyWait(action.targets))
-        return;
+        return refused();
 
     action.reencode = std::move(reencode);
     action.done = std::move(done);
+    action.failed = std::move(failed);
     if (!confirm) {
         runSendAction(action);
         return;
@@ -190,6 +208,8 @@ void RuntimeContext::openConfirmation(SendAction action, bool showDetails)
             m_confirmationDialog.clear();
         if (result == QDialog::Accepted)
             runSendAction(action);
+        else if (action.failed && action.widget && action.widget->runtime() == this)
+            action.failed();
     });
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
@@ -208,10 +228,15 @@ void RuntimeContext::runSendAction(const SendAction &action)
         if (done && requester && self && requester->runtime() == self.data())
             done();
     };
+    const std::function<void()> failed = action.failed;
+    const auto refused = [requester, self, failed] {
+        if (failed && requester && self && requester->runtime() == self.data())
+            failed();
+    };
 
     if (action.periodMs > 0) {
         if (!m_active)
-            return;
+            return refused();
         const QString key = widget->QObject::property("vtlWidgetId").toString();
         QString label = widget->typeName() == QLatin1String("PushButton")
             ? widget->stringProperty(QStringLiteral("text"))
@@ -220,9 +245,11 @@ void RuntimeContext::runSendAction(const SendAction &action)
             label = key;
         QString error;
         if (!m_periodicSender->start(key, label, action.command, action.mode, action.targets.links,
-                                     action.periodMs, finish, &error, action.reencode)
-            && !error.isEmpty())
-            notify(tr("周期发送"), error, kTypeWarning, 2000);
+                                     action.periodMs, finish, &error, action.reencode)) {
+            if (!error.isEmpty())
+                notify(tr("周期发送"), error, kTypeWarning, 2000);
+            refused();
+        }
         return;
     }
 
@@ -231,7 +258,7 @@ void RuntimeContext::runSendAction(const SendAction &action)
     const SendTargets targets = m_dispatcher->sendTargets(action.command);
     if (targets != action.targets) {
         notify(hintTitle(), targetsChangedText(), kTypeWarning, 2000);
-        return;
+        return refused();
     }
     if (action.command.kind == EncodedCommand::Modbus
         && !widget->stringProperty(QStringLiteral("mbWritePoint")).isEmpty()) {
@@ -241,15 +268,59 @@ void RuntimeContext::runSendAction(const SendAction &action)
         if (!point || point->value(QLatin1String("commandTargetId")).toString() != action.command.targetId
             || point->value(QLatin1String("commandEndpoint")).toString() != action.command.endpoint) {
             notify(hintTitle(), error.isEmpty() ? targetsChangedText() : error, kTypeWarning, 2000);
-            return;
+            return refused();
         }
     }
 
+    if (action.failed && !action.replyRule) {
+        const EncodedCommand &command = action.command;
+        sendAwaitingAnswers(
+            widget,
+            [this, &command, &targets](const std::shared_ptr<CommandAnswers> &answers) {
+                return m_dispatcher->dispatch(command, targets, nullptr, answers);
+            },
+            action.done, action.failed);
+        return;
+    }
+    // A reply wait shows its own outcome when the reply or the time-out comes.
     const bool sent = action.replyRule
         ? m_replyWaiter->sendAndWaitForReply(action.command, targets, *action.replyRule)
         : m_dispatcher->dispatch(action.command, targets);
     if (sent)
         finish();
+    else
+        refused();
+}
+
+void RuntimeContext::sendAwaitingAnswers(HmiWidget *widget,
+                                         const std::function<bool(const std::shared_ptr<CommandAnswers> &)> &send,
+                                         const std::function<void()> &done, const std::function<void()> &failed)
+{
+    const QPointer<HmiWidget> requester(widget);
+    const QPointer<RuntimeContext> self(this);
+    const auto onPage = [requester, self] {
+        return requester && self && requester->runtime() == self.data();
+    };
+    const std::shared_ptr<CommandAnswers> answers = CommandAnswers::create(this);
+    if (!send(answers)) {
+        // The dispatch showed why; answers of targets that did take it no longer matter.
+        if (failed && onPage())
+            failed();
+        return;
+    }
+    answers->whenAnswered([self, onPage, done, failed](bool ok, const QString &error) {
+        if (!self)
+            return;
+        // An empty text: the failure was shown on its own road (an S7 write's outcome).
+        if (!ok && !error.isEmpty())
+            self->notify(hintTitle(), error, kTypeError, 2000);
+        if (!onPage())
+            return;
+        if (ok && done)
+            done();
+        else if (!ok && failed)
+            failed();
+    });
 }
 
 QString RuntimeContext::payloadSummary(const EncodedCommand &command, const QString &mode) const

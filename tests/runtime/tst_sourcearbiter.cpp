@@ -1,5 +1,6 @@
 #include "runtime/sourcearbiter.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -53,6 +54,17 @@ bool acceptedByTheRules(const SourceArbiter &a, const DataSource &in)
         }
     }
     return !a.otherSources.contains(in.token);
+}
+
+// The text of an ambiguous state as written: every label once, sorted, joined.
+QString ambiguousTextByTheRules(const SourceArbiter &a)
+{
+    QStringList labels{sourceLabel(a.accepted->source)};
+    for (const DataSource &other : a.otherSources)
+        labels.append(sourceLabel(other));
+    labels.removeDuplicates();
+    labels.sort(Qt::CaseSensitive);
+    return QStringLiteral("收到多个来源的数据 · ") + labels.join(QStringLiteral(", "));
 }
 
 void compareStates(const PointState &a, const PointState &b)
@@ -210,11 +222,12 @@ private Q_SLOTS:
     {
         QFETCH(quint32, seed);
         QRandomGenerator random(seed);
-        const QStringList cards{QStringLiteral("c1"), QStringLiteral("c2")};
+        // "C1" sorts before "b" and "c1": the text orders labels by code units.
+        const QStringList cards{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("b"), QStringLiteral("C1")};
         const QStringList ends{QString(), QStringLiteral("s1"), QStringLiteral("s2")};
         QList<DataSource> pool;
         for (int i = 0; i < 24; ++i) {
-            DataSource s = source(cards[random.bounded(2)], 1 + random.bounded(4), ends[random.bounded(3)],
+            DataSource s = source(cards[random.bounded(4)], 1 + random.bounded(4), ends[random.bounded(3)],
                                   ends[random.bounded(3)]);
             s.fromCan = random.bounded(2);
             s.encoding = random.bounded(2) ? s.encoding : QStringLiteral("gbk");
@@ -268,9 +281,47 @@ private Q_SLOTS:
             std::sort(theirs.begin(), theirs.end());
             QCOMPARE(ours, theirs);
             compareStates(fields.state(), whole.state());
+            if (whole.state().quality == PointQuality::AmbiguousSource)
+                QCOMPARE(whole.state().detail, ambiguousTextByTheRules(whole));
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(QStringLiteral("step %1").arg(step)));
         }
+    }
+
+    // Thousands of senders on one value: the text that lists them is built when the set of
+    // sources changes, not again for each of their samples (it once cost a sort per sample).
+    void manySourcesCostNoTextPerSample()
+    {
+        const int senders = 3000;
+        SourceArbiter a;
+        for (int i = 0; i < senders; ++i)
+            a.offer(sample(source("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)), i));
+        const PointState before = a.state();
+        QCOMPARE(int(before.quality), int(PointQuality::AmbiguousSource));
+        QCOMPARE(before.detail, ambiguousTextByTheRules(a));
+
+        QList<DataSource> sources;
+        for (int i = 0; i < senders; ++i)
+            sources.append(source("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)));
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 20; ++round) {
+            for (const DataSource &from : std::as_const(sources)) {
+                a.offer(from.token == 1 ? 1 : 0, from, QDateTime(), PointQuality::Valid, QString());
+                QCOMPARE(int(a.state().quality), int(PointQuality::AmbiguousSource));
+            }
+            // 60000 samples: with a text built per sample this takes about a minute.
+            QVERIFY2(clock.elapsed() < 4000, qPrintable(QStringLiteral("round %1 after %2 ms").arg(round).arg(clock.elapsed())));
+        }
+        QCOMPARE(a.state().detail, before.detail);
+
+        // A sender goes, another takes a label already listed: the text follows each change.
+        QVERIFY(a.forgetToken(2));
+        QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
+        a.offer(sample(source("srv", 999999, QStringLiteral("client5")), 1));
+        QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
+        QVERIFY(a.forgetToken(999999));
+        QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
     }
 
     // A stream of short-lived senders must not grow the arbiter when each one ends.

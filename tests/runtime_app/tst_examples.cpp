@@ -1,5 +1,6 @@
 // The example projects shipped in examples/: each passes the strict project check (the one
 // an export applies), loads, and runs in the built Runtime long enough for a screenshot.
+#include "core/catalog/inputrule.h"
 #include "core/project/project.h"
 #include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/runtimecontext.h"
@@ -8,15 +9,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTableWidget>
+#include <QTcpSocket>
+#include <memory>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -58,6 +64,57 @@ TcpConfigCardWidget *card(const RuntimeSurface &surface, const QString &id)
             return qobject_cast<TcpConfigCardWidget *>(widget.data());
     }
     return nullptr;
+}
+
+// The boiler slave script on a port; its first line once it says it listens.
+class BoilerSlave
+{
+public:
+    ~BoilerSlave() { stop(); }
+    bool start(quint16 port)
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(VTL_EXAMPLES_DIR "/boiler_slave.py"), QStringLiteral("--port"),
+                         QString::number(port), QStringLiteral("--seconds"), QStringLiteral("30")});
+        return m_process.waitForStarted();
+    }
+    // The first line on standard output, or empty when the script ended without one.
+    QByteArray firstLine()
+    {
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        return m_process.readLine().trimmed();
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// Reads holding register 0 of unit 1 on a connected socket; the register's value, or -1.
+int readFirstRegister(QTcpSocket &socket)
+{
+    socket.write(QByteArray::fromHex("000100000006010300000001"));
+    QByteArray reply;
+    while (reply.size() < 11 && socket.waitForReadyRead(3000))
+        reply += socket.readAll();
+    if (reply.size() < 11 || quint8(reply.at(7)) != 0x03)
+        return -1;
+    return (quint8(reply.at(9)) << 8) | quint8(reply.at(10));
+}
+
+int readFirstRegister(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(3000) ? readFirstRegister(socket) : -1;
 }
 
 double pointValue(const RuntimeSurface &surface, const char *name)
@@ -136,6 +193,82 @@ private Q_SLOTS:
         QTRY_COMPARE(master->targetState(0), int(TcpConfigCardWidget::Connected));
         QTRY_COMPARE_WITH_TIMEOUT(pointValue(surface, "Flow"), 12.5, 10000);
         QTRY_VERIFY(pointValue(surface, "Level") != level);
+        surface.clear();
+    }
+
+    // Started again right after a run that had a client, the slave listens on the same port
+    // (the old connection's port still waits out its close); a port another program holds
+    // is refused loudly instead of a slave that says it listens and does not.
+    void boilerSlaveRestartsAndRefusesATakenPort()
+    {
+        const quint16 port = freePort();
+        {
+            BoilerSlave first;
+            QVERIFY(first.start(port));
+            if (!first.firstLine().startsWith("boiler slave on 127.0.0.1:"))
+                QSKIP("the pymodbus slave did not start");
+            // A client served and still connected when the slave ends: the slave's side closes
+            // first, and its end of the connection keeps the port in TIME_WAIT.
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(client.waitForConnected(3000));
+            QVERIFY(readFirstRegister(client) >= 0);
+            first.stop();
+            QVERIFY(client.state() == QAbstractSocket::UnconnectedState || client.waitForDisconnected(3000));
+        }
+        BoilerSlave again;
+        QVERIFY(again.start(port));
+        QCOMPARE(again.firstLine(), QByteArray("boiler slave on 127.0.0.1:") + QByteArray::number(port));
+        QVERIFY(readFirstRegister(port) >= 0);
+
+        // Another program listening there: no claim to listen, an error and a failed exit.
+        BoilerSlave second;
+        QVERIFY(second.start(port));
+        QVERIFY(second.process().waitForFinished(15000));
+        QVERIFY(second.process().exitCode() != 0);
+        QVERIFY(!second.process().readAllStandardOutput().contains("boiler slave on"));
+        const QByteArray error = second.process().readAllStandardError();
+        QVERIFY2(error.contains(QByteArray::number(port)), error.constData());
+    }
+
+    // The device-free demo's alarm list shows each alarm's message beside its name, on the
+    // page as the Runtime lays it out, in both languages, with both alarms raised.
+    void localDemoShowsTheAlarmMessages_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Chinese") << false;
+        QTest::newRow("English") << true;
+    }
+    void localDemoShowsTheAlarmMessages()
+    {
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> table;
+        if (english)
+            table = std::make_unique<vtltest::EnglishTable>();
+        Project project;
+        QString error;
+        QVERIFY2(loadProjectFile(QStringLiteral(VTL_EXAMPLES_DIR "/local_demo.orvp"), project, &error), qPrintable(error));
+        RuntimeSurface surface;
+        surface.loadPage(project, true);
+        surface.resize(project.canvasWidth, project.canvasHeight);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        // A full tank raises both alarms (the temperature follows the level).
+        ProjectData *data = surface.context()->projectData();
+        QVERIFY(data->setParameter(QStringLiteral("Level"), QStringLiteral("95"), false, std::nullopt));
+        data->recalculate();
+
+        QTableWidget *alarms = surface.findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+        QVERIFY(alarms);
+        QTRY_COMPARE(alarms->rowCount(), 2);
+        QCoreApplication::processEvents();
+        const int message = alarms->columnCount() - 1;
+        QCOMPARE(alarms->item(0, message)->text().isEmpty(), false);
+        // The message column starts inside the list and has room for a message.
+        const int start = alarms->horizontalHeader()->sectionViewportPosition(message);
+        const int room = alarms->viewport()->width() - start;
+        const int needed = alarms->fontMetrics().horizontalAdvance(QStringLiteral("Temperature above 75 °C"));
+        QVERIFY2(start >= 0 && room >= needed, qPrintable(QStringLiteral("message at %1, %2 px of %3").arg(start).arg(room).arg(needed)));
         surface.clear();
     }
 

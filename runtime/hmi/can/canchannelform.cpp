@@ -5,6 +5,7 @@
 #include "core/can/canchannel.h"
 #include "core/i18n/translator.h"
 #include "gui/dialoghelpers.h"
+#include "gui/elidedwidgets.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -41,7 +42,7 @@ void addRow(QFormLayout *form, QWidget *parent, const QString &label, QWidget *f
 
 SableQt::ComboBox *makeZlgChannelCombo(QWidget *parent, const CanAdapterCaps &caps, std::optional<int> current)
 {
-    auto *combo = new SableQt::ComboBox(parent);
+    auto *combo = new ElidedComboBox(parent);
     combo->setObjectName(QStringLiteral("canEditZlgChannel"));
     combo->addItem(formTr("按通道顺序"), QIcon(), QString());
     for (int i = 0; i < kZlgChannelSlots; ++i) {
@@ -111,11 +112,11 @@ QString editableComboValue(const SableQt::EditableComboBox *combo)
 
 SableQt::ComboBox *makeFdCombo(QWidget *parent, std::optional<bool> current)
 {
-    auto *combo = new SableQt::ComboBox(parent);
+    auto *combo = new ElidedComboBox(parent);
     combo->setObjectName(QStringLiteral("canEditFd"));
     combo->addItem(formTr("跟随卡片"));
     combo->addItem(formTr("开启"), QIcon(), true);
-    combo->addItem(formTr("关闭"), QIcon(), false);
+    combo->addItem(QCoreApplication::translate("CanChannelForm", "关闭", kChoiceMeaning), QIcon(), false);
     combo->setCurrentIndex(!current ? 0 : *current ? 1 : 2);
     return combo;
 }
@@ -171,7 +172,7 @@ SableQt::LineEdit *makeFollowCardEdit(QWidget *parent, const char *objectName, c
 
 SableQt::ComboBox *makeFollowCardCombo(QWidget *parent, const QStringList &values, const QString &current)
 {
-    auto *combo = new SableQt::ComboBox(parent);
+    auto *combo = new ElidedComboBox(parent);
     combo->addItem(formTr("跟随卡片"), QIcon(), QString());
     QStringList list = values;
     if (!current.isEmpty() && !list.contains(current, Qt::CaseSensitive))
@@ -270,7 +271,7 @@ QString canChannelRateText(const CanSettings &settings)
     if (settings.canFd)
         text += QLatin1Char('/') + bitrateText(settings.dataBitrate) + QStringLiteral(" FD");
     if (settings.hasTransport())
-        text += QStringLiteral(" · ") + translateString(settings.transport);
+        text += QStringLiteral(" · ") + translateChoice(settings.transport);
     return text;
 }
 

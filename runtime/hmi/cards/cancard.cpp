@@ -8,6 +8,7 @@
 #include "core/can/nodeaddress.h"
 #include "core/can/zlgmodel.h"
 #include "core/catalog/widgetmeta.h"
+#include "gui/elidedwidgets.h"
 #include "gui/fieldhelp.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/checkbox.h"
@@ -50,7 +51,7 @@ int tpIntervalDefault(const QString &transport)
 
 SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent)
 {
-    auto *combo = new SableQt::ComboBox(parent);
+    auto *combo = new ElidedComboBox(parent);
     addTranslatedComboItems(combo, propOptions(meta, QString::fromLatin1(key)));
     return combo;
 }
@@ -108,10 +109,10 @@ CanConfigCardWidget::CanConfigCardWidget(const WidgetMeta &meta, QWidget *parent
     setHintToolTip(m_searchButton, tr("搜索通道"));
     squareToolButton(m_searchButton, m_channel);
 
-    m_deviceIndex = new SableQt::ComboBox(this);
+    m_deviceIndex = new ElidedComboBox(this);
     for (int i = 0; i <= 15; ++i)
         m_deviceIndex->addItem(QString::number(i), QIcon(), QString::number(i));
-    m_zlgChannel = new SableQt::ComboBox(this);
+    m_zlgChannel = new ElidedComboBox(this);
     m_zlgChannel->setObjectName(QStringLiteral("canZlgChannel"));
     for (int i = 0; i <= 7; ++i)
         m_zlgChannel->addItem(QString::number(i), QIcon(), QString::number(i));
@@ -122,14 +123,14 @@ CanConfigCardWidget::CanConfigCardWidget(const WidgetMeta &meta, QWidget *parent
     m_deviceCaption = new SableQt::CaptionLabel(tr("设备"), this);
     m_zlgChannelCaption = new SableQt::CaptionLabel(QStringLiteral("CAN"), this);
 
-    m_bitrate = new SableQt::ComboBox(this);
+    m_bitrate = new ElidedComboBox(this);
     m_bitrate->setObjectName(QStringLiteral("canBitrate"));
     m_samplePointCaption = new SableQt::CaptionLabel(tr("采样点"), this);
-    m_samplePoint = new SableQt::ComboBox(this);
+    m_samplePoint = new ElidedComboBox(this);
     m_samplePoint->setObjectName(QStringLiteral("canSamplePoint"));
     m_fd = new SableQt::CheckBox(QStringLiteral("FD"), this);
     m_fd->setObjectName(QStringLiteral("canFd"));
-    m_dataBitrate = new SableQt::ComboBox(this);
+    m_dataBitrate = new ElidedComboBox(this);
     m_dataBitrate->setObjectName(QStringLiteral("canDataBitrate"));
     m_dataSamplePointCaption = new SableQt::CaptionLabel(tr("采样点"), this);
     m_dataSamplePoint = optionCombo(meta, "defaultDataSamplePoint", this);
@@ -641,11 +642,9 @@ void CanConfigCardWidget::rebuildChannelOverview()
         row->setObjectName(channel.id);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *name = new SableQt::CaptionLabel(row);
-        name->setTextFormat(Qt::PlainText);
+        auto *name = new ElidedLabel(row);
         name->setSizePolicy(QSizePolicy::Ignored, name->sizePolicy().verticalPolicy());
-        auto *state = new SableQt::CaptionLabel(row);
-        state->setTextFormat(Qt::PlainText);
+        auto *state = new ElidedLabel(row);
         rowLayout->addWidget(name, 1);
         rowLayout->addWidget(state, 0);
         layout->addWidget(row);

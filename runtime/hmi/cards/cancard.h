@@ -236,7 +236,7 @@ private:
     QPointer<QWidget> m_channelCaption;
 
     // Per channel of the overview: name and status.
-    QList<QPair<SableQt::CaptionLabel *, SableQt::CaptionLabel *>> m_overviewLabels;
+    QList<QPair<ElidedLabel *, ElidedLabel *>> m_overviewLabels;
 
     QPointer<AppDialog> m_channelsDialog;
     QPointer<AppDialog> m_timingDialog;

@@ -2,6 +2,7 @@
 
 #include "comm/can/canlink.h"
 #include "core/can/canadaptercaps.h"
+#include "gui/elidedwidgets.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -22,6 +23,19 @@ namespace {
 QString countText(quint64 count)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+}
+
+// Error warning and error passive still carry traffic; bus off carries none.
+LinkCardBase::StatusFault busStateFault(CanBusState state)
+{
+    switch (state) {
+    case CanBusState::Normal:
+        return LinkCardBase::StatusFault::None;
+    case CanBusState::BusOff:
+        return LinkCardBase::StatusFault::Error;
+    default:
+        return LinkCardBase::StatusFault::Warning;
+    }
 }
 
 } // namespace
@@ -281,7 +295,7 @@ void CanConfigCardWidget::setCountersText(const QString &text)
 void CanConfigCardWidget::reportFailure(const QString &text)
 {
     m_lastFailure = text;
-    setStatus(false, tr("连接失败"), text);
+    setStatus(false, tr("连接失败"), text, StatusFault::Error);
     setCountersText(QString());
 }
 
@@ -344,8 +358,9 @@ void CanConfigCardWidget::refreshSingleStatus()
     if (m_link->busState() != CanBusState::Normal)
         status += QStringLiteral(" · ") + canBusStateText(m_link->busState());
     const QString counters = countersText(m_link->receivedFrames(), m_link->sentFrames(), m_link->busLoad());
-    if (statusLabel()->text() != status || !isConnected())
-        setStatus(true, status, QString());
+    const StatusFault fault = busStateFault(m_link->busState());
+    if (statusLabel()->text() != status || !isConnected() || statusFault() != fault)
+        setStatus(true, status, QString(), fault);
     if (m_counters->text() != counters || m_counters->isHidden())
         setCountersText(counters);
 }
@@ -358,6 +373,7 @@ void CanConfigCardWidget::refreshChannelStatus()
     bool mayConnect = false;
     QStringList notes;
     QStringList failures;
+    StatusFault fault = StatusFault::None;
     for (int i = 0; i < m_activeChannels.size(); ++i) {
         const CanChannel &channel = m_activeChannels.at(i);
         const int state = channelState(i);
@@ -366,17 +382,23 @@ void CanConfigCardWidget::refreshChannelStatus()
         connecting |= state == ChannelConnecting;
         disconnecting |= state == ChannelDisconnecting;
         mayConnect |= canConnectChannel(i);
-        if (state == ChannelConnected && link->busState() != CanBusState::Normal)
+        const StatusFault channelFault = state == ChannelConnected ? busStateFault(link->busState())
+                                         : state == ChannelFailed  ? StatusFault::Error
+                                                                   : StatusFault::None;
+        if (state == ChannelConnected && link->busState() != CanBusState::Normal) {
             notes << channel.id + QLatin1Char(' ') + canBusStateText(link->busState());
+            fault = std::max(fault, channelFault);
+        }
         const QString failure = channelError(i);
         if (!failure.isEmpty())
             failures << canChannelLabel(channel) + QStringLiteral(" · ") + failure;
         if (i < m_overviewLabels.size()) {
             const QString name = canChannelLabel(channel) + QStringLiteral(" · ") + canChannelRateText(channelSettings(i));
-            m_overviewLabels.at(i).first->setText(name);
-            m_overviewLabels.at(i).first->setToolTip(name);
-            m_overviewLabels.at(i).second->setText(channelStatusText(i, false));
-            m_overviewLabels.at(i).second->setToolTip(failure);
+            m_overviewLabels.at(i).first->setTextAndToolTip(name, name);
+            ElidedLabel *stateLabel = m_overviewLabels.at(i).second;
+            stateLabel->setTextAndToolTip(channelStatusText(i, false), failure);
+            // The kit's plain label colours while there is nothing to report.
+            colourByFault(stateLabel, channelFault, QColor(0, 0, 0), QColor(255, 255, 255));
         }
     }
     const int count = int(m_activeChannels.size());
@@ -393,9 +415,12 @@ void CanConfigCardWidget::refreshChannelStatus()
         status = tr("未连接");
     if (!notes.isEmpty())
         status += QStringLiteral(" · ") + notes.join(QStringLiteral(" · "));
+    // Failed channels only make the line an error while none is connected: "连接失败".
+    if (connected == 0 && !failures.isEmpty() && !disconnecting && !connecting)
+        fault = StatusFault::Error;
     const QString tip = failures.isEmpty() ? status : failures.join(QLatin1Char('\n'));
-    if (statusText() != status || detailText() != tip || isConnected() != (connected > 0))
-        setStatus(connected > 0, status, tip);
+    if (statusText() != status || detailText() != tip || isConnected() != (connected > 0) || statusFault() != fault)
+        setStatus(connected > 0, status, tip, fault);
 
     const bool all = count > 0 && connected == count;
     connectButton()->setText(all ? tr("全部断开") : tr("全部连接"));

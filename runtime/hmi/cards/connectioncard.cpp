@@ -8,6 +8,8 @@
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/project/frametemplates.h"
+#include "gui/elidedwidgets.h"
+#include "kit/common/themecolor.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -81,12 +83,11 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
     header->setContentsMargins(0, 0, 0, 0);
     m_titleLabel = new SableQt::StrongBodyLabel(this);
     m_titleLabel->setTextFormat(Qt::PlainText);
-    m_statusLabel = new SableQt::CaptionLabel(this);
-    m_statusLabel->setTextFormat(Qt::PlainText);
+    // Status texts too long for the card are cut on the right, never at their start.
+    m_statusLabel = new ElidedLabel(this);
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_detailLabel = new SableQt::CaptionLabel(this);
-    m_detailLabel->setTextFormat(Qt::PlainText);
+    m_detailLabel = new ElidedLabel(this);
     m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_detailLabel->hide();
     setHintToolTip(m_statusLabel, QString());
@@ -100,7 +101,7 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
     m_grid->setVerticalSpacing(6);
     m_grid->setColumnStretch(1, 1);
 
-    m_parserCombo = new SableQt::ComboBox(this);
+    m_parserCombo = new ElidedComboBox(this);
     addTranslatedComboItems(m_parserCombo, propOptions(meta, QStringLiteral("defaultParser")));
     m_parserCombo->hide();
 
@@ -122,6 +123,21 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
 }
 
 LinkCardBase::~LinkCardBase() = default;
+
+SableQt::CaptionLabel *LinkCardBase::statusLabel() const
+{
+    return m_statusLabel;
+}
+
+SableQt::CaptionLabel *LinkCardBase::detailLabel() const
+{
+    return m_detailLabel;
+}
+
+SableQt::ComboBox *LinkCardBase::parserCombo() const
+{
+    return m_parserCombo;
+}
 
 bool LinkCardBase::isConnectionCard() const
 {
@@ -172,21 +188,65 @@ void LinkCardBase::clearSummaryRows()
     m_summaryLabels.clear();
     m_lastRowWidget = nullptr;
     m_lastRow = -1;
+    m_buttonRow = nullptr; // deleted with the grid's items
+    m_buttonBelow = false;
 }
 
 void LinkCardBase::relayoutSummary()
 {
     if (m_lastRowWidget) {
         m_grid->removeWidget(m_lastRowWidget);
-        auto *row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(m_grid->horizontalSpacing());
-        row->addWidget(m_lastRowWidget, 1);
-        row->addWidget(m_connectButton, 0);
-        m_grid->addLayout(row, m_lastRow, 1);
+        if (m_buttonBelow)
+            m_grid->removeWidget(m_connectButton);
+        m_buttonBelow = false;
+        m_buttonRow = new QHBoxLayout;
+        m_buttonRow->setContentsMargins(0, 0, 0, 0);
+        m_buttonRow->setSpacing(m_grid->horizontalSpacing());
+        m_buttonRow->addWidget(m_lastRowWidget, 1);
+        m_buttonRow->addWidget(m_connectButton, 0);
+        m_grid->addLayout(m_buttonRow, m_lastRow, 1);
     }
     m_connectButton->show();
     refitCardHeight(this);
+    placeConnectButton();
+}
+
+void LinkCardBase::placeConnectButton()
+{
+    if (!m_lastRowWidget || !m_buttonRow || m_connectButton->isHidden())
+        return;
+    // The grid has been laid out for the current width: the input column is what it has.
+    const int column = m_grid->cellRect(m_lastRow, 1).width();
+    if (column <= 0)
+        return;
+    const int input = std::max(m_lastRowWidget->minimumWidth(), m_lastRowWidget->minimumSizeHint().width());
+    const bool below = input + m_grid->horizontalSpacing() + m_connectButton->width() > column;
+    if (below == m_buttonBelow)
+        return;
+    m_buttonBelow = below;
+    if (below) {
+        m_buttonRow->removeWidget(m_connectButton);
+        m_grid->addWidget(m_connectButton, m_lastRow + 1, 1, Qt::AlignRight);
+    } else {
+        m_grid->removeWidget(m_connectButton);
+        m_buttonRow->addWidget(m_connectButton, 0);
+    }
+    refitCardHeight(this);
+}
+
+bool LinkCardBase::event(QEvent *event)
+{
+    const bool done = HmiWidget::event(event);
+    // Rows show and hide their parts (adapter, display mode): the layout then asks again.
+    if (event->type() == QEvent::LayoutRequest)
+        placeConnectButton();
+    return done;
+}
+
+void LinkCardBase::resizeEvent(QResizeEvent *event)
+{
+    HmiWidget::resizeEvent(event);
+    placeConnectButton();
 }
 
 QWidget *LinkCardBase::makeRow(QWidget *parent, const QList<QPair<QWidget *, int>> &widgets)
@@ -205,17 +265,28 @@ QWidget *LinkCardBase::makeRow(QWidget *parent, const QList<QPair<QWidget *, int
 
 // ---- status ----
 
-void LinkCardBase::setStatus(bool connected, const QString &status, const QString &detail)
+void LinkCardBase::setStatus(bool connected, const QString &status, const QString &detail, StatusFault fault)
 {
     m_connected = connected;
+    m_fault = fault;
     m_statusText = status;
     m_detailText = detail;
     m_connectButton->setText(connected ? cardText("断开") : cardText("连接"));
-    const QColor light = connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
-    const QColor dark = connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
-    m_statusLabel->setTextColor(light, dark);
-    m_detailLabel->setTextColor(light, dark);
     updateModbusInfo();
+}
+
+void LinkCardBase::colourByFault(SableQt::SableLabelBase *label, StatusFault fault, const QColor &light,
+                                 const QColor &dark)
+{
+    QColor lightColour = light;
+    QColor darkColour = dark;
+    if (fault != StatusFault::None) {
+        const auto kind = fault == StatusFault::Error ? SableQt::SystemColor::Critical : SableQt::SystemColor::Caution;
+        lightColour = SableQt::systemColor(kind, SableQt::Theme::Light);
+        darkColour = SableQt::systemColor(kind, SableQt::Theme::Dark);
+    }
+    if (label->lightColor() != lightColour || label->darkColor() != darkColour)
+        label->setTextColor(lightColour, darkColour);
 }
 
 void LinkCardBase::updateModbusInfo()
@@ -223,6 +294,8 @@ void LinkCardBase::updateModbusInfo()
     QString text = m_statusText;
     QString tip;
     bool suffixed = false;
+    StatusFault fault = m_fault;
+    const auto worsen = [&fault](StatusFault other) { fault = std::max(fault, other); };
     RuntimeContext *context = runtime();
     Link *current = context && m_connected ? link() : nullptr;
     if (current && current->isConnected()) {
@@ -230,6 +303,9 @@ void LinkCardBase::updateModbusInfo()
         if (current->isModbusSlave() && current->modbusSlave()) {
             text += QStringLiteral(" · ") + current->modbusSlave()->statusText();
             suffixed = true;
+            // Requests the local slave refused: the peer's reads or writes failed.
+            if (current->modbusSlave()->exceptionCount() > 0)
+                worsen(StatusFault::Warning);
         } else if (isModbusMasterLink(*current) && current->canSend() && poller && poller->isActive()) {
             const QString pollText = poller->linkStatusText(current);
             if (!pollText.isEmpty()) {
@@ -238,13 +314,16 @@ void LinkCardBase::updateModbusInfo()
                 if (tip == pollText)
                     tip.clear();
                 suffixed = true;
+                if (poller->linkHasFailedRead(current))
+                    worsen(StatusFault::Error);
             }
         }
     }
-    const QString toolTip = plainTextToolTip(tip.isEmpty() ? m_detailText : tip);
-    for (SableQt::CaptionLabel *label : {m_statusLabel, m_detailLabel}) {
-        label->setText(text);
-        label->setToolTip(toolTip);
+    const QColor light = m_connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
+    const QColor dark = m_connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
+    for (ElidedLabel *label : {m_statusLabel, m_detailLabel}) {
+        label->setTextAndToolTip(text, tip.isEmpty() ? m_detailText : tip);
+        colourByFault(label, fault, light, dark);
     }
     m_detailLabel->setMinimumWidth(suffixed ? m_detailLabel->fontMetrics().horizontalAdvance(m_statusText) : 0);
 }

@@ -9,17 +9,21 @@
 #include <QStringList>
 
 class QGridLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace SableQt {
 class CaptionLabel;
 class ComboBox;
 class PrimaryPushButton;
+class SableLabelBase;
 class StrongBodyLabel;
 } // namespace SableQt
 
 namespace vtl {
 
+class ElidedComboBox;
+class ElidedLabel;
 class Link;
 class ModbusSlave;
 struct ModbusPollOptions;
@@ -43,6 +47,10 @@ public:
     // Same text within this window is shown once.
     static constexpr int kNoticeWindowMs = 4000;
 
+    // What a status reports besides connected or not. The status line takes the colour of the
+    // worst of it and of its Modbus part: a fault is never drawn in the success colour.
+    enum class StatusFault { None, Warning, Error };
+
     explicit LinkCardBase(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~LinkCardBase() override;
 
@@ -51,12 +59,13 @@ public:
     virtual Link *link() const = 0;
 
     bool isConnected() const { return m_connected; }
+    StatusFault statusFault() const { return m_fault; }
     QString statusText() const { return m_statusText; }
     QString detailText() const { return m_detailText; }
     SableQt::StrongBodyLabel *titleLabel() const { return m_titleLabel; }
-    SableQt::CaptionLabel *statusLabel() const { return m_statusLabel; }
-    SableQt::CaptionLabel *detailLabel() const { return m_detailLabel; }
-    SableQt::ComboBox *parserCombo() const { return m_parserCombo; }
+    SableQt::CaptionLabel *statusLabel() const;
+    SableQt::CaptionLabel *detailLabel() const;
+    SableQt::ComboBox *parserCombo() const;
     SableQt::PrimaryPushButton *connectButton() const { return m_connectButton; }
     ModbusSlave *modbusSlave() const { return m_slave; }
 
@@ -69,19 +78,28 @@ public:
     bool reportLinkNotice(const QString &title, const QString &text, int durationMs);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void onRuntimeAttached() override;
     void onRuntimeDetached() override;
 
     void addSummaryRow(const QString &label, QWidget *input, bool small = false);
     // Inputs are hidden, never deleted; the row labels are.
     void clearSummaryRows();
-    // Puts the connect button right of the last row's input and refits the height.
+    // Puts the connect button right of the last row's input and refits the height; when the
+    // input and the button do not fit side by side, the button goes below the input, so the
+    // row's texts keep the width they need.
     void relayoutSummary();
     // A hidden container with the widgets side by side, each with its stretch.
     static QWidget *makeRow(QWidget *parent, const QList<QPair<QWidget *, int>> &widgets);
 
-    void setStatus(bool connected, const QString &status, const QString &detail);
+    void setStatus(bool connected, const QString &status, const QString &detail,
+                   StatusFault fault = StatusFault::None);
+    // The label in the fault's caution or critical colours, or in the given ones without a
+    // fault; an unchanged colour sets no style sheet.
+    static void colourByFault(SableQt::SableLabelBase *label, StatusFault fault, const QColor &light,
+                              const QColor &dark);
     void updateModbusInfo();
     void selectDefaultParser();
     void applyModbusSettings();
@@ -92,22 +110,27 @@ protected:
     int lastRow() const { return m_lastRow; }
 
 private:
+    // Beside or below the last row's input, whichever fits the card's width now.
+    void placeConnectButton();
     // The hub's default parse mode for an empty or follow-project value.
     QString effectiveParseMode(const QString &mode) const;
     bool isSlaveRole() const;
 
     QVBoxLayout *m_layout = nullptr;
     SableQt::StrongBodyLabel *m_titleLabel = nullptr;
-    SableQt::CaptionLabel *m_statusLabel = nullptr;
-    SableQt::CaptionLabel *m_detailLabel = nullptr;
-    SableQt::ComboBox *m_parserCombo = nullptr;
+    ElidedLabel *m_statusLabel = nullptr;
+    ElidedLabel *m_detailLabel = nullptr;
+    ElidedComboBox *m_parserCombo = nullptr;
     SableQt::PrimaryPushButton *m_connectButton = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<QWidget *> m_summaryLabels;
     ModbusSlave *m_slave = nullptr;
     QWidget *m_lastRowWidget = nullptr;
     int m_lastRow = -1;
+    QHBoxLayout *m_buttonRow = nullptr; // the last row's input and, beside it, the button
+    bool m_buttonBelow = false;
     bool m_connected = false;
+    StatusFault m_fault = StatusFault::None;
     QString m_statusText;
     QString m_detailText;
     NoticeThrottle m_notice;

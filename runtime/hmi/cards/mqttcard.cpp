@@ -3,6 +3,7 @@
 #include "comm/mqtt/mqttlink.h"
 #include "comm/mqtt/mqttsettings.h"
 #include "comm/mqtt/mqtttopic.h"
+#include "gui/elidedwidgets.h"
 #include "kit/components/basic/checkbox.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -49,7 +50,7 @@ MqttConfigCardWidget::MqttConfigCardWidget(const WidgetMeta &meta, QWidget *pare
     m_publish = new SableQt::LineEdit(this);
     m_publish->setPlaceholderText(mqttTr("命令发往的主题"));
     m_publish->hide();
-    m_qos = new SableQt::ComboBox(this);
+    m_qos = new ElidedComboBox(this);
     addTranslatedComboItems(m_qos, propOptions(meta, QStringLiteral("defaultQos")));
     m_tls = new SableQt::CheckBox(QStringLiteral("TLS"), this);
 

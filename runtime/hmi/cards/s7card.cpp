@@ -3,6 +3,7 @@
 #include "comm/s7/s7client.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/s7/s7settings.h"
+#include "gui/elidedwidgets.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -44,16 +45,15 @@ S7ConfigCardWidget::S7ConfigCardWidget(const WidgetMeta &meta, QWidget *parent)
     m_rack->setRange(0, 7);
     m_slot = new SableQt::SpinBox(this);
     m_slot->setRange(0, 31);
-    m_type = new SableQt::ComboBox(this);
+    m_type = new ElidedComboBox(this);
     m_type->addItems({s7Tr("PG"), s7Tr("OP"), s7Tr("S7 Basic")});
     for (const char *caption : {"地址", "端口", "机架", "插槽", "连接类型"})
         m_captions.append(new SableQt::CaptionLabel(s7Tr(caption), this));
 
-    m_status = new SableQt::CaptionLabel(s7Tr("S7 未连接"), this);
+    m_status = new ElidedLabel(this);
+    m_status->setText(s7Tr("S7 未连接"));
     m_status->setObjectName(QStringLiteral("s7Status"));
-    m_status->setTextFormat(Qt::PlainText);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setWordWrap(false);
     setHintToolTip(m_status, QString());
 
     m_button = new SableQt::PrimaryPushButton(s7Tr("连接"), this);
@@ -69,6 +69,11 @@ S7ConfigCardWidget::S7ConfigCardWidget(const WidgetMeta &meta, QWidget *parent)
     connectThemeAndAccentRepaint(this);
     updateControls();
     refitCardHeight(this);
+}
+
+SableQt::CaptionLabel *S7ConfigCardWidget::statusLabel() const
+{
+    return m_status;
 }
 
 S7ConfigCardWidget::~S7ConfigCardWidget()
@@ -204,8 +209,7 @@ void S7ConfigCardWidget::onStatusChanged(const QString &id, bool connected, cons
 {
     if (id != widgetId())
         return;
-    m_status->setText(text);
-    m_status->setToolTip(QString());
+    m_status->setTextAndToolTip(text, QString());
     updateControls();
     if (connected)
         m_notice.timer.invalidate();
@@ -224,8 +228,7 @@ void S7ConfigCardWidget::reportFailure(const QString &message)
         m_active = false;
         updateControls();
     }
-    m_status->setText(s7Tr("连接失败"));
-    m_status->setToolTip(message);
+    m_status->setTextAndToolTip(s7Tr("连接失败"), message);
     if (!isLive() || !allowRepeatedNotice(m_notice, message, kNoticeWindowMs))
         return;
     Q_EMIT runtime()->notificationRequested(stringProperty(QStringLiteral("title")), message,

@@ -18,6 +18,8 @@ class StrongBodyLabel;
 
 namespace vtl {
 
+class ElidedLabel;
+
 // "S7ConfigCard": one S7 PLC connection of the page. The connection itself lives in the
 // context's S7Client under this card's widget id; the card registers its settings there,
 // starts and stops it, and shows what the client reports.
@@ -44,7 +46,7 @@ public:
     SableQt::SpinBox *rackSpin() const { return m_rack; }
     SableQt::SpinBox *slotSpin() const { return m_slot; }
     SableQt::ComboBox *typeCombo() const { return m_type; }
-    SableQt::CaptionLabel *statusLabel() const { return m_status; }
+    SableQt::CaptionLabel *statusLabel() const;
     SableQt::PrimaryPushButton *connectButton() const { return m_button; }
     QGridLayout *grid() const { return m_grid; }
 
@@ -66,7 +68,7 @@ private:
     SableQt::SpinBox *m_slot = nullptr;
     SableQt::ComboBox *m_type = nullptr;
     QList<SableQt::CaptionLabel *> m_captions;
-    SableQt::CaptionLabel *m_status = nullptr;
+    ElidedLabel *m_status = nullptr;
     SableQt::PrimaryPushButton *m_button = nullptr;
     QGridLayout *m_grid = nullptr;
     bool m_active = false;

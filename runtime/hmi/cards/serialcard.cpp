@@ -3,6 +3,7 @@
 #include "comm/link/seriallink.h"
 #include "comm/link/serialsettings.h"
 #include "core/catalog/widgetmeta.h"
+#include "gui/elidedwidgets.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -28,7 +29,7 @@ QString serialText(const char *text)
 
 SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent)
 {
-    auto *combo = new SableQt::ComboBox(parent);
+    auto *combo = new ElidedComboBox(parent);
     addTranslatedComboItems(combo, propOptions(meta, QString::fromLatin1(key)));
     return combo;
 }
@@ -42,7 +43,7 @@ SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *
     auto *portLayout = new QHBoxLayout(m_portRow);
     portLayout->setContentsMargins(0, 0, 0, 0);
     portLayout->setSpacing(4);
-    m_portCombo = new SableQt::ComboBox(m_portRow);
+    m_portCombo = new ElidedComboBox(m_portRow);
     m_portCombo->setObjectName(QStringLiteral("serialPort"));
     m_portCombo->setPlaceholderText(serialText("选择串口"));
     m_searchButton = new SableQt::ToolButton(m_portRow);

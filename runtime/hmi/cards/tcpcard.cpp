@@ -3,6 +3,7 @@
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/tcpserverlink.h"
 #include "gui/appdialog.h"
+#include "gui/elidedwidgets.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -43,7 +44,7 @@ bool sameTargets(const QList<TcpTarget> &a, const QList<TcpTarget> &b)
 TcpConfigCardWidget::TcpConfigCardWidget(const WidgetMeta &meta, QWidget *parent)
     : LinkCardBase(meta, parent)
 {
-    m_modeCombo = new SableQt::ComboBox(this);
+    m_modeCombo = new ElidedComboBox(this);
     addTranslatedComboItems(m_modeCombo, propOptions(meta, QStringLiteral("defaultMode")));
     m_modeCombo->hide();
     m_hostEdit = new SableQt::LineEdit(this);
@@ -340,7 +341,7 @@ void TcpConfigCardWidget::refreshConnectionStatus(int index)
             connectButton()->setText(tr("取消"));
             break;
         case Failed:
-            setStatus(false, tr("连接失败"), entry.failure);
+            setStatus(false, tr("连接失败"), entry.failure, StatusFault::Error);
             break;
         default:
             setStatus(false, tr("未连接"), entry.failure);

@@ -68,9 +68,15 @@ void UdpConfigCardWidget::applyProperties()
 void UdpConfigCardWidget::updateState()
 {
     const bool bound = m_link && m_link->isConnected();
+    const bool resolving = m_link && m_link->isResolving();
     for (QWidget *input : {static_cast<QWidget *>(m_localPort), static_cast<QWidget *>(m_remoteHost),
                            static_cast<QWidget *>(m_remotePort), static_cast<QWidget *>(parserCombo())})
-        input->setEnabled(!bound);
+        input->setEnabled(!bound && !resolving);
+    if (resolving) {
+        setStatus(false, udpTr("正在解析地址…"), QString());
+        connectButton()->setText(udpTr("取消"));
+        return;
+    }
     setStatus(bound, bound ? m_link->description() : udpTr("未连接"), QString());
 }
 
@@ -78,7 +84,8 @@ void UdpConfigCardWidget::toggleConnection()
 {
     if (!m_link)
         return;
-    if (m_link->isConnected()) {
+    // Unbinds, or drops the look-up of the remote's name.
+    if (m_link->isConnected() || m_link->isResolving()) {
         m_link->close();
         return;
     }
@@ -98,6 +105,7 @@ void UdpConfigCardWidget::onRuntimeAttached()
     trackConnection(connect(connectButton(), &QAbstractButton::clicked, this, [this] { toggleConnection(); }));
     trackConnection(connect(m_link, &Link::connectedChanged, this, [this] { updateState(); }));
     trackConnection(connect(m_link, &Link::canSendChanged, this, [this] { updateState(); }));
+    trackConnection(connect(m_link, &UdpLink::resolvingChanged, this, [this] { updateState(); }));
     trackConnection(connect(m_link, &Link::errorOccurred, this, [this](const QString &message) {
         reportLinkNotice(QStringLiteral("UDP"), message, kNoticeWindowMs);
     }));

@@ -455,13 +455,15 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
     // keep coming in neighbouring columns. A fast channel then costs one rectangle instead of
     // a stroke per change.
     double edgeX = -1e9;
-    std::optional<double> bandStart;
+    // A flag beside a plain double: GCC 12 takes an optional's value for uninitialised here.
+    bool inBand = false;
+    double bandStart = 0.0;
     auto settleBand = [&] {
-        if (!bandStart)
+        if (!inBand)
             return;
-        strokes.append(QRectF(QPointF(*bandStart, y(true)), QPointF(std::max(edgeX, *bandStart + 1.0), y(false))));
+        strokes.append(QRectF(QPointF(bandStart, y(true)), QPointF(std::max(edgeX, bandStart + 1.0), y(false))));
         moveTo(edgeX, y(*state));
-        bandStart.reset();
+        inBand = false;
     };
     for (; index < list.size() && list[index].time <= to; ++index) {
         const TimingSample &s = list[index];
@@ -469,9 +471,11 @@ void DigitalTimingPlot::drawChannel(QPainter &painter, const QRectF &plot, const
         if ((state && next && *state == *next) || (!state && !next))
             continue;
         const double px = x(s.time);
-        if (state && next && px - edgeX < (bandStart ? 2.0 : 1.0)) {
-            if (!bandStart)
+        if (state && next && px - edgeX < (inBand ? 2.0 : 1.0)) {
+            if (!inBand) {
+                inBand = true;
                 bandStart = edgeX;
+            }
             edgeX = px;
             state = next;
             continue;

@@ -141,7 +141,7 @@ void DataSendCardWidget::updatePlaceholder()
     else if (m_hex->isChecked() && (hasTemplate || hasSendFraming(command)))
         m_input->setPlaceholderText(tr("输入 HEX 载荷…"));
     else
-        m_input->setPlaceholderText(stringProperty(QStringLiteral("placeholder")));
+        m_input->setPlaceholderText(defaultTranslatedText(QStringLiteral("placeholder")));
 }
 
 void DataSendCardWidget::refreshTargetText()

@@ -51,7 +51,7 @@ void LineEditWidget::applyProperties()
     m_titleLabel->setText(title);
     m_titleLabel->setVisible(!title.isEmpty());
     m_edit->setAccessibleName(title);
-    m_edit->setPlaceholderText(stringProperty(QStringLiteral("placeholderText")));
+    m_edit->setPlaceholderText(defaultTranslatedText(QStringLiteral("placeholderText")));
     m_inputRule = InputRule(properties());
     m_edit->setText(stringProperty(QStringLiteral("text")));
     m_commitState = Committed;

@@ -1,7 +1,6 @@
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 
 #include "core/binding/valueconversion.h"
-#include "kit/common/stylesheet.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
@@ -12,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +32,77 @@ const QColor kSecondaryDark(0xb3, 0xb3, 0xb3);
 
 } // namespace
 
+// The value text, painted in the colour it is given. A value changes colour on almost every
+// band or state change; a colour held by a style sheet would make each of them parse the
+// label's sheet anew, so this label keeps its kit sheet for the font and paints the colour.
+class NumericValueLabel : public SableQt::BodyLabel
+{
+public:
+    using SableQt::BodyLabel::BodyLabel;
+
+    void setValueColor(const QColor &colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(m_colour);
+        painter.drawText(contentsRect(), int(alignment()), text());
+    }
+
+private:
+    QColor m_colour;
+};
+
+// The value as a status badge, its text painted in a colour per theme, for the same reason.
+class NumericBadge : public SableQt::InfoBadge
+{
+public:
+    using SableQt::InfoBadge::InfoBadge;
+
+    void setTextColors(const QColor &light, const QColor &dark)
+    {
+        if (light == m_light && dark == m_dark)
+            return;
+        m_light = light;
+        m_dark = dark;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(backgroundColor());
+        const double radius = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.setFont(font());
+        painter.setPen(isDarkTheme() ? m_dark : m_light);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_light;
+    QColor m_dark;
+};
+
 NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent)
     : HmiWidget(meta, parent)
 {
     m_titleLabel = new SableQt::CaptionLabel(this);
-    m_valueLabel = new SableQt::BodyLabel(this);
+    m_valueLabel = new NumericValueLabel(this);
     m_valueLabel->setObjectName(QStringLiteral("numericDisplayValue"));
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_badge = new SableQt::InfoBadge(this);
+    m_badge = new NumericBadge(this);
     m_badge->setObjectName(QStringLiteral("numericDisplayBadge"));
     m_badge->setMargin(3);
     m_badge->setMinimumHeight(22);
@@ -79,6 +142,16 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     auto *manager = SableQt::ThemeManager::instance();
     connect(manager, &SableQt::ThemeManager::effectiveThemeChanged, this, [this] { applyProperties(); });
     connect(manager, &SableQt::ThemeManager::accentColorChanged, this, [this] { applyProperties(); });
+}
+
+SableQt::BodyLabel *NumericDisplayWidget::valueLabel() const
+{
+    return m_valueLabel;
+}
+
+SableQt::InfoBadge *NumericDisplayWidget::badge() const
+{
+    return m_badge;
 }
 
 void NumericDisplayWidget::applyProperties()
@@ -170,17 +243,17 @@ void NumericDisplayWidget::formatIndicatorValue(const QVariant &value)
     }
 
     m_valueColor = colour;
-    m_valueLabel->setText(text);
+    m_valueText = text;
     fitValueFont();
-    m_valueLabel->setTextColor(colour, colour);
+    m_valueLabel->setValueColor(colour);
     m_badge->setText(text);
 
     if (stringProperty(QStringLiteral("displayStyle")) == QStringLiteral("状态徽标")) {
-        m_badge->setCustomBackgroundColor(blendColor(colour, Qt::white, 0.12),
-                                          blendColor(colour, QColor(43, 43, 43), 0.2));
-        const QString sheet = QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: %1; }");
-        const QColor darkText = m_colorRanges.isEmpty() ? colour.lighter(160) : colour;
-        SableQt::setCustomStyleSheet(m_badge, sheet.arg(colour.name()), sheet.arg(darkText.name()));
+        const QColor lightBackground = blendColor(colour, Qt::white, 0.12);
+        const QColor darkBackground = blendColor(colour, QColor(43, 43, 43), 0.2);
+        if (m_badge->lightBackgroundColor() != lightBackground || m_badge->darkBackgroundColor() != darkBackground)
+            m_badge->setCustomBackgroundColor(lightBackground, darkBackground);
+        m_badge->setTextColors(colour, m_colorRanges.isEmpty() ? colour.lighter(160) : colour);
     }
 }
 
@@ -197,17 +270,22 @@ void NumericDisplayWidget::fitValueFont()
     int pixelSize = std::max(8, intProperty(QStringLiteral("fontSize")));
     font.setPixelSize(pixelSize);
 
-    const bool active = !m_colorRanges.isEmpty() && !m_valueLabel->isHidden();
-    m_valueLabel->setMinimumHeight(active ? QFontMetrics(font).height() : 0);
+    // With ranges the label keeps the height of the full size, so the card does not jump
+    // while the value's length changes.
+    const bool visible = !m_valueLabel->isHidden();
+    m_valueLabel->setMinimumHeight(visible && !m_colorRanges.isEmpty() ? QFontMetrics(font).height() : 0);
 
+    // A text that does not fit shrinks down to 8 pixels; what is still too long is cut on the
+    // right with an ellipsis and shows whole as tool tip. A label never cuts it at both ends.
+    QString shown = m_valueText;
     QString tip;
-    if (active) {
+    if (visible) {
         const int width = availableRect().width();
-        const QString text = m_valueLabel->text();
-        int advance = QFontMetrics(font).horizontalAdvance(text);
+        int advance = QFontMetrics(font).horizontalAdvance(m_valueText);
         while (advance > width) {
             if (pixelSize < 9) {
-                tip = text;
+                tip = m_valueText;
+                shown = QFontMetrics(font).elidedText(m_valueText, Qt::ElideRight, width);
                 break;
             }
             const int d = int(double(pixelSize) * width / advance);
@@ -216,11 +294,13 @@ void NumericDisplayWidget::fitValueFont()
             else
                 pixelSize = d > 7 ? d : 8;
             font.setPixelSize(pixelSize);
-            advance = QFontMetrics(font).horizontalAdvance(text);
+            advance = QFontMetrics(font).horizontalAdvance(m_valueText);
         }
     }
     if (m_valueLabel->font() != font)
         m_valueLabel->setFont(font);
+    // QLabel ignores a text equal to its current one.
+    m_valueLabel->setText(shown);
     if (m_valueLabel->toolTip() != tip)
         m_valueLabel->setToolTip(tip);
 }

@@ -14,6 +14,9 @@ class InfoBadge;
 
 namespace vtl {
 
+class NumericBadge;
+class NumericValueLabel;
+
 // "NumericDisplay": a card with title, value and unit ("数值"), or a coloured status badge
 // ("状态徽标"); numbers are formatted and coloured by ranges, or mapped to state texts.
 class NumericDisplayWidget : public HmiWidget
@@ -25,12 +28,14 @@ public:
 
     QVariant value() const { return m_value; }
     SableQt::CaptionLabel *titleLabel() const { return m_titleLabel; }
-    SableQt::BodyLabel *valueLabel() const { return m_valueLabel; }
-    SableQt::InfoBadge *badge() const { return m_badge; }
+    SableQt::BodyLabel *valueLabel() const;
+    SableQt::InfoBadge *badge() const;
     SableQt::CaptionLabel *unitLabel() const { return m_unitLabel; }
     SableQt::CaptionLabel *thresholdsLabel() const { return m_thresholdsLabel; }
     // The colour the value is shown in now.
     QColor valueColor() const { return m_valueColor; }
+    // The whole value text; the value label shows it cut on the right when it does not fit.
+    QString valueText() const { return m_valueText; }
 
 protected:
     void applyProperties() override;
@@ -49,10 +54,11 @@ private:
     EnumMap m_mappingRows;
     QList<ColorRange> m_colorRanges;
     QColor m_valueColor;
+    QString m_valueText;
     QBoxLayout *m_layout = nullptr;
     SableQt::CaptionLabel *m_titleLabel = nullptr;
-    SableQt::BodyLabel *m_valueLabel = nullptr;
-    SableQt::InfoBadge *m_badge = nullptr;
+    NumericValueLabel *m_valueLabel = nullptr;
+    NumericBadge *m_badge = nullptr;
     SableQt::CaptionLabel *m_unitLabel = nullptr;
     SableQt::CaptionLabel *m_thresholdsLabel = nullptr;
 };

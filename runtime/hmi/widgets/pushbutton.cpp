@@ -159,7 +159,9 @@ void PushButtonWidget::sendCommand()
         showSendNotification(this);
         return;
     }
-    requestSend(result, notify);
+    // The notice waits for the devices that answer a write (Modbus, S7); a refusal shows
+    // on its own and leaves nothing to undo here.
+    requestSend(result, notify, QString(), 0, {}, [] {});
 }
 
 void PushButtonWidget::buttonPressed()
@@ -174,7 +176,7 @@ void PushButtonWidget::buttonPressed()
         if (!result.nothingToSend() || CommandEncoder::waitForReply(properties())) {
             QPointer<PushButtonWidget> self(this);
             runtime()->requestSend(this, result, false, false, stringProperty(QStringLiteral("commandMode")),
-                                   [self] { showSendNotification(self.data()); }, 0, {});
+                                   [self] { showSendNotification(self.data()); }, 0, {}, [] {});
         } else {
             showSendNotification(this);
         }

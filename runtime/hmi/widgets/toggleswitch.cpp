@@ -168,13 +168,19 @@ void ToggleSwitchWidget::checkedEdited(bool state)
         });
         const bool sends = !result.nothingToSend();
         const bool old = m_checked;
+        // The new state and the notice wait for the devices that answer a write (Modbus,
+        // S7); a refused send, or a device that refuses it or stays silent, leaves the
+        // switch where it was, without the success notice.
         if (sends && boolProperty(QStringLiteral("confirmBeforeSend"))) {
             applyChecked(old);
-            requestSend(result, [this, old, state] {
-                if (m_checked == old)
-                    applyChecked(state);
-                showSendNotification(this);
-            });
+            requestSend(
+                result,
+                [this, old, state] {
+                    if (m_checked == old)
+                        applyChecked(state);
+                    showSendNotification(this);
+                },
+                QString(), 0, {}, [] {});
             return;
         }
         applyChecked(state);
@@ -183,11 +189,10 @@ void ToggleSwitchWidget::checkedEdited(bool state)
             showSendNotification(this);
             return;
         }
-        // A refused or failed send puts the switch back where it was, without the success notice.
-        if (sendAndTell(this, result))
-            showSendNotification(this);
-        else if (m_checked == state)
-            applyChecked(old);
+        requestSend(result, [this] { showSendNotification(this); }, QString(), 0, {}, [this, old, state] {
+            if (m_checked == state)
+                applyChecked(old);
+        });
         return;
     }
 

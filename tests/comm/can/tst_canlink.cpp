@@ -212,16 +212,43 @@ private Q_SLOTS:
         QCOMPARE(link.receivedFrames(), quint64(3));
     }
 
+    void busLoadOverOneSecondWindows_data()
+    {
+        QTest::addColumn<QString>("adapter");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<double>("nominal"); // 0: no estimate
+
+        QTest::newRow("PCAN custom timing")
+            << kAdapterPcan << QString() << QStringLiteral("10,13,2,1") << 50000.0; // 8 MHz / 160
+        QTest::newRow("ZLG register pair")
+            << kAdapterZlg << QStringLiteral("USBCAN-II") << QStringLiteral("0x01,0x1C") << 250000.0;
+        QTest::newRow("ZLG quanta")
+            << kAdapterZlg << QStringLiteral("USBCAN-I") << QStringLiteral("4,13,2,1") << 125000.0;
+        QTest::newRow("ZLG timing it cannot resolve")
+            << kAdapterZlg << QStringLiteral("USBCAN-II") << QStringLiteral("1,2,3") << 0.0;
+        QTest::newRow("ZLG model not in the table")
+            << kAdapterZlg << QStringLiteral("USBCAN-X") << QStringLiteral("0x01,0x1C") << 0.0;
+        QTest::newRow("rate not settable, no custom timing")
+            << kAdapterSocketCan << QString() << QString() << 0.0;
+    }
+
     void busLoadOverOneSecondWindows()
     {
+        QFETCH(QString, adapter);
+        QFETCH(QString, model);
+        QFETCH(QString, custom);
+        QFETCH(double, nominal);
         ControlledLink link;
         CanSettings settings;
-        settings.adapter = kAdapterPcan;
-        settings.customTiming = QStringLiteral("10,13,2,1"); // 8 MHz / 160 = 50 kbit/s
+        settings.adapter = adapter;
+        settings.model = model;
+        settings.customTiming = custom;
         QVERIFY(link.openWith(settings, QString()));
         QVERIFY(!link.busLoad());
         const CanFrame f = frame(0x123, QByteArray(8, 0x55));
-        const double each = canFrameBusSeconds(f, 50000, settings.dataBitrate);
+        // Frames worth a quarter of a second at the expected rate (or at 50 kbit/s).
+        const double each = canFrameBusSeconds(f, nominal > 0 ? nominal : 50000, settings.dataBitrate);
         QList<CanFrame> batch;
         for (double total = 0; total + each <= 0.25 + 1e-9; total += each)
             batch.append(f);
@@ -229,18 +256,14 @@ private Q_SLOTS:
         link.backend()->receive(batch);
         QTest::qWait(1010);
         const auto load = link.busLoad();
+        if (nominal <= 0) {
+            QVERIFY(!load);
+            return;
+        }
         QVERIFY(load);
         QVERIFY2(*load <= busy * 100000 / 1000 && *load > busy * 100000 / 1300,
                  qPrintable(QString::number(*load)));
         QCOMPARE(link.busLoad(), load); // the next window has not closed
-
-        ControlledLink other;
-        settings.adapter = kAdapterSocketCan;
-        settings.customTiming.clear();
-        QVERIFY(other.openWith(settings, QString()));
-        other.backend()->receive(batch);
-        QTest::qWait(1010);
-        QVERIFY(!other.busLoad());
     }
 
     void busStateChangesAreReported_data()

@@ -219,6 +219,10 @@ private Q_SLOTS:
                                 << QStringList{"ff03"};
         QTest::newRow("peer aborts") << 14 << QStringList{"ff02ffffff"} << QList<int>{}
                                      << QStringLiteral("TP 连接中止（原因 2）") << QStringList{};
+        // A CTS while the packets it allowed are still going out breaks the session (reason 4).
+        QTest::newRow("CTS while packets go out")
+            << 35 << QStringList{"1105010000", "wait 60", "1105010000"} << QList<int>{1, 2}
+            << QStringLiteral("数据传输过程中收到对端 CTS") << QStringList{"ff04"};
         QTest::newRow("repeat from packet two")
             << 21 << QStringList{"1103010000", "wait 500", "1102020000", "wait 500", "1315000300"}
             << QList<int>{1, 2, 3, 2, 3} << QString() << QStringList{};
@@ -424,8 +428,24 @@ private Q_SLOTS:
                                                   << QStringList{};
         QTest::newRow("listen only watches") << QStringLiteral("20") << true << QStringList{rts, p1, p2, p3}
                                              << whole << QStringList{};
+        // Abort reasons as receivers read them: 7 bad sequence, 8 repeated packet, 3 time-out,
+        // 9 announced size above 1785.
         QTest::newRow("addressed out of order") << QStringLiteral("20") << false << QStringList{rts, p2, p1, p3}
-                                                << QByteArray() << QStringList{"1103", "ff04"};
+                                                << QByteArray() << QStringList{"1103", "ff07"};
+        QTest::newRow("addressed, packet repeated") << QStringLiteral("20") << false
+                                                    << QStringList{rts, p1, p1, p2, p3} << QByteArray()
+                                                    << QStringList{"1103", "ff08"};
+        QTest::newRow("addressed, packet zero") << QStringLiteral("20") << false
+                                                << QStringList{rts, "dt 00000102030405" "06", p1, p2, p3}
+                                                << QByteArray() << QStringList{"1103", "ff07"};
+        QTest::newRow("addressed, packet beyond the last")
+            << QStringLiteral("20") << false << QStringList{rts, p1, p2, "dt 040e0f10111213" "ff"} << QByteArray()
+            << QStringList{"1103", "ff07"};
+        QTest::newRow("size above 1785") << QStringLiteral("20") << false
+                                         << QStringList{"cm 10fa06ffff", p1, p2} << QByteArray()
+                                         << QStringList{"ff09"};
+        QTest::newRow("watched, packet repeated") << QString() << false << QStringList{rts, p1, p1, p2, p3}
+                                                  << QByteArray() << QStringList{};
         QTest::newRow("watched out of order") << QString() << false << QStringList{rts, p2, p1, p3} << QByteArray()
                                               << QStringList{};
         QTest::newRow("addressed, 750 ms late") << QStringLiteral("20") << false

@@ -16,10 +16,12 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -264,6 +266,100 @@ public:
 
 private:
     std::vector<int> m_fds;
+};
+
+// A peer in a thread of its own that writes a burst as fast as the socket takes it, then
+// closes: listening on 127.0.0.1 for one connection, or connecting to a port there.
+class BurstPeer
+{
+public:
+    // Listens; the link connects to port().
+    explicit BurstPeer(const QByteArray &payload) : m_payload(payload)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t len = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len);
+        ::listen(m_listen, 1);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { pour(::accept(m_listen, nullptr, nullptr)); });
+    }
+    // Connects to a listening link.
+    BurstPeer(const QByteArray &payload, quint16 port) : m_payload(payload)
+    {
+        m_thread = std::thread([this, port] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in a = loopback(port);
+            pour(::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 ? fd : (::close(fd), -1));
+        });
+    }
+    ~BurstPeer()
+    {
+        m_thread.join();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    static sockaddr_in loopback(quint16 port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        return a;
+    }
+    void pour(int fd)
+    {
+        qsizetype at = 0;
+        while (fd >= 0 && at < m_payload.size()) {
+            const ssize_t n = ::send(fd, m_payload.constData() + at, size_t(m_payload.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QByteArray m_payload;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+// Numbered lines "n=<i>,v=<text>" for the line parser: a burst whose order can be checked.
+inline QByteArray numberedLines(qint64 count)
+{
+    QByteArray out;
+    for (qint64 i = 0; i < count; ++i)
+        out += "n=" + QByteArray::number(i) + ",v=temperature and pressure\n";
+    return out;
+}
+
+// What a link hands to its receivers between two turns of the event loop: a zero timer
+// ticks once per turn, and the bytes read in between are added up.
+class TurnMeter
+{
+public:
+    explicit TurnMeter(vtl::Link *link)
+    {
+        QObject::connect(link, &vtl::Link::wireReceived, &m_timer,
+                         [this](const QByteArray &bytes) { m_thisTurn += bytes.size(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            widest = std::max(widest, m_thisTurn);
+            m_thisTurn = 0;
+        });
+        m_timer.start(0);
+    }
+    qint64 widestTurn() const { return std::max(widest, m_thisTurn); }
+    qint64 widest = 0;
+
+private:
+    QTimer m_timer;
+    qint64 m_thisTurn = 0;
 };
 
 // A loopback port nothing listens on: bound for a moment and released.

@@ -201,6 +201,8 @@ private Q_SLOTS:
     void broadcastRecordsModbusRequestsOnlyWhereTaken();
     void sendIfIdleAnswers();
     void mastersPerEndpoint();
+    void receiverDeletingTheLinkEndsTheSend_data();
+    void receiverDeletingTheLinkEndsTheSend();
 };
 
 void TestLink::newLinkReportsLineModeAndNoModbus()
@@ -742,6 +744,63 @@ void TestLink::mastersPerEndpoint()
     QTRY_VERIFY(guardAgain.isNull());
     QCOMPARE(link.modbusMaster(QString()), own);
     QCOMPARE(link.modbusRequests(), shared); // reset in place, never replaced
+}
+
+void TestLink::receiverDeletingTheLinkEndsTheSend_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("signal");
+
+    QTest::newRow("broadcast, deleted at the first peer's report")
+        << QStringLiteral("broadcast") << QStringLiteral("sent");
+    QTest::newRow("broadcast, deleted at the first peer that missed it")
+        << QStringLiteral("partial") << QStringLiteral("error");
+    QTest::newRow("slave answer, deleted when it is reported")
+        << QStringLiteral("slave") << QStringLiteral("sent");
+}
+
+// A card may drop its link from inside any signal of it: the send must end there without
+// touching the link again (sanitizer builds catch the stale read).
+void TestLink::receiverDeletingTheLinkEndsTheSend()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, signal);
+
+    TestSlave slave(0);
+    auto *link = new PeerLink;
+    QPointer<Link> guard(link);
+    link->connectNow();
+    if (path == QLatin1String("slave")) {
+        link->setModbusSlave(&slave);
+        QVERIFY(link->setParseMode(QStringLiteral("modbus"), {}));
+    } else {
+        link->addPeer(QStringLiteral("a"));
+        link->addPeer(QStringLiteral("b"));
+        link->addPeer(QStringLiteral("c"));
+        if (path == QLatin1String("partial"))
+            link->partial = {{QStringLiteral("b"), 0}, {QStringLiteral("c"), -1}};
+    }
+    int reports = 0;
+    const auto drop = [&reports, link] {
+        ++reports;
+        delete link;
+    };
+    if (signal == QLatin1String("sent"))
+        connect(link, &Link::bytesSent, this, drop);
+    else
+        connect(link, &Link::errorOccurred, this, drop);
+
+    if (path == QLatin1String("slave")) {
+        link->receiveBytes(link->parser(), withCrc(QByteArray::fromHex("010300000001")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
+        QTest::qWait(20); // nothing more is due from the gone link
+    } else {
+        QVERIFY(link->send("abc"));
+        QVERIFY(guard.isNull());
+    }
+    QCOMPARE(reports, 1);
+    // The answer did go out: the slave still logs it.
+    QCOMPARE(slave.sentNotes.size(), path == QLatin1String("slave") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

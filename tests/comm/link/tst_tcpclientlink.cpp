@@ -1,12 +1,14 @@
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/linktestkit.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
 using namespace vtl;
+using linktest::json;
 using linktest::Transcript;
 
 namespace {
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void namedLinkAcceptsOnlyItsName();
     void closeInsideEverySignal_data();
     void closeInsideEverySignal();
+    void burstIsReadInSlicesPerTurn();
+    void closeWhileTheLastLinesArrive();
 };
 
 void TestTcpClientLink::echoesThroughThePeer()
@@ -235,6 +239,62 @@ void TestTcpClientLink::closeInsideEverySignal()
     QCOMPARE(t.afterClose(), after);
     QVERIFY(!link.isConnected());
     QVERIFY(!link.isConnecting());
+    QCOMPARE(link.sourceToken(QString()), quint64(0));
+}
+
+// A burst is handed on in slices with turns of the event loop between them, so input and
+// painting go on; every line arrives, in order, before the peer's close is reported.
+void TestTcpClientLink::burstIsReadInSlicesPerTurn()
+{
+    const qint64 lines = 200000; // about 7 MB
+    linktest::BurstPeer peer(linktest::numberedLines(lines));
+    TcpClientLink link;
+    QVERIFY(link.setParseMode(QStringLiteral("line"), json(R"({"separator":","})")));
+    qint64 next = 0;
+    bool inOrder = true;
+    qint64 atClose = -1;
+    connect(&link, &Link::messageReceived, this, [&](const Message &message) {
+        inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+        ++next;
+    });
+    connect(&link, &Link::connectedChanged, this, [&](bool connected) {
+        if (!connected)
+            atClose = next;
+    });
+    linktest::TurnMeter meter(&link);
+    link.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 60000);
+    QCOMPARE(next, lines);
+    QVERIFY(inOrder);
+    QCOMPARE(atClose, lines);
+    // A slice is at most 256 KiB and a read chunk; the socket's notice and the link's own
+    // continuation may both come in one turn.
+    QVERIFY2(meter.widestTurn() <= 2 * (256 + 8) * 1024, qPrintable(QString::number(meter.widestTurn())));
+}
+
+// The peer has sent everything and hung up while its lines still go out slice by slice (a
+// slow receiver): a close then ends it at once, reported once, and nothing follows.
+void TestTcpClientLink::closeWhileTheLastLinesArrive()
+{
+    linktest::BurstPeer peer(linktest::numberedLines(20000)); // about 700 KB
+    TcpClientLink link;
+    QVERIFY(link.setParseMode(QStringLiteral("line"), json(R"({"separator":","})")));
+    qint64 lines = 0;
+    connect(&link, &Link::messageReceived, this, [&] {
+        ++lines;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 20000)
+            ;
+    });
+    Transcript t(&link, false, QString(), nullptr, {"wire", "raw", "unit"});
+    t.closeAt(QStringLiteral("msg"), 15000);
+    link.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(t.lines.contains(QStringLiteral("-- close")), 60000);
+    QTest::qWait(50);
+    QCOMPARE(t.afterClose(), (QStringList{"closed", "disconnected"}));
+    QCOMPARE(lines, qint64(15000));
+    QVERIFY(!link.isConnected());
     QCOMPARE(link.sourceToken(QString()), quint64(0));
 }
 

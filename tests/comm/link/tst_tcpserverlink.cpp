@@ -2,6 +2,7 @@
 #include "comm/link/linktestkit.h"
 #include "comm/modbus/modbusmaster.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void closeDropsEveryClientQuietly();
     void closeInsideEverySignal_data();
     void closeInsideEverySignal();
+    void burstIsReadInSlicesPerTurn();
+    void closeWhileTheLastLinesArrive();
 };
 
 void TestTcpServerLink::listenAddresses_data()
@@ -309,6 +312,57 @@ void TestTcpServerLink::closeInsideEverySignal()
     QCOMPARE(link.clientCount(), 0);
     if (!endpoint.isEmpty())
         QCOMPARE(link.sourceToken(endpoint), quint64(0));
+}
+
+// A device's burst is handed on in slices with turns of the event loop between them; every
+// line arrives, in order, before the device's hang-up is reported.
+void TestTcpServerLink::burstIsReadInSlicesPerTurn()
+{
+    const qint64 lines = 200000; // about 7 MB
+    TcpServerLink link;
+    QVERIFY(link.setParseMode(QStringLiteral("line"), linktest::json(R"({"separator":","})")));
+    QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+    qint64 next = 0;
+    bool inOrder = true;
+    qint64 atEnd = -1;
+    connect(&link, &Link::messageReceived, this, [&](const Message &message) {
+        inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+        ++next;
+    });
+    connect(&link, &Link::streamClosed, this, [&](const DataSource &) { atEnd = next; });
+    linktest::TurnMeter meter(&link);
+    linktest::BurstPeer device(linktest::numberedLines(lines), link.serverPort());
+    QTRY_VERIFY_WITH_TIMEOUT(atEnd >= 0, 60000);
+    QCOMPARE(next, lines);
+    QVERIFY(inOrder);
+    QCOMPARE(atEnd, lines);
+    QCOMPARE(link.clientCount(), 0);
+    QVERIFY2(meter.widestTurn() <= 2 * (256 + 8) * 1024, qPrintable(QString::number(meter.widestTurn())));
+}
+
+// The device has sent everything and hung up while its lines still go out slice by slice
+// (a slow receiver): a close then drops the rest, and nothing follows the link's own end.
+void TestTcpServerLink::closeWhileTheLastLinesArrive()
+{
+    TcpServerLink link;
+    QVERIFY(link.setParseMode(QStringLiteral("line"), linktest::json(R"({"separator":","})")));
+    QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
+    qint64 lines = 0;
+    connect(&link, &Link::messageReceived, this, [&] {
+        ++lines;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 20000)
+            ;
+    });
+    Transcript t(&link, false, QString(), nullptr, {"wire", "raw", "unit"});
+    t.closeAt(QStringLiteral("msg"), 15000);
+    linktest::BurstPeer device(linktest::numberedLines(20000), link.serverPort()); // about 700 KB
+    QTRY_VERIFY_WITH_TIMEOUT(t.lines.contains(QStringLiteral("-- close")), 60000);
+    QTest::qWait(50);
+    QCOMPARE(t.afterClose(), (QStringList{"closed", "canSendChanged", "disconnected"}));
+    QCOMPARE(lines, qint64(15000));
+    QCOMPARE(link.clientCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTcpServerLink)

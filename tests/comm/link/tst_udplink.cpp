@@ -1,7 +1,9 @@
 #include "comm/link/udplink.h"
 #include "comm/link/linktestkit.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace vtl;
@@ -54,6 +56,10 @@ private Q_SLOTS:
     void configureErrors_data();
     void configureErrors();
     void remoteWithSystemPort();
+    void namesResolveWithoutBlocking_data();
+    void namesResolveWithoutBlocking();
+    void closeOrDeleteWhileResolving_data();
+    void closeOrDeleteWhileResolving();
     void lastSenderBecomesTheDestination();
     void sendersAreSeparateSources();
     void configuredRemoteIsTheOnlyOneHeard();
@@ -102,6 +108,7 @@ void TestUdpLink::remoteWithSystemPort()
     UdpLink link;
     QString error;
     QVERIFY2(link.configure(0, QStringLiteral(" localhost "), 9, &error), qPrintable(error));
+    QTRY_VERIFY(link.isConnected());
     QVERIFY(link.localPort() != 0);
     QCOMPARE(link.description(), QStringLiteral("UDP :%1 → localhost:9").arg(link.localPort()));
     QCOMPARE(link.subchannels(), QStringList{"127.0.0.1:9"});
@@ -122,6 +129,89 @@ void TestUdpLink::remoteWithSystemPort()
     QVERIFY2(link.configure(0, QStringLiteral("::1%1"), 9, &error), qPrintable(error));
     QCOMPARE(link.description(),
              QStringLiteral("UDP :") + QString::number(link.localPort()) + QStringLiteral(" → ::1%1:9"));
+}
+
+// A host name is looked up off the GUI thread: configure returns at once, the event loop
+// goes on turning, and the binding or the failure comes as a signal. A name that cannot
+// resolve fails with its message and binds nothing; an empty label makes it fail before
+// any query leaves the machine.
+void TestUdpLink::namesResolveWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("subchannel"); // empty: the name does not resolve
+    QTest::newRow("localhost") << "localhost" << "127.0.0.1:9";
+    QTest::newRow("name that never resolves") << "nonexistent..invalid" << QString();
+}
+
+void TestUdpLink::namesResolveWithoutBlocking()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, subchannel);
+    UdpLink link;
+    QSignalSpy changes(&link, &Link::connectedChanged);
+    QSignalSpy errors(&link, &Link::errorOccurred);
+    QSignalSpy resolving(&link, &UdpLink::resolvingChanged);
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+
+    QString error;
+    QVERIFY2(link.configure(0, host, 9, &error), qPrintable(error));
+    QVERIFY(link.isResolving());
+    QVERIFY(!link.isConnected());
+    QCOMPARE(resolving.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isResolving(), 20000);
+    QVERIFY(turns > 0);
+    QCOMPARE(resolving.size(), 2);
+    QCOMPARE(resolving.at(1).first().toBool(), false);
+    if (subchannel.isEmpty()) {
+        QVERIFY(!link.isConnected());
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).first().toString(), zh("UDP 参数无效: 无法解析地址 %1").arg(host));
+    } else {
+        QVERIFY(link.isConnected());
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(link.subchannels(), QStringList{subchannel});
+        QCOMPARE(link.description(), QStringLiteral("UDP :%1 → %2:9").arg(link.localPort()).arg(host));
+    }
+}
+
+// Closing or deleting the link while the name is being looked up drops the answer: nothing
+// binds and nothing is reported later.
+void TestUdpLink::closeOrDeleteWhileResolving_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("close") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestUdpLink::closeOrDeleteWhileResolving()
+{
+    QFETCH(bool, destroy);
+    auto link = std::make_unique<UdpLink>();
+    QSignalSpy changes(link.get(), &Link::connectedChanged);
+    QSignalSpy errors(link.get(), &Link::errorOccurred);
+    QVERIFY(link->configure(0, QStringLiteral("localhost"), 9));
+    QVERIFY(link->isResolving());
+    if (destroy) {
+        link.reset();
+        QTest::qWait(300);
+        return;
+    }
+    QSignalSpy resolving(link.get(), &UdpLink::resolvingChanged);
+    link->close();
+    QVERIFY(!link->isResolving());
+    QCOMPARE(resolving.size(), 1);
+    QTest::qWait(300);
+    QVERIFY(!link->isConnected());
+    QVERIFY(changes.isEmpty());
+    QVERIFY(errors.isEmpty());
+    // A new configure after the close works as ever.
+    QVERIFY(link->configure(0, QStringLiteral("127.0.0.1"), 9));
+    QVERIFY(link->isConnected());
 }
 
 void TestUdpLink::lastSenderBecomesTheDestination()

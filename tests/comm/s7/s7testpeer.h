@@ -39,6 +39,9 @@ public:
         const QByteArray line = command(QStringLiteral("GET %1 %2 %3").arg(area, QString::number(offset), QString::number(count)));
         return line.startsWith("DATA ") ? QByteArray::fromHex(line.mid(5)) : QByteArray();
     }
+    // Holds an area: client reads and writes of it wait (up to their time-out) until unlock.
+    bool lock(const QString &area) { return command(QStringLiteral("LOCK %1").arg(area)) == "OK"; }
+    bool unlock(const QString &area) { return command(QStringLiteral("UNLOCK %1").arg(area)) == "OK"; }
     // Stops listening and drops every client; resume listens again on the same port.
     bool pause() { return command(QStringLiteral("STOP")) == "OK"; }
     bool resume() { return command(QStringLiteral("START")) == "OK"; }

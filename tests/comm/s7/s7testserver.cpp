@@ -3,6 +3,8 @@
 //   SET <area> <offset> <hex>    -> OK          (area: DB1, DB2, M, I, Q)
 //   GET <area> <offset> <count>  -> DATA <hex>
 //   STOP / START                 -> OK          (stop listening and drop clients; listen again)
+//   LOCK <area> / UNLOCK <area>  -> OK          (hold the area: client reads and writes of it
+//                                                wait until it is unlocked)
 // It prints "READY <port>" once listening and ends when its input closes.
 #include <snap7.h>
 
@@ -114,6 +116,14 @@ int main()
         for (Area &a : areas)
             if (name == a.name)
                 area = &a;
+        if (area && (command == "LOCK" || command == "UNLOCK")) {
+            if (command == "LOCK")
+                Srv_LockArea(server, area->code, static_cast<word>(area->index));
+            else
+                Srv_UnlockArea(server, area->code, static_cast<word>(area->index));
+            std::cout << "OK" << std::endl;
+            continue;
+        }
         size_t offset = 0;
         in >> offset;
         if (!area || !in || offset > area->bytes.size()) {

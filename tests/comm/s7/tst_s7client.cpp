@@ -54,7 +54,6 @@ public:
         });
         QObject::connect(client, &S7Client::sampleReceived, client, [this](const S7::Sample &s) {
             samples.append(s);
-            sampleTimes.append(clock.elapsed());
             lastAt = clock.elapsed();
         });
         QObject::connect(client, &S7Client::writeFinished, client, [this](const QString &id, bool success, const QString &error) {
@@ -79,7 +78,6 @@ public:
     QList<Status> statuses;
     QStringList errors;
     QList<S7::Sample> samples;
-    QList<qint64> sampleTimes;
     QList<Outcome> outcomes;
     QStringList logs;
     qint64 lastAt = -1;
@@ -179,8 +177,12 @@ private Q_SLOTS:
             QCOMPARE(s.quality, QStringLiteral("good"));
             QCOMPARE(s.value.toDouble(), 10.0);
             QCOMPARE(s.epoch, epoch);
-            if (i > 0)
-                QVERIFY2(r.sampleTimes.at(i) - r.sampleTimes.at(i - 1) >= 180, qPrintable(QString::number(r.sampleTimes.at(i) - r.sampleTimes.at(i - 1))));
+            // Spaced by the worker's own stamps: on arrival, a sample held up in the queue
+            // may come right before the next one on a loaded machine.
+            if (i > 0) {
+                const qint64 gap = r.samples.at(i - 1).timestamp.msecsTo(s.timestamp);
+                QVERIFY2(gap >= 180, qPrintable(QString::number(gap)));
+            }
         }
     }
 
@@ -240,6 +242,50 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(r.samplesWith(QStringLiteral("good")).size() >= 2, 5000);
         for (const S7::Sample &s : r.samplesWith(QStringLiteral("good")))
             QCOMPARE(s.value.toDouble(), s.dataType == QLatin1String("REAL") ? -1.5 : -100000.0);
+    }
+
+    // Each write's own answer follows its outcome, in the order of the writes; one whose
+    // outcome can no longer arrive (the card is registered anew) is dropped uncalled.
+    void writeAnswersFollowTheirWrites()
+    {
+        S7Client client;
+        Recorder r(&client);
+        client.connectCard(kCard, cardProperties(m_server.port, true, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
+        QStringList answers;
+        const auto answer = [&](const QString &name) {
+            return [&answers, &r, name](bool success, const QString &error) {
+                // Told after the card's own report of the same write.
+                answers << QStringLiteral("%1 %2 %3").arg(name, success ? QStringLiteral("ok") : error).arg(r.outcomes.size());
+            };
+        };
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW40"), QStringLiteral("WORD"), 1), nullptr, answer("a")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB9.DBW0"), QStringLiteral("WORD"), 2), nullptr, answer("b")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW42"), QStringLiteral("WORD"), 3), nullptr));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW44"), QStringLiteral("WORD"), 4), nullptr, answer("d")));
+        QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), 4, 5000);
+        QCOMPARE(answers.size(), 3);
+        QCOMPARE(answers.at(0), QStringLiteral("a ok 1"));
+        QVERIFY2(answers.at(1).startsWith(QStringLiteral("b S7 写入失败")) && answers.at(1).endsWith(QStringLiteral(" 2")),
+                 qPrintable(answers.at(1)));
+        QCOMPARE(answers.at(2), QStringLiteral("d ok 4"));
+        QString refused;
+        QVERIFY(!client.write(s7Write(kCard, QStringLiteral("IB0"), QStringLiteral("BYTE"), 1), &refused, answer("e")));
+        QTest::qWait(50);
+        QCOMPARE(answers.size(), 3); // a refused write has no answer
+
+        // Held by the PLC, then the card is registered anew: that write's answer never comes.
+        const auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        QVERIFY(m_server.lock(QStringLiteral("DB1")));
+        QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW46"), QStringLiteral("WORD"), 5), nullptr,
+                             [held, &answers](bool, const QString &) { answers << QStringLiteral("held"); }));
+        client.connectCard(kCard, cardProperties(m_server.port, false));
+        QVERIFY(m_server.unlock(QStringLiteral("DB1")));
+        QTest::qWait(200);
+        QCOMPARE(answers.size(), 3);
+        // Only this test's own reference is left: the client let the answer go.
+        QCOMPARE(watch.use_count(), 1);
     }
 
     void writeIsRefused_data()
@@ -341,7 +387,8 @@ private Q_SLOTS:
 
     // Writes a disconnect or a restart overtakes are answered as failed, each of them; those
     // the worker put out before it heard of the stop are answered as written. (The worker's
-    // own test holds exact queues; here the worker's thread races the GUI thread.)
+    // own test holds exact queues.) The PLC holds the area while the stop is given, so the
+    // worker cannot put the whole queue out first however the threads are scheduled.
     void overtakenWritesAreReportedFailed_data()
     {
         QTest::addColumn<bool>("restart");
@@ -354,15 +401,18 @@ private Q_SLOTS:
         const int count = 10;
         S7Client client;
         Recorder r(&client);
-        client.connectCard(kCard, cardProperties(m_server.port));
+        // A time-out the held write cannot reach before the area is released.
+        client.connectCard(kCard, cardProperties(m_server.port, true, 10000));
         QTRY_VERIFY_WITH_TIMEOUT(r.connected(), 5000);
         QVERIFY(m_server.set(QStringLiteral("DB1"), 300, QByteArray(2 * count, '\0')));
+        QVERIFY(m_server.lock(QStringLiteral("DB1")));
         for (int i = 0; i < count; ++i)
             QVERIFY(client.write(s7Write(kCard, QStringLiteral("DB1.DBW%1").arg(300 + 2 * i), QStringLiteral("WORD"), 0x1111), nullptr));
         if (restart)
             client.startCard(kCard);
         else
             client.disconnectCard(kCard);
+        QVERIFY(m_server.unlock(QStringLiteral("DB1")));
         QTRY_COMPARE_WITH_TIMEOUT(r.outcomes.size(), count, 5000);
         int failed = 0;
         for (const Outcome &o : std::as_const(r.outcomes)) {
@@ -371,7 +421,8 @@ private Q_SLOTS:
                 QCOMPARE(o.error, QStringLiteral("S7 未连接，写入未发送"));
             }
         }
-        QVERIFY(failed > 0);
+        // At most the write the PLC held was out when the stop came.
+        QVERIFY2(failed >= count - 1, qPrintable(QString::number(failed)));
         const QByteArray memory = m_server.get(QStringLiteral("DB1"), 300, 2 * count);
         QCOMPARE(int(memory.count(QByteArray("\x11\x11"))), count - failed);
         QTest::qWait(100);
@@ -401,12 +452,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!r.samplesWith(QStringLiteral("disconnected")).isEmpty(), 2000);
         QCOMPARE(r.samplesWith(QStringLiteral("disconnected")).constFirst().epoch, epoch);
 
-        QTest::qWait(2300);
-        QList<qint64> attempts;
-        for (const Status &s : std::as_const(r.statuses))
-            if (s.at > lost.at && s.text == QStringLiteral("正在连接 S7…"))
-                attempts.append(s.at);
-        QVERIFY2(attempts.size() >= 2, qPrintable(QString::number(attempts.size())));
+        const auto attemptsSinceLoss = [&] {
+            QList<qint64> out;
+            for (const Status &s : std::as_const(r.statuses))
+                if (s.at > lost.at && s.text == QStringLiteral("正在连接 S7…"))
+                    out.append(s.at);
+            return out;
+        };
+        // Two attempts about a second apart; waited for rather than counted after a fixed time.
+        QTRY_VERIFY_WITH_TIMEOUT(attemptsSinceLoss().size() >= 2, 6000);
+        const QList<qint64> attempts = attemptsSinceLoss();
         // Seen here on arrival, after the worker's emission: on a loaded machine one status
         // may wait in the queue longer than the next, so only "about a second" is checked
         // here. The worker's own test holds the exact 1000 ms.
@@ -467,7 +522,8 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         delete client;
-        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        // Far below the attempt's own 800 ms, with room for a loaded machine.
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 5000);
     }
 

@@ -58,8 +58,11 @@ QList<Use> translatedLiterals()
         "(?:\\btr|\\btranslateText|\\bvtlTr|\\bQT_TR_NOOP"
         "|\\bQT_TRANSLATE_NOOP\\s*\\(\\s*\"[^\"]*\"\\s*,"
         "|\\bQCoreApplication::translate\\s*\\(\\s*\"[^\"]*\"\\s*,)");
+    // A disambiguation after the text (a literal, or the choice meaning's constant) names the
+    // member "text|meaning".
     static const QRegularExpression call(calls + QStringLiteral("\\s*\\(?\\s*(") + one
-                                         + QStringLiteral("(?:\\s*") + one + QStringLiteral(")*)"));
+                                         + QStringLiteral("(?:\\s*") + one + QStringLiteral(")*)")
+                                         + QStringLiteral("(?:\\s*,\\s*(?:\"((?:[^\"\\\\]|\\\\.)*)\"|(kChoiceMeaning)))?"));
     static const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     QList<Use> uses;
     for (const char *folder : kSourceFolders) {
@@ -73,10 +76,15 @@ QList<Use> translatedLiterals()
                 continue;
             const QString src = QString::fromUtf8(f.readAll());
             for (auto m = call.globalMatch(src); m.hasNext();) {
-                const QString literals = m.next().captured(1);
+                const QRegularExpressionMatch found = m.next();
+                const QString literals = found.captured(1);
                 QString text;
                 for (auto p = piece.globalMatch(literals); p.hasNext();)
                     text += unescape(p.next().captured(1));
+                const QString meaning = !found.captured(3).isEmpty() ? QStringLiteral("choice")
+                                                                     : unescape(found.captured(2));
+                if (!meaning.isEmpty())
+                    text += QLatin1Char('|') + meaning;
                 bool hasNonAscii = false;
                 for (QChar c : text)
                     hasNonAscii |= c.unicode() >= 0x80;

@@ -88,6 +88,31 @@ private Q_SLOTS:
         QVERIFY(t.isEmpty());
     }
 
+    // A text with two meanings has a member of its own for the second one, "text|meaning";
+    // without such a member the text's plain entry answers.
+    void meaningPicksItsOwnEntry_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("meaning");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("plain") << QByteArray("关闭") << QByteArray() << "Close";
+        QTest::newRow("as a choice") << QByteArray("关闭") << QByteArray("choice") << "Off";
+        QTest::newRow("meaning without a member") << QByteArray("设置") << QByteArray("choice") << "Settings";
+        QTest::newRow("unknown text") << QByteArray("不在表中") << QByteArray("choice") << QString();
+    }
+    void meaningPicksItsOwnEntry()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, meaning);
+        QFETCH(QString, english);
+        QTemporaryDir dir;
+        TableTranslator t;
+        QVERIFY(t.load(writeTable(dir, R"({"关闭":"Close","关闭|choice":"Off","设置":"Settings"})")));
+        const QString got = t.translate("ctx", source.constData(), meaning.isEmpty() ? nullptr : meaning.constData());
+        QCOMPARE(got, english);
+        QCOMPARE(got.isNull(), english.isNull());
+    }
+
     // Runs last: installing the table is process-wide.
     void zzEnglishInstallsTheShippedTableForEveryContext()
     {
@@ -100,6 +125,11 @@ private Q_SLOTS:
         QCOMPARE(translateString(QString()), QString());
         const QString missing = QStringLiteral("这段文字不在表中");
         QCOMPARE(translateString(missing), missing);
+        // The close buttons read "Close"; the CAN transport choice that means off reads "Off".
+        QCOMPARE(QCoreApplication::translate("vtl::CanChannelsDialog", "关闭"), QStringLiteral("Close"));
+        QCOMPARE(translateChoice(QStringLiteral("关闭")), QStringLiteral("Off"));
+        QCOMPARE(translateChoice(QStringLiteral("J1939")), QStringLiteral("J1939"));
+        QCOMPARE(translateChoice(QString()), QString());
     }
 };
 

@@ -421,6 +421,29 @@ private Q_SLOTS:
         QVERIFY(readBytes(path).size() > 100000);
     }
 
+    void saveOfASmallProjectOntoFullDiskLeavesOldFile()
+    {
+        // A file smaller than the device's buffer is written out only by the commit.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.orvp");
+        const QByteArray old("old content\n");
+        QVERIFY(writeBytes(path, old));
+        Project small;
+        small.widgets.append(QJsonObject{{"id", "label1"}, {"type", "Label"},
+                                         {"properties", QJsonObject{{"text", QString(3000, QLatin1Char('x'))}}}});
+        const ChildResult result = runInChild(
+            [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit rl{rlim_t(1024), rlim_t(1024)};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            },
+            [&](QString *error) { return small.save(path, error); });
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith(QStringLiteral("保存失败: ")), qPrintable(result.message));
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"p.orvp"});
+    }
+
     void boundsWidgetNestingBeforeAnyWalk_data()
     {
         QTest::addColumn<int>("levels");

@@ -1,7 +1,14 @@
 #include "kit/common/sabletranslator.h"
 
+#include "kit/components/basic/switchbutton.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace SableQt;
 
@@ -44,6 +51,81 @@ private Q_SLOTS:
                  (QStringList{base.arg("zh_TW"), base.arg("zh_HK"), base.arg("zh"), base.arg("zh_CN")}));
         QCOMPARE(SableTranslator::candidates(QLocale("zh_CN")), (QStringList{base.arg("zh_CN"), base.arg("zh")}));
         QCOMPARE(SableTranslator::candidates(QLocale("en_US")), (QStringList{base.arg("en_US"), base.arg("en")}));
+    }
+
+    // The switch's own texts, as an application in that language shows them.
+    void switchTextsFollowTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("on");
+        QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("关") << QStringLiteral("开");
+        QTest::newRow("zh_HK") << "zh_HK" << QStringLiteral("關") << QStringLiteral("開");
+        QTest::newRow("en_US") << "en_US" << "Off" << "On";
+    }
+    void switchTextsFollowTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, off);
+        QFETCH(QString, on);
+        QObject parent;
+        SableTranslator *translator = installSableTranslator(&parent, QLocale(locale));
+        SwitchButton button;
+        QCOMPARE(button.text(), off);
+        button.setChecked(true);
+        QCOMPARE(button.text(), on);
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+    }
+
+    // Every text the kit's sources pass to tr has a translation in both Chinese catalogues.
+    void everyKitTextIsTranslated_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("zh_HK") << "zh_HK";
+    }
+    void everyKitTextIsTranslated()
+    {
+#ifndef VTL_LUPDATE
+        QSKIP("lupdate is not installed");
+#else
+        QFETCH(QString, locale);
+        QTemporaryDir dir;
+        const QString ts = dir.filePath(QStringLiteral("kit.ts"));
+        QProcess lupdate;
+        lupdate.start(QStringLiteral(VTL_LUPDATE),
+                      {QStringLiteral("-silent"), QStringLiteral(VTL_SOURCE_DIR "/kit"), QStringLiteral("-ts"), ts});
+        QVERIFY(lupdate.waitForFinished(60000));
+        QCOMPARE(lupdate.exitCode(), 0);
+        QFile file(ts);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+
+        SableTranslator translator;
+        QVERIFY(translator.load(QLocale(locale)));
+        QStringList missing;
+        int texts = 0;
+        QString context;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("name")) {
+                context = xml.readElementText();
+                // lupdate does not always see the namespace a class is defined in.
+                if (!context.contains(QLatin1String("::")))
+                    context.prepend(QStringLiteral("SableQt::"));
+            } else if (xml.name() == QLatin1String("source")) {
+                const QString source = xml.readElementText();
+                ++texts;
+                if (translator.translate(context.toUtf8().constData(), source.toUtf8().constData()).isEmpty())
+                    missing << context + QStringLiteral(": ") + source;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(texts > 50);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+#endif
     }
 
     void installsOnlyAUsefulTranslator()

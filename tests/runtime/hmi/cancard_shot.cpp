@@ -1,6 +1,7 @@
 // The CAN connection card in its forms, for looking at by eye:
 //   runtime_hmi_cancard_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-// The virtual cards connect on the in-process bus only; one of the three channels is bus-passive.
+// The virtual cards connect on the in-process bus only; one of the three channels is
+// error-passive and the single virtual card is bus-off.
 #include "comm/can/canbackend.h"
 #include "comm/can/canlink.h"
 #include "gui/language.h"
@@ -86,12 +87,16 @@ int main(int argc, char **argv)
         multi->connectChannel(0);
         multi->connectChannel(1);
     });
-    QTimer::singleShot(600, multi, [multi] {
-        if (CanLink *link = multi->channelLink(0)) {
-            if (auto *backend = link->findChild<CanBackend *>(QString(), Qt::FindDirectChildrenOnly))
-                Q_EMIT backend->busStateChanged(CanBusState::ErrorPassive);
-        }
+    const auto reportBusState = [](CanLink *link, CanBusState state) {
+        if (!link)
+            return;
+        if (auto *backend = link->findChild<CanBackend *>(QString(), Qt::FindDirectChildrenOnly))
+            Q_EMIT backend->busStateChanged(state);
+    };
+    QTimer::singleShot(600, multi, [multi, reportBusState] {
+        reportBusState(multi->channelLink(0), CanBusState::ErrorPassive);
     });
+    QTimer::singleShot(600, single, [single, reportBusState] { reportBusState(single->singleLink(), CanBusState::BusOff); });
 
     shotkit::saveLater(parser, window, 1200);
     const int code = app.exec();

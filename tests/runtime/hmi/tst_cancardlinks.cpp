@@ -215,6 +215,9 @@ private Q_SLOTS:
         const QString error = page.card->detailText();
         QVERIFY(error.contains(QStringLiteral("xyz")));
         QCOMPARE(page.card->statusLabel()->toolTip(), error);
+        // A failure is an error, not merely "not connected".
+        QCOMPARE(page.card->statusLabel()->lightColor(), QColor("#c42b1c"));
+        QCOMPARE(page.card->statusLabel()->darkColor(), QColor("#ff99a4"));
         QCOMPARE(page.notices.size(), 1);
         QCOMPARE(page.notices.at(0).at(0).toString(), QStringLiteral("CAN 错误"));
         QCOMPARE(page.notices.at(0).at(1).toString(), error);
@@ -285,6 +288,83 @@ private Q_SLOTS:
         QTRY_VERIFY(card->connectButton()->isEnabled());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(card->channelState(i), int(CanConfigCardWidget::ChannelIdle));
+    }
+
+    // A bus fault is never drawn in the success colour: the status line takes the colour of
+    // the worst state it reports, caution for error warning and passive, critical for bus off;
+    // a channel's own line in the overview does the same.
+    void statusColourFollowsTheWorstBusState_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QList<int>>("states"); // per connected channel (one for the single link)
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("dark");
+        const QColor okLight(16, 124, 16), okDark(108, 203, 95);
+        const QColor cautionLight("#9d5d00"), cautionDark("#fce100");
+        const QColor criticalLight("#c42b1c"), criticalDark("#ff99a4");
+        using S = CanBusState;
+        QTest::newRow("single, normal") << false << QList<int>{int(S::Normal)} << "已连接" << okLight << okDark;
+        QTest::newRow("single, error warning") << false << QList<int>{int(S::ErrorWarning)} << "已连接 · 错误警告"
+                                               << cautionLight << cautionDark;
+        QTest::newRow("single, error passive") << false << QList<int>{int(S::ErrorPassive)} << "已连接 · 错误被动"
+                                               << cautionLight << cautionDark;
+        QTest::newRow("single, bus off") << false << QList<int>{int(S::BusOff)} << "已连接 · 总线关闭"
+                                         << criticalLight << criticalDark;
+        QTest::newRow("two of three, one passive")
+            << true << QList<int>{int(S::ErrorPassive), int(S::Normal)} << "已连接 2/3 · CAN0 错误被动" << cautionLight
+            << cautionDark;
+        QTest::newRow("passive and bus off") << true << QList<int>{int(S::ErrorPassive), int(S::BusOff)}
+                                             << "已连接 2/3 · CAN0 错误被动 · CAN1 总线关闭" << criticalLight
+                                             << criticalDark;
+        QTest::newRow("two of three, normal") << true << QList<int>{int(S::Normal), int(S::Normal)} << "已连接 2/3"
+                                              << okLight << okDark;
+    }
+    void statusColourFollowsTheWorstBusState()
+    {
+        QFETCH(bool, multi);
+        QFETCH(QList<int>, states);
+        QFETCH(QString, status);
+        QFETCH(QColor, light);
+        QFETCH(QColor, dark);
+        Page page(multi ? threeChannels() : QJsonObject{{"defaultAdapter", "虚拟 CAN"}});
+        CanConfigCardWidget *card = page.card.get();
+        QList<CanLink *> links;
+        if (multi) {
+            for (int i = 0; i < states.size(); ++i) {
+                card->connectChannel(i);
+                QTRY_COMPARE(card->channelState(i), int(CanConfigCardWidget::ChannelConnected));
+                links.append(card->channelLink(i));
+            }
+        } else {
+            page.press();
+            QTRY_VERIFY(card->isConnected());
+            links.append(card->singleLink());
+        }
+        for (int i = 0; i < states.size(); ++i)
+            reportBusState(links.at(i), CanBusState(states.at(i)));
+        QTRY_COMPARE(page.status(), status);
+        QCOMPARE(card->statusLabel()->lightColor(), light);
+        QCOMPARE(card->statusLabel()->darkColor(), dark);
+        if (multi) {
+            // Each channel's line in the overview: its own state's colour, the plain text colour
+            // while the bus is normal.
+            const QColor cautionLight("#9d5d00"), criticalLight("#c42b1c");
+            for (int i = 0; i < states.size(); ++i) {
+                auto *row = card->channelOverview()->findChild<QWidget *>(QStringLiteral("CAN%1").arg(i));
+                QVERIFY(row);
+                const auto labels = row->findChildren<SableQt::CaptionLabel *>();
+                const CanBusState state = CanBusState(states.at(i));
+                const QColor want = state == CanBusState::BusOff  ? criticalLight
+                                    : state == CanBusState::Normal ? QColor(0, 0, 0)
+                                                                   : cautionLight;
+                QCOMPARE(labels.at(1)->lightColor(), want);
+            }
+        }
+        // Back to normal: the success colour again.
+        for (CanLink *link : links)
+            reportBusState(link, CanBusState::Normal);
+        QCOMPARE(card->statusLabel()->lightColor(), QColor(16, 124, 16));
     }
 
     void channelChangeRefusedWhileConnected()

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -390,6 +391,30 @@ private Q_SLOTS:
         QCOMPARE(form.read().canFd, std::optional<bool>(true));
         fd->setCurrentIndex(2);
         QCOMPARE(form.read().canFd, std::optional<bool>(false));
+    }
+
+    // In English a choice that switches a feature off reads "Off", not the "Close" of the
+    // dialogs' buttons, though both are "关闭" in Chinese.
+    void offChoicesReadOffInEnglish()
+    {
+        vtltest::EnglishTable english;
+        QVERIFY(english.loaded());
+        CanChannel entry = fullEntry();
+        entry.canFd = false;
+        entry.canTransport = QStringLiteral("关闭");
+        Form form(QStringLiteral("PCAN"), QString(), entry, CanChannelEditMode::Project);
+        SableQt::ComboBox *fd = form.combo("canEditFd");
+        SableQt::ComboBox *transport = form.combo("canEditTransport");
+        QVERIFY(fd && transport);
+        QCOMPARE(fd->currentText(), QStringLiteral("Off"));
+        QCOMPARE(transport->currentText(), QStringLiteral("Off"));
+        QCOMPARE(transport->currentData().toString(), QStringLiteral("关闭"));
+        QCOMPARE(itemTexts(transport).mid(2), (QStringList{"J1939", "GB/T 27930", "ISO-TP"}));
+        QCOMPARE(form.read().canTransport, QStringLiteral("关闭"));
+        CanSettings settings;
+        settings.bitrate = 500000;
+        settings.transport = QStringLiteral("ISO-TP");
+        QVERIFY(canChannelRateText(settings).endsWith(QStringLiteral(" · ISO-TP")));
     }
 
     void runTimeKeepsProjectFields()

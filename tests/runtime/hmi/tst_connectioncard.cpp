@@ -351,6 +351,33 @@ private Q_SLOTS:
         QCOMPARE(card.summaryGrid()->count(), 4);
     }
 
+    // A last row too wide to share its line with the button puts the button below it, so
+    // nothing overlaps; with room again the button comes back beside the row.
+    void connectButtonGoesBelowARowTooWideForIt()
+    {
+        QWidget page;
+        page.resize(600, 300);
+        Page rig(QStringLiteral("line"), QJsonObject());
+        ProbeLinkCard &card = *rig.card;
+        card.second->setMinimumWidth(280);
+        card.setParent(&page);
+        card.setGeometry(10, 10, 360, 200);
+        card.setProperties(card.properties());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(card.connectButton()->geometry().top() > card.second->geometry().bottom());
+        QVERIFY(!card.connectButton()->geometry().intersects(card.second->geometry()));
+        QVERIFY(card.second->width() >= 280);
+        QVERIFY(card.height() >= card.connectButton()->geometry().bottom());
+
+        card.resize(560, card.height());
+        QTRY_VERIFY(card.connectButton()->geometry().left() >= card.second->geometry().right());
+        QVERIFY(qAbs(card.connectButton()->geometry().center().y() - card.second->geometry().center().y()) <= 4);
+        card.resize(360, card.height());
+        QTRY_VERIFY(card.connectButton()->geometry().top() > card.second->geometry().bottom());
+        card.setParent(nullptr);
+    }
+
     void cardFrameFollowsTheTheme()
     {
         Page page(QStringLiteral("line"), QJsonObject());

@@ -11,8 +11,11 @@
 #include "runtime/hmi/widgets/numericcard.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <algorithm>
+#include <cmath>
 
 #include "kit/kittest.h"
 #include "runtime/hmi/displaytestkit.h"
@@ -41,6 +44,55 @@ QJsonObject enumDisplay(const QString &table)
 }
 
 const QJsonObject kTables{{"motor", "0=停止\n1=运行|#00aa00"}};
+
+// How far the text ink of a widget strays from the colour: antialiased text in colour c on
+// a background b lies on the line from b to c, so the worst distance of a strongly inked
+// pixel from that line is small for the right colour and large for another one. The
+// background is sampled at the top middle, above the centred text.
+int inkStray(QWidget &widget, const QColor &colour)
+{
+    const QImage image = kittest::grabOf(widget);
+    const QColor background = image.pixelColor(image.width() / 2, 1);
+    const double bx = background.red(), by = background.green(), bz = background.blue();
+    const double dx = colour.red() - bx, dy = colour.green() - by, dz = colour.blue() - bz;
+    const double length2 = dx * dx + dy * dy + dz * dz;
+    int inked = 0;
+    double worst = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 250 || displaytest::near(c, background, 40))
+                continue;
+            ++inked;
+            const double px = c.red() - bx, py = c.green() - by, pz = c.blue() - bz;
+            const double t = length2 > 0 ? std::clamp((px * dx + py * dy + pz * dz) / length2, 0.0, 1.0) : 0;
+            const double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
+            worst = std::max(worst, std::sqrt(ex * ex + ey * ey + ez * ez));
+        }
+    }
+    return inked > 3 ? int(worst) : 1000;
+}
+
+// Counts the restyles (style sheets set anew or re-polished) of the display and its labels.
+class RestyleCounter : public QObject
+{
+public:
+    int count = 0;
+    explicit RestyleCounter(QWidget *root)
+    {
+        root->installEventFilter(this);
+        for (QWidget *child : root->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::Polish)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -180,28 +232,47 @@ private Q_SLOTS:
         QCOMPARE(w->badge()->text(), QStringLiteral("12"));
         QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(kRed, Qt::white, 0.12));
         QCOMPARE(w->badge()->darkBackgroundColor(), blendColor(kRed, QColor(43, 43, 43), 0.2));
-        QCOMPARE(w->badge()->property("sqw-light-qss").toString(),
-                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #e8483f; }"));
-        // With ranges the dark theme keeps the band's colour as it is.
-        QCOMPARE(w->badge()->property("sqw-dark-qss").toString(),
-                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #e8483f; }"));
     }
 
-    // Without ranges the dark theme lightens the text colour for contrast.
-    void badgeWithoutRangesLightensDarkText()
+    // The badge's text takes the value colour; without ranges the dark theme lightens it for
+    // contrast, with ranges the band's colour stays as it is.
+    void badgeTextColourPerTheme_data()
     {
-        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"displayStyle", "状态徽标"}, {"displayFormat", "枚举"},
-                                                               {"enumTable", "motor"}},
-                                            QSize(200, 40));
-        w->setValueMaps(kTables);
-        w->setValue(1, displaytest::binding());
-        QCOMPARE(w->badge()->text(), QStringLiteral("运行"));
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("darkColour");
+        QJsonObject enumBadge = enumDisplay("motor");
+        enumBadge["displayStyle"] = QStringLiteral("状态徽标");
+        enumBadge["value"] = QStringLiteral("1");
         const QColor row("#00aa00");
-        QCOMPARE(w->badge()->property("sqw-light-qss").toString(),
-                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: #00aa00; }"));
-        QCOMPARE(w->badge()->property("sqw-dark-qss").toString(),
-                 QStringLiteral("QLabel[sqw=\"InfoBadge\"] { color: %1; }").arg(row.lighter(160).name()));
-        QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(row, Qt::white, 0.12));
+        QTest::newRow("ranges") << QJsonObject{{"displayStyle", "状态徽标"}, {"colorRanges", bands()}, {"value", "12"}}
+                                << QVariant(12) << "12" << kRed << kRed;
+        QTest::newRow("enum row") << enumBadge << QVariant(1) << "运行" << row << row.lighter(160);
+    }
+    void badgeTextColourPerTheme()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, darkColour);
+        QWidget page;
+        page.resize(240, 80);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 40));
+        w->setParent(&page);
+        w->setValueMaps(kTables);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        w->setDataState(DS::Current);
+        w->setValue(value, displaytest::binding());
+        QCOMPARE(w->badge()->text(), text);
+        QCOMPARE(w->badge()->lightBackgroundColor(), blendColor(colour, Qt::white, 0.12));
+        QCOMPARE(w->badge()->darkBackgroundColor(), blendColor(colour, QColor(43, 43, 43), 0.2));
+        QVERIFY(inkStray(*w->badge(), colour) < 30);
+        displaytest::useTheme(SableQt::Theme::Dark);
+        QVERIFY(inkStray(*w->badge(), darkColour) < 30);
     }
 
     void blendColorRoundsEachChannel_data()
@@ -226,26 +297,114 @@ private Q_SLOTS:
         QCOMPARE(blendColor(a, b, t), expected);
     }
 
-    void longNumberShrinksToEightPixelsWithToolTip()
+    // A value that does not fit shrinks down to 8 pixels, with or without colour ranges; what
+    // still does not fit is cut on the right with an ellipsis and shows whole as tool tip,
+    // never cut at both ends.
+    void longTextsShrinkThenElideOnTheRight_data()
     {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<bool>("elided");
         const QString digits = QStringLiteral("1234567890123456789012345678901234567890");
-        auto w = make<NumericDisplayWidget>("NumericDisplay", {{"colorRanges", bands()}}, QSize(120, 90));
+        const QJsonObject ranges{{"colorRanges", bands()}};
+        QJsonObject english = enumDisplay("motor");
+        english["unknownText"] = QStringLiteral("Unknown state (7)");
+        QTest::newRow("unknown state, narrow") << enumDisplay("motor") << QVariant(7) << 60 << "未知状态（7）" << true;
+        QTest::newRow("unknown state shrinks to fit") << enumDisplay("motor") << QVariant(7) << 120 << "未知状态（7）"
+                                                      << false;
+        QTest::newRow("English state, narrow") << english << QVariant(7) << 70 << "Unknown state (7)" << true;
+        QTest::newRow("40 digits with ranges") << ranges << QVariant(digits) << 120 << digits << true;
+        QTest::newRow("40 digits without ranges") << QJsonObject() << QVariant(digits) << 120 << digits << true;
+        QTest::newRow("12 digits fit smaller") << ranges << QVariant("123456789012") << 120 << "123456789012"
+                                               << false;
+        QTest::newRow("short text keeps its size") << QJsonObject() << QVariant(42) << 120 << "42" << false;
+    }
+    void longTextsShrinkThenElideOnTheRight()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariant, value);
+        QFETCH(int, width);
+        QFETCH(QString, full);
+        QFETCH(bool, elided);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(width, 90));
+        w->setValueMaps(kTables);
         w->setDataState(DS::Current);
-        w->setValue(digits, displaytest::binding());
-        QCOMPARE(w->valueLabel()->text(), digits);
-        QCOMPARE(w->valueLabel()->font().pixelSize(), 8);
-        QCOMPARE(w->valueLabel()->toolTip(), digits);
-        // A shorter number fits at a smaller size without a tool tip.
-        w->setValue(QStringLiteral("123456789012"), displaytest::binding());
-        const int size = w->valueLabel()->font().pixelSize();
-        QVERIFY2(size > 8 && size < 28, qPrintable(QString::number(size)));
-        QVERIFY(w->valueLabel()->toolTip().isEmpty());
-        QVERIFY(QFontMetrics(w->valueLabel()->font()).horizontalAdvance(QStringLiteral("123456789012")) <= 104);
-        // Without ranges the font stays as set: the label clips instead.
-        auto plain = make<NumericDisplayWidget>("NumericDisplay", {}, QSize(120, 90));
-        plain->setValue(digits, displaytest::binding());
-        QCOMPARE(plain->valueLabel()->font().pixelSize(), 28);
-        QVERIFY(plain->valueLabel()->toolTip().isEmpty());
+        w->setValue(value, displaytest::binding());
+        const QLabel *label = w->valueLabel();
+        const int available = width - 16;
+        const int size = label->font().pixelSize();
+        const QString shown = label->text();
+        QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(shown) <= available, qPrintable(shown));
+        if (!elided) {
+            QCOMPARE(shown, full);
+            QVERIFY(label->toolTip().isEmpty());
+            QVERIFY2(size >= 8 && size <= 28, qPrintable(QString::number(size)));
+            if (full == QLatin1String("42"))
+                QCOMPARE(size, 28);
+            return;
+        }
+        QCOMPARE(size, 8);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 1, qPrintable(shown));
+        QVERIFY2(full.startsWith(shown.chopped(1)), qPrintable(shown));
+        QCOMPARE(label->toolTip(), full);
+        // Once it fits again the whole text is back, without a tool tip.
+        w->setValue(1, displaytest::binding());
+        QVERIFY(!label->text().endsWith(QChar(0x2026)));
+        QVERIFY(label->toolTip().isEmpty());
+    }
+
+    // The text colour changes with the band, the enum row and the data state, but a value
+    // never restyles a widget: the colour is painted, no style sheet is parsed for it.
+    void valuesNeverRestyle_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QList<int>>("states");
+        const QJsonObject ranges{{"colorRanges", bands()}};
+        QJsonObject badge = ranges;
+        badge["displayStyle"] = QStringLiteral("状态徽标");
+        QJsonObject enumBadge = enumDisplay("motor");
+        enumBadge["displayStyle"] = QStringLiteral("状态徽标");
+        const QList<int> current{2, 2, 2, 2};
+        QTest::newRow("same band") << ranges << QVariantList{3.5, 4.5, 5.5, 6.5} << current;
+        QTest::newRow("band changes") << ranges << QVariantList{3.5, 9, 12, 3.5} << current;
+        QTest::newRow("enum rows") << enumDisplay("motor") << QVariantList{0, 1, 7, 1} << current;
+        QTest::newRow("data state changes") << ranges << QVariantList{9, 9, 9, 12} << QList<int>{2, 3, 1, 2};
+        QTest::newRow("badge, band changes") << badge << QVariantList{3.5, 9, 12, 3.5} << current;
+        QTest::newRow("badge, enum rows") << enumBadge << QVariantList{0, 1, 7, 1} << current;
+    }
+    void valuesNeverRestyle()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariantList, values);
+        QFETCH(QList<int>, states);
+        QWidget page;
+        page.resize(240, 140);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 100));
+        w->setParent(&page);
+        w->setValueMaps(kTables);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        w->setDataState(DS::Current);
+        w->setValue(1, displaytest::binding());
+        QCoreApplication::processEvents();
+        RestyleCounter restyles(w.get());
+        QSet<QRgb> colours;
+        for (int i = 0; i < values.size(); ++i) {
+            w->setDataState(DS(states.at(i)));
+            w->setValue(values.at(i), displaytest::binding());
+            QCoreApplication::processEvents();
+            colours.insert(w->valueColor().rgb());
+        }
+        QCOMPARE(restyles.count, 0);
+        if (QTest::currentDataTag() != QLatin1String("same band"))
+            QVERIFY(colours.size() > 1);
+        // The colour reaches the pixels.
+        const bool badgeStyle = properties.value("displayStyle").toString() == QStringLiteral("状态徽标");
+        QWidget *text = badgeStyle ? static_cast<QWidget *>(w->badge()) : static_cast<QWidget *>(w->valueLabel());
+        QVERIFY(inkStray(*text, w->valueColor()) < 30);
     }
 
     void thresholdLine()

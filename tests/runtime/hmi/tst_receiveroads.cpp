@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "common/peers.h"
@@ -614,6 +615,86 @@ private Q_SLOTS:
         QCOMPARE(s7Items().last(), QStringLiteral("plc:MW8"));
         page.context.registerS7Reads(&chart, {});
         QCOMPARE(s7Items().size(), 2);
+    }
+
+    void shownAgainAfterAHiddenTab_data()
+    {
+        QTest::addColumn<QByteArray>("binding");
+        QTest::addColumn<QByteArray>("idle"); // a neighbour that never gets a value
+        QTest::addColumn<QString>("feed");    // "master", "local slave", "text" or "s7"
+        QTest::addColumn<bool>("stale");
+
+        const QByteArray modbus =
+            R"({"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"mbSlaveFilter":0,"sourceCardId":"mb"})";
+        const QByteArray modbusIdle =
+            R"({"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":10,"mbSlaveFilter":0,"sourceCardId":"mb"})";
+        QTest::newRow("polled Modbus register") << modbus << modbusIdle << "master" << true;
+        QTest::newRow("S7 item") << QByteArray(R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})")
+                                 << QByteArray(R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW2","dataType":"INT"}})")
+                                 << "s7" << true;
+        // Values that arrive whether the widget is shown or not are as fresh as they were.
+        QTest::newRow("local slave table") << modbus << modbusIdle << "local slave" << false;
+        QTest::newRow("received text") << QByteArray(R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})")
+                                       << QByteArray(R"({"parseMode":"键值匹配","key":"u","sourceCardId":"tcp"})")
+                                       << "text" << false;
+    }
+
+    // A widget behind a hidden tab page is not read; shown again, its old value is marked as
+    // old until the next read arrives, never passed off as current.
+    void shownAgainAfterAHiddenTab()
+    {
+        QFETCH(QByteArray, binding);
+        QFETCH(QByteArray, idle);
+        QFETCH(QString, feed);
+        QFETCH(bool, stale);
+
+        QStackedWidget tabs; // outlives the page's widgets, which its pages parent
+        auto *first = new QWidget;
+        auto *second = new QWidget;
+        tabs.addWidget(first);
+        tabs.addWidget(second);
+        Page page;
+        ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding, "{}", first);
+        ValueWidget &waiting = page.add("NumericDisplay", QStringLiteral("never"), idle, "{}", first);
+        tabs.show();
+        page.context.setActive(true);
+
+        const auto deliver = [&](int value) {
+            if (feed == QLatin1String("s7")) {
+                Q_EMIT page.context.s7Client()->sampleReceived(s7Sample(value, QStringLiteral("good")));
+                return;
+            }
+            DataSource source = sourceOf(feed == QLatin1String("text") ? "tcp" : "mb");
+            source.fromModbusMaster = feed == QLatin1String("master");
+            source.fromLocalSlave = feed == QLatin1String("local slave");
+            const Message message = feed == QLatin1String("text")
+                ? messageOf({{"v", value}})
+                : messageOf({{"slave", 0}, {"fc", 3}, {"hr9", value}});
+            page.unit(QByteArray(), message, source);
+        };
+        deliver(5);
+        QCOMPARE(widget.dataState(), HmiWidget::DataState::Current);
+
+        tabs.setCurrentIndex(1);
+        QVERIFY(!widget.isVisible());
+        tabs.setCurrentIndex(0);
+        QVERIFY(widget.isVisible());
+        QCOMPARE(widget.dataState(), stale ? HmiWidget::DataState::NotCurrent : HmiWidget::DataState::Current);
+        QCOMPARE(badgeText(widget).startsWith(QStringLiteral("旧值")), stale);
+        QCOMPARE(widget.values.last().toInt(), 5); // the old value still shows
+        QCOMPARE(waiting.dataState(), HmiWidget::DataState::Waiting); // nothing to mark
+
+        // The next read brings it up to date.
+        deliver(6);
+        QCOMPARE(widget.dataState(), HmiWidget::DataState::Current);
+        QCOMPARE(badgeText(widget), QString());
+        QCOMPARE(widget.values.last().toInt(), 6);
+
+        // A stopped page marks nothing.
+        page.context.setActive(false);
+        tabs.setCurrentIndex(1);
+        tabs.setCurrentIndex(0);
+        QCOMPARE(widget.dataState(), HmiWidget::DataState::Current);
     }
 
     void s7Samples_data()

@@ -1,6 +1,7 @@
 // The TCP card against peers on 127.0.0.1: client and server in single mode, device mode.
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/tcpserverlink.h"
+#include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -10,6 +11,7 @@
 #include "runtime/commhub.h"
 #include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
 #include "runtime/hmi/widgetregistry.h"
 
 #include <QGridLayout>
@@ -19,6 +21,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
+
+#include "common/peers.h"
 
 using namespace vtl;
 
@@ -126,6 +130,8 @@ private Q_SLOTS:
         QVERIFY(!card->link());
         QVERIFY(!card->detailText().isEmpty());
         QCOMPARE(card->statusLabel()->toolTip(), card->detailText());
+        // A failure is an error, not merely "not connected".
+        QCOMPARE(card->statusLabel()->lightColor(), QColor("#c42b1c"));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("TCP 错误"));
         QCOMPARE(card->connectButton()->text(), QStringLiteral("连接"));
@@ -135,6 +141,7 @@ private Q_SLOTS:
 
         card->hostEdit()->setText(QStringLiteral("127.0.0.1 "));
         QCOMPARE(card->statusText(), QStringLiteral("未连接"));
+        QCOMPARE(card->statusLabel()->lightColor(), QColor(128, 128, 128));
         QCOMPARE(card->targetState(0), int(TcpConfigCardWidget::NotConnected));
     }
 
@@ -368,6 +375,101 @@ private Q_SLOTS:
         card->hide();
         QTRY_VERIFY(!dialog);
         card.reset();
+    }
+
+    // The card's local Modbus slave refusing a peer's request (an address it does not hold)
+    // reports a failed read of the peer: a warning, never the success colour.
+    void slaveExceptionsAreAWarning()
+    {
+        RuntimeContext context;
+        context.commHub()->setDefaultParser(QJsonObject{{QStringLiteral("parser"), QStringLiteral("modbus_tcp")}});
+        auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
+                                         {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("defaultPort"), int(closedPort())},
+                                         {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
+                                         {QStringLiteral("modbusRole"), QStringLiteral("从站")}});
+        card->attachRuntime(&context);
+        QVERIFY(card->modbusSlave());
+        card->toggleConnection();
+        QTRY_VERIFY(card->isConnected());
+        auto *server = qobject_cast<TcpServerLink *>(card->link());
+        QVERIFY(server);
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(peer.waitForConnected(3000));
+        const auto ask = [&](quint16 address) {
+            // Read one holding register of slave 1.
+            QByteArray request = QByteArray::fromHex("000100000006010300000001");
+            request[8] = char(address >> 8);
+            request[9] = char(address & 0xff);
+            peer.write(request);
+            if (!QTest::qWaitFor([&] { return peer.bytesAvailable() >= 9; }, 3000))
+                return QByteArray();
+            return peer.readAll();
+        };
+        QCOMPARE(ask(0).mid(7, 1), QByteArray("\x03"));
+        QTRY_VERIFY(card->statusLabel()->text().contains(QStringLiteral("应答 1")));
+        QCOMPARE(card->statusLabel()->lightColor(), QColor(16, 124, 16));
+        QCOMPARE(ask(60000).mid(7, 1), QByteArray("\x83"));
+        QTRY_VERIFY(card->statusLabel()->text().contains(QStringLiteral("异常 1")));
+        QCOMPARE(card->statusLabel()->lightColor(), QColor("#9d5d00"));
+        QCOMPARE(card->statusLabel()->darkColor(), QColor("#fce100"));
+    }
+
+    // The Modbus part of the status line: a read the slave refuses ("illegal data address")
+    // is an error and never drawn in the success colour; reads that succeed are.
+    void modbusReadErrorIsDrawnAsAnError_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("dark");
+        QTest::newRow("register held") << 5 << "1 块 · 正常" << QColor(16, 124, 16) << QColor(108, 203, 95);
+        QTest::newRow("register missing") << 1500 << "非法数据地址" << QColor("#c42b1c") << QColor("#ff99a4");
+    }
+    void modbusReadErrorIsDrawnAsAnError()
+    {
+        QFETCH(int, address);
+        QFETCH(QString, part);
+        QFETCH(QColor, light);
+        QFETCH(QColor, dark);
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        Project project;
+        project.canvasWidth = 800;
+        project.canvasHeight = 400;
+        project.widgets = QJsonArray{
+            QJsonObject{{"id", "mb"},
+                        {"type", "TcpConfigCard"},
+                        {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 380}, {"h", 200}}},
+                        {"properties", QJsonObject{{"defaultHost", "127.0.0.1"},
+                                                   {"defaultPort", int(slave.port)},
+                                                   {"defaultParser", "modbus_tcp"},
+                                                   {"modbusPeriod", 100}}}},
+            QJsonObject{{"id", "value"},
+                        {"type", "NumericDisplay"},
+                        {"geometry", QJsonObject{{"x", 400}, {"y", 0}, {"w", 160}, {"h", 90}}},
+                        {"binding", QJsonObject{{"parseMode", "Modbus"},
+                                                {"mbArea", "保持寄存器"},
+                                                {"mbRegIndex", address},
+                                                {"sourceCardId", "mb"}}}}};
+        RuntimeSurface surface;
+        surface.loadPage(project, true);
+        surface.resize(800, 400);
+        surface.show(); // hidden widgets are not polled
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        TcpConfigCardWidget *card = nullptr;
+        for (const QPointer<HmiWidget> &widget : surface.widgets()) {
+            if (widget && widget->widgetId() == QLatin1String("mb"))
+                card = qobject_cast<TcpConfigCardWidget *>(widget.data());
+        }
+        QVERIFY(card);
+        card->toggleConnection();
+        QTRY_VERIFY2_WITH_TIMEOUT(card->statusLabel()->text().contains(part), qPrintable(card->statusLabel()->text()), 5000);
+        QCOMPARE(card->statusLabel()->lightColor(), light);
+        QCOMPARE(card->statusLabel()->darkColor(), dark);
+        surface.clear();
     }
 
     void propertyChangeOfTheListResetsTheDevices()

@@ -218,6 +218,58 @@ private Q_SLOTS:
         QCOMPARE(page.notices.at(0).at(0).toString(), QStringLiteral("解析模式无效"));
     }
 
+    // A remote given by name is looked up while the window goes on: the card says so and
+    // offers to cancel; a name that cannot resolve ends as a notice (an empty label makes it
+    // fail before any query leaves the machine), a name that resolves binds, and a cancel
+    // drops the look-up without a notice.
+    void namesAreLookedUpWithoutFreezing_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("never resolves") << "nonexistent..invalid" << false << false;
+        QTest::newRow("resolves") << "localhost" << false << true;
+        QTest::newRow("cancelled") << "localhost" << true << false;
+    }
+    void namesAreLookedUpWithoutFreezing()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, cancel);
+        QFETCH(bool, bound);
+        Page page(QJsonObject{{"defaultLocalPort", 0}, {"defaultHost", host}, {"defaultPort", 9}});
+        page.press();
+        // Back from the click before the resolver answered.
+        QCOMPARE(page.status(), QStringLiteral("正在解析地址…"));
+        QCOMPARE(page.card->connectButton()->text(), QStringLiteral("取消"));
+        QVERIFY(page.inputsDisabled());
+        QVERIFY(page.notices.isEmpty());
+        if (cancel) {
+            page.press();
+            QCOMPARE(page.status(), QStringLiteral("未连接"));
+            QVERIFY(page.inputsEnabled());
+            QTest::qWait(300);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page.status() != QStringLiteral("正在解析地址…"), 20000);
+        QCOMPARE(page.card->link()->isConnected(), bound);
+        if (bound) {
+            QCOMPARE(page.status(), QStringLiteral("UDP :%1 → localhost:9").arg(
+                static_cast<UdpLink *>(page.card->link())->localPort()));
+            QCOMPARE(page.card->connectButton()->text(), QStringLiteral("断开"));
+            QVERIFY(page.notices.isEmpty());
+            return;
+        }
+        QCOMPARE(page.status(), QStringLiteral("未连接"));
+        QCOMPARE(page.card->connectButton()->text(), QStringLiteral("连接"));
+        QVERIFY(page.inputsEnabled());
+        if (cancel) {
+            QVERIFY(page.notices.isEmpty());
+        } else {
+            QCOMPARE(page.notices.count(), 1);
+            QCOMPARE(page.notices.at(0).at(1).toString(),
+                     QStringLiteral("UDP 参数无效: 无法解析地址 nonexistent..invalid"));
+        }
+    }
+
     void detachingReleasesTheLink()
     {
         Page page(QJsonObject{{"defaultLocalPort", 0}});

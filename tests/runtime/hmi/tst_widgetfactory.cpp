@@ -8,11 +8,14 @@
 #include "runtime/hmi/hmiwidget.h"
 
 #include <QLayout>
+#include <QLineEdit>
 #include <cstdlib>
+#include <memory>
 #include <cxxabi.h>
 #include <typeinfo>
 #include <QTest>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -217,6 +220,40 @@ private Q_SLOTS:
         QWidget parent;
         QVERIFY(!createWidget(type, QJsonObject(), &parent, QString()));
         QVERIFY(parent.children().isEmpty());
+    }
+
+    // A placeholder the project left at the catalog's default is the program's own text and
+    // shows in the language of the interface; one the project sets is shown as written.
+    void defaultPlaceholdersFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("placeholder");
+        QTest::newRow("send card, English") << "DataSendCard" << QJsonObject() << true << "Enter data to send...";
+        QTest::newRow("send card, Chinese") << "DataSendCard" << QJsonObject() << false << "输入要发送的数据...";
+        QTest::newRow("send card, own text") << "DataSendCard" << QJsonObject{{"placeholder", "设置"}} << true
+                                             << "设置";
+        QTest::newRow("line edit, English") << "LineEdit" << QJsonObject() << true << "Enter a value...";
+        QTest::newRow("line edit, own text") << "LineEdit" << QJsonObject{{"placeholderText", "设置"}} << true
+                                             << "设置";
+    }
+    void defaultPlaceholdersFollowTheLanguage()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, properties);
+        QFETCH(bool, english);
+        QFETCH(QString, placeholder);
+        std::unique_ptr<vtltest::EnglishTable> table;
+        if (english) {
+            table = std::make_unique<vtltest::EnglishTable>();
+            QVERIFY(table->loaded());
+        }
+        std::unique_ptr<HmiWidget> widget(createWidget(type, properties, nullptr, QString()));
+        QVERIFY(widget);
+        auto *edit = widget->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        QCOMPARE(edit->placeholderText(), placeholder);
     }
 
     void cardMadeTallerKeepsItsHeight()

@@ -91,6 +91,11 @@ QJsonArray displayWidgets()
       << widget("LEDIndicator", "ledRounded", {820, 110, 90, 80},
                 {{"ledShape", "圆角方形"}, {"labelPosition", "底部"}, {"color", "purple"}})
       << widget("LEDIndicator", "ledBig", {920, 110, 60, 60}, {{"ledSize", "超大"}, {"labelPosition", "隐藏"}});
+    // Long states: shrunk to fit, and cut on the right when even 8 pixels are too wide.
+    w << widget("NumericDisplay", "numEnumNarrow", {1000, 110, 80, 90},
+                {{"title", "状态"}, {"displayFormat", "枚举"}, {"enumTable", "motor"}})
+      << widget("NumericDisplay", "numEnumTight", {1090, 110, 56, 90},
+                {{"title", "状态"}, {"displayFormat", "枚举"}, {"enumTable", "motor"}});
     // Numeric displays.
     w << widget("NumericDisplay", "numDefault", {20, 210, 160, 90})
       << widget("NumericDisplay", "numBand", {190, 210, 160, 110},
@@ -167,6 +172,8 @@ void giveValues(RuntimeSurface &surface)
     give("numBand", DS::Current, 7.99);
     give("numRed", DS::Current, 12.25);
     give("numEnum", DS::Current, 7);
+    give("numEnumNarrow", DS::Current, 7);
+    give("numEnumTight", DS::Current, 7);
     give("numStale", DS::Current, 1);
     give("numStale", DS::NotCurrent, QVariant());
     give("numLong", DS::Current, QStringLiteral("1234567890123456789012345678901234567890"));

@@ -1,0 +1,111 @@
+// The CAN signal dialogs on a large DBC file (offscreen):
+//   1. reading the file once, then the cache hit on the unchanged file (one file check);
+//   2. opening the signal picker on it: built, and to its first painted frame;
+//   3. one search keystroke and its refilled lists.
+//   bench_cansignals [message count] [signals per message]
+#include "bench/benchutil.h"
+#include "kit/components/edit/lineedit.h"
+#include "studio/can/cansignaldialog_p.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace vtl;
+
+namespace {
+
+// Messages with long names and units, so that the file weighs what a vehicle's DBC does.
+QByteArray generatedDbc(int messages, int perMessage)
+{
+    QByteArray text = "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: Gateway Display\n\n";
+    for (int m = 0; m < messages; ++m) {
+        const int id = m < 1500 ? 0x100 + m : int(0x80000000u | (0x18FF0000u + quint32(m)));
+        text += "BO_ " + QByteArray::number(quint32(id)) + " VehicleMessage_" + QByteArray::number(m) + ": 8 Gateway\n";
+        for (int s = 0; s < perMessage; ++s) {
+            text += " SG_ Signal_" + QByteArray::number(m) + "_" + QByteArray::number(s) + "_TemperatureOrPressure : "
+                    + QByteArray::number((s * 6) % 64) + "|6@1+ (0.125,-40) [-40|150.5] \"degC_or_kPa_units\" "
+                    + "Display,Gateway\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int messages = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int perMessage = argc > 2 ? QByteArray(argv[2]).toInt() : 10;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vehicle.dbc"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(generatedDbc(messages, perMessage)) < 0)
+        return 1;
+    file.close();
+    std::printf("DBC: %d messages, %d signals, %.2f MB\n", messages, messages * perMessage,
+                double(QFileInfo(path).size()) / 1e6);
+
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const QSharedPointer<const CanDatabase> first = loadCanDatabase(nullptr, path, &error);
+    std::printf("first read and parse: %.1f ms %s\n", milliseconds(timer), qPrintable(error));
+    const bench::Timing hits = bench::timeRounds(1.0, [&] {
+        if (loadCanDatabase(nullptr, path) != first)
+            std::abort();
+    });
+    std::printf("cache hit on the unchanged file: %.1f us per call (%lld calls)\n",
+                hits.seconds / double(hits.rounds) * 1e6, hits.rounds);
+
+    timer.restart();
+    const std::optional<CanSignalSet> set = buildCanSignalSet(first, QString());
+    std::printf("building its signal set (part of every opening): %.1f ms\n", milliseconds(timer));
+    const QJsonArray widgets{QJsonObject{
+        {"id", "can1"}, {"type", "CanConfigCard"}, {"properties", QJsonObject{{"dbcFile", path}}}}};
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    for (int round = 0; round < 3; ++round) {
+        timer.restart();
+        auto *dialog = new CanSignalDialog(nullptr, collectCanSignalSources(widgets, DataRoute()), DataRoute(),
+                                           QString(), false, &window, 0, false, QString());
+        const double built = milliseconds(timer);
+        dialog->show();
+        dialog->grab();
+        const double opened = milliseconds(timer);
+
+        auto *search = dialog->findChild<SableQt::LineEdit *>(QStringLiteral("canSignalSearch"));
+        timer.restart();
+        search->setText(QStringLiteral("Signal_1999_"));
+        dialog->grab();
+        const double keystroke = milliseconds(timer);
+        const int shown = int(dialog->shownKeys().size());
+        timer.restart();
+        search->setText(QStringLiteral("Signal_1999"));
+        dialog->grab();
+        const double wider = milliseconds(timer);
+        timer.restart();
+        search->clear();
+        dialog->grab();
+        const double cleared = milliseconds(timer);
+        std::printf("round %d: built %.1f ms, to first frame %.1f ms, keystroke %.1f ms (%d shown), back a letter %.1f ms, "
+                    "cleared %.1f ms\n",
+                    round + 1, built, opened, keystroke, shown, wider, cleared);
+        delete dialog;
+    }
+    return 0;
+}

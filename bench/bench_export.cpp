@@ -1,0 +1,139 @@
+// Export of a large application: a Runtime folder of at least 100 MB in many files and a
+// project with 200 pictures, into a folder that already holds the previous export (so
+// each round also sets the old application aside and removes it). Wall and CPU time per
+// export, and the process's peak memory above what it held before, which must not grow
+// with the amount copied. Run by hand: bench_export [runtime MB] [assets] [folder]
+#include "bench/benchutil.h"
+
+#include "core/project/project.h"
+#include "services/export/appexport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+using namespace vtl;
+
+namespace {
+
+long statusKb(const char *key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Lets the next peak reading start from the present resident size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+bool writeFile(const QString &path, qint64 size, char fill)
+{
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(1 << 20, fill);
+    for (qint64 left = size; left > 0; left -= block.size())
+        file.write(block.constData(), qMin<qint64>(left, block.size()));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runtimeMb = argc > 1 ? atoi(argv[1]) : 100;
+    const int assetCount = argc > 2 ? atoi(argv[2]) : 200;
+    QTemporaryDir temp(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_export-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/bench_export-XXXXXX"));
+
+    // The Runtime: a 30 MB program and libraries and plugins of 1 MB each, listed.
+    const QString programs = temp.filePath(QStringLiteral("install"));
+    QStringList listed{QStringLiteral("VanteloRuntime"), QStringLiteral("plugins")};
+    writeFile(programs + QStringLiteral("/VanteloRuntime"), qint64(30) << 20, 'r');
+    for (int i = 0; i < runtimeMb - 30; ++i) {
+        const QString name = i % 3 ? QStringLiteral("lib/libpart%1.so").arg(i)
+                                   : QStringLiteral("plugins/kind%1/libplugin%2.so").arg(i % 7).arg(i);
+        writeFile(programs + u'/' + name, qint64(1) << 20, char('a' + i % 26));
+        if (i % 3)
+            listed << name;
+    }
+    QFile list(programs + QStringLiteral("/runtime-files.txt"));
+    list.open(QIODevice::WriteOnly);
+    list.write(listed.join(u'\n').toUtf8());
+    list.close();
+
+    // The project: 200 picture widgets, 100 KB each, two of every name from two folders.
+    const QString projectFolder = temp.filePath(QStringLiteral("project"));
+    QJsonArray widgets;
+    for (int i = 0; i < assetCount; ++i) {
+        const QString picture = QStringLiteral("pics/set%1/p%2.png").arg(i % 2).arg(i / 2);
+        writeFile(projectFolder + u'/' + picture, 100 << 10, 'p');
+        widgets.append(QJsonObject{{"id", QStringLiteral("img%1").arg(i)},
+                                   {"type", "ImageDisplay"},
+                                   {"geometry", QJsonObject{{"x", i}, {"y", i}, {"w", 80}, {"h", 60}}},
+                                   {"properties", QJsonObject{{"imagePath", picture}}}});
+    }
+    const QJsonObject root{{"version", "1.5"}, {"appName", "Bench Line"}, {"widgets", widgets}};
+    QFile projectFile(projectFolder + QStringLiteral("/bench.orvp"));
+    projectFile.open(QIODevice::WriteOnly);
+    projectFile.write(QJsonDocument(root).toJson());
+    projectFile.close();
+    Project project;
+    QString error;
+    if (!loadProjectFile(projectFile.fileName(), project, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    ExportAppearance look;
+    look.themeColor = QColor(QStringLiteral("#0078d4"));
+    look.language = QStringLiteral("zh_CN");
+    const QString out = temp.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const ExportEnvironment environment{programs, nullptr, nullptr};
+
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    long peakAboveKb = 0;
+    const long beforeKb = statusKb("VmRSS:");
+    for (int round = 0; round < 5; ++round) {
+        resetPeak();
+        const long startKb = statusKb("VmRSS:");
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = bench::threadSeconds();
+        const QString result = exportStandaloneApplication(project, out, &error, true, look, environment);
+        if (result.isEmpty()) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        walls.push_back(double(wall.nsecsElapsed()) / 1e6);
+        cpus.push_back((bench::threadSeconds() - cpu) * 1e3);
+        peakAboveKb = qMax(peakAboveKb, statusKb("VmHWM:") - startKb);
+    }
+    std::printf("export of a %d MB Runtime (%d files) and %d assets (%d KB each), onto the previous export:\n",
+                runtimeMb, 1 + qMax(0, runtimeMb - 30), assetCount, 100);
+    std::printf("  wall %.0f ms, CPU %.0f ms (median of %zu)\n", bench::median(walls), bench::median(cpus),
+                walls.size());
+    std::printf("  resident before %ld KB, peak above the start of an export %ld KB\n", beforeKb, peakAboveKb);
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "gui/elidedwidgets.h"
+
+#include "kit/common/sableicon.h"
+#include "kit/common/thememanager.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextDocument>
+
+namespace vtl {
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+constexpr int kShortText = 6;
+
+// Device and peer texts are shown as written, never as markup.
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ElidedLabel
+
+ElidedLabel::ElidedLabel(QWidget *parent)
+    : SableQt::CaptionLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void ElidedLabel::setTextAndToolTip(const QString &text, const QString &toolTip)
+{
+    m_ownToolTip = toolTip;
+    setText(text);
+    updateToolTip();
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    // Room for the ellipsis; the rest of the text is cut rather than asked for.
+    const QSize base = SableQt::CaptionLabel::minimumSizeHint();
+    return QSize(std::min(base.width(), fontMetrics().horizontalAdvance(kEllipsis)), base.height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    style()->drawItemText(&painter, contentsRect(), int(align), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    SableQt::CaptionLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    SableQt::CaptionLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateToolTip();
+}
+
+void ElidedLabel::updateToolTip()
+{
+    QString tip = m_ownToolTip;
+    if (isElided() && text() != m_ownToolTip)
+        tip = m_ownToolTip.isEmpty() ? text() : text() + QLatin1Char('\n') + m_ownToolTip;
+    tip = plainToolTip(tip);
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+// ---------------------------------------------------------------- ElidedComboBox
+
+ElidedComboBox::ElidedComboBox(QWidget *parent)
+    : SableQt::ComboBox(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    connect(this, &SableQt::ComboBox::currentTextChanged, this, [this] { updateToolTip(); });
+}
+
+QSize ElidedComboBox::minimumSizeHint() const
+{
+    const QSize full = SableQt::ComboBox::minimumSizeHint();
+    // A short value (a rate, a percentage, a digit) asks for its whole width; a longer text
+    // may be cut down to its first character, which still hints at it.
+    const QString least = text().size() <= kShortText ? text() : text().left(1) + kEllipsis;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = least;
+    // A pixel either side: eliding measures the whole string, which hinting can make wider.
+    const QSize contents(fontMetrics().horizontalAdvance(least) + 2, fontMetrics().height());
+    const int width = style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this).width();
+    return QSize(std::min(full.width(), width), full.height());
+}
+
+int ElidedComboBox::textWidth() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return std::max(0, style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width());
+}
+
+QString ElidedComboBox::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textWidth());
+}
+
+void ElidedComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shownText();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    // The drop-down arrow, as the kit's combo box draws it.
+    painter.setRenderHints(QPainter::Antialiasing);
+    if (isHover())
+        painter.setOpacity(0.8);
+    else if (isPressed())
+        painter.setOpacity(0.7);
+    const QRectF rect(width() - 22, height() * 0.5 - 5 + arrowAni()->y(), 10, 10);
+    const QIcon icon = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark
+        ? SableQt::sableIconToIcon(SableQt::SableIcon::ChevronDown, SableQt::Theme::Dark)
+        : SableQt::sableIconToThemedColoredIcon(SableQt::SableIcon::ChevronDown, SableQt::Theme::Light,
+                                                QColor(0x64, 0x64, 0x64));
+    icon.paint(&painter, rect.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    painter.end();
+    // Items can be renamed without a signal: the tool tip follows what was drawn.
+    updateToolTip();
+}
+
+void ElidedComboBox::resizeEvent(QResizeEvent *event)
+{
+    SableQt::ComboBox::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedComboBox::updateToolTip()
+{
+    if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
+        return;
+    const QString tip = isElided() ? plainToolTip(text()) : QString();
+    m_autoToolTip = tip;
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+} // namespace vtl

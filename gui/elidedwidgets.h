@@ -1,0 +1,63 @@
+#pragma once
+
+// A label and a combo box for places narrower than their text: they cut it on the right with
+// an ellipsis and then show it whole as tool tip, where Qt would clip it (a right-aligned
+// label at its start, a combo box in the middle of a word).
+#include "kit/components/basic/label.h"
+#include "kit/components/edit/combobox.h"
+
+namespace vtl {
+
+// One line of caption text.
+class ElidedLabel : public SableQt::CaptionLabel
+{
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+
+    // The text, and a plain-text tool tip of the caller's that shows whatever the width; a cut
+    // text comes first in the tool tip.
+    void setTextAndToolTip(const QString &text, const QString &toolTip);
+    // The text as drawn now.
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateToolTip();
+
+    QString m_ownToolTip;
+};
+
+// A combo box whose current text is cut on the right when the box is too narrow for it.
+class ElidedComboBox : public SableQt::ComboBox
+{
+public:
+    explicit ElidedComboBox(QWidget *parent = nullptr);
+
+    // The current text as drawn now.
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
+
+    // A short text's whole width; for a longer one room for its first character and an
+    // ellipsis: a layout may make the box narrower than such a text.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int textWidth() const;
+    void updateToolTip();
+
+    // The tool tip this box set itself; a tool tip the owner sets is never replaced.
+    QString m_autoToolTip;
+};
+
+} // namespace vtl

@@ -1,0 +1,308 @@
+#include "services/ai/aiproposedwidget.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
+#include "core/project/valuemaps.h"
+#include "core/project/widgetwalk.h"
+#include "services/ai/aibindingnormalize.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <cmath>
+#include <limits>
+
+namespace vtl {
+
+namespace {
+
+const QLatin1String kId("id");
+const QLatin1String kType("type");
+const QLatin1String kGeometry("geometry");
+const QLatin1String kProperties("properties");
+const QLatin1String kBinding("binding");
+const QLatin1String kTabIndex("tabIndex");
+const QLatin1String kChildren("children");
+const QLatin1String kLedEffects("ledEffects");
+
+constexpr int kCurveCount = 32;
+
+QString tr(const char *sourceText)
+{
+    return QCoreApplication::translate("vtl::AiService", sourceText);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+bool isWholeInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    return std::floor(d) == d && d >= double(std::numeric_limits<int>::min())
+        && d <= double(std::numeric_limits<int>::max());
+}
+
+QJsonObject buildWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int index, int depth,
+                        QString *error)
+{
+    const QString type = proposal.value(kType).toString();
+    const WidgetMeta *meta = findWidgetMeta(type);
+    if (!meta) {
+        setError(error, tr("未知控件类型: %1").arg(type));
+        return QJsonObject();
+    }
+
+    QString id = proposal.value(kId).toString().trimmed();
+    if (id.isEmpty() || usedIds.contains(id))
+        id = uniqueWidgetId(type, usedIds);
+    usedIds.insert(id);
+
+    QJsonObject widget{{kId, id}, {kType, type}};
+
+    const QJsonObject g = proposal.value(kGeometry).toObject();
+    auto number = [&g](QLatin1String key, double fallback) {
+        const QJsonValue v = g.value(key);
+        return v.isDouble() ? v.toDouble() : fallback;
+    };
+    widget.insert(kGeometry, QJsonObject{
+                                 {QStringLiteral("x"), number(QLatin1String("x"), 30 + 220 * (index % 4))},
+                                 {QStringLiteral("y"), number(QLatin1String("y"), 30 + 160 * (index / 4))},
+                                 {QStringLiteral("w"), qMax(number(QLatin1String("w"), meta->defaultWidth),
+                                                            double(meta->minWidth))},
+                                 {QStringLiteral("h"), qMax(number(QLatin1String("h"), meta->defaultHeight),
+                                                            double(meta->minHeight))},
+                             });
+
+    QJsonObject properties = mergePatchObject(newWidgetProperties(*meta), proposal.value(kProperties).toObject());
+    properties = normalizeCurveProperties(type, properties);
+    widget.insert(kProperties, normalizeWidgetProperties(type, properties, QString()));
+
+    const QJsonValue binding = proposal.value(kBinding);
+    if (binding.isObject())
+        widget.insert(kBinding, normalizeBinding(QJsonObject(), binding.toObject()));
+
+    if (proposal.contains(kTabIndex)) {
+        const QJsonValue tab = proposal.value(kTabIndex);
+        widget.insert(kTabIndex, isWholeInt(tab) ? int(tab.toDouble()) : 0);
+    }
+
+    const QJsonValue childrenValue = proposal.value(kChildren);
+    if (childrenValue.isArray()) {
+        if (depth >= kMaxWidgetTreeDepth) {
+            setError(error, tr("无效控件树"));
+            return QJsonObject();
+        }
+        const QJsonArray proposed = childrenValue.toArray();
+        QJsonArray children;
+        for (qsizetype i = 0; i < proposed.size(); ++i) {
+            const QJsonObject child =
+                buildWidget(proposed.at(i).toObject(), usedIds, int(qMin<qsizetype>(i, std::numeric_limits<int>::max())), depth + 1, error);
+            if (child.isEmpty())
+                return QJsonObject();
+            children.append(child);
+        }
+        widget.insert(kChildren, children);
+    }
+    return widget;
+}
+
+// Where two LED state keys name the same state: equal value keys, or for keys that are not
+// numbers, the same text.
+bool sameLedState(const QString &a, const QString &b)
+{
+    const QString ka = valueKeyText(QJsonValue(a));
+    const QString kb = valueKeyText(QJsonValue(b));
+    if (ka.isEmpty() || kb.isEmpty())
+        return ka.isEmpty() && kb.isEmpty() && a.trimmed() == b.trimmed();
+    return ka == kb;
+}
+
+QJsonObject mergeLedEffects(const QJsonObject &existing, const QJsonObject &proposed)
+{
+    QJsonObject kept;
+    for (auto it = existing.constBegin(); it != existing.constEnd(); ++it) {
+        bool named = false;
+        for (auto p = proposed.constBegin(); p != proposed.constEnd() && !named; ++p)
+            named = sameLedState(it.key(), p.key());
+        if (!named)
+            kept.insert(it.key(), it.value());
+    }
+    return mergePatchObject(kept, proposed);
+}
+
+// Indexes from the top array down to the first widget with the id, depth first.
+bool findWidgetPath(const QJsonArray &array, const QString &id, int depth, QList<qsizetype> &path)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonObject widget = array.at(i).toObject();
+        path.append(i);
+        if (widget.value(kId).toString() == id && widget.value(kId).isString())
+            return true;
+        const QJsonArray children = widget.value(kChildren).toArray();
+        if (!children.isEmpty() && depth < kMaxWidgetTreeDepth && findWidgetPath(children, id, depth + 1, path))
+            return true;
+        path.removeLast();
+    }
+    return false;
+}
+
+QJsonObject widgetAt(const QJsonArray &tree, const QList<qsizetype> &path)
+{
+    QJsonObject widget = tree.at(path.first()).toObject();
+    for (qsizetype level = 1; level < path.size(); ++level)
+        widget = widget.value(kChildren).toArray().at(path.at(level)).toObject();
+    return widget;
+}
+
+void storeAt(QJsonArray &array, const QList<qsizetype> &path, qsizetype level, const QJsonObject &widget)
+{
+    const qsizetype i = path.at(level);
+    if (level + 1 == path.size()) {
+        array.replace(i, widget);
+        return;
+    }
+    QJsonObject parent = array.at(i).toObject();
+    QJsonArray children = parent.value(kChildren).toArray();
+    parent.remove(kChildren); // leaves the children array unshared while it is changed
+    storeAt(children, path, level + 1, widget);
+    parent.insert(kChildren, children);
+    array.replace(i, parent);
+}
+
+// Children of a changed widget replace the old ones as given, so they must already be
+// sound: known types and ids that nothing else in the tree carries.
+bool checkReplacementChildren(const QJsonArray &children, QSet<QString> &usedIds, int depth, QString *error)
+{
+    if (depth > kMaxWidgetTreeDepth) {
+        setError(error, tr("无效控件树"));
+        return false;
+    }
+    for (const QJsonValue &element : children) {
+        const QJsonObject child = element.toObject();
+        const QString type = child.value(kType).toString();
+        if (!findWidgetMeta(type)) {
+            setError(error, tr("未知控件类型: %1").arg(type));
+            return false;
+        }
+        const QString id = child.value(kId).toString().trimmed();
+        if (id.isEmpty() || usedIds.contains(id)) {
+            setError(error, tr("控件 ID 无效或重复: %1").arg(id));
+            return false;
+        }
+        usedIds.insert(id);
+        const QJsonValue grandChildren = child.value(kChildren);
+        if (grandChildren.isArray() && !checkReplacementChildren(grandChildren.toArray(), usedIds, depth + 1, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString uniqueWidgetId(const QString &type, const QSet<QString> &usedIds)
+{
+    QString stem = type.isEmpty() ? QStringLiteral("widget") : type;
+    stem[0] = stem.at(0).toLower();
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = stem + QString::number(n);
+        if (!usedIds.contains(candidate))
+            return candidate;
+    }
+}
+
+QJsonObject normalizeCurveProperties(const QString &type, QJsonObject properties)
+{
+    if (type != QLatin1String("RealtimeChart") && type != QLatin1String("DigitalTimingChart"))
+        return properties;
+    for (int curve = 0; curve < kCurveCount; ++curve) {
+        const QString prefix = QStringLiteral("_curve_%1_").arg(curve);
+        const QString modeKey = prefix + QLatin1String("parseMode");
+        if (properties.contains(modeKey))
+            properties.insert(modeKey, normalizeParseMode(properties.value(modeKey).toString()));
+        const QString expressionKey = prefix + QLatin1String("expression");
+        if (properties.contains(expressionKey)) {
+            const QString expression = normalizeExpression(properties.value(expressionKey).toString());
+            if (expression.isEmpty())
+                properties.remove(expressionKey);
+            else
+                properties.insert(expressionKey, expression);
+        }
+    }
+    return properties;
+}
+
+QJsonObject buildProposedWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int index, QString *error)
+{
+    return buildWidget(proposal, usedIds, index, 0, error);
+}
+
+bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject &proposal, QString *type,
+                          QString *error)
+{
+    QList<qsizetype> path;
+    if (!findWidgetPath(tree, id, 0, path))
+        return false;
+    QJsonObject target = widgetAt(tree, path);
+
+    const QJsonValue proposedType = proposal.value(kType);
+    if (proposedType.isString())
+        target.insert(kType, proposedType);
+    const QString resultType = target.value(kType).toString();
+
+    const QJsonValue geometry = proposal.value(kGeometry);
+    if (geometry.isObject())
+        target.insert(kGeometry, mergePatchObject(target.value(kGeometry).toObject(), geometry.toObject()));
+
+    const QJsonValue properties = proposal.value(kProperties);
+    if (properties.isObject()) {
+        const QJsonObject proposed = properties.toObject();
+        const QJsonObject current = target.value(kProperties).toObject();
+        QJsonObject merged = mergePatchObject(current, proposed);
+        const QJsonValue effects = proposed.value(kLedEffects);
+        if (resultType == QLatin1String("LEDIndicator") && effects.isObject())
+            merged.insert(kLedEffects, mergeLedEffects(current.value(kLedEffects).toObject(), effects.toObject()));
+        merged = normalizeCurveProperties(resultType, merged);
+        target.insert(kProperties, normalizeWidgetProperties(resultType, merged, QString()));
+    }
+
+    if (proposal.contains(kBinding)) {
+        const QJsonValue binding = proposal.value(kBinding);
+        if (binding.isNull())
+            target.remove(kBinding);
+        else if (binding.isObject())
+            target.insert(kBinding, normalizeBinding(target.value(kBinding).toObject(), binding.toObject()));
+    }
+
+    if (proposal.contains(kTabIndex))
+        target.insert(kTabIndex, proposal.value(kTabIndex));
+
+    const QJsonValue children = proposal.value(kChildren);
+    if (children.isArray()) {
+        // Ids of the tree without the children being replaced, the changed widget's own included.
+        QJsonArray rest = tree;
+        QJsonObject bare = target;
+        bare.remove(kChildren);
+        storeAt(rest, path, 0, bare);
+        QSet<QString> usedIds;
+        forEachWidget(rest, [&usedIds](const QJsonObject &widget) {
+            const QString widgetId = widget.value(kId).toString().trimmed();
+            if (!widgetId.isEmpty())
+                usedIds.insert(widgetId);
+            return true;
+        });
+        if (!checkReplacementChildren(children.toArray(), usedIds, int(path.size()), error))
+            return false;
+        target.insert(kChildren, children);
+    }
+
+    storeAt(tree, path, 0, target);
+    if (type)
+        *type = resultType;
+    return true;
+}
+
+} // namespace vtl

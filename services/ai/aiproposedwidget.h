@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace vtl {
+
+// A new widget of the canvas form from a proposed one: a catalog type, an id free in
+// usedIds (which receives every id given here), a geometry of at least the type's
+// minimum size (placed four to a row by index when not given), completed properties and a
+// normalised binding, children built alike. An empty object when a type, at any depth, is
+// unknown or the children nest too deep; the error then says which.
+QJsonObject buildProposedWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int index,
+                                QString *error = nullptr);
+
+// The type name with its first letter in lower case and the first free number: pushButton1.
+// Does not take the id.
+QString uniqueWidgetId(const QString &type, const QSet<QString> &usedIds);
+
+// The parse mode and expression of each chart curve ("_curve_<0-31>_...") in their stored form.
+QJsonObject normalizeCurveProperties(const QString &type, QJsonObject properties);
+
+// Changes the first widget (depth first) with the id by the proposal: type, geometry,
+// properties (LED effects merged by state), binding, tab index and children merged in place.
+// True when it was changed. False with the error left empty when no widget has the id; false
+// with the error set when the proposed children are refused (a type the catalog does not
+// have, an id that is empty or taken elsewhere in the tree or among themselves). The tree
+// is unchanged whenever the result is false.
+bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject &proposal,
+                          QString *type = nullptr, QString *error = nullptr);
+
+} // namespace vtl

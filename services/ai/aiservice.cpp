@@ -1,0 +1,406 @@
+#include "services/ai/aiservice.h"
+
+#include "services/studioversion.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace vtl {
+
+namespace {
+
+// The base address trimmed and without trailing slashes.
+QString trimmedBase(const QString &baseUrl)
+{
+    QString base = baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+bool endsWithVersionPath(const QString &base)
+{
+    for (const char *suffix : {"/v1", "/v3", "/v4", "/openai"}) {
+        if (base.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QUrl chatCompletionsUrl(const QString &baseUrl)
+{
+    const QString base = trimmedBase(baseUrl);
+    if (base.isEmpty())
+        return QUrl();
+    if (base.endsWith(QLatin1String("/chat/completions"), Qt::CaseInsensitive))
+        return QUrl(base, QUrl::TolerantMode);
+    if (endsWithVersionPath(base))
+        return QUrl(base + QLatin1String("/chat/completions"), QUrl::TolerantMode);
+    return QUrl(base + QLatin1String("/v1/chat/completions"), QUrl::TolerantMode);
+}
+
+QUrl modelsUrl(const QString &baseUrl)
+{
+    const QString base = trimmedBase(baseUrl);
+    if (base.isEmpty())
+        return QUrl();
+    if (base.endsWith(QLatin1String("/chat/completions"), Qt::CaseInsensitive))
+        return QUrl(base.chopped(17) + QLatin1String("/models"), QUrl::TolerantMode);
+    if (base.endsWith(QLatin1String("/models"), Qt::CaseInsensitive))
+        return QUrl(base, QUrl::TolerantMode);
+    if (endsWithVersionPath(base))
+        return QUrl(base + QLatin1String("/models"), QUrl::TolerantMode);
+    return QUrl(base + QLatin1String("/v1/models"), QUrl::TolerantMode);
+}
+
+QString extractReplyContent(const QByteArray &body)
+{
+    const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        return QString();
+    const QJsonObject choice = choices.first().toObject();
+    const QString content = choice.value(QLatin1String("message")).toObject().value(QLatin1String("content")).toString();
+    return content.isEmpty() ? choice.value(QLatin1String("text")).toString() : content;
+}
+
+QString aiReplyErrorText(QNetworkReply *reply, const QByteArray &body)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString detail;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonObject root = document.object();
+        const QJsonValue error = root.value(QLatin1String("error"));
+        if (error.isObject())
+            detail = error.toObject().value(QLatin1String("message")).toString();
+        else if (error.isString())
+            detail = error.toString();
+        else
+            detail = root.value(QLatin1String("message")).toString();
+    }
+    if (status == 401 || status == 403) {
+        return detail.isEmpty() ? AiService::tr("API 密钥无效或无权限 (HTTP %1)").arg(status)
+                                : AiService::tr("认证失败 (HTTP %1): %2").arg(QString::number(status), detail);
+    }
+    if (status == 404) {
+        return detail.isEmpty() ? AiService::tr("接口地址或模型不存在 (HTTP 404)")
+                                : AiService::tr("接口或模型不存在 (HTTP 404): %1").arg(detail);
+    }
+    if (status == 429) {
+        return detail.isEmpty() ? AiService::tr("请求过于频繁或额度不足 (HTTP 429)")
+                                : AiService::tr("请求受限 (HTTP 429): %1").arg(detail);
+    }
+    if (status < 400) {
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+            return AiService::tr("AI 请求超时");
+        return AiService::tr("网络错误: %1").arg(reply->errorString());
+    }
+    return detail.isEmpty() ? AiService::tr("服务器返回 HTTP %1").arg(status)
+                            : AiService::tr("HTTP %1: %2").arg(QString::number(status), detail);
+}
+
+QString requestModel(const AiSettings &settings)
+{
+    const QString model = settings.model.trimmed();
+    return model.isEmpty() ? aiProviderDefaultModel(settings.provider) : model;
+}
+
+} // namespace
+
+AiService::AiService(QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+}
+
+AiService::~AiService()
+{
+    cancel();
+}
+
+void AiService::setTransferTimeouts(int chatMs, int shortMs)
+{
+    m_chatTimeoutMs = chatMs;
+    m_shortTimeoutMs = shortMs;
+}
+
+bool AiService::isBusy() const
+{
+    return !m_reply.isNull();
+}
+
+void AiService::cancel()
+{
+    if (QNetworkReply *reply = m_reply.data()) {
+        m_reply.clear();
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_pending.clear();
+    m_raw.clear();
+    m_replyText.clear();
+    m_streamSeen = false;
+    ++m_serial;
+}
+
+bool AiService::prepare(const AiSettings &settings, Kind kind, const QUrl &url, QString *message) const
+{
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        *message = tr("AI 接口地址无效");
+        return false;
+    }
+    if (!isLocalAiProvider(settings.provider) && settings.apiKey.trimmed().isEmpty()) {
+        *message = kind == Kind::Chat ? tr("请先在“设置 → AI 助手”中配置 API 密钥") : tr("请先填写 API 密钥");
+        return false;
+    }
+    return true;
+}
+
+QNetworkRequest AiService::makeRequest(const AiSettings &settings, const QUrl &url, const QByteArray &accept,
+                                       int timeoutMs) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", accept);
+    request.setRawHeader("User-Agent", kStudioUserAgent);
+    request.setTransferTimeout(timeoutMs);
+    const QString key = settings.apiKey.trimmed();
+    if (!key.isEmpty()) {
+        request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(key).toUtf8());
+        // A redirect to another host must not carry the key there.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return request;
+}
+
+void AiService::sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages)
+{
+    cancel();
+    const QUrl url = chatCompletionsUrl(settings.baseUrl);
+    QString message;
+    if (!prepare(settings, Kind::Chat, url, &message)) {
+        Q_EMIT failed(message);
+        return;
+    }
+    QJsonArray list;
+    for (const AiChatMessage &chat : messages) {
+        list.append(QJsonObject{{QStringLiteral("role"), chat.role},
+                                {QStringLiteral("content"), aiMessageContent(chat, settings.provider)}});
+    }
+    const QJsonObject body{{QStringLiteral("model"), requestModel(settings)},
+                           {QStringLiteral("messages"), list},
+                           {QStringLiteral("stream"), true}};
+    QNetworkRequest request = makeRequest(settings, url, "text/event-stream, application/json", m_chatTimeoutMs);
+    request.setRawHeader("Content-Type", "application/json");
+    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &AiService::onChatReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &AiService::onChatFinished);
+}
+
+void AiService::testConnection(const AiSettings &settings)
+{
+    cancel();
+    const QUrl url = chatCompletionsUrl(settings.baseUrl);
+    QString message;
+    if (!prepare(settings, Kind::Test, url, &message)) {
+        Q_EMIT testFinished(false, message);
+        return;
+    }
+    const QString model = requestModel(settings);
+    const QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("messages"),
+         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                {QStringLiteral("content"), QStringLiteral("Reply with OK")}}}},
+        {QStringLiteral("stream"), false}};
+    QNetworkRequest request = makeRequest(settings, url, "application/json", m_shortTimeoutMs);
+    request.setRawHeader("Content-Type", "application/json");
+    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, model] { onTestReply(model); });
+}
+
+void AiService::fetchModels(const AiSettings &settings)
+{
+    cancel();
+    const QUrl url = modelsUrl(settings.baseUrl);
+    QString message;
+    if (!prepare(settings, Kind::Models, url, &message)) {
+        Q_EMIT modelsFetched(false, QStringList(), message);
+        return;
+    }
+    QNetworkReply *reply = m_manager->get(makeRequest(settings, url, "application/json", m_shortTimeoutMs));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, &AiService::onModelsReply);
+}
+
+void AiService::onChatReadyRead()
+{
+    QNetworkReply *reply = m_reply.data();
+    if (!reply)
+        return;
+    const QByteArray bytes = reply->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_raw += bytes;
+    m_pending += bytes;
+    processStreamBuffer(false);
+}
+
+void AiService::onChatFinished()
+{
+    QNetworkReply *reply = m_reply.data();
+    if (!reply)
+        return;
+    m_reply.clear();
+    reply->deleteLater();
+    // A reply ended by its time limit is closed already.
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    m_raw += rest;
+    m_pending += rest;
+
+    const quint64 serial = m_serial;
+    QPointer<AiService> self(this);
+    processStreamBuffer(true);
+    if (!self || serial != m_serial)
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT failed(aiReplyErrorText(reply, m_raw));
+        return;
+    }
+    if (!m_streamSeen && m_replyText.isEmpty()) {
+        const QString content = extractReplyContent(m_raw);
+        if (!content.isEmpty()) {
+            m_replyText = content;
+            Q_EMIT chunkReceived(content);
+            if (!self || serial != m_serial)
+                return;
+        }
+    }
+    Q_EMIT finished(m_replyText);
+}
+
+void AiService::processStreamBuffer(bool final)
+{
+    const quint64 serial = m_serial;
+    QPointer<AiService> self(this);
+    for (;;) {
+        const qsizetype feed = m_pending.indexOf('\n');
+        if (feed < 0 && !final)
+            return;
+        QByteArray line;
+        const bool lastRest = feed < 0;
+        if (lastRest) {
+            line = m_pending;
+            m_pending.clear();
+        } else {
+            line = m_pending.left(feed);
+            m_pending.remove(0, feed + 1);
+        }
+        line = line.trimmed();
+        if (line.isEmpty() || !line.startsWith("data:")) {
+            if (lastRest)
+                return;
+            continue;
+        }
+        const QByteArray payload = line.mid(5).trimmed();
+        if (payload == "[DONE]") {
+            m_streamSeen = true;
+            if (lastRest)
+                return;
+            continue;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(payload);
+        if (!document.isObject()) {
+            if (lastRest)
+                return;
+            continue;
+        }
+        m_streamSeen = true;
+        const QJsonArray choices = document.object().value(QLatin1String("choices")).toArray();
+        if (!choices.isEmpty()) {
+            const QJsonObject choice = choices.first().toObject();
+            QString piece = choice.value(QLatin1String("delta")).toObject().value(QLatin1String("content")).toString();
+            const QJsonValue message = choice.value(QLatin1String("message"));
+            if (piece.isEmpty() && message.isObject())
+                piece = message.toObject().value(QLatin1String("content")).toString();
+            if (!piece.isEmpty()) {
+                m_replyText += piece;
+                Q_EMIT chunkReceived(piece);
+                if (!self || serial != m_serial)
+                    return;
+            }
+        }
+        if (lastRest)
+            return;
+    }
+}
+
+void AiService::onTestReply(const QString &model)
+{
+    QNetworkReply *reply = m_reply.data();
+    if (!reply)
+        return;
+    m_reply.clear();
+    reply->deleteLater();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT testFinished(false, aiReplyErrorText(reply, body));
+        return;
+    }
+    if (extractReplyContent(body).trimmed().isEmpty()) {
+        Q_EMIT testFinished(false, tr("接口未返回有效的模型回复，请检查接口地址和模型。"));
+        return;
+    }
+    Q_EMIT testFinished(true, tr("连接成功（模型：%1）").arg(model));
+}
+
+void AiService::onModelsReply()
+{
+    QNetworkReply *reply = m_reply.data();
+    if (!reply)
+        return;
+    m_reply.clear();
+    reply->deleteLater();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(reply, body));
+        return;
+    }
+    QStringList models;
+    auto add = [&models](const QString &id) {
+        if (!id.isEmpty() && !models.contains(id))
+            models.append(id);
+    };
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonObject root = document.object();
+        for (const QJsonValue &entry : root.value(QLatin1String("data")).toArray()) {
+            QString id = entry.toObject().value(QLatin1String("id")).toString().trimmed();
+            if (id.startsWith(QLatin1String("models/")))
+                id.remove(0, 7);
+            add(id);
+        }
+        for (const QJsonValue &entry : root.value(QLatin1String("models")).toArray()) {
+            const QJsonObject model = entry.toObject();
+            QString id = model.value(QLatin1String("name")).toString().trimmed();
+            if (id.isEmpty())
+                id = model.value(QLatin1String("model")).toString().trimmed();
+            add(id);
+        }
+    }
+    if (models.isEmpty()) {
+        Q_EMIT modelsFetched(false, QStringList(), tr("服务端未返回可用模型列表"));
+        return;
+    }
+    Q_EMIT modelsFetched(true, models, tr("已获取 %1 个模型").arg(models.size()));
+}
+
+} // namespace vtl

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services/ai/aichatmessage.h"
+#include "services/ai/aisettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
+
+namespace vtl {
+
+// The client of OpenAI-compatible chat-completion services: one streamed chat request at a
+// time, a connection test and the model list. Every request ends in exactly one signal
+// unless it is cancelled (by cancel(), a new request or destruction), which emits nothing.
+class AiService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AiService(QObject *parent = nullptr);
+    ~AiService() override;
+
+    void sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages);
+    void testConnection(const AiSettings &settings);
+    void fetchModels(const AiSettings &settings);
+    void cancel();
+    bool isBusy() const;
+
+    // Inactivity limits of the chat request and of the two small ones, in milliseconds.
+    void setTransferTimeouts(int chatMs, int shortMs);
+
+Q_SIGNALS:
+    void chunkReceived(const QString &delta);
+    void finished(const QString &fullText);
+    void failed(const QString &error);
+    void testFinished(bool ok, const QString &message);
+    void modelsFetched(bool ok, const QStringList &models, const QString &message);
+
+private:
+    enum class Kind { Chat, Test, Models };
+
+    // The request address, or a message why there is none to send.
+    bool prepare(const AiSettings &settings, Kind kind, const QUrl &url, QString *message) const;
+    QNetworkRequest makeRequest(const AiSettings &settings, const QUrl &url, const QByteArray &accept,
+                                int timeoutMs) const;
+    void onChatReadyRead();
+    void onChatFinished();
+    void onTestReply(const QString &model);
+    void onModelsReply();
+    void processStreamBuffer(bool final);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_pending;
+    QByteArray m_raw;
+    QString m_replyText;
+    bool m_streamSeen = false;
+    int m_chatTimeoutMs = 90000;
+    int m_shortTimeoutMs = 15000;
+    quint64 m_serial = 0; // moves on with every cancel, so a handler sees a request it no longer serves
+};
+
+} // namespace vtl

@@ -1,0 +1,200 @@
+#include "services/export/appexport.h"
+
+#include "core/i18n/translator.h"
+#include "core/project/project.h"
+#include "services/export/assetfiles.h"
+#include "services/export/iconresource.h"
+#include "services/export/runtimefiles.h"
+#include "services/export/versionresource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vtl {
+
+namespace {
+
+#if defined(Q_OS_WIN)
+const QString kRuntimeProgram = QStringLiteral("VanteloRuntime.exe");
+#else
+const QString kRuntimeProgram = QStringLiteral("VanteloRuntime");
+#endif
+const QString kWorkingSuffix = QStringLiteral(".partial");
+
+bool existsOrLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A folder that is no link goes with everything in it; a file or a link alone (a link
+// to a folder never takes the folder's content with it).
+void removeEntry(const QString &path, const ExportFileSystem &files)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        files.removeTree(path);
+    else if (existsOrLink(path))
+        files.removeFile(path);
+}
+
+} // namespace
+
+QString findRuntimeExecutable()
+{
+    return findRuntimeExecutable(QCoreApplication::applicationDirPath());
+}
+
+QString findRuntimeExecutable(const QString &programFolder)
+{
+    const QString path = QDir::cleanPath(QDir(programFolder).filePath(kRuntimeProgram));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString defaultAppName(const QString &appName)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString name = appName.trimmed();
+    for (QChar &c : name) {
+        if (c.unicode() < 32 || forbidden.contains(c))
+            c = u'_';
+    }
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("Vantelo App") : name;
+}
+
+QString defaultExportPath(const QString &appName, const QString &folder)
+{
+    return QDir(folder).filePath(defaultAppName(appName));
+}
+
+QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
+                                    bool overwrite, const std::optional<ExportAppearance> &appearance)
+{
+    return exportStandaloneApplication(project, targetFolder, error, overwrite, appearance, ExportEnvironment());
+}
+
+QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
+                                    bool overwrite, const std::optional<ExportAppearance> &appearance,
+                                    const ExportEnvironment &environment)
+{
+    const ExportFileSystem &files = environment.files ? *environment.files : ExportFileSystem::real();
+    const ResourceEditor &resources = environment.resources ? *environment.resources : platformResourceEditor();
+    const QString programFolder = environment.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                       : environment.programFolder;
+    QString working;
+    const auto fail = [&](const QString &message) {
+        if (error && !message.isNull())
+            *error = message;
+        if (!working.isEmpty())
+            removeEntry(working, files);
+        return QString();
+    };
+    const auto failKeepingMessage = [&] { return fail(QString()); };
+
+    // The Runtime is there and the project would load.
+    const QString runtimeProgram = findRuntimeExecutable(programFolder);
+    if (runtimeProgram.isEmpty())
+        return fail(translateText("找不到 Vantelo Runtime，请确认它与 Studio 一同安装"));
+    {
+        Project checked;
+        if (!Project::loadFromJson(project.toJson(), checked, error, false))
+            return failKeepingMessage();
+    }
+
+    // Name, widgets, icon and referenced files, all read from the project as given: its
+    // own folder resolves relative paths.
+    const QString appName = defaultAppName(project.appName);
+    // Where programs carry no suffix, the program could take the name of a file the export
+    // writes beside it and be overwritten by it.
+    const QFileInfo runtimeInfo(runtimeProgram);
+    const QString programName =
+        runtimeInfo.suffix().isEmpty() ? appName : appName + u'.' + runtimeInfo.suffix();
+    for (const char *own : {"project.orvp", "appearance.json", "assets"}) {
+        if (sameFileName(programName, QLatin1String(own)))
+            return fail(translateText("应用名称与导出的文件重名: %1").arg(programName));
+    }
+    QJsonArray widgets = project.widgets;
+    const QString baseFolder = project.baseDirectory();
+    const QString iconPath = project.iconPath();
+    QImage icon;
+    if (!iconPath.isEmpty()) {
+        icon = loadAppIcon(iconPath);
+        if (icon.isNull())
+            return fail(translateText("图标不存在或不可读: %1").arg(QDir::toNativeSeparators(iconPath)));
+    }
+    if (!validateAssetFiles(widgets, baseFolder, error))
+        return failKeepingMessage();
+
+    // Nothing has been written up to here.
+    const QString target = QDir(targetFolder).filePath(appName);
+    if (!overwrite && existsOrLink(target))
+        return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
+    const ExportAppearance look = appearance ? *appearance : readAppearance();
+    removeEntry(target + kWorkingSuffix, files);
+    working = target + kWorkingSuffix;
+
+    // The program and what it needs.
+    const QString runtimeFolder = runtimeInfo.absolutePath();
+    if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
+        return failKeepingMessage();
+    if (!copyCanAdapterFiles({runtimeFolder, programFolder}, working, error, files))
+        return failKeepingMessage();
+    const QDir workingDir(working);
+    const QString program = workingDir.filePath(programName);
+    const QString copiedRuntime = workingDir.filePath(runtimeInfo.fileName());
+    if (copiedRuntime != program && !files.renameFile(copiedRuntime, program))
+        return fail(translateText("无法重命名程序"));
+    if (!writeVersionResource(program, appName, error, resources))
+        return failKeepingMessage();
+    if (!icon.isNull()) {
+        const QList<IconEntry> entries = appIconEntries(iconPath, icon);
+        if (entries.isEmpty())
+            return fail(translateText("无法生成应用图标"));
+        if (!writeIconResource(program, entries, error, resources))
+            return failKeepingMessage();
+    }
+
+    // Assets, the project and its look.
+    if (!files.makePath(working))
+        return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(working)));
+    const QString assets = workingDir.filePath(QStringLiteral("assets"));
+    AssetNames usedNames;
+    if (!copyAssetFiles(widgets, baseFolder, assets, usedNames, error, files))
+        return failKeepingMessage();
+    Project exported = project;
+    exported.widgets = widgets;
+    if (!icon.isNull()) {
+        const QString name = uniqueAssetName(iconPath, usedNames);
+        if (!files.makePath(assets) || !files.copyFile(iconPath, QDir(assets).filePath(name)))
+            return fail(translateText("无法复制图标: %1").arg(QDir::toNativeSeparators(iconPath)));
+        exported.icon = QStringLiteral("assets/") + name;
+    }
+    if (!files.saveProject(exported, workingDir.filePath(QStringLiteral("project.orvp")), error))
+        return failKeepingMessage();
+    if (!files.writeAppearance(working, look, error))
+        return failKeepingMessage();
+
+    // The old application aside, the new one in its place.
+    QString backup;
+    if (overwrite && existsOrLink(target)) {
+        backup = target + QStringLiteral(".old");
+        for (int n = 1; existsOrLink(backup); ++n)
+            backup = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
+        if (!files.renamePath(target, backup))
+            return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
+    }
+    if (!files.renamePath(working, target)) {
+        if (!backup.isEmpty())
+            files.renamePath(backup, target);
+        return fail(translateText("无法写入 %1").arg(QDir::toNativeSeparators(target)));
+    }
+    working.clear();
+    if (!backup.isEmpty())
+        removeEntry(backup, files);
+    return target;
+}
+
+} // namespace vtl

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gui/appearancefile.h"
+#include "services/export/exportfilesystem.h"
+#include "services/export/resourceeditor.h"
+
+#include <QString>
+#include <optional>
+
+namespace vtl {
+
+class Project;
+
+// Where an export finds the Runtime and the adapter libraries, and through what it
+// touches files and program resources. Empty or null members take the running program's
+// folder, the real file system and this platform's resources.
+struct ExportEnvironment
+{
+    QString programFolder;
+    const ExportFileSystem *files = nullptr;
+    const ResourceEditor *resources = nullptr;
+};
+
+// The Runtime program in the Studio's own folder (or the given one); empty when missing.
+QString findRuntimeExecutable();
+QString findRuntimeExecutable(const QString &programFolder);
+
+// The application name as a folder and program name: trimmed, characters that no file
+// name may hold replaced by "_", trailing dots removed, "Vantelo App" when nothing is left.
+QString defaultAppName(const QString &appName);
+
+// The folder an export of that application name into the folder creates.
+QString defaultExportPath(const QString &appName, const QString &folder);
+
+// Builds the standalone application folder of the project inside targetFolder and returns
+// its path (relative when targetFolder is), or an empty text with the message in *error.
+// Built in a working folder beside the target and moved into place last, so a failure
+// leaves the target as it was. Without an appearance the kit settings are read, which
+// only the GUI thread may do. Prints nothing; blocks the calling thread.
+QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
+                                    bool overwrite, const std::optional<ExportAppearance> &appearance = std::nullopt);
+QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
+                                    bool overwrite, const std::optional<ExportAppearance> &appearance,
+                                    const ExportEnvironment &environment);
+
+} // namespace vtl

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+
+namespace vtl {
+
+class Project;
+struct ExportAppearance;
+
+// Moves a folder that is no link with QDir::rename, anything else (a file or a link)
+// with QFile::rename.
+bool renamePath(const QString &from, const QString &to);
+
+// Every change the export makes to the file system goes through one of these calls, so
+// that a test can make any single step fail and see what is left behind. Reading
+// (listings, the file list, the adapter configuration) goes to the file system directly.
+class ExportFileSystem
+{
+public:
+    virtual ~ExportFileSystem();
+
+    // The real file system.
+    static const ExportFileSystem &real();
+
+    virtual bool copyFile(const QString &from, const QString &to) const;
+    virtual bool setPermissions(const QString &path, QFileDevice::Permissions permissions) const;
+    virtual bool createLink(const QString &target, const QString &linkPath) const;
+    virtual bool makePath(const QString &path) const;
+    virtual bool renameFile(const QString &from, const QString &to) const;
+    virtual bool renamePath(const QString &from, const QString &to) const;
+    virtual bool removeFile(const QString &path) const;
+    virtual bool removeTree(const QString &path) const;
+    virtual bool saveProject(const Project &project, const QString &path, QString *error) const;
+    virtual bool writeAppearance(const QString &folder, const ExportAppearance &appearance,
+                                 QString *error) const;
+};
+
+} // namespace vtl

@@ -1,0 +1,87 @@
+#include "services/update/swapscript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vtl {
+
+namespace {
+
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray windowsSwapScript()
+{
+    return resource(QStringLiteral(":/vantelo/update/swap.ps1"));
+}
+
+QByteArray posixSwapScript()
+{
+    return resource(QStringLiteral(":/vantelo/update/swap.sh"));
+}
+
+QByteArray swapScriptText()
+{
+#if defined(Q_OS_WIN)
+    return windowsSwapScript();
+#else
+    return posixSwapScript();
+#endif
+}
+
+QString swapScriptFileName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("swap.ps1");
+#else
+    return QStringLiteral("swap.sh");
+#endif
+}
+
+bool startSwapScript(const QString &scriptPath, const SwapRun &run, qint64 *pid, QString *error)
+{
+    const QStringList parameters{
+        QStringLiteral("-ProcessId"), QString::number(run.processId),
+        QStringLiteral("-Root"),      QDir::toNativeSeparators(run.root),
+        QStringLiteral("-New"),       QDir::toNativeSeparators(run.newRoot),
+        QStringLiteral("-Backup"),    QDir::toNativeSeparators(run.backup),
+        QStringLiteral("-Staging"),   QDir::toNativeSeparators(run.staging),
+        QStringLiteral("-Relaunch"),  run.relaunch ? QStringLiteral("1") : QStringLiteral("0"),
+    };
+#if defined(Q_OS_WIN)
+    const QString windows = qEnvironmentVariable("SystemRoot", QStringLiteral("C:/Windows"));
+    const QString program = QDir(windows).filePath(QStringLiteral("System32/WindowsPowerShell/v1.0/powershell.exe"));
+    const QStringList arguments = QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                                              QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+                                              QStringLiteral("-File"), QDir::toNativeSeparators(scriptPath)}
+        + parameters;
+#else
+    const QString program = QStringLiteral("/bin/sh");
+    const QStringList arguments = QStringList{QFileInfo(scriptPath).absoluteFilePath()} + parameters;
+#endif
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QFileInfo(run.root).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 started = 0;
+    if (!process.startDetached(&started)) {
+        if (error)
+            *error = process.errorString();
+        return false;
+    }
+    if (pid)
+        *pid = started;
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vtl {
+
+// What the swap script is told: the Studio's process to wait for, the installation, the
+// prepared new version, the backup folder to create, the staging folder, and whether to
+// start the Studio again afterwards.
+struct SwapRun
+{
+    qint64 processId = 0;
+    QString root;
+    QString newRoot;
+    QString backup;
+    QString staging;
+    bool relaunch = false;
+};
+
+// The swap script in its Windows PowerShell form and in its POSIX shell form, as carried in
+// the program: plain ASCII with line feeds.
+QByteArray windowsSwapScript();
+QByteArray posixSwapScript();
+// This platform's form and the name it is written under in the staging folder.
+QByteArray swapScriptText();
+QString swapScriptFileName();
+
+// Starts the script written at scriptPath, detached so that it outlives the Studio, through
+// the system's shell found by its absolute path, in the installation's parent folder. False
+// with the reason when it cannot be started; *pid is the script's process.
+bool startSwapScript(const QString &scriptPath, const SwapRun &run, qint64 *pid, QString *error);
+
+} // namespace vtl

@@ -1,0 +1,305 @@
+#include "services/update/updateinstaller.h"
+
+#include "services/update/releaseinfo.h"
+#include "services/update/swapscript.h"
+#include "services/update/unpacker.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vtl {
+
+namespace {
+
+QString &installRootOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString tr(const char *sourceText)
+{
+    return QCoreApplication::translate("vtl::UpdateInstaller", sourceText);
+}
+
+// The first folder of the unpacked archive, as the file system lists them, that holds the
+// Studio and its Runtime list. A link is never taken for the package.
+QString findPackageRoot(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QString &name : names) {
+        const QDir candidate(dir.filePath(name));
+        if (QFileInfo(candidate.filePath(studioExecutableName())).isFile()
+            && QFileInfo(candidate.filePath(QStringLiteral("runtime-files.txt"))).isFile()) {
+            return candidate.absolutePath();
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString studioExecutableName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("VanteloStudio.exe");
+#else
+    return QStringLiteral("VanteloStudio");
+#endif
+}
+
+QString installRoot()
+{
+    if (platformAssetSuffix().isEmpty())
+        return QString();
+    const QString folder = installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                           : installRootOverride();
+    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QStringLiteral("runtime-files.txt"))).isFile())
+        return QString();
+    return QDir(folder).absolutePath();
+}
+
+void overrideInstallRoot(const QString &folder)
+{
+    installRootOverride() = folder;
+}
+
+QString stagingDirectory()
+{
+    const QString root = installRoot();
+    if (root.isEmpty())
+        return QString();
+    return QFileInfo(root).absolutePath() + QStringLiteral("/.vantelo-update");
+}
+
+bool stagingHasLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return false;
+    if (QFileInfo(dir.filePath(QStringLiteral("update-failed.txt"))).exists()
+        || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()) {
+        return true;
+    }
+    const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        if (name == QLatin1String("old") || name.startsWith(QLatin1String("old-")))
+            return true;
+    }
+    return false;
+}
+
+QString takeStagingNotice(const QString &folder, const QString &fileName, const QString &fallback)
+{
+    if (folder.isEmpty())
+        return QString();
+    QFile file(QDir(folder).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll()).trimmed();
+    file.close();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    file.remove();
+
+    if (stagingHasLeftovers(folder))
+        return text.isEmpty() ? fallback : text;
+    if (fileName == QLatin1String("update-failed.txt") && text.isEmpty()) {
+        if (QFileInfo(QDir(folder).filePath(QStringLiteral("new"))).isDir())
+            return fallback;
+        QDir(folder).removeRecursively();
+        return QString();
+    }
+    QDir(folder).removeRecursively();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString readUpdateFailure(const QString &stagingFolder)
+{
+    return takeStagingNotice(stagingFolder, QStringLiteral("update-failed.txt"), tr("无法替换旧版本"));
+}
+
+QString readRestoreNotice()
+{
+    return takeStagingNotice(stagingDirectory(), QStringLiteral("restore-notice.txt"), QString());
+}
+
+UpdateInstaller::UpdateInstaller(QObject *parent)
+    : QObject(parent)
+    , m_factory([](QObject *owner) -> Unpacker * { return new TarUnpacker(owner); })
+{
+}
+
+UpdateInstaller::~UpdateInstaller()
+{
+    if (Unpacker *unpacker = m_unpacker.data()) {
+        unpacker->disconnect(this);
+        unpacker->kill();
+    }
+}
+
+void UpdateInstaller::setUnpackerFactory(UnpackerFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+bool UpdateInstaller::canInstall(QString *message) const
+{
+    const QString root = installRoot();
+    if (root.isEmpty()) {
+        if (message) {
+            *message = platformAssetSuffix().isEmpty()
+                ? tr("这个平台没有安装包")
+                : tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
+        }
+        return false;
+    }
+    const QString staging = stagingDirectory();
+    const bool leftovers = stagingHasLeftovers(staging);
+    if (!leftovers)
+        QDir(staging).removeRecursively();
+    QFile probe(QDir(staging).filePath(QStringLiteral("probe")));
+    if (!QDir().mkpath(staging) || !probe.open(QIODevice::WriteOnly)) {
+        if (!leftovers)
+            QDir(staging).removeRecursively();
+        if (message)
+            *message = tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(root).absolutePath()));
+        return false;
+    }
+    probe.close();
+    if (leftovers)
+        probe.remove();
+    else
+        QDir(staging).removeRecursively();
+    return true;
+}
+
+void UpdateInstaller::unpack(const QString &archivePath)
+{
+    abortUnpack();
+    const QString folder = QDir(stagingDirectory()).filePath(QStringLiteral("new"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+
+    Unpacker *unpacker = m_factory(this);
+    m_unpacker = unpacker;
+    connect(unpacker, &Unpacker::startFailed, this, [this, unpacker] { onUnpackError(unpacker); });
+    connect(unpacker, &Unpacker::finished, this,
+            [this, unpacker, archivePath, folder](int exitCode, bool crashed, const QByteArray &output) {
+                onUnpacked(unpacker, exitCode, crashed, output, archivePath, folder);
+            });
+    unpacker->start(archivePath, folder);
+}
+
+void UpdateInstaller::onUnpackError(Unpacker *unpacker)
+{
+    if (unpacker != m_unpacker)
+        return;
+    m_unpacker.clear();
+    unpacker->deleteLater();
+    Q_EMIT failed(tr("无法启动解压程序 %1").arg(QDir::toNativeSeparators(unpacker->program())));
+}
+
+void UpdateInstaller::onUnpacked(Unpacker *unpacker, int exitCode, bool crashed, const QByteArray &output,
+                                 const QString &archivePath, const QString &folder)
+{
+    if (unpacker != m_unpacker)
+        return;
+    m_unpacker.clear();
+    unpacker->deleteLater();
+    if (crashed || exitCode != 0) {
+        Q_EMIT failed(tr("解压安装包失败: %1").arg(QString::fromLocal8Bit(output).trimmed()));
+        return;
+    }
+    const QString packageRoot = findPackageRoot(folder);
+    if (packageRoot.isEmpty()) {
+        Q_EMIT failed(tr("安装包里没有找到 Vantelo Studio"));
+        return;
+    }
+    QFile::remove(archivePath);
+    m_preparedRoot = packageRoot;
+    Q_EMIT prepared();
+}
+
+void UpdateInstaller::abortUnpack()
+{
+    if (Unpacker *unpacker = m_unpacker.data()) {
+        m_unpacker.clear();
+        unpacker->disconnect(this);
+        unpacker->kill();
+        unpacker->deleteLater();
+    }
+    m_preparedRoot.clear();
+}
+
+void UpdateInstaller::discard()
+{
+    abortUnpack();
+    const QString staging = stagingDirectory();
+    if (staging.isEmpty())
+        return;
+    if (stagingHasLeftovers(staging)) {
+        QDir(QDir(staging).filePath(QStringLiteral("new"))).removeRecursively();
+        QFile::remove(QDir(staging).filePath(swapScriptFileName()));
+    } else {
+        QDir(staging).removeRecursively();
+    }
+}
+
+bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
+{
+    const QString root = installRoot();
+    if (root.isEmpty() || m_preparedRoot.isEmpty()) {
+        if (message)
+            *message = tr("没有准备好的新版本");
+        return false;
+    }
+    const QDir staging(stagingDirectory());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString backup = staging.filePath(QStringLiteral("old-") + stamp);
+    for (int counter = 1; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++counter)
+        backup = staging.filePath(QStringLiteral("old-%1-%2").arg(stamp).arg(counter));
+
+    const QString scriptPath = staging.filePath(swapScriptFileName());
+    const QByteArray script = swapScriptText();
+    QFile file(scriptPath);
+    if (script.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(script) != script.size()
+        || !file.flush()) {
+        if (message)
+            *message = tr("无法写入 %1").arg(QDir::toNativeSeparators(scriptPath));
+        return false;
+    }
+    file.close();
+
+    SwapRun run;
+    run.processId = QCoreApplication::applicationPid();
+    run.root = root;
+    run.newRoot = m_preparedRoot;
+    run.backup = backup;
+    run.staging = staging.absolutePath();
+    run.relaunch = relaunch;
+    QString error;
+    if (!startSwapScript(scriptPath, run, &m_swapProcessId, &error)) {
+        if (message)
+            *message = tr("无法启动更新程序: %1").arg(error);
+        return false;
+    }
+    return true;
+}
+
+bool UpdateInstaller::recordFailure(const QString &reason) const
+{
+    const QString staging = stagingDirectory();
+    if (staging.isEmpty() || !QDir().mkpath(staging))
+        return false;
+    QFile file(QDir(staging).filePath(QStringLiteral("update-failed.txt")));
+    const QByteArray text = reason.toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+} // namespace vtl

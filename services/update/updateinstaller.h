@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace vtl {
+
+class Unpacker;
+
+// The Studio executable's name in an installation and in a package.
+QString studioExecutableName();
+// The installation of the running Studio: the folder of its executable when this platform
+// has packages and the folder holds "runtime-files.txt"; otherwise empty.
+QString installRoot();
+// Points installRoot at another folder (empty: back to the running executable's). The tests
+// update temporary installations this way.
+void overrideInstallRoot(const QString &folder);
+// The folder beside the installation where an update is prepared; empty without one.
+QString stagingDirectory();
+// True when the staging folder holds what a swap left for the user: a notice or a backup.
+bool stagingHasLeftovers(const QString &folder);
+// Reads a notice of the last swap once: the text, or the fallback for an empty one, and the
+// file gone; the staging folder goes too unless it still holds leftovers.
+QString takeStagingNotice(const QString &folder, const QString &fileName, const QString &fallback);
+QString readUpdateFailure(const QString &stagingFolder);
+QString readRestoreNotice();
+
+// Turns a verified package archive into a prepared new installation beside the current one
+// and, as the Studio exits, hands the replacement to the detached swap script.
+class UpdateInstaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    using UnpackerFactory = std::function<Unpacker *(QObject *parent)>;
+
+    explicit UpdateInstaller(QObject *parent = nullptr);
+    ~UpdateInstaller() override;
+
+    bool canInstall(QString *message = nullptr) const;
+    void unpack(const QString &archivePath);
+    bool launchSwap(bool relaunch, QString *message = nullptr);
+    void discard();
+    void abortUnpack();
+    // Leaves the reason an update could not be installed as the failure notice that the next
+    // start shows; false when it cannot be written.
+    bool recordFailure(const QString &reason) const;
+
+    // The folder of the unpacked new installation; empty while nothing is prepared.
+    QString preparedRoot() const { return m_preparedRoot; }
+    // The process of the swap script last started.
+    qint64 swapProcessId() const { return m_swapProcessId; }
+    // Makes the unpackers (the system's archive tool unless a test gives its own).
+    void setUnpackerFactory(UnpackerFactory factory);
+
+Q_SIGNALS:
+    void prepared();
+    void failed(const QString &message);
+
+private:
+    void onUnpackError(Unpacker *unpacker);
+    void onUnpacked(Unpacker *unpacker, int exitCode, bool crashed, const QByteArray &output,
+                    const QString &archivePath, const QString &folder);
+
+    UnpackerFactory m_factory;
+    QPointer<Unpacker> m_unpacker;
+    QString m_preparedRoot;
+    qint64 m_swapProcessId = 0;
+};
+
+} // namespace vtl

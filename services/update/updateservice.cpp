@@ -1,0 +1,254 @@
+#include "services/update/updateservice.h"
+
+#include "services/studioversion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#ifndef VTL_RELEASE_FEED_ORIGIN
+#define VTL_RELEASE_FEED_ORIGIN "https://api.github.com"
+#endif
+
+namespace vtl {
+
+namespace {
+
+QUrl builtInFeedUrl()
+{
+    return QUrl(QStringLiteral(VTL_RELEASE_FEED_ORIGIN "/repos/kelmor/Vantelo-Studio/releases/latest"),
+                QUrl::TolerantMode);
+}
+
+// The package is stored under the asset's name in the staging folder: only a plain file
+// name may come from the feed, never a path.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QLatin1String(".."))
+        && name != QLatin1String(".");
+}
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+UpdateService::UpdateService(QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_assetSuffix(platformAssetSuffix())
+{
+    qRegisterMetaType<ReleaseInfo>("vtl::ReleaseInfo");
+    const QString configured = qEnvironmentVariable("VTL_UPDATE_URL");
+    m_feedUrl = configured.isEmpty() ? builtInFeedUrl() : QUrl(configured, QUrl::TolerantMode);
+}
+
+UpdateService::~UpdateService()
+{
+    cancel();
+}
+
+void UpdateService::setTransferTimeouts(int requestMs, int packageMs)
+{
+    m_requestTimeoutMs = requestMs;
+    m_packageTimeoutMs = packageMs;
+}
+
+QNetworkReply *UpdateService::request(const QUrl &url, int timeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setRawHeader("User-Agent", kStudioUserAgent);
+    request.setTransferTimeout(timeoutMs);
+    // The default redirect policy stays: it never follows a secure address to a plain one.
+    m_reply = m_manager->get(request);
+    return m_reply;
+}
+
+void UpdateService::check()
+{
+    cancel();
+    QNetworkReply *reply = request(m_feedUrl, m_requestTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onCheckReply(reply); });
+}
+
+void UpdateService::download(const ReleaseInfo &release, const QString &folder)
+{
+    cancel();
+    m_release = release;
+    if (!release.assetUrl.isValid() || !release.checksumUrl.isValid()) {
+        Q_EMIT failed(tr("这个版本没有适用于本平台的安装包"));
+        return;
+    }
+    if (!isPlainFileName(release.assetName)) {
+        Q_EMIT failed(tr("安装包名称无效: %1").arg(release.assetName));
+        return;
+    }
+    // A feed read over a secure connection vouches only for secure download addresses.
+    if (isHttps(m_feedUrl)) {
+        for (const QUrl &url : {release.checksumUrl, release.assetUrl}) {
+            if (!isHttps(url)) {
+                Q_EMIT failed(tr("下载地址不安全（需要 HTTPS）: %1").arg(url.toDisplayString()));
+                return;
+            }
+        }
+    }
+    m_targetPath = QDir(folder).filePath(release.assetName);
+    QNetworkReply *reply = request(release.checksumUrl, m_requestTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onChecksumReply(reply); });
+}
+
+void UpdateService::cancel()
+{
+    if (QNetworkReply *reply = m_reply.data()) {
+        m_reply.clear();
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    dropPartial();
+}
+
+void UpdateService::dropPartial()
+{
+    if (m_partial.isOpen()) {
+        m_partial.close();
+        m_partial.remove();
+    }
+}
+
+void UpdateService::onCheckReply(QNetworkReply *reply)
+{
+    m_reply.clear();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT failed(errorText(reply));
+        return;
+    }
+    ReleaseInfo release;
+    QString message;
+    if (!parseRelease(reply->readAll(), m_assetSuffix, &release, &message)) {
+        Q_EMIT failed(message);
+        return;
+    }
+    Q_EMIT checked(release);
+}
+
+void UpdateService::onChecksumReply(QNetworkReply *reply)
+{
+    m_reply.clear();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        Q_EMIT failed(errorText(reply));
+        return;
+    }
+    const QByteArray digest = checksumFromFile(reply->readAll(), m_release.assetName);
+    if (digest.isEmpty()) {
+        Q_EMIT failed(tr("校验文件中没有 %1 的 SHA-256").arg(m_release.assetName));
+        return;
+    }
+    startDownload(digest);
+}
+
+void UpdateService::startDownload(const QByteArray &expectedDigest)
+{
+    QDir().mkpath(QFileInfo(m_targetPath).absolutePath());
+    m_partial.setFileName(m_targetPath + QStringLiteral(".part"));
+    if (!m_partial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Q_EMIT failed(tr("无法写入 %1").arg(QDir::toNativeSeparators(m_partial.fileName())));
+        return;
+    }
+    m_digest.reset();
+    QNetworkReply *reply = request(m_release.assetUrl, m_packageTimeoutMs);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onPackageReadyRead(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        Q_EMIT progress(received, total > 0 ? total : m_release.assetSize);
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, expectedDigest] { finishDownload(reply, expectedDigest); });
+}
+
+bool UpdateService::writeChunk(const QByteArray &bytes, QString *message)
+{
+    m_digest.addData(bytes);
+    if (m_partial.write(bytes) == bytes.size())
+        return true;
+    *message = tr("写入 %1 失败: %2").arg(QDir::toNativeSeparators(m_partial.fileName()), m_partial.errorString());
+    return false;
+}
+
+void UpdateService::onPackageReadyRead(QNetworkReply *reply)
+{
+    const QByteArray bytes = reply->readAll();
+    if (bytes.isEmpty())
+        return;
+    QString message;
+    if (!writeChunk(bytes, &message)) {
+        cancel();
+        Q_EMIT failed(message);
+    }
+}
+
+void UpdateService::finishDownload(QNetworkReply *reply, const QByteArray &expectedDigest)
+{
+    m_reply.clear();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        dropPartial();
+        Q_EMIT failed(errorText(reply));
+        return;
+    }
+    QString message;
+    const QByteArray rest = reply->readAll();
+    if (!rest.isEmpty() && !writeChunk(rest, &message)) {
+        dropPartial();
+        Q_EMIT failed(message);
+        return;
+    }
+    if (!m_partial.flush()) {
+        message = tr("写入 %1 失败: %2").arg(QDir::toNativeSeparators(m_partial.fileName()), m_partial.errorString());
+        dropPartial();
+        Q_EMIT failed(message);
+        return;
+    }
+    const qint64 size = m_partial.size();
+    m_partial.close();
+    if (m_release.assetSize >= 1 && size != m_release.assetSize) {
+        m_partial.remove();
+        Q_EMIT failed(tr("下载不完整（%1 / %2 字节）").arg(size).arg(m_release.assetSize));
+        return;
+    }
+    if (m_digest.result().toHex() != expectedDigest) {
+        m_partial.remove();
+        Q_EMIT failed(tr("安装包校验失败：SHA-256 与发布的校验文件不一致"));
+        return;
+    }
+    QFile::remove(m_targetPath);
+    if (!m_partial.rename(m_targetPath)) {
+        m_partial.remove();
+        Q_EMIT failed(tr("无法写入 %1").arg(QDir::toNativeSeparators(m_targetPath)));
+        return;
+    }
+    Q_EMIT downloaded(m_targetPath);
+}
+
+QString UpdateService::errorText(QNetworkReply *reply) const
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 404)
+        return tr("没有找到已发布的版本");
+    if (status == 403 && reply->rawHeader("x-ratelimit-remaining") == "0")
+        return tr("GitHub 请求次数已达上限，请稍后再试");
+    if (status >= 400)
+        return tr("服务器返回 HTTP %1").arg(status);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        return tr("连接超时");
+    return tr("网络错误: %1").arg(reply->errorString());
+}
+
+} // namespace vtl

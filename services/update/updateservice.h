@@ -1,0 +1,68 @@
+#pragma once
+
+#include "services/update/releaseinfo.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vtl {
+
+// The self-update's HTTP client: asks the release feed for the latest release and downloads
+// a release's package into a folder, the checksum file first; the package appears under its
+// final name only once its size and SHA-256 match. Every operation ends in exactly one of
+// checked, downloaded or failed, unless it is cancelled, which emits nothing.
+class UpdateService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateService(QObject *parent = nullptr);
+    ~UpdateService() override;
+
+    void check();
+    void download(const ReleaseInfo &release, const QString &folder);
+    void cancel();
+
+    QUrl feedUrl() const { return m_feedUrl; }
+    // Inactivity limits of the feed and checksum requests and of the package, in milliseconds.
+    void setTransferTimeouts(int requestMs, int packageMs);
+
+Q_SIGNALS:
+    void checked(const vtl::ReleaseInfo &release);
+    void progress(qint64 received, qint64 total);
+    void downloaded(const QString &path);
+    void failed(const QString &message);
+
+private:
+    QNetworkReply *request(const QUrl &url, int timeoutMs);
+    void onCheckReply(QNetworkReply *reply);
+    void onChecksumReply(QNetworkReply *reply);
+    void startDownload(const QByteArray &expectedDigest);
+    void onPackageReadyRead(QNetworkReply *reply);
+    void finishDownload(QNetworkReply *reply, const QByteArray &expectedDigest);
+    // Hashes and writes one chunk; false (with the message) when the file took less.
+    bool writeChunk(const QByteArray &bytes, QString *message);
+    void dropPartial();
+    QString errorText(QNetworkReply *reply) const;
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QUrl m_feedUrl;
+    QString m_assetSuffix;
+    ReleaseInfo m_release;
+    QString m_targetPath;
+    QFile m_partial;
+    QCryptographicHash m_digest{QCryptographicHash::Sha256};
+    int m_requestTimeoutMs = 15000;
+    int m_packageTimeoutMs = 60000;
+};
+
+} // namespace vtl
+
+Q_DECLARE_METATYPE(vtl::ReleaseInfo)

@@ -1,0 +1,113 @@
+#include "studio/app/startup.h"
+
+#include "core/project/project.h"
+#include "gui/language.h"
+#include "kit/common/sableconfig.h"
+#include "kit/common/thememanager.h"
+#include "studio/app/mainwindow.h"
+#include "studio/app/studioidentity.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTextStream>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(vantelo);
+    Q_INIT_RESOURCE(sablekit);
+}
+
+namespace vtl {
+
+namespace {
+
+// One line on a console stream, in UTF-8.
+void writeLine(FILE *stream, const QString &text)
+{
+    QTextStream out(stream);
+    out.setEncoding(QStringConverter::Utf8);
+    out << text << '\n';
+    out.flush();
+}
+
+int runExport(const StudioParts &parts, const QString &folder, const QStringList &projects, FILE *out, FILE *err)
+{
+    if (projects.isEmpty()) {
+        writeLine(err, QStringLiteral("--export needs a project file"));
+        return 2;
+    }
+    Project project;
+    QString error;
+    if (!loadProjectFile(projects.first(), project, &error)) {
+        writeLine(err, error);
+        return 1;
+    }
+    const QString exported = parts.exportApplication(project, folder, &error, false, std::nullopt);
+    if (exported.isEmpty()) {
+        writeLine(err, error);
+        return 1;
+    }
+    writeLine(out, QDir::toNativeSeparators(exported));
+    return 0;
+}
+
+} // namespace
+
+QString studioConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Vantelo");
+}
+
+int runStudio(QApplication &app, const QStringList &args, const StudioParts &given, FILE *out, FILE *err)
+{
+    const StudioParts parts = completedParts(given);
+    initResources();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCoreApplication::setOrganizationName(kStudioOrganisation);
+    QCoreApplication::setApplicationName(kStudioName);
+    QCoreApplication::setApplicationVersion(kStudioVersion);
+
+    const QString configFolder = studioConfigFolder();
+    QDir().mkpath(configFolder);
+    SableQt::SableConfig *config = SableQt::SableConfig::instance();
+    config->setFileName(configFolder + QStringLiteral("/sable.json"));
+    // Set before loading: a file without a theme mode, or none at all, leaves Auto.
+    config->setThemeMode(SableQt::Theme::Auto);
+    config->load();
+    installLanguage(&app, config->localeName());
+    SableQt::ThemeManager::instance()->setTheme(config->themeMode());
+    SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kStudioName);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"), QStringLiteral("Export <project> as a standalone application into <dir>, then exit."),
+        QStringLiteral("dir"), QString());
+    const QCommandLineOption updateOption(
+        QStringLiteral("update"),
+        QStringLiteral("Install the latest release if it is newer, then exit. The installation is replaced once "
+                       "this process has ended."));
+    parser.addOption(exportOption);
+    parser.addOption(updateOption);
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
+    parser.process(args);
+
+    if (parser.isSet(updateOption))
+        return parts.commandLineUpdate();
+    const QStringList projects = parser.positionalArguments();
+    if (parser.isSet(exportOption))
+        return runExport(parts, parser.value(exportOption), projects, out, err);
+
+    MainWindow window(parts);
+    window.show();
+    if (!projects.isEmpty())
+        window.openProject(projects.first());
+    return QApplication::exec();
+}
+
+} // namespace vtl

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "studio/app/studioparts.h"
+
+#include <QStringList>
+#include <cstdio>
+
+class QApplication;
+
+namespace vtl {
+
+// Everything the Studio does once its application object exists: resources, style, names,
+// the kit settings, language and theme, then the command line: the update, the export, or
+// the main window with the project named on it. args are the program's own (the first is
+// the program); the console modes write to out and err. Returns the exit code.
+int runStudio(QApplication &app, const QStringList &args, const StudioParts &parts = StudioParts(),
+              FILE *out = stdout, FILE *err = stderr);
+
+// Where the Studio keeps its settings file: the per-user configuration folder + "/Vantelo".
+QString studioConfigFolder();
+
+} // namespace vtl

@@ -1,0 +1,346 @@
+// The canvas item as a container: its children's order and places by layout kind, and
+// the pages of a tab container with their per-page layout keys.
+#include "studio/designer/canvasitem.h"
+
+#include "core/catalog/tabnames.h"
+#include "core/catalog/widgetmeta.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "studio/designer/canvasitemshared.h"
+
+#include <algorithm>
+
+namespace vtl {
+
+using namespace canvas;
+
+QList<CanvasItem *> CanvasItem::childrenOnPage(int page) const
+{
+    QList<CanvasItem *> list;
+    for (CanvasItem *child : m_children) {
+        if (child->m_tabIndex == page)
+            list.append(child);
+    }
+    return list;
+}
+
+QStringList CanvasItem::tabPageNames() const
+{
+    if (!isTabContainer())
+        return {};
+    return tabNames(property(QStringLiteral("tabNames")).toString());
+}
+
+QString CanvasItem::layoutKind(int page) const
+{
+    const QString &type = m_meta->type;
+    if (type == QLatin1String("HBoxLayout"))
+        return kHorizontalLayout;
+    if (type == QLatin1String("VBoxLayout") || type == QLatin1String("GroupBox"))
+        return kVerticalLayout;
+    if (type == QLatin1String("FlexLayout"))
+        return property(QStringLiteral("direction")) == QJsonValue(QStringLiteral("column")) ? kFlexColumnLayout
+                                                                                           : kFlexLayout;
+    if (type == QLatin1String("CardContainer")) {
+        const QJsonValue kind = property(QStringLiteral("layout"));
+        return kind.isString() ? kind.toString() : kFreeLayout;
+    }
+    if (isTabContainer()) {
+        // Only what is stored counts; the catalog's "tabLayout" row is no page's key.
+        const QJsonValue kind = m_properties.value(tabLayoutKey(page < 0 ? m_editorPage : page));
+        return kind.isString() ? kind.toString() : kFreeLayout;
+    }
+    return kFreeLayout;
+}
+
+bool CanvasItem::isFreeLayout() const
+{
+    return layoutKind(-1) == kFreeLayout;
+}
+
+bool CanvasItem::isInVerticalLayout() const
+{
+    return m_container && m_container->layoutKind(m_tabIndex) == kVerticalLayout;
+}
+
+void CanvasItem::applyLayout(const QList<CanvasItem *> &children, const QString &kind)
+{
+    for (CanvasItem *child : children)
+        child->setFlag(QGraphicsItem::ItemIsMovable, kind == kFreeLayout);
+    if (kind == kFreeLayout)
+        return;
+
+    const QJsonValue spacingValue = property(QStringLiteral("spacing"));
+    const double spacing = spacingValue.isDouble() ? spacingValue.toDouble() : 8.0;
+    double top = m_widget->contentTopMargin();
+    if (m_meta->type == QLatin1String("CardContainer"))
+        top = std::max(top, 8.0);
+    const double width = m_size.width();
+    const double height = m_size.height();
+
+    if (kind == kHorizontalLayout) {
+        double x = 8;
+        for (CanvasItem *child : children) {
+            child->setPos(x, top);
+            x += child->m_size.width() + spacing;
+        }
+    } else if (kind == kVerticalLayout) {
+        double y = top;
+        for (CanvasItem *child : children) {
+            child->setPos(8, y);
+            child->resizeTo(QSizeF(width - 16, child->m_size.height()), true);
+            y += child->m_size.height() + spacing;
+        }
+    } else if (kind == kFlexLayout) {
+        double x = 8;
+        double y = top;
+        double rowHeight = 0;
+        for (CanvasItem *child : children) {
+            // The first child of a row stays in it however wide it is.
+            if (x + child->m_size.width() > width - 8 && x > 8) {
+                x = 8;
+                y += rowHeight + spacing;
+                rowHeight = 0;
+            }
+            child->setPos(x, y);
+            x += child->m_size.width() + spacing;
+            rowHeight = std::max(rowHeight, child->m_size.height());
+        }
+    } else if (kind == kFlexColumnLayout) {
+        double x = 8;
+        double y = top;
+        double columnWidth = 0;
+        for (CanvasItem *child : children) {
+            if (y + child->m_size.height() > height - 8 && y > top) {
+                x += columnWidth + spacing;
+                columnWidth = 0;
+                y = top;
+            }
+            child->setPos(x, y);
+            y += child->m_size.height() + spacing;
+            columnWidth = std::max(columnWidth, child->m_size.width());
+        }
+    }
+}
+
+void CanvasItem::layoutChildren()
+{
+    if (isTabContainer()) {
+        syncTabChildren();
+        applyLayout(childrenOnPage(m_editorPage), layoutKind(m_editorPage));
+        return;
+    }
+    for (CanvasItem *child : std::as_const(m_children))
+        child->setVisible(true);
+    applyLayout(m_children, layoutKind(-1));
+}
+
+void CanvasItem::syncTabChildren()
+{
+    const bool free = layoutKind(m_editorPage) == kFreeLayout;
+    for (CanvasItem *child : std::as_const(m_children)) {
+        const bool shown = child->m_tabIndex == m_editorPage;
+        child->setVisible(shown);
+        if (shown)
+            child->setFlag(QGraphicsItem::ItemIsMovable, free);
+    }
+}
+
+void CanvasItem::layoutAllPages()
+{
+    syncTabChildren();
+    // Hidden pages too, so that they are in place when shown.
+    const int pages = int(tabPageNames().size());
+    for (int page = 0; page < pages; ++page)
+        applyLayout(childrenOnPage(page), layoutKind(page));
+}
+
+void CanvasItem::addChild(CanvasItem *child, int page, std::optional<QPointF> position)
+{
+    if (!child || child == this || isAncestorOf(child, this) || child->m_container == this)
+        return;
+    const QPointF place = position ? *position : mapFromScene(child->scenePos());
+    if (CanvasItem *previous = child->m_container) {
+        previous->m_children.removeOne(child);
+        child->m_container = nullptr;
+        previous->layoutChildren();
+    }
+    child->m_container = this;
+    child->setParentItem(this);
+    child->setPos(place);
+    child->setGridSize(m_gridSize);
+    m_children.append(child);
+    if (isTabContainer()) {
+        const int pages = int(tabPageNames().size());
+        child->m_tabIndex = clampIndex(page < 0 ? m_editorPage : page, pages);
+    } else {
+        child->m_tabIndex = 0;
+    }
+    layoutChildren();
+}
+
+void CanvasItem::takeChild(CanvasItem *child)
+{
+    if (!child || child->m_container != this)
+        return;
+    const QPointF scenePlace = child->scenePos();
+    m_children.removeOne(child);
+    child->m_container = nullptr;
+    child->setParentItem(nullptr);
+    child->setPos(scenePlace);
+    child->m_tabIndex = 0;
+    child->setFlag(QGraphicsItem::ItemIsMovable, true);
+    child->setVisible(true);
+    layoutChildren();
+}
+
+bool CanvasItem::moveChild(CanvasItem *child, int direction)
+{
+    if (!child || child->m_container != this || direction == 0)
+        return false;
+    const QList<CanvasItem *> siblings = isTabContainer() ? childrenOnPage(child->m_tabIndex) : m_children;
+    const qsizetype at = siblings.indexOf(child);
+    const qsizetype other = direction < 0 ? at - 1 : at + 1;
+    if (other < 0 || other >= siblings.size())
+        return false;
+    const qsizetype a = m_children.indexOf(child);
+    const qsizetype b = m_children.indexOf(siblings.at(other));
+    m_children.swapItemsAt(a, b);
+    layoutChildren();
+    return true;
+}
+
+bool CanvasItem::setChildPage(CanvasItem *child, int page)
+{
+    if (!isTabContainer() || !child || child->m_container != this)
+        return false;
+    const int bounded = clampIndex(page, int(tabPageNames().size()));
+    if (bounded == child->m_tabIndex)
+        return false;
+    child->m_tabIndex = bounded;
+    setEditorPage(bounded);
+    layoutAllPages();
+    return true;
+}
+
+void CanvasItem::setEditorPage(int page)
+{
+    if (!isTabContainer())
+        return;
+    const int bounded = clampIndex(page, int(tabPageNames().size()));
+    if (bounded == m_editorPage)
+        return;
+    m_editorPage = bounded;
+    applyToWidget();
+    syncTabChildren();
+    Q_EMIT editorPageChanged();
+}
+
+void CanvasItem::applyTabNames(const QStringList &names, int currentTab, int editedPage)
+{
+    const int pages = int(names.size());
+    m_properties.insert(QStringLiteral("tabNames"), names.join(QLatin1Char('\n')));
+    if (currentTab != 0 || m_properties.contains(QStringLiteral("currentTab")))
+        m_properties.insert(QStringLiteral("currentTab"), clampIndex(currentTab, pages));
+    m_editorPage = clampIndex(editedPage, pages);
+    applyToWidget();
+    layoutAllPages();
+    update();
+}
+
+int CanvasItem::addTabPage(const QString &name)
+{
+    if (!isTabContainer() || name.contains(QLatin1Char('\n')))
+        return -1;
+    QStringList names = tabPageNames();
+    const int index = int(names.size());
+    QString added = name.trimmed();
+    if (added.isEmpty())
+        added = tr("页面%1").arg(index + 1);
+    names.append(added);
+    // A key left behind by an earlier page of this index must not shape the new page.
+    m_properties.remove(tabLayoutKey(index));
+    applyTabNames(names, jsonInt(property(QStringLiteral("currentTab"))), index);
+    return index;
+}
+
+bool CanvasItem::removeTabPage(int page)
+{
+    if (!isTabContainer())
+        return false;
+    QStringList names = tabPageNames();
+    const int count = int(names.size());
+    if (count < 2 || page < 0 || page >= count)
+        return false;
+    const int target = std::min(page, count - 2);
+    for (CanvasItem *child : std::as_const(m_children)) {
+        if (child->m_tabIndex == page)
+            child->m_tabIndex = target;
+        else if (child->m_tabIndex > page)
+            --child->m_tabIndex;
+    }
+    for (int i = page; i <= count - 2; ++i) {
+        const auto next = m_properties.constFind(tabLayoutKey(i + 1));
+        if (next != m_properties.constEnd())
+            m_properties.insert(tabLayoutKey(i), *next);
+        else
+            m_properties.remove(tabLayoutKey(i));
+    }
+    m_properties.remove(tabLayoutKey(count - 1));
+    names.removeAt(page);
+    const auto map = [page, target](int index) {
+        if (index == page)
+            return target;
+        return index > page ? index - 1 : index;
+    };
+    applyTabNames(names, map(jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
+    return true;
+}
+
+bool CanvasItem::renameTabPage(int page, const QString &name)
+{
+    if (!isTabContainer())
+        return false;
+    QStringList names = tabPageNames();
+    const QString renamed = name.trimmed();
+    if (page < 0 || page >= names.size() || renamed.isEmpty() || renamed.contains(QLatin1Char('\n'))
+        || renamed == names.at(page)) {
+        return false;
+    }
+    names[page] = renamed;
+    applyTabNames(names, jsonInt(property(QStringLiteral("currentTab"))), m_editorPage);
+    return true;
+}
+
+bool CanvasItem::moveTabPage(int from, int to)
+{
+    if (!isTabContainer())
+        return false;
+    QStringList names = tabPageNames();
+    const int count = int(names.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return false;
+    const auto map = [from, to](int j) {
+        if (j == from)
+            return to;
+        if (from < j && j <= to)
+            return j - 1;
+        if (to <= j && j < from)
+            return j + 1;
+        return j;
+    };
+    const QJsonObject before = m_properties;
+    for (int j = 0; j < count; ++j) {
+        const auto kind = before.constFind(tabLayoutKey(j));
+        if (kind != before.constEnd())
+            m_properties.insert(tabLayoutKey(map(j)), *kind);
+        else
+            m_properties.remove(tabLayoutKey(map(j)));
+    }
+    for (CanvasItem *child : std::as_const(m_children))
+        child->m_tabIndex = map(child->m_tabIndex);
+    names.move(from, to);
+    applyTabNames(names, map(jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,143 @@
+// What the design page takes over from outside the canvas: project edits of editors and the
+// data workspace, assistant proposals, points the preview asks for, renamed connections,
+// requests for the workspace, and its Save, Undo and Redo actions lent to other windows.
+#include "studio/designer/designerpage.h"
+
+#include "core/project/referencerename.h"
+#include "gui/dialoghelpers.h"
+#include "studio/app/projectdatapage.h"
+#include "studio/assistant/aiassistantpanel.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
+#include "studio/designer/designview.h"
+#include "studio/designer/widgetoutline.h"
+#include "studio/property/propertyeditor.h"
+
+#include <QAction>
+#include <QMetaMethod>
+#include <QUuid>
+
+namespace vtl {
+
+namespace {
+
+const QString kPointsKey = QStringLiteral("points");
+
+} // namespace
+
+void DesignerPage::updateProject(const ProjectEdits::EditFunction &fn, const QString &text)
+{
+    const Project current = currentProject();
+    Project copy = current;
+    if (fn)
+        fn(copy);
+
+    const bool logicChanged = copy.logic != current.logic;
+    const bool serialChanged = copy.serial != current.serial;
+    const bool templatesChanged = copy.frameTemplates != current.frameTemplates;
+    const bool widgetsChanged = copy.widgets != current.widgets;
+    const bool tablesChanged = copy.enumTables != current.enumTables;
+    if (!logicChanged && !serialChanged && !templatesChanged && !widgetsChanged && !tablesChanged)
+        return;
+    if (logicChanged && !copy.logic.isEmpty() && !copy.logic.contains(QStringLiteral("id")))
+        copy.logic.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+
+    m_propertyEditor->adoptProject(copy);
+    m_project.enumTables = copy.enumTables;
+
+    if (tablesChanged || serialChanged || copy.serialParseMode() != current.serialParseMode())
+        applySceneSettings();
+    const bool pointsChanged = copy.logic.value(kPointsKey) != current.logic.value(kPointsKey);
+    if (tablesChanged || widgetsChanged || templatesChanged || pointsChanged)
+        m_propertyEditor->refresh();
+    recordHistory(text);
+}
+
+void DesignerPage::applyAiProject(const Project &patchedProject, const QStringList &selectIds)
+{
+    m_propertyEditor->setItem(nullptr);
+    QString error;
+    if (!m_scene->loadProject(patchedProject.widgets, &error)) {
+        Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
+        return;
+    }
+    m_project = patchedProject;
+    m_propertyEditor->setProject(&m_project);
+    applySceneSettings();
+    m_scene->selectIds(selectIds);
+    m_aiPanel->updateContextLabel(m_scene->selectedCanvasItems());
+    recordHistory(QString());
+    Q_EMIT notify(tr("已应用 AI 变更"), tr("可按 Ctrl+Z 撤销此次修改"), false);
+}
+
+void DesignerPage::createReceivePoint(const QJsonObject &binding, const QString &name)
+{
+    // The step this records leaves the running preview alone.
+    m_keepPreview = true;
+    m_propertyEditor->ensureBindingPoint(binding, name, nullptr);
+    m_keepPreview = false;
+}
+
+void DesignerPage::handleConnectionRenamed(const QString &previous, const QString &current)
+{
+    renameRuleWidgetReferences(m_project.logic, previous, current);
+    if (m_project.observedEndpoints.contains(previous))
+        m_project.observedEndpoints.insert(current, m_project.observedEndpoints.take(previous));
+    if (m_project.observedTextSamples.contains(previous))
+        m_project.observedTextSamples.insert(current, m_project.observedTextSamples.take(previous));
+
+    QJsonArray points = m_project.logic.value(kPointsKey).toArray();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QJsonObject point = points.at(i).toObject();
+        QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
+        if (binding.value(QStringLiteral("sourceCardId")).toString() != previous)
+            continue;
+        binding.insert(QStringLiteral("sourceCardId"), current);
+        point.insert(QStringLiteral("binding"), binding);
+        points.replace(i, point);
+    }
+    if (!m_project.logic.isEmpty())
+        m_project.logic.insert(kPointsKey, points);
+}
+
+void DesignerPage::handleWorkspaceRequest(const QString &tab, const QString &id)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&DesignerPage::workspaceRequested))) {
+        Q_EMIT workspaceRequested(tab, id);
+        return;
+    }
+    if (!m_dataWindow) {
+        ProjectDataPage *window = new StandInDataPage(this, this);
+        window->setWindowFlag(Qt::Window, true);
+        window->setWindowTitle(tr("工程数据"));
+        window->resize(1100, 700);
+        connect(window, &ProjectDataPage::showDataRequested, window, [window] {
+            window->show();
+            window->raise();
+            activateWindowSafely(window);
+        });
+        connect(window, &ProjectDataPage::showDesignRequested, window, &QWidget::hide);
+        m_dataWindow = window;
+    }
+    m_dataWindow->showLogic(tab, id);
+}
+
+void DesignerPage::selectWidget(const QString &id)
+{
+    CanvasItem *item = id.isEmpty() ? nullptr : m_scene->itemById(id);
+    if (!item)
+        return;
+    revealCanvasItem(item);
+    m_scene->selectIds({id});
+    m_view->centerOn(item);
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void DesignerPage::addEditActions(QWidget *target)
+{
+    if (!target || !m_saveAction)
+        return;
+    target->addActions({m_saveAction, m_undoAction, m_redoAction});
+}
+
+} // namespace vtl

@@ -1,0 +1,150 @@
+// The design page's undo history: recording changes, undo and redo, loading a project, the
+// document title, and what the running preview observes.
+#include "studio/designer/designerpage.h"
+
+#include "studio/assistant/aiassistantpanel.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
+#include "studio/designer/widgetoutline.h"
+#include "studio/property/propertyeditor.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace vtl {
+
+namespace {
+
+const QString kModifiedMark = QStringLiteral("\u25CF ");
+
+} // namespace
+
+Project DesignerPage::currentProject() const
+{
+    Project copy = m_project;
+    copy.widgets = m_scene->widgetsJson();
+    return copy;
+}
+
+QHash<QString, int> DesignerPage::tabPages() const
+{
+    QHash<QString, int> pages;
+    for (const CanvasItem *item : m_scene->allItems()) {
+        if (item->typeName() == QLatin1String("TabWidget"))
+            pages.insert(item->id(), item->editorPage());
+    }
+    return pages;
+}
+
+QString DesignerPage::documentTitle() const
+{
+    const QString name = m_project.filePath.isEmpty() ? tr("未命名") : QFileInfo(m_project.filePath).fileName();
+    return isModified() ? kModifiedMark + name : name;
+}
+
+void DesignerPage::recordHistory(const QString &mergeKey)
+{
+    const QJsonObject json = currentProject().toJson();
+    if (!m_history.record(json, [this] { return tabPages(); }, mergeKey))
+        return;
+    m_outline->rebuild();
+    Q_EMIT titleChanged(documentTitle());
+    if (isModified()) {
+        const bool keep = m_keepPreview;
+        m_keepPreview = false;
+        Q_EMIT projectChanged(keep);
+    }
+    updateEditActions();
+}
+
+void DesignerPage::restoreHistory(int index)
+{
+    QStringList selectedIds;
+    for (const CanvasItem *item : m_scene->selectedCanvasItems())
+        selectedIds << item->id();
+
+    Project restored = Project::fromJson(m_history.at(index).project);
+    restored.filePath = m_project.filePath;
+    restored.observedEndpoints = m_project.observedEndpoints;
+    restored.observedTextSamples = m_project.observedTextSamples;
+
+    m_propertyEditor->setItem(nullptr);
+    QString error;
+    if (!m_scene->loadProject(restored.widgets, &error)) {
+        Q_EMIT notify(tr("无法撤销"), error, true);
+        return;
+    }
+    m_history.moveTo(index);
+    m_project = restored;
+    m_propertyEditor->setProject(&m_project);
+    applySceneSettings();
+
+    const QHash<QString, int> &pages = m_history.at(index).tabPages;
+    const bool wasBlocked = m_scene->blockSignals(true);
+    for (CanvasItem *item : m_scene->allItems()) {
+        const auto page = pages.constFind(item->id());
+        if (page != pages.constEnd())
+            item->setEditorPage(*page);
+    }
+    m_scene->blockSignals(wasBlocked);
+    m_scene->selectIds(selectedIds);
+
+    m_outline->rebuild();
+    Q_EMIT titleChanged(documentTitle());
+    if (isModified()) {
+        const bool keep = m_keepPreview;
+        m_keepPreview = false;
+        Q_EMIT projectChanged(keep);
+    } else {
+        Q_EMIT projectChanged(false);
+    }
+    updateEditActions();
+}
+
+void DesignerPage::updateEditActions()
+{
+    if (!m_undoAction)
+        return;
+    m_undoAction->setEnabled(m_history.canUndo());
+    m_redoAction->setEnabled(m_history.canRedo());
+    m_copyAction->setEnabled(!m_scene->selectedCanvasItems().isEmpty());
+}
+
+bool DesignerPage::loadProject(const Project &project)
+{
+    m_scene->setBaseDirectory(project.baseDirectory());
+    QString error;
+    if (!m_scene->loadProject(project.widgets, &error)) {
+        m_scene->setBaseDirectory(m_project.baseDirectory());
+        Q_EMIT notify(tr("无法打开工程"), error, true);
+        return false;
+    }
+    m_project = project;
+    m_propertyEditor->setItem(nullptr);
+    m_propertyEditor->setProject(&m_project);
+    m_aiPanel->clearConversation();
+    m_aiPanel->updateContextLabel({});
+    applySceneSettings();
+    m_outline->rebuild();
+    QTimer::singleShot(0, this, [this] { fitToWindow(); });
+
+    m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
+    m_clipboard.reset();
+    updateEditActions();
+    Q_EMIT titleChanged(documentTitle());
+    Q_EMIT projectChanged(false);
+    return true;
+}
+
+void DesignerPage::recordObservedEndpoint(const QString &connectionId, const QString &endpoint)
+{
+    m_project.addObservedEndpoint(connectionId, endpoint);
+}
+
+void DesignerPage::recordTextSample(const QString &connectionId, const Message &message)
+{
+    m_project.observedTextSamples.insert(connectionId, message);
+}
+
+} // namespace vtl

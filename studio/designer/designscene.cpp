@@ -1,0 +1,505 @@
+// The design scene: its items, palette drops, moves into and out of containers, keyboard
+// nudges and deletion, loading a widget tree, the project settings and the canvas sheet.
+#include "studio/designer/designscene.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/ledtheme.h"
+#include "runtime/hmi/widgets/modbusslavetable.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/canvasitemshared.h"
+
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+const QString kWidgetMime = QStringLiteral("application/x-vantelo-widget");
+
+CanvasItem *asCanvasItem(QGraphicsItem *item)
+{
+    return item && item->type() == CanvasItem::Type ? static_cast<CanvasItem *>(item) : nullptr;
+}
+
+void appendTree(CanvasItem *item, QList<CanvasItem *> &out)
+{
+    out.append(item);
+    for (CanvasItem *child : item->canvasChildren())
+        appendTree(child, out);
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : value.toVariant().toString();
+}
+
+} // namespace
+
+DesignScene::DesignScene(QObject *parent)
+    : QGraphicsScene(parent)
+{
+    // First, so that the previews are current before anyone else hears of a change.
+    connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTablePreviews);
+    setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
+}
+
+DesignScene::~DesignScene()
+{
+    blockSignals(true);
+    const QList<CanvasItem *> items = topLevelItems();
+    qDeleteAll(items);
+}
+
+QList<CanvasItem *> DesignScene::topLevelItems() const
+{
+    QList<CanvasItem *> out;
+    // items() lists by stacking order; top-level items stack in the order they arrived.
+    const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (!item->parentItem()) {
+            if (CanvasItem *canvasItem = asCanvasItem(item))
+                out.append(canvasItem);
+        }
+    }
+    return out;
+}
+
+QList<CanvasItem *> DesignScene::allItems() const
+{
+    QList<CanvasItem *> out;
+    for (CanvasItem *item : topLevelItems())
+        appendTree(item, out);
+    return out;
+}
+
+QList<CanvasItem *> DesignScene::selectedCanvasItems() const
+{
+    QList<CanvasItem *> out;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (CanvasItem *canvasItem = asCanvasItem(item))
+            out.append(canvasItem);
+    }
+    return out;
+}
+
+QList<CanvasItem *> DesignScene::selectedMovableItems() const
+{
+    const auto selectedAndMovable = [](const CanvasItem *item) {
+        return item->isSelected() && (item->flags() & QGraphicsItem::ItemIsMovable);
+    };
+    QList<CanvasItem *> out;
+    for (CanvasItem *item : selectedCanvasItems()) {
+        if (!selectedAndMovable(item))
+            continue;
+        bool covered = false;
+        for (const CanvasItem *up = item->container(); up && !covered; up = up->container())
+            covered = selectedAndMovable(up);
+        if (!covered)
+            out.append(item);
+    }
+    return out;
+}
+
+CanvasItem *DesignScene::itemById(const QString &id) const
+{
+    for (CanvasItem *item : allItems()) {
+        if (item->id() == id)
+            return item;
+    }
+    return nullptr;
+}
+
+void DesignScene::selectIds(const QStringList &ids)
+{
+    clearSelection();
+    for (const QString &id : ids) {
+        if (CanvasItem *item = itemById(id))
+            item->setSelected(true);
+    }
+}
+
+CanvasItem *DesignScene::containerAt(const QPointF &scenePoint, const CanvasItem *skip) const
+{
+    const QList<QGraphicsItem *> under = items(scenePoint, Qt::ContainsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem *graphicsItem : under) {
+        CanvasItem *item = asCanvasItem(graphicsItem);
+        if (!item || !item->isVisible() || !item->meta()->container || item == skip
+            || CanvasItem::isAncestorOf(skip, item)) {
+            continue;
+        }
+        if (QRectF(QPointF(0, 0), item->size()).contains(item->mapFromScene(scenePoint)))
+            return item;
+    }
+    return nullptr;
+}
+
+CanvasItem *DesignScene::createItem(const WidgetMeta &meta, const QJsonObject &properties, const QPointF &position)
+{
+    auto *item = new CanvasItem(meta.type, properties, uniqueId(meta.type), m_baseDirectory);
+    item->setPos(position);
+    addItem(item);
+    attachItem(item);
+    return item;
+}
+
+void DesignScene::attachItem(CanvasItem *item)
+{
+    if (!item)
+        return;
+    item->setGridSize(m_gridSize);
+    item->widget()->setValueMaps(m_enumTables);
+    item->setBitProfiles(m_bitProfiles);
+    connect(item, &CanvasItem::changed, this, &DesignScene::handleItemChanged, Qt::UniqueConnection);
+    connect(item, &CanvasItem::editorPageChanged, this, &DesignScene::forwardEditorPageChanged,
+            Qt::UniqueConnection);
+    for (CanvasItem *child : item->canvasChildren())
+        attachItem(child);
+}
+
+void DesignScene::forwardEditorPageChanged()
+{
+    if (auto *item = qobject_cast<CanvasItem *>(sender()))
+        Q_EMIT editorPageChanged(item);
+}
+
+QPointF DesignScene::snapped(const QPointF &point) const
+{
+    return QPointF(canvas::snapToStep(point.x(), m_gridSize), canvas::snapToStep(point.y(), m_gridSize));
+}
+
+CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoint)
+{
+    const WidgetMeta *meta = findWidgetMeta(type);
+    if (!meta)
+        return nullptr;
+    CanvasItem *item = createItem(*meta, newWidgetProperties(*meta), snapped(scenePoint));
+    if (CanvasItem *container = containerAt(scenePoint, item))
+        container->addChild(item, -1);
+    clearSelection();
+    item->setSelected(true);
+    Q_EMIT modified(QString());
+    return item;
+}
+
+void DesignScene::deleteSelection()
+{
+    const QList<CanvasItem *> selected = selectedCanvasItems();
+    QList<CanvasItem *> roots;
+    for (CanvasItem *item : selected) {
+        const bool covered = std::any_of(selected.cbegin(), selected.cend(), [item](const CanvasItem *other) {
+            return CanvasItem::isAncestorOf(other, item);
+        });
+        if (!covered)
+            roots.append(item);
+    }
+    for (CanvasItem *item : std::as_const(roots)) {
+        if (m_dropTarget && (m_dropTarget == item || CanvasItem::isAncestorOf(item, m_dropTarget)))
+            setDropTarget(nullptr);
+        CanvasItem *container = item->container();
+        delete item;
+        if (container)
+            container->layoutChildren();
+    }
+    if (!roots.isEmpty())
+        Q_EMIT modified(QString());
+}
+
+bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
+{
+    QList<CanvasItem *> trees;
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject object = value.toObject();
+        CanvasItem *tree = CanvasItem::fromJson(object, m_baseDirectory);
+        if (!tree) {
+            qDeleteAll(trees);
+            if (error)
+                *error = tr("无法创建控件: %1").arg(object.value(QStringLiteral("type")).toString());
+            return false;
+        }
+        trees.append(tree);
+    }
+    setDropTarget(nullptr);
+    const QList<CanvasItem *> old = topLevelItems();
+    qDeleteAll(old);
+    for (CanvasItem *tree : std::as_const(trees)) {
+        addItem(tree);
+        attachItem(tree);
+    }
+    refreshSlaveTablePreviews();
+    return true;
+}
+
+QJsonArray DesignScene::widgetsJson() const
+{
+    QJsonArray out;
+    for (const CanvasItem *item : topLevelItems())
+        out.append(item->toJson());
+    return out;
+}
+
+void DesignScene::setCanvasSize(const QSize &size)
+{
+    m_canvasSize = size;
+    setSceneRect(-40, -40, size.width() + 80, size.height() + 80);
+    update();
+}
+
+void DesignScene::setDefaultParseMode(const QString &mode)
+{
+    if (mode == m_defaultParseMode)
+        return;
+    m_defaultParseMode = mode;
+    refreshSlaveTablePreviews();
+}
+
+void DesignScene::setGridSize(int grid)
+{
+    m_gridSize = grid < 2 ? 1 : grid;
+    for (CanvasItem *item : topLevelItems())
+        item->setGridSize(m_gridSize);
+    update();
+}
+
+void DesignScene::setGridVisible(bool on)
+{
+    m_gridVisible = on;
+    update();
+}
+
+void DesignScene::setBaseDirectory(const QString &path)
+{
+    m_baseDirectory = path;
+    for (CanvasItem *item : topLevelItems())
+        item->setBaseDirectory(path);
+    refreshSlaveTablePreviews();
+}
+
+void DesignScene::setBitProfiles(const QJsonObject &profiles)
+{
+    m_bitProfiles = profiles;
+    for (CanvasItem *item : allItems())
+        item->setBitProfiles(profiles);
+}
+
+void DesignScene::setEnumTables(const QJsonObject &tables)
+{
+    if (tables == m_enumTables)
+        return;
+    m_enumTables = tables;
+    for (CanvasItem *item : allItems())
+        item->widget()->setValueMaps(tables);
+}
+
+void DesignScene::refreshSlaveTablePreviews()
+{
+    static const QStringList slaveCardTypes{QStringLiteral("SerialConfigCard"), QStringLiteral("TcpConfigCard"),
+                                            QStringLiteral("UdpConfigCard")};
+    const QList<CanvasItem *> items = allItems();
+    QList<CanvasItem *> cards;
+    for (CanvasItem *item : items) {
+        if (!slaveCardTypes.contains(item->typeName()))
+            continue;
+        QString mode = textOf(item->property(QStringLiteral("defaultParser")));
+        if (mode.isEmpty() || mode == QStringLiteral("项目设置"))
+            mode = m_defaultParseMode;
+        if (textOf(item->property(QStringLiteral("modbusRole"))) == QStringLiteral("从站")
+            && (mode == QLatin1String("modbus") || mode == QLatin1String("modbus_tcp"))) {
+            cards.append(item);
+        }
+    }
+    for (CanvasItem *item : items) {
+        auto *table = dynamic_cast<ModbusSlaveTableWidget *>(item->widget());
+        if (!table || item->typeName() != QLatin1String("ModbusSlaveTable"))
+            continue;
+        const QString cardId = table->stringProperty(QStringLiteral("sourceCardId"));
+        const QString endpoint = table->stringProperty(QStringLiteral("sourceEndpoint"));
+        QList<CanvasItem *> candidates;
+        if (endpoint.isEmpty()) {
+            for (CanvasItem *card : std::as_const(cards)) {
+                if (cardId.isEmpty() || cardId == QLatin1String("@all") || cardId == card->id())
+                    candidates.append(card);
+            }
+        }
+        if (candidates.size() == 1) {
+            const CanvasItem *card = candidates.constFirst();
+            QJsonObject settings = card->meta()->defaultProperties();
+            const QJsonObject &stored = card->properties();
+            for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+                settings.insert(it.key(), it.value());
+            table->setPreviewSource(settings, false, false);
+        } else {
+            table->setPreviewSource(std::nullopt, candidates.size() >= 2, false);
+        }
+    }
+}
+
+void DesignScene::setDropTarget(CanvasItem *item)
+{
+    if (m_dropTarget == item)
+        return;
+    if (m_dropTarget)
+        m_dropTarget->setDropHighlight(false);
+    m_dropTarget = item;
+    if (item)
+        item->setDropHighlight(true);
+}
+
+void DesignScene::handleItemChanged(CanvasItem *item, bool resized)
+{
+    if (resized) {
+        Q_EMIT itemPropertiesChanged(item);
+        Q_EMIT modified(QString());
+        return;
+    }
+    QList<CanvasItem *> moved = selectedMovableItems();
+    if ((item->flags() & QGraphicsItem::ItemIsMovable) && !moved.contains(item))
+        moved.append(item);
+    QList<QPointer<CanvasItem>> guarded(moved.cbegin(), moved.cend());
+    for (const QPointer<CanvasItem> &m : std::as_const(guarded)) {
+        if (!m)
+            continue;
+        setDropTarget(nullptr);
+        CanvasItem *old = m->container();
+        const QPointF centre = m->mapToScene(QRectF(QPointF(0, 0), m->size()).center());
+        CanvasItem *target = containerAt(centre, m);
+        if (target != old) {
+            if (target)
+                target->addChild(m, -1);
+            else
+                old->takeChild(m);
+            m->snapToGrid();
+        }
+        if (old && m->container() != old)
+            old->layoutChildren();
+        if (CanvasItem *now = m->container())
+            now->layoutChildren();
+        Q_EMIT itemPropertiesChanged(m);
+    }
+    if (!moved.isEmpty())
+        Q_EMIT modified(QString());
+}
+
+void DesignScene::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
+{
+    if (event->mimeData()->hasFormat(kWidgetMime)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QGraphicsScene::dragEnterEvent(event);
+}
+
+void DesignScene::dragMoveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    if (event->mimeData()->hasFormat(kWidgetMime)) {
+        setDropTarget(containerAt(event->scenePos()));
+        event->acceptProposedAction();
+        return;
+    }
+    QGraphicsScene::dragMoveEvent(event);
+}
+
+void DesignScene::dragLeaveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    setDropTarget(nullptr);
+    QGraphicsScene::dragLeaveEvent(event);
+}
+
+void DesignScene::dropEvent(QGraphicsSceneDragDropEvent *event)
+{
+    setDropTarget(nullptr);
+    if (event->mimeData()->hasFormat(kWidgetMime)) {
+        const QString type = QString::fromUtf8(event->mimeData()->data(kWidgetMime));
+        addWidget(type, event->scenePos());
+        event->acceptProposedAction();
+        return;
+    }
+    QGraphicsScene::dropEvent(event);
+}
+
+void DesignScene::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        deleteSelection();
+        event->accept();
+        return;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+        QGraphicsScene::keyPressEvent(event);
+        return;
+    }
+    const double step = (event->modifiers() & Qt::ShiftModifier) ? m_gridSize : 1;
+    QPointF offset;
+    if (key == Qt::Key_Left)
+        offset = QPointF(-step, 0);
+    else if (key == Qt::Key_Up)
+        offset = QPointF(0, -step);
+    else if (key == Qt::Key_Right)
+        offset = QPointF(step, 0);
+    else
+        offset = QPointF(0, step);
+    const QList<CanvasItem *> moved = selectedMovableItems();
+    QStringList ids;
+    for (CanvasItem *item : moved) {
+        item->setPos(item->pos() + offset);
+        ids.append(item->id());
+        Q_EMIT itemPropertiesChanged(item);
+    }
+    if (!ids.isEmpty()) {
+        // The same items nudged again merge into one step.
+        ids.sort(Qt::CaseSensitive);
+        Q_EMIT modified(QStringLiteral("nudge:") + ids.join(QLatin1Char('\n')));
+    }
+    event->accept();
+}
+
+void DesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsScene::mouseReleaseEvent(event);
+    setDropTarget(nullptr);
+}
+
+void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    const bool dark = isDarkTheme();
+    painter->fillRect(rect, dark ? QColor(32, 32, 32) : QColor(233, 236, 240));
+    const QRectF sheet(QPointF(0, 0), QSizeF(m_canvasSize));
+    painter->fillRect(sheet, dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
+
+    if (m_gridVisible && m_gridSize >= 4) {
+        // Dots closer than 8 units would grey the sheet: small grids show every other one.
+        const double pitch = m_gridSize < 8 ? 2.0 * m_gridSize : double(m_gridSize);
+        const QRectF area = rect.intersected(sheet);
+        if (!area.isEmpty()) {
+            const double left = std::floor(area.left() / pitch) * pitch;
+            const double top = std::floor(area.top() / pitch) * pitch;
+            const qsizetype columns = qsizetype((area.right() - left) / pitch) + 1;
+            const qsizetype rows = qsizetype((area.bottom() - top) / pitch) + 1;
+            QList<QPointF> dots;
+            dots.reserve(columns * rows);
+            for (qsizetype j = 0; j < rows; ++j) {
+                const double y = top + double(j) * pitch;
+                for (qsizetype i = 0; i < columns; ++i)
+                    dots.append(QPointF(left + double(i) * pitch, y));
+            }
+            painter->setPen(QPen(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 30), 1, Qt::SolidLine));
+            painter->drawPoints(dots.constData(), int(dots.size()));
+        }
+    }
+
+    painter->setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1, Qt::SolidLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(sheet);
+}
+
+} // namespace vtl

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QGraphicsScene>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace vtl {
+
+class CanvasItem;
+struct WidgetMeta;
+
+// The model behind the designer's canvas: one canvas item per widget of the open
+// project, nested as the project nests them, with the project settings the items need.
+// Every edit the user makes here ends in one modified(mergeKey); loading a widget tree
+// is no edit and says nothing.
+class DesignScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    explicit DesignScene(QObject *parent = nullptr);
+    ~DesignScene() override;
+
+    // --- items ---
+    // Canvas items without a container, bottom to top.
+    QList<vtl::CanvasItem *> topLevelItems() const;
+    // Each top-level item followed by its descendants, depth first in child order.
+    QList<vtl::CanvasItem *> allItems() const;
+    QList<vtl::CanvasItem *> selectedCanvasItems() const;
+    // The selected movable items none of whose containers is itself selected and movable.
+    QList<vtl::CanvasItem *> selectedMovableItems() const;
+    vtl::CanvasItem *itemById(const QString &id) const;
+    void selectIds(const QStringList &ids);
+    // The innermost visible container whose rectangle holds the point, skipping one
+    // item and its descendants.
+    vtl::CanvasItem *containerAt(const QPointF &scenePoint, const vtl::CanvasItem *skip = nullptr) const;
+
+    // --- building and changing the tree ---
+    vtl::CanvasItem *createItem(const vtl::WidgetMeta &meta, const QJsonObject &properties, const QPointF &position);
+    // Gives the item (and its subtree) the scene's settings and listens to it.
+    void attachItem(vtl::CanvasItem *item);
+    // A new widget of the type at the point snapped to the grid, inside the container under
+    // the point if any; selected and announced. Null for an unknown type.
+    vtl::CanvasItem *addWidget(const QString &type, const QPointF &scenePoint);
+    void deleteSelection();
+    // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
+    bool loadProject(const QJsonArray &widgets, QString *error = nullptr);
+    QJsonArray widgetsJson() const;
+
+    // --- project settings ---
+    QSize canvasSize() const { return m_canvasSize; }
+    void setCanvasSize(const QSize &size);
+    QString defaultParseMode() const { return m_defaultParseMode; }
+    void setDefaultParseMode(const QString &mode);
+    int gridSize() const { return m_gridSize; }
+    void setGridSize(int grid);
+    bool isGridVisible() const { return m_gridVisible; }
+    void setGridVisible(bool on);
+    QString baseDirectory() const { return m_baseDirectory; }
+    void setBaseDirectory(const QString &path);
+    const QJsonObject &bitProfiles() const { return m_bitProfiles; }
+    void setBitProfiles(const QJsonObject &profiles);
+    const QJsonObject &enumTables() const { return m_enumTables; }
+    void setEnumTables(const QJsonObject &tables);
+    // Tells every Modbus slave table which slave card it previews.
+    void refreshSlaveTablePreviews();
+
+    // The container highlighted under a palette drag; null otherwise.
+    vtl::CanvasItem *dropTarget() const { return m_dropTarget; }
+
+    // --- ids, copy and paste ---
+    // The type name with a lower-case first letter and the smallest free counter.
+    QString uniqueId(const QString &base) const;
+    // Renames and rewrites every reference to the old id; the error is set on failure.
+    bool renameWidgetId(vtl::CanvasItem *item, const QString &text, QString *error);
+    // The selected roots as widget objects at scene positions, image paths absolute.
+    QJsonArray copySelection() const;
+    // count: 1 for a first paste of the content into the target, one more per repeat.
+    QList<vtl::CanvasItem *> pasteWidgets(const QJsonArray &widgets, vtl::CanvasItem *container, int count);
+
+    // --- alignment and placement ---
+    // 0 left, 1 right, 2 top, 3 bottom, 4 centre across, 5 centre down, 6 spread across,
+    // 7 spread down.
+    void alignSelection(int mode);
+    // A new widget below the anchor on its page, where it overlaps nothing. Emits nothing.
+    vtl::CanvasItem *addWidgetBelow(vtl::CanvasItem *anchor, const QString &type, const QJsonObject &extra);
+
+Q_SIGNALS:
+    void modified(const QString &mergeKey = QString());
+    void connectionRenamed(const QString &previous, const QString &current);
+    void itemPropertiesChanged(vtl::CanvasItem *item);
+    void editorPageChanged(vtl::CanvasItem *item);
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    void handleItemChanged(vtl::CanvasItem *item, bool resized);
+    void forwardEditorPageChanged();
+    void setDropTarget(vtl::CanvasItem *item);
+    QPointF snapped(const QPointF &point) const;
+
+    QSize m_canvasSize{1200, 800};
+    QString m_defaultParseMode = QStringLiteral("line");
+    int m_gridSize = 10;
+    bool m_gridVisible = true;
+    QString m_baseDirectory;
+    QJsonObject m_bitProfiles;
+    QJsonObject m_enumTables;
+    QPointer<CanvasItem> m_dropTarget;
+};
+
+} // namespace vtl

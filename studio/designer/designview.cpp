@@ -1,0 +1,195 @@
+#include "studio/designer/designview.h"
+
+#include "kit/components/scroll/scrollarea.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtl {
+
+namespace {
+
+constexpr double kMinimumScale = 0.2;
+constexpr double kMaximumScale = 4.0;
+
+bool scaleAllowed(double scale)
+{
+    return scale > kMinimumScale && scale < kMaximumScale;
+}
+
+QPoint roundedPosition(const QMouseEvent *event)
+{
+    const QPointF p = event->position();
+    return QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
+}
+
+} // namespace
+
+DesignView::DesignView(QGraphicsScene *scene, QWidget *parent)
+    : QGraphicsView(scene, parent)
+{
+}
+
+DesignView::~DesignView() = default;
+
+void DesignView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        if (!m_panning && event->buttons() == Qt::MiddleButton) {
+            m_panning = true;
+            m_lastPanPoint = roundedPosition(event);
+            m_hadCursor = viewport()->testAttribute(Qt::WA_SetCursor);
+            m_savedCursor = viewport()->cursor();
+            viewport()->setCursor(Qt::ClosedHandCursor);
+        }
+        event->accept();
+        return;
+    }
+    if (m_panning) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void DesignView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_panning) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    // The release may have gone elsewhere; the first move without the button ends the pan.
+    if (!(event->buttons() & Qt::MiddleButton)) {
+        endPan();
+        return;
+    }
+    const QPoint p = roundedPosition(event);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + m_lastPanPoint.x() - p.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + m_lastPanPoint.y() - p.y());
+    m_lastPanPoint = p;
+    event->accept();
+}
+
+void DesignView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_panning) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    if (event->button() == Qt::MiddleButton)
+        endPan();
+    event->accept();
+}
+
+void DesignView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton || m_panning) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void DesignView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const double factor = event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1;
+    if (scaleAllowed(transform().m11() * factor))
+        scale(factor, factor);
+    // A Ctrl wheel never scrolls, also at a limit.
+    event->accept();
+}
+
+void DesignView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_panning) {
+        event->accept();
+        return;
+    }
+    if (!m_contextMenuHandler) {
+        QGraphicsView::contextMenuEvent(event);
+        return;
+    }
+    m_contextMenuHandler(event->globalPos(), mapToScene(event->pos()));
+    event->accept();
+}
+
+void DesignView::endPan()
+{
+    m_panning = false;
+    if (m_hadCursor)
+        viewport()->setCursor(m_savedCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void setUpDesignView(DesignView *view)
+{
+    view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    view->setDragMode(QGraphicsView::RubberBandDrag);
+    view->setAlignment(Qt::AlignCenter);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAcceptDrops(true);
+    view->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    new SableQt::SmoothScrollDelegate(view);
+}
+
+bool zoomDesignView(QGraphicsView *view, double factor)
+{
+    if (!scaleAllowed(view->transform().m11() * factor))
+        return false;
+    view->scale(factor, factor);
+    return true;
+}
+
+void fitDesignView(QGraphicsView *view, const QSize &canvasSize)
+{
+    const QRectF rect(-16, -16, canvasSize.width() + 32, canvasSize.height() + 32);
+    const QSize viewport = view->viewport()->size();
+    if (viewport.isEmpty())
+        return;
+    const double scale = std::min({1.0, viewport.width() / rect.width(), viewport.height() / rect.height()});
+    view->setTransform(QTransform::fromScale(scale, scale));
+    view->centerOn(rect.center());
+}
+
+MirroredIconEngine::MirroredIconEngine(const QIcon &source)
+    : m_source(source)
+{
+}
+
+MirroredIconEngine::~MirroredIconEngine() = default;
+
+void MirroredIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
+{
+    painter->save();
+    painter->translate(rect.left() + rect.right() + 1, 0);
+    painter->scale(-1, 1);
+    m_source.paint(painter, rect, Qt::AlignCenter, mode, state);
+    painter->restore();
+}
+
+QPixmap MirroredIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+{
+    const QPixmap source = m_source.pixmap(size, mode, state);
+    // QImage::flipped arrives with Qt 6.9; mirrored says the same in 6.4.
+    QPixmap mirrored = QPixmap::fromImage(source.toImage().mirrored(true, false));
+    mirrored.setDevicePixelRatio(source.devicePixelRatio());
+    return mirrored;
+}
+
+QIconEngine *MirroredIconEngine::clone() const
+{
+    return new MirroredIconEngine(m_source);
+}
+
+} // namespace vtl

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace vtl {
+
+class DesignScene;
+class Project;
+
+// Widgets on the system clipboard: one compact JSON envelope (version, widgets,
+// assetBaseDir and the frame templates and enum tables they name) under this type and,
+// with the same bytes, as text.
+inline const QString kWidgetsMimeType = QStringLiteral("application/x-vantelo-widgets");
+
+// A project-like root from clipboard bytes: an envelope, or with acceptPlain also a widget
+// array or one widget object. None for anything else.
+std::optional<QJsonObject> parseClipboardWidgets(const QByteArray &bytes, bool acceptPlain);
+// Link cards that follow the project's receive settings name the template they get from it.
+QJsonArray withCardTemplateIds(const Project &project, const QJsonArray &widgets);
+QJsonObject collectFrameTemplates(const QJsonObject &templates, const QJsonArray &widgets);
+QJsonObject collectEnumTables(const QJsonObject &tables, const QJsonArray &widgets);
+// Stores the pasted tables in the project's under free names; widgets follow renamed ones.
+QJsonArray remapPastedEnumTables(const QJsonArray &widgets, const QJsonObject &pastedTables,
+                                 QJsonObject &projectTables);
+
+// The designer page's copy and paste, with the state that makes repeated pastes of one
+// content into one target step further each time. A card's stored password never goes
+// to the clipboard; a paste in this process gets it back from the copy it came with.
+class WidgetClipboard
+{
+public:
+    WidgetClipboard();
+    ~WidgetClipboard();
+
+    // The scene's selection with what it names; nothing happens without a selection.
+    void copySelection(const Project &project, DesignScene &scene);
+    // Pastes into the single selected container or onto the canvas, merging carried
+    // templates and tables into the project. False with a warning when there is nothing to
+    // paste (either text may be null); the project is unchanged when no widget could be made.
+    bool pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent);
+    // A new project starts a new count.
+    void reset();
+
+    int repeatCount() const { return m_repeatCount; }
+
+private:
+    QByteArray m_lastBytes;
+    QString m_lastTargetId;
+    int m_repeatCount = 0;
+};
+
+} // namespace vtl

@@ -1,0 +1,399 @@
+// The property panel object: construction, the edit guard, the form's life cycle and the
+// hand-over of changed projects. The forms themselves are placeholders until the form
+// builders join: an item shows its type and id, the project its name and canvas size.
+#include "studio/property/propertyeditor.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "core/i18n/translator.h"
+#include "core/project/project.h"
+#include "core/project/widgetwalk.h"
+#include "gui/sharedkeys.h"
+#include "kit/components/basic/label.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vtl {
+
+namespace {
+
+constexpr int kCleanupIdleMs = 0;
+constexpr int kCleanupBusyMs = 16;
+
+bool modalOrPopupActive()
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+QJsonArray pointsOf(const Project &project)
+{
+    return project.logic.value(QStringLiteral("points")).toArray();
+}
+
+} // namespace
+
+PropertyEditor::EditGuard::EditGuard(PropertyEditor *editor)
+    : m_editor(editor)
+{
+    if (m_editor)
+        ++m_editor->interactionDepth;
+}
+
+PropertyEditor::EditGuard::~EditGuard()
+{
+    if (!m_editor)
+        return;
+    if (--m_editor->interactionDepth == 0 && !m_editor->retiredWidgets.isEmpty())
+        m_editor->scheduleWidgetCleanup();
+}
+
+PropertyEditor::PropertyEditor(QWidget *parent)
+    : SableQt::ScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rebuild();
+}
+
+PropertyEditor::~PropertyEditor()
+{
+    // Nothing of an old form may wait for a timer that dies with the panel.
+    const QList<QPointer<QWidget>> retired = retiredWidgets;
+    retiredWidgets.clear();
+    for (const QPointer<QWidget> &widget : retired)
+        delete widget.data();
+}
+
+void PropertyEditor::setItem(CanvasItem *next)
+{
+    if (next && next == item.data())
+        return;
+    if (item)
+        disconnect(item, nullptr, this, nullptr);
+    item = next;
+    if (next) {
+        // Queued: a rebuild never runs inside the item's own signal.
+        const auto postRebuild = [this] {
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        };
+        connect(next, &QObject::destroyed, this, postRebuild);
+        connect(next, &CanvasItem::editorPageChanged, this, postRebuild);
+    }
+    rebuild();
+}
+
+void PropertyEditor::setProject(Project *next)
+{
+    project = next;
+    if (!item)
+        rebuild();
+}
+
+void PropertyEditor::refresh()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QString focusKey;
+    for (auto it = bindingEditors.constBegin(); it != bindingEditors.constEnd() && focus; ++it) {
+        if (it.value() && (it.value() == focus || it.value()->isAncestorOf(focus))) {
+            focusKey = it.key();
+            break;
+        }
+    }
+    const auto *line = qobject_cast<QLineEdit *>(focus);
+    const int cursor = line ? line->cursorPosition() : -1;
+    const int scroll = verticalScrollBar()->value();
+
+    rebuild();
+
+    if (!focusKey.isEmpty()) {
+        QWidget *target = bindingEditors.value(focusKey);
+        if (!target || !target->isVisible())
+            target = bindingEditors.value(QStringLiteral("parseMode"));
+        if (target) {
+            ensureWidgetVisible(target, 50, 50);
+            target->setFocus(Qt::OtherFocusReason);
+            if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && cursor >= 0)
+                edit->setCursorPosition(cursor);
+        }
+    }
+    verticalScrollBar()->setValue(scroll);
+}
+
+void PropertyEditor::rebuild()
+{
+    building = true;
+    clearForm();
+    buildPlaceholderForm();
+    formLayout->addStretch(1);
+    building = false;
+    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
+        edit->setCursorPosition(0);
+}
+
+void PropertyEditor::clearForm()
+{
+    modbusMapCache.reset();
+    modbusMapPath.clear();
+    rows.clear();
+    helpButtons.clear();
+    bindingEditors.clear();
+    geometryEditors = GeometryEditors();
+
+    if (QWidget *old = takeWidget()) {
+        if (interactionDepth > 0 || modalOrPopupActive()) {
+            // It may still be running one of its slots or own an open pop-up.
+            old->hide();
+            old->setParent(nullptr);
+            retiredWidgets.append(old);
+            if (interactionDepth == 0)
+                scheduleWidgetCleanup();
+        } else {
+            old->deleteLater();
+        }
+    }
+
+    form = new QWidget();
+    form->setAttribute(Qt::WA_TranslucentBackground);
+    formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(4, 8, 8, 8);
+    formLayout->setSpacing(8);
+    setWidget(form);
+    enableTransparentBackground(true);
+}
+
+void PropertyEditor::buildPlaceholderForm()
+{
+    if (item) {
+        const WidgetMeta *meta = item->meta();
+        auto *title = new SableQt::StrongBodyLabel(meta ? translateString(meta->displayName) : item->typeName(), form);
+        auto *id = new SableQt::CaptionLabel(item->id(), form);
+        id->setTextFormat(Qt::PlainText);
+        formLayout->addWidget(title);
+        formLayout->addWidget(id);
+        return;
+    }
+    if (!project)
+        return;
+    auto *name = new SableQt::StrongBodyLabel(project->appName, form);
+    name->setTextFormat(Qt::PlainText);
+    auto *canvas = new SableQt::CaptionLabel(
+        QStringLiteral("%1 × %2").arg(project->canvasWidth).arg(project->canvasHeight), form);
+    formLayout->addWidget(name);
+    formLayout->addWidget(canvas);
+}
+
+void PropertyEditor::focusProperty(const QString &key)
+{
+    QWidget *target = bindingEditors.value(key);
+    if (!target || target->isHidden())
+        target = bindingEditors.value(QStringLiteral("parseMode"));
+    if (!target)
+        return;
+    ensureWidgetVisible(target, 50, 50);
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void PropertyEditor::updateGeometryFields()
+{
+    // The placeholder forms have no geometry editors yet.
+    if (!item || !geometryEditors.x)
+        return;
+}
+
+void PropertyEditor::setRowVisible(const QString &key, bool visible)
+{
+    const auto it = rows.constFind(key);
+    if (it == rows.constEnd())
+        return;
+    if (it->label)
+        it->label->setVisible(visible);
+    if (it->editor)
+        it->editor->setVisible(visible);
+}
+
+void PropertyEditor::updateValueRange()
+{
+    // No value editors in the placeholder forms.
+}
+
+ReceiveContext PropertyEditor::receiveContext(ReceiveTarget) const
+{
+    return ReceiveContext();
+}
+
+void PropertyEditor::scheduleWidgetCleanup()
+{
+    if (cleanupPending || retiredWidgets.isEmpty())
+        return;
+    cleanupPending = true;
+    const int delay = (interactionDepth > 0 || modalOrPopupActive()) ? kCleanupBusyMs : kCleanupIdleMs;
+    QTimer::singleShot(delay, this, [this] { runCleanup(); });
+}
+
+void PropertyEditor::runCleanup()
+{
+    cleanupPending = false;
+    if (interactionDepth >= 1)
+        return;
+    if (modalOrPopupActive()) {
+        scheduleWidgetCleanup();
+        return;
+    }
+    const QList<QPointer<QWidget>> retired = retiredWidgets;
+    retiredWidgets.clear();
+    for (const QPointer<QWidget> &widget : retired) {
+        if (widget)
+            widget->deleteLater();
+    }
+}
+
+void PropertyEditor::scheduleRebuild()
+{
+    const int scroll = verticalScrollBar()->value();
+    QMetaObject::invokeMethod(
+        this,
+        [this, scroll] {
+            rebuild();
+            verticalScrollBar()->setValue(scroll);
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget *PropertyEditor::editorFor(const QString &key) const
+{
+    return bindingEditors.value(key);
+}
+
+void PropertyEditor::adoptProject(const Project &changed)
+{
+    const bool widgetsDiffer = scene && changed.widgets != scene->widgetsJson();
+    if (project) {
+        project->logic = changed.logic;
+        project->serial = changed.serial;
+        project->widgets = changed.widgets;
+        project->frameTemplates = changed.frameTemplates;
+    }
+    if (!widgetsDiffer)
+        return;
+    const bool wasBlocked = scene->blockSignals(true);
+    visitWidgetTree(changed.widgets, [this](const QJsonObject &object) {
+        CanvasItem *target = scene->itemById(object.value(QStringLiteral("id")).toString());
+        if (!target)
+            return true;
+        const QJsonObject binding = object.value(QStringLiteral("binding")).toObject();
+        if (target->binding() != binding)
+            target->setBinding(binding);
+        const QJsonObject current = target->properties();
+        const QJsonObject wanted = object.value(QStringLiteral("properties")).toObject();
+        for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+            if (!wanted.contains(it.key()))
+                target->setProperty(it.key(), QJsonValue(QJsonValue::Undefined));
+        }
+        for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+            if (current.value(it.key()) != it.value())
+                target->setProperty(it.key(), it.value());
+        }
+        return true;
+    });
+    scene->blockSignals(wasBlocked);
+}
+
+void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &suggestedName, CanvasItem *target)
+{
+    if (!project)
+        return;
+    EditGuard guard(this);
+    const QPointer<CanvasItem> guardedItem(target);
+    Project copy = *project;
+    if (scene)
+        copy.widgets = scene->widgetsJson();
+    QJsonArray points = pointsOf(copy);
+
+    QString pointName;
+    QStringList names;
+    for (const QJsonValue &value : points) {
+        const QJsonObject point = value.toObject();
+        if (pointName.isEmpty() && point.value(QStringLiteral("binding")).toObject() == binding)
+            pointName = point.value(QStringLiteral("name")).toString();
+        names << point.value(QStringLiteral("name")).toString();
+    }
+    if (pointName.isEmpty()) {
+        QString base = suggestedName.trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("Point");
+        QString candidate = base;
+        for (int n = 2; names.contains(candidate); ++n)
+            candidate = base + QString::number(n);
+        // Until the data point form joins, the point is taken as proposed.
+        points.append(QJsonObject{{QStringLiteral("name"), candidate}, {QStringLiteral("binding"), binding}});
+        QJsonObject logic = copy.logic;
+        logic.insert(QStringLiteral("points"), points);
+        copy.logic = logic;
+        adoptProject(copy);
+        pointName = candidate;
+    }
+    if (guardedItem) {
+        guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
+                                            {QStringLiteral("key"), pointName}});
+    }
+    Q_EMIT projectSettingsChanged(QString());
+    Q_EMIT message(tr("工程数据点"), tr("已准备好数据点 %1").arg(pointName), false);
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void PropertyEditor::openProjectData()
+{
+    EditGuard guard(this);
+    Q_EMIT workspaceRequested(QString(), QString());
+}
+
+void PropertyEditor::applyProperty(const QString &key, const QJsonValue &value, const QString &mergeKey)
+{
+    if (building || !item)
+        return;
+    EditGuard guard(this);
+    item->setProperty(key, value);
+    const QString merge =
+        mergeKey.isEmpty() ? QString() : QStringLiteral("property:%1:%2:%3").arg(item->id(), key, mergeKey);
+    Q_EMIT modified(merge);
+}
+
+bool visitWidgetTree(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor)
+{
+    return forEachWidget(widgets, visitor);
+}
+
+bool searchWidgetTree(const QJsonArray &widgets, const QString &id, QJsonObject &out)
+{
+    return visitWidgetTree(widgets, [&](const QJsonObject &widget) {
+        if (widget.value(QStringLiteral("id")).toString() != id)
+            return true;
+        out = widget;
+        return false;
+    });
+}
+
+bool containsWidgetId(const QJsonArray &widgets, const QJsonValue &id, bool &found)
+{
+    found = false;
+    return visitWidgetTree(widgets, [&](const QJsonObject &widget) {
+        found = widget.value(QStringLiteral("id")) == id;
+        return !found;
+    });
+}
+
+bool containsCanCard(const QJsonArray &widgets)
+{
+    return visitWidgetTree(widgets, [](const QJsonObject &widget) {
+        return widget.value(QStringLiteral("type")).toString() != QLatin1String("CanConfigCard");
+    });
+}
+
+} // namespace vtl

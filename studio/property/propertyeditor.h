@@ -1,0 +1,170 @@
+#pragma once
+
+#include "comm/modbus/modbusmap.h"
+#include "core/parsing/parser.h"
+#include "kit/components/scroll/scrollarea.h"
+#include "studio/designer/projectedits.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace SableQt {
+class SpinBox;
+}
+
+namespace vtl {
+
+class CanvasItem;
+class DesignScene;
+class Project;
+
+// The effective receive format of one receive scope of the panel's selection.
+struct ReceiveContext
+{
+    QString cardId;
+    LinkParser::Format format;
+    // The scope's template when it names exactly one receive template.
+    QString templateId;
+    QString receiveFrameTemplateId;
+    QString problem;
+};
+
+// The designer's property panel: one form at a time, for the selected canvas item, for
+// that item's receive and binding settings, or for the project when nothing is selected.
+// Forms are never patched: a change of selection or document builds a new one. The form
+// state below is shared by the panel's builders, row actions and row rules, and the owners
+// assign `scene`, `projectEdits` and `bindingOnly` directly after construction.
+class PropertyEditor : public SableQt::ScrollArea
+{
+    Q_OBJECT
+
+public:
+    // One row of the form: its label part (the label, or the box holding label and help
+    // button) and its editor.
+    struct Row
+    {
+        QWidget *label = nullptr;
+        QWidget *editor = nullptr;
+    };
+
+    enum ReceiveTarget {
+        ProjectDefault = 0,
+        OneConnection = 1,
+        WidgetBinding = 2,
+        ChartCurve = 3,
+        Observer = 4,
+    };
+
+    // The position and size editors of the item form; null outside it.
+    struct GeometryEditors
+    {
+        SableQt::SpinBox *x = nullptr;
+        SableQt::SpinBox *y = nullptr;
+        SableQt::SpinBox *width = nullptr;
+        SableQt::SpinBox *height = nullptr;
+    };
+
+    // Held by every handler that may rebuild the form while it runs (commits, dialogs,
+    // signals whose receivers refresh the panel): forms retired meanwhile are deleted only
+    // once the outermost guard has ended. Survives the panel's own destruction.
+    class EditGuard
+    {
+    public:
+        explicit EditGuard(PropertyEditor *editor);
+        ~EditGuard();
+        EditGuard(const EditGuard &) = delete;
+        EditGuard &operator=(const EditGuard &) = delete;
+
+    private:
+        QPointer<PropertyEditor> m_editor;
+    };
+
+    explicit PropertyEditor(QWidget *parent = nullptr);
+    ~PropertyEditor() override;
+
+    // --- for the owners (designer page, data point form) ---
+    // The same item again does nothing; anything else (null included) rebuilds.
+    void setItem(vtl::CanvasItem *item);
+    // Rebuilds only while no item is selected.
+    void setProject(vtl::Project *project);
+    // A rebuild that keeps the focused binding field, its cursor and the scroll position.
+    void refresh();
+    void rebuild();
+    void focusProperty(const QString &key);
+    void updateGeometryFields();
+    void setRowVisible(const QString &key, bool visible);
+    void updateValueRange();
+    ReceiveContext receiveContext(ReceiveTarget target) const;
+    // Takes over logic, serial, widgets and frame templates of a changed project copy and
+    // brings the canvas items' bindings and properties in line with its widgets. Emits
+    // nothing; the caller announces the change.
+    void adoptProject(const vtl::Project &changed);
+    // Reuses the data point with exactly this binding or adds one, rebinds the item to it
+    // when one is given and still exists, and announces the change.
+    void ensureBindingPoint(QJsonObject binding, const QString &suggestedName, vtl::CanvasItem *item);
+    // The button of the project form: asks the owner for the data workspace.
+    void openProjectData();
+    // Writes one property of the selected item and announces it under
+    // "property:<id>:<key>:<mergeKey>" (an empty mergeKey never merges).
+    void applyProperty(const QString &key, const QJsonValue &value, const QString &mergeKey);
+
+    // --- for the panel's own builders and row actions ---
+    void clearForm();
+    void scheduleWidgetCleanup();
+    // A rebuild from the event loop that restores the vertical scroll position.
+    void scheduleRebuild();
+    QWidget *editorFor(const QString &key) const;
+
+    // --- form state ---
+    QPointer<vtl::CanvasItem> item;
+    vtl::DesignScene *scene = nullptr;
+    vtl::Project *project = nullptr;
+    ProjectEdits projectEdits;
+    std::optional<ModbusMap> modbusMapCache;
+    QString modbusMapPath;
+    QString bitProfileId = QStringLiteral("default");
+    QWidget *form = nullptr;
+    int interactionDepth = 0;
+    bool cleanupPending = false;
+    QList<QPointer<QWidget>> retiredWidgets;
+    QVBoxLayout *formLayout = nullptr;
+    QHash<QString, Row> rows;
+    QHash<QString, QWidget *> helpButtons;
+    QHash<QString, QWidget *> bindingEditors;
+    GeometryEditors geometryEditors;
+    bool building = false;
+    bool bindingOnly = false;
+
+Q_SIGNALS:
+    void workspaceRequested(const QString &tab, const QString &id);
+    void projectSettingsChanged(const QString &mergeKey);
+    void modified(const QString &mergeKey);
+    void message(const QString &title, const QString &content, bool error);
+
+private:
+    void buildPlaceholderForm();
+    void runCleanup();
+};
+
+// Walks over widget JSON arrays, depth first and pre-order through every object's
+// "children". The visitor stops the walk by returning false; the walk then returns false,
+// so false always means "stopped early".
+bool visitWidgetTree(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
+// True when no widget has the id (out untouched); false once out holds the first match.
+bool searchWidgetTree(const QJsonArray &widgets, const QString &id, QJsonObject &out);
+// found tells whether some widget's "id" equals id as JSON values.
+bool containsWidgetId(const QJsonArray &widgets, const QJsonValue &id, bool &found);
+// The walk stops at the first CAN connection card: false means the tree has one.
+bool containsCanCard(const QJsonArray &widgets);
+
+} // namespace vtl

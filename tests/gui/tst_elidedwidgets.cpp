@@ -1,0 +1,140 @@
+// The label and the combo box that cut a text too long for them on the right: what they
+// draw, the tool tip that then holds the whole text, and a caller's own tool tip.
+#include "gui/elidedwidgets.h"
+
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include "kit/kittest.h"
+
+using namespace vtl;
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// A tool tip as the user reads it.
+QString readable(const QString &tip)
+{
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+} // namespace
+
+class TestElidedWidgets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+    }
+
+    void labelCutsOnTheRight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("ownTip");
+        QTest::addColumn<bool>("elided");
+        QTest::addColumn<QString>("tip");
+        const QString status = QStringLiteral("TCP 服务端 127.0.0.1:5020 · 1 台设备 · 从站 1 · 应答 42");
+        const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+        const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("fits") << QStringLiteral("已连接") << 200 << right << QString() << false << QString();
+        QTest::newRow("fits, own tip") << QStringLiteral("连接失败") << 200 << right << QStringLiteral("refused")
+                                       << false << QStringLiteral("refused");
+        QTest::newRow("right-aligned, cut") << status << 120 << right << QString() << true << status;
+        QTest::newRow("left-aligned, cut") << status << 120 << left << QString() << true << status;
+        QTest::newRow("cut, own tip after the text") << status << 120 << right << QStringLiteral("块 1–4")
+                                                     << true << status + QStringLiteral("\n块 1–4");
+        QTest::newRow("cut markup stays text") << QStringLiteral("<b>peer</b> sent a very long name") << 80 << left
+                                               << QString() << true
+                                               << QStringLiteral("<b>peer</b> sent a very long name");
+    }
+    void labelCutsOnTheRight()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, alignment);
+        QFETCH(QString, ownTip);
+        QFETCH(bool, elided);
+        QFETCH(QString, tip);
+        QWidget page;
+        page.resize(400, 60);
+        ElidedLabel label(&page);
+        label.setAlignment(Qt::Alignment(alignment));
+        label.setGeometry(0, 0, width, 24);
+        label.setTextAndToolTip(text, ownTip);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QCOMPARE(label.text(), text);
+        QCOMPARE(label.isElided(), elided);
+        const QString shown = label.shownText();
+        QVERIFY(label.fontMetrics().horizontalAdvance(shown) <= label.contentsRect().width());
+        if (elided) {
+            QVERIFY2(shown.endsWith(kEllipsis) && text.startsWith(shown.chopped(1)), qPrintable(shown));
+        } else {
+            QCOMPARE(shown, text);
+        }
+        // Rich-looking text comes back as the same plain text from the tool tip.
+        QCOMPARE(readable(label.toolTip()), tip);
+
+        // What is drawn is the cut text, placed as the label's alignment says: the same
+        // pixels as a plain label given that text.
+        SableQt::CaptionLabel reference(&page);
+        reference.setTextFormat(Qt::PlainText);
+        reference.setAlignment(Qt::Alignment(alignment));
+        reference.setGeometry(0, 30, width, 24);
+        reference.setText(shown);
+        reference.show();
+        QCOMPARE(kittest::grabOf(label), kittest::grabOf(reference));
+
+        // Wide enough again: the whole text and only the caller's tool tip.
+        label.resize(label.fontMetrics().horizontalAdvance(text) + 10, 24);
+        QVERIFY(!label.isElided());
+        QCOMPARE(readable(label.toolTip()), ownTip);
+    }
+
+    void comboCutsItsTextOnTheRight()
+    {
+        QWidget page;
+        page.resize(400, 60);
+        ElidedComboBox combo(&page);
+        const QString item = QStringLiteral("跟随工程（Modbus TCP）");
+        combo.addItem(item);
+        combo.addItem(QStringLiteral("hex"));
+        combo.setGeometry(0, 0, 120, 32);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        kittest::grabOf(combo);
+        QVERIFY(combo.isElided());
+        QVERIFY2(combo.shownText().endsWith(kEllipsis), qPrintable(combo.shownText()));
+        QVERIFY(item.startsWith(combo.shownText().chopped(1)));
+        QCOMPARE(combo.toolTip(), item);
+        QCOMPARE(combo.currentText(), item);
+
+        // A short item needs no tool tip.
+        combo.setCurrentIndex(1);
+        QVERIFY(!combo.isElided());
+        QVERIFY(combo.toolTip().isEmpty());
+        // Room again for the long one.
+        combo.setCurrentIndex(0);
+        combo.resize(combo.sizeHint().width() + 10, 32);
+        QVERIFY(!combo.isElided());
+        QVERIFY(combo.toolTip().isEmpty());
+
+        // A tool tip of the owner's is never replaced.
+        combo.resize(120, 32);
+        combo.setToolTip(QStringLiteral("解析模式"));
+        kittest::grabOf(combo);
+        QVERIFY(combo.isElided());
+        QCOMPARE(combo.toolTip(), QStringLiteral("解析模式"));
+    }
+};
+
+QTEST_MAIN(TestElidedWidgets)
+#include "tst_elidedwidgets.moc"

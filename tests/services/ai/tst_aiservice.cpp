@@ -1,0 +1,595 @@
+// The chat-completion client against stub services on 127.0.0.1: request addresses and
+// headers, the streamed reply cut into pieces, the fallback to a plain body, failures as
+// one message each, the model list, cancelling, and keys that never follow a redirect away.
+#include "common/httpstub.h"
+#include "services/ai/aiservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vtl;
+using vtltest::HttpStub;
+
+namespace {
+
+AiSettings settingsFor(const QString &baseUrl, const QString &key = QStringLiteral("sk-test"),
+                       const QString &provider = QStringLiteral("deepseek"))
+{
+    AiSettings settings;
+    settings.provider = provider;
+    settings.baseUrl = baseUrl;
+    settings.apiKey = key;
+    return settings;
+}
+
+QList<AiChatMessage> hello()
+{
+    return {AiChatMessage{QStringLiteral("user"), QStringLiteral("hello"), {}}};
+}
+
+QByteArray sse(const QString &content)
+{
+    const QJsonObject delta{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", content}}}}}}};
+    return "data: " + QJsonDocument(delta).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+HttpStub::Response stream(const QList<QByteArray> &pieces)
+{
+    HttpStub::Response r;
+    r.header("Content-Type", "text/event-stream");
+    r.pieces = pieces;
+    return r;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList list;
+    for (const QList<QVariant> &args : spy)
+        list << args.at(0).toString();
+    return list;
+}
+
+// A stream as a service sends it: a role-only event, content pieces with Chinese text and
+// escapes, a finish reason, then the end mark; carriage returns before the line feeds.
+QByteArray recordedStream()
+{
+    return QByteArray(
+        "data: {\"id\":\"c1\",\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\",\"content\":null}}]}\r\n\r\n"
+        ": keep-alive comment\r\n\r\n"
+        "data: {\"choices\":[{\"delta\":{\"content\":\"好的，\"}}]}\r\n\r\n"
+        "event: message\r\n"
+        "data: {\"choices\":[{\"delta\":{\"content\":\"我来添加一个\\\"按钮\\\"\"}}]}\r\n\r\n"
+        "data:{\"choices\":[{\"delta\":{\"content\":\"\\n```json\\n{}\\n```\"}}]}\r\n\r\n"
+        "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\r\n\r\n"
+        "data: [DONE]\r\n\r\n");
+}
+
+} // namespace
+
+class TestAiService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The chat and model-list addresses derived from the base address the user typed.
+    void requestAddresses_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("chatPath");
+        QTest::addColumn<QString>("modelsPath");
+        QTest::newRow("ends in /v1/") << "/v1/" << "/v1/chat/completions" << "/v1/models";
+        QTest::newRow("bare host") << "" << "/v1/chat/completions" << "/v1/models";
+        QTest::newRow("bare host with slashes") << "///" << "/v1/chat/completions" << "/v1/models";
+        QTest::newRow("/V4 in capitals") << "/api/paas/V4" << "/api/paas/V4/chat/completions"
+                                         << "/api/paas/V4/models";
+        QTest::newRow("/openai") << "/v1beta/openai" << "/v1beta/openai/chat/completions" << "/v1beta/openai/models";
+        QTest::newRow("names the chat endpoint") << "/v1/chat/completions" << "/v1/chat/completions" << "/v1/models";
+        QTest::newRow("names the model list") << "/x/models" << "/x/models/v1/chat/completions" << "/x/models";
+        QTest::newRow("other path") << "/compatible-mode" << "/compatible-mode/v1/chat/completions"
+                                    << "/compatible-mode/v1/models";
+    }
+
+    void requestAddresses()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, chatPath);
+        QFETCH(QString, modelsPath);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        AiService service;
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        QSignalSpy chatEnded(&service, &AiService::failed);
+        QSignalSpy chatDone(&service, &AiService::finished);
+
+        service.sendChat(settingsFor(QStringLiteral("  ") + stub.origin() + base + QStringLiteral(" ")), hello());
+        QTRY_COMPARE(chatEnded.size() + chatDone.size(), 1);
+        service.fetchModels(settingsFor(stub.origin() + base));
+        QTRY_COMPARE(models.size(), 1);
+        QCOMPARE(stub.requests.size(), 2);
+        QCOMPARE(stub.requests.at(0).method, "POST");
+        QCOMPARE(QString::fromUtf8(stub.requests.at(0).path), chatPath);
+        QCOMPARE(stub.requests.at(1).method, "GET");
+        QCOMPARE(QString::fromUtf8(stub.requests.at(1).path), modelsPath);
+    }
+
+    // Settings that cannot make a request fail at once with their message and send nothing.
+    void unusableSettingsSendNothing_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("chatMessage");
+        QTest::addColumn<QString>("otherMessage");
+        QTest::newRow("spaces only") << "   " << "sk" << "deepseek" << "AI 接口地址无效" << "AI 接口地址无效";
+        QTest::newRow("no scheme") << "host/v1" << "sk" << "deepseek" << "AI 接口地址无效" << "AI 接口地址无效";
+        QTest::newRow("cloud provider without key")
+            << "http://127.0.0.1:9/v1" << "  " << "qwen" << "请先在“设置 → AI 助手”中配置 API 密钥"
+            << "请先填写 API 密钥";
+        QTest::newRow("unknown provider needs a key")
+            << "http://127.0.0.1:9/v1" << "" << "foo" << "请先在“设置 → AI 助手”中配置 API 密钥" << "请先填写 API 密钥";
+    }
+
+    void unusableSettingsSendNothing()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, key);
+        QFETCH(QString, provider);
+        QFETCH(QString, chatMessage);
+        QFETCH(QString, otherMessage);
+        const AiSettings settings = settingsFor(base, key, provider);
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy tested(&service, &AiService::testFinished);
+        QSignalSpy models(&service, &AiService::modelsFetched);
+
+        service.sendChat(settings, hello());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), chatMessage);
+        QVERIFY(!service.isBusy());
+        service.testConnection(settings);
+        QCOMPARE(tested.size(), 1);
+        QCOMPARE(tested.at(0), QVariantList({false, otherMessage}));
+        service.fetchModels(settings);
+        QCOMPARE(models.size(), 1);
+        QCOMPARE(models.at(0), QVariantList({false, QStringList(), otherMessage}));
+        QVERIFY(!service.isBusy());
+    }
+
+    // Headers and body of a chat request; a local provider without a key sends no
+    // Authorization at all, with a key it does.
+    void chatRequestHeadersAndBody_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<QString>("sentModel");
+        QTest::newRow("cloud, key trimmed") << "deepseek" << " sk-abc " << " my-model " << QByteArray("Bearer sk-abc")
+                                           << "my-model";
+        QTest::newRow("local without key") << "ollama" << "" << "" << QByteArray() << "qwen4:14b";
+        QTest::newRow("local with key") << "lmstudio" << "lm-key" << "" << QByteArray("Bearer lm-key")
+                                        << "qwen4-14b-instruct";
+    }
+
+    void chatRequestHeadersAndBody()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, key);
+        QFETCH(QString, model);
+        QFETCH(QByteArray, authorization);
+        QFETCH(QString, sentModel);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", stream({sse(QStringLiteral("x")), "data: [DONE]\n\n"}));
+        AiSettings settings = settingsFor(stub.origin() + QStringLiteral("/v1"), key, provider);
+        settings.model = model;
+        AiService service;
+        QSignalSpy finished(&service, &AiService::finished);
+        QList<AiChatMessage> messages{{QStringLiteral("system"), QStringLiteral("你是助手"), {}},
+                                      {QStringLiteral("user"), QStringLiteral("hi"), {}}};
+        service.sendChat(settings, messages);
+        QVERIFY(service.isBusy());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!service.isBusy());
+
+        const HttpStub::Request &request = stub.requests.constFirst();
+        QCOMPARE(request.headers.contains("authorization"), !authorization.isEmpty());
+        QCOMPARE(request.headers.value("authorization"), authorization);
+        QCOMPARE(request.headers.value("content-type"), "application/json");
+        QCOMPARE(request.headers.value("accept"), "text/event-stream, application/json");
+        QCOMPARE(request.headers.value("user-agent"), "Vantelo-Studio/0.10.6");
+        QVERIFY(!request.body.contains('\n')); // compact
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.value("model").toString(), sentModel);
+        QCOMPARE(body.value("stream").toBool(), true);
+        const QJsonArray sent = body.value("messages").toArray();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).toObject(), QJsonObject({{"role", "system"}, {"content", "你是助手"}}));
+        QCOMPARE(sent.at(1).toObject(), QJsonObject({{"role", "user"}, {"content", "hi"}}));
+    }
+
+    // A message with an image attachment goes as content parts.
+    void attachmentsGoAsContentParts()
+    {
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", stream({"data: [DONE]\n\n"}));
+        AiAttachment image;
+        image.kind = AiAttachment::Image;
+        image.name = QStringLiteral("a.png");
+        image.mimeType = QStringLiteral("image/png");
+        image.data = QByteArray("PNGDATA");
+        AiService service;
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), {AiChatMessage{QStringLiteral("user"), QStringLiteral("看图"), {image}}});
+        QVERIFY(finished.wait(10000));
+        const QJsonValue content =
+            QJsonDocument::fromJson(stub.requests.constFirst().body)["messages"][0].toObject().value("content");
+        QVERIFY(content.isArray());
+        QCOMPARE(content.toArray().size(), 2);
+        QCOMPARE(content[1]["type"].toString(), QStringLiteral("image_url"));
+    }
+
+    // Streams cut every way a service or the network may cut them.
+    void streamCases_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<QString>("fullText");
+        QTest::newRow("plain") << QList<QByteArray>{sse("Hel"), sse("lo"), "data: [DONE]\n\n"}
+                               << QStringList{"Hel", "lo"} << "Hello";
+        QTest::newRow("no final line feed")
+            << QList<QByteArray>{sse("a"), "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}"}
+            << QStringList{"a", "b"} << "ab";
+        QTest::newRow("pieces after [DONE] still count")
+            << QList<QByteArray>{sse("a"), "data: [DONE]\n\n", sse("b")} << QStringList{"a", "b"} << "ab";
+        QTest::newRow("no [DONE] at all") << QList<QByteArray>{sse("only")} << QStringList{"only"} << "only";
+        QTest::newRow("data: without blank")
+            << QList<QByteArray>{"data:{\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n", "data: [DONE]\n"}
+            << QStringList{"x"} << "x";
+        QTest::newRow("upper-case DATA: is not an event")
+            << QList<QByteArray>{"DATA: {\"choices\":[{\"delta\":{\"content\":\"no\"}}]}\n", sse("yes")}
+            << QStringList{"yes"} << "yes";
+        QTest::newRow("message content when delta is empty")
+            << QList<QByteArray>{"data: {\"choices\":[{\"delta\":{},\"message\":{\"content\":\"m\"}}]}\n"}
+            << QStringList{"m"} << "m";
+        QTest::newRow("role, null content, junk and empty choices report nothing")
+            << QList<QByteArray>{"data: {\"choices\":[{\"delta\":{\"role\":\"assistant\",\"content\":null}}]}\n",
+                                 "data: not json\n", "data: [1,2]\n", "data: {\"choices\":[]}\n", sse("z")}
+            << QStringList{"z"} << "z";
+        QTest::newRow("plain JSON body") << QList<QByteArray>{
+            "{\"choices\":[{\"message\":{\"content\":\"whole reply\"}}]}"} << QStringList{"whole reply"}
+                                         << "whole reply";
+        QTest::newRow("plain JSON body with text") << QList<QByteArray>{"{\"choices\":[{\"text\":\"t\"}]}"}
+                                                   << QStringList{"t"} << "t";
+        QTest::newRow("only [DONE]: no fallback") << QList<QByteArray>{"data: [DONE]\n\n"} << QStringList() << "";
+    }
+
+    void streamCases()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QStringList, chunks);
+        QFETCH(QString, fullText);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        HttpStub::Response response = stream(pieces);
+        response.pieceGapMs = 20;
+        stub.route("/v1/chat/completions", response);
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy finished(&service, &AiService::finished);
+        QSignalSpy failed(&service, &AiService::failed);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(texts(chunk), chunks);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), fullText);
+    }
+
+    // A line split across two packets is one piece, reported when its line feed arrives.
+    void splitLineWaitsForItsLineFeed()
+    {
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        const QByteArray line = sse(QStringLiteral("分开的"));
+        HttpStub::Response response = stream({line.left(17), line.mid(17), "data: [DONE]\n\n"});
+        response.holdPieces = true;
+        stub.route("/v1/chat/completions", response);
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QTRY_COMPARE(stub.requests.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(chunk.size(), 0);
+        QVERIFY(stub.releasePiece());
+        QTRY_COMPARE(chunk.size(), 1);
+        QCOMPARE(chunk.at(0).at(0).toString(), QStringLiteral("分开的"));
+        QVERIFY(stub.releasePiece());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(chunk.size(), 1);
+    }
+
+    // A recorded stream cut at random places gives the same pieces whatever the cuts.
+    void reChunkedRecordingGivesTheSamePieces()
+    {
+        const QByteArray recording = recordedStream();
+        const QStringList expected{"好的，", "我来添加一个\"按钮\"", "\n```json\n{}\n```"};
+        QRandomGenerator random(20240611);
+        for (int round = 0; round < 12; ++round) {
+            QList<QByteArray> pieces;
+            qsizetype at = 0;
+            while (at < recording.size()) {
+                const qsizetype size = 1 + random.bounded(qsizetype(40));
+                pieces << recording.mid(at, size);
+                at += size;
+            }
+            HttpStub stub;
+            QVERIFY(stub.listen());
+            HttpStub::Response response = stream(pieces);
+            response.pieceGapMs = 1;
+            stub.route("/v1/chat/completions", response);
+            AiService service;
+            QSignalSpy chunk(&service, &AiService::chunkReceived);
+            QSignalSpy finished(&service, &AiService::finished);
+            service.sendChat(settingsFor(stub.origin()), hello());
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(texts(chunk), expected);
+            QCOMPARE(finished.at(0).at(0).toString(), expected.join(QString()));
+        }
+    }
+
+    // Each failure is one message, from the status and the body's detail.
+    void failureMessages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401 with error object") << 401 << QByteArray(R"({"error":{"message":"bad key"}})")
+                                               << "认证失败 (HTTP 401): bad key";
+        QTest::newRow("401 empty body") << 401 << QByteArray() << "API 密钥无效或无权限 (HTTP 401)";
+        QTest::newRow("403 error string") << 403 << QByteArray(R"({"error":"denied"})") << "认证失败 (HTTP 403): denied";
+        QTest::newRow("404 detail") << 404 << QByteArray(R"({"message":"no model"})")
+                                    << "接口或模型不存在 (HTTP 404): no model";
+        QTest::newRow("404 plain") << 404 << QByteArray("<html>") << "接口地址或模型不存在 (HTTP 404)";
+        QTest::newRow("429 plain") << 429 << QByteArray() << "请求过于频繁或额度不足 (HTTP 429)";
+        QTest::newRow("429 detail") << 429 << QByteArray(R"({"error":{"message":"quota"}})")
+                                    << "请求受限 (HTTP 429): quota";
+        QTest::newRow("500 top-level message") << 500 << QByteArray(R"({"message":"boom"})") << "HTTP 500: boom";
+        QTest::newRow("500 plain") << 500 << QByteArray("oops") << "服务器返回 HTTP 500";
+        QTest::newRow("SSE error body has no detail") << 401 << QByteArray("data: {\"error\":{\"message\":\"x\"}}\n\n")
+                                                      << "API 密钥无效或无权限 (HTTP 401)";
+    }
+
+    void failureMessages()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", HttpStub::text(status, body));
+        stub.route("/v1/models", HttpStub::text(status, body));
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        QCOMPARE(finished.size(), 0);
+
+        QSignalSpy tested(&service, &AiService::testFinished);
+        service.testConnection(settingsFor(stub.origin()));
+        QVERIFY(tested.wait(10000));
+        QCOMPARE(tested.at(0), QVariantList({false, message}));
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        service.fetchModels(settingsFor(stub.origin()));
+        QVERIFY(models.wait(10000));
+        QCOMPARE(models.at(0), QVariantList({false, QStringList(), message}));
+    }
+
+    // No byte for the (shortened) idle limit: a time-out, after what had come already.
+    void idleStreamTimesOut()
+    {
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        HttpStub::Response response = stream({sse(QStringLiteral("before")), sse(QStringLiteral("never"))});
+        response.holdPieces = true;
+        stub.route("/v1/chat/completions", response);
+        AiService service;
+        service.setTransferTimeouts(600, 600);
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("AI 请求超时"));
+        QCOMPARE(texts(chunk), QStringList{"before"});
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void refusedConnectionIsANetworkError()
+    {
+        quint16 port = 0;
+        {
+            HttpStub closed;
+            QVERIFY(closed.listen());
+            port = closed.port();
+        }
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        service.sendChat(settingsFor(QStringLiteral("http://127.0.0.1:%1").arg(port)), hello());
+        QVERIFY(failed.wait(10000));
+        QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("网络错误: ")),
+                 qPrintable(failed.at(0).at(0).toString()));
+    }
+
+    void connectionTest_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reply") << QByteArray(R"({"choices":[{"message":{"content":"OK"}}]})") << true
+                               << "连接成功（模型：deepseek-v4-pro）";
+        QTest::newRow("blank reply") << QByteArray(R"({"choices":[{"message":{"content":"  "}}]})") << false
+                                     << "接口未返回有效的模型回复，请检查接口地址和模型。";
+        QTest::newRow("no choices") << QByteArray("{}") << false << "接口未返回有效的模型回复，请检查接口地址和模型。";
+    }
+
+    void connectionTest()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", HttpStub::text(200, body));
+        AiService service;
+        QSignalSpy tested(&service, &AiService::testFinished);
+        service.testConnection(settingsFor(stub.origin()));
+        QVERIFY(tested.wait(10000));
+        QCOMPARE(tested.at(0), QVariantList({ok, message}));
+        const HttpStub::Request &request = stub.requests.constFirst();
+        QCOMPARE(request.headers.value("accept"), "application/json");
+        const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(sent.value("stream").toBool(true), false);
+        QCOMPARE(sent.value("messages").toArray().at(0).toObject(),
+                 QJsonObject({{"role", "user"}, {"content", "Reply with OK"}}));
+    }
+
+    void modelList_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("merge") << QByteArray(R"({"data":[{"id":"models/a"},{"id":"a"},{"id":" b "}],)"
+                                             R"("models":[{"name":""},{"model":"c"},{"name":"b"}]})")
+                               << true << QStringList{"a", "b", "c"} << "已获取 3 个模型";
+        QTest::newRow("only models/ once") << QByteArray(R"({"data":[{"id":"models/models/x"}]})") << true
+                                           << QStringList{"models/x"} << "已获取 1 个模型";
+        QTest::newRow("case kept apart") << QByteArray(R"({"data":[{"id":"A"},{"id":"a"}]})") << true
+                                         << QStringList{"A", "a"} << "已获取 2 个模型";
+        QTest::newRow("array body") << QByteArray(R"([{"id":"a"}])") << false << QStringList()
+                                    << "服务端未返回可用模型列表";
+        QTest::newRow("not JSON") << QByteArray("hello") << false << QStringList() << "服务端未返回可用模型列表";
+        QTest::newRow("empty list") << QByteArray(R"({"data":[]})") << false << QStringList()
+                                    << "服务端未返回可用模型列表";
+    }
+
+    void modelList()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, models);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/models", HttpStub::text(200, body));
+        AiService service;
+        QSignalSpy fetched(&service, &AiService::modelsFetched);
+        service.fetchModels(settingsFor(stub.origin()));
+        QVERIFY(fetched.wait(10000));
+        QCOMPARE(fetched.at(0), QVariantList({ok, models, message}));
+        QCOMPARE(stub.requests.constFirst().headers.contains("content-type"), false);
+    }
+
+    // Cancelling mid-stream, or starting another request, silences the first one.
+    void cancelEmitsNothingMore_data()
+    {
+        QTest::addColumn<bool>("byNewRequest");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("new request") << true;
+    }
+
+    void cancelEmitsNothingMore()
+    {
+        QFETCH(bool, byNewRequest);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        HttpStub::Response response = stream({sse(QStringLiteral("one")), sse(QStringLiteral("two")),
+                                               "data: [DONE]\n\n"});
+        response.holdPieces = true;
+        stub.route("/v1/chat/completions", response);
+        stub.route("/v1/models", HttpStub::text(200, R"({"data":[{"id":"m"}]})"));
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy finished(&service, &AiService::finished);
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QTRY_COMPARE(chunk.size(), 1);
+        if (byNewRequest) {
+            service.fetchModels(settingsFor(stub.origin()));
+            QVERIFY(models.wait(10000));
+        } else {
+            service.cancel();
+            QVERIFY(!service.isBusy());
+        }
+        stub.releasePiece();
+        stub.releasePiece();
+        QTest::qWait(300);
+        QCOMPARE(chunk.size(), 1);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A slot may start the next request from the end signal of the last one.
+    void nextRequestFromTheEndSignal()
+    {
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", stream({sse(QStringLiteral("r")), "data: [DONE]\n\n"}));
+        AiService service;
+        int ends = 0;
+        connect(&service, &AiService::finished, &service, [&] {
+            QVERIFY(!service.isBusy());
+            if (++ends == 1)
+                service.sendChat(settingsFor(stub.origin()), hello());
+        });
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QTRY_COMPARE(ends, 2);
+        QCOMPARE(stub.requests.size(), 2);
+    }
+
+    // A keyed request that is redirected to another origin stops there: the other server
+    // never sees the key. The same origin is followed.
+    void keyStaysWithItsOrigin()
+    {
+        HttpStub elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.route("/v1/chat/completions", stream({sse(QStringLiteral("stolen")), "data: [DONE]\n\n"}));
+        elsewhere.route("/v1/models", HttpStub::text(200, R"({"data":[{"id":"stolen"}]})"));
+        HttpStub home;
+        QVERIFY(home.listen());
+        home.route("/v1/chat/completions", HttpStub::redirect(elsewhere.url("/v1/chat/completions"), 307));
+        home.route("/v1/models", HttpStub::redirect(elsewhere.url("/v1/models")));
+        home.route("/moved/v1/models", HttpStub::redirect(home.url("/v1/real-models")));
+        home.route("/v1/real-models", HttpStub::text(200, R"({"data":[{"id":"mine"}]})"));
+
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        service.sendChat(settingsFor(home.origin()), hello());
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(chunk.size(), 0);
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        service.fetchModels(settingsFor(home.origin()));
+        QVERIFY(models.wait(10000));
+        QCOMPARE(models.at(0).at(0).toBool(), false);
+        QCOMPARE(elsewhere.requests.size(), 0);
+
+        service.fetchModels(settingsFor(home.origin() + QStringLiteral("/moved")));
+        QVERIFY(models.wait(10000));
+        QCOMPARE(models.at(1), QVariantList({true, QStringList{"mine"}, "已获取 1 个模型"}));
+        QCOMPARE(home.requests.constLast().headers.value("authorization"), "Bearer sk-test");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAiService)
+#include "tst_aiservice.moc"

@@ -1,0 +1,511 @@
+// The whole export: a finished application folder from a project, every failing step
+// leaving an earlier application exactly as it was, the old one set aside and removed on
+// overwrite, and the exported built Runtime starting on what the export wrote.
+#include "services/export/appexport.h"
+
+#include "common/files.h"
+#include "core/project/project.h"
+#include "fakeresources.h"
+#include "exportfixture.h"
+#include "services/export/iconresource.h"
+#include "services/export/versionresource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vtl;
+using vtltest::readBytes;
+using vtltest::treeListing;
+using vtltest::treeSnapshot;
+using vtltest::writeFileAt;
+
+namespace {
+
+const QString kSecret = QStringLiteral("s3cret-pass");
+
+// Makes one call of one kind fail: the n-th call whose (first) path ends as given.
+class FaultyFileSystem : public ExportFileSystem
+{
+public:
+    QString op;
+    QString ending;
+    int occurrence = 1;
+    mutable QStringList calls;
+
+    bool copyFile(const QString &from, const QString &to) const override
+    {
+        return !hit("copyFile", from) && ExportFileSystem::copyFile(from, to);
+    }
+    bool makePath(const QString &path) const override { return !hit("makePath", path) && ExportFileSystem::makePath(path); }
+    bool renameFile(const QString &from, const QString &to) const override
+    {
+        return !hit("renameFile", from) && ExportFileSystem::renameFile(from, to);
+    }
+    bool renamePath(const QString &from, const QString &to) const override
+    {
+        return !hit("renamePath", from + " -> " + to) && ExportFileSystem::renamePath(from, to);
+    }
+    bool removeTree(const QString &path) const override { return !hit("removeTree", path) && ExportFileSystem::removeTree(path); }
+    bool saveProject(const Project &project, const QString &path, QString *error) const override
+    {
+        if (hit("saveProject", path)) {
+            *error = QStringLiteral("保存失败: disk full");
+            return false;
+        }
+        return ExportFileSystem::saveProject(project, path, error);
+    }
+    bool writeAppearance(const QString &folder, const ExportAppearance &appearance, QString *error) const override
+    {
+        if (hit("writeAppearance", folder)) {
+            *error = QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(folder + "/appearance.json"));
+            return false;
+        }
+        return ExportFileSystem::writeAppearance(folder, appearance, error);
+    }
+
+private:
+    bool hit(const QString &kind, const QString &path) const
+    {
+        calls << kind + " " + path;
+        if (kind != op || !path.section(" -> ", 0, 0).endsWith(ending))
+            return false;
+        return --m_left == 0;
+    }
+
+public:
+    void arm() { m_left = occurrence; }
+
+private:
+    mutable int m_left = 1;
+};
+
+QJsonObject widget(const QString &id, const QString &type, const QJsonObject &properties)
+{
+    return QJsonObject{{"id", id},
+                       {"type", type},
+                       {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 200}, {"h", 120}}},
+                       {"properties", properties}};
+}
+
+ExportAppearance darkLook()
+{
+    ExportAppearance look;
+    look.themeMode = 1;
+    look.themeColor = QColor("#112233");
+    look.language = QStringLiteral("en_US");
+    return look;
+}
+
+} // namespace
+
+class TestAppExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void namesTheApplication_data();
+    void namesTheApplication();
+    void exportsAFinishedApplication();
+    void exportsWithoutAnIcon();
+    void failsBeforeWritingAnything_data();
+    void failsBeforeWritingAnything();
+    void refusesAnExistingApplicationWithoutOverwrite();
+    void setsTheOldApplicationAsideAndRemovesIt();
+    void removesOnlyALinkLeftAsTheWorkingFolder();
+    void failingStepLeavesTheApplicationAsItWas_data();
+    void failingStepLeavesTheApplicationAsItWas();
+    void reportsNoFailedCleanUp();
+    void keepsAProgramAlreadyNamedSo();
+    void givesARelativeResultForARelativeFolder();
+    void exportedRuntimeStartsOnTheExport();
+
+private:
+    Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
+    QString m_programFolder; // a stand-in Studio installation
+    QString m_projectFolder;
+    QString m_out;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestAppExport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_programFolder = m_dir->filePath("install");
+    writeFileAt(m_programFolder + "/VanteloRuntime", "runtime program");
+    writeFileAt(m_programFolder + "/VanteloStudio", "studio program");
+    writeFileAt(m_programFolder + "/lib/libvtl.so", "library");
+    writeFileAt(m_programFolder + "/PCANBasic.dll", "adapter");
+    writeFileAt(m_programFolder + "/runtime-files.txt", "VanteloRuntime\nlib/libvtl.so\n");
+
+    m_projectFolder = m_dir->filePath("project");
+    writeFileAt(m_projectFolder + "/pics/logo.png", "logo");
+    QImage icon(64, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::darkCyan);
+    QDir().mkpath(m_projectFolder + "/art");
+    QVERIFY(icon.save(m_projectFolder + "/art/icon.png"));
+    QVERIFY(icon.save(m_projectFolder + "/art/logo.png"));
+    m_out = m_dir->filePath("out");
+    QDir().mkpath(m_out);
+}
+
+// The project as the Studio has it after opening its file.
+Project TestAppExport::loadedProject(const QString &icon)
+{
+    const QJsonObject root{
+        {"version", "1.5"},
+        {"appName", "Pump Station"},
+        {"canvas", QJsonObject{{"width", 800}, {"height", 600}, {"gridSize", 10}}},
+        {"widgets", QJsonArray{widget("img", "ImageDisplay", {{"imagePath", "pics/logo.png"}}),
+                               widget("mqtt", "MqttConfigCard", {{"defaultHost", "127.0.0.1"},
+                                                                 {"defaultUsername", "panel"},
+                                                                 {"defaultPassword", kSecret}})}},
+        {"icon", icon},
+    };
+    const QString path = m_projectFolder + "/pump.orvp";
+    writeFileAt(path, QJsonDocument(root).toJson());
+    Project project;
+    QString error;
+    if (!loadProjectFile(path, project, &error))
+        qFatal("fixture project does not load: %s", qPrintable(error));
+    return project;
+}
+
+void TestAppExport::namesTheApplication_data()
+{
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("trimmed, replaced, trailing dot gone") << " Line:3 / Pump?. " << "Line_3 _ Pump_";
+    QTest::newRow("every forbidden character") << "a\\b/c:d*e?f\"g<h>i|j" << "a_b_c_d_e_f_g_h_i_j";
+    QTest::newRow("control characters") << QString("a\tb") + QChar(1) + "c" << "a_b_c";
+    QTest::newRow("inner dots stay") << "v1.2 panel..." << "v1.2 panel";
+    QTest::newRow("Chinese") << "一号泵站" << "一号泵站";
+    QTest::newRow("empty") << "" << "Vantelo App";
+    QTest::newRow("blanks") << " \t " << "Vantelo App";
+    QTest::newRow("dots only") << ".." << "Vantelo App";
+}
+
+void TestAppExport::namesTheApplication()
+{
+    QFETCH(QString, appName);
+    QFETCH(QString, name);
+    QCOMPARE(defaultAppName(appName), name);
+    QCOMPARE(defaultExportPath(appName, "/srv/apps"), "/srv/apps/" + name);
+    QCOMPARE(defaultExportPath(appName, "apps"), "apps/" + name);
+}
+
+void TestAppExport::exportsAFinishedApplication()
+{
+    const Project project = loadedProject("art/logo.png"); // the icon's name clashes with a picture
+    const Project before = project;
+    // Relative paths are the project folder's, not the current folder's.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(result, m_out + "/Pump Station");
+    QCOMPARE(treeListing(m_out + "/Pump Station"),
+             (QStringList{"PCANBasic.dll", "Pump Station", "appearance.json", "assets/", "assets/logo.png",
+                          "assets/logo_1.png", "lib/", "lib/libvtl.so", "project.orvp"}));
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"}); // nothing beside it
+    QCOMPARE(readBytes(result + "/Pump Station"), QByteArray("runtime program"));
+    QCOMPARE(readBytes(result + "/assets/logo.png"), QByteArray("logo"));
+    QCOMPARE(readBytes(result + "/assets/logo_1.png"), readBytes(m_projectFolder + "/art/logo.png"));
+
+    // The exported project: assets paths, the icon, and everything else unchanged; the MQTT
+    // password stays, since the exported program connects with it.
+    const QByteArray saved = readBytes(result + "/project.orvp");
+    QJsonObject root = QJsonDocument::fromJson(saved).object();
+    QCOMPARE(root.value("icon").toString(), QStringLiteral("assets/logo_1.png"));
+    QCOMPARE(root.value("appName").toString(), QStringLiteral("Pump Station"));
+    const QJsonArray widgets = root.value("widgets").toArray();
+    QCOMPARE(widgets.at(0).toObject().value("properties").toObject().value("imagePath").toString(),
+             QStringLiteral("assets/logo.png"));
+    QCOMPARE(widgets.at(1).toObject().value("properties").toObject().value("defaultPassword").toString(), kSecret);
+    QString check;
+    QVERIFY2(Project::validateJson(root, &check, false, ProjectCheckMode::Strict), qPrintable(check));
+
+    const QJsonObject look = QJsonDocument::fromJson(readBytes(result + "/appearance.json")).object();
+    QCOMPARE(look, (QJsonObject{{"ThemeMode", "Dark"}, {"ThemeColor", "#112233"}, {"Language", "en_US"}}));
+
+    // The project in the Studio is untouched.
+    QCOMPARE(project.widgets, before.widgets);
+    QCOMPARE(project.icon, QStringLiteral("art/logo.png"));
+    QVERIFY(!error.contains(kSecret));
+}
+
+void TestAppExport::exportsWithoutAnIcon()
+{
+    const Project project = loadedProject(QString());
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(treeListing(result + "/assets"), QStringList{"logo.png"});
+    const QJsonObject root = QJsonDocument::fromJson(readBytes(result + "/project.orvp")).object();
+    QVERIFY(!root.contains("icon"));
+}
+
+void TestAppExport::failsBeforeWritingAnything_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no Runtime") << "runtime" << "找不到 Vantelo Runtime，请确认它与 Studio 一同安装";
+    QTest::newRow("project would not load") << "project" << "控件 ID 无效或重复";
+    QTest::newRow("icon missing") << "icon" << "图标不存在或不可读: %1";
+    QTest::newRow("icon no picture") << "icon text" << "图标不存在或不可读: %1";
+    QTest::newRow("picture missing") << "asset" << "图片不存在或不可读: %1";
+    // Programs have no suffix here: these names would be overwritten by the export's own files.
+    QTest::newRow("named as the project") << "name project.orvp" << "应用名称与导出的文件重名: project.orvp";
+    QTest::newRow("named as the look") << "name appearance.json" << "应用名称与导出的文件重名: appearance.json";
+    QTest::newRow("named as the assets") << "name assets" << "应用名称与导出的文件重名: assets";
+}
+
+void TestAppExport::failsBeforeWritingAnything()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+
+    Project project = loadedProject();
+    if (fault == "runtime")
+        QFile::remove(m_programFolder + "/VanteloRuntime");
+    if (fault == "project")
+        project.widgets.append(project.widgets.at(0));
+    if (fault == "icon")
+        QFile::remove(m_projectFolder + "/art/icon.png");
+    if (fault == "icon text")
+        writeFileAt(m_projectFolder + "/art/icon.png", "not a picture");
+    if (fault == "asset")
+        QFile::remove(m_projectFolder + "/pics/logo.png");
+    if (fault.startsWith("name "))
+        project.appName = fault.mid(5);
+    // The current folder holds a picture of the same relative path: not the project's.
+    writeFileAt(m_dir->filePath("pics/logo.png"), "elsewhere");
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    const QString path = m_projectFolder + (fault.startsWith("icon") ? "/art/icon.png" : "/pics/logo.png");
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    QVERIFY(result.isEmpty());
+    QCOMPARE(error, message.contains("%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
+    QCOMPARE(treeListing(m_out), QStringList());
+    // A null error text only suppresses the message.
+    QVERIFY(exportStandaloneApplication(project, m_out, nullptr, false, darkLook(), {m_programFolder, nullptr, nullptr})
+                .isEmpty());
+}
+
+void TestAppExport::refusesAnExistingApplicationWithoutOverwrite()
+{
+    const Project project = loadedProject();
+    const ExportEnvironment env{m_programFolder, nullptr, nullptr};
+    QString error;
+    const QString first = exportStandaloneApplication(project, m_out, &error, false, darkLook(), env);
+    QVERIFY2(!first.isEmpty(), qPrintable(error));
+    const auto snapshot = treeSnapshot(first);
+    // An interrupted export left its working folder: it stays until an export goes ahead.
+    writeFileAt(first + ".partial/leftover", "x");
+
+    QVERIFY(exportStandaloneApplication(project, m_out, &error, false, darkLook(), env).isEmpty());
+    QCOMPARE(error, QStringLiteral("目标已存在: %1").arg(QDir::toNativeSeparators(first)));
+    QCOMPARE(treeSnapshot(first), snapshot);
+    QVERIFY(QFileInfo::exists(first + ".partial/leftover"));
+
+    // With overwrite the leftover goes at the start and the export completes.
+    QVERIFY2(!exportStandaloneApplication(project, m_out, &error, true, darkLook(), env).isEmpty(), qPrintable(error));
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+void TestAppExport::setsTheOldApplicationAsideAndRemovesIt()
+{
+    const Project project = loadedProject();
+    const QString target = m_out + "/Pump Station";
+    writeFileAt(target + "/old-file", "old application");
+    writeFileAt(target + ".old/keep", "older");
+    writeFileAt(target + ".old.1/keep", "oldest");
+    FaultyFileSystem files; // records, fails nothing
+
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, true, darkLook(), {m_programFolder, &files, nullptr});
+    QCOMPARE(result, target);
+    QVERIFY(files.calls.contains("renamePath " + target + " -> " + target + ".old.2"));
+    QVERIFY(!QFileInfo::exists(target + ".old.2"));
+    QVERIFY(!QFileInfo::exists(target + "/old-file"));
+    QCOMPARE(readBytes(target + ".old/keep"), QByteArray("older"));
+    QCOMPARE(readBytes(target + ".old.1/keep"), QByteArray("oldest"));
+    QVERIFY(!QFileInfo::exists(target + ".partial"));
+}
+
+void TestAppExport::removesOnlyALinkLeftAsTheWorkingFolder()
+{
+    // A link where the working folder goes is removed as a link: what it points to stays.
+    writeFileAt(m_dir->filePath("precious/data.csv"), "measurements");
+    QVERIFY(QFile::link(m_dir->filePath("precious"), m_out + "/Pump Station.partial"));
+    QString error;
+    const QString result = exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                                       {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(readBytes(m_dir->filePath("precious/data.csv")), QByteArray("measurements"));
+    QCOMPARE(treeListing(m_dir->filePath("precious")), QStringList{"data.csv"});
+}
+
+void TestAppExport::failingStepLeavesTheApplicationAsItWas_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<int>("resourceFault"); // 0 none, 1 version block, 2 icon
+    QTest::addColumn<QString>("message");   // "@w" the working folder, "@t" the target, "@p" the project folder
+    QTest::addColumn<QString>("reached");   // a call that must have come before
+
+    QTest::newRow("Runtime files") << "copyFile" << "install/lib/libvtl.so" << 1 << 0 << "无法复制: @i/lib/libvtl.so"
+                                     << "copyFile @i/VanteloRuntime";
+    QTest::newRow("adapter files") << "copyFile" << "/PCANBasic.dll" << 1 << 0 << "无法复制: @i/PCANBasic.dll"
+                                      << "copyFile @i/lib/libvtl.so";
+    QTest::newRow("program name") << "renameFile" << "/VanteloRuntime" << 1 << 0 << "无法重命名程序"
+                                     << "copyFile @i/PCANBasic.dll";
+    QTest::newRow("version block") << "" << "" << 1 << 1 << "无法写入程序信息: @w/Pump Station"
+                                      << "renameFile @w/VanteloRuntime";
+    QTest::newRow("program icon") << "" << "" << 1 << 2 << "无法写入程序图标: @w/Pump Station"
+                                     << "renameFile @w/VanteloRuntime";
+    QTest::newRow("working folder") << "makePath" << ".partial" << 2 << 0 << "无法创建目录: @w"
+                                       << "renameFile @w/VanteloRuntime";
+    QTest::newRow("assets") << "copyFile" << "/pics/logo.png" << 1 << 0 << "无法复制图片: @p/pics/logo.png"
+                               << "makePath @w";
+    QTest::newRow("icon copy") << "copyFile" << "/art/icon.png" << 1 << 0 << "无法复制图标: @p/art/icon.png"
+                                  << "copyFile @p/pics/logo.png";
+    QTest::newRow("project file") << "saveProject" << "project.orvp" << 1 << 0 << "保存失败: disk full"
+                                     << "copyFile @p/art/icon.png";
+    QTest::newRow("appearance file") << "writeAppearance" << ".partial" << 1 << 0
+                                        << "无法写入 @w/appearance.json" << "saveProject @w/project.orvp";
+    QTest::newRow("setting the old one aside") << "renamePath" << "/Pump Station" << 1 << 0
+                                                  << "无法覆盖已存在的目标: @t" << "writeAppearance @w";
+    QTest::newRow("moving into place") << "renamePath" << ".partial" << 1 << 0 << "无法写入 @t"
+                                          << "renamePath @t -> @t.old";
+}
+
+void TestAppExport::failingStepLeavesTheApplicationAsItWas()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, ending);
+    QFETCH(int, occurrence);
+    QFETCH(int, resourceFault);
+    QFETCH(QString, message);
+    QFETCH(QString, reached);
+
+    const Project project = loadedProject();
+    const QString target = m_out + "/Pump Station";
+    const QString working = target + ".partial";
+    QString error;
+    QVERIFY2(!exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr})
+                  .isEmpty(),
+             qPrintable(error));
+    writeFileAt(target + "/operator-notes.txt", "kept by the operator");
+    const auto before = treeSnapshot(m_out);
+
+    FaultyFileSystem files;
+    files.op = op;
+    files.ending = ending;
+    files.occurrence = occurrence;
+    files.arm();
+    vtltest::FakeResourceEditor resources;
+    resources.failBegin = resourceFault != 0;
+    if (resourceFault == 1) {
+        QByteArray fixed(52, '\0');
+        fixed[0] = char(0xBD), fixed[1] = char(0x04), fixed[2] = char(0xEF), fixed[3] = char(0xFE);
+        resources.resources << vtltest::FakeResource{ResourceType::Version, ResourceName::fromNumber(1), 1033,
+                                                     buildVersionBlock(fixed, "Vantelo Runtime", "VanteloRuntime")};
+    }
+
+    const QString result = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
+                                                       {m_programFolder, &files, &resources});
+    QVERIFY(result.isEmpty());
+    const auto expand = [&](QString text) {
+        return text.replace("@w", working).replace("@t", target).replace("@p", m_projectFolder).replace("@i", m_programFolder);
+    };
+    const QString expected = expand(message);
+    QCOMPARE(error, QDir::toNativeSeparators(expected));
+    QVERIFY2(files.calls.contains(expand(reached)), qPrintable(files.calls.join('\n')));
+    QCOMPARE(treeSnapshot(m_out), before); // no ".partial", no ".old", every byte as it was
+}
+
+void TestAppExport::reportsNoFailedCleanUp()
+{
+    const Project project = loadedProject();
+    const QString target = m_out + "/Pump Station";
+    writeFileAt(target + "/old-file", "old");
+    FaultyFileSystem files;
+    files.op = "removeTree";
+    files.ending = ".old";
+    files.arm();
+    QString error;
+    QCOMPARE(exportStandaloneApplication(project, m_out, &error, true, darkLook(), {m_programFolder, &files, nullptr}),
+             target);
+    QCOMPARE(error, QString());
+    QVERIFY(QFileInfo::exists(target + ".old/old-file")); // could not be removed: left, not reported
+}
+
+void TestAppExport::keepsAProgramAlreadyNamedSo()
+{
+    Project project = loadedProject();
+    project.appName = QStringLiteral("VanteloRuntime");
+    FaultyFileSystem files;
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, &files, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QVERIFY(files.calls.filter("renameFile").isEmpty());
+    QCOMPARE(readBytes(result + "/VanteloRuntime"), QByteArray("runtime program"));
+}
+
+void TestAppExport::givesARelativeResultForARelativeFolder()
+{
+    const Project project = loadedProject();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, "out/apps", &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    QCOMPARE(result, QStringLiteral("out/apps/Pump Station"));
+    QVERIFY(QFileInfo(m_dir->filePath(result) + "/project.orvp").isFile());
+}
+
+void TestAppExport::exportedRuntimeStartsOnTheExport()
+{
+    // The built Runtime, with the file list the build wrote beside it.
+    const QString runtimeFolder = QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath();
+    QVERIFY(QFileInfo(runtimeFolder + "/runtime-files.txt").isFile());
+    const Project project = loadedProject();
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {runtimeFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(treeListing(result).filter(QRegularExpression("^[^/]+$")),
+             (QStringList{"Pump Station", "appearance.json", "project.orvp"}));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_dir->filePath("config"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(m_dir->path());
+    program.start(result + "/Pump Station", {"--check"});
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("ok: Pump Station\n"));
+    QVERIFY(!err.contains(kSecret.toUtf8()));
+}
+
+QTEST_MAIN(TestAppExport)
+#include "tst_appexport.moc"

@@ -1,0 +1,157 @@
+// The built Studio's command-line export of a real project with the built Runtime beside
+// it: one line with the folder on success, the loader's text for a broken project, and an
+// existing application folder left alone.
+#include "common/files.h"
+#include "core/project/project.h"
+#include "exportfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vtltest::readBytes;
+using vtltest::treeSnapshot;
+using vtltest::writeFileAt;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestStudioExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void exportsOnTheCommandLine();
+    void reportsABrokenProject_data();
+    void reportsABrokenProject();
+    void leavesAnExistingApplicationAlone();
+
+private:
+    Run studio(const QStringList &arguments) const;
+    QTemporaryDir m_dir;
+    QString m_project;
+};
+
+void TestStudioExport::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).isExecutable());
+    // Programs of the build sit together, as an installation has them.
+    QCOMPARE(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).absolutePath(),
+             QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath());
+    // Qt's own notice about a missing runtime folder would join the error output.
+    QDir().mkpath(m_dir.filePath("xdg-runtime"));
+    QFile::setPermissions(m_dir.filePath("xdg-runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFileAt(m_dir.filePath("config/Vantelo/sable.json"),
+                R"({"SableQtWidgets": {"LocaleName": "zh_CN", "ThemeMode": "Dark", "ThemeColor": "#336699"}})");
+    const QJsonObject image{{"id", "img"},
+                            {"type", "ImageDisplay"},
+                            {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 100}, {"h", 80}}},
+                            {"properties", QJsonObject{{"imagePath", "pics/logo.png"}}}};
+    const QJsonObject root{{"version", "1.5"}, {"appName", "泵站 Pump: 2"}, {"widgets", QJsonArray{image}}};
+    m_project = m_dir.filePath("project/pump.orvp");
+    writeFileAt(m_project, QJsonDocument(root).toJson());
+    writeFileAt(m_dir.filePath("project/pics/logo.png"), "logo");
+}
+
+Run TestStudioExport::studio(const QStringList &arguments) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", m_dir.filePath("xdg-runtime"));
+    env.insert("LSAN_OPTIONS", QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(VTL_STUDIO_PROGRAM), arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void TestStudioExport::exportsOnTheCommandLine()
+{
+    const Run run = studio({"--export", "out", m_project}); // relative folder, relative result
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray("out/泵站 Pump_ 2\n"));
+    const QString app = m_dir.filePath("out/泵站 Pump_ 2");
+    QVERIFY(QFileInfo(app + "/泵站 Pump_ 2").isExecutable());
+    QCOMPARE(readBytes(app + "/assets/logo.png"), QByteArray("logo"));
+    // No appearance is handed over on the command line: the kit settings are written.
+    QCOMPARE(QJsonDocument::fromJson(readBytes(app + "/appearance.json")).object(),
+             (QJsonObject{{"ThemeMode", "Dark"}, {"ThemeColor", "#336699"}, {"Language", "zh_CN"}}));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    program.setProcessEnvironment(env);
+    program.start(app + "/泵站 Pump_ 2", {"--check"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("ok: 泵站 Pump: 2\n"));
+}
+
+void TestStudioExport::reportsABrokenProject_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("{\"appName\": ");
+    QTest::newRow("fails the check")
+        << QByteArray(R"({"version": "1.5", "widgets": [{"id": "a", "type": "Label"}, {"id": "a", "type": "Label"}]})");
+}
+
+void TestStudioExport::reportsABrokenProject()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath("broken.orvp");
+    QVERIFY(vtltest::writeBytes(path, content));
+    vtl::Project project;
+    QString loaderText;
+    QVERIFY(!vtl::loadProjectFile(path, project, &loaderText));
+
+    const Run run = studio({"--export", m_dir.filePath("broken-out"), path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), loaderText + "\n");
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("broken-out")));
+}
+
+void TestStudioExport::leavesAnExistingApplicationAlone()
+{
+    const QString out = m_dir.filePath("again");
+    Run run = studio({"--export", out, m_project});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString app = out + "/泵站 Pump_ 2";
+    writeFileAt(app + "/operator-notes.txt", "kept");
+    const auto before = treeSnapshot(out);
+
+    run = studio({"--export", out, m_project});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("目标已存在: %1\n").arg(QDir::toNativeSeparators(app)));
+    QCOMPARE(treeSnapshot(out), before);
+}
+
+QTEST_GUILESS_MAIN(TestStudioExport)
+#include "tst_studioexport.moc"

@@ -1,0 +1,341 @@
+// The swap script run for real through the system shell on temporary installations: a
+// `sleep` stands in for the exiting Studio and a small script for the relaunched one. What
+// the package's manifests name is replaced; the user's own files move over, and what cannot
+// is reported with the backup kept where the user finds it.
+#include "services/update/swapscript.h"
+#include "updatefixtures.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/types.h>
+
+using namespace vtl;
+using Tree = QMap<QString, QByteArray>;
+
+namespace {
+
+// Alive and not a zombie waiting to be reaped (a detached process is reaped by whoever
+// adopts it, whenever that is).
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
+
+// Waits until the process has ended; false after the limit.
+bool waitForEnd(qint64 pid, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (processAlive(pid)) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+Tree with(Tree tree, const Tree &more)
+{
+    for (auto it = more.constBegin(); it != more.constEnd(); ++it)
+        tree.insert(it.key(), it.value());
+    return tree;
+}
+
+} // namespace
+
+class TestSwapScript : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_studio;
+
+    QString parentFolder() const { return m_dir.path() + QStringLiteral("/Apps Folder"); }
+    QString root() const { return parentFolder() + QStringLiteral("/Vantelo Studio"); }
+    QString staging() const { return parentFolder() + QStringLiteral("/.vantelo-update"); }
+    QString newRoot() const { return staging() + QStringLiteral("/new/Vantelo-Studio-0.11.0"); }
+    QString marker() const { return m_dir.path() + QStringLiteral("/relaunched.txt"); }
+
+    // The new version's files, its Studio a stub that notes its start.
+    Tree newVersion(const Tree &more = Tree()) const
+    {
+        return with({{QStringLiteral("VanteloStudio"), vtltest::stubStudio(marker())},
+                     {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nlib/libvtl.so\nrun"
+                                                           "time-files.txt\n"},
+                     {QStringLiteral("runtime-files.txt"), "VanteloRuntime\nlib/libvtl.so\n"},
+                     {QStringLiteral("VanteloRuntime"), "#!/bin/sh\n# new runtime\n"},
+                     {QStringLiteral("lib/libvtl.so"), "new lib"}},
+                    more);
+    }
+
+    // Writes both installations, starts a short sleep as the Studio and the script, and waits
+    // until the script has ended. The old Studio stub notes its start as well.
+    bool runSwap(const Tree &oldTree, const Tree &newTree, bool relaunch, bool dropNew = false)
+    {
+        QDir(parentFolder()).removeRecursively();
+        QFile::remove(marker());
+        if (!vtltest::writeTree(root(), oldTree) || !vtltest::writeTree(newRoot(), newTree))
+            return false;
+        if (oldTree.contains(QStringLiteral("VanteloStudio")))
+            vtltest::writeBytes(root() + QStringLiteral("/VanteloStudio"), vtltest::stubStudio(marker()) + "# old\n");
+        QFile::setPermissions(root() + QStringLiteral("/VanteloStudio"),
+                              QFile::permissions(root() + QStringLiteral("/VanteloStudio")) | QFile::ExeOwner);
+        if (dropNew)
+            QDir(newRoot()).removeRecursively();
+        const QString script = staging() + QLatin1Char('/') + swapScriptFileName();
+        if (!vtltest::writeBytes(script, posixSwapScript()))
+            return false;
+
+        // The Studio: a child of this test, so that it is reaped the moment it ends.
+        m_studio.start(QStringLiteral("/bin/sleep"), {QStringLiteral("1")});
+        if (!m_studio.waitForStarted(5000))
+            return false;
+        const qint64 studio = m_studio.processId();
+        SwapRun run;
+        run.processId = studio;
+        run.root = root();
+        run.newRoot = newRoot();
+        run.backup = staging() + QStringLiteral("/old-20240102-030405-678");
+        run.staging = staging();
+        run.relaunch = relaunch;
+        qint64 pid = 0;
+        QString error;
+        if (!startSwapScript(script, run, &pid, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        // The script waits for the Studio before it touches anything.
+        QTest::qWait(300);
+        if (processAlive(studio) && QFileInfo::exists(newRoot()) != !dropNew)
+            return false;
+        if (processAlive(studio) && vtltest::readTree(root()).size() != oldTree.size())
+            return false;
+        return waitForEnd(pid, 60000);
+    }
+
+    // The kept backup folders beside the installation.
+    QStringList keptBackups() const
+    {
+        return QDir(parentFolder()).entryList({QStringLiteral("Vantelo-Studio-backup-*")}, QDir::Dirs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // Both forms of the script are carried as plain ASCII with line feeds.
+    void scriptsAreAsciiWithLineFeeds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("PowerShell") << windowsSwapScript();
+        QTest::newRow("POSIX shell") << posixSwapScript();
+    }
+
+    void scriptsAreAsciiWithLineFeeds()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(text.size() > 1000);
+        QVERIFY(!text.contains('\r'));
+        QVERIFY(text.endsWith('\n'));
+        for (const char c : text)
+            QVERIFY2(uchar(c) < 0x80 && (uchar(c) >= 0x20 || c == '\n'), "not printable ASCII");
+        for (const char *name : {"ProcessId", "Root", "New", "Backup", "Staging", "Relaunch", "update-failed.txt",
+                                 "restore-notice.txt", "package-files.txt", "runtime-files.txt",
+                                 "Vantelo-Studio-backup-", "already exists in new version",
+                                 "conflicts with file in new version", "could not move the new version into place"})
+            QVERIFY2(text.contains(name), name);
+        QCOMPARE(swapScriptText(), posixSwapScript());
+        QCOMPARE(swapScriptFileName(), QStringLiteral("swap.sh"));
+    }
+
+    // Clean swaps: the package's files replaced, the user's moved over, nothing left behind.
+    void cleanSwaps_data()
+    {
+        QTest::addColumn<Tree>("oldTree");
+        QTest::addColumn<Tree>("newTree");
+        QTest::addColumn<Tree>("carried"); // what of the old installation ends up in the new one
+
+        const Tree oldBase{{QStringLiteral("VanteloStudio"), QByteArray()},
+                           {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nlib/libvtl.so\n"
+                                                                 "lib/libold.so\nruntime-files.txt\n"},
+                           {QStringLiteral("runtime-files.txt"), "VanteloRuntime\nlib/libvtl.so\nlib/libold.so\n"},
+                           {QStringLiteral("VanteloRuntime"), "old runtime"},
+                           {QStringLiteral("lib/libvtl.so"), "old lib"},
+                           {QStringLiteral("lib/libold.so"), "gone in the new version"}};
+
+        QTest::newRow("a user folder the package does not list moves over whole")
+            << with(oldBase, {{QStringLiteral("projects/line 1.orvp"), "{}"},
+                              {QStringLiteral("projects/sub/.hidden"), "h"},
+                              {QStringLiteral("projects/empty/"), QByteArray()},
+                              {QStringLiteral(".settings"), "s"}})
+            << newVersion()
+            << Tree{{QStringLiteral("projects/line 1.orvp"), "{}"},
+                    {QStringLiteral("projects/sub/.hidden"), "h"},
+                    {QStringLiteral("projects/empty/"), QByteArray()},
+                    {QStringLiteral(".settings"), "s"}};
+
+        QTest::newRow("user files inside a package folder join it")
+            << with(oldBase, {{QStringLiteral("lib/my-plugin.so"), "mine"}}) << newVersion()
+            << Tree{{QStringLiteral("lib/my-plugin.so"), "mine"}};
+
+        QTest::newRow("a legacy installation without package-files.txt uses the core names")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("LICENSE.txt"), "old licence"},
+                    {QStringLiteral("runtime-files.txt"), "VanteloRuntime\nlib/libold.so\n"},
+                    {QStringLiteral("VanteloRuntime"), "old runtime"},
+                    {QStringLiteral("lib/libold.so"), "old"},
+                    {QStringLiteral("lib/libvtl.so"), "listed by the new package only"},
+                    {QStringLiteral("my.orvp"), "mine"}}
+            << newVersion() << Tree{{QStringLiteral("my.orvp"), "mine"}};
+
+        QTest::newRow("manifest paths with /, a leading \\ and other case match")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("package-files.txt"),
+                     "  PLUGINS/Platforms/libqxcb.so  \r\n\\Lib\\libvtl.so\n/share/x.dat\n\nvantelostudio\n"
+                     "VanteloRuntime\r\nruntime-files.txt"},
+                    {QStringLiteral("runtime-files.txt"), "x"},
+                    {QStringLiteral("VanteloRuntime"), "old"},
+                    {QStringLiteral("plugins/platforms/libqxcb.so"), "old"},
+                    {QStringLiteral("lib/libvtl.so"), "old"},
+                    {QStringLiteral("share/x.dat"), "old"}}
+            << newVersion({{QStringLiteral("plugins/platforms/libqxcb.so"), "new"},
+                           {QStringLiteral("share/x.dat"), "new"}})
+            << Tree();
+
+        QTest::newRow("files under a listed folder are package files")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("package-files.txt"), "VanteloStudio\nplatforms/\ntranslations\nruntime-files.txt\n"
+                                                          "VanteloRuntime\nlib/libvtl.so\n"},
+                    {QStringLiteral("runtime-files.txt"), "platforms\nVanteloRuntime\n"},
+                    {QStringLiteral("VanteloRuntime"), "old"},
+                    {QStringLiteral("lib/libvtl.so"), "old"},
+                    {QStringLiteral("platforms/libqxcb.so"), "old"},
+                    {QStringLiteral("platforms/libqoffscreen.so"), "only in the old version"},
+                    {QStringLiteral("translations/qt_de.qm"), "old"}}
+            << newVersion({{QStringLiteral("platforms/libqxcb.so"), "new"}}) << Tree();
+    }
+
+    void cleanSwaps()
+    {
+        QFETCH(Tree, oldTree);
+        QFETCH(Tree, newTree);
+        QFETCH(Tree, carried);
+        QVERIFY(runSwap(oldTree, newTree, false));
+        const Tree expected = with(newTree, carried);
+        const Tree after = vtltest::readTree(root());
+        QCOMPARE(after.keys(), expected.keys());
+        QCOMPARE(after, expected);
+        QVERIFY2(!QFileInfo::exists(staging()), qPrintable(vtltest::readTree(staging()).keys().join(',')));
+        QCOMPARE(keptBackups(), QStringList());
+        // Relaunch 0 starts nothing.
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
+
+    // User items that cannot move are reported; the backup is kept beside the installation
+    // and the notice names it.
+    void restoreErrorsKeepTheBackup_data()
+    {
+        QTest::addColumn<Tree>("extraOld");
+        QTest::addColumn<Tree>("extraNew");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("leftInBackup");
+        QTest::newRow("a user file the new version also ships")
+            << Tree{{QStringLiteral("README.md"), "mine"}, {QStringLiteral("notes.txt"), "moves"}}
+            << Tree{{QStringLiteral("README.md"), "theirs"}}
+            << QStringList{"README.md: already exists in new version"} << QStringList{"README.md"};
+        QTest::newRow("a user folder where the new version has a file")
+            << Tree{{QStringLiteral("data/a.csv"), "1"}} << Tree{{QStringLiteral("data"), "file"}}
+            << QStringList{"data: conflicts with file in new version"} << QStringList{"data/a.csv"};
+        QTest::newRow("both, one folder down")
+            << Tree{{QStringLiteral("lib/README"), "mine"}, {QStringLiteral("lib/cfg/x"), "1"}}
+            << Tree{{QStringLiteral("lib/README"), "theirs"}, {QStringLiteral("lib/cfg"), "file"}}
+            << QStringList{"lib/README: already exists in new version", "lib/cfg: conflicts with file in new version"}
+            << QStringList{"lib/README", "lib/cfg/x"};
+    }
+
+    void restoreErrorsKeepTheBackup()
+    {
+        QFETCH(Tree, extraOld);
+        QFETCH(Tree, extraNew);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, leftInBackup);
+        const Tree oldTree = with({{QStringLiteral("VanteloStudio"), QByteArray()},
+                                   {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nlib/libvtl.so\n"},
+                                   {QStringLiteral("VanteloRuntime"), "old"},
+                                   {QStringLiteral("lib/libvtl.so"), "old"}},
+                                  extraOld);
+        const Tree newTree = newVersion(extraNew);
+        const QDateTime started = QDateTime::currentDateTime();
+        QVERIFY(runSwap(oldTree, newTree, false));
+
+        const Tree after = vtltest::readTree(root());
+        for (auto it = newTree.constBegin(); it != newTree.constEnd(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        if (extraOld.contains(QStringLiteral("notes.txt")))
+            QCOMPARE(after.value(QStringLiteral("notes.txt")), QByteArray("moves"));
+
+        const QStringList kept = keptBackups();
+        QCOMPARE(kept.size(), 1);
+        static const QRegularExpression stamp(QStringLiteral("^Vantelo-Studio-backup-(\\d{8}-\\d{6})$"));
+        const QRegularExpressionMatch match = stamp.match(kept.constFirst());
+        QVERIFY2(match.hasMatch(), qPrintable(kept.constFirst()));
+        const QDateTime when = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        QVERIFY(qAbs(when.secsTo(started)) < 120);
+        const QString backup = parentFolder() + QLatin1Char('/') + kept.constFirst();
+        for (const QString &path : leftInBackup)
+            QCOMPARE(vtltest::readBytes(backup + QLatin1Char('/') + path), extraOld.value(path));
+
+        // Staging keeps the notice and the script; nothing else of the swap.
+        const QStringList lines =
+            QString::fromUtf8(vtltest::readBytes(staging() + QStringLiteral("/restore-notice.txt"))).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("Some user files could not be restored automatically. Backup kept at: ")
+                                     + backup);
+        QStringList reported = lines.mid(1);
+        reported.sort();
+        QStringList expected = errors;
+        expected.sort();
+        QCOMPARE(reported, expected);
+        QVERIFY(!QFileInfo::exists(staging() + QStringLiteral("/update-failed.txt")));
+        QVERIFY(QDir(staging()).entryList({QStringLiteral("old*")}, QDir::Dirs).isEmpty());
+    }
+
+    // With Relaunch 1 the Studio starts again from the installation, in that folder.
+    void relaunchStartsTheNewStudio()
+    {
+        const Tree oldTree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                           {QStringLiteral("package-files.txt"), "VanteloStudio\n"}};
+        QVERIFY(runSwap(oldTree, newVersion(), true));
+        QTRY_VERIFY(QFileInfo::exists(marker()));
+        QTRY_COMPARE(vtltest::readBytes(marker()), (root() + QLatin1Char('\n')).toUtf8());
+        QCOMPARE(vtltest::readBytes(root() + QStringLiteral("/VanteloStudio")), vtltest::stubStudio(marker()));
+    }
+
+    // A new version that cannot be moved into place leaves the old installation as it was,
+    // says why, and the old Studio starts again when asked.
+    void failedSwapRollsBack()
+    {
+        const Tree oldTree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                           {QStringLiteral("package-files.txt"), "VanteloStudio\n"},
+                           {QStringLiteral("my.orvp"), "mine"}};
+        QVERIFY(runSwap(oldTree, newVersion(), true, true));
+        QCOMPARE(vtltest::readBytes(root() + QStringLiteral("/my.orvp")), QByteArray("mine"));
+        QVERIFY(vtltest::readBytes(root() + QStringLiteral("/VanteloStudio")).endsWith("# old\n"));
+        const QString failure = QString::fromUtf8(vtltest::readBytes(staging() + QStringLiteral("/update-failed.txt")));
+        QVERIFY2(failure.contains(QStringLiteral("Vantelo-Studio-0.11.0")), qPrintable(failure));
+        QVERIFY(QDir(staging()).entryList({QStringLiteral("old*")}, QDir::Dirs).isEmpty());
+        QTRY_COMPARE(vtltest::readBytes(marker()), (root() + QLatin1Char('\n')).toUtf8());
+        QCOMPARE(keptBackups(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwapScript)
+#include "tst_swapscript.moc"

@@ -1,0 +1,395 @@
+// The Studio's start-up and command line: the built program run as a user would for the
+// parser's answers and the export's early exits, and the start-up in this process with
+// fake services for the roads that need them (update, export, the window with a project).
+#include "studio/app/startup.h"
+
+#include "core/i18n/translator.h"
+#include "kit/common/sableconfig.h"
+#include "kit/common/thememanager.h"
+#include "kit/components/infobar/infobar.h"
+#include "studio/app/mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "kit/kittest.h"
+#include "studio/app/shellfakes.h"
+
+using namespace vtl;
+
+namespace {
+
+QByteArray projectJson(const QString &appName)
+{
+    const QJsonObject root{{"appName", appName},
+                           {"version", "1.5"},
+                           {"canvas", QJsonObject{{"width", 400}, {"height", 300}, {"gridSize", 10}}},
+                           {"widgets", QJsonArray{}}};
+    return QJsonDocument(root).toJson();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    bool finished = false;
+};
+
+// Platform notes of the offscreen plugin and of a missing runtime folder are not the program's.
+QString programLines(const QByteArray &bytes)
+{
+    QStringList kept;
+    for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("This plugin does not support")) && !line.startsWith(QLatin1String("QStandardPaths:")))
+            kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// The console of an in-process start-up: two temporary files read back afterwards.
+struct Console
+{
+    Console()
+        : out(std::tmpfile())
+        , err(std::tmpfile())
+    {
+    }
+    ~Console()
+    {
+        std::fclose(out);
+        std::fclose(err);
+    }
+    static QString read(FILE *file)
+    {
+        std::fflush(file);
+        std::rewind(file);
+        QByteArray bytes;
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, qsizetype(n));
+        return QString::fromUtf8(bytes);
+    }
+    FILE *out;
+    FILE *err;
+};
+
+// Runs once the start-up has shown its window: hands it to the check, then closes it.
+void whenTheWindowShows(const std::function<void(MainWindow *)> &check)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<MainWindow *>(widget);
+            if (window && window->isVisible()) {
+                timer->deleteLater();
+                check(window);
+                window->close();
+                return;
+            }
+        }
+    });
+    timer->start(50);
+}
+
+} // namespace
+
+class TestStudioProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_good;
+    QString m_second;
+    QString m_bad;
+
+    Run run(const QStringList &args, int waitMs = 30000)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("program-config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        // Under the sanitizers: what is not the program's own (see the file).
+        env.insert("LSAN_OPTIONS", QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VTL_STUDIO_PROGRAM), args);
+        Run result;
+        if (!process.waitForStarted(10000))
+            return result;
+        result.finished = process.waitForFinished(waitMs);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = programLines(process.readAllStandardOutput());
+        result.err = programLines(process.readAllStandardError());
+        return result;
+    }
+
+    // A private, empty configuration folder for the next in-process start.
+    QString freshConfig(const QString &name)
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+        return folder;
+    }
+
+private Q_SLOTS:
+    // A start-up may install the English table (the system's language decides "Auto");
+    // every test begins without it.
+    void cleanup()
+    {
+        for (TableTranslator *table : qApp->findChildren<TableTranslator *>()) {
+            QCoreApplication::removeTranslator(table);
+            delete table;
+        }
+    }
+
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).isExecutable());
+        m_good = m_dir.filePath("pump.orvp");
+        m_second = m_dir.filePath("second.orvp");
+        m_bad = m_dir.filePath("broken.orvp");
+        QVERIFY(writeFile(m_good, projectJson(QStringLiteral("泵站 Pump"))));
+        QVERIFY(writeFile(m_second, projectJson(QStringLiteral("Second"))));
+        QVERIFY(writeFile(m_bad, "{ \"appName\": "));
+    }
+
+    void commandLineOfTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString out = m_dir.filePath("out");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Vantelo Studio 0.10.6\n" << "";
+        QTest::newRow("undefined option") << QStringList{"--bogus", m_good} << 1 << "" << "*";
+        QTest::newRow("export without a folder") << QStringList{"--export"} << 1 << "" << "*";
+        QTest::newRow("export without a project") << QStringList{"--export", out} << 2 << ""
+                                                  << "--export needs a project file\n";
+        QTest::newRow("export, folder after =") << QStringList{"--export=" + out} << 2 << ""
+                                                << "--export needs a project file\n";
+        QTest::newRow("export of a broken project") << QStringList{"--export", out, m_bad} << 1 << "" << "*";
+        QTest::newRow("export of a missing project")
+            << QStringList{"--export", out, m_dir.filePath("nowhere.orvp")} << 1 << "" << "*";
+    }
+
+    void commandLineOfTheProgram()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run r = run(args);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, out);
+        if (err == QLatin1String("*")) {
+            // The parser's or the loader's own message, on one line.
+            QVERIFY2(r.err.endsWith(QLatin1Char('\n')) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        } else {
+            QCOMPARE(r.err, err);
+        }
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("out")));
+    }
+
+    void helpNamesTheOptions()
+    {
+        const Run r = run({"--help"});
+        QCOMPARE(r.exitCode, 0);
+        // The parser wraps long help lines.
+        const QString help = r.out.simplified();
+        QVERIFY(help.contains(QStringLiteral("Vantelo Studio")));
+        QVERIFY(help.contains(QStringLiteral("--export <dir>")));
+        QVERIFY(help.contains(QStringLiteral("Export <project> as a standalone application into <dir>, then exit.")));
+        QVERIFY(help.contains(QStringLiteral("--update Install the latest release if it is newer, then exit.")));
+        QVERIFY(help.contains(QStringLiteral("project A .orvp project to open.")));
+    }
+
+    void updateWinsOverExport_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("up to date") << 0;
+        QTest::newRow("update failed") << 1;
+    }
+
+    void updateWinsOverExport()
+    {
+        QFETCH(int, answer);
+        freshConfig("update");
+        shelltest::Parts parts;
+        parts.exports->updateAnswer = answer;
+        Console console;
+        const int code = runStudio(*qApp, {"VanteloStudio", "--export", m_dir.filePath("out"), m_good, "--update"},
+                                   parts.parts, console.out, console.err);
+        QCOMPARE(code, answer);
+        QCOMPARE(parts.exports->updates.load(), 1);
+        QCOMPARE(parts.exports->calls.load(), 0);
+    }
+
+    void exportWritesTheFolderOnItsOwnLine()
+    {
+        freshConfig("export");
+        shelltest::Parts parts;
+        parts.exports->answer = m_dir.filePath("out/泵站 Pump");
+        Console console;
+        const int code = runStudio(*qApp, {"VanteloStudio", "--export", m_dir.filePath("out"), m_good, m_second},
+                                   parts.parts, console.out, console.err);
+        QCOMPARE(code, 0);
+        QCOMPARE(Console::read(console.out), QDir::toNativeSeparators(parts.exports->answer) + QLatin1Char('\n'));
+        QCOMPARE(Console::read(console.err), QString());
+        // Only the first project, into the folder as given, never over an existing one, with
+        // the look of the kit settings.
+        QCOMPARE(parts.exports->calls.load(), 1);
+        QCOMPARE(parts.exports->project.appName, QStringLiteral("泵站 Pump"));
+        QCOMPARE(parts.exports->folder, m_dir.filePath("out"));
+        QVERIFY(!parts.exports->overwrite);
+        QVERIFY(!parts.exports->appearance.has_value());
+        QCOMPARE(parts.exports->updates.load(), 0);
+    }
+
+    void failedExportSaysWhy()
+    {
+        freshConfig("export-failed");
+        shelltest::Parts parts;
+        parts.exports->error = QStringLiteral("目标已存在: %1").arg(m_dir.filePath("out/泵站 Pump"));
+        Console console;
+        const int code = runStudio(*qApp, {"VanteloStudio", "--export", m_dir.filePath("out"), m_good}, parts.parts,
+                                   console.out, console.err);
+        QCOMPARE(code, 1);
+        QCOMPARE(Console::read(console.out), QString());
+        QCOMPARE(Console::read(console.err), parts.exports->error + QLatin1Char('\n'));
+    }
+
+    // A first start: the configuration folder is made, no settings file is written, and
+    // the theme follows the system with the kit's default accent.
+    void firstStartRunsWithTheAutoTheme()
+    {
+        const QString config = freshConfig("first");
+        SableQt::SableConfig::instance()->setThemeMode(SableQt::Theme::Dark);
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Dark);
+        bool shown = false;
+        QString title;
+        QStringList opened{QStringLiteral("not asked")};
+        shelltest::Parts parts;
+        whenTheWindowShows([&](MainWindow *window) {
+            shown = true;
+            title = window->windowTitle();
+            opened = parts.designer->opened;
+        });
+        const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts);
+        QCOMPARE(code, 0);
+        QVERIFY(shown);
+        QCOMPARE(title, QStringLiteral("未命名 — Vantelo Studio"));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QFileInfo(config + QStringLiteral("/Vantelo")).isDir());
+        QVERIFY(!QFileInfo::exists(config + QStringLiteral("/Vantelo/sable.json")));
+        QCOMPARE(SableQt::SableConfig::instance()->themeMode(), SableQt::Theme::Auto);
+        QCOMPARE(SableQt::ThemeManager::instance()->theme(), SableQt::Theme::Auto);
+        QCOMPARE(SableQt::ThemeManager::instance()->accentColor(), QColor(QStringLiteral("#009faa")));
+        QCOMPARE(currentLanguage(), normalizeLanguage(QStringLiteral("Auto")));
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Vantelo"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vantelo Studio"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
+    }
+
+    void storedLookIsApplied()
+    {
+        const QString config = freshConfig("stored");
+        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+                          R"({"SableQtWidgets":{"ThemeMode":"Dark","ThemeColor":"#c42b1c"}})"));
+        whenTheWindowShows([](MainWindow *) {});
+        shelltest::Parts parts;
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio"}, parts.parts), 0);
+        QCOMPARE(SableQt::ThemeManager::instance()->theme(), SableQt::Theme::Dark);
+        QCOMPARE(SableQt::ThemeManager::instance()->accentColor(), QColor(QStringLiteral("#c42b1c")));
+    }
+
+    // The window shows first, then the project opens; extra names are ignored.
+    void projectOnTheCommandLineOpensInTheWindow()
+    {
+        freshConfig("project");
+        shelltest::Parts parts;
+        QStringList opened;
+        bool shownFirst = false;
+        // Asked while the window lives: the page goes with it.
+        whenTheWindowShows([&](MainWindow *) {
+            opened = parts.designer->opened;
+            shownFirst = parts.designer->windowShownAtOpen;
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_good, m_second}, parts.parts), 0);
+        QCOMPARE(opened, QStringList{m_good});
+        QVERIFY(shownFirst);
+    }
+
+    // With the stand-in designer: a file that does not load leaves the window open with the
+    // designer's notice; one that loads names the window.
+    void brokenProjectLeavesTheWindowWithANotice()
+    {
+        const QString config = freshConfig("broken");
+        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+                          R"({"SableQtWidgets":{"LocaleName":"zh_CN"}})"));
+        QString title;
+        QString notice;
+        bool visible = false;
+        whenTheWindowShows([&](MainWindow *window) {
+            visible = window->isVisible();
+            title = window->windowTitle();
+            for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>()) {
+                if (bar->kind() == SableQt::InfoBarIcon::Error)
+                    notice = bar->title();
+            }
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_bad}), 0);
+        QVERIFY(visible);
+        QCOMPARE(notice, QStringLiteral("无法打开工程"));
+        QCOMPARE(title, QStringLiteral("未命名 — Vantelo Studio"));
+
+        whenTheWindowShows([&](MainWindow *window) { title = window->windowTitle(); });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_good}), 0);
+        QCOMPARE(title, QStringLiteral("pump.orvp — Vantelo Studio"));
+    }
+
+    void storedLanguageIsInstalled()
+    {
+        const QString config = freshConfig("english");
+        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+                          R"({"SableQtWidgets":{"LocaleName":"en_US"}})"));
+        QString entry;
+        whenTheWindowShows([&entry](MainWindow *window) {
+            entry = qobject_cast<SableQt::NavigationTreeWidget *>(
+                        window->navigationInterface()->widget(QStringLiteral("preview")))
+                        ->text();
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio"}), 0);
+        QCOMPARE(currentLanguage(), QStringLiteral("en_US"));
+        QCOMPARE(entry, QStringLiteral("Preview"));
+    }
+};
+
+QTEST_MAIN(TestStudioProgram)
+#include "tst_studioprogram.moc"

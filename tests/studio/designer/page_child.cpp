@@ -1,0 +1,116 @@
+// A design page in a process of its own, for the tests that drive it through a real X
+// server (Xvfb, started by the test):
+//   keys   a page with five recorded changes and the focus in the palette's search field;
+//          says "ready <index>", then answers "report" ("<index> <repeats> <search text>",
+//          repeats = auto-repeated key presses seen) and "quit"
+#include "core/project/project.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designerpage.h"
+#include "studio/designer/designscene.h"
+#include "studio/designer/widgetpalette.h"
+#include "kit/components/edit/lineedit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vtl;
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void onCommands(QObject *owner, std::function<void(const QByteArray &)> handler)
+{
+    auto *input = new QFile(owner);
+    input->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    auto *notifier = new QSocketNotifier(0, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [input, handler, notifier] {
+        const QByteArray line = input->readLine().trimmed();
+        if (line.isEmpty() && input->atEnd()) {
+            notifier->setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        handler(line);
+    });
+}
+
+// Counts the auto-repeated presses of Z that reach any widget.
+class RepeatCounter : public QObject
+{
+public:
+    int repeats = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->isAutoRepeat() && key->key() == Qt::Key_Z)
+                ++repeats;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (app.arguments().value(1) != QLatin1String("keys"))
+        return 1;
+
+    DesignerPage page;
+    RepeatCounter counter;
+    // The filter installed last runs first: this one sees every press the page sees.
+    app.installEventFilter(&counter);
+    Project project;
+    project.widgets = QJsonDocument::fromJson(
+                          R"([{"id":"a","type":"Label","geometry":{"x":10,"y":10,"w":120,"h":30},"properties":{"text":"A"}}])")
+                          .array();
+    if (!page.loadProject(project))
+        return 3;
+    for (const char *text : {"A1", "A2", "A3", "A4", "A5"}) {
+        page.scene()->itemById(QStringLiteral("a"))->setProperty(QStringLiteral("text"), QString::fromLatin1(text));
+        Q_EMIT page.scene()->modified(QString());
+    }
+    page.setWindowFlag(Qt::FramelessWindowHint);
+    page.setGeometry(0, 0, 1200, 800);
+    page.show();
+    page.activateWindow();
+    QLineEdit *field = page.palette()->searchField();
+
+    onCommands(&app, [&](const QByteArray &line) {
+        if (line == "report") {
+            say(QStringLiteral("%1 %2 %3")
+                    .arg(page.history().index())
+                    .arg(counter.repeats)
+                    .arg(field->text().isEmpty() ? QStringLiteral("-") : field->text())
+                    .toUtf8());
+        } else if (line == "quit") {
+            QCoreApplication::exit(0);
+        }
+    });
+    // Once the window is mapped and active, the field takes the focus.
+    QTimer::singleShot(300, &page, [&] {
+        page.activateWindow();
+        field->setFocus();
+        field->setText(QStringLiteral("abc"));
+        say(QStringLiteral("ready %1").arg(page.history().index()).toUtf8());
+    });
+    return app.exec();
+}

@@ -1,0 +1,435 @@
+// The design page's undo history: seeded runs of changes, undo, redo and saves with random
+// merge keys against a reference model; the cases of its rules (100 entries, changes that
+// change nothing, the saved entry, tab pages, nudges, selections, enabled actions); what the
+// preview observes; and a card password that stays in memory.
+#include "studio/designer/designview.h"
+#include "studio/property/propertyeditor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "kit/kittest.h"
+#include "tests/studio/designer/designertestkit.h"
+#include "tests/studio/designer/pagetestkit.h"
+
+using namespace vtl;
+using namespace pagetest;
+
+namespace {
+
+// The history as the rules state it, over one label's text: an entry per state.
+struct ReferenceHistory
+{
+    QStringList texts{QStringLiteral("A")};
+    int index = 0;
+    int saved = 0;
+    QString lastKey;
+
+    void record(const QString &text, const QString &key)
+    {
+        if (text == texts.at(index))
+            return;
+        if (!key.isEmpty() && key == lastKey && index > 0 && index + 1 == texts.size() && index != saved) {
+            texts[index] = text;
+        } else {
+            texts = texts.mid(0, index + 1);
+            if (saved > index)
+                saved = -1;
+            texts.append(text);
+            ++index;
+            if (texts.size() > 100) {
+                texts.removeFirst();
+                --index;
+                saved = std::max(-1, saved - 1);
+            }
+        }
+        lastKey = key;
+    }
+    void moveTo(int i)
+    {
+        index = i;
+        lastKey.clear();
+    }
+    void markSaved()
+    {
+        saved = index;
+        lastKey.clear();
+    }
+};
+
+QStringList textsOfSnapshots(const DesignerPage &page)
+{
+    QStringList out;
+    for (const QJsonObject &json : snapshots(page))
+        out << json.value("widgets").toArray().at(0).toObject().value("properties").toObject().value("text").toString();
+    return out;
+}
+
+bool titleMarked(const DesignerPage &page)
+{
+    return page.documentTitle().startsWith(QChar(0x25CF));
+}
+
+void sendKey(QObject *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TestDesignHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        designertest::quietSizeHintWarnings();
+        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio history tests"));
+    }
+
+    void seededRunsFollowTheReferenceModel_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("seed 1") << 1u << 700;
+        QTest::newRow("seed 7") << 7u << 700;
+        QTest::newRow("seed 2024") << 2024u << 700;
+    }
+    void seededRunsFollowTheReferenceModel()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.orvp"));
+        auto page = pageWith(projectWith(R"([{"id":"a","type":"Label","properties":{"text":"A"}}])"));
+        QVERIFY(page);
+        ReferenceHistory model;
+        QRandomGenerator random(seed);
+        const QStringList keys{QString(), QStringLiteral("k1"), QStringLiteral("k2")};
+        int counter = 0;
+        for (int step = 0; step < steps; ++step) {
+            const int roll = random.bounded(100);
+            QString what;
+            if (roll < 55) {
+                const QString key = keys.at(random.bounded(keys.size()));
+                // Now and then a change back to what the current entry holds.
+                const QString text = random.bounded(8) == 0 ? model.texts.at(model.index)
+                                                            : QStringLiteral("t%1").arg(++counter);
+                setText(*page, QStringLiteral("a"), text, key);
+                model.record(text, key);
+                what = QStringLiteral("record %1 under '%2'").arg(text, key);
+            } else if (roll < 75) {
+                page->undoAction()->trigger();
+                if (model.index > 0)
+                    model.moveTo(model.index - 1);
+                what = QStringLiteral("undo");
+            } else if (roll < 92) {
+                page->redoAction()->trigger();
+                if (model.index + 1 < model.texts.size())
+                    model.moveTo(model.index + 1);
+                what = QStringLiteral("redo");
+            } else {
+                QVERIFY(page->saveTo(file));
+                model.markSaved();
+                what = QStringLiteral("save");
+            }
+            const QString where = QStringLiteral("step %1 (%2)").arg(step).arg(what);
+            QVERIFY2(page->history().size() <= 100, qPrintable(where));
+            QVERIFY2(page->history().size() == model.texts.size(), qPrintable(where));
+            QVERIFY2(page->history().index() == model.index, qPrintable(where));
+            QVERIFY2(page->history().savedIndex() == model.saved, qPrintable(where));
+            QVERIFY2(page->isModified() == (model.index != model.saved), qPrintable(where));
+            QVERIFY2(titleMarked(*page) == page->isModified(), qPrintable(where));
+            QVERIFY2(textOf(*page, "a") == model.texts.at(model.index), qPrintable(where));
+            QVERIFY2(textsOfSnapshots(*page) == model.texts, qPrintable(where));
+            QVERIFY2(page->undoAction()->isEnabled() == (model.index > 0), qPrintable(where));
+            QVERIFY2(page->redoAction()->isEnabled() == (model.index + 1 < model.texts.size()), qPrintable(where));
+        }
+    }
+
+    void aHundredAndOneChangesDropTheSavedEntry()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        for (int i = 1; i <= 101; ++i)
+            setText(*page, QStringLiteral("a"), QStringLiteral("v%1").arg(i));
+        QCOMPARE(page->history().size(), 100);
+        QCOMPARE(page->history().index(), 99);
+        QCOMPARE(page->history().savedIndex(), -1);
+        while (page->undoAction()->isEnabled())
+            page->undoAction()->trigger();
+        // The loaded state and the first change are gone; nothing left is the saved state.
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("v2"));
+        QVERIFY(page->isModified());
+        QVERIFY(titleMarked(*page));
+    }
+
+    void aChangeThatChangesNothingRecordsNothing()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        SignalLog log(page.get());
+        // Moved and moved back, or set to what it holds: the scene still says modified.
+        CanvasItem *b = page->scene()->itemById(QStringLiteral("b"));
+        b->setPos(b->pos() + QPointF(30, 0));
+        b->setPos(b->pos() - QPointF(30, 0));
+        Q_EMIT page->scene()->modified(QString());
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"), QStringLiteral("same"));
+        QCOMPARE(log.lines, QStringList());
+        QCOMPARE(page->history().size(), 2);
+    }
+
+    void undoToTheSavedEntryClearsTheMark()
+    {
+        QTemporaryDir dir;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        setText(*page, QStringLiteral("a"), QStringLiteral("A2"));
+        QCOMPARE(page->documentTitle(), QStringLiteral("● p.orvp"));
+        SignalLog log(page.get());
+        page->undoAction()->trigger();
+        QCOMPARE(log.lines, (QStringList{"title p.orvp", "revised", "changed stop"}));
+        QCOMPARE(log.finishes, 1);
+        QVERIFY(!page->isModified());
+        log.take();
+        page->redoAction()->trigger();
+        QCOMPARE(log.lines, (QStringList{"title ● p.orvp", "revised", "changed stop"}));
+    }
+
+    void undoAfterSaveThenAChangeDropsTheSavedEntry()
+    {
+        QTemporaryDir dir;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        setText(*page, QStringLiteral("a"), QStringLiteral("A2"));
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        page->undoAction()->trigger();
+        setText(*page, QStringLiteral("b"), QStringLiteral("B1"));
+        QCOMPARE(page->history().savedIndex(), -1);
+        QCOMPARE(page->history().size(), 3);
+        page->undoAction()->trigger();
+        page->undoAction()->trigger();
+        QVERIFY(page->isModified());
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        QVERIFY(!page->isModified());
+    }
+
+    void nudgesMergeButNotAcrossASave()
+    {
+        QTemporaryDir dir;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->scene()->itemById(QStringLiteral("a"))->setSelected(true);
+        sendKey(page->scene(), Qt::Key_Right);
+        sendKey(page->scene(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(page->history().size(), 2);
+        QCOMPARE(page->scene()->itemById(QStringLiteral("a"))->pos(), QPointF(21, 10));
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        sendKey(page->scene(), Qt::Key_Down);
+        QCOMPARE(page->history().size(), 3);
+        // The first change after a load never merges into the loaded state either.
+        QVERIFY(page->loadProject(projectWith(kLabels)));
+        page->scene()->itemById(QStringLiteral("a"))->setSelected(true);
+        sendKey(page->scene(), Qt::Key_Left);
+        sendKey(page->scene(), Qt::Key_Left);
+        QCOMPARE(page->history().size(), 2);
+        page->undoAction()->trigger();
+        QCOMPARE(page->scene()->itemById(QStringLiteral("a"))->pos(), QPointF(10, 10));
+        QVERIFY(!page->isModified());
+    }
+
+    void tabPageSwitchesRecordNothingButUndoShowsThem()
+    {
+        auto page = pageWith(projectWith(R"([
+            {"id":"tabs","type":"TabWidget","geometry":{"x":0,"y":0,"w":400,"h":300},
+             "properties":{"tabNames":"One\nTwo\nThree"},
+             "children":[{"id":"l1","type":"Label"},{"id":"l2","type":"Label","tabIndex":1}]},
+            {"id":"a","type":"Label","geometry":{"x":500,"y":10},"properties":{"text":"A"}}])"));
+        QVERIFY(page);
+        CanvasItem *tabs = page->scene()->itemById(QStringLiteral("tabs"));
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        SignalLog log(page.get());
+        tabs->setEditorPage(1);
+        QCOMPARE(log.lines, QStringList());
+        QCOMPARE(page->history().size(), 2);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A2"));
+        page->scene()->itemById(QStringLiteral("tabs"))->setEditorPage(2);
+
+        page->undoAction()->trigger();
+        QCOMPARE(page->scene()->itemById(QStringLiteral("tabs"))->editorPage(), 1);
+        page->undoAction()->trigger();
+        QCOMPARE(page->scene()->itemById(QStringLiteral("tabs"))->editorPage(), 0);
+        page->redoAction()->trigger();
+        page->redoAction()->trigger();
+        QCOMPARE(page->scene()->itemById(QStringLiteral("tabs"))->editorPage(), 2);
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A2"));
+    }
+
+    void undoKeepsTheSelectionById()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        CanvasItem *added = page->scene()->addWidget(QStringLiteral("PushButton"), QPointF(400, 400));
+        QVERIFY(added);
+        const QString addedId = added->id();
+        page->scene()->selectIds({QStringLiteral("a"), addedId});
+        page->undoAction()->trigger();
+        QVERIFY(!page->scene()->itemById(addedId));
+        QList<CanvasItem *> selected = page->scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.constFirst()->id(), QStringLiteral("a"));
+        QCOMPARE(page->propertyEditor()->item.data(), selected.constFirst());
+        page->redoAction()->trigger();
+        selected = page->scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.constFirst()->id(), QStringLiteral("a"));
+    }
+
+    void aLoadStartsOverWithTheActionsOff()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        setText(*page, QStringLiteral("a"), QStringLiteral("A2"));
+        page->undoAction()->trigger();
+        page->scene()->itemById(QStringLiteral("b"))->setSelected(true);
+        QVERIFY(page->undoAction()->isEnabled() && page->redoAction()->isEnabled() && page->copyAction()->isEnabled());
+        SignalLog log(page.get());
+        QVERIFY(page->loadProject(projectWith(kLabels)));
+        QCOMPARE(log.lines, (QStringList{"title 未命名", "revised", "changed stop"}));
+        QCOMPARE(page->history().size(), 1);
+        QVERIFY(!page->undoAction()->isEnabled());
+        QVERIFY(!page->redoAction()->isEnabled());
+        QVERIFY(!page->copyAction()->isEnabled());
+        page->scene()->itemById(QStringLiteral("b"))->setSelected(true);
+        QVERIFY(page->copyAction()->isEnabled());
+    }
+
+    void aProjectTheCanvasRefusesLeavesThePageAlone()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        SignalLog log(page.get());
+        QVERIFY(!page->loadProject(projectWith(R"([{"id":"x","type":"NoSuchWidget"}])")));
+        QCOMPARE(log.lines, QStringList{"notify 无法打开工程|无法创建控件: NoSuchWidget|error"});
+        QCOMPARE(page->history().size(), 2);
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A1"));
+        QVERIFY(page->isModified());
+    }
+
+    void endpointsKeepTheSixteenNewest_data()
+    {
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<QStringList>("kept");
+        QStringList sixteen;
+        for (int i = 1; i <= 16; ++i)
+            sixteen << QStringLiteral("e%1").arg(i);
+        QTest::newRow("sixteen") << sixteen << sixteen;
+        QTest::newRow("the seventeenth drops the first") << (sixteen + QStringList{"e17"})
+                                                         << (sixteen.mid(1) + QStringList{"e17"});
+        QTest::newRow("seen again stays in place") << QStringList{"x", "y", "x", "z", "y"}
+                                                   << QStringList{"x", "y", "z"};
+        QTest::newRow("case counts") << QStringList{"Node", "node"} << QStringList{"Node", "node"};
+        QTest::newRow("an empty endpoint is one") << QStringList{"", "a", ""} << QStringList{"", "a"};
+    }
+    void endpointsKeepTheSixteenNewest()
+    {
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, kept);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        SignalLog log(page.get());
+        for (const QString &endpoint : seen)
+            page->recordObservedEndpoint(QStringLiteral("card1"), endpoint);
+        page->recordObservedEndpoint(QString(), QStringLiteral("ignored"));
+        QCOMPARE(page->currentProject().observedEndpoints.value(QStringLiteral("card1")), kept);
+        QCOMPARE(page->currentProject().observedEndpoints.size(), 1);
+        QCOMPARE(log.lines, QStringList());
+        QCOMPARE(page->history().size(), 1);
+    }
+
+    void observationsOutliveUndoButNotALoad()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        Message sample;
+        sample.append(QStringLiteral("temp"), 21.5);
+        page->recordObservedEndpoint(QStringLiteral("card1"), QStringLiteral("node/1"));
+        page->recordTextSample(QStringLiteral("card1"), sample);
+        sample.set(QStringLiteral("temp"), 22.0);
+        page->recordTextSample(QStringLiteral("card1"), sample);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        page->undoAction()->trigger();
+        page->redoAction()->trigger();
+        const Project seen = page->currentProject();
+        QCOMPARE(seen.observedEndpoints.value(QStringLiteral("card1")), QStringList{"node/1"});
+        QCOMPARE(seen.observedTextSamples.value(QStringLiteral("card1")).value(QStringLiteral("temp")).toDouble(), 22.0);
+        // Never part of what is saved or compared.
+        QVERIFY(!page->history().current().project.contains(QStringLiteral("observedEndpoints")));
+        QVERIFY(page->loadProject(projectWith(kLabels)));
+        QVERIFY(page->currentProject().observedEndpoints.isEmpty());
+        QVERIFY(page->currentProject().observedTextSamples.isEmpty());
+    }
+
+    void aCardPasswordStaysInMemory()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+        const QString password = QStringLiteral("pw-7d1e-secret");
+        QTemporaryDir dir;
+        {
+            auto page = pageWith(projectWith(QStringLiteral(R"([
+                {"id":"mqtt1","type":"MqttConfigCard","geometry":{"x":10,"y":10},
+                 "properties":{"defaultPassword":"%1","defaultHost":"127.0.0.1"}},
+                {"id":"a","type":"Label","geometry":{"x":400,"y":10},"properties":{"text":"A"}}])")
+                                                 .arg(password)
+                                                 .toUtf8()));
+            QVERIFY(page);
+            setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+            page->scene()->itemById(QStringLiteral("mqtt1"))->setProperty(QStringLiteral("defaultPassword"),
+                                                                         QString(password + QStringLiteral("2")));
+            Q_EMIT page->scene()->modified(QString());
+            page->undoAction()->trigger();
+            page->redoAction()->trigger();
+            page->undoAction()->trigger();
+            QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+            // The snapshots hold it, in memory.
+            for (const QJsonObject &json : snapshots(*page))
+                QVERIFY(QJsonDocument(json).toJson().contains(password.toUtf8()));
+        }
+        qInstallMessageHandler(previous);
+        for (const QString &line : logged)
+            QVERIFY2(!line.contains(password), qPrintable(line));
+        // Nothing beside the project file, and nothing of it in the user's settings.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.orvp"});
+        QDirIterator settings(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")), QDir::Files | QDir::Hidden,
+                              QDirIterator::Subdirectories);
+        while (settings.hasNext()) {
+            QFile file(settings.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(file.fileName()));
+        }
+    }
+};
+
+QTEST_MAIN(TestDesignHistory)
+#include "tst_designhistory.moc"

@@ -1,0 +1,607 @@
+// The design page's project files: the save question and its answers, the save dialog's
+// proposal and suffix, saving into another folder (file, canvas and every undo snapshot),
+// saves that fail on a read-only folder or a full disk, the signals of a save, opening,
+// the open dialog's start folder, and the recent list with its menu.
+#include "gui/sharedkeys.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/dialogs/messagebox.h"
+#include "kit/components/menu/roundmenu.h"
+#include "studio/designer/designview.h"
+#include "studio/property/propertyeditor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kit/kittest.h"
+#include "tests/studio/designer/designertestkit.h"
+#include "tests/studio/designer/pagetestkit.h"
+
+using namespace vtl;
+using namespace pagetest;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QJsonObject fileJson(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+// Writes a project file of the widgets; its path.
+QString writeProject(const QString &path, const QByteArray &widgets, const QByteArray &extra = QByteArray())
+{
+    const QByteArray text = "{\"version\":\"1.4\",\"appName\":\"P\",\"widgets\":" + widgets + extra + "}";
+    return writeBytes(path, text) ? path : QString();
+}
+
+// Answers the next modal window, once, from the event loop that shows it. The kit's message
+// boxes are children of the window they cover, so they are looked for there.
+void whenModal(std::function<bool(QWidget *modal)> answer, QWidget *covered = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    const QPointer<QWidget> window(covered ? covered->window() : nullptr);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, window] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal && window) {
+            for (auto *box : window->findChildren<SableQt::MessageBox *>()) {
+                if (box->isVisible())
+                    modal = box;
+            }
+        }
+        if (modal && answer(modal))
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
+QJsonArray pointsOf(const QJsonObject &logic)
+{
+    return logic.value(QStringLiteral("points")).toArray();
+}
+
+QJsonArray pointsOf(const Project &project)
+{
+    return pointsOf(project.logic);
+}
+
+QJsonObject propertiesOf(const QJsonArray &widgets, const QString &id)
+{
+    for (const QJsonValue &value : widgets) {
+        if (value.toObject().value("id").toString() == id)
+            return value.toObject().value("properties").toObject();
+    }
+    return QJsonObject();
+}
+
+struct ChildResult
+{
+    bool ok = false;
+    QString report;
+};
+
+// Runs a save of the page in a forked child, so that a dropped user id and a file size
+// limit stay out of the test process; the child reports what the page said and holds.
+ChildResult saveInChild(DesignerPage &page, const QString &path, const std::function<void()> &prepare)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {false, QStringLiteral("pipe failed")};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        prepare();
+        SignalLog log(&page);
+        const bool ok = page.saveTo(path);
+        const QString report = log.lines.join(QLatin1Char('\n')) + QStringLiteral("\nmodified %1\nfile %2")
+                                   .arg(page.isModified() ? "yes" : "no", page.currentProject().filePath);
+        const QByteArray bytes = report.toUtf8();
+        if (write(fds[1], bytes.constData(), size_t(bytes.size())) < 0)
+            _exit(3);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    QByteArray bytes;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
+}
+
+SableQt::RoundMenu *recentMenu(const DesignerPage &page)
+{
+    return page.findChild<SableQt::RoundMenu *>(QStringLiteral("recentProjectsMenu"));
+}
+
+} // namespace
+
+class TestProjectFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        designertest::quietSizeHintWarnings();
+        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio file tests"));
+    }
+
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    void theSaveQuestionHasThreeAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("save") << "save" << true << true;
+        QTest::newRow("don't save") << "discard" << true << false;
+        QTest::newRow("cancel") << "cancel" << false << false;
+        QTest::newRow("escape") << "escape" << false << false;
+    }
+    void theSaveQuestionHasThreeAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, goOn);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.orvp"));
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QVERIFY(page->saveTo(path));
+        const QByteArray before = readBytes(path);
+        setText(*page, QStringLiteral("a"), QStringLiteral("changed"));
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+
+        QString title;
+        QString content;
+        whenModal([&](QWidget *modal) {
+            auto *box = qobject_cast<SableQt::MessageBox *>(modal);
+            if (!box || !box->isVisible())
+                return false;
+            title = box->titleLabel()->text();
+            content = box->content();
+            if (answer == QLatin1String("save"))
+                box->yesButton()->click();
+            else if (answer == QLatin1String("discard"))
+                box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"))->click();
+            else if (answer == QLatin1String("cancel"))
+                box->cancelButton()->click();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+            return true;
+        }, page.get());
+        SignalLog log(page.get());
+        QCOMPARE(page->maybeSave(), goOn);
+        QCOMPARE(title, QStringLiteral("保存更改？"));
+        QCOMPARE(content, QStringLiteral("“p.orvp”有未保存的更改。"));
+        QVERIFY(log.finishes >= 1);
+        QCOMPARE(readBytes(path) != before, written);
+        QCOMPARE(page->isModified(), !written);
+    }
+
+    void noQuestionWithoutChanges()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        SignalLog log(page.get());
+        QVERIFY(page->maybeSave());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(log.finishes, 1);
+    }
+
+    void saveAsProposesAndAppendsTheSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "demo" << "demo.orvp";
+        QTest::newRow("another suffix") << "demo.json" << "demo.json";
+        QTest::newRow("the project suffix") << "demo.orvp" << "demo.orvp";
+    }
+    void saveAsProposesAndAppendsTheSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QSettings().setValue(kLastProjectDirKey, dir.path());
+        Project project = projectWith(kLabels);
+        project.appName = QStringLiteral("Pump");
+        auto page = pageWith(project);
+        QVERIFY(page);
+        QString proposal;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposal = QDir(dialog->directory().absolutePath()).filePath(name->text());
+            name->setText(typed);
+            static_cast<QDialog *>(dialog)->accept();
+            return true;
+        });
+        QVERIFY(page->save());
+        QCOMPARE(proposal, QDir(dir.path()).filePath(QStringLiteral("Pump.orvp")));
+        QVERIFY(QFileInfo::exists(dir.filePath(written)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(page->documentTitle(), written);
+    }
+
+    void cancelledDialogsSayNothing()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        SignalLog log(page.get());
+        for (int i = 0; i < 2; ++i) {
+            whenModal([](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                if (dialog)
+                    dialog->reject();
+                return dialog != nullptr;
+            });
+            QVERIFY(i == 0 ? !page->saveAs() : !page->openProject(QString()));
+        }
+        QCOMPARE(log.lines, QStringList());
+    }
+
+    void savingIntoAnotherFolderMovesRelativePaths()
+    {
+        QTemporaryDir root;
+        const QString a = root.filePath(QStringLiteral("A"));
+        const QString b = root.filePath(QStringLiteral("B"));
+        QVERIFY(QDir().mkpath(b));
+        const QString opened = writeProject(a + QStringLiteral("/p.orvp"), QByteArrayLiteral(R"([
+            {"id":"img","type":"ImageDisplay","geometry":{"x":10,"y":10,"w":100,"h":100},"properties":{"imagePath":"img/a.png"}},
+            {"id":"abs","type":"ImageDisplay","geometry":{"x":200,"y":10,"w":100,"h":100},"properties":{"imagePath":"/opt/pictures/b.png"}},
+            {"id":"none","type":"ImageDisplay","geometry":{"x":400,"y":10,"w":100,"h":100},"properties":{"imagePath":""}},
+            {"id":"can","type":"CanConfigCard","geometry":{"x":10,"y":300},
+             "properties":{"dbcFile":"bus/main.dbc","canChannels":[{"id":"CAN1","dbcFile":"bus/ch1.dbc"},{"id":"CAN2"}]}},
+            {"id":"lbl","type":"Label","geometry":{"x":600,"y":10},"properties":{"text":"L"}}])"),
+                                                 QByteArrayLiteral(R"(,"icon":"icon.png")"));
+        QVERIFY(!opened.isEmpty());
+        auto page = std::make_unique<DesignerPage>();
+        QVERIFY(page->openProject(opened));
+        setText(*page, QStringLiteral("lbl"), QStringLiteral("L1"));
+        setText(*page, QStringLiteral("lbl"), QStringLiteral("L2"));
+        page->scene()->itemById(QStringLiteral("img"))->setSelected(true);
+
+        SignalLog log(page.get());
+        const QString target = b + QStringLiteral("/p.orvp");
+        QVERIFY(page->saveTo(target));
+        QCOMPARE(log.starting(QStringLiteral("changed")), QStringList{"changed keep"});
+        QCOMPARE(log.starting(QStringLiteral("notify")), QStringList{"notify 已保存|p.orvp|ok"});
+
+        const auto check = [](const QJsonObject &json, const QString &where) {
+            const QJsonArray widgets = json.value("widgets").toArray();
+            QCOMPARE(propertiesOf(widgets, "img").value("imagePath").toString(), QStringLiteral("../A/img/a.png"));
+            QCOMPARE(propertiesOf(widgets, "abs").value("imagePath").toString(), QStringLiteral("/opt/pictures/b.png"));
+            QCOMPARE(propertiesOf(widgets, "none").value("imagePath").toString(), QString());
+            const QJsonObject can = propertiesOf(widgets, "can");
+            QCOMPARE(can.value("dbcFile").toString(), QStringLiteral("../A/bus/main.dbc"));
+            QCOMPARE(can.value("canChannels").toArray().at(0).toObject().value("dbcFile").toString(),
+                     QStringLiteral("../A/bus/ch1.dbc"));
+            QVERIFY2(!can.value("canChannels").toArray().at(1).toObject().contains("dbcFile"), qPrintable(where));
+            QCOMPARE(json.value("icon").toString(), QStringLiteral("../A/icon.png"));
+        };
+        check(fileJson(target), QStringLiteral("file"));
+        check(page->currentProject().toJson(), QStringLiteral("canvas"));
+        for (const QJsonObject &json : snapshots(*page))
+            check(json, QStringLiteral("snapshot"));
+        QCOMPARE(page->scene()->baseDirectory(), QDir(b).absolutePath());
+        QCOMPARE(page->propertyEditor()->item.data(), page->scene()->itemById(QStringLiteral("img")));
+        QCOMPARE(page->documentTitle(), QStringLiteral("p.orvp"));
+
+        // Undo shows the moved paths; a save in the same folder moves nothing.
+        page->undoAction()->trigger();
+        page->undoAction()->trigger();
+        check(page->currentProject().toJson(), QStringLiteral("undone"));
+        log.take();
+        QVERIFY(page->saveTo(target));
+        QCOMPARE(log.starting(QStringLiteral("changed")), QStringList());
+        QCOMPARE(log.starting(QStringLiteral("revised")), QStringList{"revised"});
+        check(fileJson(target), QStringLiteral("saved again"));
+    }
+
+    void failedSavesChangeNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void failedSavesChangeNothing()
+    {
+        QFETCH(bool, fullDisk);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/p.orvp");
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QVERIFY(page->saveTo(path));
+        const QByteArray before = readBytes(path);
+        setText(*page, QStringLiteral("a"), QString(5000, QLatin1Char('x')));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        if (!fullDisk) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther));
+        }
+        const ChildResult result = saveInChild(*page, path, [fullDisk] {
+            if (fullDisk) {
+                // The write fails with EFBIG instead of the signal ending the child.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(1024), rlim_t(1024)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            } else if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(4);
+            }
+        });
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(!result.ok, qPrintable(result.report));
+        const QStringList lines = result.report.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("notify 保存失败|")) && lines.at(0).endsWith(QLatin1String("|error")),
+                 qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), QStringLiteral("modified yes"));
+        QCOMPARE(lines.at(2), QStringLiteral("file ") + QFileInfo(path).absoluteFilePath());
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"p.orvp"});
+    }
+
+    void theFirstSaveOfANewProjectMovesIt()
+    {
+        QTemporaryDir dir;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QCOMPARE(page->documentTitle(), QStringLiteral("未命名"));
+        SignalLog log(page.get());
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("new.orvp"))));
+        QCOMPARE(log.lines, (QStringList{"title new.orvp", "revised", "changed keep", "notify 已保存|new.orvp|ok"}));
+        QCOMPARE(DesignerPage::recentProjects(), QStringList{QFileInfo(dir.filePath("new.orvp")).absoluteFilePath()});
+        QCOMPARE(QSettings().value(kLastProjectDirKey).toString(), QDir(dir.path()).absolutePath());
+    }
+
+    void aSaveWarnsOfWhatIsStillIncomplete()
+    {
+        // Three alarms whose levels the review refuses.
+        QTemporaryDir dir;
+        const QJsonObject logic{{"alarms", QJsonArray{QJsonObject{{"id", "al1"}, {"condition", "1 > 0"}, {"level", 0}},
+                                                      QJsonObject{{"id", "al2"}, {"condition", "1 > 0"}, {"level", 4}},
+                                                      QJsonObject{{"id", "al3"}, {"condition", "1 > 0"}, {"level", 9}},
+                                                      QJsonObject{{"id", "ok"}, {"condition", "1 > 0"}, {"level", 2}}}}};
+        Project project = projectWith(kLabels);
+        project.logic = logic;
+        auto page = pageWith(project);
+        QVERIFY(page);
+        SignalLog log(page.get());
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        const QStringList said = log.starting(QStringLiteral("notify")) + log.starting(QStringLiteral("warning"));
+        QCOMPARE(said, (QStringList{"notify 已保存|p.orvp|ok",
+                                    "warning 已保存工程，仍有 3 项配置待完善|al1 · 报警级别必须为 1、2 或 3，3 级最高"}));
+        QCOMPARE(log.lines.indexOf(said.at(0)) < log.lines.indexOf(said.at(1)), true);
+        QVERIFY(!page->isModified());
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("p.orvp"))));
+
+        // A complete project saves without a warning.
+        page->updateProject([](Project &p) { p.logic = QJsonObject(); }, QString());
+        log.take();
+        QVERIFY(page->saveTo(dir.filePath(QStringLiteral("p.orvp"))));
+        QCOMPARE(log.starting(QStringLiteral("warning")), QStringList());
+    }
+
+    void openingReadsTheFileOrSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString good = writeProject(dir.filePath(QStringLiteral("good.orvp")), kLabels);
+        const QString broken = dir.filePath(QStringLiteral("broken.orvp"));
+        QVERIFY(writeBytes(broken, "{not json"));
+        const QString unknown = writeProject(dir.filePath(QStringLiteral("unknown.orvp")),
+                                             R"([{"id":"x","type":"Hologram"}])");
+        auto page = pageWith(projectWith(R"([{"id":"keep","type":"Label"}])"));
+        QVERIFY(page);
+        SignalLog log(page.get());
+        QVERIFY(!page->openProject(broken));
+        QVERIFY(!page->openProject(unknown));
+        QVERIFY(!page->openProject(dir.filePath(QStringLiteral("missing.orvp"))));
+        const QStringList notes = log.starting(QStringLiteral("notify"));
+        QCOMPARE(notes.size(), 3);
+        for (const QString &note : notes)
+            QVERIFY2(note.startsWith(QStringLiteral("notify 无法打开工程|")) && note.endsWith(QLatin1String("|error")),
+                     qPrintable(note));
+        QVERIFY(page->scene()->itemById(QStringLiteral("keep")));
+        QVERIFY(DesignerPage::recentProjects().isEmpty());
+
+        log.take();
+        QVERIFY(page->openProject(good));
+        QCOMPARE(log.starting(QStringLiteral("notify")), QStringList{"notify 已打开|good.orvp|ok"});
+        QCOMPARE(page->documentTitle(), QStringLiteral("good.orvp"));
+        QCOMPARE(page->currentProject().filePath, QFileInfo(good).absoluteFilePath());
+        QVERIFY(!page->isModified());
+        QCOMPARE(DesignerPage::recentProjects(), QStringList{QFileInfo(good).absoluteFilePath()});
+    }
+
+    void aProjectWithReviewIssuesOpens()
+    {
+        // Points and alarms the review finds fault with: a run refuses them, the designer
+        // opens them so that they can be mended.
+        QTemporaryDir dir;
+        const QJsonObject logic{
+            {"points", QJsonArray{QJsonObject{{"name", "T1"}, {"expression", "T[\"Missing\"] + 1"}},
+                                  QJsonObject{{"name", "T2"}, {"staleAfterMs", -1},
+                                              {"binding", QJsonObject{{"sourceCardId", "nowhere"}, {"key", "t"}}}}}},
+            {"alarms", QJsonArray{QJsonObject{{"id", "al1"}, {"condition", "T[\"T1\"] > 3"}, {"level", 7}}}}};
+        const QString path =
+            writeProject(dir.filePath(QStringLiteral("issues.orvp")), kLabels,
+                         ",\"logic\":" + QJsonDocument(logic).toJson(QJsonDocument::Compact));
+        QString error;
+        Project strict;
+        QVERIFY(!loadProjectFile(path, strict, &error));
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QVERIFY(page->openProject(path));
+        QVERIFY(!page->isModified());
+        QCOMPARE(pointsOf(page->currentProject()).size(), 2);
+        QVERIFY(page->saveTo(path));
+        QCOMPARE(pointsOf(fileJson(path).value("logic").toObject()).size(), 2);
+    }
+
+    void theOpenDialogStartsInTheLastFolder_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the folder exists") << false;
+        QTest::newRow("the folder was deleted") << true;
+    }
+    void theOpenDialogStartsInTheLastFolder()
+    {
+        QFETCH(bool, deleted);
+        QTemporaryDir dir;
+        const QString last = dir.filePath(QStringLiteral("projects"));
+        QVERIFY(QDir().mkpath(last));
+        QSettings().setValue(kLastProjectDirKey, last);
+        if (deleted)
+            QVERIFY(QDir(last).removeRecursively());
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QString shown;
+        QString title;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            shown = dialog->directory().absolutePath();
+            title = dialog->windowTitle();
+            dialog->reject();
+            return true;
+        });
+        QVERIFY(!page->openProject(QString()));
+        QCOMPARE(title, QStringLiteral("打开工程"));
+        QCOMPARE(shown, deleted ? QDir(dir.path()).absolutePath() : QDir(last).absolutePath());
+    }
+
+    void theRecentListKeepsTenExistingFiles()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 11; ++i)
+            paths << QFileInfo(writeProject(dir.filePath(QStringLiteral("p%1.orvp").arg(i)), kLabels)).absoluteFilePath();
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        for (const QString &path : paths)
+            QVERIFY(page->openProject(path));
+        QStringList expected;
+        for (int i = 10; i >= 1; --i)
+            expected << paths.at(i);
+        QCOMPARE(DesignerPage::recentProjects(), expected);
+
+        QVERIFY(page->openProject(paths.at(4)));
+        expected.removeAll(paths.at(4));
+        expected.prepend(paths.at(4));
+        QCOMPARE(DesignerPage::recentProjects(), expected);
+
+        // A file that went is dropped, from the stored list as well.
+        QVERIFY(QFile::remove(paths.at(7)));
+        expected.removeAll(paths.at(7));
+        QCOMPARE(DesignerPage::recentProjects(), expected);
+        QCOMPARE(QSettings().value(kRecentProjectsKey).toStringList(), expected);
+    }
+
+    void storedEntriesAreCleaned()
+    {
+        QTemporaryDir dir;
+        const QString p = QFileInfo(writeProject(dir.filePath(QStringLiteral("p.orvp")), kLabels)).absoluteFilePath();
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder.orvp"))));
+        QSettings().setValue(kRecentProjectsKey,
+                             QStringList{dir.path() + QStringLiteral("/sub/../p.orvp"), p, QString(),
+                                         dir.filePath(QStringLiteral("folder.orvp")), p.toUpper()});
+        QCOMPARE(DesignerPage::recentProjects(), QStringList{p});
+        QCOMPARE(QSettings().value(kRecentProjectsKey).toStringList(), QStringList{p});
+    }
+
+    void theRecentMenuOpensAndClears()
+    {
+        QTemporaryDir dir;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        showRecentProjectsMenu(page.get(), QPoint(100, 100));
+        SableQt::RoundMenu *menu = recentMenu(*page);
+        QVERIFY(menu);
+        QCOMPARE(menu->menuActions().size(), 1);
+        QCOMPARE(menu->menuActions().constFirst()->text(), QStringLiteral("暂无最近打开的工程"));
+        QVERIFY(!menu->menuActions().constFirst()->isEnabled());
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!recentMenu(*page));
+
+        const QString first = QFileInfo(writeProject(dir.filePath(QStringLiteral("one/first.orvp")), kLabels)).absoluteFilePath();
+        const QString second = QFileInfo(writeProject(dir.filePath(QStringLiteral("two/second.orvp")),
+                                                      R"([{"id":"only","type":"Label"}])"))
+                                   .absoluteFilePath();
+        DesignerPage::addRecentProject(first);
+        DesignerPage::addRecentProject(second);
+        page->showRecentProjectsMenu(QPoint(100, 100));
+        menu = recentMenu(*page);
+        QVERIFY(menu);
+        QStringList texts;
+        for (const QAction *action : menu->menuActions())
+            texts << action->text() + QLatin1Char('|') + action->toolTip();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(0), QStringLiteral("second.orvp  (two)|") + QDir::toNativeSeparators(second));
+        QCOMPARE(texts.at(1), QStringLiteral("first.orvp  (one)|") + QDir::toNativeSeparators(first));
+        QVERIFY(texts.at(2).startsWith(QStringLiteral("清空最近列表|")));
+        menu->menuActions().at(0)->trigger();
+        QVERIFY(page->scene()->itemById(QStringLiteral("only")));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        page->showRecentProjectsMenu(QPoint(100, 100));
+        menu = recentMenu(*page);
+        menu->menuActions().last()->trigger();
+        QVERIFY(!QSettings().contains(kRecentProjectsKey));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        page->showRecentProjectsMenu(QPoint());
+        menu = recentMenu(*page);
+        QCOMPARE(menu->menuActions().constFirst()->text(), QStringLiteral("暂无最近打开的工程"));
+        menu->close();
+    }
+};
+
+QTEST_MAIN(TestProjectFiles)
+#include "tst_projectfiles.moc"

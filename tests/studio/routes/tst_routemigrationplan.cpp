@@ -1,0 +1,189 @@
+#include "core/project/project.h"
+#include "studio/routes/routemigration.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace vtl;
+
+namespace {
+
+Project fixture()
+{
+    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/routes/data/migration.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("migration fixture missing");
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    Project p;
+    p.logic = root.value("logic").toObject();
+    p.widgets = root.value("widgets").toArray();
+    return p;
+}
+
+RouteMapping mapping(const char *card, const char *endpoint, const char *targetCard, const char *targetEndpoint,
+                     bool any = false)
+{
+    return RouteMapping{card, endpoint, targetCard, targetEndpoint, any};
+}
+
+QStringList lines(const RouteMigrationPlan &plan)
+{
+    QStringList out;
+    for (const RouteChange &c : plan.changes)
+        out.append(QStringLiteral("%1 %2 %3 %4/%5 -> %6/%7 | %8")
+                       .arg(QString::number(int(c.kind)), c.owner, QString::number(c.index), c.sourceCardId,
+                            c.sourceEndpoint, c.targetCardId, c.targetEndpoint, c.problem));
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RouteMigrationSpec)
+
+class TestRouteMigrationPlan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void plansChanges_data();
+    void plansChanges();
+    void followersOfMovedPoints();
+    void planningChangesNothing();
+};
+
+void TestRouteMigrationPlan::plansChanges_data()
+{
+    QTest::addColumn<RouteMigrationSpec>("spec");
+    QTest::addColumn<bool>("afterCopy");
+    QTest::addColumn<QStringList>("expected");
+
+    RouteMigrationSpec spec;
+    spec.points = QSet<QString>{"P", "Q"};
+    QTest::newRow("no mappings") << spec << false << QStringList();
+
+    spec = RouteMigrationSpec();
+    spec.routes = {mapping("C1", "CAN1", "C2", "CAN1")};
+    QTest::newRow("one route") << spec << false << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | "};
+
+    spec.routes = {mapping("S1", "", "S1", "")};
+    QTest::newRow("stored empty card matched by the card it resolves to")
+        << spec << false << QStringList{"0 E -1 / -> S1/ | "};
+
+    spec.routes = {mapping("", "", "C2", "")};
+    QTest::newRow("empty source without points matches every stored empty card")
+        << spec << false
+        << QStringList{"0 E -1 / -> C2/ | 连接 C2 与收发模式不匹配", "0 U -1 / -> C2/ | ", "1 N2 -1 / -> C2/ | "};
+    spec.points = QSet<QString>{"E", "U"};
+    QTest::newRow("empty source with points is strict") << spec << false << QStringList{"0 U -1 / -> C2/ | "};
+
+    spec = RouteMigrationSpec();
+    spec.routes = {mapping("C1", "", "C2", "CAN1", true)};
+    QTest::newRow("any endpoint")
+        << spec << false
+        << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | ", "1 N1 -1 C1/CAN2 -> C2/CAN1 | ", "3 Mon -1 C1/ -> C2/CAN1 | "};
+    spec.includeCanvas = false;
+    QTest::newRow("without canvas") << spec << false << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | "};
+    spec.includeCanvas = true;
+    spec.points = QSet<QString>{"Q"};
+    QTest::newRow("points leave widget routes with a card")
+        << spec << false << QStringList{"1 N1 -1 C1/CAN2 -> C2/CAN1 | ", "3 Mon -1 C1/ -> C2/CAN1 | "};
+    spec.points.reset();
+    spec.fromCardEdit = true;
+    QTest::newRow("card edit leaves listeners without endpoint")
+        << spec << false << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | ", "1 N1 -1 C1/CAN2 -> C2/CAN1 | "};
+
+    spec = RouteMigrationSpec();
+    spec.routes = {mapping("C1", "CAN1", "C1", "CAN1")};
+    QTest::newRow("already on the target") << spec << false << QStringList();
+    spec.routes = {mapping("C1", "CAN1", "C2", "CAN1"), mapping("C1", "CAN1", "C2", "CAN1")};
+    QTest::newRow("repeated preset with the same target") << spec << false
+                                                          << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | "};
+    spec.routes = {mapping("C1", "CAN1", "C2", "CAN1"), mapping("C1", "CAN1", "C1", "CAN1")};
+    QTest::newRow("conflicting presets")
+        << spec << false << QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | 同一原路由指定了多个目标"};
+    spec.routes = {mapping("C1", "CAN1", "C1", "CAN1"), mapping("C1", "", "C2", "CAN1", true)};
+    QTest::newRow("conflict where the first preset names the route itself")
+        << spec << false
+        << QStringList{"0 P -1 C1/CAN1 -> C1/CAN1 | 同一原路由指定了多个目标", "1 N1 -1 C1/CAN2 -> C2/CAN1 | ",
+                       "3 Mon -1 C1/ -> C2/CAN1 | "};
+
+    const struct
+    {
+        const char *name;
+        const char *card;
+        const char *endpoint;
+        const char *problem;
+    } targets[] = {{"target broadcast", "@all", "", "请选择目标连接"},
+                   {"target empty", "", "CAN1", "请选择目标连接"},
+                   {"target unknown", "Gone", "", "连接引用不存在：Gone"},
+                   {"target without that channel", "C2", "CAN5", "CAN 连接 C2 中没有子通道 CAN5"},
+                   {"target of another class", "S1", "", "连接 S1 与收发模式不匹配"}};
+    for (const auto &t : targets) {
+        spec.routes = {mapping("C1", "CAN1", t.card, t.endpoint)};
+        QTest::newRow(t.name) << spec << false
+                              << QStringList{QStringLiteral("0 P -1 C1/CAN1 -> %1/%2 | %3")
+                                                 .arg(QLatin1String(t.card), QLatin1String(t.endpoint),
+                                                      QString::fromUtf8(t.problem))};
+    }
+
+    // A route without endpoint that resolves alike before and after a card edit stays,
+    // conflicting presets or not; without the edited project there is nothing to compare.
+    spec = RouteMigrationSpec();
+    spec.fromCardEdit = true;
+    spec.routes = {mapping("C2", "", "C1", "CAN1"), mapping("C2", "", "C1", "CAN2")};
+    QTest::newRow("card edit, same resolution") << spec << true << QStringList();
+    QTest::newRow("card edit, nothing to compare")
+        << spec << false << QStringList{"0 K -1 C2/ -> C1/CAN1 | 同一原路由指定了多个目标"};
+}
+
+void TestRouteMigrationPlan::plansChanges()
+{
+    QFETCH(RouteMigrationSpec, spec);
+    QFETCH(bool, afterCopy);
+    QFETCH(QStringList, expected);
+    const Project p = fixture();
+    const Project after = p;
+    const RouteMigrationPlan plan = planRouteMigration(p, spec, afterCopy ? &after : nullptr);
+    const QStringList actual = lines(plan);
+    if (actual != expected)
+        qWarning().noquote() << actual.join('\n');
+    QCOMPARE(actual, expected);
+}
+
+void TestRouteMigrationPlan::followersOfMovedPoints()
+{
+    RouteMigrationSpec spec;
+    spec.routes = {mapping("C1", "CAN1", "C2", "CAN1"), mapping("S1", "", "C2", "")};
+    const RouteMigrationPlan plan = planRouteMigration(fixture(), spec);
+    // E stores no card but resolves to S1, so the second preset takes it as well.
+    QCOMPARE(lines(plan), (QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | ", "0 Q -1 S1/ -> C2/ | ",
+                                       "0 E -1 / -> C2/ | 连接 C2 与收发模式不匹配"}));
+    QStringList followers;
+    for (const RouteFollower &f : plan.followers)
+        followers.append(QStringLiteral("%1 %2 %3 %4 | %5")
+                             .arg(QString::number(f.ownerKind), f.owner, f.field, f.via.join(QLatin1Char(',')), f.label));
+    QCOMPARE(followers, (QStringList{"0 C expression P | 计算点 C", "1 A2 condition P,Q | 报警 A2",
+                                     "0 D expression P,Q | 计算点 D", "1 A1 condition P,Q | 报警 A1",
+                                     "3 G binding P | G · 控件绑定", "2 R1 actions[0].expression Q | 联动规则 R1"}));
+
+    // No device point moves: no followers, even though widgets reference points.
+    spec.routes = {mapping("C1", "CAN2", "C2", "CAN1")};
+    const RouteMigrationPlan widgetsOnly = planRouteMigration(fixture(), spec);
+    QCOMPARE(widgetsOnly.changes.size(), 1);
+    QVERIFY(widgetsOnly.followers.isEmpty());
+}
+
+void TestRouteMigrationPlan::planningChangesNothing()
+{
+    const Project p = fixture();
+    const QJsonObject before = p.toJson();
+    RouteMigrationSpec spec;
+    spec.routes = {mapping("C1", "", "C2", "CAN1", true), mapping("", "", "S1", "")};
+    QVERIFY(!planRouteMigration(p, spec, &p).changes.isEmpty());
+    QCOMPARE(p.toJson(), before);
+}
+
+QTEST_GUILESS_MAIN(TestRouteMigrationPlan)
+#include "tst_routemigrationplan.moc"
