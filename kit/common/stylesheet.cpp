@@ -367,11 +367,14 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     bool restyled = false;
     bool unchanged = false;
     if (!composed.isEmpty() || ours) {
-        // What the widget carries itself leaves out the rules that only reach widgets of the
-        // family's other style classes: each of those carries them itself.
+        // What a registered widget carries itself leaves out the rules that only reach widgets
+        // of the family's other style classes: each of those carries them itself. A widget the
+        // service does not keep a record of gets the complete text, which its applied text
+        // then names.
         const QString styleClass = widget->property("sqw").toString();
-        const QString own =
-            composed.isEmpty() ? composed : withCustomText(familyText(sheet, resolved, &styleClass), widget, resolved);
+        const QString own = composed.isEmpty() || !tracked
+                                ? composed
+                                : withCustomText(familyText(sheet, resolved, &styleClass), widget, resolved);
         if (current != own) {
             // Qt restyles the widget itself when a sheet is set on a polished widget or when the
             // widget gets its first sheet style (nothing cached for it yet); another repolish

@@ -278,6 +278,20 @@ private Q_SLOTS:
         QCOMPARE(label.property("sqw-style-source").toInt(), int(SableStyleSheet::Label));
     }
 
+    // The slot run on a widget the service keeps no record of: it gets the complete text,
+    // which its applied text names, and a later empty text takes it off again.
+    void updatingAnUnregisteredWidget()
+    {
+        QPushButton button;
+        button.setProperty("sqw", QStringLiteral("PushButton"));
+        button.setProperty("sqw-style-source", int(SableStyleSheet::Button));
+        StyleSheetManager::instance()->updateWidget(&button, Theme::Light);
+        QVERIFY(!StyleSheetManager::instance()->contains(&button));
+        QCOMPARE(button.styleSheet(), StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
+        QCOMPARE(button.property("sqw-applied-qss").toString(), button.styleSheet());
+        QVERIFY(button.styleSheet().contains(QLatin1String("[sqw=\"ToolButton\"]")));
+    }
+
     void registersOnceAndForgetsDestroyedWidgets()
     {
         StyleSheetManager *manager = StyleSheetManager::instance();
