@@ -134,6 +134,41 @@ bool requiresClassOf(QStringView compound, const QSet<QString> &classes)
     return false;
 }
 
+// A declaration block with every run of blanks outside quotes made one blank, and none left
+// next to the braces, colons and semicolons: Qt reads it the same, with a third of the tokens.
+QString compactBlock(QStringView block)
+{
+    QString out;
+    out.reserve(block.size());
+    QChar quote;
+    bool blank = false;
+    const auto tight = [](QChar ch) {
+        return ch == QLatin1Char('{') || ch == QLatin1Char('}') || ch == QLatin1Char(';') || ch == QLatin1Char(':');
+    };
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const QChar ch = block.at(i);
+        if (!quote.isNull()) {
+            out.append(ch);
+            if (ch == QLatin1Char('\\') && i + 1 < block.size())
+                out.append(block.at(++i));
+            else if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty() && !tight(out.back()) && !tight(ch))
+            out.append(QLatin1Char(' '));
+        blank = false;
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\''))
+            quote = ch;
+        out.append(ch);
+    }
+    return out;
+}
+
 } // namespace
 
 QString pruneSheet(const QString &sheet, const QSet<QString> &others)
@@ -153,10 +188,8 @@ QString pruneSheet(const QString &sheet, const QSet<QString> &others)
         }
         if (kept.isEmpty())
             return;
-        out += kept.join(QLatin1String(",\n"));
-        out += QLatin1Char(' ');
-        out += block;
-        out += QLatin1Char('\n');
+        out += kept.join(QLatin1Char(','));
+        out += compactBlock(block);
     });
     return out;
 }

@@ -9,10 +9,11 @@ namespace SableQt {
 // those whose subject requires `[sqw="X"]` for an X of `others`. A widget of such a class
 // registers the same sheet itself, deeper in the tree, where its own copy of those rules wins
 // over any copy above it; so the rules a widget keeps, and their order and specificity, decide
-// everything it and its descendants look like. A rule left without selectors is dropped;
-// comments are dropped; everything else stays as it is, in its order.
+// everything it and its descendants look like. A rule left without selectors is dropped,
+// comments too; blanks that Qt skips are left out (Qt parses every widget's text apart and
+// keeps its tokens); everything else stays as it is, in its order.
 //   pruneSheet("QPushButton[sqw=\"A\"], QPushButton[sqw=\"B\"] { color: red; }", {"B"})
-//   → "QPushButton[sqw=\"A\"] { color: red; }\n"
+//   → "QPushButton[sqw=\"A\"]{color:red;}"
 QString pruneSheet(const QString &sheet, const QSet<QString> &others);
 
 } // namespace SableQt

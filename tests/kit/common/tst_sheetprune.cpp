@@ -22,28 +22,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pruned");
         QTest::newRow("selector of another class")
             << "QPushButton[sqw=\"A\"], QPushButton[sqw=\"B\"] { color: red; }" << QStringList{"B"}
-            << "QPushButton[sqw=\"A\"] { color: red; }\n";
+            << "QPushButton[sqw=\"A\"]{color:red;}";
         QTest::newRow("rule left without selectors")
             << "QPushButton[sqw=\"B\"] { color: red; }\nQLabel { color: blue; }" << QStringList{"B"}
-            << "QLabel { color: blue; }\n";
+            << "QLabel{color:blue;}";
         QTest::newRow("class required of an ancestor reaches descendants")
-            << "QFrame[sqw=\"B\"] QLabel { x: 1; }" << QStringList{"B"} << "QFrame[sqw=\"B\"] QLabel { x: 1; }\n";
+            << "QFrame[sqw=\"B\"] QLabel { x: 1; }" << QStringList{"B"} << "QFrame[sqw=\"B\"] QLabel{x:1;}";
         QTest::newRow("subject after a child combinator")
             << "QFrame[sqw=\"A\"] > QLabel[sqw=\"B\"] { x: 1; }\nQFrame[sqw=\"A\"]>QLabel#x { y: 2; }"
-            << QStringList{"B"} << "QFrame[sqw=\"A\"]>QLabel#x { y: 2; }\n";
+            << QStringList{"B"} << "QFrame[sqw=\"A\"]>QLabel#x{y:2;}";
         QTest::newRow("further attributes and states") << "QPushButton[sqw=\"B\"][hasIcon=\"true\"]:hover { x: 1; }"
                                                       << QStringList{"B"} << QString();
         QTest::newRow("class outside the set")
-            << "QPushButton[sqw=\"C\"]:hover { x: 1; }" << QStringList{"B"} << "QPushButton[sqw=\"C\"]:hover { x: 1; }\n";
+            << "QPushButton[sqw=\"C\"]:hover { x: 1; }" << QStringList{"B"} << "QPushButton[sqw=\"C\"]:hover{x:1;}";
         QTest::newRow("other attributes are not classes")
-            << "QPushButton[type=\"B\"] { x: 1; }" << QStringList{"B"} << "QPushButton[type=\"B\"] { x: 1; }\n";
+            << "QPushButton[type=\"B\"] { x: 1; }" << QStringList{"B"} << "QPushButton[type=\"B\"]{x:1;}";
         QTest::newRow("comments and braces in strings")
-            << "/* a { */ QLabel { qproperty-text: \"}{\"; } /* b */" << QStringList()
-            << "QLabel { qproperty-text: \"}{\"; }\n";
+            << "/* a { */ QLabel { qproperty-text: \"}{\"; } /* b */" << QStringList() << "QLabel{qproperty-text:\"}{\";}";
         QTest::newRow("comma inside an attribute value")
-            << "QLabel[text=\"a,b\"], QFrame { x: 1; }" << QStringList{"b"} << "QLabel[text=\"a,b\"],\nQFrame { x: 1; }\n";
+            << "QLabel[text=\"a,b\"], QFrame { x: 1; }" << QStringList{"b"} << "QLabel[text=\"a,b\"],QFrame{x:1;}";
+        QTest::newRow("blanks Qt skips, blanks it reads")
+            << "QLabel {\n    font: 14px \"Segoe  UI\", \"Noto Sans\";\n    padding: 5px  12px ;\n    border: 1px solid rgba(0, 0, 0, 0.1);\n}"
+            << QStringList() << "QLabel{font:14px \"Segoe  UI\", \"Noto Sans\";padding:5px 12px;border:1px solid rgba(0, 0, 0, 0.1);}";
         QTest::newRow("empty sheet") << QString() << QStringList{"B"} << QString();
-        QTest::newRow("unfinished last rule") << "QLabel { x: 1; }\nQFrame { y: 2;" << QStringList() << "QLabel { x: 1; }\n";
+        QTest::newRow("unfinished last rule") << "QLabel { x: 1; }\nQFrame { y: 2;" << QStringList() << "QLabel{x:1;}";
     }
     void keepsWhatCanReachTheWidget()
     {

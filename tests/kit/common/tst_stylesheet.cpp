@@ -272,8 +272,10 @@ private Q_SLOTS:
         QLabel label;
         applyStyleClass(&label, QStringLiteral("NoSuchWidget"));
         QCOMPARE(label.property("sqw-style-source").toInt(), 0);
-        QCOMPARE(label.styleSheet(), substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
-        QVERIFY(label.styleSheet().contains("color: #1f1f1f"));
+        const QString applied = label.property("sqw-applied-qss").toString();
+        QCOMPARE(applied, substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
+        QVERIFY(applied.contains("color: #1f1f1f"));
+        QVERIFY(label.styleSheet().contains("color:#1f1f1f"));
         applyStyleClass(&label, QStringLiteral("BodyLabel"));
         QCOMPARE(label.property("sqw-style-source").toInt(), int(SableStyleSheet::Label));
     }
@@ -340,7 +342,10 @@ private Q_SLOTS:
         QWidget widget;
         setCustomStyleSheet(&widget, "QWidget { background: #010101; }", "QWidget { background: --ThemeColorPrimary; }");
         QVERIFY(StyleSheetManager::instance()->contains(&widget));
-        QVERIFY(widget.styleSheet().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
+        const auto applied = [&] { return widget.property("sqw-applied-qss").toString(); };
+        QVERIFY(applied().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
+        QVERIFY(applied().endsWith("\nQWidget { background: #010101; }"));
+        // The custom text follows the family's on the widget itself, as it is.
         QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #010101; }"));
 
         // A new dark text while light: the composed text does not change.
@@ -350,6 +355,7 @@ private Q_SLOTS:
 
         widget.show();
         ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(applied().endsWith("\nQWidget { background: #020202; }"));
         QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #020202; }"));
     }
 

@@ -266,10 +266,10 @@ private Q_SLOTS:
         ThemeManager::instance()->applyTo(static_cast<QWidget *>(nullptr));
         ThemeManager::instance()->applyTo(&widget);
         QCOMPARE(widget.property("sqw-style-source").toInt(), int(SableStyleSheet::Global));
-        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #1f1f1f")));
+        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #1f1f1f")));
         widget.show();
         ThemeManager::instance()->setTheme(Theme::Dark);
-        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #f3f3f3")));
+        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #f3f3f3")));
     }
 
     void themeTextForms_data()
