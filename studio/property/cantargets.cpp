@@ -1,5 +1,7 @@
 #include "studio/property/cantargets.h"
 
+#include "core/can/cansignaldef.h"
+#include "core/can/cansignalset.h"
 #include "core/can/isotppairmap.h"
 #include "core/project/jsonread.h"
 #include "gui/sharedkeys.h"
@@ -8,6 +10,7 @@
 #include "studio/can/cansignalsources.h"
 
 #include <QCompleter>
+#include <QSet>
 #include <QStringListModel>
 
 namespace vtl {
@@ -16,12 +19,81 @@ using jsonread::k;
 
 namespace {
 
-void appendOnce(QStringList &list, const QStringList &names)
+// Names each once, in order of first appearance. The first list is taken as it is (each
+// set's lists hold no repeats); the look-up set is built only when a second list comes.
+struct NameList
 {
-    for (const QString &name : names) {
-        if (!list.contains(name))
-            list.append(name);
+    QStringList names;
+    QSet<QString> seen;
+    bool first = true;
+
+    void add(const QStringList &more)
+    {
+        if (first) {
+            names = more;
+            first = false;
+            return;
+        }
+        if (seen.isEmpty())
+            seen = QSet<QString>(names.cbegin(), names.cend());
+        for (const QString &name : more) {
+            if (!seen.contains(name)) {
+                seen.insert(name);
+                names.append(name);
+            }
+        }
     }
+};
+
+QStringList withoutRepeats(const QStringList &names)
+{
+    NameList list;
+    list.first = false;
+    list.add(names);
+    return list.names;
+}
+
+// "message.signal" of every signal the set defines: database messages by name, signal
+// lines by their id. The set's own list also holds bare and ".text" names, which are no
+// CAN id or message a command could name.
+QStringList listQualifiedSignalNames(const CanSignalSet &set)
+{
+    QStringList names;
+    if (const CanDatabase *database = set.database().data()) {
+        for (const CanMessageDef &message : database->messages) {
+            for (const CanSignalDef &signal : message.signals)
+                names.append(message.name + QLatin1Char('.') + signal.name);
+        }
+    }
+    for (const CanId &id : set.messageIds()) {
+        for (const CanSignalDef &signal : set.signalsById().value(id))
+            names.append(canSignalRefText(id, signal.name));
+    }
+    return withoutRepeats(names);
+}
+
+// The names of one set. The row rules ask for those of the same few sets on every
+// keystroke, and a large DBC file has tens of thousands: a set's body is shared and never
+// changes, so its address names it while the kept copy holds it alive. GUI thread only,
+// like the sets' own cache.
+struct SetNames
+{
+    CanSignalSet set;
+    QStringList signalNames; // "message.signal"
+    QStringList messageNames;
+};
+
+const SetNames &setNames(const CanSignalSet &set)
+{
+    static QList<SetNames> kept;
+    for (const SetNames &entry : std::as_const(kept)) {
+        if (&entry.set.signalsById() == &set.signalsById())
+            return entry;
+    }
+    if (kept.size() >= 8)
+        kept.removeFirst();
+    kept.append(SetNames{set, listQualifiedSignalNames(set), withoutRepeats(set.messageNames())});
+    return kept.constLast();
 }
 
 } // namespace
@@ -56,21 +128,28 @@ CanTargetSources CanTargetSources::forEndpoint(const QString &endpoint) const
     if (endpoint.isEmpty())
         return *this;
     CanTargetSources narrowed;
+    NameList signalList;
+    NameList messageList;
     for (const CanPreviewSource &source : sources) {
         if (source.channel != endpoint)
             continue;
         narrowed.sources.append(source);
         if (source.signalSet) {
-            appendOnce(narrowed.signalNames, source.signalSet->signalNames());
-            appendOnce(narrowed.messageNames, source.signalSet->messageNames());
+            const SetNames &names = setNames(*source.signalSet);
+            signalList.add(names.signalNames);
+            messageList.add(names.messageNames);
         }
     }
+    narrowed.signalNames = signalList.names;
+    narrowed.messageNames = messageList.names;
     return narrowed;
 }
 
 CanTargetSources canTargetSources(const Project *project, const QJsonArray &widgets, const QString &cardId)
 {
     CanTargetSources result;
+    NameList signalList;
+    NameList messageList;
     for (const CanSignalSource &entry : collectCanSignalSources(widgets, DataRoute{cardId, QString()})) {
         const QJsonObject &properties = entry.properties;
         CanPreviewSource source;
@@ -79,11 +158,18 @@ CanTargetSources canTargetSources(const Project *project, const QJsonArray &widg
         QString error;
         const QSharedPointer<const CanDatabase> database =
             loadCanDatabase(project, jsonread::text(properties, k("dbcFile")), &error);
-        if (error.isEmpty())
-            source.signalSet = buildCanSignalSet(database, jsonread::text(properties, k("canSignals")), &error);
+        if (error.isEmpty()) {
+            // Shared with the other users of the same file and text: the row rules ask on
+            // every keystroke.
+            const QSharedPointer<const CanSignalSet> set =
+                loadCanSignalSet(database, jsonread::text(properties, k("canSignals")), &error);
+            if (set)
+                source.signalSet = *set;
+        }
         if (source.signalSet) {
-            appendOnce(result.signalNames, source.signalSet->signalNames());
-            appendOnce(result.messageNames, source.signalSet->messageNames());
+            const SetNames &names = setNames(*source.signalSet);
+            signalList.add(names.signalNames);
+            messageList.add(names.messageNames);
         }
         source.canTransport = jsonread::text(properties, k("canTransport"));
         if (source.signalSet && source.canTransport == kCanTransportIsoTp) {
@@ -101,6 +187,8 @@ CanTargetSources canTargetSources(const Project *project, const QJsonArray &widg
         source.canFd = jsonread::flag(properties.value(k("canFd")));
         result.sources.append(source);
     }
+    result.signalNames = signalList.names;
+    result.messageNames = messageList.names;
     return result;
 }
 

@@ -443,7 +443,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         const bool spinBoxSetting = type == QLatin1String("SpinBox")
                                  && (is("minimum") || is("maximum") || is("value") || is("singleStep"));
         const bool decimalSetting =
-            spinBoxSetting && valueText(item->property(QStringLiteral("numberMode"))) == QLatin1String("小数");
+            spinBoxSetting && valueText(item->property(QStringLiteral("numberMode"))) == QStringLiteral("小数");
         if ((kind == int(PropKind::Integer) && !spinBoxSetting) || (spinBoxSetting && !decimalSetting)) {
             auto *box = new SableQt::SpinBox(form);
             box->setRange(clampedInt(std::ceil(definition.minimum.value_or(-999999))),

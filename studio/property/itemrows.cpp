@@ -44,9 +44,11 @@ void PropertyEditor::addItemProperties(QFormLayout *layout, const QList<const Pr
         if (shownElsewhere(key, type) || definition->kind == PropKind::Structured || !definition->columns.isEmpty())
             continue;
         // Bound to the item of this form: a late signal of a form being replaced writes nothing.
+        // The edits of one field merge into one undo step; dialogs and actions that commit
+        // with an empty key stay steps of their own.
         const auto commit = [this, shown, key](const QJsonValue &value) {
             if (shown && shown == item)
-                applyProperty(key, value, QString());
+                applyProperty(key, value, QStringLiteral("edit"));
         };
         QWidget *editor = createEditor(*definition, propertyValue(*definition), commit);
         QString label = translateString(definition->label);

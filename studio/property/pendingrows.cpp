@@ -43,10 +43,6 @@ bool PropertyEditor::updateReceiveTemplateGroupRow(const QString &, ReceiveTarge
     return false;
 }
 
-void PropertyEditor::updateConnectionProblems(const QString &, const QString &, bool)
-{
-}
-
 void PropertyEditor::configureModbusConnection(const QString &)
 {
 }

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -249,7 +250,7 @@ private Q_SLOTS:
         }
         QStringList expected;
         QString error;
-        QVERIFY2(vtltest::runOracleScript(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/property/data/modbus_integer_oracle.py"),
+        QVERIFY2(vtltest::runOracleScript(vtltest::sourcePath("tests/studio/property/data/modbus_integer_oracle.py"),
                                           QJsonDocument(request).toJson(QJsonDocument::Compact), &expected, &error),
                  qPrintable(error));
         QCOMPARE(expected.size(), ours.size());
