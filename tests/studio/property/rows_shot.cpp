@@ -1,7 +1,7 @@
 // The property panel's record, CAN, S7, Modbus slave and enum rows and their dialogs, for
 // looking at by eye under Xvfb:
 //   studio_property_rows_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                        [--view rows|s7|options|targets|batch|channels|slave]
+//                        [--view rows|s7|options|targets|batch|channels|parameters|slave]
 // rows: three panels with the rows; the others: that dialog over the panels.
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetmeta.h"
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
-    parser.addOption({"view", "rows, s7, options, targets, batch, channels or slave", "view", "rows"});
+    parser.addOption({"view", "rows, s7, options, targets, batch, channels, parameters or slave", "view", "rows"});
     parser.process(app);
 
     QTemporaryDir config;
@@ -142,7 +142,15 @@ int main(int argc, char **argv)
         QTimer::singleShot(200, &window, [&chart] {
             chart.form->findChild<QAbstractButton *>(QStringLiteral("s7AddressBuilderButton_curveS7"))->click();
         });
-    } else if (view == QLatin1String("channels")) {
+    } else if (view == QLatin1String("channels") || view == QLatin1String("parameters")) {
+        if (view == QLatin1String("parameters")) {
+            QTimer::singleShot(600, &window, [] {
+                for (QWidget *widget : QApplication::allWidgets()) {
+                    if (widget->objectName() == QLatin1String("editCanChannelParameters"))
+                        static_cast<QAbstractButton *>(widget)->click();
+                }
+            });
+        }
         QTimer::singleShot(200, &window, [&card] { card.editCanChannels(); });
     } else if (view == QLatin1String("options") || view == QLatin1String("targets") || view == QLatin1String("batch")) {
         const bool tcp = view != QLatin1String("options");
