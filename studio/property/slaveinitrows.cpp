@@ -70,10 +70,12 @@ void PropertyEditor::initSlaveFromMap()
     if (!item)
         return;
     EditGuard guard(this);
-    const std::optional<ModbusMap> map = loadModbusMapRelative(
-        cardBaseDirectory(project, *item), jsonValueText(item->property(QStringLiteral("modbusMapFile"))));
+    const QString path = jsonValueText(item->property(QStringLiteral("modbusMapFile")));
+    const std::optional<ModbusMap> map = loadModbusMapRelative(cardBaseDirectory(project, *item), path);
     if (!map) {
-        // The row rules hide the button of a map that cannot be read.
+        // Said, not only hidden: the user pressed the button for this map. The row rules
+        // then hide the button of a map that cannot be read.
+        Q_EMIT message(tr("按点表初始化从站"), tr("Modbus 点表不存在或不可读: %1").arg(path), true);
         updateRows();
         return;
     }

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QTest::newRow("a readable map") << "good" << true << true << false;
         QTest::newRow("without a project: the widget's folder") << "good" << false << true << false;
         QTest::newRow("a default beyond its type") << "bad" << true << false << true;
-        QTest::newRow("the map deleted meanwhile") << "deleted" << true << false << false;
+        QTest::newRow("the map deleted meanwhile") << "deleted" << true << false << true;
     }
     void theSlaveIsSizedFromItsMap()
     {
@@ -194,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), error ? 1 : 0);
         if (error) {
             QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("按点表初始化从站"));
-            QVERIFY(messages.at(0).at(1).toString().contains(QStringLiteral("Mode")));
+            QVERIFY(messages.at(0).at(1).toString().contains(map == QLatin1String("bad") ? QStringLiteral("Mode")
+                                                                                          : QStringLiteral("dev.mbmap.json")));
             QCOMPARE(messages.at(0).at(2).toBool(), true);
         }
     }
