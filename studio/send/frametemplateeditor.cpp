@@ -512,8 +512,14 @@ bool FrameTemplateEditor::isBitWrite() const
 {
     if (kind != 6)
         return false;
-    const QJsonObject resolved = resolvedProperties(nullptr, nullptr);
-    return functionCode(resolved) == 6 && CommandEncoder::modbusBit(resolved) != -1;
+    // The widget's properties with the direct edits only: the result itself asks this.
+    QJsonObject edited = props;
+    for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
+        edited.insert(it.key(), it.value());
+    const WritePointResolution resolution = resolveWritePoint(edited, project.logic, project.widgets,
+                                                              project.serialParseMode(), nullptr, kPushButton, true);
+    const QJsonObject &checked = resolution.ok ? resolution.command : edited;
+    return functionCode(checked) == 6 && CommandEncoder::modbusBit(checked) != -1;
 }
 
 bool FrameTemplateEditor::usesTemplateFields() const

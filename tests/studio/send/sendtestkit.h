@@ -6,11 +6,15 @@
 #include "core/can/candatabase.h"
 #include "core/can/cansignalset.h"
 #include "core/project/project.h"
+#include "studio/designer/canvasitem.h"
 #include "studio/previews/commandpreview.h"
+#include "studio/send/frametemplateeditor_p.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QWidget>
+#include <memory>
 
 #include "common/testpaths.h"
 
@@ -59,11 +63,10 @@ inline vtl::Project plant()
     return p;
 }
 
-inline vtl::CanSignalSet signalSet()
+inline vtl::CanSignalSet signalSet(const char *dbc = "tests/studio/previews/data/send.dbc")
 {
     QString error;
-    std::optional<vtl::CanDatabase> db =
-        vtl::readDbcFile(vtltest::sourcePath("tests/studio/previews/data/send.dbc"), &error);
+    std::optional<vtl::CanDatabase> db = vtl::readDbcFile(vtltest::sourcePath(dbc), &error);
     if (!db)
         qFatal("fixture DBC does not read: %s", qPrintable(error));
     const std::optional<vtl::CanSignalSet> set =
@@ -73,12 +76,51 @@ inline vtl::CanSignalSet signalSet()
     return *set;
 }
 
-inline vtl::CanPreviewSource canSource(const QString &card = QStringLiteral("can"))
+inline vtl::CanPreviewSource canSource(const QString &card = QStringLiteral("can"),
+                                       const char *dbc = "tests/studio/previews/data/send.dbc")
 {
     vtl::CanPreviewSource s;
     s.cardId = card;
-    s.signalSet = signalSet();
+    s.signalSet = signalSet(dbc);
     return s;
+}
+
+// The editor of one widget over a window of its own; everything goes with the holder.
+struct Editor
+{
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<vtl::CanvasItem> item;
+    vtl::FrameTemplateEditor *dialog = nullptr;
+
+    vtl::FrameTemplateEditor *operator->() const { return dialog; }
+};
+
+inline Editor openEditor(const QJsonObject &properties, const vtl::Project &project = plant(),
+                         const QList<vtl::CanPreviewSource> &sources = {},
+                         const QMap<QString, vtl::CommandInputSample> &samples = {},
+                         const QString &type = QStringLiteral("PushButton"))
+{
+    Editor e;
+    e.window = std::make_unique<QWidget>();
+    e.window->resize(1300, 900);
+    e.item = std::make_unique<vtl::CanvasItem>(type, properties, QStringLiteral("w1"), QString());
+    e.dialog = new vtl::FrameTemplateEditor(e.item.get(), project, sources, samples, true, e.window.get());
+    return e;
+}
+
+inline QJsonObject input(const QString &id, const QString &variable, const QString &dataType = QStringLiteral("uint16"))
+{
+    return QJsonObject{{"inputId", id}, {"variable", variable}, {"dataType", dataType}};
+}
+
+inline vtl::CommandInput commandInput(const QString &id, const QString &variable,
+                                      const QString &dataType = QStringLiteral("uint16"))
+{
+    vtl::CommandInput in;
+    in.inputId = id;
+    in.variable = variable;
+    in.dataType = dataType;
+    return in;
 }
 
 } // namespace sendtest
