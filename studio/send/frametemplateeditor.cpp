@@ -411,6 +411,7 @@ QWidget *FrameTemplateEditor::addPropertyRow(QHBoxLayout *row, const QString &ke
         auto *edit = new SableQt::LineEdit(parent);
         edit->setObjectName(QStringLiteral("frameTemplate_%1").arg(key));
         edit->setText(current);
+        edit->setCursorPosition(0); // narrow header and tail edits: show the first bytes
         if (header || footer) {
             edit->setMaximumWidth(154);
             registerFramePart(header ? QStringLiteral("header") : QStringLiteral("footer"), edit);

@@ -19,12 +19,14 @@ QJsonObject propertiesFor(const QString &which)
 {
     if (which == QLatin1String("hexfields"))
         return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
                 {"sendFrameTemplateId", "tplSpeed"},
                 {"sendUseTemplateFields", true},
                 {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "speed"}, {"value", "1200"}},
                                                       QJsonObject{{"field", "mode"}, {"value", "2"}}}}};
     if (which == QLatin1String("hexparts"))
         return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
                 {"frameHeader", "AA55"},
                 {"frameTail", "0D"},
                 {"dataType", "uint16"},
@@ -40,6 +42,7 @@ QJsonObject propertiesFor(const QString &which)
                                              QJsonObject{{"inputId", "modeBox"}, {"dataType", "uint16"}, {"variable", "p2"}}}}};
     if (which == QLatin1String("sequence"))
         return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
                 {"sendFrameSequence",
                  QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplSpeed"},
                                         {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "speed"}, {"value", "300"}}}}},
@@ -49,6 +52,7 @@ QJsonObject propertiesFor(const QString &which)
         return {{"commandMode", "S7"}, {"commandTargetId", "plc"},
                 {"s7Command", QJsonObject{{"address", "DB1.DBD0"}, {"dataType", "REAL"}, {"value", "12.5"}}}};
     return {{"commandMode", "文本"},
+            {"commandTargetId", "serial"},
             {"commandInputs", QJsonArray{QJsonObject{{"inputId", "speedBox"}, {"dataType", "uint16"}, {"variable", "speed"}}}},
             {"commandTemplate", "SET speed={speed}"}};
 }

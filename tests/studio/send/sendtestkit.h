@@ -25,7 +25,7 @@ inline QJsonObject card(const QString &id, const QString &type, const QJsonObjec
     return QJsonObject{{"id", id}, {"type", type}, {"properties", properties}};
 }
 
-// Header AA 55, speed (uint16) at 2, mode (uint8) at 4, footer 0D.
+// Header AA 55, then speed (uint16) and mode (uint8) at data offsets 2 and 4, footer 0D.
 inline QJsonObject hexTemplate(const QString &name)
 {
     return QJsonObject{

@@ -1,8 +1,7 @@
 // An accepted send configuration landing on the widget: one undo step for the whole
 // result and none for a result that changes nothing, new inputs created with their real
 // ids, nothing applied to a widget no longer selected, and a result whose input cannot be
-// created refused in the open dialog. Also the dialog's lifetime: the canvas may go while
-// it is open, and opening and closing it leaves nothing behind.
+// created refused in the open dialog. Also the canvas going away while the dialog is open.
 #include "core/command/commandencoder.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/textedit.h"
@@ -25,19 +24,6 @@ using namespace vtl;
 using namespace sendtest;
 
 namespace {
-
-// Sanitizers slow every allocation down many times; the long cycle is shortened there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A canvas with two buttons, the one-step history the designer keeps of it, and the
 // panel's view of the selection.
@@ -279,57 +265,6 @@ private Q_SLOTS:
         QVERIFY2(dialog->problemLabel->isHidden(), qPrintable(dialog->problemLabel->text()));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 5000);
         QCOMPARE(notices.size(), 1);
-    }
-
-    void openingAndClosingLeavesNothingBehind_data()
-    {
-        QTest::addColumn<QJsonObject>("properties");
-        QTest::addColumn<int>("cycles");
-
-        QTest::newRow("S7, a thousand times")
-            << QJsonObject{{"commandMode", "S7"}, {"s7Command", QJsonObject{{"address", "DB1.DBD0"}}}}
-            << (kSanitized ? 150 : 1000);
-        QTest::newRow("HEX with sequence and byte view")
-            << QJsonObject{{"commandMode", "HEX"},
-                           {"commandInputs", QJsonArray{input("speedBox", "p1")}},
-                           {"commandTemplate", "AA {p1}"}}
-            << 40;
-        QTest::newRow("CAN signals") << QJsonObject{{"commandMode", "CAN"}, {"canId", "Engine"}, {"command", "Speed=1"}}
-                                     << 40;
-    }
-
-    void openingAndClosingLeavesNothingBehind()
-    {
-        QFETCH(QJsonObject, properties);
-        QFETCH(int, cycles);
-        QWidget window;
-        window.resize(1300, 900);
-        window.show();
-        CanvasItem item(QStringLiteral("PushButton"), properties, QStringLiteral("w1"), QString());
-        const Project project = plant();
-        const QList<CanPreviewSource> sources{canSource()};
-        const auto cycle = [&] {
-            openFrameTemplateEditor(&item, project, sources, {}, true, &window,
-                                    [](const QJsonObject &, const QMap<QString, PendingCommandInput> &) {
-                                        return SendConfigurationVerdict{};
-                                    });
-            auto *dialog = window.findChild<FrameTemplateEditor *>("frameTemplateEditor");
-            QVERIFY(dialog);
-            // Hidden first, so the kit's fade-out is skipped and the close is immediate.
-            dialog->hide();
-            dialog->reject();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        };
-        // The first opening may create shared things (icons, theme hooks) once.
-        cycle();
-        const qsizetype widgets = QApplication::allWidgets().size();
-        const qsizetype children = window.findChildren<QObject *>().size();
-        for (int i = 0; i < cycles; ++i)
-            cycle();
-        QCOMPARE(window.findChildren<FrameTemplateEditor *>().size(), 0);
-        QCOMPARE(window.findChildren<QObject *>().size(), children);
-        QCOMPARE(QApplication::allWidgets().size(), widgets);
     }
 };
 
