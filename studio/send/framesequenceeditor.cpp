@@ -98,7 +98,15 @@ FrameSequenceEditor::FrameSequenceEditor(const QJsonObject &templates, const QJs
     refreshList(m_frames.isEmpty() ? -1 : 0);
 }
 
-FrameSequenceEditor::~FrameSequenceEditor() = default;
+FrameSequenceEditor::~FrameSequenceEditor()
+{
+    // The frame editors go after this part of the object; their signals must not reach it.
+    onChanged = nullptr;
+    onFieldSelected = nullptr;
+    for (const SequenceFrame &frame : std::as_const(m_frames))
+        QObject::disconnect(frame.editor, nullptr, this, nullptr);
+    QObject::disconnect(m_frameList, nullptr, this, nullptr);
+}
 
 void FrameSequenceEditor::addFrame(const QString &templateId, const QJsonArray &bindings)
 {

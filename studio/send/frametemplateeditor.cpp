@@ -327,7 +327,8 @@ FrameTemplateEditor::FrameTemplateEditor(CanvasItem *item, const Project &projec
 
     connect(inputsEditor, &CommandInputsEditor::changed, this,
             [this](const QString &previous, const QString &variable) { onInputsChanged(previous, variable); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
 
     hasInputs = inputsEditor->inputCount() > 0;
     refreshInputSamples();
@@ -365,7 +366,16 @@ FrameTemplateEditor::FrameTemplateEditor(CanvasItem *item, const Project &projec
         setTemplateText(valueAsText(itemProperty(QStringLiteral("command"))));
 }
 
-FrameTemplateEditor::~FrameTemplateEditor() = default;
+FrameTemplateEditor::~FrameTemplateEditor()
+{
+    // The children go after this part of the object: focus moves while they go must
+    // not reach it, nor may the sequence editor's callbacks.
+    QObject::disconnect(focusConnection);
+    if (sequenceEditor) {
+        sequenceEditor->onChanged = nullptr;
+        sequenceEditor->onFieldSelected = nullptr;
+    }
+}
 
 QJsonValue FrameTemplateEditor::itemProperty(const QString &key) const
 {

@@ -163,6 +163,8 @@ public:
     QJsonObject edits;
 
 private:
+    QMetaObject::Connection focusConnection;
+
     void buildWriteTargetBlock(QVBoxLayout *column);
     void updateEndpointRow();
     void setS7CommandField(const QString &key, const QString &text);
