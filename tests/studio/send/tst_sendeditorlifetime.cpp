@@ -38,16 +38,16 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("properties");
         QTest::addColumn<int>("cycles");
 
-        QTest::newRow("S7, a thousand times")
+        QTest::newRow("S7, a thousand times (fewer under sanitizers)")
             << QJsonObject{{"commandMode", "S7"}, {"s7Command", QJsonObject{{"address", "DB1.DBD0"}}}}
-            << (kSanitized ? 150 : 1000);
+            << (kSanitized ? 60 : 1000);
         QTest::newRow("HEX with sequence and byte view")
             << QJsonObject{{"commandMode", "HEX"},
                            {"commandInputs", QJsonArray{input("speedBox", "p1")}},
                            {"commandTemplate", "AA {p1}"}}
-            << 40;
+            << (kSanitized ? 15 : 40);
         QTest::newRow("CAN signals") << QJsonObject{{"commandMode", "CAN"}, {"canId", "Engine"}, {"command", "Speed=1"}}
-                                     << 40;
+                                     << (kSanitized ? 15 : 40);
     }
 
     void openingAndClosingLeavesNothingBehind()
