@@ -13,12 +13,12 @@
 
 namespace modaltest {
 
-inline QDialog *visibleDialog(const QString &name)
+inline QDialog *findDialog(const QString &name, bool visibleOnly)
 {
     const QList<QWidget *> widgets = QApplication::allWidgets();
     for (QWidget *widget : widgets) {
         auto *dialog = qobject_cast<QDialog *>(widget);
-        if (dialog && dialog->objectName() == name && dialog->isVisible())
+        if (dialog && dialog->objectName() == name && (!visibleOnly || dialog->isVisible()))
             return dialog;
     }
     return nullptr;
@@ -29,10 +29,19 @@ template <typename Run>
 bool withDialog(const QString &name, const std::function<void(QDialog *)> &steps, Run run)
 {
     auto seen = std::make_shared<bool>(false);
+    auto waited = std::make_shared<int>(0);
     auto *poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QDialog *dialog = visibleDialog(name);
+        QDialog *dialog = findDialog(name, true);
+        // One that never shows (a hidden parent) must not hang the run either.
+        if (!dialog && ++*waited > 2000) {
+            if (QDialog *hidden = findDialog(name, false)) {
+                qWarning("dialog %s never showed", qPrintable(name));
+                hidden->reject();
+            }
+            return;
+        }
         if (!dialog)
             return;
         poll->stop();
