@@ -90,6 +90,22 @@ QTableWidgetItem *cell(const QString &text)
     return item;
 }
 
+// The summary takes the error colour while it reports a problem; restyled only when that changes.
+void showSummary(SableQt::BodyLabel *label, const QString &text, bool problem)
+{
+    label->setText(text);
+    const QVariant tone = label->property("vtlProblemTone");
+    if (tone.isValid() ? tone.toBool() == problem : !problem) {
+        label->setProperty("vtlProblemTone", problem);
+        return;
+    }
+    label->setProperty("vtlProblemTone", problem);
+    if (problem)
+        label->setTextColor(QColor(0xC4, 0x2B, 0x1C), QColor(0xFF, 0x99, 0xA4));
+    else
+        label->setTextColor(QColor(0, 0, 0), QColor(255, 255, 255));
+}
+
 QString writeError(const ProjectEdits &edits, const std::function<bool(Project &, QString *)> &write)
 {
     QString error;
@@ -415,9 +431,9 @@ void MigrationDialog::updateSummary()
     }
 
     if (incompatible > 0)
-        m_summary->setText(trText("已选路由中有 %1 项不兼容。请更改目标或取消勾选这些项。").arg(incompatible));
+        showSummary(m_summary, trText("已选路由中有 %1 项不兼容。请更改目标或取消勾选这些项。").arg(incompatible), true);
     else
-        m_summary->setText(trText("已选 %1 条路由，%2 项间接跟随").arg(checked.size()).arg(shownFollowers));
+        showSummary(m_summary, trText("已选 %1 条路由，%2 项间接跟随").arg(checked.size()).arg(shownFollowers), false);
     yesButton()->setEnabled(incompatible == 0 && !checked.isEmpty());
     m_preview->blockSignals(blocked);
 }
@@ -428,7 +444,7 @@ bool MigrationDialog::applyChecked()
     chosen.changes = selectedRows();
     const QString error = m_apply ? m_apply(chosen) : QString();
     if (!error.isEmpty()) {
-        m_summary->setText(error);
+        showSummary(m_summary, error, true);
         return false;
     }
     return true;
@@ -440,7 +456,7 @@ void MigrationDialog::applyCardOnly()
         return;
     const QString error = m_apply ? m_apply(RouteMigrationPlan()) : QString();
     if (!error.isEmpty()) {
-        m_summary->setText(error);
+        showSummary(m_summary, error, true);
         return;
     }
     accept();

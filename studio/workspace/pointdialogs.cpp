@@ -32,6 +32,17 @@ QString trText(const char *source)
     return QCoreApplication::translate("vtl", source);
 }
 
+// The label under a dialog's fields that says why Yes was refused, in the error colour.
+SableQt::CaptionLabel *refusalLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new SableQt::CaptionLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextColor(QColor(0xC4, 0x2B, 0x1C), QColor(0xFF, 0x99, 0xA4));
+    return label;
+}
+
 // A number typed as a whole number that fits 64 bits is an integer, any other number a
 // double (Qt's JSON values keep 55.0 as an integer, so the typed text decides).
 QVariant thresholdValue(const QString &text, const QJsonValue &value)
@@ -116,10 +127,7 @@ bool editDevicePoint(Project *project, QJsonObject *point, QWidget *parent, bool
     QObject::connect(pointForm, &DevicePointForm::edited, dialog,
                      [&working](const Project &, const Project &after, const QString &) { working = after; });
 
-    auto *error = new SableQt::CaptionLabel(dialog);
-    error->setObjectName(QStringLiteral("projectDataSourceError"));
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
+    auto *error = refusalLabel(dialog, QStringLiteral("projectDataSourceError"));
     dialog->viewLayout()->addWidget(error);
 
     const QStringList callerNames = dataPointNames(project->logic, false);
@@ -178,10 +186,7 @@ QString editThresholdCondition(const QStringList &pointNames, QWidget *parent)
     auto *threshold = new SableQt::LineEdit(dialog);
     threshold->setObjectName(QStringLiteral("thresholdValue"));
     threshold->setText(QStringLiteral("0"));
-    auto *error = new SableQt::CaptionLabel(dialog);
-    error->setObjectName(QStringLiteral("thresholdError"));
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
+    auto *error = refusalLabel(dialog, QStringLiteral("thresholdError"));
     form->addRow(trText("工程数据点"), pointCombo);
     form->addRow(trText("比较运算"), operatorCombo);
     form->addRow(trText("阈值"), threshold);

@@ -338,6 +338,21 @@ private Q_SLOTS:
                                         "计算点 G|间接跟随|can1 / CAN0|自动匹配连接 / 未指定子通道|随数据点 P 自动更新"}));
         QCOMPARE(c.summary->text(), QStringLiteral("已选路由中有 1 项不兼容。请更改目标或取消勾选这些项。"));
         QVERIFY(!dialog.yesButton()->isEnabled());
+        // The problem is told in the error colour, and no longer once it is gone.
+        const auto reddish = [&c] {
+            const QImage image = kittest::grabOf(*c.summary);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    if (p.red() > p.green() + 60 && p.red() > p.blue() + 60)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(reddish());
+        c.check(0, false);
+        QVERIFY(!reddish());
     }
 
     void aTargetEqualToTheRouteGivesNoRow()

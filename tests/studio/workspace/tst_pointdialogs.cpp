@@ -46,6 +46,20 @@ QJsonObject pointNamed(const Project &project, const QString &name)
     return index < 0 ? QJsonObject() : points.at(index).toObject();
 }
 
+// Whether the label draws its text in a red tone.
+bool drawsInRed(QWidget *label)
+{
+    const QImage image = kittest::grabOf(*label);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > c.green() + 60 && c.red() > c.blue() + 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 const QJsonObject kCanBinding{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "can1"}, {"key", "0x1A0.S"}};
 
 } // namespace
@@ -147,9 +161,12 @@ private Q_SLOTS:
                 operators->setCurrentIndex(op);
                 value->setText(threshold);
                 dialog->yesButton()->click();
-                refusal = modaltest::child<QLabel>(dialog, "thresholdError")->text();
-                if (condition.isEmpty())
+                auto *error = modaltest::child<QLabel>(dialog, "thresholdError");
+                refusal = error->text();
+                if (condition.isEmpty()) {
+                    QVERIFY(drawsInRed(error));
                     dialog->reject();
+                }
             },
             [&] { result = editThresholdCondition(points, &m_window); });
         QVERIFY(seen);
