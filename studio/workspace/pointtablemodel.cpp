@@ -1,6 +1,7 @@
 #include "studio/workspace/pointtablemodel.h"
 
 #include "core/binding/valueconversion.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
 #include "core/project/project.h"
@@ -46,16 +47,25 @@ QString connectionText(const PointRow &row)
     return text;
 }
 
-PointRow buildRow(const QJsonObject &point, const Project &project, const QHash<QString, QStringList> &messages,
-                  const QSet<QString> &badlyRouted, const QHash<QString, int> &counts)
+// What every row reads of the project, taken once per rebuild.
+struct RowContext
+{
+    QJsonArray routeCards; // the connection cards alone: routes never walk the whole canvas
+    QString parseMode;
+    QHash<QString, QStringList> messages;
+    QSet<QString> badlyRouted;
+    QHash<QString, int> counts;
+};
+
+PointRow buildRow(const QJsonObject &point, const RowContext &context)
 {
     PointRow row;
     row.name = jsonread::text(point, QLatin1String("name"));
     row.group = dataPointGroup(point);
     row.unit = jsonread::text(point, QLatin1String("unit"));
     row.kind = pointKind(point);
-    row.referenceCount = counts.value(row.name);
-    row.issues = messages.value(row.name);
+    row.referenceCount = context.counts.value(row.name);
+    row.issues = context.messages.value(row.name);
     const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
     switch (row.kind) {
     case PointKind::Formula:
@@ -69,12 +79,12 @@ PointRow buildRow(const QJsonObject &point, const Project &project, const QHash<
         row.endpoint = jsonread::text(binding, QLatin1String("sourceEndpoint"));
         row.source = describePointSource(binding);
         QPair<QString, QString> route;
-        const QString problem =
-            checkPointSource(binding, project.widgets, project.serialParseMode(), true, &route);
+        const QString problem = checkPointSource(binding, context.routeCards, context.parseMode, true, &route);
         row.resolvedCardId = route.first;
         if (row.endpoint.isEmpty())
             row.endpoint = route.second;
-        row.unassigned = badlyRouted.contains(row.name) || !problem.isEmpty() || row.resolvedCardId.isEmpty();
+        row.unassigned =
+            context.badlyRouted.contains(row.name) || !problem.isEmpty() || row.resolvedCardId.isEmpty();
         break;
     }
     }
@@ -245,24 +255,24 @@ Qt::ItemFlags PointTableModel::flags(const QModelIndex &index) const
 bool PointTableModel::rebuild(const Project &project, const ProjectIssues &issues,
                               const QList<PointReference> &references)
 {
-    QHash<QString, QStringList> messages;
-    QSet<QString> badlyRouted;
+    RowContext context;
+    context.routeCards = connectionCardsOnly(project.widgets);
+    context.parseMode = project.serialParseMode();
     for (const ProjectIssue &issue : issues) {
         if (issue.subjectKind != ProjectIssue::DataPoint)
             continue;
-        messages[issue.subject].append(issue.message);
+        context.messages[issue.subject].append(issue.message);
         if (issue.code == QLatin1String("point.source"))
-            badlyRouted.insert(issue.subject);
+            context.badlyRouted.insert(issue.subject);
     }
-    QHash<QString, int> counts;
     for (const PointReference &reference : references)
-        ++counts[reference.point];
+        ++context.counts[reference.point];
 
     const QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
     QList<PointRow> next;
     next.reserve(points.size());
     for (const QJsonValue &value : points)
-        next.append(buildRow(value.toObject(), project, messages, badlyRouted, counts));
+        next.append(buildRow(value.toObject(), context));
 
     const int n = int(m_rows.size());
     const int m = int(next.size());
