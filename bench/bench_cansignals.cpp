@@ -1,6 +1,7 @@
 // The CAN signal dialogs on a large DBC file (offscreen):
 //   1. reading the file once, then the cache hit on the unchanged file (one file check);
-//   2. opening the signal picker on it: built, and to its first painted frame;
+//   2. opening the signal picker on it: built, and to its first painted frame; the first
+//      opening builds the signal set, the next ones share it, a new inline text builds its own;
 //   3. one search keystroke and its refilled lists.
 //   bench_cansignals [message count] [signals per message]
 #include "bench/benchutil.h"
@@ -73,16 +74,31 @@ int main(int argc, char **argv)
 
     timer.restart();
     const std::optional<CanSignalSet> set = buildCanSignalSet(first, QString());
-    std::printf("building its signal set (part of every opening): %.1f ms\n", milliseconds(timer));
-    const QJsonArray widgets{QJsonObject{
-        {"id", "can1"}, {"type", "CanConfigCard"}, {"properties", QJsonObject{{"dbcFile", path}}}}};
+    std::printf("building its signal set (once per database and inline text): %.1f ms\n", milliseconds(timer));
     QWidget window;
     window.resize(1400, 900);
     window.show();
-    for (int round = 0; round < 3; ++round) {
+    struct Opening
+    {
+        const char *what;
+        QString signalText;
+        QString preselect;
+    };
+    const QString inlineText = QStringLiteral("7FF Extra : 0|8@1+");
+    const Opening openings[] = {
+        {"first", QString(), QString()},
+        {"again", QString(), QString()},
+        {"again", QString(), QString()},
+        {"new inline text", inlineText, QString()},
+        {"a signal preselected", inlineText, QStringLiteral("VehicleMessage_1999.Signal_1999_9_TemperatureOrPressure")},
+    };
+    for (int round = 0; round < int(std::size(openings)); ++round) {
+        const Opening &opening = openings[round];
+        const QJsonObject properties{{"dbcFile", path}, {"canSignals", opening.signalText}};
+        const QJsonArray widgets{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", properties}}};
         timer.restart();
         auto *dialog = new CanSignalDialog(nullptr, collectCanSignalSources(widgets, DataRoute()), DataRoute(),
-                                           QString(), false, &window, 0, false, QString());
+                                           opening.preselect, false, &window, 0, false, QString());
         const double built = milliseconds(timer);
         dialog->show();
         dialog->grab();
@@ -102,9 +118,9 @@ int main(int argc, char **argv)
         search->clear();
         dialog->grab();
         const double cleared = milliseconds(timer);
-        std::printf("round %d: built %.1f ms, to first frame %.1f ms, keystroke %.1f ms (%d shown), back a letter %.1f ms, "
-                    "cleared %.1f ms\n",
-                    round + 1, built, opened, keystroke, shown, wider, cleared);
+        std::printf("round %d (%s): built %.1f ms, to first frame %.1f ms, keystroke %.1f ms (%d shown), "
+                    "back a letter %.1f ms, cleared %.1f ms\n",
+                    round + 1, opening.what, built, opened, keystroke, shown, wider, cleared);
         delete dialog;
     }
     return 0;

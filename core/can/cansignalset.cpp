@@ -9,9 +9,11 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringView>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vtl {
 
@@ -74,14 +76,24 @@ std::optional<qint64> roundedStartValue(double v)
     return qint64(r);
 }
 
-DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *textSignals,
-                    const QString &idText)
+// Only a name ending in a digit can match the array pattern (or one ending in a line feed,
+// before which the pattern's end matches too), so most names skip it.
+bool mayBeArrayName(const QString &name)
+{
+    if (name.size() < 3)
+        return false;
+    const QChar last = name.back();
+    return last.isDigit() || last == QLatin1Char('\n');
+}
+
+DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *textSignals, const CanId &id)
 {
     static const QRegularExpression arrayName(QStringLiteral("^(.+)_(\\d+)$"));
     DecodePlan plan;
+    const QString idText = !message || textSignals ? formatCanId(id) : QString();
     const QString prefix = message ? message->name : idText;
-    QSet<QString> taken;
     QMap<QString, QMap<qint64, QList<int>>> groups;
+    plan.signals.reserve((message ? message->signals.size() : 0) + (textSignals ? textSignals->size() : 0));
     const auto add = [&](const CanSignalDef &def, const QString &qualified, bool withTable) {
         PlanSignal s;
         s.def = &def;
@@ -93,16 +105,14 @@ DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *tex
             s.qualifiedText = qualified + QLatin1String(".text");
             s.plainText = def.name + QLatin1String(".text");
         }
-        taken.insert(s.qualified);
-        taken.insert(s.plain);
-        if (def.valueType != CanValueType::Ascii) {
+        if (def.valueType != CanValueType::Ascii && mayBeArrayName(def.name)) {
             const QRegularExpressionMatch m = arrayName.match(def.name);
             bool ok = false;
             const qint64 number = m.hasMatch() ? m.capturedView(2).toLongLong(&ok) : 0;
             if (ok)
                 groups[m.captured(1)][number].append(int(plan.signals.size()));
         }
-        plan.signals.append(s);
+        plan.signals.append(std::move(s));
     };
     if (message) {
         for (const CanSignalDef &def : message->signals)
@@ -112,39 +122,49 @@ DecodePlan makePlan(const CanMessageDef *message, const QList<CanSignalDef> *tex
         for (const CanSignalDef &def : *textSignals)
             add(def, idText + QLatin1Char('.') + def.name, false);
     }
-    // QMap orders its text keys by UTF-16 code units, as the array order asks.
-    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
-        if (g->size() < 2)
-            continue;
-        PlanGroup group;
-        group.base = g.key();
-        group.qualified = prefix + QLatin1Char('.') + g.key();
-        group.setBase = !taken.contains(group.base);
-        group.setQualified = !taken.contains(group.qualified);
-        if (!group.setBase && !group.setQualified)
-            continue;
-        const int index = int(plan.groups.size());
-        for (const QList<int> &slot : *g) {
-            group.slots.append(slot);
-            for (const int i : slot)
-                plan.signals[i].group = index;
+    if (!groups.isEmpty()) {
+        QSet<QString> taken;
+        taken.reserve(2 * plan.signals.size());
+        for (const PlanSignal &s : std::as_const(plan.signals))
+            taken << s.qualified << s.plain;
+        // QMap orders its text keys by UTF-16 code units, as the array order asks.
+        for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+            if (g->size() < 2)
+                continue;
+            PlanGroup group;
+            group.base = g.key();
+            group.qualified = prefix + QLatin1Char('.') + g.key();
+            group.setBase = !taken.contains(group.base);
+            group.setQualified = !taken.contains(group.qualified);
+            if (!group.setBase && !group.setQualified)
+                continue;
+            const int index = int(plan.groups.size());
+            for (const QList<int> &slot : *g) {
+                group.slots.append(slot);
+                for (const int i : slot)
+                    plan.signals[i].group = index;
+            }
+            plan.groups.append(group);
         }
-        plan.groups.append(group);
     }
-    QSet<QString> all;
+    // Sorted views find a repeated name without a hash of every name.
+    std::vector<QStringView> all;
+    all.reserve(4 * plan.signals.size() + 2 * plan.groups.size());
     for (const PlanSignal &s : std::as_const(plan.signals)) {
-        all << s.qualified << s.plain;
-        plan.names += 2;
+        all.push_back(s.qualified);
+        all.push_back(s.plain);
         if (s.withText) {
-            all << s.qualifiedText << s.plainText;
-            plan.names += 2;
+            all.push_back(s.qualifiedText);
+            all.push_back(s.plainText);
         }
     }
     for (const PlanGroup &g : std::as_const(plan.groups)) {
-        all << g.base << g.qualified;
-        plan.names += 2;
+        all.push_back(g.base);
+        all.push_back(g.qualified);
     }
-    plan.distinct = all.size() == plan.names;
+    plan.names = qsizetype(all.size());
+    std::sort(all.begin(), all.end(), [](QStringView a, QStringView b) { return a.compare(b) < 0; });
+    plan.distinct = std::adjacent_find(all.begin(), all.end()) == all.end();
     return plan;
 }
 
@@ -237,19 +257,19 @@ std::optional<CanSignalSet> buildCanSignalSet(QSharedPointer<const CanDatabase> 
     // Decode plans for every identifier a frame can resolve to. They point into the
     // database and the signal lists, which nobody changes from here on.
     const auto &byId = std::as_const(data->signalsById);
+    data->plans.reserve((db ? db->indexById.size() : 0) + data->messageIds.size());
     if (db) {
         for (auto it = db->indexById.cbegin(); it != db->indexById.cend(); ++it) {
             const CanMessageDef &m = db->messages.at(*it);
             const CanId id{m.id, m.extended};
             const auto text = byId.constFind(id);
-            data->plans.insert(it.key(), makePlan(&m, text != byId.cend() ? &*text : nullptr,
-                                                  formatCanId(id)));
+            data->plans.insert(it.key(), makePlan(&m, text != byId.cend() ? &*text : nullptr, id));
         }
     }
     for (const CanId &id : std::as_const(data->messageIds)) {
         if (data->plans.contains(canIdKey(id)))
             continue;
-        data->plans.insert(canIdKey(id), makePlan(nullptr, &*byId.constFind(id), formatCanId(id)));
+        data->plans.insert(canIdKey(id), makePlan(nullptr, &*byId.constFind(id), id));
     }
     return CanSignalSet(data);
 }

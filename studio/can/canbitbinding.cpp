@@ -20,10 +20,10 @@ std::optional<QJsonObject> editCanBitBinding(const Project *project, const QJson
     // An unreadable DBC file or a broken signal text only means fewer known messages.
     const QSharedPointer<const CanDatabase> database =
         loadCanDatabase(project, source.properties.value(QLatin1String("dbcFile")).toString());
-    std::optional<CanSignalSet> signalSet =
-        buildCanSignalSet(database, source.properties.value(QLatin1String("canSignals")).toString());
+    QSharedPointer<const CanSignalSet> signalSet =
+        loadCanSignalSet(database, source.properties.value(QLatin1String("canSignals")).toString());
     if (!signalSet)
-        signalSet = buildCanSignalSet(database, QString());
+        signalSet = loadCanSignalSet(database, QString());
     const bool canFd =
         source.properties.isEmpty() || source.properties.value(QLatin1String("canFd")).toBool(false);
 
@@ -31,7 +31,7 @@ std::optional<QJsonObject> editCanBitBinding(const Project *project, const QJson
         new AppDialog(QCoreApplication::translate("vtl", "编辑 CAN 位域"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("canBitBindingDialog"));
     dialog->setContentSize(QSize(800, 650));
-    auto *form = new CanSignalForm(binding, dialog->widget(), signalSet ? &*signalSet : nullptr, canFd, nullptr);
+    auto *form = new CanSignalForm(binding, dialog->widget(), signalSet.data(), canFd, nullptr);
     dialog->viewLayout()->addWidget(form, 1);
     SableQt::CaptionLabel *problem = newCanCaption(dialog->widget());
     problem->setObjectName(QStringLiteral("canBitBindingProblem"));
@@ -43,7 +43,7 @@ std::optional<QJsonObject> editCanBitBinding(const Project *project, const QJson
         const std::optional<SignalFormResult> checked = form->checkSignalDefinition();
         if (!checked)
             return false;
-        const QString text = checkSignalMessages(checked->formJson, source, signalSet ? &*signalSet : nullptr);
+        const QString text = checkSignalMessages(checked->formJson, source, signalSet.data());
         showCanCaption(problem, text, true);
         if (!text.isEmpty())
             return false;

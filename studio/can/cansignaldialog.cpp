@@ -294,9 +294,9 @@ void CanSignalDialog::applySignalText(const QString &text, std::optional<CanId> 
     m_inlineById.clear();
     for (int i = 0; i < m_inlineSignals.size(); ++i)
         m_inlineById[m_inlineSignals.at(i).id].append(i);
-    m_signalSet = buildCanSignalSet(m_database, text, &m_parseError);
+    m_signalSet = loadCanSignalSet(m_database, text, &m_parseError);
     if (!m_signalSet)
-        m_signalSet = buildCanSignalSet(m_database, QString());
+        m_signalSet = loadCanSignalSet(m_database, QString());
 
     m_messageKeys.clear();
     m_messageLabels.clear();
@@ -343,7 +343,8 @@ void CanSignalDialog::addMessageEntry(const CanId &id, const QString &name)
         return;
     m_listedKeys.insert(id);
     m_messageKeys.append(id);
-    m_messageLabels.append(name.isEmpty() ? formatCanId(id) : QStringLiteral("%1 \u00B7 %2").arg(formatCanId(id), name));
+    const QString idText = formatCanId(id);
+    m_messageLabels.append(name.isEmpty() ? idText : QString(idText + QStringLiteral(" \u00B7 ") + name));
 }
 
 QList<int> CanSignalDialog::inlineSignalsOf(const CanId &id) const

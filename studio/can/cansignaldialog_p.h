@@ -97,7 +97,7 @@ private:
     QList<CanSignalSource> m_sources;
     bool m_editable;
     QSharedPointer<const CanDatabase> m_database;
-    std::optional<CanSignalSet> m_signalSet;
+    QSharedPointer<const CanSignalSet> m_signalSet; // shared with the cache of built sets
     QList<CanSignalLine> m_inlineSignals;
     QHash<CanId, QList<int>> m_inlineById; // positions in m_inlineSignals
     QList<CanId> m_messageKeys;

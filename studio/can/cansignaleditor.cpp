@@ -92,7 +92,7 @@ void CanSignalDialog::editSignal(int row)
     QPointer<AppDialog> dialog = new AppDialog(row >= 0 ? vtlTr("编辑信号") : vtlTr("添加信号"), this);
     dialog->setObjectName(QStringLiteral("canInlineSignalForm"));
     dialog->setContentSize(QSize(875, 694));
-    const CanSignalSet *signalSet = m_signalSet ? &*m_signalSet : nullptr;
+    const CanSignalSet *signalSet = m_signalSet.data();
     const bool canFd = m_sources.isEmpty() ? false
                                            : m_sources.first().properties.value(QLatin1String("canFd")).toBool(false);
     auto *form = new CanSignalForm(formJsonOf(messageKey, definition), dialog->widget(), signalSet, canFd, &definition);
@@ -108,7 +108,7 @@ void CanSignalDialog::editSignal(int row)
         const CanSignalLine edited{result->key, result->definition, line};
         candidate = textWithLine(m_signalText, line, canSignalDefText(edited));
         QString error;
-        if (!buildCanSignalSet(m_database, candidate, &error)) {
+        if (!loadCanSignalSet(m_database, candidate, &error)) {
             form->showError(error);
             return false;
         }
@@ -153,7 +153,7 @@ void CanSignalDialog::editText()
     dialog->setAcceptCheck([&, edit, error] {
         text = edit->toPlainText();
         QString message;
-        const bool ok = buildCanSignalSet(m_database, text, &message).has_value();
+        const bool ok = !loadCanSignalSet(m_database, text, &message).isNull();
         showCanCaption(error, ok ? QString() : message, true);
         return ok;
     });

@@ -87,6 +87,50 @@ QHash<QString, CanDatabaseCacheEntry> &databaseCache()
     return cache;
 }
 
+// Building the decode plans of a large DBC costs tens of milliseconds, and every dialog
+// opening, editor check and property row pass asks again for the same database and text.
+struct BuiltSignalSet
+{
+    QSharedPointer<const CanDatabase> database;
+    QString text;
+    QSharedPointer<const CanSignalSet> set;
+};
+
+// A set weighs about what its database does, so only a few are kept: enough for the
+// connections of one picker and an editor's last edits. Most recently used first.
+constexpr int kKeptSignalSets = 4;
+
+QList<BuiltSignalSet> &signalSetCache()
+{
+    static QList<BuiltSignalSet> cache;
+    return cache;
+}
+
+void dropSignalSetsOf(const CanDatabase *database)
+{
+    signalSetCache().removeIf(
+        [database](const BuiltSignalSet &built) { return built.database.data() == database; });
+}
+
+bool isCachedDatabase(const CanDatabase *database)
+{
+    if (!database)
+        return true;
+    const QHash<QString, CanDatabaseCacheEntry> &cache = databaseCache();
+    for (const CanDatabaseCacheEntry &entry : cache) {
+        if (entry.database.data() == database)
+            return true;
+    }
+    return false;
+}
+
+void assertGuiThread(const char *where)
+{
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               where, "the DBC cache is used from the GUI thread only");
+    Q_UNUSED(where);
+}
+
 bool isTransportPayload(const CanId &id, const QJsonObject &properties)
 {
     const QString transport = properties.value(QLatin1String("canTransport")).toString();
@@ -115,8 +159,7 @@ QList<CanSignalSource> collectCanSignalSources(const QJsonArray &widgets, const 
 
 QSharedPointer<const CanDatabase> loadCanDatabase(const Project *project, const QString &path, QString *error)
 {
-    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
-               "loadCanDatabase", "the DBC cache is used from the GUI thread only");
+    assertGuiThread("loadCanDatabase");
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return {};
@@ -140,11 +183,38 @@ QSharedPointer<const CanDatabase> loadCanDatabase(const Project *project, const 
             entry.database = QSharedPointer<const CanDatabase>::create(std::move(*database));
         else
             entry.error = message;
+        if (it != cache.end() && it->database)
+            dropSignalSetsOf(it->database.data());
         it = cache.insert(key, entry);
     }
     if (error)
         *error = it->error;
     return it->database;
+}
+
+QSharedPointer<const CanSignalSet> loadCanSignalSet(const QSharedPointer<const CanDatabase> &database,
+                                                    const QString &signalText, QString *error)
+{
+    assertGuiThread("loadCanSignalSet");
+    QList<BuiltSignalSet> &cache = signalSetCache();
+    for (qsizetype i = 0; i < cache.size(); ++i) {
+        if (cache.at(i).database == database && cache.at(i).text == signalText) {
+            if (i > 0)
+                cache.move(i, 0);
+            return cache.first().set;
+        }
+    }
+    std::optional<CanSignalSet> built = buildCanSignalSet(database, signalText, error);
+    if (!built)
+        return {};
+    const auto set = QSharedPointer<const CanSignalSet>::create(std::move(*built));
+    // A database that left the DBC cache gets no entry: nothing would ever drop it.
+    if (isCachedDatabase(database.data())) {
+        cache.prepend({database, signalText, set});
+        if (cache.size() > kKeptSignalSets)
+            cache.removeLast();
+    }
+    return set;
 }
 
 QString checkSignalMessages(const QJsonObject &binding, const CanSignalSource &source, const CanSignalSet *signalSet)
@@ -195,11 +265,11 @@ QString canBindingRouteProblem(const Project *project, const QJsonArray &widgets
         loadCanDatabase(project, source.properties.value(QLatin1String("dbcFile")).toString(), &error);
     if (!error.isEmpty())
         return error;
-    const std::optional<CanSignalSet> set =
-        buildCanSignalSet(database, source.properties.value(QLatin1String("canSignals")).toString(), &error);
+    const QSharedPointer<const CanSignalSet> set =
+        loadCanSignalSet(database, source.properties.value(QLatin1String("canSignals")).toString(), &error);
     if (!set)
         return error;
-    return checkSignalMessages(binding, source, &*set);
+    return checkSignalMessages(binding, source, set.data());
 }
 
 } // namespace vtl

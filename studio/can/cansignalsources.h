@@ -48,6 +48,13 @@ QList<CanSignalSource> collectCanSignalSources(const QJsonArray &widgets, const 
 QSharedPointer<const CanDatabase> loadCanDatabase(const Project *project, const QString &path,
                                                   QString *error = nullptr);
 
+// The signal set of a database (null for none) and a signal text, as buildCanSignalSet makes
+// it. The last few sets built on a database of the DBC cache, or on none, are kept and shared
+// while the text is the same; a file read again drops those of its old database. Null with
+// *error set when the text does not build (nothing is kept then). GUI thread only.
+QSharedPointer<const CanSignalSet> loadCanSignalSet(const QSharedPointer<const CanDatabase> &database,
+                                                    const QString &signalText, QString *error = nullptr);
+
 // The problem of a CAN bit binding read from the source (an FD message on a classic
 // channel, a bit field beyond the payload); empty when there is none or the source is a
 // card without channels.

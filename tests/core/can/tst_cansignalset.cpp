@@ -164,6 +164,20 @@ private Q_SLOTS:
         QVERIFY(!set.decode(frame(0x301, false, QByteArray::fromHex("0102"))).contains("B"));
     }
 
+    void namesAlikeInOneMessageGiveOneEntry()
+    {
+        // In message Gear, the text name of signal Gear is also the qualified name of signal text:
+        // one entry, in its first place, holding the later value.
+        const CanSignalSet set = build(database("BO_ 256 Gear: 8 N\n"
+                                                " SG_ Gear : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                                                " SG_ text : 8|8@1+ (1,0) [0|0] \"\" N\n"
+                                                "VAL_ 256 Gear 1 \"R\" ;\n"),
+                                       QString());
+        const Message m = set.decode(frame(0x100, false, QByteArray::fromHex("0107")));
+        QCOMPARE(namesOf(m), (QStringList{"Gear.Gear", "Gear", "Gear.Gear.text", "Gear.text", "text"}));
+        QCOMPARE(m.value("Gear.text"), QVariant(qint64(7)));
+    }
+
     void skipsFramesWithoutDecodableData_data()
     {
         QTest::addColumn<int>("kind");

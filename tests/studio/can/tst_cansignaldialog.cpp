@@ -1,7 +1,7 @@
 // The CAN signal dialog as a picker: connections, messages listed once, search,
 // preselection, message mode, picks and the entry points' results, errors in the status
 // line, stacking when narrow; the sample frame with its status and value column, the bit
-// map (length, clicks, theme) and the details line.
+// map (length, clicks, theme) and the details line; a changed file or text at the next opening.
 #include "gui/frame/bitmapview.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
@@ -12,11 +12,14 @@
 #include "studio/can/cansignaldialog_p.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -57,6 +60,10 @@ QJsonArray widgets(const QString &inlineText = kInlineText)
                            {"properties", QJsonObject{{"title", "can2"}, {"canSignals", "0x300 Solo : 0|8@1+"}}}};
     return QJsonArray{can1, can2};
 }
+
+// One message and one inline one, for a file and a text that change between openings.
+const QByteArray kSmallDbc = "BO_ 256 Engine: 8 N\n SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" N\n";
+const QString kSmallText = QStringLiteral("0x200 A : 0|8@1+");
 
 using Dialog = std::unique_ptr<CanSignalDialog>;
 
@@ -561,6 +568,52 @@ private Q_SLOTS:
             ::sample(d.get())->setText(QStringLiteral("1A0#E80350001FF0FF00"));
             QCOMPARE(column(d.get(), 5).at(2), QStringLiteral("0 · Neutral"));
         }
+    }
+
+    void reopensOnWhatChanged_data()
+    {
+        QTest::addColumn<QByteArray>("dbc"); // empty: the file stays as it is
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const QString classic8 = QStringLiteral("CAN · 定义 8 字节 · 单元格显示位编号");
+        QTest::newRow("file read again") << QByteArray(kSmallDbc).replace("Engine: 8", "Engine: 6") << kSmallText
+                                         << "0x100 · Engine" << classic8 << "CAN · 定义 6 字节 · 单元格显示位编号";
+        QTest::newRow("inline text changed") << QByteArray() << kSmallText + "\n0x200 B : 80|8@1+" << "0x200" << classic8
+                                             << "CAN FD · 定义 12 字节 · 单元格显示位编号";
+    }
+    void reopensOnWhatChanged()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("small.dbc"));
+        const auto write = [&path](const QByteArray &bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+        };
+        const auto open = [&path](const QString &signalText) {
+            const QJsonObject properties{{"dbcFile", path}, {"canSignals", signalText}};
+            const QJsonArray tree{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", properties}}};
+            return picker(QString(), false, 0, DataRoute{"can1", ""}, tree);
+        };
+        QVERIFY(write(kSmallDbc));
+        const QDateTime time = QFileInfo(path).lastModified();
+        Dialog first = open(kSmallText);
+        selectMessage(first.get(), message);
+        QTEST(shownText(first.get(), "canSignalSampleStatus"), "before");
+
+        if (!dbc.isEmpty()) {
+            // The same size under a later time: only the time tells the file changed.
+            QVERIFY(write(dbc));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(time.addSecs(5), QFileDevice::FileModificationTime));
+        }
+        Dialog second = open(text);
+        selectMessage(second.get(), message);
+        QTEST(shownText(second.get(), "canSignalSampleStatus"), "after");
     }
 
     void messageWithoutDefinition()

@@ -1,6 +1,7 @@
 // CAN signal sources and the DBC cache: which cards and channels a route collects and what
 // they carry; one read per unchanged file, failures cached alike, a change of time or size
-// read again; the payload check of a bit binding and the problem line of a CAN binding.
+// read again; the signal sets kept beside it, dropped with a file read again; the payload
+// check of a bit binding and the problem line of a CAN binding.
 #include "core/can/candatabase.h"
 #include "core/can/cansignalset.h"
 #include "core/project/project.h"
@@ -268,6 +269,90 @@ private Q_SLOTS:
         QVERIFY(setModified(path, time));
         QVERIFY(loadCanDatabase(nullptr, path, &error));
         QCOMPARE(error, QString());
+    }
+
+    void signalSetsFollowTheFileAndTheText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sets.dbc");
+        QVERIFY(writeFile(path, kValidDbc));
+        const QDateTime time = modifiedOf(path);
+        const QString text = QStringLiteral("0x201 Door : 0|8@1+");
+        const QString more = text + QStringLiteral("\n0x202 Seat : 0|8@1+");
+        QSharedPointer<const CanDatabase> db = loadCanDatabase(nullptr, path);
+        QSharedPointer<const CanSignalSet> set = loadCanSignalSet(db, text);
+        QVERIFY(set);
+        QCOMPARE(loadCanSignalSet(loadCanDatabase(nullptr, path), text), set);
+
+        // Another text has its own set; going back to the first finds it again.
+        QSharedPointer<const CanSignalSet> other = loadCanSignalSet(db, more);
+        QVERIFY(other && other != set);
+        QVERIFY(other->containsSignal(CanId{0x202, false}, QStringLiteral("Seat")));
+        QVERIFY(!set->containsSignal(CanId{0x202, false}, QStringLiteral("Seat")));
+        QCOMPARE(loadCanSignalSet(db, text), set);
+
+        // Kept while nobody else holds it, until the file is read again: then the sets and
+        // the old database are gone, and the new sets describe the new file.
+        const QWeakPointer<const CanSignalSet> oldSet = set;
+        const QWeakPointer<const CanDatabase> oldDb = db;
+        set.reset();
+        other.reset();
+        db.reset();
+        QVERIFY(oldSet.toStrongRef());
+        QByteArray shorter = kValidDbc;
+        shorter.replace("Engine: 8", "Engine: 6");
+        QVERIFY(writeFile(path, shorter));
+        QVERIFY(setModified(path, time.addSecs(5)));
+        db = loadCanDatabase(nullptr, path);
+        QVERIFY(oldSet.toStrongRef().isNull());
+        QVERIFY(oldDb.toStrongRef().isNull());
+        set = loadCanSignalSet(db, text);
+        QCOMPARE(set->findMessage(QStringLiteral("Engine"))->length, 6);
+
+        // The problem line of a binding follows both.
+        QJsonObject binding = bitField("0x1A0", 48, 8);
+        binding.insert("sourceCardId", "can1");
+        QJsonObject properties{
+            {"dbcFile", path}, {"canSignals", text}, {"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}}}}};
+        const auto problem = [&] {
+            const QJsonArray widgets{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", properties}}};
+            return canBindingRouteProblem(nullptr, widgets, binding);
+        };
+        QCOMPARE(problem(), QStringLiteral("CAN0 的信号位域超出 6 字节的报文范围"));
+        QVERIFY(writeFile(path, kValidDbc));
+        QVERIFY(setModified(path, time.addSecs(10)));
+        QCOMPARE(problem(), QString());
+        properties.insert("canSignals", QString(text + QStringLiteral("\n0x203 Door : 0|8@1+")));
+        QCOMPARE(problem(), QStringLiteral("CAN 信号 Door 定义了两次"));
+    }
+
+    void keepsOnlySetsItCanDrop()
+    {
+        // A text that does not build gives its message every time; success leaves it alone.
+        const QString twice = QStringLiteral("0x201 A : 0|8@1+\n0x202 A : 0|8@1+");
+        for (int i = 0; i < 2; ++i) {
+            QString error;
+            QVERIFY(!loadCanSignalSet({}, twice, &error));
+            QCOMPARE(error, QStringLiteral("CAN 信号 A 定义了两次"));
+        }
+        QString error = QStringLiteral("earlier");
+        const QSharedPointer<const CanSignalSet> inlineOnly =
+            loadCanSignalSet({}, QStringLiteral("0x201 A : 0|8@1+"), &error);
+        QVERIFY(inlineOnly);
+        QCOMPARE(error, QStringLiteral("earlier"));
+        QCOMPARE(loadCanSignalSet({}, QStringLiteral("0x201 A : 0|8@1+")), inlineOnly);
+
+        // A database that is not the cache's would never be dropped: built each time, never kept.
+        std::optional<CanDatabase> read = readDbcFile(kDbcPath);
+        QVERIFY(read);
+        QSharedPointer<const CanDatabase> foreign = QSharedPointer<const CanDatabase>::create(std::move(*read));
+        QSharedPointer<const CanSignalSet> built = loadCanSignalSet(foreign, QString());
+        QVERIFY(built);
+        QVERIFY(loadCanSignalSet(foreign, QString()) != built);
+        const QWeakPointer<const CanDatabase> weak = foreign;
+        foreign.reset();
+        built.reset();
+        QVERIFY(weak.toStrongRef().isNull());
     }
 
     void checksBitFieldAgainstTheSource_data()
