@@ -6,7 +6,17 @@ set(VTL_PCH_HEADERS
     <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
     <algorithm> <cmath> <functional> <memory> <optional> <vector>)
 set(VTL_TEST_PCH_HEADERS ${VTL_PCH_HEADERS}
-    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
+    <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>
+    <common/testpaths.h>)
+
+# Qt's test library puts the test folder's build and source paths into every test object, as
+# absolute paths that differ from one checkout to the next and so defeat the compiler cache.
+# The tests take the build folder from tests/common/testpaths.h at run time instead.
+if(TARGET Qt6::Test)
+    get_target_property(_qt_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER _qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_defs}")
+endif()
 
 # vtl_enable_moc(<target> <sources...>): moc runs only for the files that declare
 # meta-objects (or include a moc output); a target without any gets no moc step at all.
@@ -22,6 +32,20 @@ function(vtl_enable_moc target)
     endforeach()
     set_target_properties(${target} PROPERTIES AUTOMOC ${_moc})
 endfunction()
+
+# What the sanitizers of the build need at run time: a finding fails the test, and Qt's own
+# leaks and races that are none are named in the suppression files.
+set(VTL_SANITIZER_TEST_ENV)
+if(VTL_SANITIZE)
+    set(VTL_SANITIZER_TEST_ENV
+        "ASAN_OPTIONS=detect_leaks=1"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+elseif(VTL_SANITIZE_THREAD)
+    # Qt itself is not instrumented; see tests/tsan.supp.
+    set(VTL_SANITIZER_TEST_ENV
+        "TSAN_OPTIONS=ignore_noninstrumented_modules=1:history_size=7:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
 
 # vtl_drop_nested(<list-var>): drop the files that lie in a subfolder with a CMakeLists.txt
 # of its own; such a folder is a library (or test folder) by itself.
@@ -44,20 +68,52 @@ function(vtl_drop_nested list_var)
     set(${list_var} ${_kept} PARENT_SCOPE)
 endfunction()
 
-# vtl_add_library(<target> <folder>): one static library from every source under the folder.
+# Our libraries are shared in a test build (VTL_SHARED_LIBS): the test programs then link
+# them instead of each carrying its own copy. The programs are linked statically otherwise.
+if(VTL_SHARED_LIBS)
+    set(VTL_LIBRARY_TYPE SHARED)
+else()
+    set(VTL_LIBRARY_TYPE STATIC)
+endif()
+
+# vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
+# current folder but the excluded ones (relative to it, e.g. a program's main.cpp).
 function(vtl_add_library target)
+    cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "EXCLUDE")
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     vtl_drop_nested(_srcs)
+    foreach(_excluded IN LISTS _arg_EXCLUDE)
+        list(REMOVE_ITEM _srcs "${CMAKE_CURRENT_SOURCE_DIR}/${_excluded}")
+    endforeach()
     # A folder whose code has not started yet gives no target; callers test if(TARGET ...).
     if(NOT _srcs)
         return()
     endif()
-    add_library(${target} STATIC ${_srcs})
+    add_library(${target} ${VTL_LIBRARY_TYPE} ${_srcs})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     vtl_enable_moc(${target} ${_srcs})
     if(VTL_PCH)
         target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
+    endif()
+endfunction()
+
+# _vtl_test_settings(<target> <libs...>): what a test and its folder's precompiled header share.
+function(_vtl_test_settings target)
+    target_link_libraries(${target} PRIVATE ${ARGN} Qt6::Test vtl_testpaths)
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+    # QTEST_MAIN and QFINDTESTDATA resolve the relative source file names that the compiler
+    # cache leaves in the objects against the folder the compiler ran in: the build's root,
+    # taken at run time from common/testpaths.h.
+    target_compile_definitions(${target} PRIVATE "QT_TESTCASE_BUILDDIR=vtltest::buildDir()")
+endfunction()
+
+# vtl_test_uses_program(<test-target> <program-target>): the test runs the program, built
+# before it, and finds it with vtltest::programPath("<program-target>").
+function(vtl_test_uses_program test program)
+    if(TARGET ${test})
+        add_dependencies(${test} ${program})
+        set_property(GLOBAL APPEND PROPERTY VTL_TEST_PROGRAMS ${program})
     endif()
 endfunction()
 
@@ -82,9 +138,7 @@ function(vtl_add_tests)
         endif()
         add_library(${_pch_target} OBJECT "${_stub}")
         set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
-        target_link_libraries(${_pch_target} PRIVATE ${ARGN} Qt6::Test)
-        target_include_directories(${_pch_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-        target_compile_definitions(${_pch_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        _vtl_test_settings(${_pch_target} ${ARGN})
         target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
     endif()
 
@@ -92,9 +146,11 @@ function(vtl_add_tests)
         get_filename_component(_name "${_src}" NAME_WE)
         set(_target "${_prefix}_${_name}")
         add_executable(${_target} "${_src}")
-        target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test)
-        target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-        target_compile_definitions(${_target} PRIVATE VTL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        _vtl_test_settings(${_target} ${ARGN})
+        if(NOT VTL_PCH)
+            # For QT_TESTCASE_BUILDDIR; the precompiled header declares vtltest::buildDir() otherwise.
+            target_compile_options(${_target} PRIVATE -include common/testpaths.h)
+        endif()
         file(STRINGS "${_src}" _own_moc REGEX "#include \"${_name}\\.moc\"" LIMIT_COUNT 1)
         if(_own_moc)
             # A test that includes its own moc output needs that one moc run and nothing
@@ -111,11 +167,7 @@ function(vtl_add_tests)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
         endif()
         add_test(NAME ${_target} COMMAND ${_target})
-        set(_env "QT_QPA_PLATFORM=offscreen")
-        if(VTL_SANITIZE_THREAD)
-            # Qt itself is not instrumented; see tests/tsan.supp.
-            list(APPEND _env "TSAN_OPTIONS=ignore_noninstrumented_modules=1:history_size=7:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
-        endif()
+        set(_env QT_QPA_PLATFORM=offscreen ${VTL_SANITIZER_TEST_ENV})
         set_tests_properties(${_target} PROPERTIES
             ENVIRONMENT "${_env}"
             TIMEOUT 300)

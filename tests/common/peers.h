@@ -2,6 +2,7 @@
 
 // Peers the tests start themselves, on 127.0.0.1 or on pseudo-terminals only.
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -89,7 +90,7 @@ public:
     {
         m_process.setReadChannel(QProcess::StandardOutput);
         m_process.start(pythonProgram(),
-                        QStringList{QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py")}
+                        QStringList{vtltest::sourcePath("tests/core/parsing/data/modbus_slave.py")}
                             + arguments + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("60")});
         if (!m_process.waitForStarted(5000)) {
             *error = QStringLiteral("cannot start the Modbus slave: ") + m_process.errorString();

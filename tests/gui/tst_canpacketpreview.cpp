@@ -18,13 +18,14 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/gui/data/preview.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/gui/data/preview.dbc");
 
 std::shared_ptr<const CanSignalSet> loadSignals()
 {
@@ -80,7 +81,7 @@ private Q_SLOTS:
         const QJsonObject request{{"path", kDbcPath}, {"frames", frames}};
         QByteArray output;
         QString error;
-        QVERIFY2(vtltest::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/dbc_oracle.py")},
+        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/core/can/data/dbc_oracle.py")},
                                     QJsonDocument(request).toJson(), &output, &error),
                  qPrintable(error));
         const QJsonArray decoded = QJsonDocument::fromJson(output).object().value("decoded").toArray();

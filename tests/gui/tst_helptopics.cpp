@@ -3,6 +3,7 @@
 #include "gui/fieldhelp.h"
 #include "gui/helptopics.h"
 #include "gui/userguide.h"
+#include "common/testpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,7 +129,7 @@ private Q_SLOTS:
                 const QString text = QString::fromUtf8(path);
                 if (!text.startsWith(QLatin1String("guide.")) || !text.contains(QLatin1Char('#')))
                     continue;
-                QFile guide(QStringLiteral(VTL_SOURCE_DIR "/resources/help/") + text.section(QLatin1Char('#'), 0, 0));
+                QFile guide(vtltest::sourcePath("resources/help/") + text.section(QLatin1Char('#'), 0, 0));
                 QVERIFY(guide.open(QIODevice::ReadOnly));
                 QSet<QString> anchors;
                 for (const QString &line : QString::fromUtf8(guide.readAll()).split(QStringLiteral("\r\n"))) {

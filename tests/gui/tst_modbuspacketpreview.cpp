@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -27,7 +28,7 @@ QHash<QString, QByteArray> framePackets(const QStringList &lines)
 {
     QStringList out;
     QString error;
-    const bool ok = vtltest::runOracleScript(QStringLiteral(VTL_SOURCE_DIR "/tests/gui/data/modbus_packet_oracle.py"),
+    const bool ok = vtltest::runOracleScript(vtltest::sourcePath("tests/gui/data/modbus_packet_oracle.py"),
                                              lines.join(QLatin1Char('\n')).toUtf8(), &out, &error);
     if (!ok || out.size() != lines.size())
         qFatal("pymodbus oracle failed: %s", qPrintable(error));

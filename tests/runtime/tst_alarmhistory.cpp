@@ -2,6 +2,7 @@
 #include "runtime/projectdata.h"
 
 #include "common/jsonfixture.h"
+#include "common/testpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,9 +266,9 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("shared.json"));
         const QString base = QString::number(1700000000000LL);
         QProcess a, b;
-        a.start(QStringLiteral(VTL_HISTORY_CHILD),
+        a.start(vtltest::programPath("runtime_alarmhistory_child"),
                 {QStringLiteral("append"), path, QStringLiteral("1200"), QStringLiteral("A"), base, "2", "0"});
-        b.start(QStringLiteral(VTL_HISTORY_CHILD),
+        b.start(vtltest::programPath("runtime_alarmhistory_child"),
                 {QStringLiteral("append"), path, QStringLiteral("1200"), QStringLiteral("B"), base, "2", "1"});
         QVERIFY(a.waitForFinished(60000));
         QVERIFY(b.waitForFinished(60000));
@@ -291,7 +292,7 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer timer;
         timer.start();
-        child.start(QStringLiteral(VTL_HISTORY_CHILD),
+        child.start(vtltest::programPath("runtime_alarmhistory_child"),
                     {QStringLiteral("append"), path, QStringLiteral("1"), QStringLiteral("S"), "1", "1", "0"});
         QVERIFY(child.waitForFinished(20000));
         const qint64 took = timer.elapsed();
@@ -308,7 +309,7 @@ private Q_SLOTS:
         int previous = 0;
         for (int round = 0; round < 8; ++round) {
             QProcess child;
-            child.start(QStringLiteral(VTL_HISTORY_CHILD), {QStringLiteral("hammer"), path});
+            child.start(vtltest::programPath("runtime_alarmhistory_child"), {QStringLiteral("hammer"), path});
             QVERIFY(child.waitForStarted());
             QTest::qWait(40 + int(random.bounded(160)));
             child.kill();

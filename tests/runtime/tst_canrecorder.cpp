@@ -4,6 +4,7 @@
 #include "core/can/canframe.h"
 #include "core/can/cansignalset.h"
 #include "core/common/datasource.h"
+#include "common/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,7 @@ void TestCanRecorder::splitsFilesAndReadsBack()
 
     QProcess python;
     python.start(QStringLiteral("python3"),
-                 {QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/capturecheck.py"), dir.path(),
+                 {vtltest::sourcePath("tests/runtime/capturecheck.py"), dir.path(),
                   QString::number(total), QStringLiteral("1000"), QString::number(batch),
                   QStringLiteral("can1"), label});
     QVERIFY(python.waitForFinished(60000));

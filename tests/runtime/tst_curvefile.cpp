@@ -1,5 +1,6 @@
 #include "runtime/charts/charthistory.h"
 #include "runtime/charts/curvefile.h"
+#include "common/testpaths.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,7 +38,7 @@ QByteArray write(bool json, const QStringList &names, const Series &series)
 
 QByteArray fixture(const char *name)
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/data/") + QLatin1String(name));
+    QFile file(vtltest::sourcePath("tests/runtime/data/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

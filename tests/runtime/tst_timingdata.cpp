@@ -1,4 +1,5 @@
 #include "runtime/charts/timingdata.h"
+#include "common/testpaths.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -46,7 +47,7 @@ QByteArray exportOf(TimingHistory &history, bool json, double endTime, QString *
 
 QByteArray fixture(const char *name)
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/data/") + QLatin1String(name));
+    QFile file(vtltest::sourcePath("tests/runtime/data/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

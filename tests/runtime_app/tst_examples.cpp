@@ -24,6 +24,7 @@
 
 #include "common/englishtable.h"
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -42,7 +43,7 @@ Project exampleOnPort(const QString &file, int from, int to)
 {
     Project project;
     QString error;
-    if (!loadProjectFile(QStringLiteral(VTL_EXAMPLES_DIR "/") + file, project, &error))
+    if (!loadProjectFile(vtltest::sourcePath("examples/") + file, project, &error))
         qFatal("%s", qPrintable(error));
     QJsonArray widgets;
     for (const QJsonValue &value : project.widgets) {
@@ -74,7 +75,7 @@ public:
     bool start(quint16 port)
     {
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(VTL_EXAMPLES_DIR "/boiler_slave.py"), QStringLiteral("--port"),
+                        {vtltest::sourcePath("examples/boiler_slave.py"), QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--seconds"), QStringLiteral("30")});
         return m_process.waitForStarted();
     }
@@ -138,7 +139,7 @@ private Q_SLOTS:
     void examples_data()
     {
         QTest::addColumn<QString>("path");
-        const QDir dir(QStringLiteral(VTL_EXAMPLES_DIR));
+        const QDir dir(vtltest::sourcePath("examples"));
         const QStringList files = dir.entryList({QStringLiteral("*.orvp")}, QDir::Files, QDir::Name);
         QVERIFY(files.size() >= 2);
         for (const QString &file : files)
@@ -169,7 +170,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         runtime.setProcessEnvironment(env);
-        runtime.start(QStringLiteral(VTL_RUNTIME_PROGRAM), {path, QStringLiteral("--screenshot"), png});
+        runtime.start(vtltest::programPath("VanteloRuntime"), {path, QStringLiteral("--screenshot"), png});
         QVERIFY(runtime.waitForFinished(30000));
         QCOMPARE(runtime.exitCode(), 0);
         QCOMPARE(QImage(png).size(), QSize(project.canvasWidth, project.canvasHeight));
@@ -247,7 +248,7 @@ private Q_SLOTS:
             table = std::make_unique<vtltest::EnglishTable>();
         Project project;
         QString error;
-        QVERIFY2(loadProjectFile(QStringLiteral(VTL_EXAMPLES_DIR "/local_demo.orvp"), project, &error), qPrintable(error));
+        QVERIFY2(loadProjectFile(vtltest::sourcePath("examples/local_demo.orvp"), project, &error), qPrintable(error));
         RuntimeSurface surface;
         surface.loadPage(project, true);
         surface.resize(project.canvasWidth, project.canvasHeight);
@@ -278,7 +279,7 @@ private Q_SLOTS:
         const int port = freePort();
         QProcess slaveScript;
         slaveScript.start(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(VTL_EXAMPLES_DIR "/boiler_slave.py"), QStringLiteral("--port"),
+                          {vtltest::sourcePath("examples/boiler_slave.py"), QStringLiteral("--port"),
                            QString::number(port), QStringLiteral("--seconds"), QStringLiteral("30")});
         QVERIFY(slaveScript.waitForStarted());
         QVERIFY(slaveScript.waitForReadyRead(15000));

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ public:
     QString m_good;
     QString m_bad;
 
-    Run run(const QStringList &args, const QString &program = QStringLiteral(VTL_RUNTIME_PROGRAM), int waitMs = 30000)
+    Run run(const QStringList &args, const QString &program = vtltest::programPath("VanteloRuntime"), int waitMs = 30000)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +101,7 @@ public:
         QDir().mkpath(folder);
         const QString copy = folder + QStringLiteral("/VanteloRuntime");
         QFile::remove(copy);
-        if (!QFile::copy(QStringLiteral(VTL_RUNTIME_PROGRAM), copy))
+        if (!QFile::copy(vtltest::programPath("VanteloRuntime"), copy))
             return QString();
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
         return copy;
@@ -118,9 +119,9 @@ private Q_SLOTS:
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
         QVERIFY(m_dir.isValid());
-        QVERIFY(QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).isExecutable());
+        QVERIFY(QFileInfo(vtltest::programPath("VanteloRuntime")).isExecutable());
         // Nothing beside the built program may stand in for a project.
-        QVERIFY(!QFileInfo::exists(QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath()
+        QVERIFY(!QFileInfo::exists(QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath()
                                    + QStringLiteral("/project.orvp")));
         m_good = m_dir.filePath("pump.orvp");
         m_bad = m_dir.filePath("broken.orvp");
@@ -207,7 +208,7 @@ private Q_SLOTS:
     void screenshotAsLastWordTakesNone()
     {
         // Without a file the window just runs; the program is ended here.
-        const Run r = run({m_good, "--screenshot"}, QStringLiteral(VTL_RUNTIME_PROGRAM), 2500);
+        const Run r = run({m_good, "--screenshot"}, vtltest::programPath("VanteloRuntime"), 2500);
         QVERIFY(!r.finished);
         QCOMPARE(r.out, QByteArray());
     }

@@ -5,6 +5,7 @@
 #include "comm/can/cansettings.h"
 #include "comm/can/slcan/slcanbackend.h"
 #include "common/peers.h"
+#include "common/testpaths.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,7 +28,7 @@ public:
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { collect(); });
         m_process.start(vtltest::pythonProgram(),
-                        QStringList{QStringLiteral(VTL_SOURCE_DIR "/tests/comm/can/data/slcan_adapter.py"), device}
+                        QStringList{vtltest::sourcePath("tests/comm/can/data/slcan_adapter.py"), device}
                             + options + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("240")});
         if (!m_process.waitForStarted(5000))
             return false;

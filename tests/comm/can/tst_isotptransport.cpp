@@ -3,6 +3,7 @@
 #include "comm/can/isotptransport.h"
 #include "comm/can/fakecanwire.h"
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -213,7 +214,7 @@ private Q_SLOTS:
 
         QByteArray output;
         QString error;
-        const QString script = QStringLiteral(VTL_SOURCE_DIR "/tests/comm/can/data/isotp_reference.py");
+        const QString script = vtltest::sourcePath("tests/comm/can/data/isotp_reference.py");
         QVERIFY2(vtltest::runPython({script}, request, &output, &error), qPrintable(error));
         const QList<QByteArray> expected = output.trimmed().split('\n');
         QCOMPARE(expected.size(), cases.size());

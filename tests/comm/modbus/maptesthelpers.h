@@ -3,12 +3,13 @@
 // What the point-map tests share: their data folder and a readable issue list.
 #include "comm/modbus/modbusmap.h"
 #include "common/files.h"
+#include "common/testpaths.h"
 
 #include <QStringList>
 
 namespace maptest {
 
-inline const QString kDataDir = QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/");
+inline const QString kDataDir = vtltest::sourcePath("tests/comm/modbus/data/");
 
 using vtltest::readBytes;
 

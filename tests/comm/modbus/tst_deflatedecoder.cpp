@@ -2,6 +2,7 @@
 // rules on sizes and code descriptions hold for hand-made bit streams.
 #include "comm/modbus/deflatedecoder.h"
 #include "comm/modbus/pythonoracle.h" // tests/comm/modbus
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,7 +175,7 @@ void TestDeflateDecoder::decodesEveryZlibStream()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString failure;
-    QVERIFY2(testing::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/make_deflate_cases.py"), dir.path()},
+    QVERIFY2(testing::runPython({vtltest::sourcePath("tests/comm/modbus/data/make_deflate_cases.py"), dir.path()},
                                 &failure),
              qPrintable(failure));
     QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));

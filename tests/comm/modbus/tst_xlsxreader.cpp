@@ -2,6 +2,7 @@
 // same rows; broken archives and parts fail with the message of the step that broke.
 #include "comm/modbus/xlsxreader.h"
 #include "comm/modbus/zipbuilder.h" // tests/comm/modbus
+#include "common/testpaths.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,7 +119,7 @@ void TestXlsxReader::readsSameRowsFromEveryWriter()
 {
     QFETCH(QString, file);
     QString error;
-    const auto workbook = readXlsxFile(QStringLiteral(VTL_SOURCE_DIR "/tests/comm/modbus/data/") + file, &error);
+    const auto workbook = readXlsxFile(vtltest::sourcePath("tests/comm/modbus/data/") + file, &error);
     QVERIFY2(workbook, qPrintable(error));
     QCOMPARE(workbook->sheets.size(), 2);
     QCOMPARE(workbook->sheets[0].name, QStringLiteral("点表"));

@@ -3,6 +3,7 @@
 // Snap7's own server as a PLC on 127.0.0.1 (the s7_test_server program beside this file),
 // and a listener that takes connections and never answers, to hold a connect attempt.
 #include "common/peers.h"
+#include "common/testpaths.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -18,7 +19,7 @@ public:
 
     bool start()
     {
-        m_process.start(QStringLiteral(VTL_S7_TEST_SERVER), QStringList());
+        m_process.start(vtltest::programPath("s7_test_server"), QStringList());
         if (!m_process.waitForStarted(5000))
             return false;
         const QByteArray line = reply();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include <cmath>
 
 using namespace vtl;
@@ -106,7 +107,7 @@ private Q_SLOTS:
         const QString python = pythonProgram();
         QVERIFY2(!python.isEmpty(), "python3 with canmatrix is needed for this test");
         QProcess oracle;
-        oracle.start(python, {QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/cansignal_oracle.py")});
+        oracle.start(python, {vtltest::sourcePath("tests/core/can/data/cansignal_oracle.py")});
         QVERIFY2(oracle.waitForStarted(10000), "python3 could not be started");
         oracle.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
         oracle.closeWriteChannel();

@@ -10,13 +10,14 @@
 
 #include "common/files.h"
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include <cmath>
 
 using namespace vtl;
 
 namespace {
 
-const QString kData = QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/");
+const QString kData = vtltest::sourcePath("tests/core/can/data/");
 
 // Our value against canmatrix's exact decimal: integers exactly, doubles to 1e-9 relative.
 bool sameValue(const QVariant &ours, const QJsonArray &theirs, QString *why)

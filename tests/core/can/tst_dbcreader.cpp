@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "common/files.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
 
         // Units, comments and value descriptions in GBK (written by Python's codec); the
         // bytes are not valid UTF-8.
-        QTest::newRow("gbk file") << vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/gbk.dbc"))
+        QTest::newRow("gbk file") << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/gbk.dbc"))
                                   << QStringLiteral("Pump 0x064 8: T\"摄氏度\" State{0=停止,1=运行,2=故障（需复位）}")
                                   << QStringList();
         const QByteArray mixed = utf8("BO_ 100 Pump: 8 N\n SG_ T : 0|8@1+ (1,0) [0|0] \"温度\xFF\" N\n");
@@ -273,7 +274,7 @@ private Q_SLOTS:
     {
         // Every cut of a real file, and the same bytes with random damage: a database or a
         // message, never a crash (the sanitizer build runs this too).
-        const QByteArray whole = vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/random_1.dbc"));
+        const QByteArray whole = vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/random_1.dbc"));
         QVERIFY(!whole.isEmpty());
         QRandomGenerator rng(5);
         for (qsizetype cut = 0; cut < whole.size(); cut += 37) {

@@ -3,6 +3,7 @@
 #include "core/catalog/catalogbuilders.h"
 #include "core/catalog/widgetmeta.h"
 #include "common/files.h"
+#include "common/testpaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -87,7 +88,7 @@ bool hasCjk(const QString &text)
 
 QJsonObject englishTable()
 {
-    return QJsonDocument::fromJson(vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json")))
+    return QJsonDocument::fromJson(vtltest::readBytes(vtltest::sourcePath("resources/i18n/en.json")))
         .object();
 }
 
@@ -936,7 +937,7 @@ private Q_SLOTS:
 
         static const QRegularExpression logging(
             QStringLiteral("\\b(qDebug|qInfo|qWarning|qCritical|printf|fprintf|std::cout|std::cerr)\\b"));
-        QDirIterator it(QStringLiteral(VTL_SOURCE_DIR "/core/catalog"), QDir::Files);
+        QDirIterator it(vtltest::sourcePath("core/catalog"), QDir::Files);
         while (it.hasNext()) {
             const QString path = it.next();
             if (it.fileName().startsWith(QLatin1String("industrial")))

@@ -4,6 +4,7 @@
 // and returns its output lines. A missing interpreter fails the calling test.
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 #include <QTest>
 
@@ -11,7 +12,7 @@ namespace commandoracle {
 
 inline bool run(const QString &script, const QByteArray &input, QStringList *lines, QString *error)
 {
-    return vtltest::runOracleScript(QStringLiteral(VTL_SOURCE_DIR "/tests/core/command/data/") + script,
+    return vtltest::runOracleScript(vtltest::sourcePath("tests/core/command/data/") + script,
                                     input, lines, error);
 }
 

@@ -4,6 +4,7 @@
 #include "writetestutil.h"
 
 #include "core/command/commandencoder.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,7 +19,7 @@ namespace {
 
 QJsonObject readProject(const char *name)
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/core/command/data/") + QString::fromUtf8(name));
+    QFile file(vtltest::sourcePath("tests/core/command/data/") + QString::fromUtf8(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", name);
     return QJsonDocument::fromJson(file.readAll()).object();

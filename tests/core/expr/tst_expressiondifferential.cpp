@@ -5,6 +5,8 @@
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
 
+#include "common/testpaths.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +18,7 @@ using namespace vtl;
 
 namespace {
 
-const char *const kFixture = VTL_SOURCE_DIR "/tests/core/expr/data/expr_cases.json";
+const char *const kFixture = "tests/core/expr/data/expr_cases.json";
 
 QVariant typedValue(const QString &type, const QString &text, bool *ok)
 {
@@ -55,8 +57,8 @@ class TestExpressionDifferential : public QObject
 private Q_SLOTS:
     void matchesPython()
     {
-        QFile file(QString::fromUtf8(kFixture));
-        QVERIFY2(file.open(QIODevice::ReadOnly), kFixture);
+        QFile file(vtltest::sourcePath(kFixture));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));

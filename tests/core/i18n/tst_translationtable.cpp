@@ -1,6 +1,7 @@
 // Every Chinese text the sources pass to the translator has its English entry,
 // with the same placeholders, and the table itself is sound.
 #include "common/files.h"
+#include "common/testpaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -66,7 +67,7 @@ QList<Use> translatedLiterals()
     static const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     QList<Use> uses;
     for (const char *folder : kSourceFolders) {
-        const QString root = QStringLiteral(VTL_SOURCE_DIR "/") + QLatin1String(folder);
+        const QString root = vtltest::sourcePath("") + QLatin1String(folder);
         QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -89,7 +90,7 @@ QList<Use> translatedLiterals()
                 for (QChar c : text)
                     hasNonAscii |= c.unicode() >= 0x80;
                 if (hasNonAscii)
-                    uses.append({path.mid(int(qstrlen(VTL_SOURCE_DIR)) + 1), text});
+                    uses.append({path.mid(int(qstrlen(vtltest::sourceDir())) + 1), text});
             }
         }
     }
@@ -98,7 +99,7 @@ QList<Use> translatedLiterals()
 
 QByteArray readTable()
 {
-    return vtltest::readBytes(QStringLiteral(VTL_SOURCE_DIR "/resources/i18n/en.json"));
+    return vtltest::readBytes(vtltest::sourcePath("resources/i18n/en.json"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // A missing interpreter or module fails the calling test.
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 #include <QTest>
 
@@ -17,7 +18,7 @@ inline QString python()
 inline bool run(const QString &script, const QByteArray &input, QStringList *lines)
 {
     QString error;
-    if (vtltest::runOracleScript(QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/") + script,
+    if (vtltest::runOracleScript(vtltest::sourcePath("tests/core/parsing/data/") + script,
                                  input, lines, &error))
         return true;
     qWarning("%s: %s", qPrintable(script), qPrintable(error));

@@ -1,6 +1,7 @@
 // The GBK table against python3's cp936 codec, cell by cell and in the reverse direction,
 // allowing exactly the differences that scripts/gen_gbk_table.py documents.
 #include "core/parsing/textcodec.h"
+#include "common/testpaths.h"
 #include "python3peer.h"
 
 #include <QHash>
@@ -68,7 +69,7 @@ private:
             "import gen_gbk_table as g\n"
             "for (lead, trail), (py, table) in sorted(g.DEVIATIONS.items()):\n"
             "    print('%02x%02x %04x %04x' % (lead, trail, py, table))\n")
-                                   .arg(QStringLiteral("'" VTL_SOURCE_DIR "/scripts'"));
+                                   .arg(QString(QLatin1Char('\'') + vtltest::sourcePath("scripts") + QLatin1Char('\'')));
         QByteArray out;
         QString error;
         if (!vtltest::runPython3(script, {}, &out, &error)) {
@@ -291,10 +292,11 @@ private Q_SLOTS:
     void committedTableIsWhatTheScriptMakes()
     {
         QByteArray out;
-        VTL_PYTHON3(QStringLiteral("import sys, runpy\n"
-                                   "sys.argv = ['gen_gbk_table.py', '--check']\n"
-                                   "runpy.run_path('" VTL_SOURCE_DIR "/scripts/gen_gbk_table.py',"
-                                   " run_name='__main__')\n"),
+        VTL_PYTHON3(QString(QStringLiteral("import sys, runpy\n"
+                                           "sys.argv = ['gen_gbk_table.py', '--check']\n"
+                                           "runpy.run_path('")
+                            + vtltest::sourcePath("scripts/gen_gbk_table.py")
+                            + QStringLiteral("', run_name='__main__')\n")),
                     QByteArray(), &out);
     }
 };

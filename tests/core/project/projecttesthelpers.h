@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/files.h"
+#include "common/testpaths.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,7 +13,7 @@ namespace vtl::testing {
 
 inline QString projectDataPath(const QString &name)
 {
-    return QStringLiteral(VTL_SOURCE_DIR "/tests/core/project/data/") + name;
+    return vtltest::sourcePath("tests/core/project/data/") + name;
 }
 
 using vtltest::readBytes;

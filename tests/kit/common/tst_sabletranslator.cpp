@@ -1,6 +1,7 @@
 #include "kit/common/sabletranslator.h"
 
 #include "kit/components/basic/switchbutton.h"
+#include "common/testpaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,7 +96,7 @@ private Q_SLOTS:
         const QString ts = dir.filePath(QStringLiteral("kit.ts"));
         QProcess lupdate;
         lupdate.start(QStringLiteral(VTL_LUPDATE),
-                      {QStringLiteral("-silent"), QStringLiteral(VTL_SOURCE_DIR "/kit"), QStringLiteral("-ts"), ts});
+                      {QStringLiteral("-silent"), vtltest::sourcePath("kit"), QStringLiteral("-ts"), ts});
         QVERIFY(lupdate.waitForFinished(60000));
         QCOMPARE(lupdate.exitCode(), 0);
         QFile file(ts);

@@ -1,5 +1,6 @@
 #include "kit/components/acrylic/acrylicbrush.h"
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -87,7 +88,7 @@ private Q_SLOTS:
         input += packed(source);
         QByteArray expected;
         QString error;
-        QVERIFY2(vtltest::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/kit/components/oracles/gaussian_blur.py")},
+        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/kit/components/oracles/gaussian_blur.py")},
                                     input, &expected, &error),
                  qPrintable(error));
         const QByteArray actual = packed(blurred);

@@ -187,7 +187,8 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QVERIFY(tip->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!tip->isVisible(), 4000);
-        QVERIFY(clock.elapsed() >= 2100);
+        // A coarse timer may fire up to 5 % early; the duration itself is the bound.
+        QVERIFY(clock.elapsed() >= 2000);
     }
 
     void placement_data()

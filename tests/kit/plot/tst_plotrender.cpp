@@ -1,6 +1,7 @@
 // The plot's drawing arithmetic: ticks and their labels, and the screen path that keeps every
 // pixel column's extremes, checked against numpy's reduction of the same samples.
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "kit/plot/plotrender.h"
 #include "kit/plot/plotseries.h"
 
@@ -292,7 +293,7 @@ private Q_SLOTS:
         }
         QStringList lines;
         QString error;
-        QVERIFY2(vtltest::runOracleScript(QStringLiteral(VTL_SOURCE_DIR "/tests/kit/plot/column_minmax.py"), input,
+        QVERIFY2(vtltest::runOracleScript(vtltest::sourcePath("tests/kit/plot/column_minmax.py"), input,
                                           &lines, &error),
                  qPrintable(error));
         QCOMPARE(int(lines.size()), int(drawn.size()));

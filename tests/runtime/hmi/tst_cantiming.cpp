@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -113,7 +114,7 @@ Reference canUtilsReference()
 Reference pythonReference()
 {
     return {QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/hmi/data/sja1000_bit_timing.py"),
+            {vtltest::sourcePath("tests/runtime/hmi/data/sja1000_bit_timing.py"),
              QStringLiteral("8000000"), QStringLiteral("%rate"), QStringLiteral("%point")}};
 }
 

@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include "common/peers.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -59,7 +60,7 @@ private Q_SLOTS:
         peer.setPortName(pty.second);
         QVERIFY(peer.open(QIODevice::ReadWrite));
 
-        QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/runtime/hmi/data/input_devices.json"));
+        QFile file(vtltest::sourcePath("tests/runtime/hmi/data/input_devices.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const Project project = Project::fromJson(QJsonDocument::fromJson(file.readAll()).object());
 

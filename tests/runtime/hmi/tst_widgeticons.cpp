@@ -4,6 +4,7 @@
 
 #include "kit/common/sableicon.h"
 #include "kit/common/thememanager.h"
+#include "common/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ private Q_SLOTS:
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
         if (tool.isEmpty())
             QSKIP("rsvg-convert is not installed (scripts/setup.sh installs librsvg2-bin)");
-        const QDir dir(QStringLiteral(VTL_SOURCE_DIR "/resources/widget_icons"));
+        const QDir dir(vtltest::sourcePath("resources/widget_icons"));
         const QStringList files = dir.entryList({QStringLiteral("*.svg")}, QDir::Files);
         QCOMPARE(files.size(), 42);
         QTemporaryDir out;

@@ -5,6 +5,7 @@
 // (data/pe_resources.py).
 #include "common/files.h"
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "fakeresources.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ inline bool compileResources(const QString &folder, const QByteArray &script, QL
         return false;
     }
     QByteArray output;
-    if (!runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/services/export/data/pe_resources.py"), path}, {},
+    if (!runPython({vtltest::sourcePath("tests/services/export/data/pe_resources.py"), path}, {},
                    &output, error))
         return false;
     resources->clear();

@@ -4,10 +4,12 @@
 #include "services/export/appexport.h"
 
 #include "common/files.h"
+#include "common/testpaths.h"
 #include "core/project/project.h"
 #include "fakeresources.h"
 #include "exportfixture.h"
 #include "services/export/iconresource.h"
+#include "services/export/runtimefiles.h"
 #include "services/export/versionresource.h"
 
 #include <QDir>
@@ -483,15 +485,23 @@ void TestAppExport::givesARelativeResultForARelativeFolder()
 void TestAppExport::exportedRuntimeStartsOnTheExport()
 {
     // The built Runtime, with the file list the build wrote beside it.
-    const QString runtimeFolder = QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath();
+    const QString runtimeFolder = QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath();
     QVERIFY(QFileInfo(runtimeFolder + "/runtime-files.txt").isFile());
     const Project project = loadedProject();
     QString error;
     const QString result =
         exportStandaloneApplication(project, m_out, &error, false, darkLook(), {runtimeFolder, nullptr, nullptr});
     QVERIFY2(!result.isEmpty(), qPrintable(error));
-    QCOMPARE(treeListing(result).filter(QRegularExpression("^[^/]+$")),
-             (QStringList{"Pump Station", "appearance.json", "project.orvp"}));
+    // The program under the application's name, the project's files, and the shared
+    // libraries the list names beside the program (a test build's; the programs' own builds
+    // link them statically).
+    QStringList expected{"Pump Station", "appearance.json", "project.orvp"};
+    for (const QString &entry : readRuntimeFileList(runtimeFolder)) {
+        if (entry != QLatin1String("VanteloRuntime"))
+            expected << entry;
+    }
+    expected.sort();
+    QCOMPARE(treeListing(result).filter(QRegularExpression("^[^/]+$")), expected);
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -2,6 +2,7 @@
 // it: one line with the folder on success, the loader's text for a broken project, and an
 // existing application folder left alone.
 #include "common/files.h"
+#include "common/testpaths.h"
 #include "core/project/project.h"
 #include "exportfixture.h"
 
@@ -48,10 +49,10 @@ private:
 
 void TestStudioExport::initTestCase()
 {
-    QVERIFY(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).isExecutable());
+    QVERIFY(QFileInfo(vtltest::programPath("VanteloStudio")).isExecutable());
     // Programs of the build sit together, as an installation has them.
-    QCOMPARE(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).absolutePath(),
-             QFileInfo(QStringLiteral(VTL_RUNTIME_PROGRAM)).absolutePath());
+    QCOMPARE(QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath(),
+             QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath());
     // Qt's own notice about a missing runtime folder would join the error output.
     QDir().mkpath(m_dir.filePath("xdg-runtime"));
     QFile::setPermissions(m_dir.filePath("xdg-runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -74,10 +75,10 @@ Run TestStudioExport::studio(const QStringList &arguments) const
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
     env.insert("XDG_RUNTIME_DIR", m_dir.filePath("xdg-runtime"));
-    env.insert("LSAN_OPTIONS", QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
+    env.insert("LSAN_OPTIONS", QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_dir.path());
-    process.start(QStringLiteral(VTL_STUDIO_PROGRAM), arguments);
+    process.start(vtltest::programPath("VanteloStudio"), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();

@@ -35,6 +35,7 @@
 
 #include "comm/mqtt/mosquittobroker.h"
 #include "common/peers.h"
+#include "common/testpaths.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -369,7 +370,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(VTL_SOURCE_DIR "/tests/gui/data/preview.dbc"),
+        QVERIFY(QFile::copy(vtltest::sourcePath("tests/gui/data/preview.dbc"),
                             folder.filePath("engine.dbc")));
         Host host;
         host.page->setProject(projectOf(R"([{"id":"can","type":"CanConfigCard",

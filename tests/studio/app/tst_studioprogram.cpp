@@ -23,6 +23,7 @@
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
@@ -128,9 +129,9 @@ class TestStudioProgram : public QObject
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("program-config"));
         env.insert("HOME", m_dir.filePath("home"));
         // Under the sanitizers: what is not the program's own (see the file).
-        env.insert("LSAN_OPTIONS", QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
+        env.insert("LSAN_OPTIONS", QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VTL_STUDIO_PROGRAM), args);
+        process.start(vtltest::programPath("VanteloStudio"), args);
         Run result;
         if (!process.waitForStarted(10000))
             return result;
@@ -170,7 +171,7 @@ private Q_SLOTS:
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
         QVERIFY(m_dir.isValid());
-        QVERIFY(QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).isExecutable());
+        QVERIFY(QFileInfo(vtltest::programPath("VanteloStudio")).isExecutable());
         m_good = m_dir.filePath("pump.orvp");
         m_second = m_dir.filePath("second.orvp");
         m_bad = m_dir.filePath("broken.orvp");

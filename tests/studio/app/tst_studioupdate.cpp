@@ -2,6 +2,7 @@
 // to date, no feed, and a newer release that replaces a temporary installation (a copy of the
 // program with its Runtime list) once the program has ended.
 #include "common/files.h"
+#include "common/testpaths.h"
 #include "services/update/updatefixtures.h"
 
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ class TestStudioUpdate : public QObject
 
 private:
     // Beside the built program, so that the installation can link to it.
-    QTemporaryDir m_dir{QFileInfo(QStringLiteral(VTL_STUDIO_PROGRAM)).absolutePath() + QStringLiteral("/update-test-XXXXXX")};
+    QTemporaryDir m_dir{QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath() + QStringLiteral("/update-test-XXXXXX")};
 
     Run run(const QString &program, const QUrl &feed)
     {
@@ -54,7 +55,7 @@ private:
         env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("VTL_UPDATE_URL"), feed.toString());
         env.insert(QStringLiteral("LSAN_OPTIONS"),
-                   QStringLiteral("print_suppressions=0:suppressions=" VTL_SOURCE_DIR "/tests/lsan.supp"));
+                   QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
         process.setProcessEnvironment(env);
         // The feed is served by this process: its event loop runs while the program does.
         QSignalSpy finished(&process, &QProcess::finished);
@@ -79,7 +80,7 @@ private Q_SLOTS:
         ReleaseServer server;
         QVERIFY(server.start());
         server.serve(QStringLiteral("v0.10.6"));
-        const Run result = run(QStringLiteral(VTL_STUDIO_PROGRAM), server.feedUrl());
+        const Run result = run(vtltest::programPath("VanteloStudio"), server.feedUrl());
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringList{"Vantelo Studio 0.10.6 is up to date (latest v0.10.6)"});
         QCOMPARE(result.err, QStringList());
@@ -93,7 +94,7 @@ private Q_SLOTS:
             QVERIFY(server.start());
             feed = server.feedUrl();
         }
-        const Run result = run(QStringLiteral(VTL_STUDIO_PROGRAM), feed);
+        const Run result = run(vtltest::programPath("VanteloStudio"), feed);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QStringList());
         QCOMPARE(result.err.size(), 1);
@@ -109,8 +110,8 @@ private Q_SLOTS:
         const QString program = root + QLatin1Char('/') + studioExecutableName();
         QVERIFY(QDir().mkpath(root));
         // A hard link where the file system allows one: the program is large.
-        if (::link(VTL_STUDIO_PROGRAM, QFile::encodeName(program).constData()) != 0)
-            QVERIFY(QFile::copy(QStringLiteral(VTL_STUDIO_PROGRAM), program));
+        if (::link(QFile::encodeName(vtltest::programPath("VanteloStudio")).constData(), QFile::encodeName(program).constData()) != 0)
+            QVERIFY(QFile::copy(vtltest::programPath("VanteloStudio"), program));
         QVERIFY(vtltest::writeTree(root, {{QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
                                           {QStringLiteral("package-files.txt"),
                                            "VanteloStudio\nVanteloRuntime\nruntime-files.txt\n"},

@@ -10,6 +10,7 @@
 #include "studio/can/canbitbinding.h"
 #include "studio/can/cansignaldialog_p.h"
 #include "tests/shotkit.h"
+#include "common/testpaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,7 +24,7 @@ using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 const QString kSignals = QStringLiteral("0x1A0 Brake : 56|8@1+ (1,0) [0|100] \"%\"\n"
                                         "0x123 Pressure : 0|16@1+ (0.01,0) [0|600] \"bar\"");
 

@@ -17,12 +17,13 @@
 #include <functional>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 
 CanSignalSource classicChannel(const QString &signalText = QString())
 {

@@ -26,12 +26,13 @@
 #include <memory>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 
 const QString kInlineText = QStringLiteral("0x1A0 Extra : 48|8@1+ (1,0) [0|0] \"\"\n"
                                            "0x123 Speed : 0|8@1+ (1,0) [0|0] \"\"\n"

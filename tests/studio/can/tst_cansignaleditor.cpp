@@ -21,12 +21,13 @@
 #include <memory>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 const QString kReady = QStringLiteral("0x201 ready : 0|1@1+ (1,0) [0|1] \"\"");
 const QString kBrake = QStringLiteral("0x1A0 Brake : 56|8@1+ (1,0) [0|0] \"\"");
 

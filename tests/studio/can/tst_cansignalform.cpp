@@ -21,13 +21,14 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 
 CanSignalSet fixtureSet()
 {
@@ -543,7 +544,7 @@ private Q_SLOTS:
         const QJsonObject request{{"path", kDbcPath}, {"frames", frames}};
         QByteArray output;
         QString error;
-        QVERIFY2(vtltest::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/core/can/data/dbc_oracle.py")},
+        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/core/can/data/dbc_oracle.py")},
                                     QJsonDocument(request).toJson(), &output, &error),
                  qPrintable(error));
         const QJsonArray decoded = QJsonDocument::fromJson(output).object().value("decoded").toArray();

@@ -15,12 +15,13 @@
 #include <QTest>
 
 #include "common/jsonfixture.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/can/data/signals.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 const QByteArray kValidDbc = "VERSION \"\"\nBO_ 416 Engine: 8 ECU\n SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" HMI\n";
 
 // Two cards around a container holding a third with three channels; a number and a plain

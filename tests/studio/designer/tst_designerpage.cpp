@@ -32,6 +32,7 @@
 #include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 using namespace pagetest;
@@ -427,9 +428,8 @@ private Q_SLOTS:
 
     void heldKeyOnARealServerUndoesOneStep()
     {
-#ifndef VTL_PAGE_CHILD
-        QSKIP("built without the page's child program");
-#else
+        if (vtltest::programPath("studio_designer_page_child").isEmpty())
+            QSKIP("built without the page's child program");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("xdotool is not installed");
         designertest::PrivateXServer x;
@@ -437,7 +437,7 @@ private Q_SLOTS:
             QSKIP("no Xvfb");
         QProcess child;
         child.setProcessEnvironment(x.environment());
-        child.start(QStringLiteral(VTL_PAGE_CHILD), {QStringLiteral("keys")});
+        child.start(vtltest::programPath("studio_designer_page_child"), {QStringLiteral("keys")});
         QCOMPARE(designertest::readLineFrom(child, 20000), QByteArray("ready 5"));
         // Three holds of a second each: the server repeats the key many times in each, and
         // the platform does not flag every repeat as one.
@@ -457,7 +457,6 @@ private Q_SLOTS:
         QCOMPARE(report.at(2), QByteArray("abc"));
         child.write("quit\n");
         QVERIFY(child.waitForFinished(5000));
-#endif
     }
 
     void bothRedoKeysRedo_data()

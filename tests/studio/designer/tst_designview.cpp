@@ -8,6 +8,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "tests/studio/designer/designertestkit.h"
+#include "common/testpaths.h"
 
 #include <QContextMenuEvent>
 #include <QJsonDocument>
@@ -456,9 +457,8 @@ private Q_SLOTS:
     // button drags the canvas, moves no widget, and a right click during it opens no menu.
     void middleButtonPanFromXdotool()
     {
-#ifndef VTL_X11_CHILD
-        QSKIP("built without the X11 child program");
-#else
+        if (vtltest::programPath("studio_designer_x11_child").isEmpty())
+            QSKIP("built without the X11 child program");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("xdotool is not installed");
         designertest::PrivateXServer x;
@@ -466,7 +466,7 @@ private Q_SLOTS:
             QSKIP("no Xvfb");
         QProcess child;
         child.setProcessEnvironment(x.environment());
-        child.start(QStringLiteral(VTL_X11_CHILD), {QStringLiteral("pan")});
+        child.start(vtltest::programPath("studio_designer_x11_child"), {QStringLiteral("pan")});
         const QList<QByteArray> ready = designertest::readLineFrom(child).split(' ');
         QCOMPARE(ready.value(0), QByteArray("ready"));
         const int h0 = ready.value(1).toInt();
@@ -497,7 +497,6 @@ private Q_SLOTS:
         QCOMPARE(report.value(4).toInt(), 1);
         child.write("quit\n");
         QVERIFY(child.waitForFinished(5000));
-#endif
     }
 };
 

@@ -9,6 +9,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "tests/studio/designer/designertestkit.h"
+#include "common/testpaths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -395,9 +396,8 @@ private Q_SLOTS:
     // card without its password while the copying process still restores it.
     void clipboardBetweenProcesses()
     {
-#ifndef VTL_X11_CHILD
-        QSKIP("built without the X11 child program");
-#else
+        if (vtltest::programPath("studio_designer_x11_child").isEmpty())
+            QSKIP("built without the X11 child program");
         if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
             QSKIP("xclip is not installed");
         designertest::PrivateXServer x;
@@ -415,7 +415,7 @@ private Q_SLOTS:
 
         QProcess copier;
         copier.setProcessEnvironment(x.environment());
-        copier.start(QStringLiteral(VTL_X11_CHILD), {QStringLiteral("copy"), fixture});
+        copier.start(vtltest::programPath("studio_designer_x11_child"), {QStringLiteral("copy"), fixture});
         QCOMPARE(designertest::readLineFrom(copier), QByteArray("copied"));
 
         const QByteArray typed = x.run(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t",
@@ -441,7 +441,7 @@ private Q_SLOTS:
             return QStringLiteral("<no card>");
         };
         int code = -1;
-        const QByteArray second = x.run(QStringLiteral(VTL_X11_CHILD), {QStringLiteral("paste")}, &code).trimmed();
+        const QByteArray second = x.run(vtltest::programPath("studio_designer_x11_child"), {QStringLiteral("paste")}, &code).trimmed();
         QCOMPARE(code, 0);
         QVERIFY2(second.startsWith('['), second.constData());
         QCOMPARE(cardPassword(second), QStringLiteral("<none>"));
@@ -451,7 +451,6 @@ private Q_SLOTS:
         QCOMPARE(cardPassword(own), QStringLiteral("s3cret"));
         copier.write("quit\n");
         QVERIFY(copier.waitForFinished(5000));
-#endif
     }
 };
 

@@ -15,12 +15,13 @@
 #include <QTest>
 
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/previews/data/send.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/previews/data/send.dbc");
 
 CanSignalSet loadSet(const QString &path = kDbcPath, const QString &signalText = QString())
 {
@@ -260,7 +261,7 @@ private Q_SLOTS:
             request.append(QJsonObject{{"message", w.message}, {"signals", QJsonArray::fromStringList(w.signalNames)}});
         QByteArray output;
         QString error;
-        QVERIFY2(vtltest::runPython({QStringLiteral(VTL_SOURCE_DIR "/tests/studio/previews/data/canwrite_oracle.py")},
+        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/studio/previews/data/canwrite_oracle.py")},
                                     QJsonDocument(QJsonObject{{"path", kDbcPath}, {"writes", request}}).toJson(),
                                     &output, &error),
                  qPrintable(error));

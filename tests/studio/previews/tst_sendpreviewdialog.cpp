@@ -21,12 +21,13 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
 
-const QString kDbcPath = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/previews/data/send.dbc");
+const QString kDbcPath = vtltest::sourcePath("tests/studio/previews/data/send.dbc");
 
 struct Opened
 {

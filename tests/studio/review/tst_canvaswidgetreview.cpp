@@ -1,6 +1,7 @@
 #include "reviewfixtures.h"
 
 #include "studio/review/projectreview.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QTest>
@@ -23,7 +24,7 @@ QByteArray button(const char *id, const QByteArray &properties)
 
 QByteArray readData(const char *name)
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/review/data/") + QLatin1String(name));
+    QFile file(vtltest::sourcePath("tests/studio/review/data/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing test data %s", name);
     return file.readAll();

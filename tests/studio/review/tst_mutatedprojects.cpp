@@ -3,6 +3,7 @@
 #include "studio/routes/cardroutes.h"
 #include "studio/routes/projectroutes.h"
 #include "studio/routes/routemigration.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,7 +19,7 @@ namespace {
 
 QJsonObject readFixture(const char *path)
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/") + QLatin1String(path));
+    QFile file(vtltest::sourcePath("tests/studio/") + QLatin1String(path));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", path);
     return QJsonDocument::fromJson(file.readAll()).object();

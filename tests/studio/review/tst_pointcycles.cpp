@@ -2,6 +2,7 @@
 
 #include "studio/review/pointreview.h"
 #include "studio/review/projectreview.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,8 +17,8 @@ using namespace vtl;
 
 namespace {
 
-const QString kGraphs = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/review/data/cycle_graphs.json");
-const QString kOracle = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/review/data/cycle_graphs.py");
+const QString kGraphs = vtltest::sourcePath("tests/studio/review/data/cycle_graphs.json");
+const QString kOracle = vtltest::sourcePath("tests/studio/review/data/cycle_graphs.py");
 
 QStringList texts(const QJsonValue &value)
 {

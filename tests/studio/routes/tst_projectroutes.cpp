@@ -1,5 +1,6 @@
 #include "core/project/project.h"
 #include "studio/routes/projectroutes.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,7 +14,7 @@ namespace {
 
 Project fixture()
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/routes/data/routes.json"));
+    QFile file(vtltest::sourcePath("tests/studio/routes/data/routes.json"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("routes fixture missing");
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();

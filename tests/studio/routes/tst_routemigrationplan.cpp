@@ -1,5 +1,6 @@
 #include "core/project/project.h"
 #include "studio/routes/routemigration.h"
+#include "common/testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace {
 
 Project fixture()
 {
-    QFile file(QStringLiteral(VTL_SOURCE_DIR "/tests/studio/routes/data/migration.json"));
+    QFile file(vtltest::sourcePath("tests/studio/routes/data/migration.json"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("migration fixture missing");
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
