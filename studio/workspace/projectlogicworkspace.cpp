@@ -3,6 +3,7 @@
 #include "gui/fieldhelp.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/navigation/pivot.h"
+#include "studio/workspace/datapointspage.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>
