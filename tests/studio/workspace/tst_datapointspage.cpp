@@ -693,7 +693,7 @@ private Q_SLOTS:
 
     void createsTheMissingPointOfAnIssue()
     {
-        Fixture f(projectOf(R"([{"id":"sw","type":"Switch","properties":{"mbWritePoint":"Pump"}}])", "[]"));
+        Fixture f(projectOf(R"([{"id":"sw","type":"ToggleSwitch","properties":{"mbWritePoint":"Pump"}}])", "[]"));
         f.child<QPushButton>("projectIssuesToggle")->setChecked(true);
         auto *list = f.child<QTreeWidget>("projectIssues");
         int row = -1;
