@@ -19,6 +19,7 @@
 #include "studio/review/impactreview.h"
 #include "studio/review/migrationdialog.h"
 #include "studio/routes/cardroutes.h"
+#include "studio/workspace/dbcpointimport.h"
 #include "studio/workspace/logicjson.h"
 #include "studio/workspace/pointdetails.h"
 #include "studio/workspace/pointtablemodel.h"
@@ -205,7 +206,7 @@ DataPointsPage::DataPointsPage(const ProjectEdits &edits, QWidget *parent)
     , m_edits(edits)
 {
     setObjectName(QStringLiteral("dataPointsPage"));
-    m_imports.dbc = defaultImport;
+    m_imports.dbc = importDbcPoints;
     m_imports.modbus = defaultImport;
     m_imports.exportModbus = [](const Project &, const DataRoute &route, QWidget *parent) {
         defaultImport(ProjectEdits(), route, parent);

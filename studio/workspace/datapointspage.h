@@ -34,8 +34,9 @@ class PointDetails;
 class PointFilter;
 class PointTableModel;
 
-// Imports and exports of points from files, reached from the page's action bar. The page
-// starts with stand-ins that say the function is not available yet; the dialogs replace them.
+// Imports and exports of points from files, reached from the page's action bar. The DBC
+// import is the real dialog; the Modbus point-table import and export say they are not
+// available yet until their dialogs exist. Tests put their own in.
 struct PointImports
 {
     // The names of the imported points; empty when cancelled or nothing was imported.
