@@ -834,6 +834,65 @@ private Q_SLOTS:
         QCOMPARE(page->history().index(), before + 1);
         QCOMPARE(unit->text(), QStringLiteral("kg/h2"));
     }
+
+    // Edits that arrive while the page is busy with another: a rename still being typed when
+    // another row is clicked, undo while the name field has the focus, and a listener that
+    // refreshes the workspace again from inside an edit's refresh.
+    void editsArrivingWhileBusy()
+    {
+        QWidget main;
+        main.resize(1500, 900);
+        auto *layout = new QVBoxLayout(&main);
+        auto page = pagetest::pageWith(pagetest::projectWith(
+            "[]", QByteArray(R"({"points":[{"name":"A","initialValue":1},{"name":"B","initialValue":2},{"name":"C","expression":"T[@A@] + 1"}]})")
+                      .replace('@', "\\\"")));
+        QVERIFY(page);
+        auto *data = new ProjectDataPage(page.get(), &main);
+        layout->addWidget(data);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        DataPointsPage *points = data->workspace()->pointsPage();
+        auto *name = points->details()->findChild<QLineEdit *>(QStringLiteral("pointName"));
+        SableQt::TableView *table = points->table();
+
+        // Typing a new name for A, then clicking B's row: the rename lands, B ends selected.
+        points->selectPoints({"A"}, true);
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Alpha"));
+        const int rowOfB = 1;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(rowOfB, 1)).center());
+        QCOMPARE(dataPointNames(page->currentProject().logic, false), (QStringList{"Alpha", "B", "C"}));
+        QCOMPARE(findDataPoint(page->currentProject().logic, "C").value("expression").toString(),
+                 QStringLiteral("T[\"Alpha\"] + 1"));
+        QCOMPARE(points->selectedPointNames(), QStringList{"B"});
+
+        // Undo while B's name field holds a typed rename: the rename is committed first and is
+        // the step undo takes back.
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Beta"));
+        const int index = page->history().index();
+        page->undoAction()->trigger();
+        QCOMPARE(page->history().index(), index);
+        QCOMPARE(dataPointNames(page->currentProject().logic, false), (QStringList{"Alpha", "B", "C"}));
+
+        // A listener that asks for another refresh while the page refreshes.
+        int nested = 0;
+        connect(points->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            ++nested;
+            data->workspace()->refresh();
+        });
+        points->addPoint(QString(), QString());
+        QCOMPARE(nested, 1);
+        QCOMPARE(points->selectedPointNames(), QStringList{"Point1"});
+        QCOMPARE(points->model()->rowCount(), 4);
+        page->undoAction()->trigger();
+        QCOMPARE(points->model()->rowCount(), 3);
+    }
 };
 
 QTEST_MAIN(TestDataPointsPage)
