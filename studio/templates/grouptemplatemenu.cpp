@@ -1,7 +1,7 @@
 #include "studio/templates/grouptemplatemenu.h"
 
 #include "core/parsing/hexframegroupparser.h"
-#include "kit/components/menu/roundmenu.h"
+#include "kit/components/menu/menuvariants.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -12,7 +12,8 @@ namespace vtl {
 
 QString chooseGroupTemplate(const QJsonObject &groupConfig, const QString &fieldKey, QWidget *anchor)
 {
-    auto menu = std::make_unique<SableQt::RoundMenu>();
+    // The round menu in its variant that draws the check mark of the current member.
+    auto menu = std::make_unique<SableQt::CheckableMenu>();
     const QJsonArray templates = groupConfig.value(QLatin1String("templates")).toArray();
     for (const QJsonValue &entry : templates) {
         const QJsonObject object = entry.toObject();

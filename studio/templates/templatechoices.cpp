@@ -154,7 +154,11 @@ void editReceiveTemplateSelection(const QJsonObject &frameTemplates, const QStri
         box->setChecked(selectedIds.contains(entry.id));
         list->addWidget(box);
         boxes.append({entry.id, box});
-        if (const std::optional<HexFrameFormat> format = readHexFrameFormat(entry.record.parserConfig)) {
+        // A text template's empty settings would read as the HEX defaults: no summary for it.
+        const std::optional<HexFrameFormat> format = entry.record.parser == LinkParser::kModeHex
+            ? readHexFrameFormat(entry.record.parserConfig)
+            : std::nullopt;
+        if (format) {
             auto *summary = new SableQt::CaptionLabel(hexSummary(*format), content);
             summary->setObjectName(QStringLiteral("receiveTemplateSummary_") + entry.id);
             summary->setTextFormat(Qt::PlainText);

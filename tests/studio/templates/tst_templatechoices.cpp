@@ -285,6 +285,7 @@ private Q_SLOTS:
         QTest::newRow("length field") << hexTemplate("L", "AA", {}, QJsonObject{{"lengthOffset", 1}, {"footer", ""}})
                                       << "帧头 AA · 读取长度字段";
         QTest::newRow("not a HEX format") << hexTemplate("Bad", "AA", {}, QJsonObject{{"footer", ""}}) << "-";
+        QTest::newRow("a text template, whose empty settings would read as HEX") << lineTemplate("Lines") << "-";
     }
     void summaryLines()
     {
