@@ -5,6 +5,7 @@
 #include "core/project/frametemplates.h"
 #include "studio/templates/templateimpact.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
@@ -48,9 +49,21 @@ void visitCards(const QJsonArray &widgets, const std::function<void(const QJsonO
 TemplateIdMap mergeFrameTemplates(QJsonObject &target, const QJsonObject &source)
 {
     QSet<QString> taken;
-    for (const QJsonValue &value : std::as_const(target)) {
-        const QString name = value.toObject().value(kName).toString();
-        taken.insert(name);
+    // The target's templates by their content without the name, so that the search for an
+    // equivalent one does not compare every pair; each list keeps the target's key order.
+    QHash<QByteArray, QStringList> byContent;
+    const auto contentKey = [](const QJsonObject &object) {
+        return QJsonDocument(withoutName(object)).toJson(QJsonDocument::Compact);
+    };
+    const auto index = [&](const QString &id, const QJsonValue &value) {
+        if (!value.isObject())
+            return;
+        QStringList &ids = byContent[contentKey(value.toObject())];
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+    };
+    for (auto it = target.constBegin(); it != target.constEnd(); ++it) {
+        taken.insert(it.value().toObject().value(kName).toString());
+        index(it.key(), it.value());
     }
 
     TemplateIdMap idMap;
@@ -66,16 +79,14 @@ TemplateIdMap mergeFrameTemplates(QJsonObject &target, const QJsonObject &source
             QString equivalent;
             if (value.isObject()) {
                 const QJsonObject bare = withoutName(object);
-                for (auto t = target.constBegin(); t != target.constEnd(); ++t) {
-                    if (!t.value().isObject())
-                        continue;
-                    const QJsonObject candidate = t.value().toObject();
+                for (const QString &candidateId : byContent.value(contentKey(object))) {
+                    const QJsonObject candidate = target.value(candidateId).toObject();
                     const QString candidateName = candidate.value(kName).toString();
                     if (withoutName(candidate) != bare)
                         continue;
-                    if (t.key() == id || candidateName == name
+                    if (candidateId == id || candidateName == name
                         || candidateName.startsWith(name + QStringLiteral(" ("))) {
-                        equivalent = t.key();
+                        equivalent = candidateId;
                         break;
                     }
                 }
@@ -96,7 +107,9 @@ TemplateIdMap mergeFrameTemplates(QJsonObject &target, const QJsonObject &source
             taken.insert(unique);
             object.insert(kName, unique);
         }
-        target.insert(insertId, value.isObject() ? QJsonValue(object) : value);
+        const QJsonValue inserted = value.isObject() ? QJsonValue(object) : value;
+        target.insert(insertId, inserted);
+        index(insertId, inserted);
     }
     return idMap;
 }
