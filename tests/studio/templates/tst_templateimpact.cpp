@@ -319,6 +319,22 @@ private Q_SLOTS:
         QCOMPARE(point(*out.result, "D").value("binding").toObject().value("key").toString(), "Temp2");
     }
 
+    void aTableFedFromPointsListsItsChangedPoints()
+    {
+        Project p = fixture();
+        p.widgets = array(R"([
+            {"id":"tcp1","type":"TcpConfigCard","properties":{"receiveFrameTemplateId":"tpl"}},
+            {"id":"log","type":"DataTable","properties":{"recordSource":"points","recordTriggerPoint":"P1",
+                "recordColumns":[{"field":"@time"},{"field":"P1"},{"field":"P3"},{"field":"Q"}]}},
+            {"id":"quiet","type":"DataTable","properties":{"recordSource":"points","recordTriggerPoint":"Q",
+                "recordColumns":[{"field":"Q"}]}}])");
+        const Outcome out = runImpact(p, "tpl", renamed(0, "Temp2"), {0, 1, 2, 3}, true, &m_window);
+        QVERIFY(out.dialogShown);
+        QVERIFY(out.rows.contains("数据表格 | log | 使用数据点 P1 · 使用数据点 P3"));
+        QVERIFY(!out.rows.join("\n").contains("quiet"));
+        QCOMPARE(widget(*out.result, "log"), widget(p, "log"));
+    }
+
     void switchingACardToAGroupQualifiesAmbiguousFields()
     {
         const Project before = fixture();
