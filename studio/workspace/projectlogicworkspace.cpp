@@ -4,6 +4,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/navigation/pivot.h"
 #include "studio/templates/frametemplatelibrary.h"
+#include "studio/workspace/datapointspage.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>

@@ -6,8 +6,9 @@
 #include "kit/components/navigation/pivot.h"
 #include "kit/components/window/framelesswindow.h"
 #include "studio/designer/pagetestkit.h"
-#include "studio/workspace/projectdatapage.h"
+#include "studio/workspace/datapointspage.h"
 #include "studio/templates/frametemplatelibrary.h"
+#include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/projectlogicworkspace.h"
 #include "studio/workspace/workspacepages.h"
 
@@ -44,6 +45,23 @@ QTableWidget *framesTable(ProjectLogicWorkspace *w)
 QString currentTab(ProjectLogicWorkspace *w)
 {
     return w->tabs()->currentItem();
+}
+
+// What a tab's page was last asked to show: the points page shows it as its selection, the
+// pages still standing in record the request.
+QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
+{
+    if (tab == QLatin1String("points")) {
+        const QStringList selected = w->pointsPage()->selectedPointNames();
+        return selected.isEmpty() ? QStringList() : QStringList{selected.first()};
+    }
+    if (tab == QLatin1String("frames")) {
+        QTableWidget *frames = framesTable(w);
+        const QTableWidgetItem *selected = frames->item(frames->currentRow(), 0);
+        return selected ? QStringList{selected->data(Qt::UserRole).toString()} : QStringList();
+    }
+    const QHash<QString, WorkspacePage *> pages{{"alarms", w->alarmsPage()}, {"rules", w->rulesPage()}};
+    return pages.value(tab)->lastRequest();
 }
 
 // A design page with the fixture project and a data page on it, in one main window.
@@ -346,7 +364,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("request");
-        QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P", ""};
+        QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P"};
         QTest::newRow("an alarm") << "alarms" << "a1" << "alarms" << QStringList{"a1", ""};
         QTest::newRow("a rule") << "rules" << "r" << "rules" << QStringList{"r", ""};
         QTest::newRow("a template (the library selects it)") << "frames" << "t1" << "frames" << QStringList{"t1"};
@@ -370,13 +388,7 @@ private Q_SLOTS:
                                               {"alarms", w->alarmsPage()},
                                               {"frames", w->framesPage()},
                                               {"rules", w->rulesPage()}};
-        if (current == QLatin1String("frames")) {
-            QTableWidget *frames = framesTable(w);
-            const QTableWidgetItem *selected = frames->item(frames->currentRow(), 0);
-            QCOMPARE(QStringList{selected ? selected->data(Qt::UserRole).toString() : QString()}, request);
-        } else {
-            QCOMPARE(static_cast<WorkspacePage *>(pages.value(current))->lastRequest(), request);
-        }
+        QCOMPARE(shownOn(w, current), request);
         QCOMPARE(w->stack()->currentWidget(), pages.value(current));
     }
 
@@ -402,22 +414,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("tab");
-        QTest::newRow("data point") << int(ProjectIssue::DataPoint) << "points";
-        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms";
-        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules";
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("data point") << int(ProjectIssue::DataPoint) << "points" << QStringList{"P"};
+        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms" << QStringList{"P", "binding.key"};
+        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules" << QStringList{"P", "binding.key"};
     }
     void navigatesToPagesAndTheCanvas()
     {
         QFETCH(int, kind);
         QFETCH(QString, tab);
+        QFETCH(QStringList, shown);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
         w->tabs()->setCurrentItem(QStringLiteral("frames"));
-        Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("key"), QStringLiteral("binding.key"));
+        Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("P"), QStringLiteral("binding.key"));
         QCOMPARE(currentTab(w), tab);
-        const QHash<QString, WorkspacePage *> pages{
-            {"points", w->pointsPage()}, {"alarms", w->alarmsPage()}, {"rules", w->rulesPage()}};
-        QCOMPARE(pages.value(tab)->lastRequest(), (QStringList{"key", "binding.key"}));
+        QCOMPARE(shownOn(w, tab), shown);
     }
 
     void navigatesToAWidgetOnTheCanvas()
@@ -436,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(w->alarmsPage()->lastRequest(), (QStringList{"a9", ""}));
         Q_EMIT w->alarmsPage()->pointRequested(QStringLiteral("P"));
         QCOMPARE(currentTab(w), QStringLiteral("points"));
-        QCOMPARE(w->pointsPage()->lastRequest(), (QStringList{"P", ""}));
+        QCOMPARE(w->pointsPage()->selectedPointNames(), QStringList{"P"});
     }
 
     void withoutTheDesignerNothingEdits()
