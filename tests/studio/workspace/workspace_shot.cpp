@@ -1,9 +1,9 @@
 // The data workspace and its dialogs on a fixture project, for looking at by eye under Xvfb:
 //   studio_workspace_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view host|floating|topology|batch|migration|cardmigration|impact|pointform|trial|threshold]
+//                         [--view host|floating|topology|batch|dbc|migration|cardmigration|impact|pointform|trial|threshold]
 // host: the data page docked in a window, one point selected and the issues open; floating:
 // the workspace's own window; topology: the points by connection, a card current; batch: two
-// points selected; migration:
+// points selected; dbc: the DBC point import; migration:
 // the route migration dialog by selected points; cardmigration: the same for a card edit;
 // impact: the CAN signal change impact review; pointform: the point source dialog; trial:
 // the expression trial; threshold: the threshold dialog after a refused threshold.
@@ -22,11 +22,13 @@
 #include "studio/routes/cardroutes.h"
 #include "kit/components/edit/combobox.h"
 #include "studio/workspace/datapointspage.h"
+#include "studio/workspace/dbcpointimport.h"
 #include "studio/workspace/expressiontrial.h"
 #include "studio/workspace/pointdialogs.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/projectlogicworkspace.h"
 #include "tests/shotkit.h"
+#include "common/testpaths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,7 +91,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
-    parser.addOption({"view", "host, floating, topology, batch, migration, cardmigration, impact, pointform, trial or threshold",
+    parser.addOption({"view", "host, floating, topology, batch, dbc, migration, cardmigration, impact, pointform, trial or threshold",
                       "view", "host"});
     parser.process(app);
 
@@ -199,6 +201,30 @@ int main(int argc, char **argv)
         QJsonObject point{{"name", "Speed"}, {"binding", project.logic.value("points").toArray().at(0).toObject().value("binding")},
                           {"staleAfterMs", 1500}};
         editDevicePoint(&copy, &point, &window, true);
+        return 0;
+    }
+
+    if (view == QLatin1String("dbc")) {
+        // The engine fixture of the tests on the first card; one of its signals imported already.
+        Project withFile = project;
+        QJsonArray widgets = withFile.widgets;
+        QJsonObject card = widgets.at(1).toObject();
+        QJsonObject properties = card.value("properties").toObject();
+        properties.insert("dbcFile", vtltest::sourcePath("tests/studio/workspace/data/engine.dbc"));
+        properties.remove("canChannels");
+        card.insert("properties", properties);
+        widgets.replace(1, card);
+        withFile.widgets = widgets;
+        QJsonArray points = withFile.logic.value("points").toArray();
+        points.append(QJsonObject{{"name", "Torque"},
+                                  {"binding", QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "can2"},
+                                                          {"sourceEndpoint", ""}, {"key", "Engine.Torque"}}}});
+        withFile.logic.insert("points", points);
+        ProjectEdits edits;
+        edits.current = [withFile] { return withFile; };
+        edits.edit = [](const ProjectEdits::EditFunction &, const QString &) {};
+        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        importDbcPoints(edits, DataRoute{QStringLiteral("can2"), QString()}, &window);
         return 0;
     }
 
