@@ -10,7 +10,7 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/previews/framefieldinputseditor.h"
-#include "studio/send/templatechoices.h"
+#include "studio/templates/templatechoices.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

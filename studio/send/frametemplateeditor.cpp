@@ -30,7 +30,7 @@
 #include "studio/previews/framefieldinputseditor.h"
 #include "studio/previews/sendtargettext.h"
 #include "studio/send/framesequenceeditor.h"
-#include "studio/send/templatechoices.h"
+#include "studio/templates/templatechoices.h"
 
 #include <QApplication>
 #include <QFontDatabase>

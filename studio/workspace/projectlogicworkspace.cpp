@@ -3,6 +3,7 @@
 #include "gui/fieldhelp.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/navigation/pivot.h"
+#include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/datapointspage.h"
 #include "studio/workspace/workspacepages.h"
 
@@ -47,8 +48,7 @@ ProjectLogicWorkspace::ProjectLogicWorkspace(const ProjectEdits &edits, QWidget 
     m_stack = new QStackedWidget(this);
     m_points = new DataPointsPage(m_edits, m_stack);
     m_alarms = new AlarmsPage(m_edits, m_stack);
-    m_frames = new FrameTemplateLibrary(m_edits, m_stack,
-                                        LinkParser::Format{LinkParser::kModeHex, QJsonObject()});
+    m_frames = createFrameTemplateLibrary(m_edits, m_stack, LinkParser::Format{LinkParser::kModeHex, QJsonObject()});
     m_rules = new AutomationRulesPage(m_edits, m_stack);
     m_stack->addWidget(m_points);
     m_stack->addWidget(m_alarms);

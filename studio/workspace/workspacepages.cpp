@@ -35,23 +35,6 @@ void AlarmsPage::selectAlarm(const QString &id, const QString &slot)
     m_lastRequest = {id, slot};
 }
 
-FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *parent,
-                                           const LinkParser::Format &defaultFormat)
-    : WorkspacePage(edits, parent)
-    , m_defaultFormat(defaultFormat)
-{
-    setObjectName(QStringLiteral("frameTemplateLibrary"));
-    reload(QString());
-}
-
-void FrameTemplateLibrary::reload(const QString &templateId)
-{
-    if (!templateId.isEmpty())
-        m_lastRequest = {templateId};
-    if (m_edits.current)
-        m_snapshot = m_edits.current();
-}
-
 AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *parent)
     : WorkspacePage(edits, parent)
 {

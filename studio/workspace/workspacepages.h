@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/parsing/parser.h"
 #include "core/project/project.h"
 #include "studio/designer/projectedits.h"
 #include "studio/review/projectreview.h"
@@ -10,7 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
-// The four pages of the project data workspace, as far as the workspace host drives them.
+// The pages of the project data workspace, as far as the workspace host drives them (the
+// frame template library lives with the template editors).
 // Until each page is built they show a short note; what the host hands them is kept as
 // each page's own snapshot of the project.
 namespace vtl {
@@ -45,21 +45,6 @@ public:
 
 Q_SIGNALS:
     void pointRequested(const QString &key);
-};
-
-class FrameTemplateLibrary : public WorkspacePage
-{
-    Q_OBJECT
-
-public:
-    FrameTemplateLibrary(const ProjectEdits &edits, QWidget *parent, const LinkParser::Format &defaultFormat);
-
-    // Takes the current project and selects the template with that id; an empty id keeps
-    // the selection.
-    void reload(const QString &templateId);
-
-private:
-    LinkParser::Format m_defaultFormat;
 };
 
 class AutomationRulesPage : public WorkspacePage

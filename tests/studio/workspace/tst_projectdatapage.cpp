@@ -7,6 +7,7 @@
 #include "kit/components/window/framelesswindow.h"
 #include "studio/designer/pagetestkit.h"
 #include "studio/workspace/datapointspage.h"
+#include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/projectlogicworkspace.h"
 #include "studio/workspace/workspacepages.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -35,6 +37,11 @@ const QByteArray kWidgets = R"([
 ])";
 const QByteArray kLogic = R"({"points":[{"name":"P","initialValue":1}],"rules":[]})";
 
+QTableWidget *framesTable(ProjectLogicWorkspace *w)
+{
+    return w->framesPage()->findChild<QTableWidget *>(QStringLiteral("projectFrameTemplates"));
+}
+
 QString currentTab(ProjectLogicWorkspace *w)
 {
     return w->tabs()->currentItem();
@@ -48,8 +55,12 @@ QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
         const QStringList selected = w->pointsPage()->selectedPointNames();
         return selected.isEmpty() ? QStringList() : QStringList{selected.first()};
     }
-    const QHash<QString, WorkspacePage *> pages{
-        {"alarms", w->alarmsPage()}, {"frames", w->framesPage()}, {"rules", w->rulesPage()}};
+    if (tab == QLatin1String("frames")) {
+        QTableWidget *frames = framesTable(w);
+        const QTableWidgetItem *selected = frames->item(frames->currentRow(), 0);
+        return selected ? QStringList{selected->data(Qt::UserRole).toString()} : QStringList();
+    }
+    const QHash<QString, WorkspacePage *> pages{{"alarms", w->alarmsPage()}, {"rules", w->rulesPage()}};
     return pages.value(tab)->lastRequest();
 }
 
@@ -118,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(w->pointsPage()->snapshot().logic, f.page->currentProject().logic);
         QCOMPARE(w->alarmsPage()->snapshot().widgets, f.page->currentProject().widgets);
         QCOMPARE(w->rulesPage()->snapshot().widgets, f.page->currentProject().widgets);
-        QCOMPARE(w->framesPage()->snapshot().widgets, f.page->currentProject().widgets);
+        QCOMPARE(framesTable(w)->rowCount(), int(f.page->currentProject().frameTemplates.size()));
 
         // The tab row switches the stack; an unknown key leaves it.
         w->tabs()->setCurrentItem(QStringLiteral("rules"));
@@ -321,12 +332,14 @@ private Q_SLOTS:
         QCOMPARE(texts(w->pointsPage()->snapshot()), now);
         QCOMPARE(texts(w->alarmsPage()->snapshot()), now);
         QCOMPARE(texts(w->rulesPage()->snapshot()), now);
-        QVERIFY(texts(w->framesPage()->snapshot()) != now);
 
-        // Frame templates reload the library.
+        // Frame templates reload the library; a stale row text shows what is not reloaded.
+        QTableWidget *frames = framesTable(w);
         w->edits().edit([](Project &p) { p.frameTemplates.insert("t1", QJsonObject{{"name", "T"}}); }, QString());
-        QVERIFY(w->framesPage()->snapshot().frameTemplates.contains("t1"));
-        QCOMPARE(texts(w->framesPage()->snapshot()), now);
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("T"));
+        frames->item(0, 0)->setText(QStringLiteral("stale"));
+        setText(*f.page, QStringLiteral("b"), QStringLiteral("changed too"));
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
 
         // A change of the canvas size alone refreshes nothing.
         Project resized = f.page->currentProject();
@@ -336,13 +349,13 @@ private Q_SLOTS:
         QVERIFY(w->pointsPage()->snapshot().canvasWidth != resized.canvasWidth);
         QVERIFY(w->alarmsPage()->snapshot().canvasWidth != resized.canvasWidth);
         QVERIFY(w->rulesPage()->snapshot().canvasWidth != resized.canvasWidth);
-        QVERIFY(w->framesPage()->snapshot().canvasWidth != resized.canvasWidth);
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
 
         // A rule change refreshes the rules page, and the review pages with it.
         w->edits().edit([](Project &p) { p.logic.insert("rules", QJsonArray{QJsonObject{{"name", "r"}}}); }, QString());
         QCOMPARE(w->rulesPage()->snapshot().logic.value("rules").toArray().size(), 1);
         QCOMPARE(w->pointsPage()->snapshot().logic.value("rules").toArray().size(), 1);
-        QVERIFY(w->framesPage()->snapshot().logic.value("rules").toArray().isEmpty());
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
     }
 
     void showsItemsOnTheirTabs_data()
@@ -354,7 +367,7 @@ private Q_SLOTS:
         QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P"};
         QTest::newRow("an alarm") << "alarms" << "a1" << "alarms" << QStringList{"a1", ""};
         QTest::newRow("a rule") << "rules" << "r" << "rules" << QStringList{"r", ""};
-        QTest::newRow("a template") << "frames" << "t1" << "frames" << QStringList{"t1"};
+        QTest::newRow("a template (the library selects it)") << "frames" << "t1" << "frames" << QStringList{"t1"};
         QTest::newRow("a tab alone") << "alarms" << "" << "alarms" << QStringList{};
         QTest::newRow("no tab") << "" << "P" << "points" << QStringList{};
     }
@@ -366,6 +379,7 @@ private Q_SLOTS:
         QFETCH(QStringList, request);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
+        w->edits().edit([](Project &p) { p.frameTemplates.insert("t1", QJsonObject{{"name", "T"}}); }, QString());
         QSignalSpy shown(f.data, &ProjectDataPage::showDataRequested);
         f.data->showLogic(tab, item);
         QCOMPARE(shown.count(), 1);
