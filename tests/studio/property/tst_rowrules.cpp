@@ -278,7 +278,7 @@ private Q_SLOTS:
             "mbBit":3,"sendFrameField":"x"}},{"id":"d","type":"DataSendCard","properties":{"commandMode":"HEX",
             "sendFrameTemplateId":"t1","sendFrameField":"gone"}}])");
         panel.project.frameTemplates = paneltest::object(kTemplates);
-        for (const QString id : {QStringLiteral("b"), QStringLiteral("d")}) {
+        for (const QString &id : {QStringLiteral("b"), QStringLiteral("d")}) {
             CanvasItem *item = panel.select(id);
             const QJsonObject before = item->properties();
             QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
