@@ -3,6 +3,8 @@
 #include "gui/fieldhelp.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/navigation/pivot.h"
+#include "studio/logicpages/alarmspage.h"
+#include "studio/logicpages/rulespage.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>

@@ -35,22 +35,6 @@ void DataPointsPage::selectPoint(const QString &name, const QString &field)
     m_lastRequest = {name, field};
 }
 
-AlarmsPage::AlarmsPage(const ProjectEdits &edits, QWidget *parent)
-    : WorkspacePage(edits, parent)
-{
-    setObjectName(QStringLiteral("alarmsPage"));
-}
-
-void AlarmsPage::refresh(const Project &project, const ProjectIssues &)
-{
-    m_snapshot = project;
-}
-
-void AlarmsPage::selectAlarm(const QString &id, const QString &slot)
-{
-    m_lastRequest = {id, slot};
-}
-
 FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *parent,
                                            const LinkParser::Format &defaultFormat)
     : WorkspacePage(edits, parent)
@@ -66,23 +50,6 @@ void FrameTemplateLibrary::reload(const QString &templateId)
         m_lastRequest = {templateId};
     if (m_edits.current)
         m_snapshot = m_edits.current();
-}
-
-AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *parent)
-    : WorkspacePage(edits, parent)
-{
-    setObjectName(QStringLiteral("automationRulesPage"));
-}
-
-void AutomationRulesPage::refresh()
-{
-    if (m_edits.current)
-        m_snapshot = m_edits.current();
-}
-
-void AutomationRulesPage::showRule(const QString &key, const QString &issueField)
-{
-    m_lastRequest = {key, issueField};
 }
 
 } // namespace vtl

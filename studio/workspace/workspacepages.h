@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
-// The four pages of the project data workspace, as far as the workspace host drives them.
-// Until each page is built they show a short note; what the host hands them is kept as
+// The pages of the project data workspace not built yet, as far as the workspace host drives
+// them. They show a short note; what the host hands them is kept as
 // each page's own snapshot of the project.
 namespace vtl {
 
@@ -49,20 +49,6 @@ Q_SIGNALS:
     void workspaceRequested(const QString &tab, const QString &id);
 };
 
-class AlarmsPage : public WorkspacePage
-{
-    Q_OBJECT
-
-public:
-    AlarmsPage(const ProjectEdits &edits, QWidget *parent);
-
-    void refresh(const Project &project, const ProjectIssues &issues);
-    void selectAlarm(const QString &id, const QString &slot);
-
-Q_SIGNALS:
-    void pointRequested(const QString &key);
-};
-
 class FrameTemplateLibrary : public WorkspacePage
 {
     Q_OBJECT
@@ -76,18 +62,6 @@ public:
 
 private:
     LinkParser::Format m_defaultFormat;
-};
-
-class AutomationRulesPage : public WorkspacePage
-{
-    Q_OBJECT
-
-public:
-    AutomationRulesPage(const ProjectEdits &edits, QWidget *parent);
-
-    // Takes the current project.
-    void refresh();
-    void showRule(const QString &key, const QString &issueField);
 };
 
 } // namespace vtl

@@ -6,8 +6,11 @@
 #include "kit/components/navigation/pivot.h"
 #include "kit/components/window/framelesswindow.h"
 #include "studio/designer/pagetestkit.h"
+#include "studio/logicpages/alarmspage.h"
+#include "studio/logicpages/rulespage.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/projectlogicworkspace.h"
+#include "studio/workspace/modaltestkit.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAction>
@@ -37,6 +40,35 @@ const QByteArray kLogic = R"({"points":[{"name":"P","initialValue":1}],"rules":[
 QString currentTab(ProjectLogicWorkspace *w)
 {
     return w->tabs()->currentItem();
+}
+
+// Alarms and rules for the pages to select: a1, a9 and key; r and key.
+void seedAlarmsAndRules(ProjectLogicWorkspace *w)
+{
+    w->edits().edit(
+        [](Project &p) {
+            p.logic.insert("alarms", QJsonArray{QJsonObject{{"id", "a1"}}, QJsonObject{{"id", "a9"}},
+                                                QJsonObject{{"id", "key"}}});
+            p.logic.insert("rules", QJsonArray{QJsonObject{{"name", "r"}, {"id", "rule_r"}},
+                                               QJsonObject{{"name", "key"}, {"id", "rule_key"}}});
+        },
+        QString());
+}
+
+// What a page was last asked to show, read from what it shows: the selected alarm or rule
+// with an empty slot, the request of a page not built here.
+QStringList shownRequest(ProjectLogicWorkspace *w, const QString &tab)
+{
+    if (tab == QLatin1String("alarms")) {
+        const QString id = w->alarmsPage()->currentAlarmId();
+        return id.isEmpty() ? QStringList() : QStringList{id, QString()};
+    }
+    if (tab == QLatin1String("rules")) {
+        const QJsonArray rules = w->rulesPage()->snapshot().logic.value("rules").toArray();
+        const int index = ruleIndexOfHandle(rules, w->rulesPage()->selectedRuleHandle());
+        return index < 0 ? QStringList() : QStringList{rules.at(index).toObject().value("name").toString(), QString()};
+    }
+    return tab == QLatin1String("points") ? w->pointsPage()->lastRequest() : w->framesPage()->lastRequest();
 }
 
 // A design page with the fixture project and a data page on it, in one main window.
@@ -352,15 +384,16 @@ private Q_SLOTS:
         QFETCH(QStringList, request);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
+        seedAlarmsAndRules(w);
         QSignalSpy shown(f.data, &ProjectDataPage::showDataRequested);
         f.data->showLogic(tab, item);
         QCOMPARE(shown.count(), 1);
         QCOMPARE(currentTab(w), current);
-        const QHash<QString, WorkspacePage *> pages{{"points", w->pointsPage()},
-                                                    {"alarms", w->alarmsPage()},
-                                                    {"frames", w->framesPage()},
-                                                    {"rules", w->rulesPage()}};
-        QCOMPARE(pages.value(current)->lastRequest(), request);
+        const QHash<QString, QWidget *> pages{{"points", w->pointsPage()},
+                                              {"alarms", w->alarmsPage()},
+                                              {"frames", w->framesPage()},
+                                              {"rules", w->rulesPage()}};
+        QCOMPARE(shownRequest(w, current), request);
         QCOMPARE(w->stack()->currentWidget(), pages.value(current));
     }
 
@@ -396,12 +429,24 @@ private Q_SLOTS:
         QFETCH(QString, tab);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
+        seedAlarmsAndRules(w);
         w->tabs()->setCurrentItem(QStringLiteral("frames"));
-        Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("key"), QStringLiteral("binding.key"));
+        const auto navigate = [&] {
+            Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("key"),
+                                             QStringLiteral("binding.key"));
+        };
+        if (tab == QLatin1String("rules")) {
+            // A rule issue opens the rule in its dialog.
+            QVERIFY(modaltest::withDialog(
+                QStringLiteral("automationRuleDialog"), [](QDialog *dialog) { dialog->reject(); }, navigate));
+        } else {
+            navigate();
+        }
         QCOMPARE(currentTab(w), tab);
-        const QHash<QString, WorkspacePage *> pages{
-            {"points", w->pointsPage()}, {"alarms", w->alarmsPage()}, {"rules", w->rulesPage()}};
-        QCOMPARE(pages.value(tab)->lastRequest(), (QStringList{"key", "binding.key"}));
+        if (tab == QLatin1String("points"))
+            QCOMPARE(w->pointsPage()->lastRequest(), (QStringList{"key", "binding.key"}));
+        else
+            QCOMPARE(shownRequest(w, tab), (QStringList{"key", ""}));
     }
 
     void navigatesToAWidgetOnTheCanvas()
@@ -416,8 +461,9 @@ private Q_SLOTS:
         QCOMPARE(f.page->scene()->selectedCanvasItems().size(), 1);
         QCOMPARE(f.page->scene()->selectedCanvasItems().first()->id(), QStringLiteral("b"));
         // Requests of the pages reach the tabs.
+        seedAlarmsAndRules(w);
         Q_EMIT w->pointsPage()->workspaceRequested(QStringLiteral("alarms"), QStringLiteral("a9"));
-        QCOMPARE(w->alarmsPage()->lastRequest(), (QStringList{"a9", ""}));
+        QCOMPARE(w->alarmsPage()->currentAlarmId(), QStringLiteral("a9"));
         Q_EMIT w->alarmsPage()->pointRequested(QStringLiteral("P"));
         QCOMPARE(currentTab(w), QStringLiteral("points"));
         QCOMPARE(w->pointsPage()->lastRequest(), (QStringList{"P", ""}));
