@@ -190,17 +190,20 @@ AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *par
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     panelLayout->addWidget(m_title);
-    m_details = new QFormLayout();
-    m_details->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    m_details->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_details->setVerticalSpacing(8);
+    // Captions over their values, as a form whose rows wrap: Qt 6.4's QFormLayout writes out of
+    // bounds computing such a form's height once rows are hidden.
+    m_details = new QVBoxLayout();
+    m_details->setSpacing(8);
     auto addRow = [this, panel](const QString &caption) {
+        auto *label = new SableQt::StrongBodyLabel(caption, panel);
         auto *value = new SableQt::BodyLabel(panel);
         value->setWordWrap(true);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAccessibleName(caption);
-        m_details->addRow(new SableQt::StrongBodyLabel(caption, panel), value);
+        label->setBuddy(value);
+        m_details->addWidget(label);
+        m_details->addWidget(value);
         return value;
     };
     m_trigger = addRow(tr("触发时机"));
@@ -337,13 +340,19 @@ void AutomationRulesPage::updateDetails()
     } else {
         m_title->setText(tr("选择联动规则以查看详情"));
     }
-    m_details->setRowVisible(m_trigger, selected);
-    m_details->setRowVisible(m_condition, selected);
-    m_details->setRowVisible(m_actions, selected);
+    // Each caption sits right above its value.
+    const auto showRow = [this](QWidget *value, bool visible) {
+        if (QLayoutItem *caption = m_details->itemAt(m_details->indexOf(value) - 1); caption && caption->widget())
+            caption->widget()->setVisible(visible);
+        value->setVisible(visible);
+    };
+    showRow(m_trigger, selected);
+    showRow(m_condition, selected);
+    showRow(m_actions, selected);
     m_editButton->setVisible(selected);
     const QString problem = selected ? nameItem->data(kProblemRole).toString() : QString();
     m_issue->setText(problem);
-    m_details->setRowVisible(m_issue, !problem.isEmpty());
+    showRow(m_issue, !problem.isEmpty());
 }
 
 int AutomationRulesPage::rowOfRule(const QString &key) const

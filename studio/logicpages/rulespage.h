@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QFormLayout;
+class QVBoxLayout;
 
 namespace SableQt {
 class BodyLabel;
@@ -60,7 +60,7 @@ private:
     Project m_project;
     SableQt::LineEdit *m_search = nullptr;
     SableQt::TableWidget *m_table = nullptr;
-    QFormLayout *m_details = nullptr;
+    QVBoxLayout *m_details = nullptr;
     SableQt::SubtitleLabel *m_title = nullptr;
     SableQt::BodyLabel *m_trigger = nullptr;
     SableQt::BodyLabel *m_condition = nullptr;
