@@ -1,9 +1,13 @@
 // The data workspace's heavy operations on generated projects: the point table model's
 // rebuild after every change at 10,000 points, the impact table with 10,000 rows, and the
-// review of a CAN card's changed signal text with 10,000 signals and 2,000 widgets.
+// review of a CAN card's changed signal text with 10,000 signals and 2,000 widgets. Each
+// figure stands beside a peer run alternately with it on the same input: the project review
+// that precedes every model rebuild, Qt's own item model and table filled with the same
+// texts, and the two signal sets the review has to build anyway.
 // Run by hand under the offscreen platform: QT_QPA_PLATFORM=offscreen bench_workspace
 #include "bench/benchutil.h"
 
+#include "core/can/cansignalset.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "studio/can/cansignaldialogs.h"
@@ -16,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStandardItemModel>
+#include <QTableWidget>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -24,35 +30,32 @@ using namespace vtl;
 
 namespace {
 
-struct Figure
+// Ours and a peer alternately, each with its untimed preparation, medians of the rounds.
+void printPaired(const char *what, const char *peerName, int rounds, const std::function<void()> &prepare,
+                 const std::function<void()> &ours, const std::function<void()> &peerPrepare,
+                 const std::function<void()> &peer)
 {
-    double cpuMs = 0;
-    double wallMs = 0;
-};
-
-// Medians of rounds; prepare runs before each round and is not timed.
-Figure timeMs(int rounds, const std::function<void()> &prepare, const std::function<void()> &run)
-{
-    std::vector<double> cpu;
-    std::vector<double> wall;
+    std::vector<double> oc, ow, pc, pw;
     for (int i = 0; i <= rounds; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadSeconds();
-        run();
-        if (i == 0)
-            continue; // warm-up
-        cpu.push_back((bench::threadSeconds() - start) * 1e3);
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        for (int side = 0; side < 2; ++side) {
+            const std::function<void()> &before = side == 0 ? prepare : peerPrepare;
+            if (before)
+                before();
+            QElapsedTimer timer;
+            timer.start();
+            const double start = bench::threadSeconds();
+            (side == 0 ? ours : peer)();
+            if (i == 0)
+                continue; // warm-up
+            (side == 0 ? oc : pc).push_back((bench::threadSeconds() - start) * 1e3);
+            (side == 0 ? ow : pw).push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
     }
-    return Figure{bench::median(cpu), bench::median(wall)};
-}
-
-void print(const char *what, const Figure &f)
-{
-    std::printf("%-62s %9.2f ms cpu %9.2f ms wall\n", what, f.cpuMs, f.wallMs);
+    const double o = bench::median(oc);
+    const double p = bench::median(pc);
+    std::printf("%-62s %9.2f ms cpu %9.2f ms wall\n", what, o, bench::median(ow));
+    std::printf("  peer: %-55s %9.2f ms cpu %9.2f ms wall  (ours / peer %.2f)\n", peerName, p, bench::median(pw),
+                p > 0 ? o / p : 0.0);
 }
 
 QJsonArray cards()
@@ -117,20 +120,52 @@ void modelFigures()
                 qlonglong(references.size()));
 
     std::unique_ptr<PointTableModel> model;
-    print("first fill of an empty model",
-          timeMs(5, [&] { model = std::make_unique<PointTableModel>(); },
-                 [&] { model->rebuild(project, issues, references); }));
-    print("rebuild of an unchanged project", timeMs(5, nullptr, [&] { model->rebuild(project, issues, references); }));
+    std::unique_ptr<QStandardItemModel> plain;
+    // The peer takes the display texts ready made and only fills Qt's own model with them.
+    QList<QStringList> texts;
+    {
+        PointTableModel source;
+        source.rebuild(project, issues, references);
+        for (int r = 0; r < source.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < PointTableModel::ColumnCount; ++c)
+                row << source.index(r, c).data().toString();
+            texts << row;
+        }
+    }
+    printPaired("first fill of an empty model", "QStandardItemModel filled with the same texts", 5,
+                [&] { model = std::make_unique<PointTableModel>(); }, [&] { model->rebuild(project, issues, references); },
+                [&] { plain = std::make_unique<QStandardItemModel>(0, PointTableModel::ColumnCount); },
+                [&] {
+                    for (const QStringList &row : std::as_const(texts)) {
+                        QList<QStandardItem *> items;
+                        for (const QString &t : row)
+                            items << new QStandardItem(t);
+                        plain->appendRow(items);
+                    }
+                });
+    plain.reset();
+    // Every rebuild follows the review of the same change; the review is the peer.
+    const auto review = [&project] {
+        const ProjectIssues i = reviewProjectForSave(project);
+        const QList<PointReference> r = collectPointReferences(project, QString());
+        Q_UNUSED(i);
+        Q_UNUSED(r);
+    };
+    printPaired("rebuild of an unchanged project", "project review and references before it", 5, nullptr,
+                [&] { model->rebuild(project, issues, references); }, nullptr, review);
 
     Project unit = project;
     QJsonArray points = unit.logic.value("points").toArray();
     points.replace(5000, point(5000, QStringLiteral("rpm")));
     unit.logic.insert("points", points);
     bool toggle = false;
-    print("one unit edited (one row announced)", timeMs(5, nullptr, [&] {
-              toggle = !toggle;
-              model->rebuild(toggle ? unit : project, issues, references);
-          }));
+    printPaired("one unit edited (one row announced)", "project review and references before it", 5, nullptr,
+                [&] {
+                    toggle = !toggle;
+                    model->rebuild(toggle ? unit : project, issues, references);
+                },
+                nullptr, review);
 
     Project renamed = project;
     points = renamed.logic.value("points").toArray();
@@ -138,19 +173,23 @@ void modelFigures()
     r.insert("name", QStringLiteral("Renamed"));
     points.replace(4000, r);
     renamed.logic.insert("points", points);
-    print("one point renamed (one row changed)", timeMs(5, nullptr, [&] {
-              toggle = !toggle;
-              model->rebuild(toggle ? renamed : project, issues, references);
-          }));
+    printPaired("one point renamed (one row changed)", "project review and references before it", 5, nullptr,
+                [&] {
+                    toggle = !toggle;
+                    model->rebuild(toggle ? renamed : project, issues, references);
+                },
+                nullptr, review);
 
     Project appended = project;
     points = appended.logic.value("points").toArray();
     points.append(point(count));
     appended.logic.insert("points", points);
-    print("one point appended and removed again (insert/remove)", timeMs(5, nullptr, [&] {
-              toggle = !toggle;
-              model->rebuild(toggle ? appended : project, issues, references);
-          }));
+    printPaired("one point appended and removed again (insert/remove)", "project review and references before it", 5, nullptr,
+                [&] {
+                    toggle = !toggle;
+                    model->rebuild(toggle ? appended : project, issues, references);
+                },
+                nullptr, review);
 
     Project swapped = project;
     points = swapped.logic.value("points").toArray();
@@ -158,10 +197,12 @@ void modelFigures()
     points.replace(10, points.at(9000));
     points.replace(9000, a);
     swapped.logic.insert("points", points);
-    print("two points swapped (reset)", timeMs(5, nullptr, [&] {
-              toggle = !toggle;
-              model->rebuild(toggle ? swapped : project, issues, references);
-          }));
+    printPaired("two points swapped (reset)", "project review and references before it", 5, nullptr,
+                [&] {
+                    toggle = !toggle;
+                    model->rebuild(toggle ? swapped : project, issues, references);
+                },
+                nullptr, review);
 }
 
 void impactFigures()
@@ -171,10 +212,22 @@ void impactFigures()
         rows.append({QStringLiteral("显示控件"), QStringLiteral("w%1 · 标签 %1").arg(i),
                      QStringLiteral("0x1A0.S%1 → 0x1A0.V%1").arg(i)});
     std::unique_ptr<AppDialog> dialog;
-    print("fillImpactTable with 10,000 rows",
-          timeMs(5, [&] { dialog = std::make_unique<AppDialog>(QStringLiteral("t")); },
-                 [&] { fillImpactTable(dialog.get(), QStringLiteral("m"), rows, QStringLiteral("bench")); }));
+    std::unique_ptr<QTableWidget> plain;
+    printPaired("fillImpactTable with 10,000 rows", "plain QTableWidget filled with the same rows", 5,
+                [&] { dialog = std::make_unique<AppDialog>(QStringLiteral("t")); },
+                [&] { fillImpactTable(dialog.get(), QStringLiteral("m"), rows, QStringLiteral("bench")); },
+                [&] { plain = std::make_unique<QTableWidget>(); },
+                [&] {
+                    plain->setColumnCount(3);
+                    plain->setRowCount(int(rows.size()));
+                    for (int r = 0; r < rows.size(); ++r) {
+                        plain->setItem(r, 0, new QTableWidgetItem(rows.at(r).category));
+                        plain->setItem(r, 1, new QTableWidgetItem(rows.at(r).reference));
+                        plain->setItem(r, 2, new QTableWidgetItem(rows.at(r).change));
+                    }
+                });
     dialog.reset();
+    plain.reset();
 }
 
 void reviewFigures()
@@ -237,14 +290,21 @@ void reviewFigures()
         project.widgets.append(widget);
     }
     const CanSignalEdit edit{newLines.join('\n'), {}};
+    const QString oldText = oldLines.join('\n');
     Project copy;
     qsizetype rows = 0;
-    const Figure f = timeMs(3, [&] { copy = project; }, [&] {
-        rows = reviewCanSignalChange(copy, QStringLiteral("can1"), edit).value_or(QList<ReferenceRow>()).size();
-    });
+    copy = project;
+    rows = reviewCanSignalChange(copy, QStringLiteral("can1"), edit).value_or(QList<ReferenceRow>()).size();
     std::printf("review of %d signals (5,000 renamed, 2,000 redefined) and 2,000 widgets: %lld rows\n", signalCount,
                 qlonglong(rows));
-    print("reviewCanSignalChange", f);
+    // The review builds the old and the new signal set before anything else; that is the peer.
+    printPaired("reviewCanSignalChange", "building the old and the new signal set alone", 3, [&] { copy = project; },
+                [&] { reviewCanSignalChange(copy, QStringLiteral("can1"), edit); }, nullptr, [&] {
+                    const auto a = buildCanSignalSet({}, oldText, nullptr);
+                    const auto b = buildCanSignalSet({}, edit.text, nullptr);
+                    Q_UNUSED(a);
+                    Q_UNUSED(b);
+                });
 }
 
 } // namespace

@@ -216,6 +216,9 @@ def xlsx_and_deflate_seeds(c, src):
         for level in (0, 1, 9):
             comp = zlib.compressobj(level, zlib.DEFLATED, -15)
             c.add("fuzz_deflate", struct.pack("<I", len(text)) + comp.compress(text) + comp.flush())
+            # zlib streams, with the limit at the size and below it.
+            for limit in (len(text), len(text) // 2):
+                c.add("fuzz_deflate", struct.pack("<I", limit) + zlib.compress(text, level))
 
 
 def dbc_seeds(c, src):

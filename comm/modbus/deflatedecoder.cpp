@@ -312,72 +312,211 @@ void buildFixedTables(HuffmanTable &litLen, HuffmanTable &distance)
     buildHuffmanTable(distance, lengths, kMaxDistanceSymbols, false);
 }
 
-bool inflateBlock(int type, DeflateBitReader &reader, char *out, qint64 &outLength,
-                  qint64 expectedSize)
+enum class BlockEnd {
+    Done,
+    Failed,
+    Full, // the output reached its limit with more to come
+};
+
+// Output of a size known in advance: running out of room is an error.
+struct FixedOutput
+{
+    static constexpr bool kGrows = false;
+    char *data;
+    qint64 capacity;
+    qint64 length = 0;
+
+    bool grow(qint64) { return false; }
+};
+
+// Output that grows as needed, never past a limit.
+class BoundedOutput
+{
+public:
+    static constexpr bool kGrows = true;
+
+    BoundedOutput(QByteArray &bytes, qint64 limit, qint64 initial) : m_bytes(bytes), m_limit(limit)
+    {
+        resize(qMin(limit, initial));
+    }
+
+    char *data;
+    qint64 capacity;
+    qint64 length = 0;
+
+    // Room for n more bytes. False when the limit leaves less; the buffer then reaches to
+    // the limit, so the caller can fill it up before it stops.
+    bool grow(qint64 n)
+    {
+        const bool fits = n <= m_limit - length;
+        const qint64 wanted = fits ? qMin(m_limit, qMax(length + n, capacity * 2)) : m_limit;
+        if (wanted > capacity)
+            resize(wanted);
+        return fits;
+    }
+
+    void finish() { m_bytes.truncate(length); }
+
+private:
+    // Exactly this much: a plain resize could leave twice the limit taken.
+    void resize(qint64 size)
+    {
+        m_bytes.reserve(size);
+        m_bytes.resize(size);
+        data = m_bytes.data();
+        capacity = size;
+    }
+
+    QByteArray &m_bytes;
+    qint64 m_limit;
+};
+
+// Copies a match byte by byte: each byte may be one the copy just wrote.
+inline void copyOverlapping(char *to, const char *from, qint64 length)
+{
+    for (qint64 i = 0; i < length; ++i)
+        to[i] = from[i];
+}
+
+template <class Output>
+BlockEnd inflateBlock(int type, DeflateBitReader &reader, Output &out)
 {
     if (type == 0) {
         reader.alignToByte();
         const uint32_t len = reader.readBits(16);
         const uint32_t nlen = reader.readBits(16);
-        if (!reader.ok() || (len ^ nlen) != 0xFFFF || qint64(len) > expectedSize - outLength)
-            return false;
+        if (!reader.ok() || (len ^ nlen) != 0xFFFF)
+            return BlockEnd::Failed;
+        qint64 take = len;
+        bool full = false;
+        if (take > out.capacity - out.length && !out.grow(take)) {
+            if constexpr (!Output::kGrows)
+                return BlockEnd::Failed;
+            take = out.capacity - out.length;
+            full = true;
+        }
         const qint64 at = reader.bytePositionAfterAlign();
-        if (reader.size() - at < qint64(len))
-            return false;
-        if (len > 0)
-            std::memcpy(out + outLength, reader.data() + at, len);
-        outLength += len;
-        reader.skipBytes(len);
-        return true;
+        if (reader.size() - at < take)
+            return BlockEnd::Failed;
+        if (take > 0)
+            std::memcpy(out.data + out.length, reader.data() + at, size_t(take));
+        out.length += take;
+        reader.skipBytes(take);
+        return full ? BlockEnd::Full : BlockEnd::Done;
     }
     if (type == 3)
-        return false;
+        return BlockEnd::Failed;
 
     HuffmanTable litLen;
     HuffmanTable distance;
     if (type == 1)
         buildFixedTables(litLen, distance);
     else if (!readDynamicTables(reader, litLen, distance))
-        return false;
+        return BlockEnd::Failed;
 
+    // Locals, not the output's members: a byte written through a char pointer could alias
+    // those, which would cost a reload per byte.
+    char *data = out.data;
+    qint64 capacity = out.capacity;
+    qint64 length = out.length;
     for (;;) {
         const int symbol = decodeHuffmanSymbol(litLen, reader);
-        if (symbol == 256)
-            return reader.ok();
-        if (symbol < 0 || symbol > 285 || outLength >= expectedSize)
-            return false;
+        if (symbol == 256) {
+            out.length = length;
+            return reader.ok() ? BlockEnd::Done : BlockEnd::Failed;
+        }
+        if (symbol < 0 || symbol > 285 || length >= capacity) {
+            if (symbol < 0 || symbol > 285 || !Output::kGrows)
+                return BlockEnd::Failed;
+            out.length = length;
+            if (!out.grow(1))
+                return BlockEnd::Full;
+            data = out.data;
+            capacity = out.capacity;
+        }
         if (symbol < 256) {
-            out[outLength++] = char(symbol);
+            data[length++] = char(symbol);
             continue;
         }
         const int lengthIndex = symbol - 257;
-        int length = kLengthBase[lengthIndex];
+        int matchLength = kLengthBase[lengthIndex];
         if (symbol > 264 && symbol < 285)
-            length += int(reader.readBits((symbol - 261) / 4));
+            matchLength += int(reader.readBits((symbol - 261) / 4));
         const int distanceSymbol = decodeHuffmanSymbol(distance, reader);
         if (distanceSymbol < 0 || distanceSymbol > 29)
-            return false;
+            return BlockEnd::Failed;
         int dist = kDistanceBase[distanceSymbol];
         if (distanceSymbol > 3)
             dist += int(reader.readBits(distanceSymbol / 2 - 1));
-        if (!reader.ok() || dist > outLength || length > expectedSize - outLength)
-            return false;
-        char *to = out + outLength;
+        if (!reader.ok() || dist > length)
+            return BlockEnd::Failed;
+        if (matchLength > capacity - length) {
+            if constexpr (!Output::kGrows)
+                return BlockEnd::Failed;
+            out.length = length;
+            const bool fits = out.grow(matchLength);
+            data = out.data;
+            capacity = out.capacity;
+            if (!fits) {
+                copyOverlapping(data + length, data + length - dist, capacity - length);
+                out.length = capacity;
+                return BlockEnd::Full;
+            }
+        }
+        char *to = data + length;
         const char *from = to - dist;
-        if (dist >= 8 && length + 8 <= expectedSize - outLength) {
+        if (dist >= 8 && matchLength + 8 <= capacity - length) {
             // Eight bytes at a time, each block read before it is written; the last block
             // may run up to seven bytes past the match, into output not written yet.
-            for (int i = 0; i < length; i += 8)
+            for (int i = 0; i < matchLength; i += 8)
                 std::memcpy(to + i, from + i, 8);
-        } else if (dist >= length) {
-            std::memcpy(to, from, size_t(length));
+        } else if (dist >= matchLength) {
+            std::memcpy(to, from, size_t(matchLength));
         } else {
-            // Overlapping copy: each byte may be one this copy just wrote.
-            for (int i = 0; i < length; ++i)
-                to[i] = from[i];
+            copyOverlapping(to, from, matchLength);
         }
-        outLength += length;
+        length += matchLength;
     }
+}
+
+// The blocks up to the final one, or up to the output's limit.
+template <class Output>
+BlockEnd inflateBlocks(DeflateBitReader &reader, Output &out)
+{
+    const qint64 totalBits = reader.size() * 8;
+    for (;;) {
+        const uint32_t final = reader.readBits(1);
+        if (!reader.ok() || totalBits - reader.bitPosition() < 2)
+            return BlockEnd::Failed;
+        const int type = int(reader.readBits(2));
+        if (!reader.ok())
+            return BlockEnd::Failed;
+        const BlockEnd end = inflateBlock(type, reader, out);
+        if (end != BlockEnd::Done || final)
+            return end;
+    }
+}
+
+constexpr uint32_t kAdlerModulus = 65521;
+// The most bytes whose sums cannot overflow 32 bits before the modulus is taken.
+constexpr qint64 kAdlerRun = 5552;
+
+uint32_t adler32(const uint8_t *bytes, qint64 size)
+{
+    uint32_t a = 1;
+    uint32_t b = 0;
+    while (size > 0) {
+        const qint64 run = qMin(size, kAdlerRun);
+        for (qint64 i = 0; i < run; ++i) {
+            a += bytes[i];
+            b += a;
+        }
+        bytes += run;
+        size -= run;
+        a %= kAdlerModulus;
+        b %= kAdlerModulus;
+    }
+    return b << 16 | a;
 }
 
 } // namespace
@@ -386,25 +525,46 @@ std::optional<QByteArray> inflateRaw(QByteArrayView compressed, qint64 expectedS
 {
     if (expectedSize < 0)
         return std::nullopt;
-    QByteArray out(expectedSize, Qt::Uninitialized);
-    char *buffer = out.data();
-    qint64 outLength = 0;
+    QByteArray bytes(expectedSize, Qt::Uninitialized);
+    FixedOutput out{bytes.data(), expectedSize};
     DeflateBitReader reader(compressed);
-    const qint64 totalBits = qint64(compressed.size()) * 8;
-
-    for (;;) {
-        const uint32_t final = reader.readBits(1);
-        if (!reader.ok() || totalBits - reader.bitPosition() < 2)
-            return std::nullopt;
-        const int type = int(reader.readBits(2));
-        if (!reader.ok() || !inflateBlock(type, reader, buffer, outLength, expectedSize))
-            return std::nullopt;
-        if (final)
-            break;
-    }
-    if (outLength != expectedSize || (reader.bitPosition() + 7) / 8 != compressed.size())
+    if (inflateBlocks(reader, out) != BlockEnd::Done || out.length != expectedSize
+        || (reader.bitPosition() + 7) / 8 != compressed.size())
         return std::nullopt;
-    return out;
+    return bytes;
+}
+
+std::optional<ZlibInflated> inflateZlib(QByteArrayView compressed, qint64 outputLimit)
+{
+    if (outputLimit < 0 || compressed.size() < 2)
+        return std::nullopt;
+    const int cmf = uint8_t(compressed[0]);
+    const int flg = uint8_t(compressed[1]);
+    const bool deflate = (cmf & 0x0F) == 8 && (cmf >> 4) <= 7;
+    const bool presetDictionary = flg & 0x20;
+    if (!deflate || (cmf * 256 + flg) % 31 != 0 || presetDictionary)
+        return std::nullopt;
+
+    const QByteArrayView body = compressed.sliced(2);
+    ZlibInflated result;
+    // Most streams fit a few times their size; larger ones grow by doubling.
+    BoundedOutput out(result.data, outputLimit, qMax<qint64>(4096, qint64(body.size()) * 4));
+    DeflateBitReader reader(body);
+    const BlockEnd end = inflateBlocks(reader, out);
+    if (end == BlockEnd::Failed)
+        return std::nullopt;
+    out.finish();
+    result.cut = end == BlockEnd::Full;
+    if (result.cut)
+        return result;
+
+    const qint64 trailer = (reader.bitPosition() + 7) / 8;
+    if (body.size() - trailer >= 4) {
+        const uint32_t stored = qFromBigEndian<quint32>(body.data() + trailer);
+        if (stored != adler32(reinterpret_cast<const uint8_t *>(result.data.constData()), result.data.size()))
+            return std::nullopt;
+    }
+    return result;
 }
 
 } // namespace vtl

@@ -1,5 +1,7 @@
 #include "services/ai/aiattachment.h"
 
+#include "comm/modbus/deflatedecoder.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,7 +9,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <zlib.h>
 
 namespace vtl {
 
@@ -60,47 +61,19 @@ QString runPdfTool(const QString &path)
     return cutText(QString::fromUtf8(output).trimmed());
 }
 
-// Inflates a zlib stream. Null when the bytes are not a complete zlib stream; output
+// Inflates a zlib stream. Null when the bytes are not a complete, sound zlib stream; output
 // past the limit, or past what the budget still allows, is cut off.
 std::optional<QByteArray> inflateBounded(const QByteArray &raw, qsizetype &budget)
 {
-    if (raw.size() < 2 || budget <= 0)
+    if (budget <= 0)
         return std::nullopt;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    std::optional<ZlibInflated> inflated = inflateZlib(raw, qMin(kStreamInflateLimit, budget));
+    if (!inflated)
         return std::nullopt;
-    const qsizetype limit = qMin(kStreamInflateLimit, budget);
-    QByteArray out;
-    out.resize(qMin<qsizetype>(limit, qMax<qsizetype>(raw.size() * 6, 4096)));
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
-    stream.avail_in = uInt(raw.size());
-    int status = Z_OK;
-    qsizetype produced = 0;
-    for (;;) {
-        if (produced == out.size()) {
-            if (out.size() >= limit)
-                break; // cut off at the limit
-            out.resize(qMin(limit, out.size() * 2));
-        }
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        stream.avail_out = uInt(out.size() - produced);
-        status = inflate(&stream, Z_NO_FLUSH);
-        produced = out.size() - qsizetype(stream.avail_out);
-        if (status != Z_OK)
-            break;
-        if (stream.avail_in == 0 && stream.avail_out > 0)
-            break; // input ended inside the stream
-    }
-    inflateEnd(&stream);
-    const bool complete = status == Z_STREAM_END;
-    const bool cut = status == Z_OK && produced >= limit;
-    if (!complete && !cut)
+    budget -= inflated->data.size();
+    if (inflated->data.isEmpty())
         return std::nullopt;
-    out.truncate(produced);
-    budget -= produced;
-    if (out.isEmpty())
-        return std::nullopt;
-    return out;
+    return std::move(inflated->data);
 }
 
 // "(...)" with backslash escapes, where an escape is a backslash and any character but a

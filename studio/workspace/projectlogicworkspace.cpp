@@ -5,6 +5,7 @@
 #include "kit/components/navigation/pivot.h"
 #include "studio/logicpages/alarmspage.h"
 #include "studio/logicpages/rulespage.h"
+#include "studio/workspace/datapointspage.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>

@@ -19,22 +19,6 @@ WorkspacePage::WorkspacePage(const ProjectEdits &edits, QWidget *parent)
     layout->addStretch(2);
 }
 
-DataPointsPage::DataPointsPage(const ProjectEdits &edits, QWidget *parent)
-    : WorkspacePage(edits, parent)
-{
-    setObjectName(QStringLiteral("dataPointsPage"));
-}
-
-void DataPointsPage::refresh(const Project &project, const ProjectIssues &, const QList<PointReference> &)
-{
-    m_snapshot = project;
-}
-
-void DataPointsPage::selectPoint(const QString &name, const QString &field)
-{
-    m_lastRequest = {name, field};
-}
-
 FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *parent,
                                            const LinkParser::Format &defaultFormat)
     : WorkspacePage(edits, parent)

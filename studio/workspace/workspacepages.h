@@ -33,22 +33,6 @@ protected:
     QStringList m_lastRequest;
 };
 
-class DataPointsPage : public WorkspacePage
-{
-    Q_OBJECT
-
-public:
-    DataPointsPage(const ProjectEdits &edits, QWidget *parent);
-
-    void refresh(const Project &project, const ProjectIssues &issues, const QList<PointReference> &references);
-    // Selects the point and, when given, focuses the editor of that field.
-    void selectPoint(const QString &name, const QString &field);
-
-Q_SIGNALS:
-    void navigate(vtl::ProjectOwnerKind kind, const QString &key, const QString &slot);
-    void workspaceRequested(const QString &tab, const QString &id);
-};
-
 class FrameTemplateLibrary : public WorkspacePage
 {
     Q_OBJECT

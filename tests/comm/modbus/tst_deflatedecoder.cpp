@@ -1,9 +1,11 @@
 // Raw DEFLATE decoding: every stream zlib makes decodes to its input, and the strict
-// rules on sizes and code descriptions hold for hand-made bit streams.
+// rules on sizes and code descriptions hold for hand-made bit streams. zlib streams with
+// an output limit: python's zlib is the oracle for whole and cut output.
 #include "comm/modbus/deflatedecoder.h"
 #include "comm/modbus/pythonoracle.h" // tests/comm/modbus
 #include "common/testpaths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,7 +170,29 @@ private Q_SLOTS:
     void handMadeStreams();
     void storedBlockSkipsRestOfByte();
     void longMatchRepeatsLastByte();
+    void zlibStreams_data();
+    void zlibStreams();
+    void zlibStreamCutAtEveryByte();
+    void zlibLimitAtEverySize();
+    void zlibBombStopsAtTheLimit();
+
+private:
+    // The zlib cases python makes, once for the functions that read them.
+    bool makeZlibCases(QString *failure);
+    QTemporaryDir m_zlibCases;
+    bool m_zlibCasesMade = false;
 };
+
+bool TestDeflateDecoder::makeZlibCases(QString *failure)
+{
+    if (!m_zlibCasesMade) {
+        m_zlibCasesMade = m_zlibCases.isValid()
+            && testing::runPython({vtltest::sourcePath("tests/comm/modbus/data/make_zlib_cases.py"),
+                                   m_zlibCases.path()},
+                                  failure);
+    }
+    return m_zlibCasesMade;
+}
 
 void TestDeflateDecoder::decodesEveryZlibStream()
 {
@@ -469,6 +493,125 @@ void TestDeflateDecoder::longMatchRepeatsLastByte()
     const std::optional<QByteArray> out = inflateRaw(f.w.bytes(), 260);
     QVERIFY(out.has_value());
     QCOMPARE(*out, QByteArray("q") + QByteArray(259, 'r'));
+}
+
+void TestDeflateDecoder::zlibStreams_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("outcome"); // "whole", "cut" or "none"
+    QTest::addColumn<QByteArray>("output");
+
+    QString failure;
+    QVERIFY2(makeZlibCases(&failure), qPrintable(failure));
+    auto read = [this](const QByteArray &name) {
+        QFile f(m_zlibCases.filePath(QString::fromUtf8(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing file");
+    };
+    QFile manifest(m_zlibCases.filePath(QStringLiteral("manifest.txt")));
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    while (!manifest.atEnd()) {
+        const QList<QByteArray> fields = manifest.readLine().trimmed().split('\t');
+        if (fields.size() != 5)
+            continue;
+        QTest::newRow(fields[0].constData()) << read(fields[1]) << fields[2].toLongLong()
+                                             << QString::fromLatin1(fields[3])
+                                             << (fields[4] == "-" ? QByteArray() : read(fields[4]));
+    }
+}
+
+void TestDeflateDecoder::zlibStreams()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(qint64, limit);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, output);
+    const std::optional<ZlibInflated> out = inflateZlib(stream, limit);
+    QCOMPARE(out.has_value(), outcome != QLatin1String("none"));
+    if (!out)
+        return;
+    QCOMPARE(out->cut, outcome == QLatin1String("cut"));
+    QCOMPARE(out->data.size(), output.size());
+    QVERIFY(out->data == output);
+}
+
+void TestDeflateDecoder::zlibStreamCutAtEveryByte()
+{
+    // Fixed, dynamic and stored blocks, and where the last of them ends.
+    QString failure;
+    QVERIFY2(makeZlibCases(&failure), qPrintable(failure));
+    QFile streamFile(m_zlibCases.filePath(QStringLiteral("cuts.zlib")));
+    QFile dataFile(m_zlibCases.filePath(QStringLiteral("cuts.bin")));
+    QFile endFile(m_zlibCases.filePath(QStringLiteral("cuts.end")));
+    QVERIFY(streamFile.open(QIODevice::ReadOnly) && dataFile.open(QIODevice::ReadOnly)
+            && endFile.open(QIODevice::ReadOnly));
+    const QByteArray stream = streamFile.readAll();
+    const QByteArray data = dataFile.readAll();
+    const qsizetype lastBlockEnd = endFile.readAll().trimmed().toLongLong();
+    QCOMPARE(lastBlockEnd, stream.size() - 4);
+
+    for (qsizetype n = 0; n <= stream.size(); ++n) {
+        const std::optional<ZlibInflated> out = inflateZlib(stream.left(n), 1 << 20);
+        // Up to the last block the data is incomplete; the checksum after it is checked
+        // only when all four of its bytes are there.
+        QVERIFY2(out.has_value() == (n >= lastBlockEnd), qPrintable(QString::number(n)));
+        if (out) {
+            QVERIFY(!out->cut);
+            QVERIFY2(out->data == data, qPrintable(QString::number(n)));
+        }
+    }
+}
+
+void TestDeflateDecoder::zlibLimitAtEverySize()
+{
+    // "a", matches of 258, then literals up to the size; no checksum. The output grows
+    // past every size a buffer may have on the way, and ends on each one.
+    for (int size = 1; size <= 10000; ++size) {
+        FixedWriter f;
+        f.w.putByte(0x78);
+        f.w.putByte(0x01);
+        f.w.put(1, 1);
+        f.w.put(1, 2);
+        f.literalOrLength('a');
+        for (int i = 0; i < (size - 1) / 258; ++i) {
+            f.literalOrLength(285);
+            f.distance(0);
+        }
+        for (int i = 0; i < (size - 1) % 258; ++i)
+            f.literalOrLength('a');
+        f.literalOrLength(256);
+        const QByteArray stream = f.w.bytes();
+
+        const std::optional<ZlibInflated> whole = inflateZlib(stream, size);
+        QVERIFY2(whole && !whole->cut && whole->data == QByteArray(size, 'a'), qPrintable(QString::number(size)));
+        const std::optional<ZlibInflated> cut = inflateZlib(stream, size - 1);
+        QVERIFY2(cut && cut->cut && cut->data == QByteArray(size - 1, 'a'), qPrintable(QString::number(size)));
+    }
+}
+
+void TestDeflateDecoder::zlibBombStopsAtTheLimit()
+{
+    // One dynamic block whose match code (length 258, distance 1) is a single 0 bit, as
+    // is the distance code: each zero byte after the literal is four matches, 1032 bytes.
+    DynamicWriter d;
+    d.w.putByte(0x78);
+    d.w.putByte(0x01);
+    d.header(true, lengthsWith(286, {{0, 2}, {256, 2}, {285, 1}}), {1});
+    d.symbol(0);
+    const QByteArray bomb = d.w.bytes() + QByteArray(8 << 20, '\0'); // some 8.6 GB of zeros
+
+    const qint64 limit = 16 << 20;
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<ZlibInflated> out = inflateZlib(bomb, limit);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(out.has_value());
+    QVERIFY(out->cut);
+    QCOMPARE(out->data.size(), limit);
+    QVERIFY(out->data == QByteArray(limit, '\0'));
+    QVERIFY2(out->data.capacity() <= limit, qPrintable(QString::number(out->data.capacity())));
+    // Decoding the whole stream would take many seconds, and gigabytes.
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestDeflateDecoder)

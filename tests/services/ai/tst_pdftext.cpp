@@ -163,6 +163,10 @@ private Q_SLOTS:
             }
         }
         QTest::newRow("broken zlib taken raw") << one(deflated("BT (x) Tj ET").left(6) + "BT (raw) Tj ET") << "raw";
+        QByteArray wrongSum = deflated("BT (Spoiled) Tj ET");
+        wrongSum.back() = char(wrongSum.back() ^ 1);
+        QTest::newRow("zlib with a wrong checksum taken raw") << one(wrongSum) << "";
+        QTest::newRow("zlib without its checksum") << one(deflated("BT (Bare) Tj ET").chopped(4)) << "Bare";
         QTest::newRow("one piece per stream")
             << QList<QByteArray>{"BT (first) Tj ET", "BT ( ) Tj ET", deflated("BT (second) Tj ET"), "no text"}
             << "first\nsecond";

@@ -24,7 +24,7 @@ using namespace vtl;
 
 namespace {
 
-const QString kDbc = QStringLiteral(VTL_SOURCE_DIR "/tests/studio/review/data/speed.dbc");
+const QString kDbc = vtltest::sourcePath("tests/studio/review/data/speed.dbc");
 
 // Speed and Gear on 0x1A0, Temp on 0x1B0.
 const QString kSpeed = QStringLiteral("0|16@1+ (0.1,0) [0|250] \"km/h\"");

@@ -8,9 +8,10 @@
 #include "studio/designer/pagetestkit.h"
 #include "studio/logicpages/alarmspage.h"
 #include "studio/logicpages/rulespage.h"
+#include "studio/workspace/datapointspage.h"
 #include "studio/workspace/projectdatapage.h"
-#include "studio/workspace/projectlogicworkspace.h"
 #include "studio/workspace/modaltestkit.h"
+#include "studio/workspace/projectlogicworkspace.h"
 #include "studio/workspace/workspacepages.h"
 
 #include <QAction>
@@ -42,23 +43,27 @@ QString currentTab(ProjectLogicWorkspace *w)
     return w->tabs()->currentItem();
 }
 
-// Alarms and rules for the pages to select: a1, a9 and key; r and key.
+// Alarms and rules for the pages to select: a1, a9 and P; r and P.
 void seedAlarmsAndRules(ProjectLogicWorkspace *w)
 {
     w->edits().edit(
         [](Project &p) {
             p.logic.insert("alarms", QJsonArray{QJsonObject{{"id", "a1"}}, QJsonObject{{"id", "a9"}},
-                                                QJsonObject{{"id", "key"}}});
+                                                QJsonObject{{"id", "P"}}});
             p.logic.insert("rules", QJsonArray{QJsonObject{{"name", "r"}, {"id", "rule_r"}},
-                                               QJsonObject{{"name", "key"}, {"id", "rule_key"}}});
+                                               QJsonObject{{"name", "P"}, {"id", "rule_p"}}});
         },
         QString());
 }
 
-// What a page was last asked to show, read from what it shows: the selected alarm or rule
-// with an empty slot, the request of a page not built here.
-QStringList shownRequest(ProjectLogicWorkspace *w, const QString &tab)
+// What a tab's page shows of the last request: the selected point, the selected alarm or
+// rule with an empty slot; the frame templates page still standing in records the request.
+QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
 {
+    if (tab == QLatin1String("points")) {
+        const QStringList selected = w->pointsPage()->selectedPointNames();
+        return selected.isEmpty() ? QStringList() : QStringList{selected.first()};
+    }
     if (tab == QLatin1String("alarms")) {
         const QString id = w->alarmsPage()->currentAlarmId();
         return id.isEmpty() ? QStringList() : QStringList{id, QString()};
@@ -68,7 +73,7 @@ QStringList shownRequest(ProjectLogicWorkspace *w, const QString &tab)
         const int index = ruleIndexOfHandle(rules, w->rulesPage()->selectedRuleHandle());
         return index < 0 ? QStringList() : QStringList{rules.at(index).toObject().value("name").toString(), QString()};
     }
-    return tab == QLatin1String("points") ? w->pointsPage()->lastRequest() : w->framesPage()->lastRequest();
+    return w->framesPage()->lastRequest();
 }
 
 // A design page with the fixture project and a data page on it, in one main window.
@@ -369,7 +374,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QStringList>("request");
-        QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P", ""};
+        QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P"};
         QTest::newRow("an alarm") << "alarms" << "a1" << "alarms" << QStringList{"a1", ""};
         QTest::newRow("a rule") << "rules" << "r" << "rules" << QStringList{"r", ""};
         QTest::newRow("a template") << "frames" << "t1" << "frames" << QStringList{"t1"};
@@ -393,7 +398,7 @@ private Q_SLOTS:
                                               {"alarms", w->alarmsPage()},
                                               {"frames", w->framesPage()},
                                               {"rules", w->rulesPage()}};
-        QCOMPARE(shownRequest(w, current), request);
+        QCOMPARE(shownOn(w, current), request);
         QCOMPARE(w->stack()->currentWidget(), pages.value(current));
     }
 
@@ -419,21 +424,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("tab");
-        QTest::newRow("data point") << int(ProjectIssue::DataPoint) << "points";
-        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms";
-        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules";
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("data point") << int(ProjectIssue::DataPoint) << "points" << QStringList{"P"};
+        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms" << QStringList{"P", ""};
+        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules" << QStringList{"P", ""};
     }
     void navigatesToPagesAndTheCanvas()
     {
         QFETCH(int, kind);
         QFETCH(QString, tab);
+        QFETCH(QStringList, shown);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
         seedAlarmsAndRules(w);
         w->tabs()->setCurrentItem(QStringLiteral("frames"));
         const auto navigate = [&] {
-            Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("key"),
-                                             QStringLiteral("binding.key"));
+            Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("P"), QStringLiteral("binding.key"));
         };
         if (tab == QLatin1String("rules")) {
             // A rule issue opens the rule in its dialog.
@@ -443,10 +449,7 @@ private Q_SLOTS:
             navigate();
         }
         QCOMPARE(currentTab(w), tab);
-        if (tab == QLatin1String("points"))
-            QCOMPARE(w->pointsPage()->lastRequest(), (QStringList{"key", "binding.key"}));
-        else
-            QCOMPARE(shownRequest(w, tab), (QStringList{"key", ""}));
+        QCOMPARE(shownOn(w, tab), shown);
     }
 
     void navigatesToAWidgetOnTheCanvas()
@@ -466,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(w->alarmsPage()->currentAlarmId(), QStringLiteral("a9"));
         Q_EMIT w->alarmsPage()->pointRequested(QStringLiteral("P"));
         QCOMPARE(currentTab(w), QStringLiteral("points"));
-        QCOMPARE(w->pointsPage()->lastRequest(), (QStringList{"P", ""}));
+        QCOMPARE(w->pointsPage()->selectedPointNames(), QStringList{"P"});
     }
 
     void withoutTheDesignerNothingEdits()

@@ -1,7 +1,9 @@
 // The data workspace and its dialogs on a fixture project, for looking at by eye under Xvfb:
 //   studio_workspace_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view host|floating|migration|cardmigration|impact|pointform|trial|threshold]
-// host: the data page docked in a window; floating: the workspace's own window; migration:
+//                         [--view host|floating|topology|batch|dbc|migration|cardmigration|impact|pointform|trial|threshold]
+// host: the data page docked in a window, one point selected and the issues open; floating:
+// the workspace's own window; topology: the points by connection, a card current; batch: two
+// points selected; dbc: the DBC point import; migration:
 // the route migration dialog by selected points; cardmigration: the same for a card edit;
 // impact: the CAN signal change impact review; pointform: the point source dialog; trial:
 // the expression trial; threshold: the threshold dialog after a refused threshold.
@@ -18,19 +20,26 @@
 #include "studio/review/impactreview.h"
 #include "studio/review/migrationdialog.h"
 #include "studio/routes/cardroutes.h"
+#include "kit/components/edit/combobox.h"
+#include "studio/workspace/datapointspage.h"
+#include "studio/workspace/dbcpointimport.h"
 #include "studio/workspace/expressiontrial.h"
 #include "studio/workspace/pointdialogs.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/projectlogicworkspace.h"
 #include "tests/shotkit.h"
+#include "common/testpaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTreeWidget>
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 using namespace vtl;
 
@@ -59,8 +68,8 @@ Project fixture()
          "properties":{"text":"Start","commandMode":"CAN","canId":"0x1A0","commandTargetId":"can1","commandEndpoint":"CAN0","command":"Speed=10, Gear=2"}}
     ])");
     QJsonArray points = arr(R"([
-        {"name":"Speed","unit":"km/h","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"0x1A0.Speed"}},
-        {"name":"Gear","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"Gear"}},
+        {"name":"Speed","group":"Drive","unit":"km/h","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"0x1A0.Speed"}},
+        {"name":"Gear","group":"Drive","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"Gear"}},
         {"name":"Brake","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"0x1A0.Gear"}},
         {"name":"Limit","initialValue":120}])");
     points.append(QJsonObject{{"name", "SpeedMs"}, {"expression", "T[\"Speed\"] / 3.6"}});
@@ -82,8 +91,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
-    parser.addOption({"view", "host, floating, migration, cardmigration, impact, pointform, trial or threshold", "view",
-                      "host"});
+    parser.addOption({"view", "host, floating, topology, batch, dbc, migration, cardmigration, impact, pointform, trial or threshold",
+                      "view", "host"});
     parser.process(app);
 
     QTemporaryDir config;
@@ -101,12 +110,31 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    if (view == QLatin1String("host") || view == QLatin1String("floating")) {
+    if (view == QLatin1String("host") || view == QLatin1String("floating") || view == QLatin1String("topology")
+        || view == QLatin1String("batch")) {
         DesignerPage designer;
-        designer.loadProject(project);
+        Project withMissing = project;
+        QJsonArray widgets = withMissing.widgets;
+        widgets.append(QJsonObject{{"id", "pump"}, {"type", "ToggleSwitch"}, {"properties", QJsonObject{{"mbWritePoint", "PumpOn"}}}});
+        withMissing.widgets = widgets;
+        if (!designer.loadProject(withMissing)) {
+            std::fprintf(stderr, "the fixture project does not load\n");
+            return 1;
+        }
         auto *data = new ProjectDataPage(&designer, &window);
         layout->addWidget(data);
         window.show();
+        DataPointsPage *points = data->workspace()->pointsPage();
+        if (view == QLatin1String("topology")) {
+            points->findChild<SableQt::ComboBox *>(QStringLiteral("pointNavigationMode"))->setCurrentIndex(1);
+            auto *tree = points->findChild<QTreeWidget *>(QStringLiteral("pointGroups"));
+            tree->setCurrentItem(tree->topLevelItem(1));
+        } else if (view == QLatin1String("batch")) {
+            points->selectPoints({QStringLiteral("Speed"), QStringLiteral("Limit")}, true);
+        } else {
+            points->selectPoint(QStringLiteral("SpeedMs"), QString());
+            points->findChild<QAbstractButton *>(QStringLiteral("projectIssuesToggle"))->setChecked(true);
+        }
         QWidget *target = &window;
         if (view == QLatin1String("floating")) {
             data->floatLogicWindow();
@@ -173,6 +201,30 @@ int main(int argc, char **argv)
         QJsonObject point{{"name", "Speed"}, {"binding", project.logic.value("points").toArray().at(0).toObject().value("binding")},
                           {"staleAfterMs", 1500}};
         editDevicePoint(&copy, &point, &window, true);
+        return 0;
+    }
+
+    if (view == QLatin1String("dbc")) {
+        // The engine fixture of the tests on the first card; one of its signals imported already.
+        Project withFile = project;
+        QJsonArray widgets = withFile.widgets;
+        QJsonObject card = widgets.at(1).toObject();
+        QJsonObject properties = card.value("properties").toObject();
+        properties.insert("dbcFile", vtltest::sourcePath("tests/studio/workspace/data/engine.dbc"));
+        properties.remove("canChannels");
+        card.insert("properties", properties);
+        widgets.replace(1, card);
+        withFile.widgets = widgets;
+        QJsonArray points = withFile.logic.value("points").toArray();
+        points.append(QJsonObject{{"name", "Torque"},
+                                  {"binding", QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "can2"},
+                                                          {"sourceEndpoint", ""}, {"key", "Engine.Torque"}}}});
+        withFile.logic.insert("points", points);
+        ProjectEdits edits;
+        edits.current = [withFile] { return withFile; };
+        edits.edit = [](const ProjectEdits::EditFunction &, const QString &) {};
+        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        importDbcPoints(edits, DataRoute{QStringLiteral("can2"), QString()}, &window);
         return 0;
     }
 
