@@ -144,6 +144,7 @@ AlarmsPage::AlarmsPage(const ProjectEdits &edits, QWidget *parent)
     form->addRow(new SableQt::BodyLabel(tr("报警文字"), m_form), m_text);
     formBox->addLayout(form);
     m_issueLabel = new SableQt::CaptionLabel(m_form);
+    m_issueLabel->setObjectName(QStringLiteral("alarmIssues"));
     m_issueLabel->setWordWrap(true);
     m_issueLabel->setTextFormat(Qt::PlainText);
     formBox->addWidget(m_issueLabel);

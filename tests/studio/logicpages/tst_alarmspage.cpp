@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(f.alarms().at(0).toObject().value("id").toString(), id);
         QCOMPARE(f.page.currentAlarmId(), id);
         QCOMPARE(f.designer.undoSteps(), id == QLatin1String("A") ? 0 : 1);
-        auto *issue = f.child<QWidget>("alarmExpressionTrial")->parentWidget()->findChild<SableQt::CaptionLabel *>();
+        auto *issue = f.child<QLabel>("alarmIssues");
         QCOMPARE(issue->text(), refused ? QStringLiteral("报警名称不能为空或重复") : QString());
         if (refused)
             QCOMPARE(name->text(), QStringLiteral("A"));
