@@ -201,7 +201,13 @@ AlarmsPage::AlarmsPage(const ProjectEdits &edits, QWidget *parent)
     showSelection();
 }
 
-AlarmsPage::~AlarmsPage() = default;
+AlarmsPage::~AlarmsPage()
+{
+    // Children still signal while they go (a focused field finishes its editing); by then
+    // this object is gone, so their connections to it end first.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void AlarmsPage::refresh(const Project &project, const ProjectIssues &issues)
 {

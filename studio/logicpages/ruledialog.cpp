@@ -251,7 +251,13 @@ RuleDialog::RuleDialog(const Project &project, int ruleIndex, QWidget *parent)
     validateRule();
 }
 
-RuleDialog::~RuleDialog() = default;
+RuleDialog::~RuleDialog()
+{
+    // Children still signal while they go (a focused field finishes its editing); by then
+    // this object is gone, so their connections to it end first.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void RuleDialog::updateTriggerFields(const QJsonObject &selectedScope)
 {

@@ -250,7 +250,13 @@ AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *par
     refresh();
 }
 
-AutomationRulesPage::~AutomationRulesPage() = default;
+AutomationRulesPage::~AutomationRulesPage()
+{
+    // Children still signal while they go (a focused field finishes its editing); by then
+    // this object is gone, so their connections to it end first.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 QString AutomationRulesPage::selectedRuleHandle() const
 {

@@ -315,6 +315,26 @@ private Q_SLOTS:
         QVERIFY(!sound->isChecked());
     }
 
+    // A name still being typed when the page goes is neither committed nor read from the
+    // half-destroyed page.
+    void closingWithATypedNameWritesNothing()
+    {
+        editsfixture::Designer designer(projectWith(R"([{"id":"A"}])"));
+        auto *page = new AlarmsPage(designer.edits_(), nullptr);
+        designer.revised = [&] { page->refresh(designer.project, {}); };
+        page->refresh(designer.project, {});
+        page->show();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        page->selectAlarm("A", "id");
+        auto *name = page->findChild<QLineEdit *>("alarmId");
+        QVERIFY(name->hasFocus());
+        name->setText("B");
+        designer.revised = nullptr;
+        delete page;
+        QCOMPARE(designer.edits, 0);
+    }
+
     void fieldsDoNothingWithoutAnAlarm()
     {
         Fixture f(projectWith(R"([{"id":"A"}])"));
