@@ -16,6 +16,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -63,12 +65,19 @@ class PaintCounter : public QObject
 public:
     qint64 paints = 0;
     QHash<QByteArray, qint64> byClass;
+    // Paint events that leave part of their widget out: the widget was painted because a change
+    // nearby reached into it, not because it changed itself.
+    QHash<QByteArray, qint64> partialByClass;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             ++paints;
             // The C++ type: widgets without a meta-object of their own report their base's name.
-            ++byClass[QByteArray(typeid(*watched).name())];
+            const QByteArray name(typeid(*watched).name());
+            ++byClass[name];
+            const QRegion whole(static_cast<QWidget *>(watched)->rect());
+            if (!whole.subtracted(static_cast<QPaintEvent *>(event)->region()).isEmpty())
+                ++partialByClass[name];
         }
         return false;
     }
@@ -170,7 +179,9 @@ int main(int argc, char **argv)
     {
         int status = 0;
         char *name = abi::__cxa_demangle(classes.at(i).second.constData(), nullptr, nullptr, &status);
-        std::printf("                      %8.0f a second: %s\n", classes.at(i).first / idleWall,
+        std::printf("                      %8.0f a second (%3.0f %% of them partial): %s\n",
+                    classes.at(i).first / idleWall,
+                    100.0 * double(counter.partialByClass.value(classes.at(i).second)) / double(classes.at(i).first),
                     status == 0 && name ? name : classes.at(i).second.constData());
         std::free(name);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/binding/bindingspec.h"
+#include "studio/templates/receiveframeeditor.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -20,14 +21,6 @@ class SpinBox;
 } // namespace SableQt
 
 namespace vtl {
-
-// How one widget, chart curve or data point takes its value out of a received message.
-struct ReceiveValueSettings
-{
-    QJsonObject binding;
-    QString widgetType;
-    bool forDataPoint = false;
-};
 
 // The value page of the receive frame format editor: by field name, by JSON path or by
 // bytes at an offset of a HEX frame. It reports only what the user changed since it opened.

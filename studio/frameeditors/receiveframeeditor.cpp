@@ -60,7 +60,7 @@ struct EditorState
     QJsonObject lineConfig;
     QString sample;
     bool keepOrigins = false;
-    QList<int> origins;
+    QList<qint64> origins;
     bool templateRole = false;
     std::optional<ReceiveValueSettings> value;
 
@@ -211,8 +211,8 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     state->value = value;
     const bool openedHex = format.parseMode == LinkParser::kModeHex;
     (openedHex ? state->hexConfig : state->lineConfig) = format.parserConfig;
-    state->sample = options.sample;
-    state->keepOrigins = bool(options.confirm);
+    state->sample = options.sampleText;
+    state->keepOrigins = bool(options.review);
     if (state->keepOrigins) {
         for (int i = 0; i < state->hexConfig.value(QLatin1String("fields")).toArray().size(); ++i)
             state->origins.append(i);
@@ -320,7 +320,7 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     state->mode->setObjectName(QStringLiteral("receiveFrameMode"));
     state->mode->addItem(trText("文本 / JSON"), QIcon(), LinkParser::kModeLine);
     state->mode->addItem(QStringLiteral("HEX"), QIcon(), LinkParser::kModeHex);
-    state->mode->setEnabled(!options.lockMode);
+    state->mode->setEnabled(!options.existingTemplate);
     modeForm->addRow(new SableQt::BodyLabel(state->templateRole ? trText("模板类型") : trText("接收解析模式"),
                                             formatPage),
                      state->mode);
@@ -398,12 +398,12 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     selectComboValue(state->mode, format.parseMode);
 
     // Opening samples: the kept one in its own mode, else an example.
-    state->textPreview->setSampleText(!openedHex && !options.sample.isEmpty()
-                                          ? options.sample
+    state->textPreview->setSampleText(!openedHex && !options.sampleText.isEmpty()
+                                          ? options.sampleText
                                           : QStringLiteral("temperature=25.3,rpm=1500"));
     state->hexPreview->setSettings(state->hexConfig, std::nullopt, false, false);
-    if (openedHex && !options.sample.isEmpty())
-        state->hexPreview->setSampleText(options.sample);
+    if (openedHex && !options.sampleText.isEmpty())
+        state->hexPreview->setSampleText(options.sampleText);
     else
         state->hexPreview->regenerateSample();
 
@@ -497,13 +497,13 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
             problem = checkSendRequiredFields(checked.parseMode, checked.parserConfig);
         if (problem.isEmpty() && state->form)
             problem = state->form->check();
-        if (problem.isEmpty() && options.validate)
-            problem = options.validate(checked);
+        if (problem.isEmpty() && options.check)
+            problem = options.check(checked);
         error->setText(problem);
         error->setVisible(!problem.isEmpty());
         if (!problem.isEmpty())
             return false;
-        return !options.confirm || options.confirm(checked, state->origins, dialog);
+        return !options.review || options.review(checked, state->origins, dialog);
     });
 
     state->refresh(true);

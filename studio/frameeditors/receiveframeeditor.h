@@ -2,6 +2,7 @@
 
 #include "core/parsing/parser.h"
 #include "studio/frameeditors/bindingform.h"
+#include "studio/templates/receiveframeeditor.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,35 +15,10 @@
 
 namespace vtl {
 
-// What the caller adds to the plain receive format editor: a template name (non-empty: the
-// template role) with the names it may not take, a kept sample, a locked mode and two checks
-// run on accept.
-struct FrameEditorOptions
-{
-    QString templateName;
-    QStringList takenNames;
-    QString sample;
-    bool lockMode = false;
-    std::function<QString(const LinkParser::Format &)> validate;
-    // Last step of the accept check: the format, each field's row when the editor opened
-    // (-1 for a row added in it) and the dialog.
-    std::function<bool(const LinkParser::Format &, const QList<int> &, QWidget *)> confirm;
-};
-
-// The edited format ("line" or "hex" with that mode's configuration), the changed value
-// settings only, the trimmed template name and the kept sample.
-struct ReceiveFrameEdit
-{
-    QString mode;
-    QJsonObject parserConfig;
-    QJsonObject bindingChanges;
-    QString templateName;
-    QString sample;
-};
-
 // Edits one receive format on a sample: text lines or HEX frames with their framing and
 // field table, and with value settings how the receiver reads its value. Writes nothing
-// into the project; none when cancelled.
+// into the project; none when cancelled. It is the editor the template edits open through
+// setReceiveFrameFormatEditor.
 std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format, const QString &description,
                                                        const std::optional<ReceiveValueSettings> &value,
                                                        QWidget *parent, const FrameEditorOptions &options);

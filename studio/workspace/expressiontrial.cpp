@@ -66,7 +66,14 @@ ExpressionTrial::ExpressionTrial(QWidget *parent)
     connect(table->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { fitTableHeight(); });
 }
 
-ExpressionTrial::~ExpressionTrial() = default;
+ExpressionTrial::~ExpressionTrial()
+{
+    // The table and its headers outlive this part of the object and still report geometry
+    // changes while QWidget deletes them; nothing of the trial may answer then.
+    m_inputs->disconnect(this);
+    m_inputs->verticalHeader()->disconnect(this);
+    m_inputs->horizontalHeader()->disconnect(this);
+}
 
 void ExpressionTrial::setExpression(const QString &expression, const QJsonObject &logic)
 {

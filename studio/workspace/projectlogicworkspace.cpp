@@ -5,8 +5,8 @@
 #include "kit/components/navigation/pivot.h"
 #include "studio/logicpages/alarmspage.h"
 #include "studio/logicpages/rulespage.h"
+#include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/datapointspage.h"
-#include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -49,8 +49,7 @@ ProjectLogicWorkspace::ProjectLogicWorkspace(const ProjectEdits &edits, QWidget 
     m_stack = new QStackedWidget(this);
     m_points = new DataPointsPage(m_edits, m_stack);
     m_alarms = new AlarmsPage(m_edits, m_stack);
-    m_frames = new FrameTemplateLibrary(m_edits, m_stack,
-                                        LinkParser::Format{LinkParser::kModeHex, QJsonObject()});
+    m_frames = createFrameTemplateLibrary(m_edits, m_stack, LinkParser::Format{LinkParser::kModeHex, QJsonObject()});
     m_rules = new AutomationRulesPage(m_edits, m_stack);
     m_stack->addWidget(m_points);
     m_stack->addWidget(m_alarms);

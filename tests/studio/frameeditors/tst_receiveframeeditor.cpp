@@ -140,8 +140,8 @@ private Q_SLOTS:
         });
         QVERIFY(run.seen);
         QVERIFY(run.result);
-        QCOMPARE(run.result->mode, QStringLiteral("line"));
-        QCOMPARE(run.result->sample, QStringLiteral("temperature=25.3,rpm=1500"));
+        QCOMPARE(run.result->parseMode, QStringLiteral("line"));
+        QCOMPARE(run.result->sampleText, QStringLiteral("temperature=25.3,rpm=1500"));
     }
 
     void modesKeepTheirConfigurations_data()
@@ -167,7 +167,7 @@ private Q_SLOTS:
             accept(dialog);
         });
         QVERIFY(run.result);
-        QCOMPARE(run.result->mode, finalMode);
+        QCOMPARE(run.result->parseMode, finalMode);
         if (finalMode == QLatin1String("line"))
             QCOMPARE(run.result->parserConfig, line);
         else
@@ -190,7 +190,7 @@ private Q_SLOTS:
         FrameEditorOptions options;
         options.templateName = QStringLiteral("帧模板 1");
         options.takenNames = {"Temp", "Other"};
-        options.lockMode = true;
+        options.existingTemplate = true;
         QString shown;
         const Run run = runEditor({"hex", obj(R"j({"header":"AA 55","footer":"0D 0A"})j")}, std::nullopt, options,
                                   [&](QDialog *dialog) {
@@ -224,8 +224,8 @@ private Q_SLOTS:
     {
         ReceiveValueSettings value{obj(R"j({"parseMode":"键值匹配","key":"cmd"})j"), "NumericDisplay", false};
         FrameEditorOptions options;
-        QList<int> origins;
-        options.confirm = [&origins](const LinkParser::Format &, const QList<int> &o, QWidget *) {
+        QList<qint64> origins;
+        options.review = [&origins](const LinkParser::Format &, const QList<qint64> &o, QWidget *) {
             origins = o;
             return true;
         };
@@ -253,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(run.result->parserConfig.value("fields").toArray(), arr(R"j([["command",0,1,"uint8"]])j"));
         QVERIFY(!run.result->parserConfig.contains("sendDefaults"));
         QVERIFY(!run.result->parserConfig.contains("sendRequiredFields"));
-        QCOMPARE(run.result->bindingChanges, obj(R"j({"key":"command"})j"));
-        QCOMPARE(origins, QList<int>{0});
+        QCOMPARE(run.result->valueSettings, obj(R"j({"key":"command"})j"));
+        QCOMPARE(origins, QList<qint64>{0});
     }
 
     void valueSettings()
@@ -269,7 +269,7 @@ private Q_SLOTS:
             accept(dialog);
         });
         QVERIFY(untouched.result);
-        QCOMPARE(untouched.result->bindingChanges, QJsonObject());
+        QCOMPARE(untouched.result->valueSettings, QJsonObject());
     }
 
     void cancelReturnsNothing()

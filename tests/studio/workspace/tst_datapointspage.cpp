@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -452,6 +453,44 @@ private Q_SLOTS:
             QCOMPARE(preset.at(1), target.at(1));
         const QJsonValue g = pointNamed(f.store.project, "P").value("group");
         QCOMPARE(g.isUndefined() ? QStringLiteral("-") : g.toString(), group);
+    }
+
+    // A right click on a connection node filters by it and offers the migration of its routes;
+    // other nodes get no menu.
+    void connectionNodesOfferTheirMigration()
+    {
+        Fixture f(projectOf(kCards, R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"a"}}])"));
+        f.choose({"automatic"});
+        QTreeWidget *tree = f.page->tree();
+        const auto menu = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("topologyRouteMenu") && w->isVisible())
+                    return qobject_cast<QMenu *>(w);
+            }
+            return static_cast<QMenu *>(nullptr);
+        };
+        Q_EMIT tree->customContextMenuRequested(tree->visualItemRect(nodeOf(f.page->tree(), {"formula"})).center());
+        QVERIFY(!menu());
+        Q_EMIT tree->customContextMenuRequested(tree->visualItemRect(nodeOf(f.page->tree(), {"card", "can1", "CAN1"})).center());
+        QCOMPARE(f.page->navigationKey(), (QStringList{"card", "can1", "CAN1"}));
+        QTRY_VERIFY(menu());
+        QCOMPARE(menu()->actions().size(), 1);
+        QCOMPARE(menu()->actions().first()->text(), QStringLiteral("整组迁移连接/子通道…"));
+        QString source;
+        QString endpoint;
+        const bool seen = modaltest::withDialog(
+            QStringLiteral("routeMigrationDialog"),
+            [&](QDialog *d) {
+                source = modaltest::child<SableQt::ComboBox>(d, "routeSourceCard")->currentText();
+                endpoint = modaltest::child<SableQt::ComboBox>(d, "routeSourceEndpoint")->currentText();
+                d->reject();
+            },
+            [&] { menu()->actions().first()->trigger(); });
+        QVERIFY(seen);
+        QCOMPARE(source, QStringLiteral("can1"));
+        QCOMPARE(endpoint, QStringLiteral("CAN1"));
+        if (QMenu *open = menu())
+            open->close();
     }
 
     void dragPayloadsRoundTrip()

@@ -9,10 +9,10 @@
 #include "studio/logicpages/alarmspage.h"
 #include "studio/logicpages/rulespage.h"
 #include "studio/workspace/datapointspage.h"
+#include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/workspace/modaltestkit.h"
 #include "studio/workspace/projectlogicworkspace.h"
-#include "studio/workspace/workspacepages.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -37,6 +38,11 @@ const QByteArray kWidgets = R"([
     {"id":"b","type":"Label","geometry":{"x":10,"y":60,"w":120,"h":30},"properties":{"text":"B"}}
 ])";
 const QByteArray kLogic = R"({"points":[{"name":"P","initialValue":1}],"rules":[]})";
+
+QTableWidget *framesTable(ProjectLogicWorkspace *w)
+{
+    return w->framesPage()->findChild<QTableWidget *>(QStringLiteral("projectFrameTemplates"));
+}
 
 QString currentTab(ProjectLogicWorkspace *w)
 {
@@ -64,16 +70,18 @@ QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
         const QStringList selected = w->pointsPage()->selectedPointNames();
         return selected.isEmpty() ? QStringList() : QStringList{selected.first()};
     }
+    if (tab == QLatin1String("frames")) {
+        QTableWidget *frames = framesTable(w);
+        const QTableWidgetItem *selected = frames->item(frames->currentRow(), 0);
+        return selected ? QStringList{selected->data(Qt::UserRole).toString()} : QStringList();
+    }
     if (tab == QLatin1String("alarms")) {
         const QString id = w->alarmsPage()->currentAlarmId();
         return id.isEmpty() ? QStringList() : QStringList{id, QString()};
     }
-    if (tab == QLatin1String("rules")) {
-        const QJsonArray rules = w->rulesPage()->snapshot().logic.value("rules").toArray();
-        const int index = ruleIndexOfHandle(rules, w->rulesPage()->selectedRuleHandle());
-        return index < 0 ? QStringList() : QStringList{rules.at(index).toObject().value("name").toString(), QString()};
-    }
-    return w->framesPage()->lastRequest();
+    const QJsonArray rules = w->rulesPage()->snapshot().logic.value("rules").toArray();
+    const int index = ruleIndexOfHandle(rules, w->rulesPage()->selectedRuleHandle());
+    return index < 0 ? QStringList() : QStringList{rules.at(index).toObject().value("name").toString(), QString()};
 }
 
 // A design page with the fixture project and a data page on it, in one main window.
@@ -141,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(w->pointsPage()->snapshot().logic, f.page->currentProject().logic);
         QCOMPARE(w->alarmsPage()->snapshot().widgets, f.page->currentProject().widgets);
         QCOMPARE(w->rulesPage()->snapshot().widgets, f.page->currentProject().widgets);
-        QCOMPARE(w->framesPage()->snapshot().widgets, f.page->currentProject().widgets);
+        QCOMPARE(framesTable(w)->rowCount(), int(f.page->currentProject().frameTemplates.size()));
 
         // The tab row switches the stack; an unknown key leaves it.
         w->tabs()->setCurrentItem(QStringLiteral("rules"));
@@ -344,12 +352,14 @@ private Q_SLOTS:
         QCOMPARE(texts(w->pointsPage()->snapshot()), now);
         QCOMPARE(texts(w->alarmsPage()->snapshot()), now);
         QCOMPARE(texts(w->rulesPage()->snapshot()), now);
-        QVERIFY(texts(w->framesPage()->snapshot()) != now);
 
-        // Frame templates reload the library.
+        // Frame templates reload the library; a stale row text shows what is not reloaded.
+        QTableWidget *frames = framesTable(w);
         w->edits().edit([](Project &p) { p.frameTemplates.insert("t1", QJsonObject{{"name", "T"}}); }, QString());
-        QVERIFY(w->framesPage()->snapshot().frameTemplates.contains("t1"));
-        QCOMPARE(texts(w->framesPage()->snapshot()), now);
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("T"));
+        frames->item(0, 0)->setText(QStringLiteral("stale"));
+        setText(*f.page, QStringLiteral("b"), QStringLiteral("changed too"));
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
 
         // A change of the canvas size alone refreshes nothing.
         Project resized = f.page->currentProject();
@@ -359,13 +369,13 @@ private Q_SLOTS:
         QVERIFY(w->pointsPage()->snapshot().canvasWidth != resized.canvasWidth);
         QVERIFY(w->alarmsPage()->snapshot().canvasWidth != resized.canvasWidth);
         QVERIFY(w->rulesPage()->snapshot().canvasWidth != resized.canvasWidth);
-        QVERIFY(w->framesPage()->snapshot().canvasWidth != resized.canvasWidth);
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
 
         // A rule change refreshes the rules page, and the review pages with it.
         w->edits().edit([](Project &p) { p.logic.insert("rules", QJsonArray{QJsonObject{{"name", "r"}}}); }, QString());
         QCOMPARE(w->rulesPage()->snapshot().logic.value("rules").toArray().size(), 1);
         QCOMPARE(w->pointsPage()->snapshot().logic.value("rules").toArray().size(), 1);
-        QVERIFY(w->framesPage()->snapshot().logic.value("rules").toArray().isEmpty());
+        QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
     }
 
     void showsItemsOnTheirTabs_data()
@@ -377,7 +387,7 @@ private Q_SLOTS:
         QTest::newRow("a point") << "points" << "P" << "points" << QStringList{"P"};
         QTest::newRow("an alarm") << "alarms" << "a1" << "alarms" << QStringList{"a1", ""};
         QTest::newRow("a rule") << "rules" << "r" << "rules" << QStringList{"r", ""};
-        QTest::newRow("a template") << "frames" << "t1" << "frames" << QStringList{"t1"};
+        QTest::newRow("a template (the library selects it)") << "frames" << "t1" << "frames" << QStringList{"t1"};
         QTest::newRow("a tab alone") << "alarms" << "" << "alarms" << QStringList{};
         QTest::newRow("no tab") << "" << "P" << "points" << QStringList{};
     }
@@ -390,6 +400,7 @@ private Q_SLOTS:
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
         seedAlarmsAndRules(w);
+        w->edits().edit([](Project &p) { p.frameTemplates.insert("t1", QJsonObject{{"name", "T"}}); }, QString());
         QSignalSpy shown(f.data, &ProjectDataPage::showDataRequested);
         f.data->showLogic(tab, item);
         QCOMPARE(shown.count(), 1);
