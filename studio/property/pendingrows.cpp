@@ -51,10 +51,6 @@ void PropertyEditor::previewSend()
 {
 }
 
-void PropertyEditor::editFrameTemplate()
-{
-}
-
 void PropertyEditor::updateLineEditRows()
 {
 }
