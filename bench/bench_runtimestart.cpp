@@ -1,6 +1,8 @@
 // Start-up of the Runtime on a generated page of 5,000 widgets: load, build, show, and the
 // memory it then holds; the whole program (a --check run) timed from outside as well.
 //   bench_runtimestart [widget count] [only this widget type]
+#include "bench/benchutil.h"
+
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
 
@@ -45,18 +47,6 @@ QJsonObject generatedProject(int count, const QString &onlyType)
                        {"logic", QJsonObject{{"points", points}}}};
 }
 
-long statusKb(const char *key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,7 +66,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const long baseKb = statusKb("VmRSS:");
+    const long baseKb = bench::statusKb("VmRSS:");
 
     QElapsedTimer timer;
     timer.start();
@@ -94,8 +84,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const double shownMs = timer.nsecsElapsed() / 1e6;
-    const long rssKb = statusKb("VmRSS:");
-    const long peakKb = statusKb("VmHWM:");
+    const long rssKb = bench::statusKb("VmRSS:");
+    const long peakKb = bench::statusKb("VmHWM:");
 
     std::printf("runtime start-up, %d widgets (platform %s)\n", count, qPrintable(QGuiApplication::platformName()));
     std::printf("  load project        %8.1f ms\n", loadMs);
