@@ -47,11 +47,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "cards or dialog", "name", "cards"});
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "cards or dialog", "name", "cards"}});
     SableQt::ThemeManager::instance()->applyTo(&app);
 
     QWidget window;
