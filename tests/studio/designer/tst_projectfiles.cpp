@@ -26,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -152,11 +151,7 @@ class TestProjectFiles : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-        designertest::quietSizeHintWarnings();
-        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio file tests"));
+        pagetest::setUpTests(QStringLiteral("Vantelo Studio file tests"));
     }
 
     void init()
