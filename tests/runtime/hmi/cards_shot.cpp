@@ -12,6 +12,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "tests/shotkit.h"
+#include "tests/common/ports.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,15 +31,6 @@ QJsonObject device(const QString &name, int port)
     return QJsonObject{{QStringLiteral("name"), name},
                        {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
                        {QStringLiteral("port"), port}};
-}
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 } // namespace
@@ -60,7 +52,7 @@ int main(int argc, char **argv)
     QTcpServer peer;
     peer.listen(QHostAddress::LocalHost, 0);
     const int peerPort = peer.serverPort();
-    const int failedPort = closedPort();
+    const int failedPort = vtltest::freeLoopbackPort();
 
     struct Placed
     {
@@ -80,7 +72,7 @@ int main(int argc, char **argv)
         {"TcpConfigCard",
          QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
                      {QStringLiteral("defaultHost"), QString()},
-                     {QStringLiteral("defaultPort"), int(closedPort())},
+                     {QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())},
                      {QStringLiteral("displayMode"), QStringLiteral("简洁")},
                      {QStringLiteral("title"), QStringLiteral("TCP 服务端")}},
          QRect(420, 270, 380, 0)},

@@ -28,13 +28,13 @@
 #include <QJsonDocument>
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "comm/mqtt/mosquittobroker.h"
 #include "common/peers.h"
+#include "common/ports.h"
 #include "common/testpaths.h"
 #include "kit/kittest.h"
 
@@ -61,13 +61,6 @@ Project projectOf(const QByteArray &widgets, const QByteArray &logic = "{}", int
     Project project = Project::fromJson(root);
     project.filePath = filePath;
     return project;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QImage iconImage(const QIcon &icon)
@@ -120,7 +113,7 @@ struct Host
     // properties given as JSON members; the port.
     quint16 setTcpServerProject(const char *id, const char *moreProperties)
     {
-        const quint16 port = freePort();
+        const quint16 port = vtltest::freeLoopbackPort();
         page->setProject(projectOf(QStringLiteral(R"([{"id":"%1","type":"TcpConfigCard",
             "geometry":{"x":0,"y":0,"w":380,"h":200},
             "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":%2,%3}}])")
