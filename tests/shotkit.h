@@ -3,12 +3,14 @@
 // What the screenshot programs share: their common options, the theme and language they
 // name, and saving the window once it has settled.
 #include "gui/language.h"
+#include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QList>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,6 +32,15 @@ inline bool apply(QApplication &app, const QCommandLineParser &parser)
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
     SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
     return dark;
+}
+
+// The Studio's settings and the kit's in the folder, so that a shot neither reads nor
+// changes the user's own; before the theme is applied.
+inline void keepSettingsIn(const QTemporaryDir &folder)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
+    SableQt::SableConfig::instance()->setFileName(folder.filePath(QStringLiteral("sable.json")));
 }
 
 // Reads the common options and the program's `extra` ones, then applies them as apply()
