@@ -1,5 +1,7 @@
 // Start-up of the Runtime on a generated page of 5,000 widgets: load, build, show, and the
-// memory it then holds; the whole program (a --check run) timed from outside as well.
+// memory it then holds; the whole program (a --check run) timed from outside as well. The same
+// page of plain Qt widgets without any sheet, in a scaled view as the Runtime shows its page,
+// is built and shown first in the same run, as the reference.
 //   bench_runtimestart [widget count] [only this widget type]
 #include "bench/benchutil.h"
 
@@ -7,7 +9,17 @@
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDial>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,14 +31,24 @@
 
 namespace {
 
-constexpr double kShownLimitMs = 1000.0;
+// The goals: 300 push buttons, a page of 300 of the generated mix, the 5,000-widget page.
+double shownGoalMs(int count, const QString &onlyType)
+{
+    if (count <= 300)
+        return onlyType == QLatin1String("PushButton") ? 300.0 : 500.0;
+    return 4000.0;
+}
+constexpr double kMemoryGoalMb = 300.0;
+
+const char *const kTypes[] = {"Label", "NumericDisplay", "LEDIndicator", "ProgressBar",
+                              "PushButton", "GaugeMeter", "ToggleSwitch", "Slider"};
+const int kColumns = 100;
 
 // A page of the everyday widget kinds on a grid; every third widget shows a parameter.
 QJsonObject generatedProject(int count, const QString &onlyType)
 {
-    static const char *const types[] = {"Label", "NumericDisplay", "LEDIndicator", "ProgressBar",
-                                        "PushButton", "GaugeMeter", "ToggleSwitch", "Slider"};
-    const int columns = 100;
+    const char *const *types = kTypes;
+    const int columns = kColumns;
     QJsonArray points;
     for (int i = 0; i < 50; ++i)
         points.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)}, {"initialValue", i}});
@@ -45,6 +67,50 @@ QJsonObject generatedProject(int count, const QString &onlyType)
                        {"canvas", QJsonObject{{"width", columns * 60}, {"height", (count / columns + 1) * 40}}},
                        {"widgets", widgets},
                        {"logic", QJsonObject{{"points", points}}}};
+}
+
+// The plain Qt widget nearest to each kind, at the same place on a canvas of the same size.
+QWidget *plainWidget(const QString &type, int index, QWidget *canvas)
+{
+    if (type == QLatin1String("Label") || type == QLatin1String("NumericDisplay"))
+        return new QLabel(type == QLatin1String("Label") ? QStringLiteral("Label %1").arg(index) : QStringLiteral("%1.5").arg(index % 50), canvas);
+    if (type == QLatin1String("LEDIndicator"))
+        return new QRadioButton(QStringLiteral("LED"), canvas);
+    if (type == QLatin1String("ProgressBar")) {
+        auto *bar = new QProgressBar(canvas);
+        bar->setValue(index % 100);
+        return bar;
+    }
+    if (type == QLatin1String("PushButton"))
+        return new QPushButton(QStringLiteral("Button"), canvas);
+    if (type == QLatin1String("GaugeMeter"))
+        return new QDial(canvas);
+    if (type == QLatin1String("ToggleSwitch"))
+        return new QCheckBox(QStringLiteral("Off"), canvas);
+    return new QSlider(Qt::Horizontal, canvas);
+}
+
+// The page of plain widgets in a view that scales it to fit, as the Runtime's window does.
+QWidget *plainWindow(int count, const QString &onlyType)
+{
+    auto *window = new QWidget;
+    window->resize(1280, 800);
+    auto *view = new QGraphicsView(window);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    auto *scene = new QGraphicsScene(view);
+    view->setScene(scene);
+    auto *canvas = new QWidget;
+    canvas->resize(kColumns * 60, (count / kColumns + 1) * 40);
+    for (int i = 0; i < count; ++i) {
+        QWidget *widget = plainWidget(onlyType.isEmpty() ? QString::fromLatin1(kTypes[i % 8]) : onlyType, i, canvas);
+        widget->setGeometry((i % kColumns) * 60, (i / kColumns) * 40, 56, 36);
+    }
+    scene->addWidget(canvas);
+    const qreal scale = std::min(1280.0 / canvas->width(), 800.0 / canvas->height());
+    view->setTransform(QTransform::fromScale(scale, scale));
+    return window;
 }
 
 } // namespace
@@ -66,8 +132,24 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const long baseKb = bench::statusKb("VmRSS:");
+    const QString onlyType = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
+    // The reference first: the kit installs nothing before its first widget.
+    const long plainBaseKb = bench::statusKb("VmRSS:");
+    QElapsedTimer plainTimer;
+    plainTimer.start();
+    QWidget *plain = plainWindow(count, onlyType);
+    const double plainBuiltMs = plainTimer.nsecsElapsed() / 1e6;
+    plain->show();
+    while (!plain->windowHandle() || !plain->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    const double plainShownMs = plainTimer.nsecsElapsed() / 1e6;
+    const long plainKb = bench::statusKb("VmRSS:") - plainBaseKb;
+    delete plain;
+    QCoreApplication::processEvents();
+
+    const long baseKb = bench::statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     vtl::Project project;
@@ -89,11 +171,14 @@ int main(int argc, char **argv)
 
     std::printf("runtime start-up, %d widgets (platform %s)\n", count, qPrintable(QGuiApplication::platformName()));
     std::printf("  load project        %8.1f ms\n", loadMs);
-    std::printf("  window built        %8.1f ms\n", builtMs);
-    std::printf("  window shown        %8.1f ms   (limit %.0f ms: %s)\n", shownMs, kShownLimitMs,
-                shownMs <= kShownLimitMs ? "within" : "OVER");
-    std::printf("  memory              %8.1f MB resident, %.1f MB for the page, peak %.1f MB\n", rssKb / 1024.0,
-                (rssKb - baseKb) / 1024.0, peakKb / 1024.0);
+    std::printf("  window built        %8.1f ms   (plain Qt page %.1f ms)\n", builtMs, plainBuiltMs);
+    const double goalMs = shownGoalMs(count, onlyType);
+    std::printf("  window shown        %8.1f ms   (plain Qt page %.1f ms; goal %.0f ms: %s)\n", shownMs,
+                plainShownMs, goalMs, shownMs <= goalMs ? "within" : "OVER");
+    std::printf("  memory              %8.1f MB resident, %.1f MB for the page (plain Qt page %.1f MB), peak %.1f MB"
+                "   (goal %.0f MB: %s)\n",
+                rssKb / 1024.0, (rssKb - baseKb) / 1024.0, plainKb / 1024.0, peakKb / 1024.0, kMemoryGoalMb,
+                rssKb / 1024.0 <= kMemoryGoalMb ? "within" : "OVER");
     delete window;
 
 #ifdef VTL_RUNTIME_PROGRAM

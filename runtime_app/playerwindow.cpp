@@ -19,6 +19,9 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyleOptionGraphicsItem>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -65,6 +68,39 @@ private:
     RuntimeSurface *m_host;
 };
 
+// The page's proxy keeps a picture of the page at the view's scale and paints into it only the
+// widgets inside the areas that changed. A plain proxy gets the bounding rectangle of all
+// areas that changed since the last frame; on a large page whose values change all over it,
+// that is the whole page, every widget of which was painted again on every change.
+class PageProxy : public QGraphicsProxyWidget
+{
+public:
+    PageProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    {
+        QWidget *page = widget();
+        if (!page || !page->isVisible())
+            return;
+        // The picture is cleared where the page changed and painted again there, with the
+        // painter clipped to those areas. Whatever covers a cleared pixel must be painted whole:
+        // the areas are taken from that clip (the style option's rectangle can fall short of
+        // it by part of a pixel, which left pixels half clear at its edges), two units wider on
+        // each side, as the clip comes back in page coordinates rounded to whole units.
+        QRegion exposed;
+        if (painter->hasClipping()) {
+            for (const QRect &area : painter->clipRegion())
+                exposed += area.adjusted(-2, -2, 2, 2);
+        } else {
+            exposed = option->exposedRect.toAlignedRect();
+        }
+        exposed &= rect().toAlignedRect();
+        if (exposed.isEmpty())
+            return;
+        page->render(painter, exposed.boundingRect().topLeft(), exposed);
+    }
+};
+
 // Holds the page as its one scene item and scales it, whole and centred, to the view.
 class CanvasView : public QGraphicsView
 {
@@ -77,7 +113,9 @@ public:
         auto *scene = new QGraphicsScene(this);
         setScene(scene);
         qApp->installEventFilter(new CanvasPopupFilter(surface));
-        scene->addWidget(surface);
+        auto *proxy = new PageProxy;
+        proxy->setWidget(surface);
+        scene->addItem(proxy);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,6 +137,11 @@ protected:
         if (rect.isEmpty())
             return;
         setSceneRect(rect);
+        // Room in Qt's pixmap cache for the page's picture at the view's size, with some to spare
+        // (a picture that does not fit would be painted whole on every change).
+        const qint64 pictureKb = qint64(port.width()) * port.height() * 4 * devicePixelRatio() * devicePixelRatio() / 1024;
+        if (QPixmapCache::cacheLimit() < 2 * pictureKb)
+            QPixmapCache::setCacheLimit(int(std::min<qint64>(2 * pictureKb, std::numeric_limits<int>::max())));
         const qreal scale = std::min(port.height() / rect.height(), port.width() / rect.width());
         setTransform(QTransform::fromScale(scale, scale));
         centerOn(rect.center());

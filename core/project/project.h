@@ -75,6 +75,10 @@ public:
 
     void renameDataPoint(const QString &oldName, const QString &newName);
     void renameDataPointGroup(const QString &oldGroup, const QString &newGroup);
+    // Carries what changed altered relative to base over to this project: serial settings
+    // and frame templates member by member, existing widgets by id and existing data points
+    // by name. Nothing else of the project is taken over.
+    void mergeChanges(const Project &base, const Project &changed);
 
 private:
     bool saveChecked(const QString &path, QString *error, ProjectCheckMode mode) const;

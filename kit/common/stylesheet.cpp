@@ -1,12 +1,14 @@
 #include "kit/common/stylesheet.h"
 
 #include "kit/common/sableconfig.h"
+#include "kit/common/sheetprune.h"
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QStyle>
 #include <QWidget>
 
@@ -109,6 +111,24 @@ const QHash<QString, SableStyleSheet> &classTable()
     return table;
 }
 
+const QString &themeName(Theme theme)
+{
+    static const QString light = QStringLiteral("light");
+    static const QString dark = QStringLiteral("dark");
+    return theme == Theme::Dark ? dark : light;
+}
+
+// The style classes of the table that map to the sheet, but for one.
+QSet<QString> otherClassesOf(SableStyleSheet sheet, const QString &styleClass)
+{
+    QSet<QString> classes;
+    for (auto it = classTable().cbegin(); it != classTable().cend(); ++it) {
+        if (it.value() == sheet && it.key() != styleClass)
+            classes.insert(it.key());
+    }
+    return classes;
+}
+
 SableStyleSheet sheetOf(const QWidget *widget)
 {
     return static_cast<SableStyleSheet>(widget->property("sqw-style-source").toInt());
@@ -117,6 +137,11 @@ SableStyleSheet sheetOf(const QWidget *widget)
 bool isDirty(const QWidget *widget)
 {
     return widget->property("sqw-dirty-qss").toBool();
+}
+
+bool isPolished(const QWidget *widget)
+{
+    return widget->testAttribute(Qt::WA_WState_Polished);
 }
 
 // Widgets being repolished right now; guards against a polish that changes a property again.
@@ -212,22 +237,7 @@ void repolish(QWidget *widget)
 {
     if (!widget || repolishing().contains(widget))
         return;
-    repolishing().insert(widget);
-    QStyle *style = widget->style();
-    if (widget->testAttribute(Qt::WA_WState_Polished)) {
-        style->unpolish(widget);
-        style->polish(widget);
-    } else {
-        // Never polished yet: its first show polishes it anyway, and a polish now would only make
-        // Qt parse its sheet once more. Dropping the rules Qt cached for it is enough for style
-        // queries until then. A sheet style drops them only while it counts the widget as styled,
-        // which its own unpolish clears, so a second change before the show must set that again.
-        if (style->inherits("QStyleSheetStyle"))
-            widget->setAttribute(Qt::WA_StyleSheet, true);
-        style->unpolish(widget);
-    }
-    repolishing().remove(widget);
-    widget->update();
+    StyleSheetManager::instance()->repolishWidget(widget);
 }
 
 StyleSheetManager *StyleSheetManager::instance()
@@ -238,7 +248,7 @@ StyleSheetManager *StyleSheetManager::instance()
 
 bool StyleSheetManager::contains(const QWidget *widget) const
 {
-    return widget && m_registered.contains(widget);
+    return widget && m_records.contains(widget);
 }
 
 int StyleSheetManager::widgetCount() const
@@ -257,7 +267,7 @@ void StyleSheetManager::purge()
 
 void StyleSheetManager::forget(QObject *object)
 {
-    m_registered.remove(object);
+    m_records.remove(object);
     // Sweeping the list on every destruction made closing a large page quadratic; dead entries
     // are skipped everywhere, so the list is swept once they are half of it.
     if (++m_forgotten * 2 > m_widgets.size())
@@ -275,33 +285,53 @@ void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, T
 
 void StyleSheetManager::track(QWidget *widget)
 {
-    if (m_registered.contains(widget))
+    if (m_records.contains(widget))
         return;
     m_widgets.append(widget);
-    m_registered.insert(widget);
+    m_records.insert(widget, Record());
     widget->installEventFilter(this);
     connect(widget, &QObject::destroyed, this, &StyleSheetManager::forget);
 }
 
-QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
+QString StyleSheetManager::familyText(SableStyleSheet sheet, Theme theme, const QString *prunedFor) const
 {
-    const Theme resolved = resolveTheme(theme);
-    // The variables never span the line break that joins the two parts, so each part can be
-    // substituted on its own; the class's part is done once per sheet, theme, accent and fonts.
-    const QString key = QString::number(int(sheet)) + QLatin1Char('/') + QString::number(int(resolved))
-                        + QLatin1Char('/') + QString::number(ThemeManager::instance()->accentColor().rgba())
-                        + QLatin1Char('/') + SableConfig::instance()->fontFamilies().join(QLatin1Char(','));
+    // The variables never span the line break that joins a family's text and a widget's custom
+    // text, so each part can be substituted on its own; the family's part is done once per
+    // sheet, theme, accent and fonts (and per style class when pruned), and shared.
+    QString key = QString::number(int(sheet)) + QLatin1Char('/') + QString::number(int(theme)) + QLatin1Char('/')
+                  + QString::number(ThemeManager::instance()->accentColor().rgba()) + QLatin1Char('/')
+                  + SableConfig::instance()->fontFamilies().join(QLatin1Char(','));
+    if (prunedFor)
+        key += QLatin1String("/=") + *prunedFor;
     auto cached = m_composed.constFind(key);
     if (cached == m_composed.constEnd()) {
-        const QString text = loadStyleSheet(sheet, resolved);
-        cached = m_composed.insert(key, text.isEmpty() ? text : substituteStyleVariables(text, resolved));
+        QString text;
+        if (prunedFor) {
+            text = pruneSheet(familyText(sheet, theme, nullptr), otherClassesOf(sheet, *prunedFor));
+        } else {
+            text = loadStyleSheet(sheet, theme);
+            if (!text.isEmpty())
+                text = substituteStyleVariables(text, theme);
+        }
+        cached = m_composed.insert(key, text);
     }
-    const QString custom = widget ? widget->property(resolved == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString()
+    return *cached;
+}
+
+QString StyleSheetManager::withCustomText(const QString &family, QWidget *widget, Theme theme)
+{
+    const QString custom = widget ? widget->property(theme == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString()
                                   : QString();
     if (custom.isEmpty())
-        return *cached;
-    const QString substituted = substituteStyleVariables(custom, resolved);
-    return cached->isEmpty() ? substituted : *cached + QLatin1Char('\n') + substituted;
+        return family;
+    const QString substituted = substituteStyleVariables(custom, theme);
+    return family.isEmpty() ? substituted : family + QLatin1Char('\n') + substituted;
+}
+
+QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
+{
+    const Theme resolved = resolveTheme(theme) == Theme::Dark ? Theme::Dark : Theme::Light;
+    return withCustomText(familyText(sheet, resolved, nullptr), widget, resolved);
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
@@ -324,28 +354,77 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
 {
     if (!widget)
         return;
-    const Theme resolved = resolveTheme(theme);
-    widget->setProperty("sqwTheme", resolved == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    const QString composed = composeStyleSheet(widget, sheetOf(widget), resolved);
+    const Theme resolved = resolveTheme(theme) == Theme::Dark ? Theme::Dark : Theme::Light;
+    const bool themeChanged = widget->property("sqwTheme").toString() != themeName(resolved);
+    widget->setProperty("sqwTheme", themeName(resolved));
+    const SableStyleSheet sheet = sheetOf(widget);
+    const QString composed = composeStyleSheet(widget, sheet, resolved);
+    const auto record = m_records.constFind(widget);
+    const bool tracked = record != m_records.constEnd();
+    const QString current = widget->styleSheet();
     // Only the service's own earlier text may be replaced by an empty one.
-    const bool ours = widget->styleSheet() == widget->property("sqw-applied-qss").toString();
-    bool repolished = false;
+    const bool ours = current == (tracked ? record->own : widget->property("sqw-applied-qss").toString());
+    bool restyled = false;
+    bool unchanged = false;
     if (!composed.isEmpty() || ours) {
-        if (widget->styleSheet() != composed) {
+        // What a registered widget carries itself leaves out the rules that only reach widgets
+        // of the family's other style classes: each of those carries them itself. A widget the
+        // service does not keep a record of gets the complete text, which its applied text
+        // then names.
+        const QString styleClass = widget->property("sqw").toString();
+        const QString own = composed.isEmpty() || !tracked
+                                ? composed
+                                : withCustomText(familyText(sheet, resolved, &styleClass), widget, resolved);
+        if (current != own) {
             // Qt restyles the widget itself when a sheet is set on a polished widget or when the
             // widget gets its first sheet style (nothing cached for it yet); another repolish
             // would only parse the same sheet again. A never-polished widget that already had a
             // sheet style keeps the rules of its old text until it is unpolished.
             const bool fresh = !widget->style()->inherits("QStyleSheetStyle");
-            widget->setStyleSheet(composed);
-            repolished = fresh || widget->testAttribute(Qt::WA_WState_Polished);
+            widget->setStyleSheet(own);
+            restyled = fresh || isPolished(widget);
+        } else {
+            unchanged = !themeChanged;
         }
+        // Looked up again: setting the text lets the widget register others, which may move
+        // the records.
+        const auto again = m_records.find(widget);
+        if (again != m_records.end())
+            again->own = own;
         widget->setProperty("sqw-applied-qss", composed);
     }
     if (isDirty(widget))
         widget->setProperty("sqw-dirty-qss", false);
-    if (!repolished)
+    // The same text for the same theme restyles nothing: Qt's rules for the widget stand.
+    if (!restyled && !unchanged)
         repolish(widget);
+}
+
+void StyleSheetManager::repolishWidget(QWidget *widget)
+{
+    repolishing().insert(widget);
+    QStyle *style = widget->style();
+    if (isPolished(widget)) {
+        style->unpolish(widget);
+        style->polish(widget);
+    } else {
+        // Never polished yet: its first show polishes it anyway, and a polish now would only make
+        // Qt parse its sheet once more. Dropping the rules Qt cached for it is enough for style
+        // queries until then; a widget Qt never matched rules for has none. A sheet style drops
+        // them only while it counts the widget as styled, which its own unpolish clears, so a
+        // second change before the show must set that again.
+        auto record = m_records.find(widget);
+        const bool known = record != m_records.end();
+        if (!known || record->unpolished || widget->testAttribute(Qt::WA_StyleSheet)) {
+            if (known)
+                record->unpolished = true;
+            if (style->inherits("QStyleSheetStyle"))
+                widget->setAttribute(Qt::WA_StyleSheet, true);
+            style->unpolish(widget);
+        }
+    }
+    repolishing().remove(widget);
+    widget->update();
 }
 
 void StyleSheetManager::updateAll(Theme theme, bool lazy)

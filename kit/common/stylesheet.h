@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QVector>
 
 class QWidget;
@@ -60,17 +59,29 @@ public Q_SLOTS:
     void updateAll(SableQt::Theme theme = SableQt::Theme::Auto, bool lazy = false);
 
 private:
+    // What the service keeps per registered widget besides its properties.
+    struct Record
+    {
+        QString own;             // the text the service put on the widget itself
+        bool unpolished = false; // unpolished by the service before its first show
+    };
+
     StyleSheetManager() = default;
     void purge();
     // Adds the widget to the registered ones (watched, forgotten when destroyed); applies nothing.
     void track(QWidget *widget);
     void forget(QObject *object);
+    void repolishWidget(QWidget *widget);
+    friend void repolish(QWidget *widget);
+    // A family's substituted text, or that text pruned for a widget of the style class.
+    QString familyText(SableStyleSheet sheet, Theme theme, const QString *prunedFor) const;
+    static QString withCustomText(const QString &family, QWidget *widget, Theme theme);
 
-    // The substituted sheet texts by sheet, theme, accent and configured fonts: every widget
-    // of a class gets the same text (shared, not copied) without reading and substituting it.
+    // The family texts by sheet, theme, accent, configured fonts and (pruned) style class: every
+    // widget of a class gets the same text (shared, not copied) without reading and substituting it.
     mutable QHash<QString, QString> m_composed;
     QVector<QPointer<QWidget>> m_widgets;
-    QSet<const QObject *> m_registered;
+    QHash<const QObject *, Record> m_records;
     int m_forgotten = 0; // destroyed since the last sweep
 };
 

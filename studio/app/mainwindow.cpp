@@ -13,7 +13,7 @@
 #include "kit/components/dialogs/messageboxbase.h"
 #include "studio/designer/designerpage.h"
 #include "studio/app/previewpage.h"
-#include "studio/app/projectdatapage.h"
+#include "studio/workspace/projectdatapage.h"
 #include "studio/app/settingspage.h"
 #include "studio/app/updatecontrol.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/i18n/translator.h"
 #include "studio/designer/designerpage.h"
-#include "studio/app/projectdatapage.h"
+#include "studio/workspace/projectdatapage.h"
 #include "studio/app/updatecontrol.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ StudioParts standInParts()
     StudioParts parts;
     parts.createDesignerPage = [](QWidget *parent) -> DesignerPage * { return new DesignerPage(parent); };
     parts.createDataPage = [](DesignerPage *designer, QWidget *parent) -> ProjectDataPage * {
-        return new StandInDataPage(designer, parent);
+        return new ProjectDataPage(designer, parent);
     };
     parts.createUpdateControl = [](QWidget *host) -> UpdateControl * { return new StandInUpdateControl(host); };
     parts.exportApplication = [](const Project &, const QString &, QString *error, bool,

@@ -35,9 +35,8 @@ struct StudioParts
     std::function<int()> commandLineUpdate;
 };
 
-// What the Studio runs with until the data workspace, the export and the self-update join
-// it: the designer, an empty data page, an export and an update that report they are not in
-// this build.
+// What the Studio runs with until the export and the self-update join it: the designer, the
+// project data page, an export and an update that report they are not in this build.
 StudioParts standInParts();
 
 // The given parts, the empty ones taken from standInParts().

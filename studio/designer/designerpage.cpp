@@ -7,7 +7,7 @@
 #include "kit/components/menu/roundmenu.h"
 #include "kit/components/navigation/pivot.h"
 #include "runtime/hmi/widgets/widgeticons.h"
-#include "studio/app/projectdatapage.h"
+#include "studio/workspace/projectdatapage.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvascontextmenu.h"
 #include "studio/designer/canvasitem.h"

@@ -3,10 +3,10 @@
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "kit/common/sableicon.h"
-#include "studio/app/projectdatapage.h"
 #include "studio/designer/designhistory.h"
 #include "studio/designer/projectedits.h"
 #include "studio/designer/widgetclipboard.h"
+#include "studio/workspace/projectdatapage.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -76,6 +76,8 @@ public:
     // cannot build its widgets, and then nothing changes.
     bool loadProject(const Project &project);
     void recordHistory(const QString &mergeKey);
+    // The next recorded change starts a step of its own whatever its merge key.
+    void clearMergeKey() { m_history.clearMergeKey(); }
     void restoreHistory(int index);
     void updateEditActions();
     QHash<QString, int> tabPages() const;

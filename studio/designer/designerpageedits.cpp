@@ -5,7 +5,6 @@
 
 #include "core/project/referencerename.h"
 #include "gui/dialoghelpers.h"
-#include "studio/app/projectdatapage.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -107,7 +106,7 @@ void DesignerPage::handleWorkspaceRequest(const QString &tab, const QString &id)
         return;
     }
     if (!m_dataWindow) {
-        ProjectDataPage *window = new StandInDataPage(this, this);
+        ProjectDataPage *window = new ProjectDataPage(this, this);
         window->setWindowFlag(Qt::Window, true);
         window->setWindowTitle(tr("工程数据"));
         window->resize(1100, 700);

@@ -8,6 +8,7 @@
 #include "studio/designer/assetpaths.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
+#include "studio/templates/clipboardtemplates.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -98,17 +99,6 @@ void restorePasswords(QJsonArray &widgets, const QHash<QString, QString> &passwo
             widget.insert(QStringLiteral("properties"), properties);
         }
     });
-}
-
-// Pasted templates join the project's under ids it does not use yet; a pasted template
-// whose id the project already has is left to the project's own.
-QJsonObject addFreeClipboardTemplates(const Project &pasted, QJsonObject projectTemplates)
-{
-    for (auto it = pasted.frameTemplates.constBegin(); it != pasted.frameTemplates.constEnd(); ++it) {
-        if (!projectTemplates.contains(it.key()))
-            projectTemplates.insert(it.key(), it.value());
-    }
-    return projectTemplates;
 }
 
 } // namespace
@@ -318,7 +308,7 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
         pasted.widgets = rebaseWidgetTreeAssets(pasted.widgets, QDir(assetBaseDir), QDir(project.baseDirectory()));
     pasted.widgets = remapPastedEnumTables(pasted.widgets, pasted.enumTables, project.enumTables);
     scene.setEnumTables(project.enumTables);
-    project.frameTemplates = addFreeClipboardTemplates(pasted, project.frameTemplates);
+    project.frameTemplates = mergeClipboardTemplates(pasted, project.frameTemplates);
 
     if (scene.pasteWidgets(pasted.widgets, target, m_repeatCount).isEmpty()) {
         // Nothing could be made: the project is left as it was.

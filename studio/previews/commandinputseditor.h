@@ -40,6 +40,7 @@ public:
     QJsonArray inputArray() const;
     void setInputs(const QList<CommandInput> &inputs);
     int inputCount() const { return int(m_inputs.size()); }
+    const QList<CommandInput> &inputs() const { return m_inputs; }
     // The given samples plus one for each input to be created that a row uses.
     QMap<QString, CommandInputSample> inputSamples() const;
     // The inputs to be created that some row still uses.

@@ -34,6 +34,8 @@ public:
     // The format is absent when the template is missing or not HEX.
     void setTemplate(const std::optional<HexFrameFormat> &format, const QJsonObject &parserConfig);
     QJsonArray bindings() const;
+    // The template's fillable fields, then fields bound here that the template lacks.
+    const QStringList &fieldNames() const { return m_fieldNames; }
     QMap<QString, CommandInputSample> inputSamples() const;
     QMap<QString, PendingCommandInput> pendingInputs() const;
     void selectField(const QString &name);

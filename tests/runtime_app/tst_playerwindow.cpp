@@ -1,6 +1,6 @@
 // The Runtime window: the page scaled whole into the view at any size, the first window
-// size against the screen, title-bar buttons, notifications as info bars, and pop-ups of
-// page widgets kept out of the scaled scene.
+// size against the screen, title-bar buttons, notifications as info bars, pop-ups of page
+// widgets kept out of the scaled scene, and repaints limited to the widgets that changed.
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
@@ -10,6 +10,7 @@
 #include "runtime/hmi/runtimesurface.h"
 
 #include <QGraphicsView>
+#include <QPainter>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +32,22 @@ Project project(int width, int height, const QJsonObject &logic = QJsonObject())
     p.logic = logic;
     return p;
 }
+
+// A flat colour over the whole widget; counts its paints.
+class Swatch : public QWidget
+{
+public:
+    Swatch(QWidget *parent, const QColor &colour) : QWidget(parent), colour(colour) {}
+    QColor colour;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
 
 } // namespace
 
@@ -168,6 +185,73 @@ private Q_SLOTS:
         window.resize(window.width() + 50, window.height() + 30);
         QCOMPARE(window.children().last(), dialog);
         dialog->hide();
+    }
+
+    // Two widgets in opposite corners change in the same frame: only they are painted again,
+    // not everything in the rectangle around both, and the view shows the new colours over the
+    // picture it keeps of the rest of the page.
+    void changesRepaintOnlyTheirWidgets_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("scale 1") << QSize(1200, 800);
+        QTest::newRow("scale 0.5") << QSize(600, 400);
+        QTest::newRow("scale 0.25") << QSize(300, 200);
+        QTest::newRow("scale 0.73") << QSize(876, 584);
+    }
+    void changesRepaintOnlyTheirWidgets()
+    {
+        QFETCH(QSize, viewSize);
+        PlayerWindow window(project(1200, 800), nullptr, false);
+        QList<Swatch *> swatches;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                auto *swatch = new Swatch(window.surface(), QColor::fromHsv(40 * (row * 3 + column), 200, 220));
+                swatch->setGeometry(100 + 400 * column, 50 + 300 * row, 100, 100);
+                swatch->show(); // the page is already shown inside the scene
+                swatches.append(swatch);
+            }
+        }
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QTRY_VERIFY(swatches.last()->paints > 0);
+        QTest::qWait(50);
+        for (Swatch *swatch : std::as_const(swatches))
+            swatch->paints = 0;
+        const QImage before = view->viewport()->grab().toImage();
+
+        swatches.first()->colour = Qt::black;
+        swatches.last()->colour = Qt::white;
+        swatches.first()->update();
+        swatches.last()->update();
+        QTRY_VERIFY(swatches.first()->paints > 0 && swatches.last()->paints > 0);
+        QTest::qWait(50);
+        for (int i = 1; i < swatches.size() - 1; ++i)
+            QVERIFY2(swatches.at(i)->paints == 0, qPrintable(QString::number(i)));
+
+        const QImage shown = view->viewport()->grab().toImage();
+        const auto shownAt = [&](int index) {
+            return shown.pixelColor(view->mapFromScene(swatches.at(index)->geometry().center()));
+        };
+        // Outside the pixels the two changed swatches touch, the picture is the one before, pixel
+        // for pixel: nothing around them cleared and left unpainted or half painted.
+        QCOMPARE(shown.size(), before.size());
+        const QRect changedA = view->viewportTransform().mapRect(QRectF(swatches.first()->geometry())).toAlignedRect();
+        const QRect changedB = view->viewportTransform().mapRect(QRectF(swatches.last()->geometry())).toAlignedRect();
+        int unchangedDiffer = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (!changedA.contains(x, y) && !changedB.contains(x, y) && shown.pixel(x, y) != before.pixel(x, y))
+                    ++unchangedDiffer;
+            }
+        }
+        QCOMPARE(unchangedDiffer, 0);
+        QCOMPARE(shownAt(0).rgb(), QColor(Qt::black).rgb());
+        QCOMPARE(shownAt(8).rgb(), QColor(Qt::white).rgb());
+        for (int i = 1; i < 8; ++i)
+            QCOMPARE(shownAt(i).rgb(), swatches.at(i)->colour.rgb());
     }
 
     void popupsOfPageWidgetsAreRealWindows()

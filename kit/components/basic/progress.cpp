@@ -66,6 +66,20 @@ QColor ProgressBar::darkBarColor() const
     return storedOrTheme(m_darkBar);
 }
 
+void ProgressBar::setValue(int value)
+{
+    // An unchanged or out-of-range value changes nothing; with updates off there is no repaint.
+    if (value == this->value() || value < minimum() || value > maximum() || !updatesEnabled()) {
+        QProgressBar::setValue(value);
+        return;
+    }
+    // A synchronous repaint flushes the window's whole backing store (on a scaled page, the
+    // whole page's dirty list) once per bar; turned into the bar's own update for the frame.
+    setUpdatesEnabled(false);
+    QProgressBar::setValue(value);
+    setUpdatesEnabled(true);
+}
+
 void ProgressBar::setVal(double value)
 {
     m_val = value;

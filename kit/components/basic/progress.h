@@ -43,6 +43,9 @@ public:
     QString progressValueText() const;
 
 public Q_SLOTS:
+    // Qt's bar repaints at once when its value changes enough; this one draws from `val` and
+    // repaints with the next frame, as every other widget does.
+    void setValue(int value);
     void setVal(double value);
     void setUseAni(bool useAni);
     void setLightBackgroundColor(QColor color);

@@ -115,6 +115,62 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent)
     m_toolbar->addWidget(m_exportAll);
     m_root->addLayout(m_toolbar);
 
+    m_table = new SableQt::TableWidget(this);
+    m_table->setObjectName(QStringLiteral("alarmTable"));
+    m_table->setColumnCount(5);
+    m_table->setHorizontalHeaderLabels(
+        {listText("时间"), listText("级别"), listText("名称"), listText("状态"), listText("报警文字")});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    enableHorizontalWheel(m_table);
+    enableTableWordWrap(m_table, 36);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(48);
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    m_root->addWidget(m_table, 1);
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(60000);
+
+    fitInitialColumns();
+
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sizingColumns && column >= 0 && column < 5)
+            m_userSized[column] = true;
+    });
+    connect(m_refreshTimer, &QTimer::timeout, this, &AlarmListWidget::refresh);
+    connect(m_filterToggle, &QAbstractButton::toggled, this, &AlarmListWidget::onFilterToggled);
+    connect(m_mode, &SableQt::ComboBox::currentIndexChanged, this, [this] {
+        m_table->setCurrentCell(-1, -1);
+        m_table->clearSelection();
+        updateModeControls();
+        applyFilter();
+        refresh();
+    });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &AlarmListWidget::updateAcknowledgeButton);
+    connect(m_acknowledgeSelected, &QAbstractButton::clicked, this, &AlarmListWidget::acknowledgeSelected);
+    connect(m_exportFiltered, &QAbstractButton::clicked, this, [this] { exportHistory(true); });
+    connect(m_exportAll, &QAbstractButton::clicked, this, [this] { exportHistory(false); });
+
+    updateModeControls();
+    applyFilter();
+    updateAcknowledgeButton();
+}
+
+QWidget *AlarmListWidget::filterPanel()
+{
+    if (!m_filterPanel)
+        buildFilterPanel();
+    return m_filterPanel;
+}
+
+void AlarmListWidget::buildFilterPanel()
+{
+    // Hidden until the filter toggle shows it, and then kept: a page of many lists no longer
+    // builds, styles and lays out dozens of hidden controls per list that nobody opens.
     m_filterPanel = new QWidget(this);
     m_filterPanel->setObjectName(QStringLiteral("alarmFilterPanel"));
     auto *panelLayout = new QVBoxLayout(m_filterPanel);
@@ -167,36 +223,8 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent)
     m_timeProblem->setTextColor(QColor(QStringLiteral("#d13438")), QColor(QStringLiteral("#ff99a4")));
     panelLayout->addWidget(m_timeProblem);
     m_filterPanel->hide();
-    m_root->addWidget(m_filterPanel);
+    m_root->insertWidget(1, m_filterPanel);
 
-    m_table = new SableQt::TableWidget(this);
-    m_table->setObjectName(QStringLiteral("alarmTable"));
-    m_table->setColumnCount(5);
-    m_table->setHorizontalHeaderLabels(
-        {listText("时间"), listText("级别"), listText("名称"), listText("状态"), listText("报警文字")});
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->hide();
-    enableHorizontalWheel(m_table);
-    enableTableWordWrap(m_table, 36);
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setMinimumSectionSize(48);
-    header->setStretchLastSection(true);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    m_root->addWidget(m_table, 1);
-
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setInterval(60000);
-
-    fitInitialColumns();
-
-    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-        if (!m_sizingColumns && column >= 0 && column < 5)
-            m_userSized[column] = true;
-    });
-    connect(m_refreshTimer, &QTimer::timeout, this, &AlarmListWidget::refresh);
-    connect(m_filterToggle, &QAbstractButton::toggled, this, &AlarmListWidget::onFilterToggled);
     const auto filterChanged = [this] {
         applyFilter();
         refresh();
@@ -207,21 +235,8 @@ AlarmListWidget::AlarmListWidget(const WidgetMeta &meta, QWidget *parent)
     connect(m_from, &DateTimeInput::dateTimeChanged, this, filterChanged);
     connect(m_to, &DateTimeInput::dateTimeChanged, this, filterChanged);
     connect(reset, &QAbstractButton::clicked, this, &AlarmListWidget::resetFilters);
-    connect(m_mode, &SableQt::ComboBox::currentIndexChanged, this, [this] {
-        m_table->setCurrentCell(-1, -1);
-        m_table->clearSelection();
-        updateModeControls();
-        applyFilter();
-        refresh();
-    });
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &AlarmListWidget::updateAcknowledgeButton);
-    connect(m_acknowledgeSelected, &QAbstractButton::clicked, this, &AlarmListWidget::acknowledgeSelected);
-    connect(m_exportFiltered, &QAbstractButton::clicked, this, [this] { exportHistory(true); });
-    connect(m_exportAll, &QAbstractButton::clicked, this, [this] { exportHistory(false); });
 
-    updateModeControls();
     applyFilter();
-    updateAcknowledgeButton();
 }
 
 AlarmListWidget::~AlarmListWidget()
@@ -405,6 +420,9 @@ bool AlarmListWidget::matchesFilter(const QString &id, const QString &text, int 
                                     const QDateTime &rangeStart, const QDateTime &rangeEnd,
                                     const AlarmState *state, const QString &event) const
 {
+    // Before the panel is first built every criterion is at its default and passes.
+    if (!m_filterPanel)
+        return true;
     const QString keyword = m_keyword->text().trimmed();
     if (!keyword.isEmpty() && !id.contains(keyword, Qt::CaseInsensitive)
         && !text.contains(keyword, Qt::CaseInsensitive))
@@ -438,7 +456,7 @@ bool AlarmListWidget::matchesFilter(const QString &id, const QString &text, int 
 
 QPair<QDateTime, QDateTime> AlarmListWidget::filterTimeRange() const
 {
-    const int index = m_timeRange->currentIndex();
+    const int index = m_timeRange ? m_timeRange->currentIndex() : 0;
     if (index >= 1 && index <= 3) {
         static constexpr qint64 spans[] = {3600, 86400, 604800};
         const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -63,6 +63,8 @@ public:
 
     int columnWidthFor(int column, int contentWidth) const;
     SableQt::Dialog *filterDialog() const;
+    // The filter panel, built (hidden) the first time it is asked for or toggled on.
+    QWidget *filterPanel();
     QTimer *refreshTimer() const { return m_refreshTimer; }
 
 protected:
@@ -73,6 +75,7 @@ protected:
 
 private:
     void fitInitialColumns();
+    void buildFilterPanel();
     void addRow(const QDateTime &time, int level, const QString &id, const QString &stateText,
                 const QString &text, const QString &key);
     QWidget *addDateTimeField(const QString &label, const QString &key, const QDateTime &initial);

@@ -70,6 +70,12 @@ SableQt::Dialog *AlarmListWidget::filterDialog() const
 
 void AlarmListWidget::applyFilter()
 {
+    if (!m_filterPanel) {
+        // Every criterion at its default: none active, no relative window to follow.
+        m_filterToggle->setText(filterText("筛选"));
+        m_refreshTimer->stop();
+        return;
+    }
     const bool history = m_mode->currentIndex() == 1;
     m_state->setVisible(!history);
     m_event->setVisible(history);
@@ -103,6 +109,11 @@ void AlarmListWidget::applyFilter()
 
 void AlarmListWidget::resetFilters()
 {
+    if (!m_filterPanel) {
+        applyFilter();
+        refresh();
+        return;
+    }
     QList<QObject *> controls{m_keyword, m_level, m_state, m_event, m_timeRange};
     QList<bool> wereBlocked;
     for (QObject *control : std::as_const(controls))
@@ -118,6 +129,8 @@ void AlarmListWidget::resetFilters()
 
 bool AlarmListWidget::filterPanelFits() const
 {
+    // The panel's rows are measured, so it is built for the question (hidden, as always).
+    const_cast<AlarmListWidget *>(this)->filterPanel();
     const QMargins margins = m_root->contentsMargins();
     const int width = this->width() - margins.left() - margins.right();
     auto *panelLayout = static_cast<QVBoxLayout *>(m_filterPanel->layout());
@@ -137,9 +150,11 @@ void AlarmListWidget::onFilterToggled(bool checked)
     if (!checked) {
         if (m_filterDialog)
             m_filterDialog->reject(); // its finished handler puts the panel back
-        m_filterPanel->hide();
+        if (m_filterPanel)
+            m_filterPanel->hide();
         return;
     }
+    filterPanel();
     if (filterPanelFits()) {
         m_filterPanel->show();
         return;

@@ -60,11 +60,15 @@ void GaugeWidget::applyProperties()
 void GaugeWidget::setValue(const QVariant &value, const BindingSpec &)
 {
     const std::optional<double> x = variantToFiniteDouble(value);
+    const bool wasValid = m_valid;
+    const double was = m_value;
     m_valid = x.has_value();
     // A bad value keeps the last good number.
     if (x)
         m_value = *x;
-    update();
+    // The same reading again (a recalculated point announced unchanged) draws nothing new.
+    if (m_valid != wasValid || m_value != was)
+        update();
 }
 
 void GaugeWidget::applyDataState(DataState)

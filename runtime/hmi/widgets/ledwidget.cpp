@@ -101,15 +101,16 @@ void LedWidget::setValue(const QVariant &value, const BindingSpec &binding)
     m_lastValue = value;
     const std::optional<bool> decoded = boolFromOnOffValues(value, binding.onValue, binding.offValue);
     const bool wasKnown = m_known;
+    const bool wasOn = m_on;
     m_known = decoded.has_value();
     // An undecodable value keeps the last on flag; only "known" drops.
     if (decoded)
         m_on = *decoded;
     updateBlinkTimer();
-    if (m_known == wasKnown)
-        update();
-    else
+    if (m_known != wasKnown)
         applyDataState(dataState());
+    else if (m_on != wasOn)
+        update(); // the same state again (a recalculated point announced unchanged) draws nothing new
 }
 
 void LedWidget::applyStateValue(const QVariant &value)

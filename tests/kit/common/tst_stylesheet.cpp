@@ -2,9 +2,18 @@
 #include "kit/common/stylesheet.h"
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/switchbutton.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/cards/cardwidget.h"
+#include "kit/components/commandbar/commandbar.h"
+#include "kit/components/dialogs/dialog.h"
+#include "kit/components/edit/lineedit.h"
+#include "kit/components/settings/settingcard.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -58,6 +67,48 @@ QString readResource(const QString &path)
 }
 
 const QRegularExpression kLeftoverVariable(QStringLiteral("--(ThemeColor|FontFamilies)"));
+
+// Nested kit widgets as the gallery shows them: a card holding buttons, a dialog holding a
+// line edit, setting cards with their controls, a command bar holding buttons; returns the
+// window to picture.
+QWidget *nestedFixture(const QString &kind, QWidget *host)
+{
+    if (kind == QLatin1String("dialog holding a line edit")) {
+        auto *dialog = new Dialog(QStringLiteral("Rename"), QStringLiteral("A new name for the item"), host);
+        auto *edit = new LineEdit(dialog);
+        edit->setText(QStringLiteral("Pump 3"));
+        dialog->textLayout()->addWidget(edit);
+        return dialog;
+    }
+    auto *column = new QVBoxLayout(host);
+    if (kind == QLatin1String("card holding buttons")) {
+        auto *card = new CardWidget(host);
+        auto *row = new QHBoxLayout(card);
+        row->addWidget(new PushButton(QStringLiteral("Standard"), card));
+        row->addWidget(new PrimaryPushButton(QStringLiteral("Primary"), card));
+        row->addWidget(new TransparentPushButton(QStringLiteral("Transparent"), card));
+        auto *tool = new ToolButton(card);
+        tool->setText(QStringLiteral("T"));
+        row->addWidget(tool);
+        column->addWidget(card);
+    } else if (kind == QLatin1String("setting cards")) {
+        column->addWidget(new PushSettingCard(QStringLiteral("Choose"), SableIcon::Folder, QStringLiteral("Folder"),
+                                              QStringLiteral("Where files go"), host));
+        column->addWidget(new PrimaryPushSettingCard(QStringLiteral("Update"), SableIcon::Update,
+                                                     QStringLiteral("Updates"), QString(), host));
+        column->addWidget(new SwitchSettingCard(SableIcon::Brush, QStringLiteral("Dark title"), QString(), host));
+        auto *card = new SettingCard(SableIcon::Edit, QStringLiteral("Name"), QStringLiteral("Shown in lists"), host);
+        card->widgetLayout()->addWidget(new LineEdit(card));
+        card->widgetLayout()->addWidget(new PushButton(QStringLiteral("Apply"), card));
+        column->addWidget(card);
+    } else {
+        auto *bar = new CommandBar(host);
+        for (const char *text : {"Cut", "Copy", "Paste"})
+            bar->addWidget(new PushButton(QString::fromLatin1(text), bar));
+        column->addWidget(bar);
+    }
+    return host;
+}
 
 } // namespace
 
@@ -148,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(button.property("sqw-style-source").toInt(), 1);
         QCOMPARE(button.property("sqwTheme").toString(), QStringLiteral("light"));
 
-        const QString text = button.styleSheet();
+        const QString text = button.property("sqw-applied-qss").toString();
+        QCOMPARE(text, StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
         QVERIFY(!text.contains(kLeftoverVariable));
         QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light).name()));
         QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Light1, Theme::Light).name()));
@@ -156,11 +208,19 @@ private Q_SLOTS:
         for (const QString &family : resolveFontFamilies(SableConfig::instance()->fontFamilies()))
             quoted << '"' + family + '"';
         QVERIFY(text.contains(quoted.join(", ")));
-        QCOMPARE(button.property("sqw-applied-qss").toString(), text);
+
+        // The button itself carries the rules that can reach it or its children, not those that
+        // only the family's other classes take (they carry them themselves).
+        const QString own = button.styleSheet();
+        QVERIFY(own.contains(QLatin1String("QPushButton[sqw=\"PushButton\"]")));
+        QVERIFY(!own.contains(QLatin1String("[sqw=\"ToolButton\"]")));
+        QVERIFY(text.contains(QLatin1String("[sqw=\"ToolButton\"]")));
+        QVERIFY(own.size() * 4 < text.size());
 
         // The accent follows into the sheet.
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
-        QVERIFY(button.styleSheet().contains(colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
+        QVERIFY(button.property("sqw-applied-qss").toString().contains(
+            colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
     }
 
     // Widgets of one class carry one text, composed again when the accent or the fonts change
@@ -175,6 +235,8 @@ private Q_SLOTS:
         first.show();
         second.show();
         QVERIFY(first.styleSheet().isSharedWith(second.styleSheet()));
+        const auto applied = [](const QWidget &widget) { return widget.property("sqw-applied-qss").toString(); };
+        QVERIFY(applied(first).isSharedWith(applied(second)));
 
         // Another installed family than the ones in use (only installed ones are written).
         const QStringList fonts = SableConfig::instance()->fontFamilies();
@@ -189,19 +251,20 @@ private Q_SLOTS:
         if (other.isEmpty())
             QSKIP("only one font family is installed");
         const QString quotedOther = QLatin1Char('"') + other + QLatin1Char('"');
-        QVERIFY(!first.styleSheet().contains(quotedOther));
+        QVERIFY(!applied(first).contains(quotedOther));
         SableConfig::instance()->setFontFamilies({other});
         updateStyleSheets(Theme::Auto, false);
-        QVERIFY(first.styleSheet().contains(quotedOther));
+        QVERIFY(applied(first).contains(quotedOther));
+        QCOMPARE(applied(second), applied(first));
         QCOMPARE(second.styleSheet(), first.styleSheet());
         SableConfig::instance()->setFontFamilies(fonts);
         updateStyleSheets(Theme::Auto, false);
-        QVERIFY(!first.styleSheet().contains(quotedOther));
+        QVERIFY(!applied(first).contains(quotedOther));
 
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
         const QString accent = colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name();
-        QVERIFY(first.styleSheet().contains(accent));
-        QVERIFY(second.styleSheet().contains(accent));
+        QVERIFY(applied(first).contains(accent));
+        QVERIFY(applied(second).contains(accent));
     }
 
     void unknownClassFallsBackToTheGlobalSheet()
@@ -209,10 +272,26 @@ private Q_SLOTS:
         QLabel label;
         applyStyleClass(&label, QStringLiteral("NoSuchWidget"));
         QCOMPARE(label.property("sqw-style-source").toInt(), 0);
-        QCOMPARE(label.styleSheet(), substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
-        QVERIFY(label.styleSheet().contains("color: #1f1f1f"));
+        const QString applied = label.property("sqw-applied-qss").toString();
+        QCOMPARE(applied, substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
+        QVERIFY(applied.contains("color: #1f1f1f"));
+        QVERIFY(label.styleSheet().contains("color:#1f1f1f"));
         applyStyleClass(&label, QStringLiteral("BodyLabel"));
         QCOMPARE(label.property("sqw-style-source").toInt(), int(SableStyleSheet::Label));
+    }
+
+    // The slot run on a widget the service keeps no record of: it gets the complete text,
+    // which its applied text names, and a later empty text takes it off again.
+    void updatingAnUnregisteredWidget()
+    {
+        QPushButton button;
+        button.setProperty("sqw", QStringLiteral("PushButton"));
+        button.setProperty("sqw-style-source", int(SableStyleSheet::Button));
+        StyleSheetManager::instance()->updateWidget(&button, Theme::Light);
+        QVERIFY(!StyleSheetManager::instance()->contains(&button));
+        QCOMPARE(button.styleSheet(), StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
+        QCOMPARE(button.property("sqw-applied-qss").toString(), button.styleSheet());
+        QVERIFY(button.styleSheet().contains(QLatin1String("[sqw=\"ToolButton\"]")));
     }
 
     void registersOnceAndForgetsDestroyedWidgets()
@@ -263,7 +342,10 @@ private Q_SLOTS:
         QWidget widget;
         setCustomStyleSheet(&widget, "QWidget { background: #010101; }", "QWidget { background: --ThemeColorPrimary; }");
         QVERIFY(StyleSheetManager::instance()->contains(&widget));
-        QVERIFY(widget.styleSheet().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
+        const auto applied = [&] { return widget.property("sqw-applied-qss").toString(); };
+        QVERIFY(applied().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
+        QVERIFY(applied().endsWith("\nQWidget { background: #010101; }"));
+        // The custom text follows the family's on the widget itself, as it is.
         QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #010101; }"));
 
         // A new dark text while light: the composed text does not change.
@@ -273,6 +355,7 @@ private Q_SLOTS:
 
         widget.show();
         ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(applied().endsWith("\nQWidget { background: #020202; }"));
         QVERIFY(widget.styleSheet().endsWith("\nQWidget { background: #020202; }"));
     }
 
@@ -405,6 +488,211 @@ private Q_SLOTS:
         QCOMPARE(styledWidth(*button), 20);
         ThemeManager::instance()->setTheme(Theme::Dark); // a new text: Qt restyles it itself, once
         QCOMPARE(style.polishes, 3);
+    }
+
+    // A widget carries its family's text pruned to the rules that can reach it or its
+    // descendants; nested kit widgets look exactly as with the complete text on each.
+    void prunedTextsLookLikeTheCompleteOnes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Theme>("theme");
+        for (const char *kind : {"card holding buttons", "dialog holding a line edit", "setting cards",
+                                 "command bar holding buttons"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, light").arg(QLatin1String(kind)))) << kind << Theme::Light;
+            QTest::newRow(qPrintable(QStringLiteral("%1, dark").arg(QLatin1String(kind)))) << kind << Theme::Dark;
+        }
+    }
+    void prunedTextsLookLikeTheCompleteOnes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(Theme, theme);
+        ThemeManager::instance()->setTheme(theme);
+        QWidget host;
+        QWidget *window = nestedFixture(kind, &host);
+        window->resize(window->sizeHint().expandedTo(QSize(560, 120)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage pruned = kittest::grabOf(*window);
+
+        // Each registered widget given its complete text, as the service once applied it.
+        int registered = 0;
+        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        widgets.append(window);
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (!StyleSheetManager::instance()->contains(widget))
+                continue;
+            ++registered;
+            const QString complete = widget->property("sqw-applied-qss").toString();
+            QVERIFY(widget->styleSheet().size() <= complete.size());
+            widget->setStyleSheet(complete);
+        }
+        QVERIFY(registered >= 3);
+        QCoreApplication::processEvents();
+        const QImage complete = kittest::grabOf(*window);
+        QCOMPARE(pruned.size(), complete.size());
+        QVERIFY(pruned == complete);
+    }
+
+    // A theme or accent change restyles the shown widgets at once and a hidden one when it
+    // is shown: then it looks as its shown twin.
+    void themeAndAccentRestyleShownAndHiddenWidgets_data()
+    {
+        QTest::addColumn<bool>("accent");
+        QTest::newRow("theme") << false;
+        QTest::newRow("accent") << true;
+    }
+    void themeAndAccentRestyleShownAndHiddenWidgets()
+    {
+        QFETCH(bool, accent);
+        ThemeManager::instance()->setAccentColor(QColor("#3366cc"));
+        QWidget window;
+        auto *shown = new PrimaryPushButton(QStringLiteral("OK"), &window);
+        auto *hidden = new PrimaryPushButton(QStringLiteral("OK"), &window);
+        shown->setGeometry(0, 0, 120, 32);
+        hidden->setGeometry(0, 40, 120, 32);
+        hidden->hide();
+        window.resize(130, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto face = [](QWidget *button) { return kittest::grabOf(*button).pixelColor(8, 16); };
+        const QColor before = face(shown);
+        QCOMPARE(before.rgb(), colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light).rgb());
+
+        if (accent)
+            ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
+        else
+            ThemeManager::instance()->setTheme(Theme::Dark);
+        const QColor expected =
+            colorShade(QColor(accent ? "#cc3366" : "#3366cc"), ThemeColorShade::Primary, accent ? Theme::Light : Theme::Dark);
+        QCOMPARE(face(shown).rgb(), expected.rgb());
+        QVERIFY(hidden->property("sqw-dirty-qss").toBool());
+        QVERIFY(!shown->property("sqw-dirty-qss").toBool());
+        hidden->show();
+        QVERIFY(!hidden->property("sqw-dirty-qss").toBool());
+        QCOMPARE(hidden->property("sqw-applied-qss").toString(), shown->property("sqw-applied-qss").toString());
+        QCOMPARE(hidden->styleSheet(), shown->styleSheet());
+        QCOMPARE(face(hidden).rgb(), expected.rgb());
+    }
+
+    // A widget's custom text comes after its family's in the same text: between equally
+    // specific rules the custom one wins, a less specific one does not.
+    void customTextWinsOverTheFamilySheet_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<bool>("wins");
+        QTest::newRow("as specific") << "QPushButton[sqw=\"PushButton\"] { background: #ff0000; }" << true;
+        QTest::newRow("more specific") << "QPushButton[sqw=\"PushButton\"]:!pressed { background: #ff0000; }" << true;
+        QTest::newRow("with a theme variable")
+            << "QPushButton[sqw=\"PushButton\"] { background: --ThemeColorPrimary; }" << true;
+        QTest::newRow("less specific") << "QPushButton { background: #ff0000; }" << false;
+    }
+    void customTextWinsOverTheFamilySheet()
+    {
+        QFETCH(QString, custom);
+        QFETCH(bool, wins);
+        ThemeManager::instance()->setAccentColor(QColor("#3366cc"));
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #ffffff;"));
+        auto *plain = new PushButton(QStringLiteral("OK"), &window);
+        auto *button = new PushButton(QStringLiteral("OK"), &window);
+        plain->setGeometry(0, 0, 120, 32);
+        button->setGeometry(0, 40, 120, 32);
+        setCustomStyleSheet(button, custom, custom);
+        window.resize(130, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor face = kittest::grabOf(*button).pixelColor(8, 16);
+        const QColor family = kittest::grabOf(*plain).pixelColor(8, 16);
+        const QColor red = custom.contains(QLatin1String("--ThemeColorPrimary"))
+                               ? colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light)
+                               : QColor(Qt::red);
+        QCOMPARE(face.rgb() == red.rgb(), wins);
+        if (!wins)
+            QCOMPARE(face.rgb(), family.rgb());
+    }
+
+    // Moved into another window, a kit widget keeps its look and its texts.
+    void movedBetweenWindowsKeepsItsLook()
+    {
+        QWidget first;
+        QWidget second;
+        QList<QWidget *> widgets{new PushButton(QStringLiteral("Standard"), &first),
+                                 new PrimaryPushButton(QStringLiteral("Primary"), &first), new LineEdit(&first),
+                                 new SwitchButton(&first)};
+        for (int i = 0; i < widgets.size(); ++i)
+            widgets[i]->setGeometry(0, 40 * i, 160, 33);
+        first.resize(170, 170);
+        second.resize(170, 170);
+        first.show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QList<QImage> before;
+        QStringList texts;
+        for (QWidget *widget : std::as_const(widgets)) {
+            before.append(kittest::grabOf(*widget));
+            texts.append(widget->styleSheet());
+        }
+        for (QWidget *widget : std::as_const(widgets)) {
+            const QRect geometry = widget->geometry();
+            widget->setParent(&second);
+            widget->setGeometry(geometry);
+            widget->show();
+        }
+        QCoreApplication::processEvents();
+        for (int i = 0; i < widgets.size(); ++i) {
+            QCOMPARE(widgets[i]->styleSheet(), texts[i]);
+            QVERIFY2(kittest::grabOf(*widgets[i]) == before[i], qPrintable(QString::number(i)));
+        }
+    }
+
+    // Asked before its first show, a kit widget's size follows its sheet (and a selector
+    // property set after it was styled) as it does once shown.
+    void sizeHintsBeforeTheFirstShowSeeTheSheet_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("push button") << "push";
+        QTest::newRow("push button given an icon") << "icon";
+        QTest::newRow("push button asked, then given an icon") << "asked icon";
+        QTest::newRow("tool button") << "tool";
+        QTest::newRow("line edit") << "edit";
+    }
+    void sizeHintsBeforeTheFirstShowSeeTheSheet()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        QWidget *widget = nullptr;
+        QWidget *bare = nullptr;
+        if (kind == QLatin1String("tool")) {
+            auto *tool = new ToolButton(&window);
+            tool->setText(QStringLiteral("Tools"));
+            widget = tool;
+            auto *plain = new QToolButton(&window);
+            plain->setText(QStringLiteral("Tools"));
+            bare = plain;
+        } else if (kind == QLatin1String("edit")) {
+            widget = new LineEdit(&window);
+            bare = new QLineEdit(&window);
+        } else {
+            auto *button = new PushButton(QStringLiteral("Apply"), &window);
+            if (kind == QLatin1String("asked icon"))
+                QCOMPARE(button->sizeHint(), PushButton(QStringLiteral("Apply")).sizeHint());
+            if (kind.endsWith(QLatin1String("icon")))
+                button->setIcon(kittest::solidIcon(Qt::red));
+            widget = button;
+            bare = new QPushButton(QStringLiteral("Apply"), &window);
+        }
+        QVERIFY(!window.isVisible());
+        const QSize early = widget->sizeHint();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(early, widget->sizeHint());
+        QVERIFY(early != bare->sizeHint());
+        if (kind.endsWith(QLatin1String("icon"))) {
+            // The sheet's room for the icon: 36 px of left padding instead of 12.
+            auto *plainButton = new PushButton(QStringLiteral("Apply"), &window);
+            QCOMPARE(early.width() - plainButton->sizeHint().width(), 24);
+        }
     }
 
     void themeColourFollowsTheTheme()

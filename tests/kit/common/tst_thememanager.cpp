@@ -105,7 +105,7 @@ private Q_SLOTS:
         QString sheetSeen;
         const auto conn = connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, [&] {
             windowSeen = QApplication::palette().color(QPalette::Window);
-            sheetSeen = button.styleSheet();
+            sheetSeen = button.property("sqw-applied-qss").toString();
         });
         ThemeManager::instance()->setTheme(Theme::Dark);
         disconnect(conn);
@@ -244,17 +244,18 @@ private Q_SLOTS:
         applyStyleClass(hidden, QStringLiteral("PushButton"));
         hidden->hide();
         window.show();
-        const QString lightText = hidden->styleSheet();
+        const auto applied = [](const QWidget *widget) { return widget->property("sqw-applied-qss").toString(); };
+        const QString lightText = applied(hidden);
 
         ThemeManager::instance()->setTheme(Theme::Dark);
         const QString darkText =
             StyleSheetManager::instance()->composeStyleSheet(nullptr, SableStyleSheet::Button, Theme::Dark);
-        QCOMPARE(visible->styleSheet(), darkText);
-        QCOMPARE(hidden->styleSheet(), lightText);
+        QCOMPARE(applied(visible), darkText);
+        QCOMPARE(applied(hidden), lightText);
         QCOMPARE(hidden->property("sqw-dirty-qss").toBool(), true);
 
         hidden->show();
-        QCOMPARE(hidden->styleSheet(), darkText);
+        QCOMPARE(applied(hidden), darkText);
         QCOMPARE(hidden->property("sqw-dirty-qss").toBool(), false);
         QCOMPARE(hidden->property("sqwTheme").toString(), QStringLiteral("dark"));
     }
@@ -265,10 +266,10 @@ private Q_SLOTS:
         ThemeManager::instance()->applyTo(static_cast<QWidget *>(nullptr));
         ThemeManager::instance()->applyTo(&widget);
         QCOMPARE(widget.property("sqw-style-source").toInt(), int(SableStyleSheet::Global));
-        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #1f1f1f")));
+        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #1f1f1f")));
         widget.show();
         ThemeManager::instance()->setTheme(Theme::Dark);
-        QVERIFY(widget.styleSheet().contains(QStringLiteral("color: #f3f3f3")));
+        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #f3f3f3")));
     }
 
     void themeTextForms_data()

@@ -50,6 +50,19 @@ int arcDegrees(const QImage &image, const QColor &bar, double radius)
     return 360;
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLabelsProgress : public QObject
@@ -164,6 +177,46 @@ private Q_SLOTS:
             bar.setVal(val);
         const int run = runOf(grabOf(bar), 2, themeColor());
         QVERIFY2(run <= filled && run >= filled - 2, qPrintable(QString::number(run)));
+    }
+
+    // A shown bar draws a new value with the next frame, as other widgets do, not inside
+    // setValue (which flushed the whole window's dirty list once per bar); the same value
+    // again draws nothing, whichever way it is set.
+    void valueChangeRepaintsWithTheNextFrame_data()
+    {
+        QTest::addColumn<bool>("asQtBar");
+        QTest::newRow("kit bar") << false;
+        QTest::newRow("through Qt's slot") << true;
+    }
+    void valueChangeRepaintsWithTheNextFrame()
+    {
+        QFETCH(bool, asQtBar);
+        QWidget window;
+        auto *bar = new ProgressBar(&window, false);
+        bar->setGeometry(0, 0, 200, 4);
+        bar->setRange(0, 100);
+        window.resize(200, 4);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintCounter counter;
+        bar->installEventFilter(&counter);
+        if (asQtBar)
+            QMetaObject::invokeMethod(bar, "setValue", Q_ARG(int, 60));
+        else
+            bar->setValue(60);
+        QCOMPARE(counter.paints, 0);
+        QTRY_VERIFY(counter.paints > 0);
+        QCOMPARE(bar->value(), 60);
+        const int run = runOf(grabOf(*bar), 2, themeColor());
+        QVERIFY2(run <= 120 && run >= 118, qPrintable(QString::number(run)));
+
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        bar->setValue(60);
+        bar->setValue(500); // out of range: ignored, as Qt's bar does
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(bar->value(), 60);
     }
 
     void barGlidesWithAnimation()

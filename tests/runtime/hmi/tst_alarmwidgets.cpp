@@ -369,6 +369,7 @@ void TstAlarmWidgets::historyFromFileKeepsKeysAndBadTimes()
                     entry("e3", isoAgo(25 * 3600), 3, "c", "raised")});
     QCOMPARE(run.context.projectData()->history().size(), 3);
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmMode"))->setCurrentIndex(1);
     auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
@@ -396,6 +397,7 @@ void TstAlarmWidgets::relativeWindowMovesOnWithTheTimer()
 {
     HistoryRun run({entry("e1", isoAgo(24 * 3600 - 1), 1, "a", "raised"), entry("e2", isoAgo(60), 1, "b", "raised")});
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmMode"))->setCurrentIndex(1);
     list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"))->setCurrentIndex(2);
@@ -412,6 +414,7 @@ void TstAlarmWidgets::filterSummaryCountsActiveCriteria()
 {
     Run run;
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     auto *toggle = list.findChild<QPushButton *>(QStringLiteral("alarmFilterToggle"));
     auto *keyword = list.findChild<SableQt::SearchLineEdit *>(QStringLiteral("alarmFilterKeyword"));
@@ -445,6 +448,7 @@ void TstAlarmWidgets::resetClearsCriteriaAndRefreshesOnce()
 {
     Run run;
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     auto *toggle = list.findChild<QPushButton *>(QStringLiteral("alarmFilterToggle"));
     auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
@@ -481,6 +485,7 @@ void TstAlarmWidgets::refreshTimerRunsOnlyForRelativeWindows()
     QFETCH(bool, running);
     Run run;
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     auto *combo = list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterTimeRange"));
     combo->setCurrentIndex(range);
     QVERIFY(!list.refreshTimer()->isActive()); // never while detached
@@ -497,6 +502,7 @@ void TstAlarmWidgets::customRangeIncludesItsEndSecond()
     run.allQuiet();
     run.set(QStringLiteral("a"), 9);
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
     auto *from = list.findChild<DateTimeInput *>(QStringLiteral("alarmFilterFrom"));
@@ -530,7 +536,10 @@ void TstAlarmWidgets::filterPanelInlineOrInDialogByHeight()
     list->show();
     list->attachRuntime(&run.context);
     auto *toggle = list->findChild<QPushButton *>(QStringLiteral("alarmFilterToggle"));
-    auto *panel = list->findChild<QWidget *>(QStringLiteral("alarmFilterPanel"));
+    QVERIFY(!list->findChild<QWidget *>(QStringLiteral("alarmFilterPanel"))); // built when first needed
+    auto *panel = list->filterPanel();
+    QCOMPARE(panel->objectName(), QStringLiteral("alarmFilterPanel"));
+    QVERIFY(!panel->isVisible());
     QVERIFY(list->filterPanelFits());
     toggle->setChecked(true);
     QVERIFY(panel->isVisible());
@@ -626,6 +635,7 @@ void TstAlarmWidgets::exportWritesFilteredOrAllAndReportsFailure()
     run.set(QStringLiteral("a"), 9);
     run.set(QStringLiteral("c"), 9);
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
     list.attachRuntime(&run.context);
     QSignalSpy notes(&run.context, &RuntimeContext::notificationRequested);
     list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterLevel"))->setCurrentIndex(1);

@@ -19,6 +19,19 @@ using DS = HmiWidget::DataState;
 namespace {
 
 const QColor kGreen(0x3c, 0xc0, 0x6a);
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 const QColor kYellow(0xf7, 0xb9, 0x00);
 
 QJsonArray bands()
@@ -130,6 +143,37 @@ private Q_SLOTS:
         g->setProperties(QJsonObject{{"colorRanges", ranges}, {"value", 3}});
         QVERIFY(g->isValid());
         QCOMPARE(g->value(), 3.0);
+    }
+
+    // A recalculated point is announced at every pass of the page's rules, changed or not.
+    void repaintsOnlyForANewReading_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("same reading") << QVariant(7.5) << QVariant(7.5) << false;
+        QTest::newRow("same reading as text") << QVariant(7.5) << QVariant("7.5") << false;
+        QTest::newRow("new reading") << QVariant(7.5) << QVariant(7.6) << true;
+        QTest::newRow("good to bad") << QVariant(7.5) << QVariant("abc") << true;
+        QTest::newRow("still bad") << QVariant("abc") << QVariant("xyz") << false;
+        QTest::newRow("bad to the same good number") << QVariant("abc") << QVariant(0) << true;
+    }
+    void repaintsOnlyForANewReading()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        QFETCH(bool, repaints);
+        auto g = make<GaugeWidget>("GaugeMeter", {}, QSize(180, 180));
+        g->setDataState(DS::Current);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        g->setValue(first, displaytest::binding());
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        g->installEventFilter(&counter);
+        g->setValue(second, displaytest::binding());
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repaints);
     }
 
     // Arc colours sampled on the arc: 180 degrees (9 o'clock) lies at 45/270 of the scale,

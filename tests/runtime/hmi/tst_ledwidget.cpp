@@ -270,6 +270,37 @@ private Q_SLOTS:
         QVERIFY(counter.paints > 0);
     }
 
+    // A recalculated point is announced at every pass of the page's rules, changed or not.
+    void onOffRepaintsOnlyWhenTheLampChanges_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("same on value") << QVariant("RUN") << QVariant("RUN") << false;
+        QTest::newRow("other text, same state") << QVariant("RUN") << QVariant(" RUN ") << false;
+        QTest::newRow("on to off") << QVariant("RUN") << QVariant("STOP") << true;
+        QTest::newRow("known to unknown") << QVariant("RUN") << QVariant("garbage") << true;
+        QTest::newRow("still unknown") << QVariant("garbage") << QVariant("junk") << false;
+        QTest::newRow("unknown to known") << QVariant("garbage") << QVariant("STOP") << true;
+    }
+    void onOffRepaintsOnlyWhenTheLampChanges()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        QFETCH(bool, repaints);
+        auto led = make<LedWidget>("LEDIndicator", {}, QSize(200, 30));
+        led->setDataState(DS::Current);
+        led->show();
+        QVERIFY(QTest::qWaitForWindowExposed(led.get()));
+        led->setValue(first, displaytest::binding("RUN", "STOP"));
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        led->installEventFilter(&counter);
+        led->setValue(second, displaytest::binding("RUN", "STOP"));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repaints);
+    }
+
     void narrowMultiStateCaptionElidesTheState()
     {
         const QString longState = QStringLiteral("冷却水泵二号机组高温保护停机等待复位");

@@ -6,7 +6,7 @@
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "studio/designer/designerpage.h"
-#include "studio/app/projectdatapage.h"
+#include "studio/workspace/projectdatapage.h"
 #include "studio/app/studioparts.h"
 #include "studio/app/updatecontrol.h"
 
@@ -140,7 +140,7 @@ struct Parts
             return designer;
         };
         parts.createDataPage = [this](vtl::DesignerPage *, QWidget *parent) -> vtl::ProjectDataPage * {
-            data = new FakeDataPage(parent);
+            data = new FakeDataPage(nullptr, parent);
             return data;
         };
         parts.createUpdateControl = [this](QWidget *host) -> vtl::UpdateControl * {

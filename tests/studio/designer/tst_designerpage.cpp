@@ -522,9 +522,8 @@ private Q_SLOTS:
 
         // The data page, in a window of its own like the floating workspace: it takes the
         // page's actions itself.
-        StandInDataPage data(page.get());
+        ProjectDataPage data(page.get());
         auto *field = new QLineEdit(&data);
-        data.layout()->addWidget(field);
         QVERIFY(data.actions().contains(page->saveAction()));
         QVERIFY(activate(data));
         field->setFocus();

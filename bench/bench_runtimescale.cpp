@@ -1,0 +1,193 @@
+// The Runtime at scale: a page of many copies of the device-free demo's widgets (made by
+// make_scale_page.py beside this file) started as the Runtime starts it, with its logic running.
+// Measures the time until the window is shown, the memory then held, and over an idle spell the
+// share of a core the process takes, the paint events it handles and how often the demo's
+// 500 ms rule really moves its tank level.
+//   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
+//   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10]
+#include "core/project/project.h"
+#include "runtime/projectdata.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
+#include "runtime_app/playerwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTimer>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double kShownGoalMs = 3000.0;
+constexpr double kMemoryGoalMb = 600.0;
+constexpr double kIdleGoalPercent = 25.0;
+constexpr double kRulePeriodMs = 500.0;
+
+long residentKb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// CPU time of the whole process, every thread, in seconds.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts the paint events widgets receive, by class.
+class PaintCounter : public QObject
+{
+public:
+    qint64 paints = 0;
+    QHash<QByteArray, qint64> byClass;
+    // Paint events that leave part of their widget out: the widget was painted because a change
+    // nearby reached into it, not because it changed itself.
+    QHash<QByteArray, qint64> partialByClass;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            ++paints;
+            // The C++ type: widgets without a meta-object of their own report their base's name.
+            const QByteArray name(typeid(*watched).name());
+            ++byClass[name];
+            const QRegion whole(static_cast<QWidget *>(watched)->rect());
+            if (!whole.subtracted(static_cast<QPaintEvent *>(event)->region()).isEmpty())
+                ++partialByClass[name];
+        }
+        return false;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_runtimescale page.orvp [idle seconds]\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+
+    const long baseKb = residentKb();
+    QElapsedTimer timer;
+    timer.start();
+    vtl::Project project;
+    QString error;
+    if (!vtl::loadProjectFile(path, project, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    auto *window = new vtl::PlayerWindow(project);
+    const double builtMs = timer.nsecsElapsed() / 1e6;
+    window->show();
+    while (!window->windowHandle() || !window->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    const double shownMs = timer.nsecsElapsed() / 1e6;
+    const long shownKb = residentKb();
+
+    // Each time the rule moves the level, the data set says so.
+    std::vector<double> levelTimes;
+    QElapsedTimer clock;
+    clock.start();
+    vtl::ProjectData *data = window->surface()->context()->projectData();
+    QObject::connect(data, &vtl::ProjectData::valuesChanged, data, [&](const vtl::Message &values) {
+        if (values.contains(QStringLiteral("Level")))
+            levelTimes.push_back(clock.nsecsElapsed() / 1e6);
+    });
+
+    // Settle for a second (first paints, timers starting), then the idle spell.
+    QEventLoop settle;
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+    settle.exec();
+    levelTimes.clear();
+    PaintCounter counter;
+    app.installEventFilter(&counter);
+    const double cpuStart = processSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QEventLoop loop;
+    QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double idleWall = idle.nsecsElapsed() / 1e9;
+    const double idlePercent = 100.0 * (processSeconds() - cpuStart) / idleWall;
+    app.removeEventFilter(&counter);
+    const long idleKb = residentKb();
+
+    std::vector<double> periods;
+    for (size_t i = 1; i < levelTimes.size(); ++i)
+        periods.push_back(levelTimes[i] - levelTimes[i - 1]);
+    const double period = median(periods);
+    const double worst = periods.empty() ? 0 : *std::max_element(periods.begin(), periods.end());
+    const double mean = periods.empty() ? 0 : (levelTimes.back() - levelTimes.front()) / double(periods.size());
+
+    std::printf("runtime at scale: %s, %lld widgets (platform %s)\n", qPrintable(path),
+                qlonglong(project.widgets.size()), qPrintable(QGuiApplication::platformName()));
+    std::printf("  load project        %8.1f ms\n", loadMs);
+    std::printf("  window built        %8.1f ms\n", builtMs);
+    std::printf("  window shown        %8.1f ms   (goal %.0f ms: %s)\n", shownMs, kShownGoalMs,
+                shownMs <= kShownGoalMs ? "within" : "OVER");
+    std::printf("  memory              %8.1f MB resident when shown, %.1f MB after %d s (%.1f MB before the page)"
+                "   (goal %.0f MB: %s)\n",
+                shownKb / 1024.0, idleKb / 1024.0, idleSeconds, baseKb / 1024.0, kMemoryGoalMb,
+                std::max(shownKb, idleKb) / 1024.0 <= kMemoryGoalMb ? "within" : "OVER");
+    std::printf("  idle                %8.1f %% of a core over %.1f s, %.0f paint events a second   (goal %.0f %%: %s)\n",
+                idlePercent, idleWall, counter.paints / idleWall, kIdleGoalPercent,
+                idlePercent <= kIdleGoalPercent ? "within" : "OVER");
+    QList<QPair<qint64, QByteArray>> classes;
+    for (auto it = counter.byClass.cbegin(); it != counter.byClass.cend(); ++it)
+        classes.append({it.value(), it.key()});
+    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < std::min<int>(12, int(classes.size())); ++i)
+    {
+        int status = 0;
+        char *name = abi::__cxa_demangle(classes.at(i).second.constData(), nullptr, nullptr, &status);
+        std::printf("                      %8.0f a second (%3.0f %% of them partial): %s\n",
+                    classes.at(i).first / idleWall,
+                    100.0 * double(counter.partialByClass.value(classes.at(i).second)) / double(classes.at(i).first),
+                    status == 0 && name ? name : classes.at(i).second.constData());
+        std::free(name);
+    }
+    std::printf("  500 ms rule         %8.1f ms median period, %.1f ms mean, %.1f ms worst, %zu steps   (goal within 10 %%: %s)\n",
+                period, mean, worst, periods.size(),
+                !periods.empty() && std::abs(mean - kRulePeriodMs) <= 0.1 * kRulePeriodMs ? "within" : "OVER");
+    delete window;
+    return 0;
+}
