@@ -5,6 +5,7 @@
 #include "core/catalog/tabnames.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/project/widgetsettingchecks.h"
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
@@ -264,6 +265,17 @@ bool CanvasItem::isVerticalSeparator() const
 bool CanvasItem::isConnectionCard() const
 {
     return m_widget && m_widget->isConnectionCard();
+}
+
+int CanvasItem::currentCurve() const
+{
+    QJsonObject counted = m_properties;
+    if (!counted.contains(QStringLiteral("curveCount")))
+        counted.insert(QStringLiteral("curveCount"), property(QStringLiteral("curveCount")));
+    const int count = curveCount(m_meta->type, counted);
+    const QJsonValue current = property(QStringLiteral("currentCurve"));
+    const double index = current.isDouble() && std::isfinite(current.toDouble()) ? current.toDouble() : 0.0;
+    return int(std::clamp(index, 0.0, double(count - 1)));
 }
 
 double CanvasItem::minimumWidth() const

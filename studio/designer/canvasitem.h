@@ -77,6 +77,9 @@ public:
     double minimumHeight() const;
     bool isVerticalSeparator() const;
     bool isConnectionCard() const;
+    // A chart's current curve: "currentCurve" (the type default when unset, 0 when not a
+    // number) within 0 .. curve count - 1.
+    int currentCurve() const;
     // Hands the folder for relative paths to this widget and every descendant's.
     void setBaseDirectory(const QString &directory);
     // Whether item is found by following the containers up from other.

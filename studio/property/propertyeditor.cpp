@@ -3,21 +3,33 @@
 // builders join: an item shows its type and id, the project its name and canvas size.
 #include "studio/property/propertyeditor.h"
 
+#include "core/binding/bindingobject.h"
+#include "core/catalog/bitprofile.h"
 #include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "core/project/widgetwalk.h"
 #include "gui/sharedkeys.h"
-#include "kit/components/basic/label.h"
+#include "kit/components/edit/spinbox.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
+#include "studio/previews/connectionchoices.h"
+#include "studio/property/propertylookups.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vtl {
 
@@ -25,6 +37,13 @@ namespace {
 
 constexpr int kCleanupIdleMs = 0;
 constexpr int kCleanupBusyMs = 16;
+
+int boundedInt(double value)
+{
+    if (!std::isfinite(value))
+        return value > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 bool modalOrPopupActive()
 {
@@ -111,10 +130,11 @@ void PropertyEditor::refresh()
     const int scroll = verticalScrollBar()->value();
 
     rebuild();
+    settleLayout();
 
     if (!focusKey.isEmpty()) {
         QWidget *target = bindingEditors.value(focusKey);
-        if (!target || !target->isVisible())
+        if (!target || !target->isVisibleTo(this))
             target = bindingEditors.value(QStringLiteral("parseMode"));
         if (target) {
             ensureWidgetVisible(target, 50, 50);
@@ -130,8 +150,19 @@ void PropertyEditor::rebuild()
 {
     building = true;
     clearForm();
-    buildPlaceholderForm();
+    if (!item) {
+        buildProjectForm();
+    } else if (bindingOnly) {
+        buildBindingForm(addSection(tr("接收与绑定")));
+    } else {
+        buildItemForm();
+    }
     formLayout->addStretch(1);
+    updateRows();
+    // Installed once built: rows made inside a form already on screen would only appear on
+    // the next event loop turn, too late for a refresh to put the focus back.
+    setWidget(form);
+    enableTransparentBackground(true);
     building = false;
     for (QLineEdit *edit : form->findChildren<QLineEdit *>())
         edit->setCursorPosition(0);
@@ -164,35 +195,12 @@ void PropertyEditor::clearForm()
     formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(4, 8, 8, 8);
     formLayout->setSpacing(8);
-    setWidget(form);
-    enableTransparentBackground(true);
-}
-
-void PropertyEditor::buildPlaceholderForm()
-{
-    if (item) {
-        const WidgetMeta *meta = item->meta();
-        auto *title = new SableQt::StrongBodyLabel(meta ? translateString(meta->displayName) : item->typeName(), form);
-        auto *id = new SableQt::CaptionLabel(item->id(), form);
-        id->setTextFormat(Qt::PlainText);
-        formLayout->addWidget(title);
-        formLayout->addWidget(id);
-        return;
-    }
-    if (!project)
-        return;
-    auto *name = new SableQt::StrongBodyLabel(project->appName, form);
-    name->setTextFormat(Qt::PlainText);
-    auto *canvas = new SableQt::CaptionLabel(
-        QStringLiteral("%1 × %2").arg(project->canvasWidth).arg(project->canvasHeight), form);
-    formLayout->addWidget(name);
-    formLayout->addWidget(canvas);
 }
 
 void PropertyEditor::focusProperty(const QString &key)
 {
     QWidget *target = bindingEditors.value(key);
-    if (!target || target->isHidden())
+    if (!target || !target->isVisibleTo(this))
         target = bindingEditors.value(QStringLiteral("parseMode"));
     if (!target)
         return;
@@ -202,30 +210,85 @@ void PropertyEditor::focusProperty(const QString &key)
 
 void PropertyEditor::updateGeometryFields()
 {
-    // The placeholder forms have no geometry editors yet.
     if (!item || !geometryEditors.x)
         return;
-}
-
-void PropertyEditor::setRowVisible(const QString &key, bool visible)
-{
-    const auto it = rows.constFind(key);
-    if (it == rows.constEnd())
-        return;
-    if (it->label)
-        it->label->setVisible(visible);
-    if (it->editor)
-        it->editor->setVisible(visible);
+    building = true;
+    geometryEditors.width->setMinimum(int(std::ceil(item->minimumWidth())));
+    geometryEditors.height->setMinimum(int(std::ceil(item->minimumHeight())));
+    const QPointF position = item->pos();
+    const QSizeF size = item->size();
+    geometryEditors.x->setValue(int(std::lround(position.x())));
+    geometryEditors.y->setValue(int(std::lround(position.y())));
+    geometryEditors.width->setValue(int(std::lround(size.width())));
+    geometryEditors.height->setValue(int(std::lround(size.height())));
+    building = false;
 }
 
 void PropertyEditor::updateValueRange()
 {
-    // No value editors in the placeholder forms.
+    if (!item || !item->meta())
+        return;
+    const WidgetMeta &meta = *item->meta();
+    const std::optional<NumericRange> limits = widgetValueLimits(meta, item->properties());
+    const bool bitValue = meta.findProp(QStringLiteral("bitProfile")) != nullptr;
+    if (!limits && !bitValue)
+        return;
+    for (const QString &key : {QStringLiteral("minimum"), QStringLiteral("maximum"), QStringLiteral("value")}) {
+        const auto row = rows.constFind(key);
+        if (row == rows.constEnd() || !row->editor)
+            continue;
+        const double current = propertyNumber(item->property(key));
+        const bool isValue = key == QLatin1String("value");
+        if (auto *spin = qobject_cast<QSpinBox *>(row->editor)) {
+            const QSignalBlocker blocker(spin);
+            if (isValue && bitValue) {
+                const QJsonObject profiles = project ? project->bitProfiles : QJsonObject();
+                const QJsonValue profile = item->property(QStringLiteral("bitProfile"));
+                const int width =
+                    objectWidth(profiles, profile.isString() ? profile.toString() : QStringLiteral("default"));
+                spin->setRange(0, int((1u << width) - 1));
+            } else if (isValue && limits) {
+                spin->setRange(boundedInt(std::ceil(limits->first)), boundedInt(std::floor(limits->second)));
+            }
+            spin->setValue(boundedInt(current));
+        } else if (auto *decimal = qobject_cast<QDoubleSpinBox *>(row->editor)) {
+            const QSignalBlocker blocker(decimal);
+            if (isValue && limits)
+                decimal->setRange(limits->first, limits->second);
+            decimal->setValue(current);
+        }
+    }
 }
 
-ReceiveContext PropertyEditor::receiveContext(ReceiveTarget) const
+ReceiveContext PropertyEditor::receiveContext(ReceiveTarget target) const
 {
-    return ReceiveContext();
+    if (!project)
+        return ReceiveContext();
+    if (target == ProjectDefault)
+        return projectReceiveContext(*project);
+    if (!item)
+        return ReceiveContext();
+    if (target == OneConnection)
+        return cardReceiveContext(*project, item->id(), item->properties());
+    QJsonObject binding;
+    int kind = 0;
+    if (target == WidgetBinding) {
+        binding = item->binding();
+        kind = parseModeFormat(binding.value(QStringLiteral("parseMode")).toString());
+    } else if (target == ChartCurve) {
+        binding = readBindingObject(item->properties(), item->currentCurve());
+        kind = parseModeFormat(binding.value(QStringLiteral("parseMode")).toString());
+    } else {
+        binding = item->properties();
+        kind = widgetFrameKind(item->typeName());
+    }
+    return bindingReceiveContext(project, currentWidgetArray(project, scene), binding, kind);
+}
+
+void PropertyEditor::settleLayout()
+{
+    // The scroll range of the new form is needed now, to put the user back where they were.
+    formLayout->activate();
 }
 
 void PropertyEditor::scheduleWidgetCleanup()
@@ -261,6 +324,7 @@ void PropertyEditor::scheduleRebuild()
         this,
         [this, scroll] {
             rebuild();
+            settleLayout();
             verticalScrollBar()->setValue(scroll);
         },
         Qt::QueuedConnection);
@@ -346,23 +410,6 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
     Q_EMIT projectSettingsChanged(QString());
     Q_EMIT message(tr("工程数据点"), tr("已准备好数据点 %1").arg(pointName), false);
     QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-}
-
-void PropertyEditor::openProjectData()
-{
-    EditGuard guard(this);
-    Q_EMIT workspaceRequested(QString(), QString());
-}
-
-void PropertyEditor::applyProperty(const QString &key, const QJsonValue &value, const QString &mergeKey)
-{
-    if (building || !item)
-        return;
-    EditGuard guard(this);
-    item->setProperty(key, value);
-    const QString merge =
-        mergeKey.isEmpty() ? QString() : QStringLiteral("property:%1:%2:%3").arg(item->id(), key, mergeKey);
-    Q_EMIT modified(merge);
 }
 
 bool visitWidgetTree(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor)

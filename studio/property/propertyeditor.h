@@ -16,17 +16,22 @@
 #include <functional>
 #include <optional>
 
+class QFormLayout;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace SableQt {
+class LineEdit;
 class SpinBox;
-}
+} // namespace SableQt
 
 namespace vtl {
 
 class CanvasItem;
 class DesignScene;
+class PointChoiceBox;
 class Project;
+struct PropDef;
 
 // The effective receive format of one receive scope of the panel's selection.
 struct ReceiveContext
@@ -125,6 +130,69 @@ public:
     void scheduleRebuild();
     QWidget *editorFor(const QString &key) const;
 
+    // Sections and rows: every row of every form is added here and registered under its
+    // key; a key ending in "Endpoint" brings a problem row and a hidden configure button.
+    QFormLayout *addSection(const QString &title);
+    void addRow(QFormLayout *layout, const QString &key, const QString &label, QWidget *editor,
+                const QString &helpTopic = QString());
+
+    // The forms.
+    void buildItemForm();
+    void buildItemProperties();
+    void buildProjectForm();
+    // The application name row: icon button, then the name field.
+    QWidget *createAppIconEditor(SableQt::LineEdit *nameEdit);
+
+    // The editor of one property row; each edit reaches commit as a JSON value.
+    QWidget *createEditor(const vtl::PropDef &definition, const QJsonValue &current,
+                          const std::function<void(const QJsonValue &)> &commit);
+
+    // Commits of connection-card sub-channel lists: expected is the value stored when the
+    // dialog opened; a card changed meanwhile is left alone with a warning.
+    void commitCardRoutes(const QString &key, const QJsonArray &routes, const QJsonValue &expected);
+    // Keeps a send widget's command template in step with its inputs, unless the user wrote it.
+    void migrateCommandInputs(const QJsonObject &previous);
+    // The property that stores a row key for the selected item (per curve, per tab page).
+    QString storageKey(const QString &key) const;
+    // What a row shows: the stored value, else a computed default, else the catalog's.
+    QJsonValue propertyValue(const vtl::PropDef &definition) const;
+    // The parser settings of the selected connection card.
+    QJsonObject cardParserConfig() const;
+
+    // The row rules pass: shows, hides, fills and annotates rows; never writes a property.
+    void updateRows();
+    void setFrameRowsVisible(const QString &prefix, const QString &parseMode);
+
+    // Actions of the item and project forms.
+    void renameItem(SableQt::LineEdit *field);
+    void commitGeometry(int index, int value);
+    void showAppIconMenu(QWidget *button);
+    void chooseAppIcon();
+    void setAppIcon(const QString &path);
+    void createPointFromCanSignal();
+    void commitWriteDevicePoint(vtl::PointChoiceBox *box);
+    QString currentSendTemplate() const;
+    void editTransmitFormat();
+
+    // Row builders, row states and row actions that other parts of the panel fill in.
+    void buildBindingForm(QFormLayout *layout);
+    void buildBitProfilesForm();
+    void addItemProperties(QFormLayout *layout, const QList<const vtl::PropDef *> &definitions);
+    void addFrameRows(QFormLayout *layout, const QString &prefix, const std::function<QJsonObject()> &getter,
+                      const std::function<void(const QJsonObject &, const QString &)> &setter);
+    void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
+    void addReceiveTemplateGroupRow(QFormLayout *layout, const QString &key, const QString &label,
+                                    const std::function<QString()> &getter,
+                                    const std::function<void(const QString &)> &setter);
+    void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
+    bool updateReceiveTemplateGroupRow(const QString &key, ReceiveTarget target, bool resolve);
+    void updateConnectionProblems(const QString &cardKey, const QString &endpointKey, bool check);
+    void configureModbusConnection(const QString &preferredConnection);
+    void editSwitchCanValues();
+    void previewSend();
+    void editFrameTemplate();
+    void browseForFile(QLineEdit *edit, bool dbcFile, bool pointMap);
+
     // --- form state ---
     QPointer<vtl::CanvasItem> item;
     vtl::DesignScene *scene = nullptr;
@@ -152,8 +220,24 @@ Q_SIGNALS:
     void message(const QString &title, const QString &content, bool error);
 
 private:
-    void buildPlaceholderForm();
     void runCleanup();
+    void settleLayout();
+    // The blocks of the row rules pass, in the order it runs them.
+    void updateLineEditRows();
+    void updateDataTableRows();
+    void updateIndustrialRows();
+    void updateTextLayoutRows();
+    void updateDisplayRows();
+    void updateToggleSwitchRows();
+    void updateCardReceiveRows();
+    void updateSendRows();
+    void updateSourceProblems();
+    void updateCanRows();
+    void updateNotifyRows();
+    void updateCurveRows();
+    void updateObserverRows();
+    void updateBindingRows();
+    void updateProjectRows();
 };
 
 // Walks over widget JSON arrays, depth first and pre-order through every object's

@@ -1,0 +1,70 @@
+// The property panel beside nothing else, for looking at by eye:
+//   studio_property_panel_shot [--theme light|dark] [--language zh_CN|en_US]
+//                              [--widget none|PushButton|NumericDisplay|CanConfigCard|DigitalTimingChart|LineEdit]
+//                              [--screenshot file.png]
+// "none" shows the project form.
+#include "core/project/project.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
+#include "studio/property/propertyeditor.h"
+#include "tests/shotkit.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWidget>
+
+using namespace vtl;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    shotkit::addOptions(parser);
+    parser.addOption({"widget", "the selected widget's type, or none", "type", "PushButton"});
+    parser.process(app);
+    const bool dark = shotkit::apply(app, parser);
+
+    Project project;
+    project.appName = QStringLiteral("Line 3 test bench");
+    project.widgets = QJsonDocument::fromJson(R"([
+        {"id":"can1","type":"CanConfigCard","geometry":{"x":20,"y":20,"w":360,"h":220},
+         "properties":{"canTransport":"ISO-TP"}},
+        {"id":"pushButton1","type":"PushButton","geometry":{"x":20,"y":260,"w":120,"h":40},
+         "properties":{"text":"Start pump","commandMode":"Modbus","mbFunc":"06 写单寄存器","mbBit":3,
+                       "triggerMode":"按住点动","waitForReply":true}},
+        {"id":"numericDisplay1","type":"NumericDisplay","geometry":{"x":160,"y":260,"w":160,"h":80}},
+        {"id":"digitalTimingChart1","type":"DigitalTimingChart","geometry":{"x":20,"y":360,"w":400,"h":200},
+         "properties":{"timingSource":"逐路绑定","curveCount":3,"currentCurve":1}},
+        {"id":"lineEdit1","type":"LineEdit","geometry":{"x":340,"y":260,"w":160,"h":36},
+         "properties":{"inputOnly":false,"commandMode":"HEX","dataType":"int16","commandTemplate":"AA {value} 55"}}
+    ])").array();
+    project.logic = QJsonDocument::fromJson(R"({"points":[{"name":"Speed","initialValue":0},
+        {"name":"Pressure"}],"alarms":[{}]})").object();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Property panel"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
+    window.setPalette(palette);
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DesignScene scene;
+    scene.loadProject(project.widgets);
+    auto *panel = new PropertyEditor(&window);
+    layout->addWidget(panel);
+    panel->scene = &scene;
+    panel->setProject(&project);
+    const QString type = parser.value("widget");
+    if (type != QLatin1String("none")) {
+        for (CanvasItem *item : scene.allItems()) {
+            if (item->typeName() == type)
+                panel->setItem(item);
+        }
+    }
+    window.resize(440, 980);
+    window.show();
+    shotkit::saveLater(parser, window, 600);
+    return app.exec();
+}
