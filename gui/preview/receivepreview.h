@@ -84,6 +84,8 @@ public:
     std::optional<ReceiveFieldChoice> currentField() const;
     int currentFieldIndex() const;
     QByteArray clickedByte() const;
+    // The clicked byte's index in the whole sample frame; -1 when clickedByte() is empty.
+    int clickedByteIndex() const { return clickedByte().isEmpty() ? -1 : m_clickedByteIndex; }
     // Selects the only row that can be bound, when there is exactly one.
     void selectSingleCandidate();
     // Checks the sample again and reports the selection as changed.

@@ -6,6 +6,10 @@
 #include "kit/common/thememanager.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/studioidentity.h"
+#include "studio/frameeditors/receiveframeeditor.h"
+#include "studio/frameeditors/transmitframeeditor.h"
+#include "studio/property/panelservices.h"
+#include "studio/templates/receiveframeeditor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -102,6 +106,11 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     const QStringList projects = parser.positionalArguments();
     if (parser.isSet(exportOption))
         return runExport(parts, parser.value(exportOption), projects, out, err);
+
+    // The property panel and the template library reach these editors through seams that
+    // hold stand-ins until the program puts the real ones in place.
+    panelServices().editTransmitFrameFormat = editTransmitFrameFormat;
+    setReceiveFrameFormatEditor(&editReceiveFrameFormat);
 
     MainWindow window(parts);
     window.show();

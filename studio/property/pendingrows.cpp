@@ -47,19 +47,11 @@ void PropertyEditor::configureModbusConnection(const QString &)
 {
 }
 
-void PropertyEditor::editSwitchCanValues()
-{
-}
-
 void PropertyEditor::previewSend()
 {
 }
 
 void PropertyEditor::editFrameTemplate()
-{
-}
-
-void PropertyEditor::browseForFile(QLineEdit *, bool, bool)
 {
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QFormLayout;
 class QLineEdit;
 class QVBoxLayout;
@@ -32,6 +33,7 @@ class DesignScene;
 class PointChoiceBox;
 class Project;
 struct PropDef;
+struct WidgetMeta;
 
 // The effective receive format of one receive scope of the panel's selection.
 struct ReceiveContext
@@ -192,6 +194,31 @@ public:
     void previewSend();
     void editFrameTemplate();
     void browseForFile(QLineEdit *edit, bool dbcFile, bool pointMap);
+
+    // Record lists, CAN channels and signals, S7 objects, Modbus slave tables and enum
+    // mappings: their row builders and the actions behind their buttons.
+    void editPropertyRows(const vtl::PropDef &definition);
+    void addCanChannelRows(QFormLayout *layout, const vtl::PropDef &definition);
+    void setCanChannelCount();
+    void editCanChannels();
+    void addCanSignalRows(QFormLayout *layout, bool curve);
+    void pickCanSignal(bool curve, QWidget *button);
+    void addCanSignalsToChart(QWidget *button);
+    void editCanSignals(const QString &key);
+    void addS7Rows(QFormLayout *layout, const vtl::PropDef &definition);
+    void importModbusMap();
+    void initSlaveFromMap();
+    void editSlaveInitialValues(const QString &key, QAbstractButton *button);
+    void addEnumTableRow(QFormLayout *layout, const vtl::PropDef &definition);
+    void addEnumMappingRow(QFormLayout *layout, const vtl::PropDef &definition);
+    void editProjectEnum(const QString &key);
+    void updateEnumButtonText(QAbstractButton *button);
+    void editMapping(QAbstractButton *button);
+    // A value outside the allowed list becomes the definition's default when allowed, else
+    // the first allowed value; an empty list allows anything.
+    static void coerceOptionValue(vtl::CanvasItem &target, const QString &key, const QStringList &allowed);
+    // Refills the key's drop-down (empty options: the definition's) and selects the item's value.
+    void refreshComboOptions(const vtl::WidgetMeta &meta, const QString &key, const QStringList &options);
 
     // --- form state ---
     QPointer<vtl::CanvasItem> item;

@@ -22,7 +22,7 @@
 #include "kit/components/navigation/pivot.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/previews/commandinputseditor.h"
-#include "studio/send/sendframingform.h"
+#include "studio/frameeditors/transmitframeeditor.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -388,7 +388,7 @@ QWidget *FrameTemplateEditor::buildFrameOptions(QWidget *parent)
         if (const std::optional<QByteArray> bytes = hexToBytes(valueAsText(itemProperty(QStringLiteral("frameHeader")))))
             headerLength = int(bytes->size());
     }
-    return buildSendFramingForm(
+    return buildTransmitFramingForm(
         parent, props.value(QLatin1String("txFrame")).toObject(), headerLength,
         [this](const QJsonObject &txFrame) {
             edits.insert(QStringLiteral("txFrame"), txFrame);

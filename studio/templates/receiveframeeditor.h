@@ -15,10 +15,13 @@ class QWidget;
 // with the binding editors; the Studio installs it here once, and tests install their own.
 namespace vtl {
 
-// The value binding edited beside a receive format; passed through unchanged.
+// The value binding edited beside a receive format, with the receiver's widget type (it
+// decides the value modes offered) and whether it belongs to a data point.
 struct ReceiveValueSettings
 {
     QJsonObject binding;
+    QString widgetType;
+    bool forDataPoint = false;
 };
 
 struct FrameEditorOptions

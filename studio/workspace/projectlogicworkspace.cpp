@@ -3,9 +3,10 @@
 #include "gui/fieldhelp.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/navigation/pivot.h"
+#include "studio/logicpages/alarmspage.h"
+#include "studio/logicpages/rulespage.h"
 #include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/datapointspage.h"
-#include "studio/workspace/workspacepages.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

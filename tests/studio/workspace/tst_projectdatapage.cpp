@@ -6,11 +6,13 @@
 #include "kit/components/navigation/pivot.h"
 #include "kit/components/window/framelesswindow.h"
 #include "studio/designer/pagetestkit.h"
+#include "studio/logicpages/alarmspage.h"
+#include "studio/logicpages/rulespage.h"
 #include "studio/workspace/datapointspage.h"
 #include "studio/templates/frametemplatelibrary.h"
 #include "studio/workspace/projectdatapage.h"
+#include "studio/workspace/modaltestkit.h"
 #include "studio/workspace/projectlogicworkspace.h"
-#include "studio/workspace/workspacepages.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -47,8 +49,21 @@ QString currentTab(ProjectLogicWorkspace *w)
     return w->tabs()->currentItem();
 }
 
-// What a tab's page was last asked to show: the points page shows it as its selection, the
-// pages still standing in record the request.
+// Alarms and rules for the pages to select: a1, a9 and P; r and P.
+void seedAlarmsAndRules(ProjectLogicWorkspace *w)
+{
+    w->edits().edit(
+        [](Project &p) {
+            p.logic.insert("alarms", QJsonArray{QJsonObject{{"id", "a1"}}, QJsonObject{{"id", "a9"}},
+                                                QJsonObject{{"id", "P"}}});
+            p.logic.insert("rules", QJsonArray{QJsonObject{{"name", "r"}, {"id", "rule_r"}},
+                                               QJsonObject{{"name", "P"}, {"id", "rule_p"}}});
+        },
+        QString());
+}
+
+// What a tab's page shows of the last request: the selected point, the selected alarm or
+// rule with an empty slot; the frame templates page still standing in records the request.
 QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
 {
     if (tab == QLatin1String("points")) {
@@ -60,8 +75,13 @@ QStringList shownOn(ProjectLogicWorkspace *w, const QString &tab)
         const QTableWidgetItem *selected = frames->item(frames->currentRow(), 0);
         return selected ? QStringList{selected->data(Qt::UserRole).toString()} : QStringList();
     }
-    const QHash<QString, WorkspacePage *> pages{{"alarms", w->alarmsPage()}, {"rules", w->rulesPage()}};
-    return pages.value(tab)->lastRequest();
+    if (tab == QLatin1String("alarms")) {
+        const QString id = w->alarmsPage()->currentAlarmId();
+        return id.isEmpty() ? QStringList() : QStringList{id, QString()};
+    }
+    const QJsonArray rules = w->rulesPage()->snapshot().logic.value("rules").toArray();
+    const int index = ruleIndexOfHandle(rules, w->rulesPage()->selectedRuleHandle());
+    return index < 0 ? QStringList() : QStringList{rules.at(index).toObject().value("name").toString(), QString()};
 }
 
 // A design page with the fixture project and a data page on it, in one main window.
@@ -379,6 +399,7 @@ private Q_SLOTS:
         QFETCH(QStringList, request);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
+        seedAlarmsAndRules(w);
         w->edits().edit([](Project &p) { p.frameTemplates.insert("t1", QJsonObject{{"name", "T"}}); }, QString());
         QSignalSpy shown(f.data, &ProjectDataPage::showDataRequested);
         f.data->showLogic(tab, item);
@@ -416,8 +437,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("data point") << int(ProjectIssue::DataPoint) << "points" << QStringList{"P"};
-        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms" << QStringList{"P", "binding.key"};
-        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules" << QStringList{"P", "binding.key"};
+        QTest::newRow("alarm") << int(ProjectIssue::Alarm) << "alarms" << QStringList{"P", ""};
+        QTest::newRow("rule") << int(ProjectIssue::Rule) << "rules" << QStringList{"P", ""};
     }
     void navigatesToPagesAndTheCanvas()
     {
@@ -426,8 +447,18 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         Fixture f;
         ProjectLogicWorkspace *w = f.workspace();
+        seedAlarmsAndRules(w);
         w->tabs()->setCurrentItem(QStringLiteral("frames"));
-        Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("P"), QStringLiteral("binding.key"));
+        const auto navigate = [&] {
+            Q_EMIT w->pointsPage()->navigate(ProjectOwnerKind(kind), QStringLiteral("P"), QStringLiteral("binding.key"));
+        };
+        if (tab == QLatin1String("rules")) {
+            // A rule issue opens the rule in its dialog.
+            QVERIFY(modaltest::withDialog(
+                QStringLiteral("automationRuleDialog"), [](QDialog *dialog) { dialog->reject(); }, navigate));
+        } else {
+            navigate();
+        }
         QCOMPARE(currentTab(w), tab);
         QCOMPARE(shownOn(w, tab), shown);
     }
@@ -444,8 +475,9 @@ private Q_SLOTS:
         QCOMPARE(f.page->scene()->selectedCanvasItems().size(), 1);
         QCOMPARE(f.page->scene()->selectedCanvasItems().first()->id(), QStringLiteral("b"));
         // Requests of the pages reach the tabs.
+        seedAlarmsAndRules(w);
         Q_EMIT w->pointsPage()->workspaceRequested(QStringLiteral("alarms"), QStringLiteral("a9"));
-        QCOMPARE(w->alarmsPage()->lastRequest(), (QStringList{"a9", ""}));
+        QCOMPARE(w->alarmsPage()->currentAlarmId(), QStringLiteral("a9"));
         Q_EMIT w->alarmsPage()->pointRequested(QStringLiteral("P"));
         QCOMPARE(currentTab(w), QStringLiteral("points"));
         QCOMPARE(w->pointsPage()->selectedPointNames(), QStringList{"P"});
