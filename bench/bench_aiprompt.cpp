@@ -20,31 +20,10 @@
 #include <vector>
 
 using namespace vtl;
+using bench::Figure;
+using bench::timeMs;
 
 namespace {
-
-struct Figure
-{
-    double cpuMs = 0;
-    double wallMs = 0;
-};
-
-template<typename F>
-Figure timeMs(int rounds, F f)
-{
-    f();
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadSeconds();
-        f();
-        cpu.push_back((bench::threadSeconds() - start) * 1e3);
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return Figure{bench::median(cpu), bench::median(wall)};
-}
 
 Project generatedProject(int widgetCount)
 {

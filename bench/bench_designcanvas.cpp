@@ -10,10 +10,10 @@
 #include "studio/designer/designview.h"
 #include "studio/designer/freespot.h"
 #include "bench/benchutil.h"
+#include "bench/gridwidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -24,42 +24,6 @@
 using namespace vtl;
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-// The everyday widget kinds on a grid, every tenth a group box holding two labels.
-QJsonArray generatedWidgets(int count)
-{
-    static const char *const types[] = {"Label", "NumericDisplay", "LEDIndicator", "ProgressBar",
-                                        "PushButton", "GaugeMeter", "ToggleSwitch", "Slider"};
-    QJsonArray widgets;
-    int made = 0;
-    for (int i = 0; made < count; ++i) {
-        const QJsonObject geometry{{"x", (i % 40) * 130}, {"y", (i / 40) * 110}, {"w", 120}, {"h", 100}};
-        QJsonObject widget{{"id", QStringLiteral("w%1").arg(i)}, {"geometry", geometry}};
-        if (i % 10 == 9 && made + 3 <= count) {
-            widget.insert("type", "GroupBox");
-            widget.insert("children", QJsonArray{QJsonObject{{"id", QStringLiteral("w%1a").arg(i)}, {"type", "Label"}},
-                                                 QJsonObject{{"id", QStringLiteral("w%1b").arg(i)}, {"type", "Label"}}});
-            made += 3;
-        } else {
-            widget.insert("type", QString::fromLatin1(types[i % 8]));
-            made += 1;
-        }
-        widgets.append(widget);
-    }
-    return widgets;
-}
 
 void repaint(QGraphicsView &view)
 {
@@ -104,10 +68,10 @@ int main(int argc, char **argv)
     }
 
     {
-        const double before = residentMegabytes();
-        const QJsonArray widgets = generatedWidgets(count);
+        const double before = bench::residentMegabytes();
+        const QJsonArray widgets = bench::gridWidgets(count);
         DesignScene scene;
-        scene.setCanvasSize(QSize(40 * 130, (count / 40 + 1) * 110));
+        scene.setCanvasSize(QSize(bench::gridWidth(), bench::gridHeight(count)));
         DesignView view(&scene);
         setUpDesignView(&view);
         view.resize(1600, 900);
@@ -121,7 +85,7 @@ int main(int argc, char **argv)
         repaint(view);
         const double openedCpu = (bench::threadSeconds() - cpuStart) * 1000;
         const double opened = double(timer.nsecsElapsed()) / 1e6;
-        const double after = residentMegabytes();
+        const double after = bench::residentMegabytes();
         std::printf("open %d widgets to the first painted frame: %.0f ms CPU, %.0f ms wall (goal < 1000); "
                     "resident %.0f MB (%.0f MB more than before; goal < 300)\n",
                     int(scene.allItems().size()), openedCpu, opened, after, after - before);

@@ -10,11 +10,11 @@
 #include "studio/designer/designscene.h"
 #include "studio/property/propertyeditor.h"
 #include "bench/benchutil.h"
+#include "bench/gridwidgets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -26,42 +26,12 @@ using namespace vtl;
 
 namespace {
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-// The everyday widget kinds on a grid, every tenth a group box holding two labels.
 Project generatedProject(int count)
 {
-    static const char *const types[] = {"Label", "NumericDisplay", "LEDIndicator", "ProgressBar",
-                                        "PushButton", "GaugeMeter", "ToggleSwitch", "Slider"};
     Project project;
-    int made = 0;
-    for (int i = 0; made < count; ++i) {
-        const QJsonObject geometry{{"x", (i % 40) * 130}, {"y", (i / 40) * 110}, {"w", 120}, {"h", 100}};
-        QJsonObject widget{{"id", QStringLiteral("w%1").arg(i)}, {"geometry", geometry}};
-        if (i % 10 == 9 && made + 3 <= count) {
-            widget.insert("type", "GroupBox");
-            widget.insert("children", QJsonArray{QJsonObject{{"id", QStringLiteral("w%1a").arg(i)}, {"type", "Label"}},
-                                                 QJsonObject{{"id", QStringLiteral("w%1b").arg(i)}, {"type", "Label"}}});
-            made += 3;
-        } else {
-            widget.insert("type", QString::fromLatin1(types[i % 8]));
-            widget.insert("properties", QJsonObject{{"text", QStringLiteral("Widget %1").arg(i)}});
-            made += 1;
-        }
-        project.widgets.append(widget);
-    }
-    project.canvasWidth = 40 * 130;
-    project.canvasHeight = (count / 40 + 1) * 110;
+    project.widgets = bench::gridWidgets(count, true);
+    project.canvasWidth = bench::gridWidth();
+    project.canvasHeight = bench::gridHeight(count);
     return project;
 }
 
@@ -140,7 +110,7 @@ int main(int argc, char **argv)
         if (!page.loadProject(project))
             return 1;
         QCoreApplication::processEvents();
-        const double loaded = residentMegabytes();
+        const double loaded = bench::residentMegabytes();
         const QList<CanvasItem *> items = page.scene()->allItems();
         for (int edit = 0; edit < 100; ++edit) {
             CanvasItem *item = items.at((edit * 37) % items.size());
@@ -148,7 +118,7 @@ int main(int argc, char **argv)
             Q_EMIT page.scene()->modified(QString());
             QCoreApplication::processEvents();
         }
-        const double edited = residentMegabytes();
+        const double edited = bench::residentMegabytes();
         std::printf("1,000 widgets, 100 separate edits: %d history entries; resident %.0f MB after the load, "
                     "%.0f MB after the edits (%.1f MB more)\n",
                     page.history().size(), loaded, edited, edited - loaded);

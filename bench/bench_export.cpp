@@ -23,18 +23,6 @@ using namespace vtl;
 
 namespace {
 
-long statusKb(const char *key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // Lets the next peak reading start from the present resident size.
 void resetPeak()
 {
@@ -114,10 +102,10 @@ int main(int argc, char **argv)
     std::vector<double> walls;
     std::vector<double> cpus;
     long peakAboveKb = 0;
-    const long beforeKb = statusKb("VmRSS:");
+    const long beforeKb = bench::statusKb("VmRSS:");
     for (int round = 0; round < 5; ++round) {
         resetPeak();
-        const long startKb = statusKb("VmRSS:");
+        const long startKb = bench::statusKb("VmRSS:");
         QElapsedTimer wall;
         wall.start();
         const double cpu = bench::threadSeconds();
@@ -128,7 +116,7 @@ int main(int argc, char **argv)
         }
         walls.push_back(double(wall.nsecsElapsed()) / 1e6);
         cpus.push_back((bench::threadSeconds() - cpu) * 1e3);
-        peakAboveKb = qMax(peakAboveKb, statusKb("VmHWM:") - startKb);
+        peakAboveKb = qMax(peakAboveKb, bench::statusKb("VmHWM:") - startKb);
     }
     std::printf("export of a %d MB Runtime (%d files) and %d assets (%d KB each), onto the previous export:\n",
                 runtimeMb, 1 + qMax(0, runtimeMb - 30), assetCount, 100);

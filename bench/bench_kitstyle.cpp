@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,18 +65,6 @@ Sample timed(const std::function<void()> &work)
     const double cpu = bench::threadSeconds();
     work();
     return {wall.nsecsElapsed() / 1e6, (bench::threadSeconds() - cpu) * 1e3};
-}
-
-long residentKb()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Shows the window and waits until it is on the screen and painted.
@@ -256,11 +243,11 @@ int main(int argc, char **argv)
         std::printf("repolish of a shown kit button: %.1f us (cpu %.1f us)\n", s.wallMs / 2, s.cpuMs / 2);
         return 0;
     }
-    const long startKb = residentKb();
+    const long startKb = bench::statusKb("VmRSS:");
     const Results plain = run(false, rounds, what);
-    const long plainKb = residentKb();
+    const long plainKb = bench::statusKb("VmRSS:");
     const Results kit = run(true, rounds, what);
-    const long kitKb = residentKb();
+    const long kitKb = bench::statusKb("VmRSS:");
 
     std::printf("kit styling, median of %d rounds (platform %s)\n", rounds, qPrintable(QGuiApplication::platformName()));
     report("300 push buttons shown", kit.buttons, plain.buttons, kButtonsLimitMs);

@@ -16,6 +16,8 @@
 #include <vector>
 
 using namespace vtl;
+using bench::Figure;
+using bench::timeMs;
 
 namespace {
 
@@ -88,33 +90,6 @@ QJsonObject generatedRoot(int widgetCount, int pointCount)
                        {"widgets", widgets},
                        {"logic", QJsonObject{{"points", points}}},
                        {"enumTables", QJsonObject{{"States", "0=停\n1=运行"}}}};
-}
-
-struct Figure
-{
-    double cpuMs = 0;  // median thread CPU time of one round
-    double wallMs = 0; // median wall time of one round
-};
-
-// One warm-up round, then the medians of `rounds` rounds. Thread CPU time is the figure
-// to compare: on a shared machine the wall time also counts other people's work.
-template<typename F>
-Figure timeMs(int rounds, F f)
-{
-    f();
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadSeconds();
-        f();
-        cpu.push_back((bench::threadSeconds() - start) * 1e3);
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return Figure{cpu[cpu.size() / 2], wall[wall.size() / 2]};
 }
 
 int runOne(int widgetCount, int pointCount)

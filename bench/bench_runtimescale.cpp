@@ -5,6 +5,8 @@
 // 500 ms rule really moves its tank level.
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
 //   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10]
+#include "bench/benchutil.h"
+
 #include "core/project/project.h"
 #include "runtime/projectdata.h"
 #include "runtime/hmi/runtimecontext.h"
@@ -14,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHash>
 #include <QPaintEvent>
 #include <QRegion>
@@ -37,18 +38,6 @@ constexpr double kShownGoalMs = 3000.0;
 constexpr double kMemoryGoalMb = 600.0;
 constexpr double kIdleGoalPercent = 25.0;
 constexpr double kRulePeriodMs = 500.0;
-
-long residentKb()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // CPU time of the whole process, every thread, in seconds.
 double processSeconds()
@@ -104,7 +93,7 @@ int main(int argc, char **argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
 
-    const long baseKb = residentKb();
+    const long baseKb = bench::statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     vtl::Project project;
@@ -121,7 +110,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const double shownMs = timer.nsecsElapsed() / 1e6;
-    const long shownKb = residentKb();
+    const long shownKb = bench::statusKb("VmRSS:");
 
     // Each time the rule moves the level, the data set says so.
     std::vector<double> levelTimes;
@@ -149,7 +138,7 @@ int main(int argc, char **argv)
     const double idleWall = idle.nsecsElapsed() / 1e9;
     const double idlePercent = 100.0 * (processSeconds() - cpuStart) / idleWall;
     app.removeEventFilter(&counter);
-    const long idleKb = residentKb();
+    const long idleKb = bench::statusKb("VmRSS:");
 
     std::vector<double> periods;
     for (size_t i = 1; i < levelTimes.size(); ++i)

@@ -3,6 +3,8 @@
 // page of plain Qt widgets without any sheet, in a scaled view as the Runtime shows its page,
 // is built and shown first in the same run, as the reference.
 //   bench_runtimestart [widget count] [only this widget type]
+#include "bench/benchutil.h"
+
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
 
@@ -111,18 +113,6 @@ QWidget *plainWindow(int count, const QString &onlyType)
     return window;
 }
 
-long statusKb(const char *key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,7 +135,7 @@ int main(int argc, char **argv)
     const QString onlyType = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     // The reference first: the kit installs nothing before its first widget.
-    const long plainBaseKb = statusKb("VmRSS:");
+    const long plainBaseKb = bench::statusKb("VmRSS:");
     QElapsedTimer plainTimer;
     plainTimer.start();
     QWidget *plain = plainWindow(count, onlyType);
@@ -155,11 +145,11 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const double plainShownMs = plainTimer.nsecsElapsed() / 1e6;
-    const long plainKb = statusKb("VmRSS:") - plainBaseKb;
+    const long plainKb = bench::statusKb("VmRSS:") - plainBaseKb;
     delete plain;
     QCoreApplication::processEvents();
 
-    const long baseKb = statusKb("VmRSS:");
+    const long baseKb = bench::statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     vtl::Project project;
@@ -176,8 +166,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const double shownMs = timer.nsecsElapsed() / 1e6;
-    const long rssKb = statusKb("VmRSS:");
-    const long peakKb = statusKb("VmHWM:");
+    const long rssKb = bench::statusKb("VmRSS:");
+    const long peakKb = bench::statusKb("VmHWM:");
 
     std::printf("runtime start-up, %d widgets (platform %s)\n", count, qPrintable(QGuiApplication::platformName()));
     std::printf("  load project        %8.1f ms\n", loadMs);

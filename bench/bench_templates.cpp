@@ -11,41 +11,18 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace vtl;
+using bench::Figure;
+using bench::timeMs;
 
 namespace {
-
-struct Figure
-{
-    double cpuMs = 0;
-    double wallMs = 0;
-};
-
-Figure timeMs(int rounds, const std::function<void()> &run)
-{
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    for (int i = 0; i <= rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadSeconds();
-        run();
-        if (i == 0)
-            continue; // warm-up
-        cpu.push_back((bench::threadSeconds() - start) * 1e3);
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return Figure{bench::median(cpu), bench::median(wall)};
-}
 
 void print(const char *what, const Figure &f)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Timing shared by the benchmarks.
+// Timing and memory readings shared by the benchmarks.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <ctime>
@@ -90,6 +91,52 @@ inline Paired timePaired(double seconds, const std::function<void()> &ours,
     p.peerWall = median(pw);
     p.rounds = qint64(oc.size());
     return p;
+}
+
+struct Figure
+{
+    double cpuMs = 0;  // median thread CPU time of one round
+    double wallMs = 0; // median wall time of one round
+};
+
+// One warm-up round, then the medians of `rounds` rounds. Thread CPU time is the figure
+// to compare: on a shared machine the wall time also counts other people's work.
+template<typename F>
+Figure timeMs(int rounds, F f)
+{
+    f();
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = threadSeconds();
+        f();
+        cpu.push_back((threadSeconds() - start) * 1e3);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return Figure{median(cpu), median(wall)};
+}
+
+// A line of /proc/self/status in kB (key with its colon, "VmRSS:", "VmHWM:"); -1 when it
+// cannot be read.
+inline long statusKb(const char *key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The resident size in MB, 0 when it cannot be read.
+inline double residentMegabytes()
+{
+    const long kb = statusKb("VmRSS:");
+    return kb < 0 ? 0 : double(kb) / 1024;
 }
 
 } // namespace bench

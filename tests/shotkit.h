@@ -3,10 +3,14 @@
 // What the screenshot programs share: their common options, the theme and language they
 // name, and saving the window once it has settled.
 #include "gui/language.h"
+#include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QList>
+#include <QPalette>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +32,44 @@ inline bool apply(QApplication &app, const QCommandLineParser &parser)
     const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
     SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
     return dark;
+}
+
+// The Studio's settings and the kit's in the folder, so that a shot neither reads nor
+// changes the user's own; before the theme is applied.
+inline void keepSettingsIn(const QTemporaryDir &folder)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
+    SableQt::SableConfig::instance()->setFileName(folder.filePath(QStringLiteral("sable.json")));
+}
+
+// Reads the common options and the program's `extra` ones, then applies them as apply()
+// does; true for the dark theme.
+inline bool setUp(QApplication &app, QCommandLineParser &parser, const QList<QCommandLineOption> &extra = {})
+{
+    addOptions(parser);
+    for (const QCommandLineOption &option : extra)
+        parser.addOption(option);
+    parser.process(app);
+    return apply(app, parser);
+}
+
+// The plain window a shot is taken of, titled as the programs are, at `size`, shown.
+inline void showWindow(QWidget &window, QSize size)
+{
+    window.setWindowTitle(QStringLiteral("Vantelo"));
+    window.resize(size);
+    window.show();
+}
+
+// Fills the window with the page background of the theme, as a run-time page behind its
+// widgets.
+inline void paintPageBackground(QWidget &window, bool dark)
+{
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(243, 243, 243));
+    window.setPalette(palette);
 }
 
 // With --screenshot, saves the window after ms and quits (0 saved, 1 not); else nothing.

@@ -20,6 +20,12 @@ QString curveKey(int curveIndex, const QString &key)
 
 } // namespace
 
+QString bindingParseMode(const QJsonObject &binding)
+{
+    const QJsonValue mode = binding.value(QLatin1String("parseMode"));
+    return mode.isString() ? mode.toString() : kParseModeKeyValue;
+}
+
 QString jsonValueText(const QJsonValue &value)
 {
     switch (value.type()) {

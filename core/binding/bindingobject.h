@@ -34,6 +34,9 @@ struct MessageFieldPath
     bool nested = false; // false for a top-level field of the message
 };
 
+// The binding's parse mode as the Runtime reads it: key matching where it names none.
+QString bindingParseMode(const QJsonObject &binding);
+
 // A string as it is, a number in shortest decimal form, a bool as "true"/"false";
 // null, arrays and objects give the empty text.
 QString jsonValueText(const QJsonValue &value);

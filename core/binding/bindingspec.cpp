@@ -66,7 +66,7 @@ std::optional<BindingHead> readBindingHead(const QString &type, const QJsonObjec
     if (b.isEmpty())
         return std::nullopt;
     BindingHead head;
-    head.mode = textOr(b, "parseMode", kParseModeKeyValue);
+    head.mode = bindingParseMode(b);
     const QString &mode = head.mode;
 
     // A switch that edits a project parameter shows the parameter, not received data.

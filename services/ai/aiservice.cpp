@@ -23,13 +23,15 @@ QString trimmedBase(const QString &baseUrl)
     return base;
 }
 
-bool endsWithVersionPath(const QString &base)
+// The endpoint below the base address, with "/v1" between them unless the base names a
+// version path of its own.
+QUrl endpointUrl(const QString &base, QLatin1String endpoint)
 {
     for (const char *suffix : {"/v1", "/v3", "/v4", "/openai"}) {
         if (base.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
-            return true;
+            return QUrl(base + endpoint, QUrl::TolerantMode);
     }
-    return false;
+    return QUrl(base + QLatin1String("/v1") + endpoint, QUrl::TolerantMode);
 }
 
 QUrl chatCompletionsUrl(const QString &baseUrl)
@@ -39,9 +41,7 @@ QUrl chatCompletionsUrl(const QString &baseUrl)
         return QUrl();
     if (base.endsWith(QLatin1String("/chat/completions"), Qt::CaseInsensitive))
         return QUrl(base, QUrl::TolerantMode);
-    if (endsWithVersionPath(base))
-        return QUrl(base + QLatin1String("/chat/completions"), QUrl::TolerantMode);
-    return QUrl(base + QLatin1String("/v1/chat/completions"), QUrl::TolerantMode);
+    return endpointUrl(base, QLatin1String("/chat/completions"));
 }
 
 QUrl modelsUrl(const QString &baseUrl)
@@ -53,9 +53,7 @@ QUrl modelsUrl(const QString &baseUrl)
         return QUrl(base.chopped(17) + QLatin1String("/models"), QUrl::TolerantMode);
     if (base.endsWith(QLatin1String("/models"), Qt::CaseInsensitive))
         return QUrl(base, QUrl::TolerantMode);
-    if (endsWithVersionPath(base))
-        return QUrl(base + QLatin1String("/models"), QUrl::TolerantMode);
-    return QUrl(base + QLatin1String("/v1/models"), QUrl::TolerantMode);
+    return endpointUrl(base, QLatin1String("/models"));
 }
 
 QString extractReplyContent(const QByteArray &body)
@@ -179,6 +177,28 @@ QNetworkRequest AiService::makeRequest(const AiSettings &settings, const QUrl &u
     return request;
 }
 
+QNetworkReply *AiService::postJson(const AiSettings &settings, const QUrl &url, const QJsonObject &body,
+                                   const QByteArray &accept, int timeoutMs)
+{
+    QNetworkRequest request = makeRequest(settings, url, accept, timeoutMs);
+    request.setRawHeader("Content-Type", "application/json");
+    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    m_reply = reply;
+    return reply;
+}
+
+QNetworkReply *AiService::takeFinishedReply(QByteArray *rest)
+{
+    QNetworkReply *reply = m_reply.data();
+    if (!reply)
+        return nullptr;
+    m_reply.clear();
+    reply->deleteLater();
+    // A reply ended by its time limit is closed already.
+    *rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    return reply;
+}
+
 void AiService::sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages)
 {
     cancel();
@@ -196,10 +216,7 @@ void AiService::sendChat(const AiSettings &settings, const QList<AiChatMessage> 
     const QJsonObject body{{QStringLiteral("model"), requestModel(settings)},
                            {QStringLiteral("messages"), list},
                            {QStringLiteral("stream"), true}};
-    QNetworkRequest request = makeRequest(settings, url, "text/event-stream, application/json", m_chatTimeoutMs);
-    request.setRawHeader("Content-Type", "application/json");
-    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_reply = reply;
+    QNetworkReply *reply = postJson(settings, url, body, "text/event-stream, application/json", m_chatTimeoutMs);
     connect(reply, &QNetworkReply::readyRead, this, &AiService::onChatReadyRead);
     connect(reply, &QNetworkReply::finished, this, &AiService::onChatFinished);
 }
@@ -220,10 +237,7 @@ void AiService::testConnection(const AiSettings &settings)
          QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                 {QStringLiteral("content"), QStringLiteral("Reply with OK")}}}},
         {QStringLiteral("stream"), false}};
-    QNetworkRequest request = makeRequest(settings, url, "application/json", m_shortTimeoutMs);
-    request.setRawHeader("Content-Type", "application/json");
-    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_reply = reply;
+    QNetworkReply *reply = postJson(settings, url, body, "application/json", m_shortTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, model] { onTestReply(model); });
 }
 
@@ -256,13 +270,10 @@ void AiService::onChatReadyRead()
 
 void AiService::onChatFinished()
 {
-    QNetworkReply *reply = m_reply.data();
+    QByteArray rest;
+    QNetworkReply *reply = takeFinishedReply(&rest);
     if (!reply)
         return;
-    m_reply.clear();
-    reply->deleteLater();
-    // A reply ended by its time limit is closed already.
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     m_raw += rest;
     m_pending += rest;
 
@@ -345,12 +356,10 @@ void AiService::processStreamBuffer(bool final)
 
 void AiService::onTestReply(const QString &model)
 {
-    QNetworkReply *reply = m_reply.data();
+    QByteArray body;
+    QNetworkReply *reply = takeFinishedReply(&body);
     if (!reply)
         return;
-    m_reply.clear();
-    reply->deleteLater();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (reply->error() != QNetworkReply::NoError) {
         Q_EMIT testFinished(false, aiReplyErrorText(reply, body));
         return;
@@ -364,12 +373,10 @@ void AiService::onTestReply(const QString &model)
 
 void AiService::onModelsReply()
 {
-    QNetworkReply *reply = m_reply.data();
+    QByteArray body;
+    QNetworkReply *reply = takeFinishedReply(&body);
     if (!reply)
         return;
-    m_reply.clear();
-    reply->deleteLater();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (reply->error() != QNetworkReply::NoError) {
         Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(reply, body));
         return;

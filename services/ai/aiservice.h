@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -51,6 +52,12 @@ private:
     bool prepare(const AiSettings &settings, Kind kind, const QUrl &url, QString *message) const;
     QNetworkRequest makeRequest(const AiSettings &settings, const QUrl &url, const QByteArray &accept,
                                 int timeoutMs) const;
+    // Posts the body as JSON; the reply becomes the running request.
+    QNetworkReply *postJson(const AiSettings &settings, const QUrl &url, const QJsonObject &body,
+                            const QByteArray &accept, int timeoutMs);
+    // The running request once it has finished, no longer running and deleted later, with the
+    // rest of its body; null when it was cancelled.
+    QNetworkReply *takeFinishedReply(QByteArray *rest);
     void onChatReadyRead();
     void onChatFinished();
     void onTestReply(const QString &model);

@@ -1,5 +1,7 @@
 #include "studio/can/cansignaldialog_p.h"
 
+#include "core/i18n/translator.h"
+
 #include "gui/dialoghelpers.h"
 #include "gui/frame/bitmapview.h"
 #include "gui/tablelook.h"
@@ -12,7 +14,6 @@
 #include "studio/can/canbitmappanel.h"
 #include "studio/can/cancaption.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
@@ -24,11 +25,6 @@ namespace vtl {
 
 namespace {
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 constexpr int kNarrowBody = 850;
 constexpr int kColumnCount = 6;
 const int kColumnWidths[] = {185, 88, 68, 68, 108};
@@ -38,8 +34,8 @@ QString modeTitle(bool editable, bool messageMode, const QString &title)
     if (!title.isEmpty())
         return title;
     if (editable)
-        return vtlTr("CAN 信号编辑");
-    return messageMode ? vtlTr("选择 CAN 报文") : vtlTr("选择 CAN 信号");
+        return translateText("CAN 信号编辑");
+    return messageMode ? translateText("选择 CAN 报文") : translateText("选择 CAN 信号");
 }
 
 QString connectionText(const CanSignalSource &source)
@@ -75,9 +71,9 @@ CanSignalDialog::CanSignalDialog(const Project *project, QList<CanSignalSource> 
     setObjectName(editable ? QStringLiteral("canSignalEditor") : QStringLiteral("canSignalPicker"));
     setContentSize(QSize(1080, 620));
     if (editable)
-        yesButton()->setText(vtlTr("保存"));
+        yesButton()->setText(translateText("保存"));
     else
-        yesButton()->setText(messageMode ? vtlTr("选用报文") : vtlTr("选用信号"));
+        yesButton()->setText(messageMode ? translateText("选用报文") : translateText("选用信号"));
     setAcceptCheck([this] {
         if (m_editable)
             return m_parseError.isEmpty();
@@ -119,26 +115,26 @@ void CanSignalDialog::buildControls()
 
     auto *top = new QHBoxLayout;
     if (!m_editable) {
-        top->addWidget(new SableQt::BodyLabel(vtlTr("来源连接"), content));
+        top->addWidget(new SableQt::BodyLabel(translateText("来源连接"), content));
         m_connection = new SableQt::ComboBox(content);
         m_connection->setObjectName(QStringLiteral("canSignalConnection"));
-        m_connection->setAccessibleName(vtlTr("来源连接"));
+        m_connection->setAccessibleName(translateText("来源连接"));
         top->addWidget(m_connection, 1);
     }
-    top->addWidget(new SableQt::BodyLabel(vtlTr("报文 ID"), content));
+    top->addWidget(new SableQt::BodyLabel(translateText("报文 ID"), content));
     m_messageIds = new SableQt::ComboBox(content);
     m_messageIds->setObjectName(QStringLiteral("canSignalId"));
-    m_messageIds->setAccessibleName(vtlTr("报文 ID"));
+    m_messageIds->setAccessibleName(translateText("报文 ID"));
     top->addWidget(m_messageIds, 1);
     m_search = new SableQt::SearchLineEdit(content);
     m_search->setObjectName(QStringLiteral("canSignalSearch"));
-    m_search->setPlaceholderText(vtlTr("搜索报文 ID / 名称 / 信号"));
+    m_search->setPlaceholderText(translateText("搜索报文 ID / 名称 / 信号"));
     m_search->setClearButtonEnabled(true);
     top->addWidget(m_search, 1);
     if (m_editable) {
         auto *editText = new SableQt::TransparentPushButton(content);
         editText->setObjectName(QStringLiteral("canSignalEditText"));
-        editText->setText(vtlTr("编辑文本…"));
+        editText->setText(translateText("编辑文本…"));
         connect(editText, &QPushButton::clicked, this, [this] { this->editText(); });
         top->addWidget(editText);
     }
@@ -147,7 +143,7 @@ void CanSignalDialog::buildControls()
     if (m_maximumPicks > 0) {
         auto *hint = newCanCaption(content);
         hint->setObjectName(QStringLiteral("canSignalPickHint"));
-        hint->setText(vtlTr("勾选要添加的信号，可切换连接或报文 ID 继续选择。最多添加 %1 路。").arg(m_maximumPicks));
+        hint->setText(translateText("勾选要添加的信号，可切换连接或报文 ID 继续选择。最多添加 %1 路。").arg(m_maximumPicks));
         layout->addWidget(hint);
     }
 
@@ -157,11 +153,11 @@ void CanSignalDialog::buildControls()
     layout->addWidget(m_status);
 
     auto *sampleRow = new QHBoxLayout;
-    auto *sampleLabel = new SableQt::BodyLabel(vtlTr("样例报文"), content);
+    auto *sampleLabel = new SableQt::BodyLabel(translateText("样例报文"), content);
     m_sample = new SableQt::LineEdit(content);
     m_sample->setObjectName(QStringLiteral("canSignalSample"));
     m_sample->setAccessibleName(sampleLabel->text());
-    m_sample->setPlaceholderText(vtlTr("HEX 数据或带 ID 的报文，如 01 20 或 201#0120"));
+    m_sample->setPlaceholderText(translateText("HEX 数据或带 ID 的报文，如 01 20 或 201#0120"));
     m_sample->setClearButtonEnabled(true);
     sampleLabel->setBuddy(m_sample);
     sampleRow->addWidget(sampleLabel);
@@ -177,7 +173,7 @@ void CanSignalDialog::buildControls()
     m_body->setSpacing(16);
     auto *left = new QVBoxLayout;
     left->setSpacing(8);
-    auto *bitsTitle = new SableQt::StrongBodyLabel(vtlTr("CAN 报文位图"), content);
+    auto *bitsTitle = new SableQt::StrongBodyLabel(translateText("CAN 报文位图"), content);
     bitsTitle->setMinimumHeight(32);
     left->addWidget(bitsTitle);
     m_bitMap = canSignalBitMapPanel(content);
@@ -187,7 +183,7 @@ void CanSignalDialog::buildControls()
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
     auto *header = new QHBoxLayout;
-    auto *rowsTitle = new SableQt::StrongBodyLabel(vtlTr("信号列表"), content);
+    auto *rowsTitle = new SableQt::StrongBodyLabel(translateText("信号列表"), content);
     rowsTitle->setMinimumHeight(32);
     header->addWidget(rowsTitle, 1);
     if (m_editable) {
@@ -198,21 +194,21 @@ void CanSignalDialog::buildControls()
             header->addWidget(b);
             return b;
         };
-        m_add = button(vtlTr("添加信号"), QStringLiteral("canSignalAdd"));
-        m_edit = button(vtlTr("编辑信号"), QStringLiteral("canSignalEdit"));
-        m_remove = button(vtlTr("删除信号"), QStringLiteral("canSignalRemove"));
+        m_add = button(translateText("添加信号"), QStringLiteral("canSignalAdd"));
+        m_edit = button(translateText("编辑信号"), QStringLiteral("canSignalEdit"));
+        m_remove = button(translateText("删除信号"), QStringLiteral("canSignalRemove"));
     }
     right->addLayout(header);
 
     m_table = new SableQt::TableWidget(content);
     m_table->setObjectName(QStringLiteral("canSignalRows"));
-    m_table->setAccessibleName(vtlTr("信号列表"));
+    m_table->setAccessibleName(translateText("信号列表"));
     setupTableView(m_table, 30);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->setColumnCount(kColumnCount);
-    m_table->setHorizontalHeaderLabels({vtlTr("信号"), vtlTr("定义来源"), vtlTr("起始位"), vtlTr("位长度"),
-                                        vtlTr("字节序"), vtlTr("解析值")});
+    m_table->setHorizontalHeaderLabels({translateText("信号"), translateText("定义来源"), translateText("起始位"),
+                                        translateText("位长度"), translateText("字节序"), translateText("解析值")});
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setMinimumSectionSize(52);
     columns->setSectionResizeMode(QHeaderView::Interactive);
@@ -400,9 +396,9 @@ void CanSignalDialog::refreshMessages(std::optional<CanId> key, const QString &p
     else if (!m_dbcError.isEmpty())
         showCanCaption(m_status, m_dbcError, true);
     else if (m_messageKeys.isEmpty())
-        showCanCaption(m_status, vtlTr("请先加载 DBC 或定义 CAN 信号"), false);
+        showCanCaption(m_status, translateText("请先加载 DBC 或定义 CAN 信号"), false);
     else if (m_shownKeys.isEmpty())
-        showCanCaption(m_status, vtlTr("没有匹配的报文或信号"), false);
+        showCanCaption(m_status, translateText("没有匹配的报文或信号"), false);
     else
         showCanCaption(m_status, QString(), false);
 
@@ -434,11 +430,11 @@ void CanSignalDialog::fillSignalRows(const QString &preselect)
     m_table->setRowCount(0);
     m_table->setRowCount(int(m_rows.size()));
     const bool checkable = m_maximumPicks > 0 && m_parseError.isEmpty() && m_dbcError.isEmpty();
-    const QString dbcText = m_editable ? vtlTr("DBC · 只读") : QStringLiteral("DBC");
+    const QString dbcText = m_editable ? translateText("DBC · 只读") : QStringLiteral("DBC");
     for (int r = 0; r < m_rows.size(); ++r) {
         const CanSignalRow &row = m_rows.at(r);
         const QString texts[kColumnCount] = {row.signal.name,
-                                             row.line >= 0 ? vtlTr("内联") : dbcText,
+                                             row.line >= 0 ? translateText("内联") : dbcText,
                                              QString::number(row.signal.startBit),
                                              QString::number(row.signal.bitLength),
                                              row.signal.motorola ? QStringLiteral("Motorola") : QStringLiteral("Intel"),

@@ -1,5 +1,6 @@
 // The signal editor's operations on the inline signal text, its renames and its review.
 #include "core/can/cansignalset.h"
+#include "core/i18n/translator.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
@@ -10,7 +11,6 @@
 #include "studio/can/cansignaldialog_p.h"
 #include "studio/can/cansignalform.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QSet>
@@ -20,11 +20,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 constexpr int kMaxStartBit = 32767;
 const CanId kDefaultMessage{0x100, false};
@@ -89,7 +84,7 @@ void CanSignalDialog::editSignal(int row)
     }
     const CanId messageKey = currentKey().value_or(kDefaultMessage);
 
-    QPointer<AppDialog> dialog = new AppDialog(row >= 0 ? vtlTr("编辑信号") : vtlTr("添加信号"), this);
+    QPointer<AppDialog> dialog = new AppDialog(row >= 0 ? translateText("编辑信号") : translateText("添加信号"), this);
     dialog->setObjectName(QStringLiteral("canInlineSignalForm"));
     dialog->setContentSize(QSize(875, 694));
     const CanSignalSet *signalSet = m_signalSet.data();
@@ -134,12 +129,12 @@ void CanSignalDialog::editSignal(int row)
 
 void CanSignalDialog::editText()
 {
-    QPointer<AppDialog> dialog = new AppDialog(vtlTr("内联信号文本"), this);
+    QPointer<AppDialog> dialog = new AppDialog(translateText("内联信号文本"), this);
     dialog->setObjectName(QStringLiteral("canInlineSignalText"));
     dialog->setContentSize(QSize(730, 420));
     auto *edit = new SableQt::PlainTextEdit(dialog->widget());
     edit->setObjectName(QStringLiteral("canInlineSignalTextEdit"));
-    edit->setAccessibleName(vtlTr("内联信号文本"));
+    edit->setAccessibleName(translateText("内联信号文本"));
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setPlaceholderText(QStringLiteral("201 ready : 0|1@1+ (1,0) [0|1] \"\""));
     edit->setPlainText(m_signalText);

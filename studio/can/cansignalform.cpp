@@ -5,6 +5,7 @@
 #include "core/binding/valueconversion.h"
 #include "core/can/caninput.h"
 #include "core/can/cansignalset.h"
+#include "core/i18n/translator.h"
 #include "gui/frame/bitmapview.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
@@ -14,7 +15,6 @@
 #include "studio/can/canbitmappanel.h"
 #include "studio/can/cancaption.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonValue>
@@ -26,11 +26,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 const QString kAscii = QStringLiteral("ASCII");
 const QString kFloat = QStringLiteral("float");
@@ -101,30 +96,30 @@ CanSignalForm::CanSignalForm(const QJsonObject &formJson, QWidget *parent, const
     };
 
     m_frameId = lineEdit(QStringLiteral("canSignalFrameId"), jsonValueText(formJson.value(QLatin1String("canId"))).trimmed());
-    m_frameId->setPlaceholderText(vtlTr("如 18FF50E5"));
-    addRow(left, vtlTr("报文 ID"), m_frameId);
+    m_frameId->setPlaceholderText(translateText("如 18FF50E5"));
+    addRow(left, translateText("报文 ID"), m_frameId);
 
     if (m_inline) {
         m_name = lineEdit(QStringLiteral("canInlineName"), inlineDefinition->name);
         m_name->setPlaceholderText(QStringLiteral("ready"));
-        addRow(left, vtlTr("信号名称"), m_name);
+        addRow(left, translateText("信号名称"), m_name);
     } else {
         m_prefix = lineEdit(QStringLiteral("canSignalPrefix"), formJson.value(QLatin1String("canPrefix")).toString().trimmed());
-        m_prefix->setPlaceholderText(vtlTr("可选，如 62 F1 90（同 ID 多 DID 区分）"));
-        addRow(left, vtlTr("匹配前缀(HEX)"), m_prefix);
+        m_prefix->setPlaceholderText(translateText("可选，如 62 F1 90（同 ID 多 DID 区分）"));
+        addRow(left, translateText("匹配前缀(HEX)"), m_prefix);
     }
 
     m_startBit = new SableQt::SpinBox(this);
     m_startBit->setObjectName(QStringLiteral("canSignalStartBit"));
     m_startBit->setRange(0, kMaxStartBit);
     m_startBit->setValue(formJson.value(QLatin1String("canStartBit")).toInt(0));
-    addRow(left, vtlTr("起始位"), m_startBit);
+    addRow(left, translateText("起始位"), m_startBit);
 
     m_bitLength = new SableQt::SpinBox(this);
     m_bitLength->setObjectName(QStringLiteral("canSignalBitLength"));
     m_bitLength->setRange(1, kMaxBitLength);
     m_bitLength->setValue(formJson.value(QLatin1String("canBitLength")).toInt(8));
-    addRow(left, vtlTr("位长度"), m_bitLength);
+    addRow(left, translateText("位长度"), m_bitLength);
 
     QFormLayout *orderColumn = m_inline ? left : right;
     m_byteOrder = new SableQt::ComboBox(this);
@@ -136,12 +131,12 @@ CanSignalForm::CanSignalForm(const QJsonObject &formJson, QWidget *parent, const
         m_byteOrder->addItem(order, QIcon(), order);
     const int orderIndex = m_byteOrder->findData(formJson.value(QLatin1String("canByteOrder")).toString());
     m_byteOrder->setCurrentIndex(orderIndex >= 0 ? orderIndex : 0);
-    addRow(orderColumn, vtlTr("字节序"), m_byteOrder);
+    addRow(orderColumn, translateText("字节序"), m_byteOrder);
 
     m_valueType = new SableQt::ComboBox(this);
     m_valueType->setObjectName(QStringLiteral("canSignalValueType"));
-    m_valueType->addItem(vtlTr("无符号"));
-    m_valueType->addItem(vtlTr("有符号"));
+    m_valueType->addItem(translateText("无符号"));
+    m_valueType->addItem(translateText("有符号"));
     for (const QString &type : {kAscii, kFloat, kDouble})
         m_valueType->addItem(type, QIcon(), type);
     const QString valueType = formJson.value(QLatin1String("canValueType")).toString();
@@ -150,35 +145,35 @@ CanSignalForm::CanSignalForm(const QJsonObject &formJson, QWidget *parent, const
         m_valueType->setCurrentIndex(typeIndex);
     else
         m_valueType->setCurrentIndex(formJson.value(QLatin1String("canSigned")).toBool(false) ? 1 : 0);
-    addRow(orderColumn, vtlTr("数据类型"), m_valueType);
+    addRow(orderColumn, translateText("数据类型"), m_valueType);
 
     m_factor = lineEdit(QStringLiteral("canSignalFactor"), shortest(formJson.value(QLatin1String("canFactor")).toDouble(1.0)));
-    addRow(right, vtlTr("比例"), m_factor);
+    addRow(right, translateText("比例"), m_factor);
     m_offset = lineEdit(QStringLiteral("canSignalOffset"), shortest(formJson.value(QLatin1String("canOffset")).toDouble(0.0)));
-    addRow(right, vtlTr("偏移"), m_offset);
+    addRow(right, translateText("偏移"), m_offset);
 
     if (m_inline) {
         m_unit = lineEdit(QStringLiteral("canInlineUnit"), inlineDefinition->unit);
-        addRow(right, vtlTr("单位"), m_unit);
+        addRow(right, translateText("单位"), m_unit);
         m_minimum = lineEdit(QStringLiteral("canInlineMinimum"), shortest(inlineDefinition->minimum));
-        addRow(right, vtlTr("最小值"), m_minimum);
+        addRow(right, translateText("最小值"), m_minimum);
         m_maximum = lineEdit(QStringLiteral("canInlineMaximum"), shortest(inlineDefinition->maximum));
-        addRow(right, vtlTr("最大值"), m_maximum);
+        addRow(right, translateText("最大值"), m_maximum);
     }
 
     m_bitMapLength = new SableQt::ComboBox(this);
     m_bitMapLength->setObjectName(QStringLiteral("canBitMapLength"));
-    m_bitMapLength->addItem(vtlTr("自动"), QIcon(), 0);
+    m_bitMapLength->addItem(translateText("自动"), QIcon(), 0);
     for (int bytes : kBitMapLengths)
         m_bitMapLength->addItem(QString::number(bytes), QIcon(), bytes);
-    m_bitMapLengthLabel = addRow(m_inline ? right : left, vtlTr("位图字节数"), m_bitMapLength);
+    m_bitMapLengthLabel = addRow(m_inline ? right : left, translateText("位图字节数"), m_bitMapLength);
 
     auto *sampleForm = new QFormLayout;
     sampleForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_sample = lineEdit(QStringLiteral("canSignalSample"), QString());
-    m_sample->setPlaceholderText(vtlTr("HEX 数据或带 ID 的报文，如 01 20 或 201#0120"));
+    m_sample->setPlaceholderText(translateText("HEX 数据或带 ID 的报文，如 01 20 或 201#0120"));
     m_sample->setClearButtonEnabled(true);
-    addRow(sampleForm, vtlTr("样例报文"), m_sample);
+    addRow(sampleForm, translateText("样例报文"), m_sample);
     layout->addLayout(sampleForm);
 
     m_sampleStatus = newCanCaption(this);
@@ -186,7 +181,7 @@ CanSignalForm::CanSignalForm(const QJsonObject &formJson, QWidget *parent, const
     m_sampleStatus->hide();
     layout->addWidget(m_sampleStatus);
     auto *hint = newCanCaption(this);
-    hint->setText(vtlTr("点击位图设置起始位"));
+    hint->setText(translateText("点击位图设置起始位"));
     layout->addWidget(hint);
     m_bitMap = canSignalBitMapPanel(this);
     layout->addWidget(m_bitMap, 1);
@@ -242,7 +237,7 @@ std::optional<QJsonObject> CanSignalForm::checkSignalForm(QString *error) const
         const std::optional<double> o = finiteNumber(m_offset->text());
         if (!f || !o) {
             if (error)
-                *error = vtlTr("比例和偏移须为有效数字");
+                *error = translateText("比例和偏移须为有效数字");
             return std::nullopt;
         }
         factor = *f;
@@ -293,16 +288,16 @@ void CanSignalForm::checkSignalSample()
     QString status = sample.error;
     bool decoded = false;
     if (status.isEmpty() && sample.id && (!key || *key != *sample.id))
-        status = vtlTr("样例 ID %1 与当前报文不匹配").arg(formatCanId(*sample.id));
+        status = translateText("样例 ID %1 与当前报文不匹配").arg(formatCanId(*sample.id));
     const bool accepted = !text.isEmpty() && status.isEmpty();
     if (accepted && definition) {
         const QByteArray prefix = json ? parseCanPrefix(*json).value_or(QByteArray()) : QByteArray();
         if (!prefix.isEmpty() && !sample.data.startsWith(prefix)) {
-            status = vtlTr("样例报文与匹配前缀不符");
+            status = translateText("样例报文与匹配前缀不符");
         } else {
             const QVariant value = definition->decode(sample.data);
             decoded = value.isValid();
-            status = decoded ? vtlTr("解析值 %1").arg(valueToText(value)) : vtlTr("样例过短");
+            status = decoded ? translateText("解析值 %1").arg(valueToText(value)) : translateText("样例过短");
         }
     }
     showCanCaption(m_sampleStatus, status, !decoded);
@@ -343,15 +338,15 @@ std::optional<SignalFormResult> CanSignalForm::checkSignalDefinition()
         static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         const QString name = m_name->text().trimmed();
         if (!namePattern.match(name).hasMatch())
-            return fail(vtlTr("信号名称须以字母或下划线开头，只能包含字母、数字和下划线"));
+            return fail(translateText("信号名称须以字母或下划线开头，只能包含字母、数字和下划线"));
         const std::optional<double> minimum = finiteNumber(m_minimum->text());
         const std::optional<double> maximum = minimum ? finiteNumber(m_maximum->text()) : std::nullopt;
         if (!minimum || !maximum)
-            return fail(vtlTr("比例、偏移和范围须为有效数字"));
+            return fail(translateText("比例、偏移和范围须为有效数字"));
         if (m_signalSet) {
             const std::optional<CanSignalSet::MessageView> message = m_signalSet->findMessage(formatCanId(*key));
             if (message && !message->name.isEmpty() && !definition->fitsPayload(message->length))
-                return fail(vtlTr("信号超出 DBC 报文的 %1 字节").arg(message->length));
+                return fail(translateText("信号超出 DBC 报文的 %1 字节").arg(message->length));
         }
         definition->name = name;
         definition->unit = m_unit->text();

@@ -1,6 +1,7 @@
 // The signal dialog's sample frame, value column, bit map, details line, buttons and picks.
 #include "core/binding/valueconversion.h"
 #include "core/can/caninput.h"
+#include "core/i18n/translator.h"
 #include "gui/frame/bitmapview.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -10,7 +11,6 @@
 #include "studio/can/cancaption.h"
 #include "studio/can/cansignaldialog_p.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,11 +19,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 constexpr int kValueColumn = 5;
 
@@ -38,7 +33,7 @@ QString typeText(const CanSignalDef &signal)
         return QStringLiteral("Float32");
     if (signal.valueType == CanValueType::Double)
         return QStringLiteral("Float64");
-    return signal.isSigned ? vtlTr("有符号") : vtlTr("无符号");
+    return signal.isSigned ? translateText("有符号") : translateText("无符号");
 }
 
 } // namespace
@@ -79,7 +74,7 @@ void CanSignalDialog::refreshSampleStatus()
     const int definedLength = definition ? definition->length : 0;
     QString status;
     if (definition)
-        status = vtlTr("%1 · 定义 %2 字节 · 单元格显示位编号").arg(kind, QString::number(definedLength));
+        status = translateText("%1 · 定义 %2 字节 · 单元格显示位编号").arg(kind, QString::number(definedLength));
     bool problem = false;
     if (!m_sampleText.isEmpty()) {
         const CanSampleFrame sample = parseCanSampleFrame(m_sampleText);
@@ -87,12 +82,12 @@ void CanSignalDialog::refreshSampleStatus()
             status = sample.error;
             problem = true;
         } else if (sample.id && (!key || *key != *sample.id)) {
-            status = vtlTr("样例 ID %1 与当前报文不匹配").arg(formatCanId(*sample.id));
+            status = translateText("样例 ID %1 与当前报文不匹配").arg(formatCanId(*sample.id));
             problem = true;
         } else if (key) {
             m_sampleBytes = sample.data;
             m_sampleInUse = true;
-            status = vtlTr("%1 · 样例 %2 字节 · 定义 %3 字节")
+            status = translateText("%1 · 样例 %2 字节 · 定义 %3 字节")
                          .arg(kind, QString::number(sample.data.size()), QString::number(definedLength));
         }
     }
@@ -111,7 +106,7 @@ QString CanSignalDialog::rowValueText(const CanSignalRow &row) const
         return QStringLiteral("\u2014");
     const QVariant value = row.signal.decode(m_sampleBytes);
     if (!value.isValid())
-        return vtlTr("样例过短");
+        return translateText("样例过短");
     QString text = valueToText(value);
     if (!row.signal.unit.isEmpty())
         text += QLatin1Char(' ') + row.signal.unit;
@@ -131,11 +126,12 @@ void CanSignalDialog::refreshSignalDetails(bool scroll)
     QString details;
     if (current) {
         const CanSignalDef &s = current->signal;
-        details = vtlTr("%1 · %2 · 比例 %3 · 偏移 %4").arg(current->key, typeText(s), shortest(s.factor), shortest(s.offset));
+        details = translateText("%1 · %2 · 比例 %3 · 偏移 %4")
+                      .arg(current->key, typeText(s), shortest(s.factor), shortest(s.offset));
         if (!s.unit.isEmpty())
-            details += vtlTr(" · 单位 %1").arg(s.unit);
+            details += translateText(" · 单位 %1").arg(s.unit);
         if (s.minimum != s.maximum || std::isnan(s.minimum) || std::isnan(s.maximum))
-            details += vtlTr(" · 范围 %1～%2").arg(shortest(s.minimum), shortest(s.maximum));
+            details += translateText(" · 范围 %1～%2").arg(shortest(s.minimum), shortest(s.maximum));
     }
     showCanCaption(m_details, details, false);
 
@@ -146,7 +142,7 @@ void CanSignalDialog::refreshSignalDetails(bool scroll)
         m_remove->setEnabled(inlineRow);
     }
     if (m_maximumPicks > 0) {
-        yesButton()->setText(vtlTr("添加 %1 路").arg(m_picks.size()));
+        yesButton()->setText(translateText("添加 %1 路").arg(m_picks.size()));
         yesButton()->setEnabled(!m_picks.isEmpty());
     } else if (m_editable) {
         yesButton()->setEnabled(m_parseError.isEmpty());

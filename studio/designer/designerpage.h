@@ -143,6 +143,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // After a step recorded or restored: the outline, the title, the edit actions and
+    // projectChanged while the document is modified; `restored` also announces the return
+    // to the saved state.
+    void announceHistoryStep(bool restored);
     void buildUi();
     QWidget *buildSidePanel(const QString &objectName, const QString &tabsName, const QMargins &headerMargins,
                             const QString &firstKey, const QString &firstText, const QString &secondKey,

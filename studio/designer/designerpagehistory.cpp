@@ -48,14 +48,7 @@ void DesignerPage::recordHistory(const QString &mergeKey)
     const QJsonObject json = currentProject().toJson();
     if (!m_history.record(json, [this] { return tabPages(); }, mergeKey))
         return;
-    m_outline->rebuild();
-    Q_EMIT titleChanged(documentTitle());
-    if (isModified()) {
-        const bool keep = m_keepPreview;
-        m_keepPreview = false;
-        Q_EMIT projectChanged(keep);
-    }
-    updateEditActions();
+    announceHistoryStep(false);
 }
 
 void DesignerPage::restoreHistory(int index)
@@ -89,14 +82,18 @@ void DesignerPage::restoreHistory(int index)
     }
     m_scene->blockSignals(wasBlocked);
     m_scene->selectIds(selectedIds);
+    announceHistoryStep(true);
+}
 
+void DesignerPage::announceHistoryStep(bool restored)
+{
     m_outline->rebuild();
     Q_EMIT titleChanged(documentTitle());
     if (isModified()) {
         const bool keep = m_keepPreview;
         m_keepPreview = false;
         Q_EMIT projectChanged(keep);
-    } else {
+    } else if (restored) {
         Q_EMIT projectChanged(false);
     }
     updateEditActions();

@@ -26,12 +26,6 @@ namespace {
 
 using jsonread::k;
 
-QString parseModeOf(const QJsonObject &binding)
-{
-    const QJsonValue mode = binding.value(k("parseMode"));
-    return mode.isString() ? mode.toString() : kParseModeKeyValue;
-}
-
 void reviewWritePoints(ProjectReview &review, const QString &type, const QJsonObject &props)
 {
     const QString &id = review.currentOwner;
@@ -184,7 +178,7 @@ void reviewBinding(ProjectReview &review, const QJsonObject &binding, int curve)
     if (binding.isEmpty())
         return;
     const QString &id = review.currentOwner;
-    const QString mode = parseModeOf(binding);
+    const QString mode = bindingParseMode(binding);
     const QString field = curve < 0 ? QStringLiteral("binding") : QStringLiteral("_curve_%1").arg(curve);
     const auto bindingLabel = [&] {
         return curve < 0 ? id : translateText("%1 的曲线 %2").arg(id, QString::number(curve + 1));

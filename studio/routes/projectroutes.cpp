@@ -22,18 +22,12 @@ namespace {
 
 using jsonread::k;
 
-QString parseModeOf(const QJsonObject &binding)
-{
-    const QJsonValue mode = binding.value(k("parseMode"));
-    return mode.isString() ? mode.toString() : kParseModeKeyValue;
-}
-
 // One binding object: no route when it reads a data point or nothing; a widget's binding
 // without a card or endpoint only when it is usable by itself.
 void appendBindingRoute(const QJsonObject &binding, RouteKind kind, const QString &owner, int index,
                         QList<ProjectRoute> &routes)
 {
-    const QString mode = parseModeOf(binding);
+    const QString mode = bindingParseMode(binding);
     if (mode == kParseModeDataPoint || mode == kParseModeUnbound)
         return;
     ProjectRoute route;

@@ -2,7 +2,9 @@
 
 // Reading and writing the files of a test: fixtures, golden files, what the code wrote.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 namespace vtltest {
@@ -18,6 +20,13 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// As writeBytes, making the file's folder first.
+inline bool writeFileAt(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeBytes(path, bytes);
 }
 
 } // namespace vtltest

@@ -147,17 +147,12 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"dialog", "hex, group, text, modbus, coils, can, remote, framing, coverage, sendfields or plain",
-                      "name", "hex"});
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser,
+                   {{"dialog", "hex, group, text, modbus, coils, can, remote, framing, coverage, sendfields or plain",
+                     "name", "hex"}});
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.resize(1200, 860);
-    window.show();
+    shotkit::showWindow(window, QSize(1200, 860));
 
     const QString which = parser.value("dialog");
     const auto save = [](QJsonObject, QString) {};

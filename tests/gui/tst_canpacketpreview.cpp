@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "common/pythonoracle.h"
+#include "common/dbcoracle.h"
 #include "common/testpaths.h"
 #include "kit/kittest.h"
 
@@ -78,13 +78,10 @@ private Q_SLOTS:
         QJsonArray frames;
         for (const QByteArray &p : payloads)
             frames.append(QJsonObject{{"id", 0x123}, {"extended", false}, {"data", QString::fromLatin1(p)}});
-        const QJsonObject request{{"path", kDbcPath}, {"frames", frames}};
-        QByteArray output;
+        QJsonObject answer;
         QString error;
-        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/core/can/data/dbc_oracle.py")},
-                                    QJsonDocument(request).toJson(), &output, &error),
-                 qPrintable(error));
-        const QJsonArray decoded = QJsonDocument::fromJson(output).object().value("decoded").toArray();
+        QVERIFY2(vtltest::askDbcOracle(kDbcPath, frames, &answer, &error), qPrintable(error));
+        const QJsonArray decoded = answer.value("decoded").toArray();
         QCOMPARE(decoded.size(), payloads.size());
         for (int i = 0; i < payloads.size(); ++i) {
             const CanPacketInfo info = describeCanPacket(frame(0x123, payloads.at(i)), m_signals.get(),

@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTableWidget>
 #include <QTcpSocket>
 #include <memory>
@@ -23,19 +22,13 @@
 #include <QTest>
 
 #include "common/englishtable.h"
+#include "common/ports.h"
 #include "kit/kittest.h"
 #include "common/testpaths.h"
 
 using namespace vtl;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The example with its TCP cards moved to another port, so a test never meets a
 // Runtime or slave that someone started by hand.
@@ -180,7 +173,7 @@ private Q_SLOTS:
     // and the simulated level moves without any device.
     void localDemoPollsItsOwnSlave()
     {
-        const int port = freePort();
+        const int port = vtltest::freeLoopbackPort();
         const Project project = exampleOnPort(QStringLiteral("local_demo.orvp"), 15020, port);
         RuntimeSurface surface;
         surface.loadPage(project, true);
@@ -202,7 +195,7 @@ private Q_SLOTS:
     // is refused loudly instead of a slave that says it listens and does not.
     void boilerSlaveRestartsAndRefusesATakenPort()
     {
-        const quint16 port = freePort();
+        const quint16 port = vtltest::freeLoopbackPort();
         {
             BoilerSlave first;
             QVERIFY(first.start(port));
@@ -276,7 +269,7 @@ private Q_SLOTS:
     // The second example against the slave its script starts.
     void boilerPollsTheScriptsSlave()
     {
-        const int port = freePort();
+        const int port = vtltest::freeLoopbackPort();
         QProcess slaveScript;
         slaveScript.start(QStringLiteral("/usr/bin/python3"),
                           {vtltest::sourcePath("examples/boiler_slave.py"), QStringLiteral("--port"),

@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "common/files.h"
+#include "common/programrun.h"
 #include "common/testpaths.h"
 
 namespace {
@@ -38,20 +40,7 @@ QByteArray projectJson(const QString &appName, int width, int height)
     return QJsonDocument(root).toJson();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    bool finished = false;
-};
+using Run = vtltest::ProgramRun;
 
 } // namespace
 
@@ -66,33 +55,9 @@ public:
 
     Run run(const QStringList &args, const QString &program = vtltest::programPath("VanteloRuntime"), int waitMs = 30000)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // No user settings of this machine: a private, empty configuration folder.
-        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
         env.insert("HOME", m_dir.filePath("home"));
-        process.setProcessEnvironment(env);
-        process.start(program, args);
-        Run result;
-        if (!process.waitForStarted(10000))
-            return result;
-        result.finished = process.waitForFinished(waitMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        // Platform notes of the offscreen plugin are no output of the program.
-        QList<QByteArray> kept;
-        for (const QByteArray &line : result.err.split('\n')) {
-            if (!line.startsWith("This plugin does not support") && !line.startsWith("QStandardPaths:"))
-                kept.append(line);
-        }
-        result.err = kept.join('\n');
-        return result;
+        return vtltest::runProgram(program, args, env, waitMs);
     }
 
     // A copy of the program in a folder of its own, to place projects beside it.
@@ -125,9 +90,9 @@ private Q_SLOTS:
                                    + QStringLiteral("/project.orvp")));
         m_good = m_dir.filePath("pump.orvp");
         m_bad = m_dir.filePath("broken.orvp");
-        QVERIFY(writeFile(m_good, projectJson(QStringLiteral("泵站 Pump"), 1200, 800)));
-        QVERIFY(writeFile(m_bad, "{ \"appName\": "));
-        QVERIFY(writeFile(m_dir.filePath("CAPS.ORVP"), projectJson(QStringLiteral("Caps"), 300, 200)));
+        QVERIFY(vtltest::writeFileAt(m_good, projectJson(QStringLiteral("泵站 Pump"), 1200, 800)));
+        QVERIFY(vtltest::writeFileAt(m_bad, "{ \"appName\": "));
+        QVERIFY(vtltest::writeFileAt(m_dir.filePath("CAPS.ORVP"), projectJson(QStringLiteral("Caps"), 300, 200)));
     }
 
     void exitCodes_data()
@@ -195,7 +160,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, height);
         const QString project = m_dir.filePath(QStringLiteral("size_%1.orvp").arg(width));
-        QVERIFY(writeFile(project, projectJson(QStringLiteral("Size"), width, height)));
+        QVERIFY(vtltest::writeFileAt(project, projectJson(QStringLiteral("Size"), width, height)));
         const QString png = m_dir.filePath(QStringLiteral("size_%1.png").arg(width));
         const Run r = run({project, "--screenshot", png});
         QVERIFY(r.finished);
@@ -242,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(!program.isEmpty());
         // A folder of that name is no project; the bundle's resources hold the real one.
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/project.orvp")));
-        QVERIFY(writeFile(m_dir.filePath("bundle/Resources/project.orvp"), projectJson("Bundled", 400, 300)));
+        QVERIFY(vtltest::writeFileAt(m_dir.filePath("bundle/Resources/project.orvp"), projectJson("Bundled", 400, 300)));
         Run r = run({"--check"}, program);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QByteArray("ok: Bundled\n"));
@@ -256,8 +221,8 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath("export");
         const QString program = programCopy(folder);
         QVERIFY(!program.isEmpty());
-        QVERIFY(writeFile(folder + QStringLiteral("/project.orvp"), projectJson("Exported", 400, 300)));
-        QVERIFY(writeFile(folder + QStringLiteral("/appearance.json"),
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/project.orvp"), projectJson("Exported", 400, 300)));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/appearance.json"),
                           R"({"ThemeMode":"dark","ThemeColor":"#ff0000","Language":"en_US"})"));
         const QString png = m_dir.filePath("appearance.png");
 
@@ -275,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(qGray(centreOf(png)) > 128);
 
         // A file that is no object is treated as absent.
-        QVERIFY(writeFile(folder + QStringLiteral("/appearance.json"), R"(["ThemeMode","Dark"])"));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/appearance.json"), R"(["ThemeMode","Dark"])"));
         r = run({"--screenshot", png}, program);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(qGray(centreOf(png)) > 128);

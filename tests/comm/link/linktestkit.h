@@ -339,6 +339,34 @@ inline QByteArray numberedLines(qint64 count)
     return out;
 }
 
+// Counts the numbered lines a link hands on and notes whether each came in its place.
+struct NumberedReceiver
+{
+    explicit NumberedReceiver(vtl::Link *link)
+    {
+        QObject::connect(link, &vtl::Link::messageReceived, &context, [this](const vtl::Message &message) {
+            inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
+            ++next;
+        });
+    }
+    QObject context;
+    qint64 next = 0;
+    bool inOrder = true;
+};
+
+// A receiver that spends 20 µs on each message, so that a burst outlasts the peer's
+// hang-up; `lines` counts what it was handed.
+inline void receiveSlowly(vtl::Link *link, QObject *context, qint64 &lines)
+{
+    QObject::connect(link, &vtl::Link::messageReceived, context, [&lines] {
+        ++lines;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 20000)
+            ;
+    });
+}
+
 // What a link hands to its receivers between two turns of the event loop: a zero timer
 // ticks once per turn, and the bytes read in between are added up.
 class TurnMeter
@@ -355,6 +383,9 @@ public:
         m_timer.start(0);
     }
     qint64 widestTurn() const { return std::max(widest, m_thisTurn); }
+    // A slice is at most 256 KiB and a read chunk; the socket's notice and the link's own
+    // continuation may both come in one turn.
+    static constexpr qint64 kSliceTurnLimit = 2 * (256 + 8) * 1024;
     qint64 widest = 0;
 
 private:

@@ -1,7 +1,6 @@
 #include "comm/link/tcpclientlink.h"
 #include "comm/link/linktestkit.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -250,26 +249,19 @@ void TestTcpClientLink::burstIsReadInSlicesPerTurn()
     linktest::BurstPeer peer(linktest::numberedLines(lines));
     TcpClientLink link;
     QVERIFY(link.setParseMode(QStringLiteral("line"), json(R"({"separator":","})")));
-    qint64 next = 0;
-    bool inOrder = true;
+    linktest::NumberedReceiver received(&link);
     qint64 atClose = -1;
-    connect(&link, &Link::messageReceived, this, [&](const Message &message) {
-        inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
-        ++next;
-    });
     connect(&link, &Link::connectedChanged, this, [&](bool connected) {
         if (!connected)
-            atClose = next;
+            atClose = received.next;
     });
     linktest::TurnMeter meter(&link);
     link.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 60000);
-    QCOMPARE(next, lines);
-    QVERIFY(inOrder);
+    QCOMPARE(received.next, lines);
+    QVERIFY(received.inOrder);
     QCOMPARE(atClose, lines);
-    // A slice is at most 256 KiB and a read chunk; the socket's notice and the link's own
-    // continuation may both come in one turn.
-    QVERIFY2(meter.widestTurn() <= 2 * (256 + 8) * 1024, qPrintable(QString::number(meter.widestTurn())));
+    QVERIFY2(meter.widestTurn() <= linktest::TurnMeter::kSliceTurnLimit, qPrintable(QString::number(meter.widestTurn())));
 }
 
 // The peer has sent everything and hung up while its lines still go out slice by slice (a
@@ -280,13 +272,7 @@ void TestTcpClientLink::closeWhileTheLastLinesArrive()
     TcpClientLink link;
     QVERIFY(link.setParseMode(QStringLiteral("line"), json(R"({"separator":","})")));
     qint64 lines = 0;
-    connect(&link, &Link::messageReceived, this, [&] {
-        ++lines;
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.nsecsElapsed() < 20000)
-            ;
-    });
+    linktest::receiveSlowly(&link, this, lines);
     Transcript t(&link, false, QString(), nullptr, {"wire", "raw", "unit"});
     t.closeAt(QStringLiteral("msg"), 15000);
     link.connectToHost(QStringLiteral("127.0.0.1"), peer.port());

@@ -2,7 +2,6 @@
 #include "comm/link/linktestkit.h"
 #include "comm/modbus/modbusmaster.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -322,22 +321,17 @@ void TestTcpServerLink::burstIsReadInSlicesPerTurn()
     TcpServerLink link;
     QVERIFY(link.setParseMode(QStringLiteral("line"), linktest::json(R"({"separator":","})")));
     QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
-    qint64 next = 0;
-    bool inOrder = true;
+    linktest::NumberedReceiver received(&link);
     qint64 atEnd = -1;
-    connect(&link, &Link::messageReceived, this, [&](const Message &message) {
-        inOrder = inOrder && message.value(QStringLiteral("n")).toLongLong() == next;
-        ++next;
-    });
-    connect(&link, &Link::streamClosed, this, [&](const DataSource &) { atEnd = next; });
+    connect(&link, &Link::streamClosed, this, [&](const DataSource &) { atEnd = received.next; });
     linktest::TurnMeter meter(&link);
     linktest::BurstPeer device(linktest::numberedLines(lines), link.serverPort());
     QTRY_VERIFY_WITH_TIMEOUT(atEnd >= 0, 60000);
-    QCOMPARE(next, lines);
-    QVERIFY(inOrder);
+    QCOMPARE(received.next, lines);
+    QVERIFY(received.inOrder);
     QCOMPARE(atEnd, lines);
     QCOMPARE(link.clientCount(), 0);
-    QVERIFY2(meter.widestTurn() <= 2 * (256 + 8) * 1024, qPrintable(QString::number(meter.widestTurn())));
+    QVERIFY2(meter.widestTurn() <= linktest::TurnMeter::kSliceTurnLimit, qPrintable(QString::number(meter.widestTurn())));
 }
 
 // The device has sent everything and hung up while its lines still go out slice by slice
@@ -348,13 +342,7 @@ void TestTcpServerLink::closeWhileTheLastLinesArrive()
     QVERIFY(link.setParseMode(QStringLiteral("line"), linktest::json(R"({"separator":","})")));
     QVERIFY(link.listen(QStringLiteral("127.0.0.1"), 0));
     qint64 lines = 0;
-    connect(&link, &Link::messageReceived, this, [&] {
-        ++lines;
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.nsecsElapsed() < 20000)
-            ;
-    });
+    linktest::receiveSlowly(&link, this, lines);
     Transcript t(&link, false, QString(), nullptr, {"wire", "raw", "unit"});
     t.closeAt(QStringLiteral("msg"), 15000);
     linktest::BurstPeer device(linktest::numberedLines(20000), link.serverPort()); // about 700 KB

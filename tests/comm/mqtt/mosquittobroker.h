@@ -4,6 +4,8 @@
 // port on 127.0.0.1, killed when the object goes. Also makes the test CAs and
 // password files with the Debian tools. A missing tool fails the test.
 
+#include "common/ports.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,10 +59,7 @@ inline bool runTool(const QString &program, const QStringList &args, QByteArray 
 
 inline quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    return vtltest::freeLoopbackPort();
 }
 
 // A CA and a certificate for 127.0.0.1 signed by it, as PEM files in a folder.

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "common/files.h"
-#include "common/pythonoracle.h"
+#include "common/dbcoracle.h"
 #include "common/testpaths.h"
 #include <cmath>
 
@@ -90,12 +90,8 @@ private Q_SLOTS:
                                           {"data", QString::fromLatin1(f.data.toHex())}});
             }
         }
-        const QJsonObject request{{"path", path}, {"frames", frames}};
-        QByteArray output;
-        QVERIFY2(vtltest::runPython({kData + QStringLiteral("dbc_oracle.py")},
-                                    QJsonDocument(request).toJson(QJsonDocument::Compact), &output, &error),
-                 qPrintable(error));
-        const QJsonObject answer = QJsonDocument::fromJson(output).object();
+        QJsonObject answer;
+        QVERIFY2(vtltest::askDbcOracle(path, frames, &answer, &error), qPrintable(error));
 
         const QJsonArray messages = answer.value("messages").toArray();
         QCOMPARE(db->messages.size(), messages.size());

@@ -1,6 +1,7 @@
 #include "core/project/project.h"
 
 #include "projecttesthelpers.h"
+#include "common/forkedchild.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vtl;
@@ -48,42 +48,6 @@ QJsonObject nestedWidgets(int levels)
     for (int i = levels - 1; i >= 0; --i)
         widget = QJsonObject{{"id", QStringLiteral("w%1").arg(i)}, {"type", "GroupBox"}, {"children", QJsonArray{widget}}};
     return QJsonObject{{"version", "1.0"}, {"widgets", QJsonArray{widget}}};
-}
-
-struct ChildResult
-{
-    bool ok = false;
-    QString message;
-};
-
-// Runs a save in a forked child, so that resource limits and a dropped user id
-// stay out of the test process.
-ChildResult runInChild(const std::function<void()> &prepare, const std::function<bool(QString *)> &work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {false, QStringLiteral("pipe failed")};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        prepare();
-        QString message;
-        const bool ok = work(&message);
-        const QByteArray bytes = message.toUtf8();
-        if (write(fds[1], bytes.constData(), size_t(bytes.size())) < 0)
-            _exit(3);
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    QByteArray bytes;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
 }
 
 QStringList entriesOf(const QString &dir)
@@ -375,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                                                   | QFile::ReadOther | QFile::ExeOther));
-        const ChildResult result = runInChild(
+        const vtltest::ChildResult result = vtltest::runInChild(
             [] {
                 // Root writes anywhere; drop to an unprivileged user first.
                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
@@ -402,7 +366,7 @@ private Q_SLOTS:
             big.widgets.append(QJsonObject{{"id", QStringLiteral("label%1").arg(i)}, {"type", "NumericDisplay"},
                                            {"properties", QJsonObject{{"text", QStringLiteral("一些文字 %1").arg(i)}}}});
         for (const qint64 limit : {qint64(4096), qint64(100000)}) {
-            const ChildResult result = runInChild(
+            const vtltest::ChildResult result = vtltest::runInChild(
                 [limit] {
                     // The write fails with EFBIG instead of the signal ending the child.
                     std::signal(SIGXFSZ, SIG_IGN);
@@ -431,7 +395,7 @@ private Q_SLOTS:
         Project small;
         small.widgets.append(QJsonObject{{"id", "label1"}, {"type", "Label"},
                                          {"properties", QJsonObject{{"text", QString(3000, QLatin1Char('x'))}}}});
-        const ChildResult result = runInChild(
+        const vtltest::ChildResult result = vtltest::runInChild(
             [] {
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit rl{rlim_t(1024), rlim_t(1024)};

@@ -41,17 +41,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.process(app);
-
-    const bool dark = shotkit::apply(app, parser);
+    const bool dark = shotkit::setUp(app, parser);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(243, 243, 243));
-    window.setPalette(palette);
+    shotkit::paintPageBackground(window, dark);
     window.resize(1240, 960);
 
     RuntimeContext context;

@@ -38,11 +38,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "channels, edit or picker", "name", "channels"});
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "channels, edit or picker", "name", "channels"}});
     SableQt::ThemeManager::instance()->applyTo(&app);
 
     // No adapter library here: the picker is shown with two recognised models.

@@ -24,16 +24,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "timing or form", "name", "timing"});
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "timing or form", "name", "timing"}});
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.resize(1100, 760);
-    window.show();
+    shotkit::showWindow(window, QSize(1100, 760));
 
     CanSettings settings;
     settings.adapter = QStringLiteral("ZLG");

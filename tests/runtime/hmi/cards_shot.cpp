@@ -12,6 +12,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "tests/shotkit.h"
+#include "tests/common/ports.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,26 +33,13 @@ QJsonObject device(const QString &name, int port)
                        {QStringLiteral("port"), port}};
 }
 
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "cards or dialog", "name", "cards"});
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "cards or dialog", "name", "cards"}});
     SableQt::ThemeManager::instance()->applyTo(&app);
 
     QWidget window;
@@ -64,7 +52,7 @@ int main(int argc, char **argv)
     QTcpServer peer;
     peer.listen(QHostAddress::LocalHost, 0);
     const int peerPort = peer.serverPort();
-    const int failedPort = closedPort();
+    const int failedPort = vtltest::freeLoopbackPort();
 
     struct Placed
     {
@@ -84,7 +72,7 @@ int main(int argc, char **argv)
         {"TcpConfigCard",
          QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
                      {QStringLiteral("defaultHost"), QString()},
-                     {QStringLiteral("defaultPort"), int(closedPort())},
+                     {QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())},
                      {QStringLiteral("displayMode"), QStringLiteral("简洁")},
                      {QStringLiteral("title"), QStringLiteral("TCP 服务端")}},
          QRect(420, 270, 380, 0)},

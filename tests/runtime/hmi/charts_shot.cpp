@@ -45,10 +45,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.process(app);
-
-    const bool dark = shotkit::apply(app, parser);
+    const bool dark = shotkit::setUp(app, parser);
 
     RuntimeContext context;
     Project project;
@@ -84,10 +81,7 @@ int main(int argc, char **argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
     window.resize(1500, 900);
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(243, 243, 243));
-    window.setPalette(palette);
+    shotkit::paintPageBackground(window, dark);
     auto *grid = new QGridLayout(&window);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(12);

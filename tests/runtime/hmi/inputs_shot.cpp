@@ -42,10 +42,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.process(app);
-
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser);
 
     Project project;
     project.canvasWidth = 1000;

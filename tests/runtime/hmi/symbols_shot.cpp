@@ -25,21 +25,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"look", "sample, unknown, stale or low", "look", "sample"});
-    parser.process(app);
-
-    const bool dark = shotkit::apply(app, parser);
+    const bool dark = shotkit::setUp(app, parser, {{"look", "sample, unknown, stale or low", "look", "sample"}});
     const QString look = parser.value("look");
 
     constexpr int kColumns = 10;
     constexpr QSize kCell(190, 150);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf3, 0xf3, 0xf3));
-    window.setPalette(palette);
+    shotkit::paintPageBackground(window, dark);
 
     RuntimeContext context;
     QJsonObject bits;

@@ -14,23 +14,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QStyleOptionButton>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
 #include "common/englishtable.h"
+#include "common/ports.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The text a widget draws and the width it has for it; false for widgets that show no
 // single line of text.
@@ -109,7 +102,7 @@ private Q_SLOTS:
             {"TCP devices", "TcpConfigCard", {{"tcpTargets", devices}}, 360, false},
             {"TCP slave listening", "TcpConfigCard",
              {{"defaultMode", "服务端"}, {"defaultHost", "127.0.0.1"}, {"defaultParser", "modbus_tcp"},
-              {"modbusRole", "从站"}, {"defaultPort", int(freePort())}},
+              {"modbusRole", "从站"}, {"defaultPort", int(vtltest::freeLoopbackPort())}},
              300, true},
             {"UDP", "UdpConfigCard", {}, 360, false},
             {"MQTT", "MqttConfigCard", {}, 380, false},

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "common/peers.h"
+#include "common/ports.h"
 
 using namespace vtl;
 
@@ -41,15 +42,6 @@ std::unique_ptr<TcpConfigCardWidget> makeCard(const QJsonObject &properties)
 }
 
 // A port nobody listens on (bound, then released).
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 QJsonObject device(const QString &name, const QString &host, int port)
 {
     return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("host"), host}, {QStringLiteral("port"), port}};
@@ -122,7 +114,7 @@ private Q_SLOTS:
     void refusedConnectionFailsUntilTheAddressIsEdited()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPort"), int(closedPort())}});
+        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -193,7 +185,7 @@ private Q_SLOTS:
 
     void serverCountsItsClients()
     {
-        const quint16 port = closedPort();
+        const quint16 port = vtltest::freeLoopbackPort();
         RuntimeContext context;
         auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
                                          {QStringLiteral("defaultHost"), QString()},
@@ -346,7 +338,7 @@ private Q_SLOTS:
     {
         RuntimeContext context;
         auto card = makeCard(QJsonObject{
-            {QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", int(closedPort()))}}});
+            {QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", int(vtltest::freeLoopbackPort()))}}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->connectTarget(0);
@@ -385,7 +377,7 @@ private Q_SLOTS:
         context.commHub()->setDefaultParser(QJsonObject{{QStringLiteral("parser"), QStringLiteral("modbus_tcp")}});
         auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
                                          {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
-                                         {QStringLiteral("defaultPort"), int(closedPort())},
+                                         {QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())},
                                          {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
                                          {QStringLiteral("modbusRole"), QStringLiteral("从站")}});
         card->attachRuntime(&context);

@@ -12,6 +12,7 @@
 #include "runtime/hmi/cards/tcpconnectionsdialog.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
+#include "common/ports.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -35,15 +36,6 @@ QList<AppDialog *> addressDialogs()
     return dialogs;
 }
 
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 QJsonObject device(const QString &name, const QString &host, int port)
 {
     return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("host"), host}, {QStringLiteral("port"), port}};
@@ -56,7 +48,7 @@ struct Rig
     Rig()
     {
         peer.listen(QHostAddress::LocalHost, 0);
-        ports = {peer.serverPort(), closedPort(), closedPort()};
+        ports = {peer.serverPort(), vtltest::freeLoopbackPort(), vtltest::freeLoopbackPort()};
         window.resize(1100, 900);
         HmiWidget *widget = createWidget(
             QStringLiteral("TcpConfigCard"),

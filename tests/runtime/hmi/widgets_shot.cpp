@@ -4,10 +4,9 @@
 //                            [--crop x,y,w,h] [--zoom n]
 #include "core/binding/bindingspec.h"
 #include "core/project/project.h"
-#include "gui/language.h"
-#include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "tests/shotkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -197,17 +196,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({"theme", "light or dark", "theme", "light"});
-    parser.addOption({"language", "zh_CN or en_US", "language", "zh_CN"});
-    parser.addOption({"screenshot", "save the window to this file and quit", "file"});
-    parser.addOption({"crop", "save only this part of the window", "x,y,w,h"});
-    parser.addOption({"zoom", "enlarge the saved picture n times, for looking closely", "n", "1"});
-    parser.process(app);
-
-    installLanguage(&app, parser.value("language"));
-    const bool dark = parser.value("theme").compare("dark", Qt::CaseInsensitive) == 0;
-    SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+    shotkit::setUp(app, parser,
+                   {{"crop", "save only this part of the window", "x,y,w,h"},
+                    {"zoom", "enlarge the saved picture n times, for looking closely", "n", "1"}});
 
     QTemporaryDir folder;
     writePicture(folder.path());

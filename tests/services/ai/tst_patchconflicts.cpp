@@ -31,11 +31,11 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("patched");
         QTest::addColumn<bool>("conflict");
 
-        const char *base = "{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                           "'widgets':[{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}},"
-                           "{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}}],"
-                           "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                           "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}";
+        const QByteArray a = "{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}}";
+        const QByteArray b = "{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}}";
+        const QByteArray base = "{'canvas':{'width':1200,'height':800,'gridSize':10},'widgets':[" + a + ',' + b
+                                + "],'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
+                                  "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}";
         // The base with each (from, to) replaced; every from must occur once.
         auto edits = [base](std::initializer_list<std::pair<const char *, const char *>> changes) {
             QByteArray text(base);
@@ -47,8 +47,12 @@ private Q_SLOTS:
             }
             return q(text.constData());
         };
-        auto edit = [&edits](const char *from, const char *to) { return edits({{from, to}}); };
-        const QJsonValue S = q(base);
+        auto edit = [&edits](const QByteArray &from, const QByteArray &to) {
+            return edits({{from.constData(), to.constData()}});
+        };
+        const QJsonValue S = q(base.constData());
+        // The user put B before A.
+        const QJsonValue reordered = edit(a + ',' + b, b + ',' + a);
 
         QTest::newRow("all equal") << S << S << S << false;
         QTest::newRow("user changed nothing") << S << S << edit("'width':1200", "'width':1600") << false;
@@ -63,11 +67,7 @@ private Q_SLOTS:
                                                       << edit("'width':1200", "'width':1600") << false;
         QTest::newRow("user moved A, proposal changes B")
             << S << edit("'geometry':{'x':0,'y':0}", "'geometry':{'x':90,'y':0}")
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                       "'widgets':[{'id':'A','type':'Label','geometry':{'x':90,'y':0},'properties':{'text':'a','color':'red'}},"
-                       "{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'B!'}}],"
-                       "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                       "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
+            << edits({{"'geometry':{'x':0,'y':0}", "'geometry':{'x':90,'y':0}"}, {"'text':'b'", "'text':'B!'"}})
             << false;
         QTest::newRow("same property of A on both sides")
             << S << edit("'text':'a'", "'text':'user'") << edit("'text':'a'", "'text':'model'") << true;
@@ -103,40 +103,12 @@ private Q_SLOTS:
             << S << edit("{'name':'p1','unit':'V'}", "{'name':'p1','unit':'V'},{'name':'n','unit':'A'}")
             << edit("{'name':'p1','unit':'V'}", "{'name':'p1','unit':'V'},{'name':'n','unit':'kW'}") << true;
         QTest::newRow("user reordered, proposal adds a widget")
-            << S
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                 "'widgets':[{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}},"
-                 "{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}}],"
-                 "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                 "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                 "'widgets':[{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}},"
-                 "{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}},"
-                 "{'id':'N','type':'Label'}],"
-                 "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                 "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
-            << false;
+            << S << reordered << edit(a + ',' + b, b + ',' + a + ",{'id':'N','type':'Label'}") << false;
         QTest::newRow("user reordered, proposal removes a reordered widget")
-            << S
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                 "'widgets':[{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}},"
-                 "{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}}],"
-                 "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                 "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                 "'widgets':[{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}}],"
-                 "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                 "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
-            << false;
+            << S << reordered << edit(a + ',' + b, b) << false;
         QTest::newRow("user added, proposal reorders the kept ones")
             << S << edit("'widgets':[", "'widgets':[{'id':'U','type':'Label'},")
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
-                 "'widgets':[{'id':'U','type':'Label'},"
-                 "{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}},"
-                 "{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}}],"
-                 "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
-                 "'enumTables':{'mode':'0=停|#808080'},'frameTemplates':{}}")
-            << true;
+            << edit(a + ',' + b, "{'id':'U','type':'Label'}," + b + ',' + a) << true;
         QTest::newRow("enum table changed on both sides")
             << S << edit("'0=停|#808080'", "'0=停止|#808080'") << edit("'0=停|#808080'", "'0=关|#808080'") << true;
         QTest::newRow("enum table set to the user's text") << S << edit("'0=停|#808080'", "'0=停止|#808080'")

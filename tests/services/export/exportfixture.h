@@ -2,6 +2,8 @@
 
 // Folders the export tests build and compare: files written with their parents, and a
 // folder's whole content (names, bytes, link targets, modes) as one comparable listing.
+#include "common/files.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -13,13 +15,6 @@
 #include <unistd.h>
 
 namespace vtltest {
-
-inline bool writeFileAt(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // A link's target text as stored (QFileInfo gives only the resolved path in this Qt).
 inline QString linkText(const QString &path)

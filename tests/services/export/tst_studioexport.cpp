@@ -2,6 +2,7 @@
 // it: one line with the folder on success, the loader's text for a broken project, and an
 // existing application folder left alone.
 #include "common/files.h"
+#include "common/programrun.h"
 #include "common/testpaths.h"
 #include "core/project/project.h"
 #include "exportfixture.h"
@@ -19,16 +20,7 @@ using vtltest::readBytes;
 using vtltest::treeSnapshot;
 using vtltest::writeFileAt;
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-} // namespace
+using Run = vtltest::ProgramRun;
 
 class TestStudioExport : public QObject
 {
@@ -70,25 +62,10 @@ void TestStudioExport::initTestCase()
 
 Run TestStudioExport::studio(const QStringList &arguments) const
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
     env.insert("XDG_RUNTIME_DIR", m_dir.filePath("xdg-runtime"));
-    env.insert("LSAN_OPTIONS", QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_dir.path());
-    process.start(vtltest::programPath("VanteloStudio"), arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    vtltest::suppressForeignLeaks(env);
+    return vtltest::runProgram(vtltest::programPath("VanteloStudio"), arguments, env, 120000, m_dir.path());
 }
 
 void TestStudioExport::exportsOnTheCommandLine()

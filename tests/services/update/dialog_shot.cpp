@@ -21,10 +21,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"state", "offer, blocked, working, ready or failed", "state", "offer"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"state", "offer, blocked, working, ready or failed", "state", "offer"}});
     const QString state = parser.value("state");
 
     QTemporaryDir folder;

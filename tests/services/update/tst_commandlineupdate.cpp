@@ -3,31 +3,15 @@
 // short of starting the swap (the Studio program's own test runs that road to its end).
 #include "services/update/commandlineupdate.h"
 #include "updatefixtures.h"
+#include "common/programrun.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 
 using namespace vtl;
 using vtltest::ReleaseServer;
 using Tree = QMap<QString, QByteArray>;
-
-namespace {
-
-QString readAll(FILE *file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    return QString::fromUtf8(bytes);
-}
-
-} // namespace
 
 class TestCommandLineUpdate : public QObject
 {
@@ -115,14 +99,11 @@ private Q_SLOTS:
         if (how == QLatin1String("no server"))
             server.reset();
 
-        FILE *outFile = std::tmpfile();
-        FILE *errFile = std::tmpfile();
-        const int code = runCommandLineUpdate(outFile, errFile);
+        vtltest::Console console;
+        const int code = runCommandLineUpdate(console.out, console.err);
         qunsetenv("VTL_UPDATE_URL");
-        const QString printed = readAll(outFile);
-        const QString errors = readAll(errFile);
-        std::fclose(outFile);
-        std::fclose(errFile);
+        const QString printed = vtltest::Console::read(console.out);
+        const QString errors = vtltest::Console::read(console.err);
 
         QCOMPARE(code, exitCode);
         QCOMPARE(printed, out.isEmpty() ? QString() : out.join(QLatin1Char('\n')) + QLatin1Char('\n'));

@@ -4,7 +4,6 @@
 //                         [--page design|data|preview|settings] [--run] [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private
 // folder, so nothing of the user's is read or changed.
-#include "kit/common/sableconfig.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/previewpage.h"
 #include "tests/shotkit.h"
@@ -20,18 +19,13 @@ using namespace vtl;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"project", "open this project", "file"});
-    parser.addOption({"page", "design, data, preview or settings", "page", "design"});
-    parser.addOption({"run", "start the preview"});
-    parser.process(app);
-
     QTemporaryDir config;
-    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
-    SableQt::SableConfig::instance()->setFileName(config.filePath(QStringLiteral("sable.json")));
-    shotkit::apply(app, parser);
+    shotkit::keepSettingsIn(config);
+    QCommandLineParser parser;
+    shotkit::setUp(app, parser,
+                   {{"project", "open this project", "file"},
+                    {"page", "design, data, preview or settings", "page", "design"},
+                    {"run", "start the preview"}});
 
     MainWindow window;
     window.show();

@@ -28,13 +28,13 @@
 #include <QJsonDocument>
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "comm/mqtt/mosquittobroker.h"
 #include "common/peers.h"
+#include "common/ports.h"
 #include "common/testpaths.h"
 #include "kit/kittest.h"
 
@@ -61,13 +61,6 @@ Project projectOf(const QByteArray &widgets, const QByteArray &logic = "{}", int
     Project project = Project::fromJson(root);
     project.filePath = filePath;
     return project;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QImage iconImage(const QIcon &icon)
@@ -115,6 +108,19 @@ struct Host
     }
 
     QList<SableQt::InfoBar *> bars() const { return window.findChildren<SableQt::InfoBar *>(); }
+
+    // Gives the page one TCP server card on a free loopback port, with the further
+    // properties given as JSON members; the port.
+    quint16 setTcpServerProject(const char *id, const char *moreProperties)
+    {
+        const quint16 port = vtltest::freeLoopbackPort();
+        page->setProject(projectOf(QStringLiteral(R"([{"id":"%1","type":"TcpConfigCard",
+            "geometry":{"x":0,"y":0,"w":380,"h":200},
+            "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":%2,%3}}])")
+                                       .arg(QLatin1String(id), QString::number(port), QString::fromUtf8(moreProperties))
+                                       .toUtf8()));
+        return port;
+    }
 
     QWidget window;
     PreviewPage *page;
@@ -272,12 +278,7 @@ private Q_SLOTS:
     void tcpServerReportsItsClients()
     {
         Host host;
-        const quint16 port = freePort();
-        host.page->setProject(projectOf(QStringLiteral(R"([{"id":"srv","type":"TcpConfigCard",
-            "geometry":{"x":0,"y":0,"w":380,"h":200},
-            "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":%1,"defaultParser":"line"}}])")
-                                            .arg(port)
-                                            .toUtf8()));
+        const quint16 port = host.setTcpServerProject("srv", R"("defaultParser":"line")");
         for (int run = 0; run < 2; ++run) {
             host.page->startPreview();
             QVERIFY(host.press("srv"));
@@ -401,13 +402,7 @@ private Q_SLOTS:
     void localSlaveTrafficGivesNoTextSample()
     {
         Host host;
-        const quint16 port = freePort();
-        host.page->setProject(projectOf(QStringLiteral(R"([{"id":"slave","type":"TcpConfigCard",
-            "geometry":{"x":0,"y":0,"w":380,"h":200},
-            "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":%1,
-                          "defaultParser":"modbus_tcp","modbusRole":"从站"}}])")
-                                            .arg(port)
-                                            .toUtf8()));
+        const quint16 port = host.setTcpServerProject("slave", R"("defaultParser":"modbus_tcp","modbusRole":"从站")");
         host.page->startPreview();
         QVERIFY(host.press("slave"));
         QTRY_VERIFY(host.card<LinkCardBase>("slave")->isConnected());
@@ -430,13 +425,8 @@ private Q_SLOTS:
     void hexCardGivesNoTextSample()
     {
         Host host;
-        const quint16 port = freePort();
-        host.page->setProject(projectOf(QStringLiteral(R"([{"id":"hex","type":"TcpConfigCard",
-            "geometry":{"x":0,"y":0,"w":380,"h":200},
-            "properties":{"defaultMode":"服务端","defaultHost":"127.0.0.1","defaultPort":%1,"defaultParser":"hex",
-                          "parserConfig":{"header":"AA","footer":"55","fields":[["level",0,1,"uint8"]]}}}])")
-                                            .arg(port)
-                                            .toUtf8()));
+        const quint16 port = host.setTcpServerProject(
+            "hex", R"("defaultParser":"hex","parserConfig":{"header":"AA","footer":"55","fields":[["level",0,1,"uint8"]]})");
         host.page->startPreview();
         QVERIFY(host.press("hex"));
         QTRY_VERIFY(host.card<LinkCardBase>("hex")->isConnected());

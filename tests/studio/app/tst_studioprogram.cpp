@@ -23,9 +23,12 @@
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
+#include "common/files.h"
+#include "common/programrun.h"
 #include "common/testpaths.h"
 
 using namespace vtl;
+using vtltest::Console;
 
 namespace {
 
@@ -38,58 +41,12 @@ QByteArray projectJson(const QString &appName)
     return QJsonDocument(root).toJson();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 struct Run
 {
     int exitCode = -1;
     QString out;
     QString err;
     bool finished = false;
-};
-
-// Platform notes of the offscreen plugin and of a missing runtime folder are not the program's.
-QString programLines(const QByteArray &bytes)
-{
-    QStringList kept;
-    for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(QLatin1String("This plugin does not support")) && !line.startsWith(QLatin1String("QStandardPaths:")))
-            kept << line;
-    }
-    return kept.join(QLatin1Char('\n'));
-}
-
-// The console of an in-process start-up: two temporary files read back afterwards.
-struct Console
-{
-    Console()
-        : out(std::tmpfile())
-        , err(std::tmpfile())
-    {
-    }
-    ~Console()
-    {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    static QString read(FILE *file)
-    {
-        std::fflush(file);
-        std::rewind(file);
-        QByteArray bytes;
-        char buffer[512];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, qsizetype(n));
-        return QString::fromUtf8(bytes);
-    }
-    FILE *out;
-    FILE *err;
 };
 
 // Runs once the start-up has shown its window: hands it to the check, then closes it.
@@ -123,27 +80,11 @@ class TestStudioProgram : public QObject
 
     Run run(const QStringList &args, int waitMs = 30000)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", m_dir.filePath("program-config"));
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("program-config"));
         env.insert("HOME", m_dir.filePath("home"));
-        // Under the sanitizers: what is not the program's own (see the file).
-        env.insert("LSAN_OPTIONS", QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
-        process.setProcessEnvironment(env);
-        process.start(vtltest::programPath("VanteloStudio"), args);
-        Run result;
-        if (!process.waitForStarted(10000))
-            return result;
-        result.finished = process.waitForFinished(waitMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = programLines(process.readAllStandardOutput());
-        result.err = programLines(process.readAllStandardError());
-        return result;
+        vtltest::suppressForeignLeaks(env);
+        const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloStudio"), args, env, waitMs);
+        return Run{r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err), r.finished};
     }
 
     // A private, empty configuration folder for the next in-process start.
@@ -175,9 +116,9 @@ private Q_SLOTS:
         m_good = m_dir.filePath("pump.orvp");
         m_second = m_dir.filePath("second.orvp");
         m_bad = m_dir.filePath("broken.orvp");
-        QVERIFY(writeFile(m_good, projectJson(QStringLiteral("泵站 Pump"))));
-        QVERIFY(writeFile(m_second, projectJson(QStringLiteral("Second"))));
-        QVERIFY(writeFile(m_bad, "{ \"appName\": "));
+        QVERIFY(vtltest::writeFileAt(m_good, projectJson(QStringLiteral("泵站 Pump"))));
+        QVERIFY(vtltest::writeFileAt(m_second, projectJson(QStringLiteral("Second"))));
+        QVERIFY(vtltest::writeFileAt(m_bad, "{ \"appName\": "));
     }
 
     void commandLineOfTheProgram_data()
@@ -321,7 +262,7 @@ private Q_SLOTS:
     void storedLookIsApplied()
     {
         const QString config = freshConfig("stored");
-        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+        QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
                           R"({"SableQtWidgets":{"ThemeMode":"Dark","ThemeColor":"#c42b1c"}})"));
         whenTheWindowShows([](MainWindow *) {});
         shelltest::Parts parts;
@@ -352,7 +293,7 @@ private Q_SLOTS:
     void brokenProjectLeavesTheWindowWithANotice()
     {
         const QString config = freshConfig("broken");
-        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+        QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
                           R"({"SableQtWidgets":{"LocaleName":"zh_CN"}})"));
         QString title;
         QString notice;
@@ -378,7 +319,7 @@ private Q_SLOTS:
     void storedLanguageIsInstalled()
     {
         const QString config = freshConfig("english");
-        QVERIFY(writeFile(config + QStringLiteral("/Vantelo/sable.json"),
+        QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
                           R"({"SableQtWidgets":{"LocaleName":"en_US"}})"));
         QString entry;
         whenTheWindowShows([&entry](MainWindow *window) {

@@ -4,7 +4,6 @@
 // picker: the signal picker with a sample frame; editor: the signal editor; form: the
 // editor's signal form over it; binding: the bit binding dialog with a field too long.
 #include "core/project/project.h"
-#include "kit/common/sableconfig.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 #include "studio/can/canbitbinding.h"
@@ -53,17 +52,12 @@ void saveAndQuit(QWidget &window, const QString &shot)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"view", "picker, editor, form or binding", "view", "picker"});
-    parser.addOption({"size", "window size", "WxH", "1400x900"});
-    parser.process(app);
-
     QTemporaryDir config;
-    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
-    SableQt::SableConfig::instance()->setFileName(config.filePath(QStringLiteral("sable.json")));
-    shotkit::apply(app, parser);
+    shotkit::keepSettingsIn(config);
+    QCommandLineParser parser;
+    shotkit::setUp(app, parser,
+                   {{"view", "picker, editor, form or binding", "view", "picker"},
+                    {"size", "window size", "WxH", "1400x900"}});
 
     QWidget window;
     const QStringList size = parser.value("size").split(QLatin1Char('x'));

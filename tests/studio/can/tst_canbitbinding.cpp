@@ -18,8 +18,11 @@
 
 #include "kit/kittest.h"
 #include "common/testpaths.h"
+#include "tests/studio/can/cantestkit.h"
 
 using namespace vtl;
+using cantest::child;
+using cantest::shownText;
 
 namespace {
 
@@ -33,21 +36,6 @@ CanSignalSource classicChannel(const QString &signalText = QString())
     source.label = QStringLiteral("CAN0 · Body");
     source.properties = QJsonObject{{"canFd", false}, {"dbcFile", kDbcPath}, {"canSignals", signalText}};
     return source;
-}
-
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-QString shown(QWidget *w, const char *name)
-{
-    const QLabel *label = child<QLabel>(w, name);
-    return label->isHidden() ? QString() : label->text();
 }
 
 bool closing(AppDialog *d)
@@ -106,7 +94,7 @@ private Q_SLOTS:
             size = d->contentSize();
             QVERIFY(child<QLabel>(d, "canBitBindingProblem")->isHidden());
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
-            problem = shown(d, "canBitBindingProblem");
+            problem = shownText(d, "canBitBindingProblem");
             stayed = !closing(d);
             child<QSpinBox>(d, "canSignalStartBit")->setValue(56);
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
@@ -132,8 +120,8 @@ private Q_SLOTS:
         binding.insert("canId", "0xG1");
         run(binding, classicChannel(), [&](AppDialog *d) {
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
-            formError = shown(d, "canSignalFormError");
-            problem = shown(d, "canBitBindingProblem");
+            formError = shownText(d, "canSignalFormError");
+            problem = shownText(d, "canBitBindingProblem");
             stayed = !closing(d);
         });
         QCOMPARE(formError, QStringLiteral("CAN ID 无效: 0xG1（十六进制，如 102 或 18FF50E5）"));
@@ -167,7 +155,7 @@ private Q_SLOTS:
             offered = !child<QWidget>(d, "canBitMapLength")->isHidden();
             bytes = child<BitMapView>(d, "canSignalBits")->model()->rowCount();
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
-            problem = shown(d, "canBitBindingProblem");
+            problem = shownText(d, "canBitBindingProblem");
         });
         QVERIFY(!offered); // the DBC message's length rules
         QCOMPARE(bytes, 64);

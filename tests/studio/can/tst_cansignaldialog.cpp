@@ -27,8 +27,11 @@
 
 #include "kit/kittest.h"
 #include "common/testpaths.h"
+#include "tests/studio/can/cantestkit.h"
 
 using namespace vtl;
+using cantest::child;
+using cantest::shownText;
 
 namespace {
 
@@ -75,27 +78,12 @@ Dialog picker(const QString &current = QString(), bool messageMode = false, int 
                                              nullptr, maximumPicks, messageMode, QString());
 }
 
-template <typename T>
-T *child(QWidget *d, const char *name)
-{
-    T *w = d->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 SableQt::ComboBox *ids(QWidget *d) { return child<SableQt::ComboBox>(d, "canSignalId"); }
 SableQt::ComboBox *connections(QWidget *d) { return child<SableQt::ComboBox>(d, "canSignalConnection"); }
 QTableWidget *table(QWidget *d) { return child<QTableWidget>(d, "canSignalRows"); }
 QLineEdit *search(QWidget *d) { return child<QLineEdit>(d, "canSignalSearch"); }
 QLineEdit *sample(QWidget *d) { return child<QLineEdit>(d, "canSignalSample"); }
 BitMapView *bits(QWidget *d) { return child<BitMapView>(d, "canSignalBits"); }
-
-QString shownText(QWidget *d, const char *name)
-{
-    const QLabel *label = child<QLabel>(d, name);
-    return label->isHidden() ? QString() : label->text();
-}
 
 QStringList idLabels(QWidget *d)
 {

@@ -22,8 +22,10 @@
 
 #include "kit/kittest.h"
 #include "common/testpaths.h"
+#include "tests/studio/can/cantestkit.h"
 
 using namespace vtl;
+using cantest::child;
 
 namespace {
 
@@ -48,15 +50,6 @@ Editor editor(const QJsonObject &properties)
     auto d = std::make_unique<CanSignalDialog>(nullptr, QList<CanSignalSource>{source}, DataRoute(), QString(), true,
                                                nullptr, 0, false, QString());
     return d;
-}
-
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
 }
 
 QPushButton *button(QWidget *d, const char *name) { return child<QPushButton>(d, name); }

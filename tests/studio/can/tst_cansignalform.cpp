@@ -20,7 +20,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "common/pythonoracle.h"
+#include "common/dbcoracle.h"
 #include "common/testpaths.h"
 #include "kit/kittest.h"
 
@@ -541,13 +541,10 @@ private Q_SLOTS:
             payloads << p;
             frames.append(QJsonObject{{"id", 416}, {"extended", false}, {"data", QString::fromLatin1(p.toHex())}});
         }
-        const QJsonObject request{{"path", kDbcPath}, {"frames", frames}};
-        QByteArray output;
+        QJsonObject answer;
         QString error;
-        QVERIFY2(vtltest::runPython({vtltest::sourcePath("tests/core/can/data/dbc_oracle.py")},
-                                    QJsonDocument(request).toJson(), &output, &error),
-                 qPrintable(error));
-        const QJsonArray decoded = QJsonDocument::fromJson(output).object().value("decoded").toArray();
+        QVERIFY2(vtltest::askDbcOracle(kDbcPath, frames, &answer, &error), qPrintable(error));
+        const QJsonArray decoded = answer.value("decoded").toArray();
         QCOMPARE(decoded.size(), payloads.size());
 
         for (const CanSignalDef &dbcSignal : engine.signals) {

@@ -47,14 +47,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"zoom", "zoom steps (1.15 each) after fitting the canvas", "steps", "0"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"zoom", "zoom steps (1.15 each) after fitting the canvas", "steps", "0"}});
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.resize(1400, 900);
     auto *layout = new QHBoxLayout(&window);
     auto *side = new QVBoxLayout;
     auto *palette = new WidgetPalette(&window);
@@ -76,7 +71,7 @@ int main(int argc, char **argv)
     QObject::connect(scene, &QGraphicsScene::selectionChanged, outline, &WidgetOutline::syncSelection);
     scene->selectIds({QStringLiteral("start"), QStringLiteral("p2")});
     scene->itemById(QStringLiteral("drop"))->setDropHighlight(true);
-    window.show();
+    shotkit::showWindow(window, QSize(1400, 900));
 
     const int steps = parser.value("zoom").toInt();
     QTimer::singleShot(0, view, [view, scene, steps] {

@@ -1,6 +1,8 @@
 #pragma once
 
 // What the designer canvas tests share.
+#include "studio/designer/canvasitem.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -8,6 +10,8 @@
 #include <QDropEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -18,6 +22,21 @@
 #include <cmath>
 
 namespace designertest {
+
+// Widgets written as a JSON array.
+inline QJsonArray array(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).array();
+}
+
+// The items' ids in their order.
+inline QStringList ids(const QList<vtl::CanvasItem *> &items)
+{
+    QStringList out;
+    for (const vtl::CanvasItem *item : items)
+        out << item->id();
+    return out;
+}
 
 // The offscreen platform warns on every fixed size of an embedded widget; the canvas fixes
 // each live widget to its item, so the warning says nothing here and would bury the rest.
@@ -106,6 +125,8 @@ public:
 
 } // namespace designertest
 
+#include "common/testpaths.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -183,6 +204,19 @@ private:
     QProcess m_server;
     QString m_display;
 };
+
+// What keeps a test that runs the program `target` on a private X server with `tool`
+// (xdotool, xclip) from running here; empty when nothing does, and `x` is then up.
+inline QString missingForX(PrivateXServer &x, const char *target, const char *tool)
+{
+    if (vtltest::programPath(target).isEmpty())
+        return QStringLiteral("built without %1").arg(QLatin1String(target));
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+        return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+    if (!x.start())
+        return QStringLiteral("no Xvfb");
+    return QString();
+}
 
 // One line from a child, waiting up to the time given.
 inline QByteArray readLineFrom(QProcess &process, int ms = 10000)

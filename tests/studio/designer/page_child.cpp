@@ -10,43 +10,20 @@
 #include "studio/designer/widgetpalette.h"
 #include "kit/components/edit/lineedit.h"
 
+#include "tests/studio/designer/childlines.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
-#include <functional>
 
 using namespace vtl;
+using childlines::onCommands;
+using childlines::say;
 
 namespace {
-
-void say(const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void onCommands(QObject *owner, std::function<void(const QByteArray &)> handler)
-{
-    auto *input = new QFile(owner);
-    input->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    auto *notifier = new QSocketNotifier(0, QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [input, handler, notifier] {
-        const QByteArray line = input->readLine().trimmed();
-        if (line.isEmpty() && input->atEnd()) {
-            notifier->setEnabled(false);
-            QCoreApplication::exit(0);
-            return;
-        }
-        handler(line);
-    });
-}
 
 // Counts the auto-repeated presses of Z that reach any widget.
 class RepeatCounter : public QObject

@@ -6,6 +6,8 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
+#include "kit/kittest.h"
+#include "tests/studio/designer/designertestkit.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -18,9 +20,17 @@
 
 namespace pagetest {
 
-inline QJsonArray array(const QByteArray &text)
+using designertest::array;
+
+// What a test of the whole design page sets up first: a private desktop settings folder,
+// quiet platform notes and size hints, and settings of its own under `application`.
+inline void setUpTests(const QString &application)
 {
-    return QJsonDocument::fromJson(text).array();
+    kittest::isolateDesktopSettings();
+    kittest::quietPlatformNotes();
+    designertest::quietSizeHintWarnings();
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setApplicationName(application);
 }
 
 inline QJsonObject object(const QByteArray &text)

@@ -12,7 +12,6 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QScrollBar>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,28 +25,20 @@ namespace {
 
 const QColor kAccent(0, 120, 212);
 
+// The scene the canvas tests draw on, made before the view that shows it.
+struct CanvasScene
+{
+    QGraphicsScene scene{-40, -40, 1000, 800};
+};
+
 // A scene in a view that shows scene units at a fixed scale from a fixed corner, so that
 // whole viewport pixels name exact scene points (at scale 5 every 0.2 units).
-struct Canvas
+struct Canvas : CanvasScene, designertest::SceneView
 {
-    QGraphicsScene scene;
-    QGraphicsView view;
-
     explicit Canvas(double scale = 1)
+        : SceneView(&scene, scale, scale > 1 ? QSize(1600, 1000) : QSize(800, 600))
     {
-        scene.setSceneRect(-40, -40, 1000, 800);
-        view.setScene(&scene);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setTransformationAnchor(QGraphicsView::NoAnchor);
         view.setBackgroundBrush(Qt::white);
-        view.resize(scale > 1 ? 1600 : 800, scale > 1 ? 1000 : 600);
-        view.scale(scale, scale);
-        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->minimum());
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->minimum());
-        view.show();
     }
 
     CanvasItem *add(const QString &type, const QRectF &geometry, const QJsonObject &properties = {})
@@ -57,40 +48,6 @@ struct Canvas
         item->setPos(geometry.topLeft());
         item->resizeTo(geometry.size(), false);
         return item;
-    }
-
-    // The viewport pixel of a scene point; the point must be one the view shows exactly.
-    QPoint at(const QPointF &scenePoint) const
-    {
-        const QPoint pixel = view.mapFromScene(scenePoint);
-        const QPointF back = view.mapToScene(pixel);
-        if (std::abs(back.x() - scenePoint.x()) > 1e-9 || std::abs(back.y() - scenePoint.y()) > 1e-9)
-            qWarning() << "not a pixel of the view:" << scenePoint << "->" << back;
-        return pixel;
-    }
-
-    void press(const QPointF &p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
-    {
-        QTest::mousePress(view.viewport(), button, keys, at(p));
-    }
-    void move(const QPointF &p, Qt::MouseButtons buttons = Qt::LeftButton)
-    {
-        // Sent directly, so that the held buttons travel with the move.
-        QMouseEvent event(QEvent::MouseMove, at(p), view.viewport()->mapToGlobal(at(p)), Qt::NoButton, buttons,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(view.viewport(), &event);
-    }
-    void release(const QPointF &p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
-    {
-        QTest::mouseRelease(view.viewport(), button, keys, at(p));
-    }
-    void drag(const QPointF &from, const QPointF &to)
-    {
-        press(from);
-        // Half way, on a pixel of the view.
-        move(view.mapToScene(view.mapFromScene((from + to) / 2)));
-        move(to);
-        release(to);
     }
 };
 

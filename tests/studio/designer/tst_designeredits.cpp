@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -50,11 +49,7 @@ class TestDesignerEdits : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-        designertest::quietSizeHintWarnings();
-        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio edit tests"));
+        pagetest::setUpTests(QStringLiteral("Vantelo Studio edit tests"));
     }
 
     void editsOfOtherPartsAreDropped()

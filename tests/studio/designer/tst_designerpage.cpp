@@ -24,12 +24,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
 #include "common/testpaths.h"
@@ -97,11 +95,7 @@ class TestDesignerPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-        designertest::quietSizeHintWarnings();
-        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio page tests"));
+        pagetest::setUpTests(QStringLiteral("Vantelo Studio page tests"));
     }
 
     void newPageHoldsOneUnmodifiedDefaultProject()
@@ -428,13 +422,9 @@ private Q_SLOTS:
 
     void heldKeyOnARealServerUndoesOneStep()
     {
-        if (vtltest::programPath("studio_designer_page_child").isEmpty())
-            QSKIP("built without the page's child program");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed");
         designertest::PrivateXServer x;
-        if (!x.start())
-            QSKIP("no Xvfb");
+        if (const QString missing = designertest::missingForX(x, "studio_designer_page_child", "xdotool"); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         QProcess child;
         child.setProcessEnvironment(x.environment());
         child.start(vtltest::programPath("studio_designer_page_child"), {QStringLiteral("keys")});

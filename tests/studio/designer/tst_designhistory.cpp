@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -92,11 +91,7 @@ class TestDesignHistory : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-        designertest::quietSizeHintWarnings();
-        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio history tests"));
+        pagetest::setUpTests(QStringLiteral("Vantelo Studio history tests"));
     }
 
     void seededRunsFollowTheReferenceModel_data()

@@ -19,22 +19,11 @@
 #include <memory>
 
 using namespace vtl;
+using designertest::array;
+using designertest::ids;
 using designertest::SceneView;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
-QStringList ids(const QList<CanvasItem *> &items)
-{
-    QStringList out;
-    for (const CanvasItem *item : items)
-        out << item->id();
-    return out;
-}
 
 void pressKey(DesignScene &scene, int code, Qt::KeyboardModifiers modifiers = {})
 {

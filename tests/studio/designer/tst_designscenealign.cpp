@@ -16,13 +16,9 @@
 #include <optional>
 
 using namespace vtl;
+using designertest::array;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 // Labels w1, w2, ... with the given scene rectangles, all selected.
 void selectLabels(DesignScene &scene, const QList<QRectF> &rects)

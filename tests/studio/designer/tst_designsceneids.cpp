@@ -11,21 +11,10 @@
 #include <QTest>
 
 using namespace vtl;
+using designertest::array;
+using designertest::ids;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
-QStringList ids(const QList<CanvasItem *> &items)
-{
-    QStringList out;
-    for (const CanvasItem *item : items)
-        out << item->id();
-    return out;
-}
 
 QJsonValue prop(DesignScene &scene, const QString &id, const QString &key)
 {

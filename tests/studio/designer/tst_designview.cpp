@@ -23,13 +23,9 @@
 #include <memory>
 
 using namespace vtl;
+using designertest::array;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 struct ViewFixture
 {
@@ -457,13 +453,9 @@ private Q_SLOTS:
     // button drags the canvas, moves no widget, and a right click during it opens no menu.
     void middleButtonPanFromXdotool()
     {
-        if (vtltest::programPath("studio_designer_x11_child").isEmpty())
-            QSKIP("built without the X11 child program");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed");
         designertest::PrivateXServer x;
-        if (!x.start())
-            QSKIP("no Xvfb");
+        if (const QString missing = designertest::missingForX(x, "studio_designer_x11_child", "xdotool"); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         QProcess child;
         child.setProcessEnvironment(x.environment());
         child.start(vtltest::programPath("studio_designer_x11_child"), {QStringLiteral("pan")});

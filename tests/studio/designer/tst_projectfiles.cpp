@@ -23,12 +23,11 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
+#include "common/forkedchild.h"
 
 using namespace vtl;
 using namespace pagetest;
@@ -100,42 +99,17 @@ QJsonObject propertiesOf(const QJsonArray &widgets, const QString &id)
     return QJsonObject();
 }
 
-struct ChildResult
-{
-    bool ok = false;
-    QString report;
-};
-
 // Runs a save of the page in a forked child, so that a dropped user id and a file size
 // limit stay out of the test process; the child reports what the page said and holds.
-ChildResult saveInChild(DesignerPage &page, const QString &path, const std::function<void()> &prepare)
+vtltest::ChildResult saveInChild(DesignerPage &page, const QString &path, const std::function<void()> &prepare)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {false, QStringLiteral("pipe failed")};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        prepare();
+    return vtltest::runInChild(prepare, [&page, &path](QString *report) {
         SignalLog log(&page);
         const bool ok = page.saveTo(path);
-        const QString report = log.lines.join(QLatin1Char('\n')) + QStringLiteral("\nmodified %1\nfile %2")
-                                   .arg(page.isModified() ? "yes" : "no", page.currentProject().filePath);
-        const QByteArray bytes = report.toUtf8();
-        if (write(fds[1], bytes.constData(), size_t(bytes.size())) < 0)
-            _exit(3);
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    QByteArray bytes;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
+        *report = log.lines.join(QLatin1Char('\n')) + QStringLiteral("\nmodified %1\nfile %2")
+                      .arg(page.isModified() ? "yes" : "no", page.currentProject().filePath);
+        return ok;
+    });
 }
 
 SableQt::RoundMenu *recentMenu(const DesignerPage &page)
@@ -152,11 +126,7 @@ class TestProjectFiles : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        kittest::isolateDesktopSettings();
-        kittest::quietPlatformNotes();
-        designertest::quietSizeHintWarnings();
-        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio file tests"));
+        pagetest::setUpTests(QStringLiteral("Vantelo Studio file tests"));
     }
 
     void init()
@@ -362,7 +332,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                           | QFile::ReadOther | QFile::ExeOther));
         }
-        const ChildResult result = saveInChild(*page, path, [fullDisk] {
+        const vtltest::ChildResult result = saveInChild(*page, path, [fullDisk] {
             if (fullDisk) {
                 // The write fails with EFBIG instead of the signal ending the child.
                 std::signal(SIGXFSZ, SIG_IGN);
@@ -373,8 +343,8 @@ private Q_SLOTS:
             }
         });
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY2(!result.ok, qPrintable(result.report));
-        const QStringList lines = result.report.split(QLatin1Char('\n'));
+        QVERIFY2(!result.ok, qPrintable(result.message));
+        const QStringList lines = result.message.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("notify 保存失败|")) && lines.at(0).endsWith(QLatin1String("|error")),
                  qPrintable(lines.at(0)));

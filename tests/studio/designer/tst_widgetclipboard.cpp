@@ -20,13 +20,9 @@
 #include <QTest>
 
 using namespace vtl;
+using designertest::array;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 const QJsonObject kTemplate{{"name", "Frame A"}, {"parser", "line"}, {"parserConfig", QJsonObject()}};
 
@@ -396,13 +392,9 @@ private Q_SLOTS:
     // card without its password while the copying process still restores it.
     void clipboardBetweenProcesses()
     {
-        if (vtltest::programPath("studio_designer_x11_child").isEmpty())
-            QSKIP("built without the X11 child program");
-        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            QSKIP("xclip is not installed");
         designertest::PrivateXServer x;
-        if (!x.start())
-            QSKIP("no Xvfb");
+        if (const QString missing = designertest::missingForX(x, "studio_designer_x11_child", "xclip"); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         QTemporaryDir dir;
         const QString fixture = dir.filePath(QStringLiteral("fixture.json"));
         QFile file(fixture);

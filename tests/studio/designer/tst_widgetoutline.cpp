@@ -19,13 +19,9 @@
 #include <memory>
 
 using namespace vtl;
+using designertest::array;
 
 namespace {
-
-QJsonArray array(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 const QByteArray kTree = R"([
     {"id":"top","type":"PushButton","geometry":{"x":600,"y":13},"properties":{"text":"Start"}},

@@ -11,26 +11,20 @@
 #include "studio/designer/designview.h"
 #include "studio/designer/widgetclipboard.h"
 
+#include "tests/studio/designer/childlines.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QScrollBar>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <cstdio>
-#include <functional>
 
 using namespace vtl;
+using childlines::onCommands;
+using childlines::say;
 
 namespace {
-
-void say(const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 QByteArray pasted()
 {
@@ -42,23 +36,6 @@ QByteArray pasted()
     if (!clipboard.pasteWidgets(project, scene, &title, &content))
         return "warning " + title.toUtf8();
     return QJsonDocument(scene.widgetsJson()).toJson(QJsonDocument::Compact);
-}
-
-// Calls the handler with each line that arrives on standard input.
-void onCommands(QObject *owner, std::function<void(const QByteArray &)> handler)
-{
-    auto *input = new QFile(owner);
-    input->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    auto *notifier = new QSocketNotifier(0, QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [input, handler, notifier] {
-        const QByteArray line = input->readLine().trimmed();
-        if (line.isEmpty() && input->atEnd()) {
-            notifier->setEnabled(false);
-            QCoreApplication::exit(0);
-            return;
-        }
-        handler(line);
-    });
 }
 
 } // namespace

@@ -62,16 +62,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "preview, chooser, inputs or fields", "show", "preview"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "preview, chooser, inputs or fields", "show", "preview"}});
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.resize(900, 620);
     window.move(0, 0);
-    window.show();
+    shotkit::showWindow(window, QSize(900, 620));
     const QString which = parser.value("show");
 
     static Project project;

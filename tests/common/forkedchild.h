@@ -1,0 +1,49 @@
+#pragma once
+
+// Work run in a forked child of the test, so that what it changes for itself (resource
+// limits, a dropped user id) stays out of the test process.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vtltest {
+
+struct ChildResult
+{
+    bool ok = false;  // the work said true and the child ended normally
+    QString message;  // what the work wrote
+};
+
+// Runs prepare, then work, in a child; the child sends back the message work wrote.
+inline ChildResult runInChild(const std::function<void()> &prepare, const std::function<bool(QString *)> &work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {false, QStringLiteral("pipe failed")};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        prepare();
+        QString message;
+        const bool ok = work(&message);
+        const QByteArray bytes = message.toUtf8();
+        if (write(fds[1], bytes.constData(), size_t(bytes.size())) < 0)
+            _exit(3);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    QByteArray bytes;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
+}
+
+} // namespace vtltest
