@@ -35,33 +35,6 @@ using namespace vtl;
 
 namespace {
 
-void printPaired(const char *what, const char *peerName, int rounds, const std::function<void()> &prepare,
-                 const std::function<void()> &ours, const std::function<void()> &peerPrepare,
-                 const std::function<void()> &peer)
-{
-    std::vector<double> oc, ow, pc, pw;
-    for (int i = 0; i <= rounds; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            const std::function<void()> &before = side == 0 ? prepare : peerPrepare;
-            if (before)
-                before();
-            QElapsedTimer timer;
-            timer.start();
-            const double start = bench::threadSeconds();
-            (side == 0 ? ours : peer)();
-            if (i == 0)
-                continue; // warm-up
-            (side == 0 ? oc : pc).push_back((bench::threadSeconds() - start) * 1e3);
-            (side == 0 ? ow : pw).push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-    }
-    const double o = bench::median(oc);
-    const double p = bench::median(pc);
-    std::printf("%-62s %9.2f ms cpu %9.2f ms wall\n", what, o, bench::median(ow));
-    std::printf("  peer: %-55s %9.2f ms cpu %9.2f ms wall  (ours / peer %.2f)\n", peerName, p, bench::median(pw),
-                p > 0 ? o / p : 0.0);
-}
-
 void keystrokeFigures()
 {
     Project project;
@@ -123,7 +96,7 @@ void keystrokeFigures()
     refreshes = 0;
     int strokes = 0;
     const int stepsBefore = designer.history().index();
-    printPaired("one unit keystroke until every page has refreshed", "project review and references of the project", 5,
+    bench::printPaired("one unit keystroke until every page has refreshed", "project review and references of the project", 5,
                 nullptr,
                 [&] {
                     ++strokes;
@@ -182,7 +155,7 @@ void treeFigures()
     }
     // A refresh rebuilds the point rows (a route check per point) and reuses the tree's nodes;
     // the review that the workspace runs before it is the peer.
-    printPaired("page refresh in topology mode (rows and tree)", "project review and references of the project", 5,
+    bench::printPaired("page refresh in topology mode (rows and tree)", "project review and references of the project", 5,
                 nullptr, [&] { page.refresh(project, issues, references); }, nullptr, [&] {
                     const ProjectIssues i = reviewProjectForSave(project);
                     const QList<PointReference> r = collectPointReferences(project, QString());
@@ -191,7 +164,7 @@ void treeFigures()
                 });
     std::unique_ptr<QTreeWidget> plain;
     auto *mode = page.findChild<SableQt::ComboBox *>(QStringLiteral("pointNavigationMode"));
-    printPaired("switching to topology mode (tree built anew)", "a plain QTreeWidget built with the same nodes", 5,
+    bench::printPaired("switching to topology mode (tree built anew)", "a plain QTreeWidget built with the same nodes", 5,
                 [&] { mode->setCurrentIndex(0); }, [&] { mode->setCurrentIndex(1); },
                 [&] { plain = std::make_unique<QTreeWidget>(); },
                 [&] {
@@ -242,7 +215,7 @@ void dbcFigures()
         closer.stop();
     };
     std::unique_ptr<QTableWidget> plain;
-    printPaired("DBC import preview of 5,000 signals, opened and shown", "a plain QTableWidget with the same 5,000 x 8 cells",
+    bench::printPaired("DBC import preview of 5,000 signals, opened and shown", "a plain QTableWidget with the same 5,000 x 8 cells",
                 3, nullptr, open, [&] { plain = std::make_unique<QTableWidget>(); },
                 [&] {
                     plain->setColumnCount(8);

@@ -30,34 +30,6 @@ using namespace vtl;
 
 namespace {
 
-// Ours and a peer alternately, each with its untimed preparation, medians of the rounds.
-void printPaired(const char *what, const char *peerName, int rounds, const std::function<void()> &prepare,
-                 const std::function<void()> &ours, const std::function<void()> &peerPrepare,
-                 const std::function<void()> &peer)
-{
-    std::vector<double> oc, ow, pc, pw;
-    for (int i = 0; i <= rounds; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            const std::function<void()> &before = side == 0 ? prepare : peerPrepare;
-            if (before)
-                before();
-            QElapsedTimer timer;
-            timer.start();
-            const double start = bench::threadSeconds();
-            (side == 0 ? ours : peer)();
-            if (i == 0)
-                continue; // warm-up
-            (side == 0 ? oc : pc).push_back((bench::threadSeconds() - start) * 1e3);
-            (side == 0 ? ow : pw).push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-    }
-    const double o = bench::median(oc);
-    const double p = bench::median(pc);
-    std::printf("%-62s %9.2f ms cpu %9.2f ms wall\n", what, o, bench::median(ow));
-    std::printf("  peer: %-55s %9.2f ms cpu %9.2f ms wall  (ours / peer %.2f)\n", peerName, p, bench::median(pw),
-                p > 0 ? o / p : 0.0);
-}
-
 QJsonArray cards()
 {
     QJsonArray channels;
@@ -133,7 +105,7 @@ void modelFigures()
             texts << row;
         }
     }
-    printPaired("first fill of an empty model", "QStandardItemModel filled with the same texts", 5,
+    bench::printPaired("first fill of an empty model", "QStandardItemModel filled with the same texts", 5,
                 [&] { model = std::make_unique<PointTableModel>(); }, [&] { model->rebuild(project, issues, references); },
                 [&] { plain = std::make_unique<QStandardItemModel>(0, PointTableModel::ColumnCount); },
                 [&] {
@@ -152,7 +124,7 @@ void modelFigures()
         Q_UNUSED(i);
         Q_UNUSED(r);
     };
-    printPaired("rebuild of an unchanged project", "project review and references before it", 5, nullptr,
+    bench::printPaired("rebuild of an unchanged project", "project review and references before it", 5, nullptr,
                 [&] { model->rebuild(project, issues, references); }, nullptr, review);
 
     Project unit = project;
@@ -160,7 +132,7 @@ void modelFigures()
     points.replace(5000, point(5000, QStringLiteral("rpm")));
     unit.logic.insert("points", points);
     bool toggle = false;
-    printPaired("one unit edited (one row announced)", "project review and references before it", 5, nullptr,
+    bench::printPaired("one unit edited (one row announced)", "project review and references before it", 5, nullptr,
                 [&] {
                     toggle = !toggle;
                     model->rebuild(toggle ? unit : project, issues, references);
@@ -173,7 +145,7 @@ void modelFigures()
     r.insert("name", QStringLiteral("Renamed"));
     points.replace(4000, r);
     renamed.logic.insert("points", points);
-    printPaired("one point renamed (one row changed)", "project review and references before it", 5, nullptr,
+    bench::printPaired("one point renamed (one row changed)", "project review and references before it", 5, nullptr,
                 [&] {
                     toggle = !toggle;
                     model->rebuild(toggle ? renamed : project, issues, references);
@@ -184,7 +156,7 @@ void modelFigures()
     points = appended.logic.value("points").toArray();
     points.append(point(count));
     appended.logic.insert("points", points);
-    printPaired("one point appended and removed again (insert/remove)", "project review and references before it", 5, nullptr,
+    bench::printPaired("one point appended and removed again (insert/remove)", "project review and references before it", 5, nullptr,
                 [&] {
                     toggle = !toggle;
                     model->rebuild(toggle ? appended : project, issues, references);
@@ -197,7 +169,7 @@ void modelFigures()
     points.replace(10, points.at(9000));
     points.replace(9000, a);
     swapped.logic.insert("points", points);
-    printPaired("two points swapped (reset)", "project review and references before it", 5, nullptr,
+    bench::printPaired("two points swapped (reset)", "project review and references before it", 5, nullptr,
                 [&] {
                     toggle = !toggle;
                     model->rebuild(toggle ? swapped : project, issues, references);
@@ -213,7 +185,7 @@ void impactFigures()
                      QStringLiteral("0x1A0.S%1 → 0x1A0.V%1").arg(i)});
     std::unique_ptr<AppDialog> dialog;
     std::unique_ptr<QTableWidget> plain;
-    printPaired("fillImpactTable with 10,000 rows", "plain QTableWidget filled with the same rows", 5,
+    bench::printPaired("fillImpactTable with 10,000 rows", "plain QTableWidget filled with the same rows", 5,
                 [&] { dialog = std::make_unique<AppDialog>(QStringLiteral("t")); },
                 [&] { fillImpactTable(dialog.get(), QStringLiteral("m"), rows, QStringLiteral("bench")); },
                 [&] { plain = std::make_unique<QTableWidget>(); },
@@ -298,7 +270,7 @@ void reviewFigures()
     std::printf("review of %d signals (5,000 renamed, 2,000 redefined) and 2,000 widgets: %lld rows\n", signalCount,
                 qlonglong(rows));
     // The review builds the old and the new signal set before anything else; that is the peer.
-    printPaired("reviewCanSignalChange", "building the old and the new signal set alone", 3, [&] { copy = project; },
+    bench::printPaired("reviewCanSignalChange", "building the old and the new signal set alone", 3, [&] { copy = project; },
                 [&] { reviewCanSignalChange(copy, QStringLiteral("can1"), edit); }, nullptr, [&] {
                     const auto a = buildCanSignalSet({}, oldText, nullptr);
                     const auto b = buildCanSignalSet({}, edit.text, nullptr);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -137,6 +138,34 @@ inline double residentMegabytes()
 {
     const long kb = statusKb("VmRSS:");
     return kb < 0 ? 0 : double(kb) / 1024;
+}
+
+// Ours and a peer alternately, each with its untimed preparation, medians of the rounds.
+inline void printPaired(const char *what, const char *peerName, int rounds, const std::function<void()> &prepare,
+                        const std::function<void()> &ours, const std::function<void()> &peerPrepare,
+                        const std::function<void()> &peer)
+{
+    std::vector<double> oc, ow, pc, pw;
+    for (int i = 0; i <= rounds; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const std::function<void()> &before = side == 0 ? prepare : peerPrepare;
+            if (before)
+                before();
+            QElapsedTimer timer;
+            timer.start();
+            const double start = threadSeconds();
+            (side == 0 ? ours : peer)();
+            if (i == 0)
+                continue; // warm-up
+            (side == 0 ? oc : pc).push_back((threadSeconds() - start) * 1e3);
+            (side == 0 ? ow : pw).push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    const double o = median(oc);
+    const double p = median(pc);
+    std::printf("%-62s %9.2f ms cpu %9.2f ms wall\n", what, o, median(ow));
+    std::printf("  peer: %-55s %9.2f ms cpu %9.2f ms wall  (ours / peer %.2f)\n", peerName, p, median(pw),
+                p > 0 ? o / p : 0.0);
 }
 
 } // namespace bench
