@@ -15,7 +15,7 @@ bool sameResolution(const RouteCheck &a, const RouteCheck &b)
     return a.resolved && b.resolved && *a.resolved == *b.resolved;
 }
 
-// The change of one route, or none when the spec leaves it where it is.
+// The change of one route, or none when the migration request leaves it where it is.
 std::optional<RouteChange> planRoute(const ProjectRoute &route, const RouteMigrationSpec &spec, RouteContext &before,
                                      RouteContext &after, bool hasAfterEdit)
 {
