@@ -25,14 +25,13 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/previews/connectionchoices.h"
 #include "studio/previews/connectionsourceedit.h"
+#include "studio/property/panelrows.h"
 #include "studio/property/propertylookups.h"
 #include "studio/property/propertywidgets.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLocale>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 
 #include <cmath>
@@ -91,20 +90,6 @@ bool acceptable(const QLineEdit *edit)
     QString text = edit->text();
     int position = int(text.size());
     return validator->validate(text, position) == QValidator::Acceptable;
-}
-
-QIcon colourSwatch(const QString &text)
-{
-    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    const QColor colour(text.trimmed());
-    painter.setBrush(colour.isValid() ? QBrush(colour) : QBrush(Qt::transparent));
-    painter.drawRoundedRect(QRectF(2, 2, 19, 19), 3, 3);
-    painter.end();
-    return QIcon(QPixmap::fromImage(image));
 }
 
 QWidget *withButton(QWidget *parent, QLineEdit *edit, QToolButton *button)
@@ -363,10 +348,10 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         auto *button = new SableQt::ToolButton(form);
         button->setAccessibleName(tr("选择颜色"));
         setHintToolTip(button, tr("选择颜色"));
-        button->setIcon(colourSwatch(stored));
+        button->setIcon(colorSwatch(stored));
         QWidget *box = withButton(form, edit, button);
         connect(edit, &QLineEdit::textChanged, edit, [button, commit](const QString &text) {
-            button->setIcon(colourSwatch(text));
+            button->setIcon(colorSwatch(text));
             commit(text);
         });
         connect(button, &QAbstractButton::clicked, edit, [edit, button] {
@@ -495,13 +480,8 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
     if (is("sendValueExpression")) {
         edit->setObjectName(QStringLiteral("sendValueExpression"));
         edit->setPlaceholderText(tr("如 round(value * 100)"));
-        const auto check = [edit](const QString &text) {
-            const QString problem = CommandEncoder::conversionExpression(QJsonValue(text));
-            edit->setToolTip(problem);
-            edit->setError(!problem.isEmpty());
-        };
-        check(stored);
-        connect(edit, &QLineEdit::textChanged, edit, check);
+        checkSendValueExpression(edit);
+        connect(edit, &QLineEdit::textChanged, edit, [edit] { checkSendValueExpression(edit); });
     }
     if (type == QLatin1String("ToggleSwitch") && (is("onValue") || is("offFeedbackValue"))) {
         edit->setValidator(new QRegularExpressionValidator(numberRegex(), edit));

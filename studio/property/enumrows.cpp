@@ -30,7 +30,7 @@
 
 namespace vtl {
 
-void setColorSwatchIcon(QToolButton *button, const QString &colour)
+QIcon colorSwatch(const QString &colour)
 {
     QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -41,7 +41,12 @@ void setColorSwatchIcon(QToolButton *button, const QString &colour)
     painter.setBrush(parsed.isValid() ? QBrush(parsed) : QBrush(Qt::transparent));
     painter.drawRoundedRect(QRectF(2, 2, 19, 19), 3, 3);
     painter.end();
-    button->setIcon(QIcon(QPixmap::fromImage(image)));
+    return QIcon(QPixmap::fromImage(image));
+}
+
+void setColorSwatchIcon(QToolButton *button, const QString &colour)
+{
+    button->setIcon(colorSwatch(colour));
 }
 
 void checkSendValueExpression(SableQt::LineEdit *edit)

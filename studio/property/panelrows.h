@@ -3,6 +3,7 @@
 // Free helpers of the panel's record-list, CAN, S7, Modbus slave and enum rows.
 #include "core/s7/s7address.h"
 
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
@@ -76,6 +77,9 @@ void moveRecordRow(QTableWidget *table, int step);
 QString modbusModePreset(const Project *project, const QJsonArray &widgets, const QString &cardId);
 
 // --- editor helpers ---
+// A rounded swatch of the colour, transparent when the text names none. The kit's buttons
+// take it through their own setIcon, which a QToolButton pointer would bypass.
+QIcon colorSwatch(const QString &colour);
 void setColorSwatchIcon(QToolButton *button, const QString &colour);
 void checkSendValueExpression(SableQt::LineEdit *edit);
 
