@@ -17,10 +17,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"view", "transmit, transmitcan, receive, receivenarrow or receivevalue", "view", "transmit"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"view", "transmit, transmitcan, receive, receivenarrow or receivevalue", "view", "transmit"}});
     const QString view = parser.value("view");
 
     QWidget window;

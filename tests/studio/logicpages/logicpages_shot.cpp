@@ -59,10 +59,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"view", "alarms, rules or ruledialog", "view", "alarms"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"view", "alarms, rules or ruledialog", "view", "alarms"}});
     const QString view = parser.value("view");
 
     editsfixture::Designer designer(fixture());

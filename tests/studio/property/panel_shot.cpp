@@ -20,10 +20,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"widget", "the selected widget's type, or none", "type", "PushButton"});
-    parser.process(app);
-    const bool dark = shotkit::apply(app, parser);
+    const bool dark = shotkit::setUp(app, parser, {{"widget", "the selected widget's type, or none", "type", "PushButton"}});
 
     Project project;
     project.appName = QStringLiteral("Line 3 test bench");

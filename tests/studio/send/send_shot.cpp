@@ -63,10 +63,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "hexfields, hexparts, can, modbus, sequence, text or s7", "show", "hexfields"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "hexfields, hexparts, can, modbus, sequence, text or s7", "show", "hexfields"}});
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));

@@ -76,10 +76,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::addOptions(parser);
-    parser.addOption({"show", "library, dialog, selection, group, impact, switch or menu", "show", "library"});
-    parser.process(app);
-    shotkit::apply(app, parser);
+    shotkit::setUp(app, parser, {{"show", "library, dialog, selection, group, impact, switch or menu", "show", "library"}});
     const QString which = parser.value("show");
 
     static const Project project = fixture();

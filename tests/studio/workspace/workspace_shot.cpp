@@ -96,9 +96,7 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QTemporaryDir config;
-    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
-    SableQt::SableConfig::instance()->setFileName(config.filePath(QStringLiteral("sable.json")));
+    shotkit::keepSettingsIn(config);
     shotkit::apply(app, parser);
 
     const QString view = parser.value("view");
