@@ -1,7 +1,6 @@
 // Row builders, row states and row actions of the panel whose forms are not in this build
-// yet: the binding form, the receive and frame-format rows, the bit-profile section, the
-// CAN, Modbus connection, send preview and file actions, and the row rules of the input,
-// display, card, chart and binding rows. Each adds no row and changes nothing; the binding
+// yet: the binding form, the receive and frame-format rows, the Modbus connection and send
+// preview actions, and the row rules of the chart and binding rows. Each adds no row and changes nothing; the binding
 // form comes from the panel services meanwhile.
 #include "studio/property/propertyeditor.h"
 
@@ -13,10 +12,6 @@ void PropertyEditor::buildBindingForm(QFormLayout *layout)
 {
     if (panelServices().buildBindingForm)
         panelServices().buildBindingForm(*this, layout);
-}
-
-void PropertyEditor::buildBitProfilesForm()
-{
 }
 
 void PropertyEditor::addFrameRows(QFormLayout *, const QString &, const std::function<QJsonObject()> &,
@@ -38,6 +33,10 @@ void PropertyEditor::addReceiveTemplateRow(QFormLayout *, const QString &, Recei
 {
 }
 
+void PropertyEditor::addReceivePreviewRow(QFormLayout *, const QString &)
+{
+}
+
 bool PropertyEditor::updateReceiveTemplateGroupRow(const QString &, ReceiveTarget, bool)
 {
     return false;
@@ -51,47 +50,7 @@ void PropertyEditor::previewSend()
 {
 }
 
-void PropertyEditor::updateLineEditRows()
-{
-}
-
-void PropertyEditor::updateDataTableRows()
-{
-}
-
-void PropertyEditor::updateIndustrialRows()
-{
-}
-
-void PropertyEditor::updateTextLayoutRows()
-{
-}
-
-void PropertyEditor::updateDisplayRows()
-{
-}
-
-void PropertyEditor::updateToggleSwitchRows()
-{
-}
-
-void PropertyEditor::updateCardReceiveRows()
-{
-}
-
-void PropertyEditor::updateSourceProblems()
-{
-}
-
-void PropertyEditor::updateCanRows()
-{
-}
-
 void PropertyEditor::updateCurveRows()
-{
-}
-
-void PropertyEditor::updateObserverRows()
 {
 }
 

@@ -170,8 +170,6 @@ void PropertyEditor::rebuild()
 
 void PropertyEditor::clearForm()
 {
-    modbusMapCache.reset();
-    modbusMapPath.clear();
     rows.clear();
     helpButtons.clear();
     bindingEditors.clear();

@@ -187,6 +187,7 @@ public:
                                     const std::function<QString()> &getter,
                                     const std::function<void(const QString &)> &setter);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
+    void addReceivePreviewRow(QFormLayout *layout, const QString &key);
     bool updateReceiveTemplateGroupRow(const QString &key, ReceiveTarget target, bool resolve);
     void updateConnectionProblems(const QString &cardKey, const QString &endpointKey, bool check);
     void configureModbusConnection(const QString &preferredConnection);
@@ -220,11 +221,28 @@ public:
     // Refills the key's drop-down (empty options: the definition's) and selects the item's value.
     void refreshComboOptions(const vtl::WidgetMeta &meta, const QString &key, const QStringList &options);
 
+    // Rows and actions of the item form's own keys: CAN message pick, CAN initial values
+    // and receive filter, the pages of a tab container, the shared bit profiles.
+    void pickCanMessage(SableQt::LineEdit *editor);
+    void editCanInitialOrFilter(const QString &key, bool initial, QAbstractButton *button);
+    void addTabPageRows(QFormLayout *layout);
+    void finishTabPageEdit();
+    void renameTabPageFromEdit(SableQt::LineEdit *edit, int page);
+    void remapTabRuleIndexes(int page, int count, int target);
+    void selectBitProfile(const QString &name);
+    void createBitProfile(const QString &name);
+    void renameBitProfile(const QString &name);
+    void setBitProfileWidth(const QString &text);
+    void editBitProfileBit(int bit, const QString &name, const QString &colour);
+    void announceBitProfiles(const QString &action);
+
     // --- form state ---
     QPointer<vtl::CanvasItem> item;
     vtl::DesignScene *scene = nullptr;
     vtl::Project *project = nullptr;
     ProjectEdits projectEdits;
+    // The selected card's point map as the row rules last read it, kept across forms and
+    // keyed by the file's path, modification time and size.
     std::optional<ModbusMap> modbusMapCache;
     QString modbusMapPath;
     QString bitProfileId = QStringLiteral("default");

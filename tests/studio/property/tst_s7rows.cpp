@@ -268,7 +268,8 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(shown, fields);
-        auto *button = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("s7AddressBuilderButton_") + key);
+        // The item form has its own rows of the object; these are the section's.
+        auto *button = layout->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("s7AddressBuilderButton_") + key);
         QVERIFY(button);
         QVERIFY(panel.editorOf(key + QStringLiteral(".address"))->isAncestorOf(button));
         if (key == QLatin1String("curveS7")) {

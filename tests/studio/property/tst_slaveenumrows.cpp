@@ -311,7 +311,8 @@ private Q_SLOTS:
         };
         QFormLayout *layout = panel.editor.addSection(QStringLiteral("enum"));
         panel.editor.addEnumMappingRow(layout, makeTextBlockPropDef(QStringLiteral("textList"), QStringLiteral("枚举映射"), QString()));
-        auto *button = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("editEnumMapping"));
+        // The item form has a mapping row of its own; this is the section's.
+        auto *button = layout->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("editEnumMapping"));
         QCOMPARE(button->text(), QStringLiteral("编辑枚举…"));
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
         QSignalSpy settings(&panel.editor, &PropertyEditor::projectSettingsChanged);
