@@ -65,7 +65,7 @@ void PropertyEditor::updateDataTableRows()
 {
     if (item->typeName() != QLatin1String("DataTable"))
         return;
-    const bool rowPerFrame = text(*item, "recordMode") == QLatin1String("逐行记录");
+    const bool rowPerFrame = text(*item, "recordMode") == QStringLiteral("逐行记录");
     const bool points = rowPerFrame && text(*item, "recordSource") == QLatin1String("points");
     setRowVisible(QStringLiteral("recordSource"), rowPerFrame);
     setRowVisible(QStringLiteral("recordIntervalMs"), points);
@@ -86,7 +86,7 @@ void PropertyEditor::updateCardReceiveRows()
     const QString parser = resolveCardParser(project, properties).parseMode;
     const bool modbus = isModbusMode(parser);
     const bool slaveCapable = parser == LinkParser::kModeModbus || parser == LinkParser::kModeModbusTcp;
-    const bool slave = slaveCapable && text(*item, "modbusRole") == QLatin1String("从站");
+    const bool slave = slaveCapable && text(*item, "modbusRole") == QStringLiteral("从站");
     show("modbusMapFile", modbus);
     show("importModbusMap", modbus);
 
@@ -129,7 +129,7 @@ void PropertyEditor::updateCanRows()
     const QString type = item->typeName();
     const auto show = [this](const char *key, bool visible) { setRowVisible(QLatin1String(key), visible); };
     if (type == QLatin1String("CanMonitor")) {
-        show("autoScroll", text(*item, "displayMode") == QLatin1String("滚动日志"));
+        show("autoScroll", text(*item, "displayMode") == QStringLiteral("滚动日志"));
         const bool autoSave = flag(*item, "autoSave");
         show("autoSaveRows", autoSave);
         show("autoSaveDirectory", autoSave);
@@ -223,7 +223,7 @@ void PropertyEditor::updateObserverRows()
         return;
     bool enabled = true;
     if (item->typeName() == QLatin1String("DataTable")) {
-        const bool points = text(*item, "recordMode") == QLatin1String("逐行记录")
+        const bool points = text(*item, "recordMode") == QStringLiteral("逐行记录")
                          && text(*item, "recordSource") == QLatin1String("points");
         enabled = !points;
     }

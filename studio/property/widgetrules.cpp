@@ -78,7 +78,7 @@ void PropertyEditor::updateTextLayoutRows()
 {
     const bool title = flag(*item, "showTitle");
     const bool value = flag(*item, "showValue");
-    const bool offset = text(*item, "textLayout") == QLatin1String("中心偏移");
+    const bool offset = text(*item, "textLayout") == QStringLiteral("中心偏移");
     setRowVisible(QStringLiteral("title"), title);
     setRowVisible(QStringLiteral("textLayout"), title || value);
     const bool locked = flag(*item, "textPositionLocked");
@@ -96,7 +96,7 @@ void PropertyEditor::updateDisplayRows()
 {
     const QString type = item->typeName();
     const auto show = [this](const char *key, bool visible) { setRowVisible(QLatin1String(key), visible); };
-    const bool automatic = text(*item, "displayFormat") == QLatin1String("自动");
+    const bool automatic = text(*item, "displayFormat") == QStringLiteral("自动");
 
     if (type == QLatin1String("ComboBox")) {
         show("options", text(*item, "enumTable").isEmpty());
@@ -109,19 +109,19 @@ void PropertyEditor::updateDisplayRows()
     } else if (type == QLatin1String("Label")) {
         const QJsonObject binding = item->binding();
         const bool bound = !binding.isEmpty()
-                        && binding.value(QStringLiteral("parseMode")).toString() != QLatin1String("未绑定");
+                        && binding.value(QStringLiteral("parseMode")).toString() != QStringLiteral("未绑定");
         show("displayFormat", bound);
         show("decimals", bound && automatic);
     } else if (type == QLatin1String("NumericDisplay")) {
-        const bool enumFormat = text(*item, "displayFormat") == QLatin1String("枚举");
+        const bool enumFormat = text(*item, "displayFormat") == QStringLiteral("枚举");
         show("textList", enumFormat);
         show("unknownText", enumFormat);
         show("unknownColor", enumFormat);
         show("decimals", automatic);
         show("unit", !enumFormat);
-        show("fontSize", text(*item, "displayStyle") != QLatin1String("状态徽标"));
+        show("fontSize", text(*item, "displayStyle") != QStringLiteral("状态徽标"));
     } else if (type == QLatin1String("SpinBox")) {
-        show("decimals", text(*item, "numberMode") == QLatin1String("小数"));
+        show("decimals", text(*item, "numberMode") == QStringLiteral("小数"));
     } else if (type == QLatin1String("TractionBattery")) {
         const bool colours = flag(*item, "chargeColors");
         for (const char *key : {"chargeLow", "chargeWarning", "chargeLowColor", "chargeWarningColor", "chargeNormalColor"})
@@ -137,7 +137,7 @@ void PropertyEditor::updateToggleSwitchRows()
     if (item->typeName() != QLatin1String("ToggleSwitch"))
         return;
     const bool sends = sendsCommands(item->typeName(), item->properties());
-    const bool equals = text(*item, "onCondition") == QLatin1String("等于指定值");
+    const bool equals = text(*item, "onCondition") == QStringLiteral("等于指定值");
     setRowVisible(QStringLiteral("checked"), sends);
     setRowVisible(QStringLiteral("onCondition"), sends);
     setRowVisible(QStringLiteral("onValue"), sends && equals);
