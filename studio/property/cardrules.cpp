@@ -142,12 +142,13 @@ void PropertyEditor::updateCanRows()
     const QJsonValue stored = properties.value(QStringLiteral("canChannels"));
     QString error;
     const QList<CanChannel> channels = parseCanChannels(stored, &error, properties);
-    const bool implicit = stored.toArray().isEmpty() && error.isEmpty();
+    // A value that is no list runs as no channels at all, as an empty list does.
+    const bool implicit = stored.toArray().isEmpty();
 
     if (QWidget *box = rows.value(QStringLiteral("canChannels")).editor) {
         if (auto *preset = box->findChild<SableQt::ComboBox *>(QStringLiteral("canChannelPreset"))) {
             const int count = int(channels.size());
-            const bool standard = error.isEmpty() && (implicit || ((count == 2 || count == 4) && standardChannels(channels)));
+            const bool standard = implicit || ((count == 2 || count == 4) && standardChannels(channels));
             const QSignalBlocker blocker(preset);
             selectComboValue(preset, standard ? QString::number(count) : QStringLiteral("-1"));
         }

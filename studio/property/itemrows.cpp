@@ -166,12 +166,16 @@ void PropertyEditor::addItemProperties(QFormLayout *layout, const QList<const Pr
                 auto *button = new SableQt::TransparentPushButton(tr("工程解析设置"), form);
                 button->setObjectName(QStringLiteral("openProjectParser"));
                 connect(button, &QAbstractButton::clicked, this, [this] {
+                    // The button's own form goes while it is still delivering the click.
+                    EditGuard guard(this);
                     if (scene)
                         scene->clearSelection();
                     if (item)
                         setItem(nullptr);
-                    if (QWidget *parser = rows.value(QStringLiteral("parser")).editor)
+                    if (QWidget *parser = rows.value(QStringLiteral("parser")).editor) {
+                        formLayout->activate();
                         ensureWidgetVisible(parser, 50, 50);
+                    }
                 });
                 addRow(layout, QString(), QString(), button);
             }

@@ -162,7 +162,10 @@ private Q_SLOTS:
             << card("CanConfigCard", {{"canChannels", QJsonArray{channel(0), channel(3)}}}) << QStringList{"preset:-1"};
         QTest::newRow("CAN card, channels not a list")
             << card("CanConfigCard", {{"canChannels", "CAN0"}})
-            << QStringList{"problem:canChannelsProblem", "preset:-1"};
+            << QStringList{"problem:canChannelsProblem", "preset:0"};
+        QTest::newRow("ZLG, channels not a list")
+            << card("CanConfigCard", {{"defaultAdapter", "ZLG"}, {"canChannels", 7}})
+            << QStringList{"problem:canChannelsProblem", "show:defaultChannel"};
 
         QTest::newRow("ISO-TP on the second channel alone")
             << card("CanConfigCard", {{"canTransport", "关闭"},
