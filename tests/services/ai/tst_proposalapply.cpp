@@ -131,6 +131,9 @@ private Q_SLOTS:
         QTest::newRow("unknown type deep in new children")
             << q("{'upsertWidgets':[{'type':'GroupBox','children':[{'type':'Label'},{'type':'Zap'}]}]}")
             << QStringList() << QStringList() << QStringLiteral("未知控件类型: Zap");
+        QTest::newRow("refused children of an existing widget")
+            << q("{'upsertWidgets':[{'id':'group1','children':[{'id':'k','type':'Zap'}]}]}") << QStringList()
+            << QStringList() << QStringLiteral("未知控件类型: Zap");
         QTest::newRow("unknown type in a full replacement")
             << q("{'widgets':[{'id':'x','type':'Hologram'}]}") << QStringList() << QStringList()
             << QStringLiteral("未知控件类型: Hologram");
