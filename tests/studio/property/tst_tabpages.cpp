@@ -147,6 +147,24 @@ private Q_SLOTS:
         QCOMPARE(panel.editorAs<SableQt::ComboBox>(QStringLiteral("editorPage"))->count(), names.size());
     }
 
+    // Pages move without rules to follow: the logic gains no "rules" of its own.
+    void movingWithoutRules()
+    {
+        Panel panel(tabs(QStringLiteral("A\\nB")));
+        panel.project.logic = QJsonObject{{"points", QJsonArray()}};
+        CanvasItem *item = panel.select(QStringLiteral("tabs"));
+        button(panel, "moveTabPageNext")->click();
+        QCOMPARE(item->tabPageNames(), (QStringList{"B", "A"}));
+        QCOMPARE(panel.project.logic, (QJsonObject{{"points", QJsonArray()}}));
+        QCoreApplication::processEvents();
+
+        panel.editor.project = nullptr;
+        panel.editor.rebuild();
+        // The moved page A is still the edited one.
+        button(panel, "removeTabPage")->click();
+        QCOMPARE(item->tabPageNames(), QStringList{"B"});
+    }
+
     void refusedActionsSayNothing()
     {
         Panel panel(tabs(QStringLiteral("A\\nB")));
