@@ -19,9 +19,11 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "common/testpaths.h"
+#include "gui/appdialog.h"
 #include "kit/kittest.h"
 #include "studio/designer/designertestkit.h"
 #include "studio/property/paneltestkit.h"
@@ -348,6 +350,68 @@ private Q_SLOTS:
         QAction *pick = edit->findChild<QAction *>(QStringLiteral("pickCanMessage"));
         QVERIFY(pick);
         QCOMPARE(pick->text(), QStringLiteral("选择 CAN 报文"));
+    }
+
+    // The message pick writes the connection, the sub-channel and the id as one commit,
+    // and only for the item the row was built for.
+    void pickingACanMessage_data()
+    {
+        QTest::addColumn<QString>("answer"); // "accept", "reject", "deselect"
+        QTest::newRow("picked") << "accept";
+        QTest::newRow("cancelled") << "reject";
+        QTest::newRow("deselected meanwhile") << "deselect";
+    }
+    void pickingACanMessage()
+    {
+        QFETCH(QString, answer);
+        const QJsonArray widgets{
+            QJsonObject{{"id", "can2"}, {"type", "CanConfigCard"},
+                        {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 300}, {"h", 200}}},
+                        {"properties", QJsonObject{{"canSignals", "0x300 Solo : 0|8@1+"}}}},
+            QJsonObject{{"id", "b1"}, {"type", "PushButton"},
+                        {"geometry", QJsonObject{{"x", 0}, {"y", 220}, {"w", 120}, {"h", 40}}},
+                        {"properties", QJsonObject{{"commandMode", "CAN"}, {"canId", "1"}}}}};
+        DesignerPanel panel(widgets);
+        CanvasItem *button = panel.select(QStringLiteral("b1"));
+        panel.editor.resize(1200, 900);
+        panel.editor.show();
+        auto *edit = qobject_cast<SableQt::LineEdit *>(panel.editorOf(QStringLiteral("canId")));
+        QVERIFY(edit);
+        QAction *pick = edit->findChild<QAction *>(QStringLiteral("pickCanMessage"));
+        QVERIFY(pick);
+        QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
+        bool seen = false;
+        QTimer::singleShot(0, &panel.editor, [&] {
+            auto *dialog = panel.editor.findChild<AppDialog *>(QStringLiteral("canSignalPicker"));
+            if (!dialog)
+                return;
+            seen = true;
+            if (answer == QLatin1String("reject")) {
+                dialog->reject();
+                return;
+            }
+            if (answer == QLatin1String("deselect"))
+                panel.editor.setItem(nullptr);
+            auto *table = dialog->findChild<QTableWidget *>();
+            if (table && table->rowCount() > 0)
+                table->setCurrentCell(0, 0);
+            dialog->accept();
+        });
+        pick->trigger();
+        QVERIFY(seen);
+        if (answer == QLatin1String("accept")) {
+            QCOMPARE(button->property(QStringLiteral("commandTargetId")).toString(), QStringLiteral("can2"));
+            QCOMPARE(button->property(QStringLiteral("canId")).toString(), QStringLiteral("0x300"));
+            QCOMPARE(modified.count(), 1);
+            QPointer<QWidget> form = panel.editor.form;
+            QTRY_VERIFY(panel.editor.form != form.data());
+            QCOMPARE(qobject_cast<SableQt::LineEdit *>(panel.editorOf(QStringLiteral("canId")))->text(),
+                     QStringLiteral("0x300"));
+        } else {
+            QCOMPARE(button->property(QStringLiteral("canId")).toString(), QStringLiteral("1"));
+            QCOMPARE(button->property(QStringLiteral("commandTargetId")).toString(), QString());
+            QCOMPARE(modified.count(), 0);
+        }
     }
 
     void canInitialAndFilterButtons_data()
