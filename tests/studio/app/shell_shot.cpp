@@ -1,4 +1,4 @@
-// The Studio's window with its pages (the data page still a stand-in), for looking at by
+// The Studio's window with its pages, for looking at by
 // eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--screenshot file.png]

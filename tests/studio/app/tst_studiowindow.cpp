@@ -24,11 +24,13 @@
 #include "studio/app/settingspage.h"
 #include "studio/app/updatecontrol.h"
 #include "studio/designer/designerpage.h"
+#include "studio/designer/designview.h"
 #include "studio/designer/widgetpalette.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -199,6 +201,36 @@ private Q_SLOTS:
         // The window's title follows the modified document.
         QVERIFY(window.windowTitle().startsWith(QStringLiteral("● ")));
         QVERIFY(window.windowTitle().endsWith(QStringLiteral(" — Vantelo Studio")));
+    }
+
+    // The untitled project's canvas fills the design view once the window is laid out, and
+    // follows the window's size until the user zooms.
+    void canvasFitsTheShownWindow()
+    {
+        MainWindow window;
+        window.resize(1440, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DesignerPage *designer = window.designerPage();
+        QGraphicsView *view = designer->view();
+        const auto fitted = [view, designer] {
+            const Project project = designer->currentProject();
+            const QSize port = view->viewport()->size();
+            return std::min({1.0, port.width() / (project.canvasWidth + 32.0),
+                             port.height() / (project.canvasHeight + 32.0)});
+        };
+        QTRY_VERIFY(qFuzzyCompare(view->transform().m11(), fitted()));
+        QVERIFY(view->transform().m11() > 0.4);
+
+        window.resize(1100, 700);
+        QTRY_VERIFY(qFuzzyCompare(view->transform().m11(), fitted()));
+        const double small = view->transform().m11();
+        designer->zoomBy(1.25);
+        const double zoomed = view->transform().m11();
+        QVERIFY(zoomed > small);
+        window.resize(1400, 880);
+        QTest::qWait(100);
+        QCOMPARE(view->transform().m11(), zoomed);
     }
 
     // The real export of the designer's project on the worker thread, the bar and the
