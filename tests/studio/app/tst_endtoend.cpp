@@ -390,8 +390,10 @@ private Q_SLOTS:
         }
         QVERIFY2(writeIndex >= 0, "the second point is not offered as the write target");
         writeBox->setCurrentIndex(writeIndex);
+        // The dialog deletes itself once accepted.
+        const QPointer<AppDialog> openDialog(sendDialog);
         QTest::mouseClick(sendDialog->yesButton(), Qt::LeftButton);
-        QTRY_VERIFY(!sendDialog->isVisible());
+        QTRY_VERIFY(!openDialog || !openDialog->isVisible());
         const QJsonObject buttonProps = designer->scene()->itemById(buttonId)->properties();
         QCOMPARE(buttonProps.value("commandMode").toString(), QStringLiteral("Modbus"));
         QCOMPARE(buttonProps.value("mbWritePoint").toString(), names.at(1));
