@@ -267,6 +267,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         SableQt::SableConfig::instance()->setFileName(m_dir.filePath(QStringLiteral("sable.json")));
         QSettings().setValue(kCheckAtStartupKey, false);
+        // Whatever asks for the release feed stays on this machine (a closed port).
+        qputenv("VTL_UPDATE_URL", "http://127.0.0.1:9/feed");
     }
 
     void designedProjectRunsAgainstTheSlave()

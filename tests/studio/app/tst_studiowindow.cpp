@@ -49,6 +49,9 @@ using vtltest::ReleaseServer;
 
 namespace {
 
+// A closed port of this machine.
+const QByteArray kNoFeed = "http://127.0.0.1:9/feed";
+
 QList<SableQt::InfoBar *> barsOf(const QWidget &window)
 {
     return window.findChildren<SableQt::InfoBar *>();
@@ -173,6 +176,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         SableQt::SableConfig::instance()->setFileName(m_dir.filePath(QStringLiteral("sable.json")));
         QSettings().setValue(kCheckAtStartupKey, false);
+        // Whatever asks for the release feed stays on this machine.
+        qputenv("VTL_UPDATE_URL", kNoFeed);
     }
 
     void cleanup() { overrideInstallRoot(QString()); }
@@ -297,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         qputenv("VTL_UPDATE_URL", server.feedUrl().toEncoded());
         auto *window = new MainWindow;
-        qunsetenv("VTL_UPDATE_URL");
+        qputenv("VTL_UPDATE_URL", kNoFeed);
         QPointer<MainWindow> guard(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
