@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +229,25 @@ class TestEndToEnd : public QObject
 
     QTemporaryDir m_dir;
 
+    // A double click on the palette's row of the type, as the user adds a widget.
+    static bool addFromPalette(DesignerPage *designer, const QString &type)
+    {
+        QTreeWidget *tree = designer->palette()->tree();
+        QTreeWidgetItemIterator it(tree);
+        for (; *it; ++it) {
+            if ((*it)->data(0, WidgetPalette::TypeNameRole).toString() == type)
+                break;
+        }
+        if (!*it)
+            return false;
+        tree->scrollToItem(*it);
+        const QPoint at = tree->visualItemRect(*it).center();
+        // As the system delivers it: press and release, then the double click.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        return true;
+    }
+
     // Places the selected item through the panel's geometry fields.
     static bool place(PropertyEditor *panel, int x, int y)
     {
@@ -294,7 +314,7 @@ private Q_SLOTS:
         PropertyEditor *panel = designer->propertyEditor();
 
         // The TCP card from the palette, set up in the property panel.
-        Q_EMIT designer->palette()->widgetActivated(QStringLiteral("TcpConfigCard"));
+        QVERIFY(addFromPalette(designer, QStringLiteral("TcpConfigCard")));
         QList<CanvasItem *> selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         CanvasItem *card = selected.constFirst();
@@ -354,7 +374,7 @@ private Q_SLOTS:
 
         // A numeric display bound to the first point, a push button writing the second.
         window->switchTo(QStringLiteral("design"));
-        Q_EMIT designer->palette()->widgetActivated(QStringLiteral("NumericDisplay"));
+        QVERIFY(addFromPalette(designer, QStringLiteral("NumericDisplay")));
         selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         CanvasItem *display = selected.constFirst();
@@ -364,7 +384,7 @@ private Q_SLOTS:
         Q_EMIT panel->modified(QStringLiteral("binding:%1:key").arg(displayId));
         QCOMPARE(designer->currentProject().widgets.size(), 2);
 
-        Q_EMIT designer->palette()->widgetActivated(QStringLiteral("PushButton"));
+        QVERIFY(addFromPalette(designer, QStringLiteral("PushButton")));
         selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         const QString buttonId = selected.constFirst()->id();
