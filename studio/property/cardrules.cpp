@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -30,6 +31,27 @@ namespace vtl {
 namespace {
 
 int g_mapReads = 0;
+
+// Whether a point map loads, by file state (path, modification time, size). Kept apart from
+// the binding rows' map, which follows the binding's own file and the form.
+bool pointMapLoads(const QString &base, const QString &name)
+{
+    static QHash<QString, bool> known;
+    const QFileInfo file(QDir::isAbsolutePath(name) ? name : QDir(base).filePath(name));
+    const QString key = file.absoluteFilePath() + QLatin1Char('\n')
+                      + (file.exists() ? QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/')
+                                             + QString::number(file.size())
+                                       : QStringLiteral("-"));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    ++g_mapReads;
+    if (known.size() >= 64)
+        known.clear();
+    const bool loads = loadModbusMapRelative(base, name).has_value();
+    known.insert(key, loads);
+    return loads;
+}
 
 bool flag(const CanvasItem &item, const char *key)
 {
@@ -96,18 +118,7 @@ void PropertyEditor::updateCardReceiveRows()
         // Read once per file state: the pass runs after every keystroke of every field.
         const QString base = project ? project->baseDirectory()
                                      : (item->widget() ? item->widget()->baseDirectory() : QString());
-        const QFileInfo file(QDir::isAbsolutePath(mapName) ? mapName : QDir(base).filePath(mapName));
-        const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4")
-                                     .arg(base, mapName, file.absoluteFilePath(),
-                                          file.exists() ? QString::number(file.lastModified().toMSecsSinceEpoch())
-                                                              + QLatin1Char('/') + QString::number(file.size())
-                                                        : QStringLiteral("-"));
-        if (modbusMapPath != cacheKey) {
-            ++g_mapReads;
-            modbusMapCache = loadModbusMapRelative(base, mapName);
-            modbusMapPath = cacheKey;
-        }
-        mapLoads = modbusMapCache.has_value();
+        mapLoads = pointMapLoads(base, mapName);
     }
     show("applyModbusMapToSlave", modbus && slave && mapLoads);
     show("modbusRole", slaveCapable);

@@ -170,6 +170,8 @@ void PropertyEditor::rebuild()
 
 void PropertyEditor::clearForm()
 {
+    modbusMapCache.reset();
+    modbusMapPath.clear();
     rows.clear();
     helpButtons.clear();
     bindingEditors.clear();

@@ -241,8 +241,6 @@ public:
     vtl::DesignScene *scene = nullptr;
     vtl::Project *project = nullptr;
     ProjectEdits projectEdits;
-    // The selected card's point map as the row rules last read it, kept across forms and
-    // keyed by the file's path, modification time and size.
     std::optional<ModbusMap> modbusMapCache;
     QString modbusMapPath;
     QString bitProfileId = QStringLiteral("default");

@@ -1,7 +1,8 @@
 // The row rules of connection cards and data widgets as one table: a data table's record
 // mode, a card's Modbus role rows with and without a loadable point map, the CAN card's
 // channel preset, transport, adapter and bit-timing rows, the channel parse error and the
-// CAN monitor. Then the point map that the rules read once per file state, counted.
+// CAN monitor. Then the point map that the rules read once per file state, counted; the
+// count is per process, so that check uses files of its own.
 #include "comm/modbus/modbusmap.h"
 #include "kit/components/edit/combobox.h"
 #include "studio/property/formrules.h"
@@ -280,8 +281,12 @@ private Q_SLOTS:
         QCOMPARE(cardMapReadCount(), start + 2);
         QVERIFY(!panel.shows(QStringLiteral("applyModbusMapToSlave")));
 
-        // Another file name is another read.
-        panel.editor.applyProperty(QStringLiteral("modbusMapFile"), QStringLiteral("plant.mbmap.json"), QString());
+        // Another file is another read.
+        QFile other(m_folder.filePath(QStringLiteral("counted2.mbmap.json")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(kMap);
+        other.close();
+        panel.editor.applyProperty(QStringLiteral("modbusMapFile"), QStringLiteral("counted2.mbmap.json"), QString());
         QCoreApplication::processEvents();
         panel.editor.updateRows();
         QCOMPARE(cardMapReadCount(), start + 3);
