@@ -15,6 +15,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "studio/previews/connectionchoices.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertylookups.h"
 
 #include <QAbstractSpinBox>
@@ -376,8 +377,7 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
     EditGuard guard(this);
     const QPointer<CanvasItem> guardedItem(target);
     Project copy = *project;
-    if (scene)
-        copy.widgets = scene->widgetsJson();
+    copy.widgets = currentWidgetArray(project, scene);
     QJsonArray points = pointsOf(copy);
 
     QString pointName;
@@ -395,13 +395,18 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         QString candidate = base;
         for (int n = 2; names.contains(candidate); ++n)
             candidate = base + QString::number(n);
-        // Until the data point form joins, the point is taken as proposed.
-        points.append(QJsonObject{{QStringLiteral("name"), candidate}, {QStringLiteral("binding"), binding}});
+        QJsonObject point{{QStringLiteral("name"), candidate}, {QStringLiteral("binding"), binding}};
+        QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window();
+        // The dialog runs a nested event loop: the panel's project may be replaced meanwhile.
+        if (!bindingServices().editDevicePoint(&copy, &point, parent, true) || !project)
+            return;
+        pointName = point.value(QStringLiteral("name")).toString();
+        points = pointsOf(copy);
+        points.append(point);
         QJsonObject logic = copy.logic;
         logic.insert(QStringLiteral("points"), points);
         copy.logic = logic;
         adoptProject(copy);
-        pointName = candidate;
     }
     if (guardedItem) {
         guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
