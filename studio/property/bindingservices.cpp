@@ -25,6 +25,7 @@ BindingServices realBindingServices()
     services.openHexGroupPreview = openHexGroupPreview;
     services.showTextParsePreview = showTextParsePreview;
     services.openSendPreview = openSendPreview;
+    services.openFrameTemplateEditor = openFrameTemplateEditor;
     return services;
 }
 

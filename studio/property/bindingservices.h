@@ -8,6 +8,7 @@
 #include "gui/preview/parsepreview.h"
 #include "studio/previews/commandpreview.h"
 #include "studio/previews/sendtargettext.h"
+#include "studio/send/frametemplateeditor.h"
 #include "studio/templates/receiveframeeditor.h"
 
 #include <QByteArray>
@@ -63,6 +64,11 @@ struct BindingServices
                        const QJsonObject &properties, const QJsonObject &frameTemplates,
                        const QJsonObject &enumTables)>
         openSendPreview;
+    // The send configuration editor, without blocking; the callback lands an accepted result.
+    std::function<void(CanvasItem *item, const Project &project, QList<CanPreviewSource> canSources,
+                       QMap<QString, CommandInputSample> inputSamples, bool allowNewInputs, QWidget *parent,
+                       SendConfigurationCallback callback)>
+        openFrameTemplateEditor;
 };
 
 // The process-wide entries, GUI thread only.

@@ -146,7 +146,8 @@ void PropertyEditor::updateCanSignalRows(const QJsonObject &binding, bool curve)
         const std::optional<CanId> id = parseCanId(idText);
         const QString byteOrder = text(binding, "canByteOrder");
         summary = QStringLiteral("%1 · %2 · %3")
-                      .arg(id ? formatCanId(*id) : idText,
+                      .arg(id ? QString::number(id->id, 16).toUpper().rightJustified(id->extended ? 8 : 3, QLatin1Char('0'))
+                              : idText,
                            tr("起始位 %1 · %2 位")
                                .arg(QString::number(integer(binding, "canStartBit", 0)),
                                     QString::number(integer(binding, "canBitLength", 0))),
