@@ -203,9 +203,9 @@ void PropertyEditor::updateModbusMapRows(const QJsonArray &widgets, const QStrin
                 }
             }
             setCompleterItems(box, texts);
-            const int index = item ? box->findData(text(item->binding(), "mbMapKey")) : -1;
-            if (index >= 0 && !text(item->binding(), "mbMapKey").isEmpty())
-                box->setCurrentIndex(index);
+            const QString chosen = item ? text(item->binding(), "mbMapKey") : QString();
+            // Adding the first entry makes it current; only the stored signal may be.
+            box->setCurrentIndex(chosen.isEmpty() ? -1 : box->findData(chosen));
         }
     }
     setRowVisible(key, modbusMapCache && !modbusMapCache->points.isEmpty());
