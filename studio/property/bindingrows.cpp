@@ -499,12 +499,13 @@ void PropertyEditor::applyModbusMapSignal(int index)
 
     const WidgetMeta *meta = item->meta();
     if (!bindingOnly && meta) {
+        // A unit the user never set (the catalog's default) gives way to the signal's.
         if (meta->findProp(QStringLiteral("unit")) && !point.unit.isEmpty()
-            && jsonValueText(item->property(QStringLiteral("unit"))).isEmpty())
+            && jsonValueText(item->properties().value(QStringLiteral("unit"))).isEmpty())
             item->setProperty(QStringLiteral("unit"), point.unit);
         if (const PropDef *decimals = meta->findProp(QStringLiteral("decimals")); decimals && point.decimals >= 0) {
             const QJsonValue current = item->properties().value(QStringLiteral("decimals"));
-            if (current.isUndefined() || current.toString() == QLatin1String("自动")) {
+            if (current.isUndefined() || current.toString() == QStringLiteral("自动")) {
                 if (decimals->kind == PropKind::Integer)
                     item->setProperty(QStringLiteral("decimals"), point.decimals);
                 else

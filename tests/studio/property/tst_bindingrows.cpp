@@ -4,6 +4,7 @@
 #include "bindingtestkit.h"
 
 #include "comm/modbus/modbusmap.h"
+#include "core/catalog/widgetmeta.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
