@@ -408,7 +408,8 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         copy.logic = logic;
         adoptProject(copy);
     }
-    if (guardedItem) {
+    // The dialog is modal: an item deleted or no longer shown meanwhile keeps its binding.
+    if (guardedItem && guardedItem == item) {
         guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
                                             {QStringLiteral("key"), pointName}});
     }
