@@ -376,6 +376,7 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         return;
     EditGuard guard(this);
     const QPointer<CanvasItem> guardedItem(target);
+    const bool shownItem = target && target == item;
     Project copy = *project;
     copy.widgets = currentWidgetArray(project, scene);
     QJsonArray points = pointsOf(copy);
@@ -408,8 +409,8 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         copy.logic = logic;
         adoptProject(copy);
     }
-    // The dialog is modal: an item deleted or no longer shown meanwhile keeps its binding.
-    if (guardedItem && guardedItem == item) {
+    // The dialog is modal: an item deleted meanwhile, or the shown item deselected, keeps its binding.
+    if (guardedItem && (!shownItem || guardedItem == item)) {
         guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
                                             {QStringLiteral("key"), pointName}});
     }
