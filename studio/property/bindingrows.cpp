@@ -190,17 +190,19 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
     const auto bound = [&](const QString &key, const QString &label, QWidget *widget, const QString &help) {
         panel.bindingEditors.insert(key, widget);
         panel.addRow(layout, QStringLiteral("binding.") + key, label, widget, help);
+        // An editor of a retired form (a dialog's callback may still reach it) commits nothing.
+        const auto commit = [editor, key, widget] {
+            if (editor->editorFor(key) == widget)
+                editor->commitBinding(key);
+        };
         if (auto *combo = qobject_cast<SableQt::ComboBox *>(widget)) {
-            QObject::connect(combo, &SableQt::ComboBox::currentIndexChanged, editor,
-                             [editor, key] { editor->commitBinding(key); });
+            QObject::connect(combo, &SableQt::ComboBox::currentIndexChanged, editor, commit);
         } else if (auto *editable = qobject_cast<SableQt::EditableComboBox *>(widget)) {
-            QObject::connect(editable, &SableQt::EditableComboBox::currentTextChanged, editor,
-                             [editor, key] { editor->commitBinding(key); });
+            QObject::connect(editable, &SableQt::EditableComboBox::currentTextChanged, editor, commit);
         } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
-            QObject::connect(line, &QLineEdit::textChanged, editor, [editor, key] { editor->commitBinding(key); });
+            QObject::connect(line, &QLineEdit::textChanged, editor, commit);
         } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), editor,
-                             [editor, key] { editor->commitBinding(key); });
+            QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), editor, commit);
         }
     };
     const auto decimal = [&](const QString &key, const QString &label, double fallback) {
@@ -272,8 +274,10 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
     squareToolButton(s7Builder, s7Address);
     s7Layout->addWidget(s7Builder);
     panel.bindingEditors.insert(QStringLiteral("s7Address"), s7Address);
-    QObject::connect(s7Address, &QLineEdit::textChanged, editor,
-                     [editor] { editor->commitBinding(QStringLiteral("s7Address")); });
+    QObject::connect(s7Address, &QLineEdit::textChanged, editor, [editor, s7Address] {
+        if (editor->editorFor(QStringLiteral("s7Address")) == s7Address)
+            editor->commitBinding(QStringLiteral("s7Address"));
+    });
     panel.addRow(layout, QStringLiteral("binding.s7Address"), PropertyEditor::tr("S7 地址"), s7Cell,
                  QStringLiteral("s7.addressing"));
     const QJsonValue storedType = s7.value(QStringLiteral("dataType"));

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -40,7 +41,7 @@ const QByteArray kTemplates = R"({
     "txt":{"name":"Text","parser":"line","parserConfig":{}}})";
 
 // Every modal entry of the rows, answered by a fake that takes the item away first.
-enum class Modal { PointDialog, FormatEditor, TemplateEditor, TemplateReview, TemplateSelection, ModbusDialog };
+enum class Modal { PointDialog, FormatEditor, TemplateEditor, TemplateReview, TemplateSelection, ModbusDialog, S7Builder };
 
 void takeAway(Panel &panel, QPointer<CanvasItem> &item, bool deleteIt)
 {
@@ -693,7 +694,8 @@ private Q_SLOTS:
                                                        {"template editor", Modal::TemplateEditor},
                                                        {"template review", Modal::TemplateReview},
                                                        {"template selection", Modal::TemplateSelection},
-                                                       {"Modbus dialog", Modal::ModbusDialog}};
+                                                       {"Modbus dialog", Modal::ModbusDialog},
+                                                       {"S7 address builder", Modal::S7Builder}};
         for (const auto &entry : modals) {
             QTest::addRow("%s, deleted", entry.first) << int(entry.second) << true;
             QTest::addRow("%s, deselected", entry.first) << int(entry.second) << false;
@@ -779,8 +781,22 @@ private Q_SLOTS:
                                      dialog->accept();
                                  });
             break;
+        case Modal::S7Builder: {
+            auto *builder = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("s7AddressBuilderButton"));
+            QVERIFY(builder);
+            modaltest::withModal([&] { builder->click(); },
+                                 [&](QDialog *dialog) {
+                                     takeAway(panel, item, deleteIt);
+                                     // Another address than the field holds, so the result writes it.
+                                     dialog->findChild<QSpinBox *>(QStringLiteral("s7BuilderOffset"))->setValue(8);
+                                     dialog->accept();
+                                 });
+            break;
+        }
         }
         bindingtest::settle();
+        // Nothing reached the item shown now either.
+        QCOMPARE(panel.scene.itemById(QStringLiteral("other"))->binding(), QJsonObject());
         QCOMPARE(bool(item), !deleteIt);
         if (item)
             QCOMPARE(item->binding(), binding);
