@@ -4,6 +4,7 @@
 #include "bindingtestkit.h"
 
 #include "comm/modbus/modbusmap.h"
+#include "core/project/datapoints.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
@@ -412,6 +413,26 @@ private Q_SLOTS:
             QCOMPARE(label->text(), problem);
             QCOMPARE(panel.shows(QStringLiteral("binding.problem")), !problem.isEmpty());
         }
+    }
+
+    // In the data point form the point's source is checked too, before its poll parameters.
+    void aPointSourceProblemComesFirst()
+    {
+        bindingtest::Scope scope;
+        Panel panel(display(R"({"parseMode":"Modbus","sourceCardId":"gone","mbPollEnableParameter":"Nope"})"));
+        panel.editor.bindingOnly = true;
+        panel.select(QStringLiteral("n1"));
+        auto *label = qobject_cast<QLabel *>(panel.editor.editorFor(QStringLiteral("problem")));
+        const QString expected = checkPointSource(panel.scene.itemById(QStringLiteral("n1"))->binding(),
+                                                  panel.project.widgets, panel.project.serialParseMode(), true);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(label->text(), expected);
+        // Outside it, the parameter is the problem.
+        panel.editor.bindingOnly = false;
+        panel.editor.rebuild();
+        label = qobject_cast<QLabel *>(panel.editor.editorFor(QStringLiteral("problem")));
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY(label->text() != expected);
     }
 
     void localWriteNote_data()

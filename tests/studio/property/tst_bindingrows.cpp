@@ -267,6 +267,17 @@ private Q_SLOTS:
         bindingtest::settle();
     }
 
+    void anEmptyFieldUnderATemplateAsksForATemplateField()
+    {
+        bindingtest::Scope scope;
+        Panel panel(R"([{"id":"n1","type":"NumericDisplay","binding":{"parseMode":"键值匹配","key":"","sourceCardId":"u1"}},
+            {"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}}])");
+        panel.project.frameTemplates = obj(kTemplates);
+        panel.select(QStringLiteral("n1"));
+        auto *label = qobject_cast<QLabel *>(panel.editor.editorFor(QStringLiteral("problem")));
+        QCOMPARE(label->text(), QStringLiteral("选择模板字段"));
+    }
+
     void withoutATemplateTheModesKeepTheirTexts()
     {
         bindingtest::Scope scope;
