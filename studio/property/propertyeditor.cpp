@@ -84,6 +84,10 @@ PropertyEditor::PropertyEditor(QWidget *parent)
 
 PropertyEditor::~PropertyEditor()
 {
+    // The form goes while the panel is still whole: focus leaving one of its fields on the
+    // way runs handlers that read the panel, and no commit may start now.
+    building = true;
+    delete takeWidget();
     // Nothing of an old form may wait for a timer that dies with the panel.
     const QList<QPointer<QWidget>> retired = retiredWidgets;
     retiredWidgets.clear();
