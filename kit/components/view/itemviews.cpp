@@ -1,13 +1,18 @@
 #include "kit/components/view/itemviews.h"
 
 #include "kit/common/stylesheet.h"
+#include "kit/common/theme.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/scroll/scrollbar.h"
 #include "kit/components/view/itemdelegate.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 
 namespace SableQt {
 
@@ -41,8 +46,125 @@ void setUpList(QListView *view, ListItemDelegate *delegate, const QString &style
     view->setProperty("isBorderVisible", false);
 }
 
+// The horizontal header of the kit's tables. The table sheet draws section texts in its own
+// 13 px font and keeps a sort arrow's room free in every section; Qt measures the header's
+// font and clips a text that does not fit, on both sides when centred. Here a section sized
+// to its contents shows its whole text, and a narrower one ends it with an ellipsis and shows
+// it whole as tool tip.
+class TableHeaderView : public QHeaderView
+{
+public:
+    explicit TableHeaderView(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+    // The section's text as drawn at its current width.
+    QString shownText(int logicalIndex) const
+    {
+        return sectionFontMetrics().elidedText(fullText(logicalIndex), Qt::ElideRight,
+                                               textRoom(logicalIndex, sectionSize(logicalIndex)));
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const int probe = 1000;
+        const int text = sectionFontMetrics().horizontalAdvance(fullText(logicalIndex));
+        size.setWidth(qMax(size.width(), probe - textRoom(logicalIndex, probe) + text + 1));
+        return size;
+    }
+
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (m_withoutText)
+            option->text.clear();
+    }
+
+    // The section without its text, then the text as it fits, in the label room the style names.
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        m_withoutText = true;
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        m_withoutText = false;
+        QStyleOptionHeader option;
+        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
+        if (!rect.isValid() || option.text.isEmpty())
+            return;
+        option.rect = labelRect(logicalIndex, rect);
+        // The sheet's label drawing keeps a sort arrow's room even where none is shown.
+        if (option.sortIndicator == QStyleOptionHeader::None)
+            option.rect.setRight(option.rect.right() + arrowWidth(option));
+        option.text = shownText(logicalIndex);
+        painter->save();
+        // The section's drawing may leave an empty clip behind.
+        painter->setClipRect(rect);
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+        painter->restore();
+    }
+
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip && model()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const int logicalIndex = logicalIndexAt(help->pos());
+            if (logicalIndex >= 0
+                && model()->headerData(logicalIndex, orientation(), Qt::ToolTipRole).toString().isEmpty()) {
+                const QString text = fullText(logicalIndex);
+                if (shownText(logicalIndex) != text) {
+                    QToolTip::showText(help->globalPos(), text, this);
+                    return true;
+                }
+            }
+        }
+        return QHeaderView::viewportEvent(event);
+    }
+
+private:
+    QString fullText(int logicalIndex) const
+    {
+        return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    }
+
+    // The font the table sheet gives header sections.
+    static QFontMetrics sectionFontMetrics() { return QFontMetrics(getFont(13)); }
+
+    // Where the text of the section at `rect` goes: the style's label room taken twice, as Qt's
+    // own section drawing places it under the sheet (the look the tables were drawn with).
+    QRect labelRect(int logicalIndex, const QRect &rect) const
+    {
+        QStyleOptionHeader option;
+        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    }
+
+    int arrowWidth(const QStyleOptionHeader &option) const
+    {
+        return style()->subElementRect(QStyle::SE_HeaderArrow, &option, this).width();
+    }
+
+    // The width the text has in a section `width` wide, less the sort arrow where one is
+    // shown; a pixel for rounding.
+    int textRoom(int logicalIndex, int width) const
+    {
+        QStyleOptionHeader option;
+        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = QRect(0, 0, width, qMax(height(), 1));
+        const int arrow = option.sortIndicator == QStyleOptionHeader::None ? 0 : arrowWidth(option);
+        return labelRect(logicalIndex, option.rect).width() - arrow - 1;
+    }
+
+    mutable bool m_withoutText = false;
+};
+
 void setUpTable(QTableView *view, TableItemDelegate *delegate, const QString &styleClass)
 {
+    view->setHorizontalHeader(new TableHeaderView(view));
     view->setShowGrid(false);
     view->setMouseTracking(true);
     view->setAlternatingRowColors(true);
