@@ -232,9 +232,11 @@ CommandInputsEditor::CommandInputsEditor(const QJsonObject &properties, const QM
         m_table->setHorizontalHeaderLabels(headers);
         QHeaderView *header = m_table->horizontalHeader();
         header->setSectionResizeMode(0, QHeaderView::Stretch);
+        // A fixed column is never narrower than its translated header.
+        m_table->ensurePolished();
         for (int c = 1; c < widths.size(); ++c) {
             header->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_table->setColumnWidth(c, widths.at(c));
+            m_table->setColumnWidth(c, qMax(widths.at(c), header->sectionSizeHint(c)));
         }
         connect(m_table, &QTableWidget::currentCellChanged, this, [this] { updateButtons(); });
         outer->addWidget(m_table, 1);
