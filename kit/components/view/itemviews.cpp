@@ -47,10 +47,11 @@ void setUpList(QListView *view, ListItemDelegate *delegate, const QString &style
 }
 
 // The horizontal header of the kit's tables. The table sheet draws section texts in its own
-// 13 px font and keeps a sort arrow's room free in every section; Qt measures the header's
-// font and clips a text that does not fit, on both sides when centred. Here a section sized
-// to its contents shows its whole text, and a narrower one ends it with an ellipsis and shows
-// it whole as tool tip.
+// 13 px font, inside its padding taken twice and short of a sort arrow's room even where none
+// is shown; Qt measures the header's font, so a column sized to its contents clips its text,
+// on both sides when centred. Here a section sized to its contents shows its whole text where
+// Qt would place it; a narrower one uses the room inside the padding taken once, and ends a
+// text that still does not fit with an ellipsis and shows it whole as tool tip.
 class TableHeaderView : public QHeaderView
 {
 public:
@@ -63,8 +64,9 @@ public:
     // The section's text as drawn at its current width.
     QString shownText(int logicalIndex) const
     {
+        const QRect section(0, 0, sectionSize(logicalIndex), qMax(height(), 1));
         return sectionFontMetrics().elidedText(fullText(logicalIndex), Qt::ElideRight,
-                                               textRoom(logicalIndex, sectionSize(logicalIndex)));
+                                               textRect(logicalIndex, section, false).width() - 1);
     }
 
 protected:
@@ -72,8 +74,9 @@ protected:
     {
         QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
         const int probe = 1000;
+        const int room = textRect(logicalIndex, QRect(0, 0, probe, qMax(height(), 1)), true).width();
         const int text = sectionFontMetrics().horizontalAdvance(fullText(logicalIndex));
-        size.setWidth(qMax(size.width(), probe - textRoom(logicalIndex, probe) + text + 1));
+        size.setWidth(qMax(size.width(), probe - room + text + 1));
         return size;
     }
 
@@ -84,7 +87,7 @@ protected:
             option->text.clear();
     }
 
-    // The section without its text, then the text as it fits, in the label room the style names.
+    // The section without its text, then the text as it fits.
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         m_withoutText = true;
@@ -94,11 +97,13 @@ protected:
         QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
         if (!rect.isValid() || option.text.isEmpty())
             return;
-        option.rect = labelRect(logicalIndex, rect);
-        // The sheet's label drawing keeps a sort arrow's room even where none is shown.
-        if (option.sortIndicator == QStyleOptionHeader::None)
-            option.rect.setRight(option.rect.right() + arrowWidth(option));
+        const int text = sectionFontMetrics().horizontalAdvance(option.text);
+        QRect room = textRect(logicalIndex, rect, true);
+        if (text > room.width() - 1)
+            room = textRect(logicalIndex, rect, false);
         option.text = shownText(logicalIndex);
+        // The label drawing takes the arrow's room off whatever it is given.
+        option.rect = room.adjusted(0, 0, arrowWidth(option), 0);
         painter->save();
         // The section's drawing may leave an empty clip behind.
         painter->setClipRect(rect);
@@ -132,31 +137,24 @@ private:
     // The font the table sheet gives header sections.
     static QFontMetrics sectionFontMetrics() { return QFontMetrics(getFont(13)); }
 
-    // Where the text of the section at `rect` goes: the style's label room taken twice, as Qt's
-    // own section drawing places it under the sheet (the look the tables were drawn with).
-    QRect labelRect(int logicalIndex, const QRect &rect) const
-    {
-        QStyleOptionHeader option;
-        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-        return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-    }
-
     int arrowWidth(const QStyleOptionHeader &option) const
     {
         return style()->subElementRect(QStyle::SE_HeaderArrow, &option, this).width();
     }
 
-    // The width the text has in a section `width` wide, less the sort arrow where one is
-    // shown; a pixel for rounding.
-    int textRoom(int logicalIndex, int width) const
+    // The text's room in the section at `rect`: inside the sheet's padding, taken twice as Qt
+    // places a text (`asQt`) or once; less the sort arrow where one is shown.
+    QRect textRect(int logicalIndex, const QRect &rect, bool asQt) const
     {
         QStyleOptionHeader option;
         QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = QRect(0, 0, width, qMax(height(), 1));
-        const int arrow = option.sortIndicator == QStyleOptionHeader::None ? 0 : arrowWidth(option);
-        return labelRect(logicalIndex, option.rect).width() - arrow - 1;
+        option.rect = rect;
+        option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        if (asQt)
+            option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        if (option.sortIndicator != QStyleOptionHeader::None)
+            option.rect.setRight(option.rect.right() - arrowWidth(option));
+        return option.rect;
     }
 
     mutable bool m_withoutText = false;

@@ -397,7 +397,7 @@ void TestItemViews::headerTextsFitOrElide()
     QVERIFY2(qAbs(fitted.last - fitted.first - wholeWidth) <= 1,
              qPrintable(QStringLiteral("%1 px of %2").arg(fitted.last - fitted.first).arg(wholeWidth)));
 
-    header->resizeSection(0, header->sectionSizeHint(0) - 12);
+    header->resizeSection(0, header->sectionSizeHint(0) / 2);
     const Ink cut = sectionInk(header, 0);
     QVERIFY(cut.first > 0);
     QVERIFY(cut.last < header->sectionSize(0) - 1);
