@@ -177,6 +177,38 @@ private Q_SLOTS:
         QVERIFY2(missing == 0, qPrintable(QStringLiteral("%1 lacks %2 px").arg(what).arg(missing)));
     }
 
+    // Beyond the named controls: no button or one-line label of any layout is narrower than
+    // its text.
+    void noButtonOrLabelIsCut_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"hexfields", "hexparts", "can", "modbus", "sequence", "text", "s7"}) {
+            for (const char *language : {"zh_CN", "en_US"})
+                QTest::addRow("%s, %s", which, language) << QString::fromLatin1(which);
+        }
+    }
+
+    void noButtonOrLabelIsCut()
+    {
+        QFETCH(QString, which);
+        const bool english = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("en_US"));
+        const std::unique_ptr<Shown> shown = showEditor(which, english);
+        QVERIFY(shown);
+        QStringList cut;
+        for (QWidget *widget : shown->editor.dialog->findChildren<QWidget *>()) {
+            QString text;
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                text = button->text();
+            else if (auto *label = qobject_cast<QLabel *>(widget); label && !label->wordWrap())
+                text = label->text();
+            if (text.isEmpty() || !widget->isVisible())
+                continue;
+            if (widget->width() < widget->minimumSizeHint().width())
+                cut << QStringLiteral("\"%1\" %2 of %3 px").arg(text).arg(widget->width()).arg(widget->minimumSizeHint().width());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
+    }
+
     // In Chinese the editor keeps the size its layout was drawn for; a wider English frame
     // still fits the window it is opened over.
     void frameWidensOnlyForLongerTexts_data()
