@@ -175,8 +175,12 @@ AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *par
             continue;
         }
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        m_table->setColumnWidth(column, widths[column]);
+        setColumnWidthFittingHeader(m_table, column, widths[column]);
     }
+    // The rows' "配置…" buttons show their whole, possibly translated, text.
+    SableQt::PushButton configure(tr("配置…"));
+    configure.ensurePolished();
+    m_table->setColumnWidth(5, qMax(m_table->columnWidth(5), paddedCellWidth(m_table, 5, configure.sizeHint().width())));
 
     auto *scroll = new SableQt::ScrollArea(splitter);
     scroll->enableTransparentBackground(true);
