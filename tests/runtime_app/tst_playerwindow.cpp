@@ -113,6 +113,27 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Line 3"));
     }
 
+    // The product logo stands in for a missing or unreadable project icon.
+    void windowIconFallsBackToTheLogo_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("no icon") << QString();
+        QTest::newRow("missing file") << QStringLiteral("/nonexistent/app.ico");
+    }
+
+    void windowIconFallsBackToTheLogo()
+    {
+        QFETCH(QString, icon);
+        Project p = project(400, 300);
+        p.icon = icon;
+        PlayerWindow window(p, nullptr, false);
+        const QImage shown = window.windowIcon().pixmap(64, 64).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.size(), QSize(64, 64));
+        QCOMPARE(shown, QIcon(QStringLiteral(":/vantelo/logo.png")).pixmap(64, 64).toImage());
+        QVERIFY(shown.pixelColor(32, 60).alpha() > 0);
+    }
+
     void dataMonitorButtonOnlyWithPoints_data()
     {
         QTest::addColumn<QJsonObject>("logic");
