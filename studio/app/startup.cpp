@@ -8,6 +8,7 @@
 #include "studio/app/studioidentity.h"
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
+#include "studio/mapdialogs/installmapdialogs.h"
 #include "studio/property/panelservices.h"
 #include "studio/templates/receiveframeeditor.h"
 
@@ -111,6 +112,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     // hold stand-ins until the program puts the real ones in place.
     panelServices().editTransmitFrameFormat = editTransmitFrameFormat;
     setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    installMapDialogs();
 
     MainWindow window(parts);
     window.show();
