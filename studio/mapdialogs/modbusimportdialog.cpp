@@ -981,7 +981,6 @@ bool ModbusImportDialog::commit()
         QJsonObject point;
     };
     QList<Taken> taken;
-    QSet<qint64> leaveAlone;
     {
         QSet<QString> used = existingPointNames;
         for (int row = 0; row < m_table->rowCount(); ++row) {
@@ -1000,8 +999,6 @@ bool ModbusImportDialog::commit()
                 taken.append({row, point});
             } else if (isChecked && r.status == ModbusMapBindStatus::Update) {
                 taken.append({row, r.point});
-            } else if (!isChecked && r.status == ModbusMapBindStatus::Update) {
-                leaveAlone.insert(r.pointIndex);
             }
         }
     }
@@ -1067,11 +1064,10 @@ bool ModbusImportDialog::commit()
                     if (!group.isEmpty())
                         addDataPointGroup(p, group);
                 }
-                // Only the tables that the points of this commit name are written.
-                for (int i = 0; i < points.size(); ++i) {
-                    if (leaveAlone.contains(i))
-                        continue;
-                    const QString table = points.at(i).toObject().value(QLatin1String("enumTable")).toString();
+                // Only the tables that the points of this commit name are written: a point left
+                // out, or one outside the map, that names the same table keeps what it has.
+                for (const Taken &t : taken) {
+                    const QString table = t.point.value(QLatin1String("enumTable")).toString();
                     if (!table.isEmpty() && plan->enumTables.contains(table))
                         p.enumTables.insert(table, plan->enumTables.value(table));
                 }
