@@ -91,6 +91,7 @@ bool askOverwrite(const QString &path, QWidget *parent)
     auto *label = new SableQt::BodyLabel(dialog->widget());
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("modbusMapOverwritePath"));
     label->setText(QDir::toNativeSeparators(path));
     dialog->viewLayout()->addWidget(label);
     dialog->viewLayout()->addStretch(1);

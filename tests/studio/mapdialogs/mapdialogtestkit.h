@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,11 +42,26 @@ inline vtl::AppDialog *openDialog(const QString &name)
     return nullptr;
 }
 
+inline QList<QPointer<QTimer>> &pendingWatchers()
+{
+    static QList<QPointer<QTimer>> watchers;
+    return watchers;
+}
+
+// Drops the watchers a test left waiting (their callbacks refer to that test's locals).
+inline void dropPendingWatchers()
+{
+    for (const QPointer<QTimer> &timer : pendingWatchers())
+        delete timer.data();
+    pendingWatchers().clear();
+}
+
 // Runs fn once on the dialog of that name as soon as it shows (from the event loop, so
 // inside whatever modal loop is running). Gives up after the time-out.
 inline void onDialog(const QString &name, std::function<void(vtl::AppDialog *)> fn, int timeoutMs = 15000)
 {
     auto *timer = new QTimer;
+    pendingWatchers().append(timer);
     timer->setInterval(10);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();

@@ -40,6 +40,8 @@ class TestCanMappingDialogs : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { dropPendingWatchers(); }
+
     void initTestCase()
     {
         m_window.resize(1100, 760);

@@ -54,6 +54,8 @@ class TestEnumMappingDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { dropPendingWatchers(); }
+
     void initTestCase()
     {
         m_window.resize(1100, 800);

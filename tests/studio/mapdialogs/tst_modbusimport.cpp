@@ -94,7 +94,7 @@ QJsonObject boundPoint(const QString &name, const QString &key, int reg, const Q
                                                {"sourceCardId", "tcp1"},
                                                {"sourceEndpoint", endpoint},
                                                {"mbMapKey", key},
-                                               {"mbArea", "hr"},
+                                               {"mbArea", "保持寄存器"},
                                                {"mbRegIndex", reg}}}};
 }
 
@@ -105,6 +105,8 @@ class TestModbusImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { dropPendingWatchers(); }
+
     void initTestCase()
     {
         m_window.resize(1400, 960);
