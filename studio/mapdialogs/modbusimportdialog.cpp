@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -243,6 +245,41 @@ public:
     ModbusImportDialog(const ProjectEdits &edits, const DataRoute &route, QWidget *parent);
 
     QStringList importedNames;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        AppDialog::showEvent(event);
+        // A translated header wider than its column widens the column instead of being cut;
+        // measured once the header has its style's font.
+        // The kit's header draws its sections in a 13 px font with padding and keeps room at
+        // the right edge. A translated title wider than its column takes the width from
+        // columns whose titles leave room, so the total (and the stretching column) stays.
+        QFont font = m_table->horizontalHeader()->font();
+        font.setPixelSize(13);
+        const QFontMetrics metrics(font);
+        const int minimum = m_table->horizontalHeader()->minimumSectionSize();
+        QList<int> needed;
+        int deficit = 0;
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            const QTableWidgetItem *title = m_table->horizontalHeaderItem(c);
+            needed << qMax(minimum, title ? metrics.horizontalAdvance(title->text()) + 48 : 0);
+            if (c != 3)
+                deficit += qMax(0, needed.at(c) - m_table->columnWidth(c));
+        }
+        for (int c = 0; c < m_table->columnCount() && deficit > 0; ++c) {
+            const int slack = c == 3 ? 0 : m_table->columnWidth(c) - needed.at(c);
+            if (slack <= 0)
+                continue;
+            const int taken = qMin(slack, deficit);
+            m_table->setColumnWidth(c, m_table->columnWidth(c) - taken);
+            deficit -= taken;
+        }
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            if (c != 3 && m_table->columnWidth(c) < needed.at(c))
+                m_table->setColumnWidth(c, needed.at(c));
+        }
+    }
 
 private:
     void buildSourceSection();
