@@ -8,6 +8,7 @@
 #include "bench/benchutil.h"
 
 #include "comm/modbus/modbusmap.h"
+#include "comm/modbus/modbusmapbinding.h"
 #include "comm/modbus/pointtableimport.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
@@ -181,9 +182,18 @@ void previewFigures()
         peerSearch.push_back(msSince(u));
     }
 
+    // Its two non-GUI steps on their own: reading the file and planning against the project.
+    const QJsonObject root{{"widgets", project.widgets}, {"logic", project.logic}, {"enumTables", project.enumTables}};
+    const bench::Figure reading = bench::timeMs(3, [&] { loadModbusMapFile(path); });
+    const bench::Figure planning = bench::timeMs(3, [&] {
+        bindModbusMapPoints(root, map, DataRoute{QStringLiteral("tcp1"), QStringLiteral("127.0.0.1:502")});
+    });
+
     std::printf("Modbus import preview, %d map points against 5,000 existing (rows %d; %s)\n", kPoints, rows,
                 qPrintable(summary));
     std::printf("  preview built from the chosen file   %9.1f ms wall (median of 5)\n", bench::median(previewMs));
+    std::printf("    of which reading the map file      %9.1f ms cpu\n", reading.cpuMs);
+    std::printf("    of which planning (bind points)    %9.1f ms cpu\n", planning.cpuMs);
     std::printf("    peer: Qt table filled, same texts  %9.1f ms wall\n", bench::median(peerFill));
     std::printf("  one tick (check box toggled)         %9.1f ms wall   limit 100 ms  %s\n", bench::median(tickMs),
                 bench::median(tickMs) < 100 ? "within" : "OVER");

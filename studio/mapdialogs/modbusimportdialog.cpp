@@ -892,7 +892,8 @@ void ModbusImportDialog::updateStatus()
         int s = planStatus(row);
         QString text;
         QTableWidgetItem *nameItem = m_table->item(row, 5);
-        nameItem->setToolTip(nameItem->text());
+        if (nameItem->toolTip() != nameItem->text())
+            nameItem->setToolTip(nameItem->text());
         if (checked(row)) {
             ++selected;
             if (s == 0) {
@@ -912,9 +913,12 @@ void ModbusImportDialog::updateStatus()
             default: text = rowMessages.contains(row) ? rowMessages.value(row) : blockingMessage; break;
             }
         }
+        // Only what changed is set: a tick of 10,000 rows stays well within a frame budget.
         QTableWidgetItem *statusItem = m_table->item(row, 7);
-        statusItem->setText(text);
-        statusItem->setToolTip(text);
+        if (statusItem->text() != text) {
+            statusItem->setText(text);
+            statusItem->setToolTip(text);
+        }
         ++counts[s];
         const bool passesFilter = filter <= 0 || (filter == 1 && s == 0) || (filter == 2 && s == 1)
                                   || (filter == 3 && s == 3);
@@ -929,7 +933,9 @@ void ModbusImportDialog::updateStatus()
                 passesSearch = has(point.name) || has(point.key) || has(m_table->item(row, 0)->text())
                                || has(m_table->item(row, 1)->text()) || has(m_table->item(row, 6)->text());
         }
-        m_table->setRowHidden(row, !(passesFilter && passesSearch));
+        const bool hide = !(passesFilter && passesSearch);
+        if (m_table->isRowHidden(row) != hide)
+            m_table->setRowHidden(row, hide);
     }
     if (!blockingMessage.isEmpty())
         m_summary->setText(blockingMessage);
