@@ -111,7 +111,7 @@ QString checkCanCardReceiveSettings(const Project *project, const QJsonObject &c
         const QString problem =
             checkMappingOnSource(project, cardProperties, cardDbcFile(cardProperties, channel), mappingText, *filter);
         if (!problem.isEmpty())
-            return channels.size() > 1 ? QStringLiteral("%1: %2").arg(canChannelLabel(channel), problem) : problem;
+            return problem;
     }
     return QString();
 }

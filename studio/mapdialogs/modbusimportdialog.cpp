@@ -584,8 +584,6 @@ void ModbusImportDialog::resetRoute(const DataRoute &route, const std::optional<
             m_card->addItem(referenceLabel(widget), QIcon(), id);
         });
         int index = m_card->findData(route.cardId);
-        if (index < 0 && !route.cardId.isEmpty())
-            index = -1;
         if (index < 0)
             index = preferred >= 0 ? preferred : 0;
         if (m_card->count() > 0)

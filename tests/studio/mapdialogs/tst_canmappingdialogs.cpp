@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTest::newRow("channels: message on both DBCs")
             << QJsonObject{{"canChannels", channels}} << "HMI=IO" << "" << "";
         QTest::newRow("channels: message of one DBC only")
-            << QJsonObject{{"canChannels", channels}} << "HMI=Extra" << "" << "CAN0: ";
+            << QJsonObject{{"canChannels", channels}} << "HMI=Extra" << "" << "第 1 行无效";
         QTest::newRow("one channel: its own DBC")
             << QJsonObject{{"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}, {"dbcFile", kDbcExtra}}}}}
             << "HMI=Extra" << "" << "";
