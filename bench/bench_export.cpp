@@ -56,7 +56,8 @@ int main(int argc, char **argv)
     // The Runtime: a 30 MB program and libraries and plugins of 1 MB each, listed.
     const QString programs = temp.filePath(QStringLiteral("install"));
     QStringList listed{QStringLiteral("VanteloRuntime"), QStringLiteral("plugins")};
-    writeFile(programs + QStringLiteral("/VanteloRuntime"), qint64(30) << 20, 'r');
+    writeFile(programs + QStringLiteral("/VanteloRuntime"), qint64(qMin(runtimeMb, 30)) << 20, 'r');
+    QDir().mkpath(programs + QStringLiteral("/plugins")); // listed even when a small run puts none in it
     for (int i = 0; i < runtimeMb - 30; ++i) {
         const QString name = i % 3 ? QStringLiteral("lib/libpart%1.so").arg(i)
                                    : QStringLiteral("plugins/kind%1/libplugin%2.so").arg(i % 7).arg(i);
