@@ -336,6 +336,49 @@ private Q_SLOTS:
         QCOMPARE(targetMapFile(designer.project.widgets.at(1).toObject()), QStringLiteral("maps/pasted.mbmap.json"));
     }
 
+    // The card changed under the dialog before its map could be stored: nothing stored, the
+    // preview rebuilt from the current project, and the user told.
+    void saveAsOnChangedCard()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        const QString saved = m_dir->path() + "/maps/late.mbmap.json";
+        mapFileDialogs().saveFile = [saved](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            return saved;
+        };
+        designer.beforeEdit = [](Project &p) {
+            QJsonArray widgets = p.widgets;
+            widgets.replace(1, tcpCard("tcp1", twoTargets("maps/elsewhere.mbmap.json")));
+            p.widgets = widgets;
+        };
+        QString shown;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址\nLevel,1\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            child<QPushButton>(d, "saveAsModbusMap")->click();
+            shown = summary(d);
+            cancel(d);
+        });
+        importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(shown, QStringLiteral("工程已变化，请重新核对预览"));
+        QVERIFY(designer.undo.isEmpty());
+        QCOMPARE(targetMapFile(designer.project.widgets.at(1).toObject()), QStringLiteral("maps/elsewhere.mbmap.json"));
+    }
+
+    // A route card that is not offered falls back to the first Modbus card.
+    void routeCardNotOffered()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QString card;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            card = combo(d, "modbusImportCard")->currentData().toString();
+            cancel(d);
+        });
+        importModbusPoints(designer.edits(), DataRoute{"can1", QString()}, &m_window);
+        QCOMPARE(card, QStringLiteral("tcp1"));
+    }
+
     void updatedPointKeepsName()
     {
         FakeDesigner designer;
