@@ -8,6 +8,7 @@
 #include "studio/app/studioidentity.h"
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
+#include "studio/mapdialogs/installmapdialogs.h"
 #include "studio/property/panelservices.h"
 #include "studio/property/propertyeditor.h"
 #include "studio/templates/receiveframeeditor.h"
@@ -113,6 +114,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     panelServices().editTransmitFrameFormat = editTransmitFrameFormat;
     panelServices().buildBindingForm = buildPanelBindingForm;
     setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    installMapDialogs();
 
     MainWindow window(parts);
     window.show();
