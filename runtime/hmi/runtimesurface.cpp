@@ -99,8 +99,15 @@ void RuntimeSurface::loadPage(const Project &project, bool start)
 
 void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, const QJsonObject &valueMaps)
 {
+    // Made where it will live: a widget built as a window of its own and moved in afterwards
+    // has Qt style it twice, once alone and once again under the page's sheets.
+    QWidget *home = this;
+    if (parent) {
+        QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
+        home = page ? page : parent;
+    }
     HmiWidget *widget = createWidget(object.value(QLatin1String("type")).toString(),
-                                     object.value(QLatin1String("properties")).toObject(), nullptr,
+                                     object.value(QLatin1String("properties")).toObject(), home,
                                      m_baseDirectory);
     if (!widget)
         return;
@@ -113,13 +120,11 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
     const QRect rect(QPoint(intOf(geometry, "x", 0), intOf(geometry, "y", 0)), size);
 
     if (parent) {
-        QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
         auto *keeper = parent->findChild<ChildGeometryKeeper *>(QString(), Qt::FindDirectChildrenOnly);
         if (!keeper)
             keeper = new ChildGeometryKeeper(parent);
-        keeper->addChild(widget, page ? page : parent, rect);
+        keeper->addChild(widget, home, rect);
     } else {
-        widget->setParent(this);
         widget->setGeometry(rect);
     }
     widget->show();
