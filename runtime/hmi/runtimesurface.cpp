@@ -3,6 +3,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/project.h"
 #include "kit/common/thememanager.h"
 #include "runtime/commhub.h"
@@ -25,6 +26,13 @@ struct RuntimeSurface::DeferredLoad
 };
 
 namespace {
+
+// Connection cards fix their height from their content when they are made; made as windows of
+// their own and moved in, as they always were, they keep the height they always had.
+bool madeAsWindow(const QString &type)
+{
+    return isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7));
+}
 
 // Buttons held down in press-and-hold mode offer this; their release command goes out
 // before anything stops.
@@ -106,9 +114,9 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
         QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
         home = page ? page : parent;
     }
-    HmiWidget *widget = createWidget(object.value(QLatin1String("type")).toString(),
-                                     object.value(QLatin1String("properties")).toObject(), home,
-                                     m_baseDirectory);
+    const QString type = object.value(QLatin1String("type")).toString();
+    HmiWidget *widget = createWidget(type, object.value(QLatin1String("properties")).toObject(),
+                                     madeAsWindow(type) ? nullptr : home, m_baseDirectory);
     if (!widget)
         return;
     widget->setValueMaps(valueMaps);
@@ -125,6 +133,8 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
             keeper = new ChildGeometryKeeper(parent);
         keeper->addChild(widget, home, rect);
     } else {
+        if (widget->parentWidget() != this)
+            widget->setParent(this);
         widget->setGeometry(rect);
     }
     widget->show();
