@@ -35,27 +35,6 @@ Project generatedProject(int count)
     return project;
 }
 
-struct Times
-{
-    std::vector<double> cpu;
-    std::vector<double> wall;
-};
-
-void measure(Times &times, const std::function<void()> &step)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double start = bench::threadSeconds();
-    step();
-    times.cpu.push_back((bench::threadSeconds() - start) * 1000);
-    times.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
-}
-
-double worst(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,32 +49,32 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         page.scene()->itemById(QStringLiteral("w0"))->setSelected(true);
         PropertyEditor *panel = page.propertyEditor();
-        Times typing;
-        Times starting;
+        bench::StepTimes typing;
+        bench::StepTimes starting;
         QString text = QStringLiteral("Widget 0 ");
         for (int field = 0; field < 6; ++field) {
             // Each field's merge key: its first keystroke starts a step, the others merge.
             const QString key = QStringLiteral("field%1").arg(field);
             for (int keystroke = 0; keystroke < 8; ++keystroke) {
                 text += QChar(u'a' + keystroke);
-                measure(keystroke == 0 ? starting : typing,
-                        [&] { panel->applyProperty(QStringLiteral("text"), text, key); });
+                bench::measureStep(keystroke == 0 ? starting : typing,
+                                   [&] { panel->applyProperty(QStringLiteral("text"), text, key); });
             }
             QCoreApplication::processEvents();
         }
         std::printf("%d widgets: one keystroke to the recorded step: median %.2f ms CPU (%.2f wall), worst %.2f ms; "
                     "the first of a field %.2f ms CPU (%.2f wall)%s\n",
                     int(page.scene()->allItems().size()), bench::median(typing.cpu), bench::median(typing.wall),
-                    worst(typing.wall), bench::median(starting.cpu), bench::median(starting.wall),
+                    bench::worst(typing.wall), bench::median(starting.cpu), bench::median(starting.wall),
                     count == 500 ? " (goal < 16 at 500)" : "");
 
         if (count == 500) {
-            Times undo;
-            Times redo;
+            bench::StepTimes undo;
+            bench::StepTimes redo;
             for (int round = 0; round < 5; ++round) {
-                measure(undo, [&] { page.undoAction()->trigger(); });
+                bench::measureStep(undo, [&] { page.undoAction()->trigger(); });
                 QCoreApplication::processEvents();
-                measure(redo, [&] { page.redoAction()->trigger(); });
+                bench::measureStep(redo, [&] { page.redoAction()->trigger(); });
                 QCoreApplication::processEvents();
             }
             std::printf("%d widgets: one undo median %.1f ms CPU (%.1f wall), one redo %.1f ms CPU (%.1f wall)\n",

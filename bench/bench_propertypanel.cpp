@@ -30,27 +30,6 @@ using namespace vtl;
 
 namespace {
 
-struct Times
-{
-    std::vector<double> cpu;
-    std::vector<double> wall;
-};
-
-void measure(Times &times, const std::function<void()> &step)
-{
-    QElapsedTimer wall;
-    wall.start();
-    const double start = bench::threadSeconds();
-    step();
-    times.cpu.push_back((bench::threadSeconds() - start) * 1000);
-    times.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
-}
-
-double worst(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 // Messages of eight signals each until the text passes `bytes`.
 QByteArray largeDbc(int bytes)
 {
@@ -121,11 +100,11 @@ int main(int argc, char **argv)
             CanvasItem *item = scene.itemById(QStringLiteral("w%1").arg(t));
             if (!item)
                 continue;
-            Times times;
+            bench::StepTimes times;
             for (int round = 0; round < 5; ++round) {
                 panel.setItem(nullptr);
                 QCoreApplication::processEvents();
-                measure(times, [&] {
+                bench::measureStep(times, [&] {
                     panel.setItem(item);
                     // Shown: laid out and painted once.
                     panel.grab();
@@ -144,16 +123,16 @@ int main(int argc, char **argv)
         for (size_t i = 0; i < std::min<size_t>(8, results.size()); ++i)
             std::printf("  %-22s %.1f ms wall (%.1f CPU)\n", qPrintable(results.at(i).type), results.at(i).wall,
                         results.at(i).cpu);
-        Times rebuild;
+        bench::StepTimes rebuild;
         scene.itemById(QStringLiteral("w%1").arg(types.indexOf(results.front().type)))->setSelected(true);
         panel.setItem(scene.itemById(QStringLiteral("w%1").arg(types.indexOf(results.front().type))));
         for (int round = 0; round < 10; ++round) {
-            measure(rebuild, [&] { panel.rebuild(); });
+            bench::measureStep(rebuild, [&] { panel.rebuild(); });
             QCoreApplication::processEvents();
         }
         std::printf("heaviest rebuild (%s): median %.1f ms wall (%.1f CPU), worst %.1f (goal < 100)\n",
                     qPrintable(results.front().type), bench::median(rebuild.wall), bench::median(rebuild.cpu),
-                    worst(rebuild.wall));
+                    bench::worst(rebuild.wall));
     }
 
     // 2. Keystrokes in a large project.
@@ -193,22 +172,23 @@ int main(int argc, char **argv)
         panel.scene = &scene;
         panel.setProject(&project);
         CanvasItem *sender = scene.itemById(QStringLiteral("send"));
-        Times first;
-        measure(first, [&] { panel.setItem(sender); });
+        bench::StepTimes first;
+        bench::measureStep(first, [&] { panel.setItem(sender); });
         QCoreApplication::processEvents();
         const QDateTime read = QFileInfo(dbc.fileName()).lastRead();
-        Times typing;
+        bench::StepTimes typing;
         QString text;
         for (int keystroke = 0; keystroke < 40; ++keystroke) {
             text += QChar(u'a' + keystroke % 26);
-            measure(typing, [&] { panel.applyProperty(QStringLiteral("text"), text, QStringLiteral("typing")); });
+            bench::measureStep(typing,
+                               [&] { panel.applyProperty(QStringLiteral("text"), text, QStringLiteral("typing")); });
         }
         QCoreApplication::processEvents();
         std::printf("%d widgets, 5,000 points, a %.1f MB DBC behind a CAN command, 30 cards: selecting the sender "
                     "%.0f ms; one keystroke (commit + row rules): median %.2f ms CPU (%.2f wall), worst %.2f "
                     "(goal < 16); DBC read again while typing: %s\n",
                     int(project.widgets.size()), dbcText.size() / 1048576.0, first.wall.front(),
-                    bench::median(typing.cpu), bench::median(typing.wall), worst(typing.wall),
+                    bench::median(typing.cpu), bench::median(typing.wall), bench::worst(typing.wall),
                     QFileInfo(dbc.fileName()).lastRead() == read ? "no" : "yes (or atime not kept)");
     }
 

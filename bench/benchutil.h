@@ -168,4 +168,26 @@ inline void printPaired(const char *what, const char *peerName, int rounds, cons
                 p > 0 ? o / p : 0.0);
 }
 
+// CPU and wall times of repeated steps, in milliseconds.
+struct StepTimes
+{
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+
+inline void measureStep(StepTimes &times, const std::function<void()> &step)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double start = threadSeconds();
+    step();
+    times.cpu.push_back((threadSeconds() - start) * 1000);
+    times.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
+}
+
+inline double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 } // namespace bench

@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include "kit/kittest.h"
+#include "tests/studio/countededits.h"
 
 using namespace vtl;
 
@@ -62,27 +63,14 @@ const char *kCards = R"([
 
 // The project held by the test; every edit is counted with its merge key and, as the
 // workspace does, shown to the page reviewed before the edit call returns.
-struct Store
+struct Store : countededits::Store
 {
-    Project project;
-    QStringList keys;
     DataPointsPage *page = nullptr;
     ProjectIssues extraIssues;
 
-    ProjectEdits edits()
+    Store()
     {
-        ProjectEdits e;
-        e.current = [this] { return project; };
-        e.edit = [this](const ProjectEdits::EditFunction &fn, const QString &key) {
-            Project copy = project;
-            fn(copy);
-            if (copy.toJson() == project.toJson())
-                return;
-            project = copy;
-            keys << key;
-            show();
-        };
-        return e;
+        changed = [this] { show(); };
     }
 
     void show()

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "tests/studio/countededits.h"
 
 using namespace vtl;
 
@@ -38,27 +39,7 @@ QJsonArray arr(const QByteArray &json)
     return QJsonDocument::fromJson(json).array();
 }
 
-// The project held by the test, edited as the designer would: every step counted.
-struct Store
-{
-    Project project;
-    QStringList keys;
-
-    ProjectEdits edits()
-    {
-        ProjectEdits e;
-        e.current = [this] { return project; };
-        e.edit = [this](const ProjectEdits::EditFunction &fn, const QString &key) {
-            Project copy = project;
-            fn(copy);
-            if (copy.toJson() == project.toJson())
-                return;
-            project = copy;
-            keys << key;
-        };
-        return e;
-    }
-};
+using Store = countededits::Store;
 
 // can1 without channels on the engine file; can2 with CAN0 on the file and CAN1 without one.
 Project fixture(const QString &dbc = kEngine, const QByteArray &points = "[]")
@@ -197,7 +178,7 @@ private Q_SLOTS:
                           .arg(r.at(4).toString());
         }
         QCOMPARE(oracle.size(), 6);
-        Store store{fixture(), {}};
+        Store store{fixture()};
         QStringList ours;
         QStringList keys;
         run(store, {"can1", ""},
@@ -248,7 +229,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, points);
         QFETCH(QStringList, names);
         QFETCH(QStringList, status);
-        Store store{fixture(kEngine, points), {}};
+        Store store{fixture(kEngine, points)};
         QStringList shown;
         QStringList shownStatus;
         run(store, {"can1", ""},
@@ -272,8 +253,7 @@ private Q_SLOTS:
         Store store{fixture(kEngine, R"([
             {"name":"A","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can2","sourceEndpoint":"CAN0","key":"Engine.Torque"}},
             {"name":"B","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can2","sourceEndpoint":"CAN1","key":"Brake.Pressure"}},
-            {"name":"C","binding":{"parseMode":"CAN信号","sourceCardId":"can2","sourceEndpoint":"CAN0","key":"Gearbox.Gear"}}])"),
-                    {}};
+            {"name":"C","binding":{"parseMode":"CAN信号","sourceCardId":"can2","sourceEndpoint":"CAN0","key":"Gearbox.Gear"}}])")};
         QStringList status;
         QStringList names;
         QStringList checked;
@@ -307,7 +287,7 @@ private Q_SLOTS:
         file.write("VERSION \"\"\n\nBO_ 416 Engine: 8 ECU\n SG_ Speed : 0|16@1+ (1,0) [0|0] \"\" Vector__XXX\n\n"
                    "BO_ 417 Engine: 8 ECU\n SG_ Speed : 0|16@1+ (1,0) [0|0] \"\" Vector__XXX\n");
         file.close();
-        Store store{fixture(path), {}};
+        Store store{fixture(path)};
         QStringList status;
         run(store, {"can1", ""},
             [&](QDialog *d) {
@@ -320,7 +300,7 @@ private Q_SLOTS:
 
     void searchFilterAndSelection()
     {
-        Store store{fixture(), {}};
+        Store store{fixture()};
         run(store, {"can1", ""},
             [&](QDialog *d) {
                 Rows rows(d);
@@ -368,7 +348,7 @@ private Q_SLOTS:
         QFETCH(QString, group);
         QFETCH(QStringList, groups);
         QFETCH(QString, groupOfSpeed);
-        Store store{fixture(), {}};
+        Store store{fixture()};
         store.project.logic.insert("dataPointGroups", QJsonArray{"Old"});
         QStringList shownGroups;
         const QStringList names = run(
@@ -402,7 +382,7 @@ private Q_SLOTS:
 
     void cancelChangesNothing()
     {
-        Store store{fixture(), {}};
+        Store store{fixture()};
         const QStringList names = run(store, {"can1", ""}, [](QDialog *d) { d->reject(); }, &m_window);
         QCOMPARE(names, QStringList{});
         QCOMPARE(store.keys, QStringList{});
@@ -422,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, card);
         QFETCH(QString, label);
         QFETCH(QString, summary);
-        Store store{fixture(), {}};
+        Store store{fixture()};
         if (!card)
             store.project.widgets = QJsonArray();
         run(store, {"can2", "CAN1"},
@@ -451,7 +431,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("engine.dbc"));
         QVERIFY(QFile::copy(kEngine, path));
-        Store store{fixture(path), {}};
+        Store store{fixture(path)};
         QString summary;
         QString proposed;
         bool stayed = false;
@@ -501,7 +481,7 @@ private Q_SLOTS:
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("elsewhere")));
         const QString file = root.filePath(inside ? QStringLiteral("project/dbc/engine.dbc") : QStringLiteral("elsewhere/engine.dbc"));
         QVERIFY(QFile::copy(kEngine, file));
-        Store store{fixture(QString()), {}};
+        Store store{fixture(QString())};
         if (saved)
             store.project.filePath = root.filePath(QStringLiteral("project/line.orvp"));
         const QString card = endpoint.isEmpty() ? QStringLiteral("can1") : QStringLiteral("can2");
@@ -541,7 +521,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("VERSION \"\"\n\nBO_ 300 Other: 8 ECU\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n");
         file.close();
-        Store store{fixture(), {}};
+        Store store{fixture()};
         run(store, {"can2", "CAN0"},
             [&](QDialog *d) {
                 QCOMPARE(Rows(d).table->rowCount(), 6);

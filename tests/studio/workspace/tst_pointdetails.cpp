@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/countededits.h"
 
 using namespace vtl;
 
@@ -37,25 +38,15 @@ QJsonArray arr(const char *json)
 
 // The project held by the test; after every edit the panel is shown the result, as the page
 // does.
-struct Fixture
+struct Fixture : countededits::Store
 {
     explicit Fixture(const char *points, const char *widgets = "[]")
     {
         project.widgets = arr(widgets);
         project.logic.insert(QStringLiteral("points"), arr(points));
-        ProjectEdits e;
-        e.current = [this] { return project; };
-        e.edit = [this](const ProjectEdits::EditFunction &fn, const QString &key) {
-            Project copy = project;
-            fn(copy);
-            if (copy.toJson() == project.toJson())
-                return;
-            project = copy;
-            keys << key;
-            show(selection);
-        };
+        changed = [this] { show(selection); };
         window.resize(600, 900);
-        details = new PointDetails(e, &window);
+        details = new PointDetails(edits(), &window);
         details->resize(600, 900);
         window.show();
     }
@@ -75,8 +66,6 @@ struct Fixture
     }
 
     QWidget window;
-    Project project;
-    QStringList keys;
     QStringList selection;
     PointDetails *details = nullptr;
 };
