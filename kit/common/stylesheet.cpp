@@ -7,9 +7,7 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QCoreApplication>
 #include <QHash>
-#include <QLayout>
 #include <QSet>
 #include <QStyle>
 #include <QWidget>
@@ -473,59 +471,15 @@ void StyleSheetManager::applyIfDirty(QWidget *widget)
     }
 }
 
-// Qt polishes every child of a widget it polishes, hidden ones too, and keeps each styled
-// widget's parsed sheet and the rules it worked out for it. A kit label its owner hid before
-// that (a badge or a line shown only in some states) waits for its text and its polish until
-// it is first shown, as a hidden widget waits for a new theme's text. Only while Qt polishes
-// it with its parent: a label polished on its own, as a size query before anything is shown
-// does, is styled at once.
-bool StyleSheetManager::deferPolish(QWidget *widget)
-{
-    if (!widget->inherits("QLabel") || !widget->testAttribute(Qt::WA_WState_Hidden)
-        || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide) || widget->isWindow()
-        || !widget->parentWidget()->testAttribute(Qt::WA_WState_Polished))
-        return false;
-    auto record = m_records.find(widget);
-    if (record == m_records.end() || record->own.isEmpty() || widget->styleSheet() != record->own)
-        return false;
-    record->polishDeferred = true;
-    record->own = QString();
-    widget->setStyleSheet(QString());
-    widget->setProperty("sqw-dirty-qss", true);
-    return true;
-}
-
-void StyleSheetManager::polishDeferred(QWidget *widget)
-{
-    auto record = m_records.find(widget);
-    if (record == m_records.end() || !record->polishDeferred)
-        return;
-    record->polishDeferred = false;
-    QEvent polish(QEvent::Polish);
-    QCoreApplication::sendEvent(widget, &polish);
-    // The parent's layout placed the widget with the size it had unpolished; placed again now,
-    // before anything is painted.
-    QWidget *parent = widget->parentWidget();
-    if (parent && parent->layout()) {
-        widget->updateGeometry();
-        parent->layout()->activate();
-    }
-}
-
 bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::Polish:
-        if (deferPolish(widget))
-            return true;
-        break;
     case QEvent::Show:
         if (isDirty(widget))
             updateWidget(widget, Theme::Auto);
-        polishDeferred(widget);
         break;
     case QEvent::Paint:
         if (isDirty(widget)) {

@@ -64,7 +64,6 @@ private:
     {
         QString own;             // the text the service put on the widget itself
         bool unpolished = false; // unpolished by the service before its first show
-        bool polishDeferred = false; // hidden when Qt first polished it: polished when first shown
     };
 
     StyleSheetManager() = default;
@@ -73,8 +72,6 @@ private:
     void track(QWidget *widget);
     void forget(QObject *object);
     void repolishWidget(QWidget *widget);
-    bool deferPolish(QWidget *widget);
-    void polishDeferred(QWidget *widget);
     friend void repolish(QWidget *widget);
     // A family's substituted text, or that text pruned for a widget of the style class.
     QString familyText(SableStyleSheet sheet, Theme theme, const QString *prunedFor) const;

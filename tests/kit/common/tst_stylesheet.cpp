@@ -2,8 +2,6 @@
 #include "kit/common/stylesheet.h"
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
-#include "kit/components/basic/infobadge.h"
-#include "kit/components/basic/label.h"
 #include "kit/components/basic/switchbutton.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/cards/cardwidget.h"
@@ -695,84 +693,6 @@ private Q_SLOTS:
             auto *plainButton = new PushButton(QStringLiteral("Apply"), &window);
             QCOMPARE(early.width() - plainButton->sizeHint().width(), 24);
         }
-    }
-
-    // A kit label hidden before its window is first shown is polished only when it is first
-    // shown itself (Qt would otherwise work out and keep its rules while nobody sees it); then it
-    // looks and sits exactly as a twin shown from the start, at once, with nothing left to lay out.
-    void hiddenLabelsArePolishedWhenFirstShown_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("step");
-        for (const char *kind :
-             {"caption label with a text colour", "body label", "info badge", "label padded by its own text"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, shown in a shown window").arg(QLatin1String(kind))))
-                << kind << "";
-            QTest::newRow(qPrintable(QStringLiteral("%1, shown before its window").arg(QLatin1String(kind))))
-                << kind << "before";
-            QTest::newRow(qPrintable(QStringLiteral("%1, theme changed while hidden").arg(QLatin1String(kind))))
-                << kind << "dark";
-            QTest::newRow(qPrintable(QStringLiteral("%1, size asked before anything is shown").arg(QLatin1String(kind))))
-                << kind << "asked";
-        }
-    }
-    void hiddenLabelsArePolishedWhenFirstShown()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, step);
-        QWidget window;
-        auto *row = new QHBoxLayout(&window);
-        const auto column = [&]() -> QLabel * {
-            auto *host = new QWidget(&window);
-            host->setFixedSize(220, 140);
-            auto *layout = new QVBoxLayout(host);
-            layout->addWidget(new BodyLabel(QStringLiteral("Above"), host));
-            QLabel *label = nullptr;
-            if (kind == QLatin1String("info badge")) {
-                auto *badge = new InfoBadge(host);
-                badge->setText(QStringLiteral("12"));
-                label = badge;
-            } else if (kind == QLatin1String("body label")) {
-                label = new BodyLabel(QStringLiteral("Pump 3 running"), host);
-            } else if (kind == QLatin1String("label padded by its own text")) {
-                label = new BodyLabel(QStringLiteral("Pump 3 running"), host);
-                const QString padded = QStringLiteral("QLabel { padding: 9px 30px; font-size: 19px; }");
-                setCustomStyleSheet(label, padded, padded);
-            } else {
-                auto *caption = new CaptionLabel(QStringLiteral("Outside the range"), host);
-                caption->setTextColor(QColor("#a03030"), QColor("#f0a0a0"));
-                label = caption;
-            }
-            layout->addWidget(label);
-            layout->addWidget(new BodyLabel(QStringLiteral("Below"), host));
-            row->addWidget(host);
-            return label;
-        };
-        QLabel *late = column();
-        QLabel *early = column();
-        late->hide();
-        // Asked before anything is shown, the hidden label's size follows its sheet (it is
-        // polished for the question).
-        if (step == QLatin1String("asked"))
-            QCOMPARE(late->sizeHint(), early->sizeHint());
-        if (step == QLatin1String("dark"))
-            ThemeManager::instance()->setTheme(Theme::Dark);
-        if (step == QLatin1String("before"))
-            late->show();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(early->testAttribute(Qt::WA_WState_Polished));
-        if (step != QLatin1String("before")) {
-            QCOMPARE(late->testAttribute(Qt::WA_WState_Polished), step == QLatin1String("asked"));
-            late->show();
-        }
-        QVERIFY(late->testAttribute(Qt::WA_WState_Polished));
-        QCOMPARE(late->geometry(), early->geometry());
-        QCOMPARE(late->font(), early->font());
-        QCOMPARE(late->styleSheet(), early->styleSheet());
-        QVERIFY(kittest::grabOf(*late->parentWidget()) == kittest::grabOf(*early->parentWidget()));
-        QCoreApplication::processEvents();
-        QCOMPARE(late->geometry(), early->geometry());
     }
 
     void themeColourFollowsTheTheme()
