@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QList>
 #include <QPalette>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,9 @@ inline void keepSettingsIn(const QTemporaryDir &folder)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantelo Studio shots"));
+    // Qt's settings store too: otherwise every shot shares what the last one left there.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     SableQt::SableConfig::instance()->setFileName(folder.filePath(QStringLiteral("sable.json")));
 }
 

@@ -29,11 +29,12 @@ public:
     explicit AiService(QObject *parent = nullptr);
     ~AiService() override;
 
-    void sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages);
+    // Virtual for the test doubles of the assistant panel.
+    virtual void sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages);
     void testConnection(const AiSettings &settings);
     void fetchModels(const AiSettings &settings);
-    void cancel();
-    bool isBusy() const;
+    virtual void cancel();
+    virtual bool isBusy() const;
 
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);

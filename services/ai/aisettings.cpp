@@ -170,7 +170,9 @@ void migrateAiSettings(QSettings &settings)
     }
 }
 
-AiSettings loadAiProviderSettings(const QString &id)
+namespace {
+
+AiSettings loadProviderSettings(const QString &id, bool withKey)
 {
     QSettings settings;
     migrateAiSettings(settings);
@@ -178,23 +180,42 @@ AiSettings loadAiProviderSettings(const QString &id)
     result.provider = id;
     result.baseUrl = settings.value(providerKey(id, QStringLiteral("baseUrl")), aiProviderBaseUrl(id)).toString();
     result.model = settings.value(providerKey(id, QStringLiteral("model")), aiProviderDefaultModel(id)).toString();
-    const CredentialStore::Result key = aiCredentialStore().read(credentialEntry(id));
-    if (key.status == CredentialStore::Status::Ok)
-        result.apiKey = key.secret;
+    if (withKey) {
+        const CredentialStore::Result key = aiCredentialStore().read(credentialEntry(id));
+        if (key.status == CredentialStore::Status::Ok)
+            result.apiKey = key.secret;
+    }
     return result;
 }
 
-AiSettings loadAiSettings()
+AiSettings loadSelectedSettings(bool withKey)
 {
     QString id;
     {
         QSettings settings;
         id = storedProvider(settings);
     }
-    AiSettings result = loadAiProviderSettings(id);
+    AiSettings result = loadProviderSettings(id, withKey);
     if (!isKnownProvider(id))
         result.provider = QStringLiteral("custom");
     return result;
+}
+
+} // namespace
+
+AiSettings loadAiProviderSettings(const QString &id)
+{
+    return loadProviderSettings(id, true);
+}
+
+AiSettings loadAiSettings()
+{
+    return loadSelectedSettings(true);
+}
+
+AiSettings loadAiSettingsWithoutKey()
+{
+    return loadSelectedSettings(false);
 }
 
 bool saveAiSettings(const AiSettings &record, QString *error)

@@ -38,6 +38,9 @@ bool isLocalAiProvider(const QString &id);
 AiSettings loadAiProviderSettings(const QString &id);
 // The selected provider's settings; an unknown stored id comes back as "custom".
 AiSettings loadAiSettings();
+// The same without the key, for what only shows the provider and model: the secret store
+// may keep the caller waiting.
+AiSettings loadAiSettingsWithoutKey();
 // Stores the record as the selected provider and its values; an empty key clears the
 // provider's credential entry. False when the key could not be stored or cleared (the rest
 // is stored all the same), with the reason in *error when asked.

@@ -1,6 +1,13 @@
 #include "studio/app/settingspage.h"
 
 #include "gui/dialoghelpers.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/edit/combobox.h"
+#include "kit/components/edit/editablecombobox.h"
+#include "kit/components/edit/lineedit.h"
+#include "services/ai/aiservice.h"
+#include "services/ai/aisettings.h"
+#include "studio/app/updatecontrol.h"
 #include "kit/components/infobar/infobar.h"
 #include "gui/sharedkeys.h"
 #include "kit/common/configitem.h"
@@ -25,6 +32,21 @@ namespace {
 
 const QColor kDefaultAccent(QStringLiteral("#009faa"));
 const QStringList kLanguageChoices{kLanguageAuto, kLanguageChinese, kLanguageEnglish};
+
+// The usual form of the provider's keys, shown as is in every language.
+QString keyPlaceholder(const QString &provider)
+{
+    if (isLocalAiProvider(provider))
+        return SettingsPage::tr("本地模型服务无需密钥");
+    if (provider == QLatin1String("gemini"))
+        return QStringLiteral("AIza…");
+    return QStringLiteral("sk-…");
+}
+
+QWidget *infoBarParent(QWidget *page)
+{
+    return page->window();
+}
 
 } // namespace
 
@@ -95,6 +117,8 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     appearance->addSettingCard(m_micaCard);
     layout->addWidget(appearance);
 
+    buildAiGroup(content, layout);
+
     // About.
     auto *about = new SableQt::SettingCardGroup(tr("关于"), content);
     about->setObjectName(QStringLiteral("aboutGroup"));
@@ -108,6 +132,12 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     m_versionCard->button()->setObjectName(QStringLiteral("checkUpdateButton"));
     connect(m_versionCard, &SableQt::PushSettingCard::clicked, this, &SettingsPage::checkUpdateRequested);
     about->addSettingCard(m_versionCard);
+    m_startupCheckCard = new SableQt::SwitchSettingCard(SableQt::SableIcon::Update, tr("启动时检查更新"),
+                                                        tr("Studio 启动后在后台查看发布页是否有新版本"), about);
+    m_startupCheckCard->setObjectName(QStringLiteral("startupCheckCard"));
+    // Until the update control is given there is nothing to store the choice in.
+    m_startupCheckCard->setEnabled(false);
+    about->addSettingCard(m_startupCheckCard);
     layout->addWidget(about);
 
     // The project's pages.
@@ -160,9 +190,227 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
         SableQt::InfoBar::success(tr("语言已更改"), tr("重启软件后生效"), Qt::Horizontal, true, 3000,
                                   SableQt::InfoBarPosition::Top, window());
     });
+    connectAiForm();
 }
 
 SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::setUpdateControl(UpdateControl *control)
+{
+    disconnect(m_startupCheckCard, &SableQt::SwitchSettingCard::checkedChanged, nullptr, nullptr);
+    m_startupCheckCard->setEnabled(control != nullptr);
+    if (!control)
+        return;
+    {
+        const QSignalBlocker blocker(m_startupCheckCard);
+        m_startupCheckCard->setChecked(control->checkAtStartup());
+    }
+    connect(m_startupCheckCard, &SableQt::SwitchSettingCard::checkedChanged, control,
+            [control](bool checked) { control->setCheckAtStartup(checked); });
+}
+
+void SettingsPage::buildAiGroup(QWidget *content, QLayout *layout)
+{
+    m_testService = new AiService(this);
+    m_modelService = new AiService(this);
+    const AiSettings stored = loadAiSettings();
+
+    auto *group = new SableQt::SettingCardGroup(tr("AI 助手"), content);
+    group->setObjectName(QStringLiteral("aiSettingGroup"));
+
+    auto *providerCard = new SableQt::SettingCard(SableQt::SableIcon::Robot, tr("服务提供商"),
+                                                  tr("选择云端 OpenAI 兼容服务或本地离线 Ollama 模型"), group);
+    providerCard->setObjectName(QStringLiteral("aiProviderCard"));
+    m_aiProvider = new SableQt::ComboBox(providerCard);
+    m_aiProvider->setObjectName(QStringLiteral("aiProviderCombo"));
+    m_aiProvider->setMinimumWidth(220);
+    for (const QString &id : aiProviderIds())
+        m_aiProvider->addItem(aiProviderDisplayName(id), QIcon(), id);
+    const int current = std::max(0, m_aiProvider->findData(stored.provider));
+    m_aiProvider->setCurrentIndex(current);
+    providerCard->widgetLayout()->addWidget(m_aiProvider, 0, Qt::AlignRight);
+    group->addSettingCard(providerCard);
+
+    const QString provider = m_aiProvider->itemData(current).toString();
+    auto *baseCard = new SableQt::SettingCard(
+        SableQt::SableIcon::Cloud, tr("接口地址 (Base URL)"),
+        tr("OpenAI 兼容接口的基础地址，例如 https://api.deepseek.com/v1；本地 Ollama 为 http://127.0.0.1:11434/v1"),
+        group);
+    baseCard->setObjectName(QStringLiteral("aiBaseUrlCard"));
+    m_aiBaseUrl = new SableQt::LineEdit(baseCard);
+    m_aiBaseUrl->setObjectName(QStringLiteral("aiBaseUrlEdit"));
+    m_aiBaseUrl->setMinimumWidth(300);
+    m_aiBaseUrl->setClearButtonEnabled(true);
+    m_aiBaseUrl->setText(stored.baseUrl);
+    m_aiBaseUrl->setPlaceholderText(aiProviderBaseUrl(provider));
+    baseCard->widgetLayout()->addWidget(m_aiBaseUrl, 0, Qt::AlignRight);
+    group->addSettingCard(baseCard);
+
+    auto *keyCard = new SableQt::SettingCard(
+        SableQt::SableIcon::Certificate, tr("API 密钥"),
+        tr("仅保存在本机配置中，不会写入 .orvp 工程文件（本地 Ollama 可留空）"), group);
+    keyCard->setObjectName(QStringLiteral("aiApiKeyCard"));
+    m_aiApiKey = new SableQt::PasswordLineEdit(keyCard);
+    m_aiApiKey->setObjectName(QStringLiteral("aiApiKeyEdit"));
+    m_aiApiKey->setMinimumWidth(300);
+    m_aiApiKey->setClearButtonEnabled(true);
+    m_aiApiKey->setText(stored.apiKey);
+    m_aiApiKey->setPlaceholderText(keyPlaceholder(provider));
+    keyCard->widgetLayout()->addWidget(m_aiApiKey, 0, Qt::AlignRight);
+    group->addSettingCard(keyCard);
+
+    auto *modelCard = new SableQt::SettingCard(SableQt::SableIcon::Code, tr("模型名称"),
+                                               tr("可从下拉列表选择常用模型，也可直接输入自定义模型标识"), group);
+    modelCard->setObjectName(QStringLiteral("aiModelCard"));
+    m_aiModel = new SableQt::EditableComboBox(modelCard);
+    m_aiModel->setObjectName(QStringLiteral("aiModelEdit"));
+    m_aiModel->setMinimumWidth(240);
+    m_aiModel->setMaxVisibleItems(10);
+    m_aiModel->addItems(aiProviderModels(provider));
+    m_aiModel->setCurrentText(stored.model);
+    m_aiModel->setPlaceholderText(aiProviderDefaultModel(provider));
+    m_aiRefresh = new SableQt::TransparentToolButton(
+        SableQt::sableIconToIcon(SableQt::SableIcon::Sync, SableQt::Theme::Auto), modelCard);
+    m_aiRefresh->setObjectName(QStringLiteral("aiRefreshModelsButton"));
+    m_aiRefresh->setFixedSize(32, 32);
+    setHintToolTip(m_aiRefresh, tr("从接口在线拉取可用模型列表"));
+    m_aiTest = new SableQt::PushButton(tr("测试连接"), modelCard);
+    m_aiTest->setObjectName(QStringLiteral("aiTestConnectionButton"));
+    modelCard->widgetLayout()->addWidget(m_aiModel, 0, Qt::AlignRight);
+    modelCard->widgetLayout()->addSpacing(4);
+    modelCard->widgetLayout()->addWidget(m_aiRefresh, 0, Qt::AlignRight);
+    modelCard->widgetLayout()->addSpacing(6);
+    modelCard->widgetLayout()->addWidget(m_aiTest, 0, Qt::AlignRight);
+    group->addSettingCard(modelCard);
+
+    layout->addWidget(group);
+}
+
+// Made once the controls are filled, so that filling them stores nothing.
+void SettingsPage::connectAiForm()
+{
+    connect(m_aiBaseUrl, &QLineEdit::textChanged, this, [this] {
+        resetAiRequests();
+        saveAiForm();
+    });
+    connect(m_aiApiKey, &QLineEdit::textChanged, this, [this] {
+        resetAiRequests();
+        saveAiForm();
+    });
+    connect(m_aiModel, &SableQt::EditableComboBox::currentTextChanged, this, [this] { saveAiForm(); });
+    connect(m_aiModel, &QLineEdit::editingFinished, this, [this] { saveAiForm(); });
+    connect(m_aiProvider, &SableQt::ComboBox::currentIndexChanged, this, [this] { onAiProviderChanged(); });
+    connect(m_aiRefresh, &QAbstractButton::clicked, this, [this] { refreshAiModels(); });
+    connect(m_aiTest, &QAbstractButton::clicked, this, [this] { testAiConnection(); });
+
+    connect(m_modelService, &AiService::modelsFetched, this,
+            [this](bool ok, const QStringList &models, const QString &message) {
+                m_aiRefresh->setEnabled(true);
+                if (!ok || models.isEmpty()) {
+                    SableQt::InfoBar::error(tr("获取模型列表失败"), message, Qt::Horizontal, true, 4000,
+                                            SableQt::InfoBarPosition::Top, infoBarParent(this));
+                    return;
+                }
+                {
+                    const QSignalBlocker blocker(m_aiModel);
+                    const QString kept = m_aiModel->text();
+                    m_aiModel->clear();
+                    m_aiModel->addItems(models);
+                    const QString chosen = models.contains(kept) ? kept : models.constFirst();
+                    m_aiModel->setCurrentIndex(m_aiModel->findText(chosen));
+                }
+                saveAiForm();
+                SableQt::InfoBar::success(tr("模型列表已更新"), message, Qt::Horizontal, true, 3000,
+                                          SableQt::InfoBarPosition::Top, infoBarParent(this));
+            });
+    connect(m_testService, &AiService::testFinished, this, [this](bool ok, const QString &message) {
+        m_aiTest->setEnabled(true);
+        m_aiTest->setText(tr("测试连接"));
+        if (ok) {
+            SableQt::InfoBar::success(tr("AI 连接成功"), message, Qt::Horizontal, true, 3000,
+                                      SableQt::InfoBarPosition::Top, infoBarParent(this));
+        } else {
+            SableQt::InfoBar::error(tr("AI 连接失败"), message, Qt::Horizontal, true, 5000,
+                                    SableQt::InfoBarPosition::Top, infoBarParent(this));
+        }
+    });
+}
+
+AiSettings SettingsPage::readAiForm() const
+{
+    AiSettings settings;
+    settings.provider = m_aiProvider->currentData().toString();
+    settings.baseUrl = m_aiBaseUrl->text().trimmed();
+    settings.apiKey = m_aiApiKey->text().trimmed();
+    settings.model = m_aiModel->text().trimmed();
+    if (settings.model.isEmpty())
+        settings.model = aiProviderDefaultModel(settings.provider);
+    return settings;
+}
+
+void SettingsPage::saveAiForm()
+{
+    QString error;
+    if (saveAiSettings(readAiForm(), &error)) {
+        m_keyStoreError.clear();
+        return;
+    }
+    // The rest is stored; a key that could not be is said once, not on every keystroke.
+    if (error == m_keyStoreError)
+        return;
+    m_keyStoreError = error;
+    SableQt::InfoBar::error(tr("API 密钥未保存"), error, Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
+                            infoBarParent(this));
+}
+
+void SettingsPage::resetAiRequests()
+{
+    m_testService->cancel();
+    m_modelService->cancel();
+    m_aiTest->setEnabled(true);
+    m_aiTest->setText(tr("测试连接"));
+    m_aiRefresh->setEnabled(true);
+}
+
+void SettingsPage::onAiProviderChanged()
+{
+    resetAiRequests();
+    const QString provider = m_aiProvider->currentData().toString();
+    const AiSettings loaded = loadAiProviderSettings(provider);
+    const QSignalBlocker baseBlocker(m_aiBaseUrl);
+    const QSignalBlocker keyBlocker(m_aiApiKey);
+    const QSignalBlocker modelBlocker(m_aiModel);
+    m_aiBaseUrl->setText(loaded.baseUrl);
+    m_aiBaseUrl->setPlaceholderText(aiProviderBaseUrl(provider));
+    m_aiModel->clear();
+    m_aiModel->addItems(aiProviderModels(provider));
+    const int index = m_aiModel->findText(loaded.model);
+    if (index >= 0) {
+        m_aiModel->setCurrentIndex(index);
+    } else {
+        m_aiModel->setCurrentIndex(-1);
+        m_aiModel->setText(loaded.model);
+    }
+    m_aiModel->setPlaceholderText(aiProviderDefaultModel(provider));
+    m_aiApiKey->setText(loaded.apiKey);
+    m_aiApiKey->setPlaceholderText(keyPlaceholder(provider));
+    saveAiForm();
+}
+
+void SettingsPage::refreshAiModels()
+{
+    saveAiForm();
+    m_aiRefresh->setEnabled(false);
+    m_modelService->fetchModels(readAiForm());
+}
+
+void SettingsPage::testAiConnection()
+{
+    saveAiForm();
+    m_aiTest->setEnabled(false);
+    m_aiTest->setText(tr("测试中…"));
+    m_testService->testConnection(readAiForm());
+}
 
 void SettingsPage::setUpdateChecking(bool checking)
 {

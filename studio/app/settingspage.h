@@ -8,7 +8,13 @@
 class QUrl;
 
 namespace SableQt {
+class ComboBox;
 class ComboBoxSettingCard;
+class EditableComboBox;
+class LineEdit;
+class PasswordLineEdit;
+class PushButton;
+class TransparentToolButton;
 class CustomColorSettingCard;
 class PrimaryPushSettingCard;
 class PushSettingCard;
@@ -19,9 +25,15 @@ enum class SableIcon;
 
 namespace vtl {
 
-// The Studio's settings: appearance (theme, accent colour, language, Mica), the product and
-// its version with the update check, and links to the project's pages. Every change is
-// stored at once; there is nothing to confirm.
+class AiService;
+struct AiSettings;
+class UpdateControl;
+
+// The Studio's settings: appearance (theme, accent colour, language, Mica), the AI
+// assistant's service (provider, address, key, model, with a model-list refresh and a
+// connection test), the product and its version with the update check and the start-up check
+// switch, and links to the project's pages. Every change is stored at once; there is nothing
+// to confirm.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -35,6 +47,19 @@ public:
     SableQt::ComboBoxSettingCard *languageCard() const { return m_languageCard; }
     SableQt::SwitchSettingCard *micaCard() const { return m_micaCard; }
     SableQt::PrimaryPushSettingCard *versionCard() const { return m_versionCard; }
+    SableQt::SwitchSettingCard *startupCheckCard() const { return m_startupCheckCard; }
+    SableQt::ComboBox *aiProviderCombo() const { return m_aiProvider; }
+    SableQt::LineEdit *aiBaseUrlEdit() const { return m_aiBaseUrl; }
+    SableQt::PasswordLineEdit *aiApiKeyEdit() const { return m_aiApiKey; }
+    SableQt::EditableComboBox *aiModelEdit() const { return m_aiModel; }
+    SableQt::TransparentToolButton *aiRefreshButton() const { return m_aiRefresh; }
+    SableQt::PushButton *aiTestButton() const { return m_aiTest; }
+    AiService *aiTestService() const { return m_testService; }
+    AiService *aiModelService() const { return m_modelService; }
+
+    // The start-up check switch shows and stores the control's setting; the main window
+    // gives it once the control exists.
+    void setUpdateControl(UpdateControl *control);
 
     // What opens an address outside the program; the system browser unless replaced.
     std::function<void(const QUrl &)> openExternal;
@@ -46,6 +71,14 @@ public Q_SLOTS:
     void setUpdateChecking(bool checking);
 
 private:
+    void buildAiGroup(QWidget *content, QLayout *layout);
+    void connectAiForm();
+    AiSettings readAiForm() const;
+    void saveAiForm();
+    void resetAiRequests();
+    void onAiProviderChanged();
+    void refreshAiModels();
+    void testAiConnection();
     void addLinkCard(SableQt::SettingCardGroup *group, const QString &prefix, SableQt::SableIcon icon, const QString &title,
                      const QString &content, const QString &url);
 
@@ -54,6 +87,17 @@ private:
     SableQt::ComboBoxSettingCard *m_languageCard = nullptr;
     SableQt::SwitchSettingCard *m_micaCard = nullptr;
     SableQt::PrimaryPushSettingCard *m_versionCard = nullptr;
+    SableQt::SwitchSettingCard *m_startupCheckCard = nullptr;
+    SableQt::ComboBox *m_aiProvider = nullptr;
+    SableQt::LineEdit *m_aiBaseUrl = nullptr;
+    SableQt::PasswordLineEdit *m_aiApiKey = nullptr;
+    SableQt::EditableComboBox *m_aiModel = nullptr;
+    SableQt::TransparentToolButton *m_aiRefresh = nullptr;
+    SableQt::PushButton *m_aiTest = nullptr;
+    AiService *m_testService = nullptr;
+    AiService *m_modelService = nullptr;
+    // The key store's last failure shown; the same one is not shown again on every keystroke.
+    QString m_keyStoreError;
 };
 
 } // namespace vtl

@@ -9,6 +9,7 @@
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
 #include "studio/property/panelservices.h"
+#include "studio/property/propertyeditor.h"
 #include "studio/templates/receiveframeeditor.h"
 
 #include <QApplication>
@@ -110,6 +111,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     // The property panel and the template library reach these editors through seams that
     // hold stand-ins until the program puts the real ones in place.
     panelServices().editTransmitFrameFormat = editTransmitFrameFormat;
+    panelServices().buildBindingForm = buildPanelBindingForm;
     setReceiveFrameFormatEditor(&editReceiveFrameFormat);
 
     MainWindow window(parts);

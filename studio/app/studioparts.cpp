@@ -1,43 +1,36 @@
 #include "studio/app/studioparts.h"
 
-#include "core/i18n/translator.h"
+#include "core/project/project.h"
+#include "services/export/appexport.h"
+#include "services/update/commandlineupdate.h"
+#include "studio/app/updatecontrol.h"
 #include "studio/designer/designerpage.h"
 #include "studio/workspace/projectdatapage.h"
-#include "studio/app/updatecontrol.h"
-
-#include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
 
 namespace vtl {
 
-StudioParts standInParts()
+StudioParts studioParts()
 {
     StudioParts parts;
     parts.createDesignerPage = [](QWidget *parent) -> DesignerPage * { return new DesignerPage(parent); };
     parts.createDataPage = [](DesignerPage *designer, QWidget *parent) -> ProjectDataPage * {
         return new ProjectDataPage(designer, parent);
     };
-    parts.createUpdateControl = [](QWidget *host) -> UpdateControl * { return new StandInUpdateControl(host); };
-    parts.exportApplication = [](const Project &, const QString &, QString *error, bool,
-                                 const std::optional<ExportAppearance> &) {
-        if (error)
-            *error = QCoreApplication::translate("vtl", "此版本不能导出应用");
-        return QString();
+    parts.createUpdateControl = [](QWidget *host) -> UpdateControl * { return new ReleaseUpdateControl(host); };
+    parts.exportApplication = [](const Project &project, const QString &folder, QString *error, bool overwrite,
+                                 const std::optional<ExportAppearance> &appearance) {
+        return exportStandaloneApplication(project, folder, error, overwrite, appearance);
     };
-    parts.exportPath = [](const Project &, const QString &) { return QString(); };
-    parts.commandLineUpdate = [] {
-        QTextStream err(stderr);
-        err.setEncoding(QStringConverter::Utf8);
-        err << QCoreApplication::translate("vtl", "此版本不能在线更新") << '\n';
-        return 1;
+    parts.exportPath = [](const Project &project, const QString &folder) {
+        return defaultExportPath(project.appName, folder);
     };
+    parts.commandLineUpdate = [] { return runCommandLineUpdate(); };
     return parts;
 }
 
 StudioParts completedParts(const StudioParts &parts)
 {
-    StudioParts done = standInParts();
+    StudioParts done = studioParts();
     if (parts.createDesignerPage)
         done.createDesignerPage = parts.createDesignerPage;
     if (parts.createDataPage)

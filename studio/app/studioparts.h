@@ -22,7 +22,7 @@ using ExportFunction = std::function<QString(const Project &project, const QStri
                                              bool overwrite, const std::optional<ExportAppearance> &appearance)>;
 
 // The pages and services the Studio is assembled from. Each one that is left empty is taken
-// from standInParts(), so a test gives only the ones it fakes.
+// from studioParts(), so a test gives only the ones it replaces.
 struct StudioParts
 {
     std::function<DesignerPage *(QWidget *parent)> createDesignerPage;
@@ -35,11 +35,11 @@ struct StudioParts
     std::function<int()> commandLineUpdate;
 };
 
-// What the Studio runs with until the export and the self-update join it: the designer, the
-// project data page, an export and an update that report they are not in this build.
-StudioParts standInParts();
+// What the Studio runs with: the designer, the project data page, the self-update from the
+// release feed and the export beside the Runtime of the Studio's own folder.
+StudioParts studioParts();
 
-// The given parts, the empty ones taken from standInParts().
+// The given parts, the empty ones taken from studioParts().
 StudioParts completedParts(const StudioParts &parts);
 
 } // namespace vtl

@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace vtl {
 
+class UpdateController;
+
 // What the main window and the settings page ask of the self-update: checks, the start-up
-// step and the installation of a prepared update when the Studio closes. The update service
-// fills it in; until then StandInUpdateControl, which never has anything to install.
+// step, the start-up check switch and the installation of a prepared update when the Studio
+// closes. An interface, so that the shell tests can stand a recording one in.
 class UpdateControl : public QObject
 {
     Q_OBJECT
@@ -20,6 +24,8 @@ public:
     virtual void checkNow(bool userAsked) = 0;
     // Notices the last update left, then the automatic check.
     virtual void startupTasks() = 0;
+    virtual bool checkAtStartup() const = 0;
+    virtual void setCheckAtStartup(bool enabled) = 0;
     // True when nothing is prepared; otherwise whether the installation of the prepared
     // update could be started (relaunch: start the Studio again after it), with the reason.
     virtual bool finishOnExit(bool relaunch, QString *error) = 0;
@@ -32,17 +38,27 @@ Q_SIGNALS:
     void restartRequested();
 };
 
-class StandInUpdateControl : public UpdateControl
+// The Studio's self-update from its release feed, with the host window as the parent of its
+// dialog, info bars and message boxes.
+class ReleaseUpdateControl : public UpdateControl
 {
     Q_OBJECT
 
 public:
-    using UpdateControl::UpdateControl;
+    explicit ReleaseUpdateControl(QWidget *host);
+    ~ReleaseUpdateControl() override;
 
-    void checkNow(bool) override {}
-    void startupTasks() override {}
-    bool finishOnExit(bool, QString *) override { return true; }
-    void recordUnstartedUpdate(const QString &) override {}
+    void checkNow(bool userAsked) override;
+    void startupTasks() override;
+    bool checkAtStartup() const override;
+    void setCheckAtStartup(bool enabled) override;
+    bool finishOnExit(bool relaunch, QString *error) override;
+    void recordUnstartedUpdate(const QString &reason) override;
+
+    UpdateController *controller() const { return m_controller; }
+
+private:
+    UpdateController *m_controller;
 };
 
 } // namespace vtl

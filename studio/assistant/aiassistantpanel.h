@@ -1,52 +1,143 @@
 #pragma once
 
 #include "core/project/project.h"
+#include "services/ai/aiattachment.h"
+#include "services/ai/aichatmessage.h"
 
+#include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QHBoxLayout;
+class QImage;
 class QLabel;
+class QPushButton;
+class QUrl;
+class QVBoxLayout;
+
+namespace SableQt {
+class CardWidget;
+class PlainTextEdit;
+class ScrollArea;
+} // namespace SableQt
 
 namespace vtl {
 
+class AiService;
 class CanvasItem;
+struct AiPatchProposal;
 
-// The designer's assistant panel as the page sees it: it reads the whole current project
-// through the provider, follows the selection in its context line, and hands an applied
-// proposal back as a patched project. This build carries the panel without its chat.
+// The designer's chat panel: sends a request with the whole current project, the selection
+// and attachments to the chat service, shows the streamed reply, and offers a change
+// proposal found in the finished reply as a card. Applying a card hands a patched copy of
+// the designer's current project to the owner; the panel never edits a project itself.
 class AiAssistantPanel : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit AiAssistantPanel(QWidget *parent = nullptr);
+    // For tests: a service of the caller's kind, owned by the panel from here on.
+    AiAssistantPanel(QWidget *parent, AiService *service);
     ~AiAssistantPanel() override;
 
     // Replaces an earlier provider.
     void setProjectProvider(std::function<Project()> provider);
-    // Stops a running request and forgets the conversation.
+    // Stops a running request and forgets the conversation, its cards and attachments.
     void clearConversation();
     // Null entries are skipped.
     void updateContextLabel(const QList<vtl::CanvasItem *> &items);
+    // The owner's answer to applyProjectRequested: only a project the owner took turns the
+    // card to applied; otherwise its button is offered again.
+    void confirmApply(bool taken);
 
     QString contextText() const;
     QStringList selectedIds() const { return m_selectedIds; }
     // The project the assistant would work on: the provider's, or a default one without it.
     Project currentProject() const;
 
+    // Sends the text (or the default request when only attachments wait); nothing while a
+    // reply is open or when there is nothing to send.
+    void sendPrompt(const QString &text);
+    void stopGeneration();
+    bool addAttachmentFile(const QString &path);
+    void addImageAttachment(const QImage &image);
+    void removeAttachment(int index);
+    void chooseAttachments();
+
+    AiService *service() const { return m_service; }
+    QList<AiChatMessage> history() const { return m_history; }
+    QList<AiAttachment> pendingAttachments() const { return m_pending; }
+    Project baseSnapshot() const { return m_baseSnapshot; }
+
 Q_SIGNALS:
     void applyProjectRequested(const vtl::Project &patchedProject, const QStringList &selectIds);
     void notify(const QString &title, const QString &content, bool error);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void build();
+    void addQuickPrompt(QHBoxLayout *row, const QString &text, const QString &tip, std::function<void()> action);
+    void putPrompt(const QString &text);
+    void updateModelLabel();
+    void setBusyControls(bool busy);
+    bool isBusy() const;
+
+    SableQt::CardWidget *addBubble(int spacing);
+    void appendUserMessage(const QString &text, const QList<AiAttachment> &attachments);
+    void startAssistantMessage();
+    void onChunk(const QString &delta);
+    void onFinished(const QString &fullText);
+    void onFailed(const QString &error);
+    void finishReply(const QString &fullText);
+    void failReply(const QString &error);
+    void closeReply();
+    void addProposalCard(const AiPatchProposal &proposal);
+    void applyProposal(QPushButton *button, const QJsonObject &patch, const Project &snapshot);
+    void scrollToBottom();
+
+    void refreshAttachmentBar();
+    // Adds the local files among the URLs; the number added.
+    int addLocalFiles(const QList<QUrl> &urls);
+
+    AiService *m_service = nullptr;
     std::function<Project()> m_provider;
+    Project m_baseSnapshot;
     QStringList m_selectedIds;
     QStringList m_selectedLabels;
+    QList<AiChatMessage> m_history;
+    QList<AiAttachment> m_pending;
+    int m_imageCounter = 0;
+
     QLabel *m_context = nullptr;
+    QLabel *m_model = nullptr;
+    SableQt::ScrollArea *m_scroll = nullptr;
+    QWidget *m_messages = nullptr;
+    QVBoxLayout *m_messagesLayout = nullptr;
+    SableQt::CardWidget *m_welcome = nullptr;
+    SableQt::CardWidget *m_replyCard = nullptr;
+    QLabel *m_replyBody = nullptr;
+    QVBoxLayout *m_replyLayout = nullptr;
+    QString m_streamed;
+    QWidget *m_attachmentBar = nullptr;
+    QVBoxLayout *m_attachmentLayout = nullptr;
+    SableQt::PlainTextEdit *m_input = nullptr;
+    QPushButton *m_send = nullptr;
+    QPushButton *m_stop = nullptr;
+
+    // The apply button whose project the owner is deciding on.
+    QPointer<QPushButton> m_applying;
+    bool m_applyTaken = false;
 };
 
 } // namespace vtl

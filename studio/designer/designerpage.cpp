@@ -320,6 +320,13 @@ void DesignerPage::connectParts()
 bool DesignerPage::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && m_fitPending && m_view && watched == m_view->viewport()) {
+        // A zoom of the user's own ends the fitting.
+        if (m_view->transform().m11() == m_fittedScale)
+            fitToWindow();
+        else
+            m_fitPending = false;
+    }
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         || QApplication::activeModalWidget() || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
@@ -432,6 +439,7 @@ void DesignerPage::zoomBy(double factor)
 void DesignerPage::fitToWindow()
 {
     fitDesignView(m_view, QSize(m_project.canvasWidth, m_project.canvasHeight));
+    m_fittedScale = m_view->transform().m11();
 }
 
 void DesignerPage::showContextMenu(CanvasItem *item, const QPoint &globalPos)

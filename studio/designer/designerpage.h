@@ -165,6 +165,9 @@ private:
 
     Project m_project;
     bool m_keepPreview = false;
+    // The view is fitted to the canvas as it is resized, until the user zooms.
+    bool m_fitPending = false;
+    double m_fittedScale = 1.0;
     DesignHistory m_history;
     WidgetClipboard m_clipboard;
     QPointer<ProjectDataPage> m_dataWindow;

@@ -57,6 +57,7 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_propertyEditor->setItem(nullptr);
     QString error;
     if (!m_scene->loadProject(patchedProject.widgets, &error)) {
+        m_aiPanel->confirmApply(false);
         Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }
@@ -66,6 +67,7 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_scene->selectIds(selectIds);
     m_aiPanel->updateContextLabel(m_scene->selectedCanvasItems());
     recordHistory(QString());
+    m_aiPanel->confirmApply(true);
     Q_EMIT notify(tr("已应用 AI 变更"), tr("可按 Ctrl+Z 撤销此次修改"), false);
 }
 

@@ -124,7 +124,10 @@ bool DesignerPage::loadProject(const Project &project)
     m_aiPanel->updateContextLabel({});
     applySceneSettings();
     m_outline->rebuild();
-    QTimer::singleShot(0, this, [this] { fitToWindow(); });
+    // Fitted now and again whenever the view takes a new size until the user zooms: a page
+    // not laid out yet has a view of some default size.
+    m_fitPending = true;
+    fitToWindow();
 
     m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
     m_clipboard.reset();

@@ -9,45 +9,7 @@
 
 namespace vtl {
 
-void PropertyEditor::buildBindingForm(QFormLayout *layout)
-{
-    if (panelServices().buildBindingForm)
-        panelServices().buildBindingForm(*this, layout);
-}
-
 void PropertyEditor::buildBitProfilesForm()
-{
-}
-
-void PropertyEditor::addFrameRows(QFormLayout *, const QString &, const std::function<QJsonObject()> &,
-                                  const std::function<void(const QJsonObject &, const QString &)> &)
-{
-}
-
-void PropertyEditor::addReceiveEditorRow(QFormLayout *, const QString &, ReceiveTarget)
-{
-}
-
-void PropertyEditor::addReceiveTemplateGroupRow(QFormLayout *, const QString &, const QString &,
-                                                const std::function<QString()> &,
-                                                const std::function<void(const QString &)> &)
-{
-}
-
-void PropertyEditor::addReceiveTemplateRow(QFormLayout *, const QString &, ReceiveTarget)
-{
-}
-
-bool PropertyEditor::updateReceiveTemplateGroupRow(const QString &, ReceiveTarget, bool)
-{
-    return false;
-}
-
-void PropertyEditor::configureModbusConnection(const QString &)
-{
-}
-
-void PropertyEditor::previewSend()
 {
 }
 
@@ -87,15 +49,7 @@ void PropertyEditor::updateCanRows()
 {
 }
 
-void PropertyEditor::updateCurveRows()
-{
-}
-
 void PropertyEditor::updateObserverRows()
-{
-}
-
-void PropertyEditor::updateBindingRows()
 {
 }
 

@@ -121,6 +121,11 @@ private Q_SLOTS:
                      qPrintable(it.key()));
             QVERIFY2(placeholders(it.key()) == placeholders(it.value().toString()),
                      qPrintable(QStringLiteral("placeholders differ: ") + it.key()));
+            // On a button or a label with a buddy a lone "&" turns the next letter into a
+            // mnemonic and vanishes; file-dialog filters (";;") show it as it stands.
+            const QString english = it.value().toString();
+            if (!it.key().contains(u'&') && !english.contains(QLatin1String(";;")))
+                QVERIFY2(!english.contains(u'&'), qPrintable(QStringLiteral("\"&\" in: ") + english));
         }
     }
 

@@ -93,6 +93,8 @@ public:
 
     void checkNow(bool userAsked) override { checks << userAsked; }
     void startupTasks() override { ++startups; }
+    bool checkAtStartup() const override { return startupCheck; }
+    void setCheckAtStartup(bool enabled) override { startupCheck = enabled; }
     bool finishOnExit(bool relaunch, QString *error) override
     {
         finishes << relaunch;
@@ -104,6 +106,7 @@ public:
 
     QList<bool> checks;
     int startups = 0;
+    bool startupCheck = true;
     bool finishResult = true;
     QString finishError = QStringLiteral("swap script missing");
     QList<bool> finishes;

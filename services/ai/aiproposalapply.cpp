@@ -1,0 +1,455 @@
+#include "services/ai/aiproposalapply.h"
+
+#include "core/catalog/widgetmeta.h"
+#include "core/i18n/translator.h"
+#include "core/project/formatversion.h"
+#include "core/project/project.h"
+#include "services/ai/aibindingnormalize.h"
+#include "services/ai/aiconflict.h"
+#include "services/ai/aipointnormalize.h"
+#include "services/ai/aiproposedwidget.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QUuid>
+#include <cmath>
+#include <limits>
+
+namespace vtl {
+
+namespace {
+
+const QLatin1String kId("id");
+const QLatin1String kType("type");
+const QLatin1String kName("name");
+const QLatin1String kChildren("children");
+const QLatin1String kProperties("properties");
+const QLatin1String kWidgets("widgets");
+const QLatin1String kUpsertWidgets("upsertWidgets");
+const QLatin1String kLogic("logic");
+
+// A proposal's full widget tree is not checked before these walks; below this depth a
+// level is left as it is (the project check refuses such a tree afterwards anyway).
+constexpr int kMaxWalkDepth = 256;
+
+QString tr(const char *sourceText)
+{
+    return QCoreApplication::translate("vtl::AiService", sourceText);
+}
+
+bool removeAt(QJsonArray &tree, const QString &id, int depth)
+{
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        if (tree.at(i).toObject().value(kId).toString() == id) {
+            tree.removeAt(i);
+            return true;
+        }
+        if (depth >= kMaxWalkDepth)
+            continue;
+        QJsonObject widget = tree.at(i).toObject();
+        QJsonArray children = widget.value(kChildren).toArray();
+        if (!children.isEmpty() && removeAt(children, id, depth + 1)) {
+            widget.insert(kChildren, children);
+            tree.replace(i, widget);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool appendAt(QJsonArray &tree, const QString &parentId, const QJsonObject &child, int depth)
+{
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        QJsonObject widget = tree.at(i).toObject();
+        QJsonArray children = widget.value(kChildren).toArray();
+        if (widget.value(kId).toString() == parentId) {
+            children.append(child);
+        } else if (children.isEmpty() || depth >= kMaxWalkDepth || !appendAt(children, parentId, child, depth + 1)) {
+            continue;
+        }
+        widget.insert(kChildren, children);
+        tree.replace(i, widget);
+        return true;
+    }
+    return false;
+}
+
+void collectAt(const QJsonArray &tree, QSet<QString> &ids, int depth)
+{
+    for (const QJsonValue &value : tree) {
+        const QJsonObject widget = value.toObject();
+        const QString id = widget.value(kId).toString();
+        if (!id.isEmpty())
+            ids.insert(id);
+        if (depth < kMaxWalkDepth)
+            collectAt(widget.value(kChildren).toArray(), ids, depth + 1);
+    }
+}
+
+const QLatin1String kMqttCard("MqttConfigCard");
+const QLatin1String kMqttCredentialKeys[] = {QLatin1String("defaultUsername"), QLatin1String("defaultPassword")};
+
+void collectMqttCredentials(const QJsonArray &tree, QHash<QString, QJsonObject> &found, int depth)
+{
+    for (const QJsonValue &value : tree) {
+        const QJsonObject widget = value.toObject();
+        const QString id = widget.value(kId).toString();
+        if (widget.value(kType).toString() == kMqttCard && !id.isEmpty() && !found.contains(id)) {
+            const QJsonObject properties = widget.value(kProperties).toObject();
+            QJsonObject credentials;
+            for (const QLatin1String &key : kMqttCredentialKeys) {
+                if (properties.contains(key))
+                    credentials.insert(key, properties.value(key));
+            }
+            found.insert(id, credentials);
+        }
+        if (depth < kMaxWalkDepth)
+            collectMqttCredentials(widget.value(kChildren).toArray(), found, depth + 1);
+    }
+}
+
+QJsonArray restoreAt(QJsonArray tree, const QHash<QString, QJsonObject> &credentials, int depth)
+{
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        if (!tree.at(i).isObject())
+            continue;
+        QJsonObject widget = tree.at(i).toObject();
+        bool changed = false;
+        const auto found = credentials.constFind(widget.value(kId).toString());
+        if (found != credentials.constEnd() && widget.value(kType).toString() == kMqttCard) {
+            QJsonObject properties = widget.value(kProperties).toObject();
+            for (auto it = found->constBegin(); it != found->constEnd(); ++it) {
+                if (!properties.contains(it.key())) {
+                    properties.insert(it.key(), it.value());
+                    changed = true;
+                }
+            }
+            if (changed)
+                widget.insert(kProperties, properties);
+        }
+        if (depth < kMaxWalkDepth && widget.value(kChildren).isArray()) {
+            const QJsonArray children = widget.value(kChildren).toArray();
+            const QJsonArray restored = restoreAt(children, credentials, depth + 1);
+            if (restored != children) {
+                widget.insert(kChildren, restored);
+                changed = true;
+            }
+        }
+        if (changed)
+            tree.replace(i, widget);
+    }
+    return tree;
+}
+
+QString typeDisplayName(const QString &type)
+{
+    if (const WidgetMeta *meta = findWidgetMeta(type))
+        return translateString(meta->displayName);
+    return type;
+}
+
+// The merged canvas size, each side falling back to the project's own when it is missing
+// or not a whole number.
+int canvasSide(const QJsonObject &canvas, const QLatin1String &key, int fallback)
+{
+    const QJsonValue value = canvas.value(key);
+    if (!value.isDouble())
+        return fallback;
+    const double d = value.toDouble();
+    if (std::floor(d) != d || d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max()))
+        return fallback;
+    return int(d);
+}
+
+// The list a proposal gives at the top level when it is an array, else the one of its logic.
+QJsonArray incomingList(const QJsonObject &patch, const QLatin1String &key)
+{
+    const QJsonValue top = patch.value(key);
+    if (top.isArray())
+        return top.toArray();
+    return patch.value(kLogic).toObject().value(key).toArray();
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+bool removeWidgetById(QJsonArray &tree, const QString &id)
+{
+    return removeAt(tree, id, 0);
+}
+
+bool appendChildWidget(QJsonArray &tree, const QString &parentId, const QJsonObject &widget)
+{
+    return appendAt(tree, parentId, widget, 0);
+}
+
+void collectWidgetIds(const QJsonArray &tree, QSet<QString> &ids)
+{
+    collectAt(tree, ids, 0);
+}
+
+QJsonArray restoreMqttCredentials(const QJsonArray &newTree, const QJsonArray &oldTree)
+{
+    QHash<QString, QJsonObject> credentials;
+    collectMqttCredentials(oldTree, credentials, 0);
+    if (credentials.isEmpty())
+        return newTree;
+    return restoreAt(newTree, credentials, 0);
+}
+
+bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *patched, QStringList *changes,
+                  QStringList *widgetIds, QString *error, const Project *expectedSnapshot)
+{
+    QJsonObject root = project.toJson();
+    QJsonArray tree = project.widgets;
+    QJsonObject enumTables = project.enumTables;
+    QStringList lines;
+    QStringList touched;
+
+    // Full replacement. The model never saw the MQTT credentials, so a card it keeps gets
+    // them back instead of losing them.
+    const QJsonValue fullTree = patch.value(kWidgets);
+    if (fullTree.isArray() && !patch.contains(kUpsertWidgets)) {
+        tree = restoreMqttCredentials(Project::fromJson(patch).widgets, project.widgets);
+        lines << tr("更新全部画布控件 (%1 个)").arg(fullTree.toArray().size());
+    }
+
+    const QJsonValue canvasPatch = patch.value(QLatin1String("canvas"));
+    if (canvasPatch.isObject()) {
+        const QJsonObject canvas =
+            mergePatchObject(root.value(QLatin1String("canvas")).toObject(), canvasPatch.toObject());
+        root.insert(QLatin1String("canvas"), canvas);
+        lines << tr("调整画布尺寸为 %1 × %2")
+                     .arg(canvasSide(canvas, QLatin1String("width"), project.canvasWidth))
+                     .arg(canvasSide(canvas, QLatin1String("height"), project.canvasHeight));
+    }
+
+    const QJsonValue removals = patch.value(QLatin1String("removeWidgetIds"));
+    if (removals.isArray()) {
+        for (const QJsonValue &value : removals.toArray()) {
+            const QString id = value.toString().trimmed();
+            if (!id.isEmpty() && removeWidgetById(tree, id))
+                lines << tr("删除控件：%1").arg(id);
+        }
+    }
+
+    QSet<QString> usedIds;
+    collectWidgetIds(tree, usedIds);
+
+    const QJsonValue upserts = patch.value(kUpsertWidgets);
+    if (upserts.isArray()) {
+        int newIndex = int(tree.size());
+        for (const QJsonValue &value : upserts.toArray()) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject entry = value.toObject();
+            const QString id = entry.value(kId).toString().trimmed();
+            if (!id.isEmpty()) {
+                QString type;
+                QString updateError;
+                if (updateProposedWidget(tree, id, entry, &type, &updateError)) {
+                    lines << tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
+                    touched << id;
+                    continue;
+                }
+                // The widget is there but its proposed children are not acceptable.
+                if (!updateError.isEmpty()) {
+                    setError(error, updateError);
+                    return false;
+                }
+            }
+            QString buildError;
+            const QJsonObject widget = buildProposedWidget(entry, usedIds, newIndex++, &buildError);
+            if (widget.isEmpty()) {
+                setError(error, buildError);
+                return false;
+            }
+            const QString newId = widget.value(kId).toString();
+            const QString type = typeDisplayName(widget.value(kType).toString());
+            const QString parentId = entry.value(QLatin1String("parentId")).toString().trimmed();
+            if (!parentId.isEmpty() && appendChildWidget(tree, parentId, widget)) {
+                lines << tr("新增子控件：%1 (%2 → %3)").arg(type, newId, parentId);
+            } else {
+                tree.append(widget);
+                lines << tr("新增控件：%1 (%2)").arg(type, newId);
+            }
+            touched << newId;
+        }
+    }
+    root.insert(kWidgets, tree);
+
+    const QJsonValue tables = patch.value(QLatin1String("enumTables"));
+    if (tables.isObject()) {
+        const QJsonObject proposed = tables.toObject();
+        for (auto it = proposed.constBegin(); it != proposed.constEnd(); ++it) {
+            if (it.value().isNull()) {
+                enumTables.remove(it.key());
+                lines << tr("删除枚举表：%1").arg(it.key());
+            } else {
+                enumTables.insert(it.key(), it.value());
+                lines << tr("配置枚举表：%1").arg(it.key());
+            }
+        }
+    } else if (!tables.isUndefined()) {
+        setError(error, tr("工程枚举表必须是对象"));
+        return false;
+    }
+    if (enumTables.isEmpty())
+        root.remove(QLatin1String("enumTables"));
+    else
+        root.insert(QLatin1String("enumTables"), enumTables);
+
+    const QJsonValue templatesPatch = patch.value(QLatin1String("frameTemplates"));
+    if (templatesPatch.isObject()) {
+        QJsonObject templates = root.value(QLatin1String("frameTemplates")).toObject();
+        const QJsonObject proposed = templatesPatch.toObject();
+        for (auto it = proposed.constBegin(); it != proposed.constEnd(); ++it) {
+            if (it.value().isNull()) {
+                templates.remove(it.key());
+                lines << tr("删除帧模板：%1").arg(it.key());
+            } else if (it.value().isObject()) {
+                const QJsonValue name = it.value().toObject().value(kName);
+                templates.insert(it.key(), it.value());
+                lines << tr("配置帧模板：%1 (%2)").arg(name.isString() ? name.toString() : it.key(), it.key());
+            }
+        }
+        if (templates.isEmpty())
+            root.remove(QLatin1String("frameTemplates"));
+        else
+            root.insert(QLatin1String("frameTemplates"), templates);
+    }
+
+    QJsonObject logic = root.value(kLogic).toObject();
+
+    const QJsonArray incomingPoints = incomingList(patch, QLatin1String("points"));
+    if (!incomingPoints.isEmpty()) {
+        QJsonArray points = logic.value(QLatin1String("points")).toArray();
+        for (const QJsonValue &value : incomingPoints) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject entry = value.toObject();
+            const QString name = entry.value(kName).toString().trimmed();
+            if (name.isEmpty())
+                continue;
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                if (points.at(i).toObject().value(kName).toString() == name) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                points.replace(found, normalizePoint(points.at(found).toObject(), entry));
+                lines << tr("更新数据点：%1").arg(name);
+            } else {
+                points.append(normalizePoint(QJsonObject(), entry));
+                lines << tr("新增数据点：%1").arg(name);
+            }
+        }
+        logic.insert(QLatin1String("points"), points);
+    }
+
+    QSet<QString> pointNames;
+    for (const QJsonValue &value : logic.value(QLatin1String("points")).toArray())
+        pointNames.insert(value.toObject().value(kName).toString().trimmed());
+
+    const QJsonArray incomingAlarms = incomingList(patch, QLatin1String("alarms"));
+    if (!incomingAlarms.isEmpty()) {
+        QJsonArray alarms = logic.value(QLatin1String("alarms")).toArray();
+        for (const QJsonValue &value : incomingAlarms) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject alarm = normalizeAlarm(value.toObject(), pointNames);
+            const QString id = alarm.value(kId).toVariant().toString().trimmed();
+            if (id.isEmpty())
+                continue;
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < alarms.size(); ++i) {
+                if (alarms.at(i).toObject().value(kId).toString() == id) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                alarms.replace(found, mergePatchObject(alarms.at(found).toObject(), alarm));
+                lines << tr("更新报警规则：%1").arg(id);
+            } else {
+                alarms.append(alarm);
+                lines << tr("新增报警规则：%1").arg(id);
+            }
+        }
+        logic.insert(QLatin1String("alarms"), alarms);
+    }
+
+    const QJsonValue incomingRules = patch.contains(QLatin1String("rules"))
+        ? patch.value(QLatin1String("rules"))
+        : patch.value(kLogic).toObject().value(QLatin1String("rules"));
+    if (!incomingRules.isUndefined()) {
+        if (!incomingRules.isArray()) {
+            setError(error, tr("联动规则必须是列表"));
+            return false;
+        }
+        QJsonArray rules = logic.value(QLatin1String("rules")).toArray();
+        for (const QJsonValue &value : incomingRules.toArray()) {
+            if (!value.isObject())
+                continue;
+            QJsonObject entry = value.toObject();
+            const QString name = entry.value(kName).toVariant().toString().trimmed();
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < rules.size(); ++i) {
+                if (rules.at(i).toObject().value(kName).toVariant().toString().trimmed() == name) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                rules.replace(found, mergePatchObject(rules.at(found).toObject(), entry));
+            } else {
+                if (entry.value(kId).toVariant().toString().trimmed().isEmpty())
+                    entry.insert(kId, QString(QStringLiteral("rule_") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+                rules.append(entry);
+            }
+            lines << tr("联动规则 %1").arg(name);
+        }
+        if (!rules.isEmpty())
+            logic.insert(QLatin1String("rules"), rules);
+    }
+
+    if (!logic.isEmpty())
+        root.insert(kLogic, logic);
+
+    root.insert(QLatin1String("version"),
+                requiredFormatVersion(tree, logic, root.value(QLatin1String("frameTemplates")).toObject(), enumTables));
+
+    Project built;
+    QString checkError;
+    if (!Project::applyJsonPatch(root, &checkError, false, &built)) {
+        setError(error, checkError);
+        return false;
+    }
+
+    if (expectedSnapshot
+        && patchConflicts(projectPatchSections(*expectedSnapshot), projectPatchSections(project),
+                          projectPatchSections(built))) {
+        setError(error, tr("此方案与刚才的工程修改冲突，请根据当前工程重新生成。"));
+        return false;
+    }
+
+    built.filePath = project.filePath;
+    built.observedEndpoints = project.observedEndpoints;
+    built.observedTextSamples = project.observedTextSamples;
+    if (patched)
+        *patched = built;
+    if (changes)
+        *changes = lines;
+    if (widgetIds)
+        *widgetIds = touched;
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,610 @@
+// The assistant panel with a chat service under the test's control: what each request
+// carries, how a reply, a failure and a stop end, the proposal cards and their apply
+// buttons, and the attachments waiting for the next request.
+#include "studio/assistant/aiassistantpanel.h"
+
+#include "services/ai/aiservice.h"
+#include "tests/kit/kittest.h"
+#include "tests/services/ai/memorycredentialstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "kit/components/edit/textedit.h"
+
+using namespace vtl;
+
+namespace {
+
+// Records each request and answers only when the test says so.
+class FakeAiService : public AiService
+{
+public:
+    void sendChat(const AiSettings &settings, const QList<AiChatMessage> &messages) override
+    {
+        requests.append(messages);
+        lastSettings = settings;
+        busy = true;
+    }
+    void cancel() override
+    {
+        busy = false;
+        ++cancels;
+    }
+    bool isBusy() const override { return busy; }
+
+    void chunk(const QString &piece) { Q_EMIT chunkReceived(piece); }
+    void finish(const QString &text)
+    {
+        busy = false;
+        Q_EMIT finished(text);
+    }
+    void fail(const QString &error)
+    {
+        busy = false;
+        Q_EMIT failed(error);
+    }
+
+    QList<QList<AiChatMessage>> requests;
+    AiSettings lastSettings;
+    bool busy = false;
+    int cancels = 0;
+};
+
+const QString kFence = QStringLiteral("```");
+
+QString patchBlock(const char *json)
+{
+    return kFence + QStringLiteral("vtl-patch\n") + QString::fromUtf8(json).replace(QLatin1Char('\''), QLatin1Char('"'))
+        + QLatin1Char('\n') + kFence;
+}
+
+Project labelsProject()
+{
+    Project project;
+    project.widgets = QJsonArray{
+        QJsonObject{{"id", "a"}, {"type", "Label"}, {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 120}, {"h", 30}}},
+                    {"properties", QJsonObject{{"text", "A"}}}},
+        QJsonObject{{"id", "b"}, {"type", "Label"}, {"geometry", QJsonObject{{"x", 10}, {"y", 60}, {"w", 120}, {"h", 30}}},
+                    {"properties", QJsonObject{{"text", "B"}}}},
+    };
+    return project;
+}
+
+void setText(Project &project, int index, const QString &text)
+{
+    QJsonObject widget = project.widgets.at(index).toObject();
+    QJsonObject properties = widget.value("properties").toObject();
+    properties.insert("text", text);
+    widget.insert("properties", properties);
+    project.widgets.replace(index, widget);
+}
+
+QString textOf(const Project &project, int index)
+{
+    return project.widgets.at(index).toObject().value("properties").toObject().value("text").toString();
+}
+
+// A panel on a fake service whose provider hands out `project`.
+struct Rig
+{
+    Rig()
+        : service(new FakeAiService)
+        , panel(nullptr, service)
+    {
+        panel.setProjectProvider([this] { return project; });
+        panel.resize(420, 760);
+    }
+
+    QList<QLabel *> replyBodies() const
+    {
+        return panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody"));
+    }
+    QString lastReply() const
+    {
+        const QList<QLabel *> bodies = replyBodies();
+        return bodies.isEmpty() ? QString() : bodies.constLast()->text();
+    }
+    QList<QPushButton *> applyButtons() const
+    {
+        return panel.findChildren<QPushButton *>(QStringLiteral("aiApplyPatchButton"));
+    }
+    SableQt::PlainTextEdit *input() const
+    {
+        return panel.findChild<SableQt::PlainTextEdit *>(QStringLiteral("aiPromptInput"));
+    }
+    QPushButton *send() const { return panel.findChild<QPushButton *>(QStringLiteral("aiSendButton")); }
+    // Lets the bar's rows show and its old rows go, as the event loop would.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList attachmentRows() const
+    {
+        settle();
+        QStringList rows;
+        const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+        for (QWidget *row : bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow"), Qt::FindDirectChildrenOnly)) {
+            rows << row->findChild<QLabel *>()->text();
+        }
+        return rows;
+    }
+    // One round: a request and its finished reply.
+    void turn(const QString &ask, const QString &answer)
+    {
+        panel.sendPrompt(ask);
+        service->finish(answer);
+    }
+
+    FakeAiService *service;
+    AiAssistantPanel panel;
+    Project project = labelsProject();
+};
+
+QStringList roles(const QList<AiChatMessage> &messages)
+{
+    QStringList out;
+    for (const AiChatMessage &message : messages)
+        out << message.role;
+    return out;
+}
+
+QStringList contents(const QList<AiChatMessage> &messages)
+{
+    QStringList out;
+    for (const AiChatMessage &message : messages)
+        out << message.content;
+    return out;
+}
+
+QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+bool drop(QWidget *target, QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(target, &event);
+    return enter.isAccepted() && event.isAccepted();
+}
+
+QImage screenshot(QColor color)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+} // namespace
+
+class TestAiAssistantPanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantelo assistant panel tests"));
+        m_store.entries.insert(QStringLiteral("ai/deepseek/apiKey"), QStringLiteral("sk-panel"));
+    }
+
+    void nothingToSendSendsNothing()
+    {
+        Rig rig;
+        rig.panel.sendPrompt(QStringLiteral("  \n "));
+        QVERIFY(rig.service->requests.isEmpty());
+        QVERIFY(rig.replyBodies().isEmpty());
+        QVERIFY(rig.panel.history().isEmpty());
+    }
+
+    void attachmentsAloneSendTheDefaultRequest()
+    {
+        Rig rig;
+        rig.panel.addImageAttachment(screenshot(Qt::red));
+        QCOMPARE(rig.attachmentRows().size(), 1);
+        rig.panel.sendPrompt(QStringLiteral("   "));
+        QCOMPARE(rig.service->requests.size(), 1);
+        const AiChatMessage last = rig.service->requests.constFirst().constLast();
+        QCOMPARE(last.role, QStringLiteral("user"));
+        QCOMPARE(last.content, QStringLiteral("请解析附件中的内容，并协助配置当前 HMI 工程。"));
+        QCOMPARE(last.attachments.size(), 1);
+        QCOMPARE(last.attachments.constFirst().name, QStringLiteral("剪贴板图片_1.png"));
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
+        QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
+        // The user bubble shows the attachment and the text that was sent.
+        QStringList shown;
+        for (QLabel *label : rig.panel.findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY(shown.contains(QStringLiteral("[图片] 剪贴板图片_1.png")));
+        QVERIFY(shown.contains(QStringLiteral("请解析附件中的内容，并协助配置当前 HMI 工程。")));
+        QCOMPARE(rig.service->lastSettings.apiKey, QStringLiteral("sk-panel"));
+    }
+
+    // The request carries the system text, the last 8 history entries and the new message.
+    void requestTakesAWindowOfTheHistory()
+    {
+        Rig rig;
+        for (int i = 1; i <= 5; ++i)
+            rig.turn(QStringLiteral("q%1").arg(i), QStringLiteral("r%1").arg(i));
+        QCOMPARE(rig.panel.history().size(), 10);
+        rig.panel.sendPrompt(QStringLiteral("q6"));
+        const QList<AiChatMessage> request = rig.service->requests.constLast();
+        QCOMPARE(request.size(), 10);
+        QCOMPARE(request.constFirst().role, QStringLiteral("system"));
+        QVERIFY(request.constFirst().content.contains(QStringLiteral("\"id\":\"a\"")));
+        QCOMPARE(contents(request.mid(1)),
+                 (QStringList{"q2", "r2", "q3", "r3", "q4", "r4", "q5", "r5", "q6"}));
+        QCOMPARE(rig.panel.history().size(), 11);
+    }
+
+    void ctrlEnterSendsOnceAndIsSwallowedWhileBusy()
+    {
+        Rig rig;
+        rig.panel.show();
+        QTest::keyClicks(rig.input(), QStringLiteral("ab"));
+        QTest::keyClick(rig.input(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(rig.input(), QStringLiteral("c"));
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("ab\nc"));
+        QTest::keyClick(rig.input(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(rig.service->requests.size(), 1);
+        QCOMPARE(rig.service->requests.constFirst().constLast().content, QStringLiteral("ab\nc"));
+        QVERIFY(rig.input()->toPlainText().isEmpty());
+        QVERIFY(rig.input()->isReadOnly());
+        QVERIFY(!rig.send()->isEnabled());
+
+        rig.service->chunk(QStringLiteral("部分"));
+        rig.input()->setPlainText(QStringLiteral("again"));
+        QTest::keyClick(rig.input(), Qt::Key_Enter, Qt::ControlModifier);
+        QTest::keyClick(rig.input(), Qt::Key_Return, Qt::MetaModifier);
+        QCOMPARE(rig.service->requests.size(), 1);
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("again"));
+
+        rig.service->finish(QString());
+        QVERIFY(!rig.input()->isReadOnly());
+        QVERIFY(rig.send()->isEnabled());
+        QTest::keyClick(rig.input(), Qt::Key_Return, Qt::MetaModifier);
+        QCOMPARE(rig.service->requests.size(), 2);
+    }
+
+    // A failed turn leaves the history; a stopped one stays, so the next request carries two
+    // user messages in a row.
+    void failedTurnLeavesTheHistoryStoppedOneStays()
+    {
+        Rig rig;
+        rig.panel.sendPrompt(QStringLiteral("one"));
+        rig.service->fail(QStringLiteral("网络错误: refused"));
+        QVERIFY(rig.panel.history().isEmpty());
+        QCOMPARE(rig.lastReply(), QStringLiteral("请求失败：网络错误: refused"));
+        QVERIFY(rig.send()->isEnabled());
+
+        rig.panel.sendPrompt(QStringLiteral("two"));
+        rig.panel.stopGeneration();
+        QCOMPARE(rig.service->cancels, 1);
+        QCOMPARE(rig.lastReply(), QStringLiteral("已取消生成"));
+        QCOMPARE(roles(rig.panel.history()), QStringList{"user"});
+
+        rig.panel.sendPrompt(QStringLiteral("three"));
+        rig.service->chunk(QStringLiteral("半句"));
+        rig.panel.stopGeneration();
+        QCOMPARE(rig.lastReply(), QStringLiteral("半句"));
+        // A late signal of a stopped reply finds no open bubble.
+        rig.service->finish(QStringLiteral("迟到"));
+        QCOMPARE(rig.lastReply(), QStringLiteral("半句"));
+        QCOMPARE(contents(rig.panel.history()), (QStringList{"two", "three"}));
+
+        rig.panel.sendPrompt(QStringLiteral("four"));
+        QCOMPARE(roles(rig.service->requests.constLast()), (QStringList{"system", "user", "user", "user"}));
+    }
+
+    void replyEndings_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("fullText");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("cards");
+
+        QTest::newRow("no text at all") << QStringList() << QString() << "（无文本回复）" << "" << 0;
+        QTest::newRow("empty full text keeps the streamed text")
+            << QStringList{"你", "好"} << QString() << "你好" << "你好" << 0;
+        QTest::newRow("full text wins over the pieces") << QStringList{"x"} << "完整" << "完整" << "完整" << 0;
+        const QString block = patchBlock("{'upsertWidgets':[{'id':'n','type':'Label'}]}");
+        QTest::newRow("only a proposal block") << QStringList() << block << "已为你生成如下工程变更方案：" << block << 1;
+        QTest::newRow("markup stays text")
+            << QStringList() << "<img src=\"x.png\"> <b>粗</b>" << "<img src=\"x.png\"> <b>粗</b>"
+            << "<img src=\"x.png\"> <b>粗</b>" << 0;
+    }
+
+    void replyEndings()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, fullText);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(int, cards);
+
+        Rig rig;
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        QCOMPARE(rig.lastReply(), QStringLiteral("思考中…"));
+        for (const QString &piece : pieces)
+            rig.service->chunk(piece);
+        rig.service->finish(fullText);
+        QCOMPARE(rig.lastReply(), shown);
+        QCOMPARE(rig.replyBodies().constLast()->textFormat(), Qt::PlainText);
+        QCOMPARE(rig.panel.history().constLast().role, QStringLiteral("assistant"));
+        QCOMPARE(rig.panel.history().constLast().content, stored);
+        QCOMPARE(rig.panel.findChildren<QWidget *>(QStringLiteral("aiPatchProposalCard")).size(), cards);
+    }
+
+    // Change lines carry names out of the model's reply: they are shown as text.
+    void proposalCardShowsPlainText()
+    {
+        Rig rig;
+        rig.turn(QStringLiteral("ask"),
+                 QStringLiteral("<i>看</i>\n") + patchBlock("{'title':'<b>标题</b>','enumTables':{'<img src=x>':'1=开'}}"));
+        QCOMPARE(rig.lastReply(), QStringLiteral("<i>看</i>"));
+        const QWidget *card = rig.panel.findChild<QWidget *>(QStringLiteral("aiPatchProposalCard"));
+        QVERIFY(card);
+        const QLabel *changes = card->findChild<QLabel *>(QStringLiteral("aiPatchChanges"));
+        QCOMPARE(changes->text(), QStringLiteral("• 配置枚举表：<img src=x>"));
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(rig.applyButtons().size(), 1);
+    }
+
+    void refusedDryRunShowsTheErrorWithoutButton()
+    {
+        Rig rig;
+        rig.turn(QStringLiteral("ask"), patchBlock("{'upsertWidgets':[{'type':'Hologram'}]}"));
+        const QLabel *error = rig.panel.findChild<QLabel *>(QStringLiteral("aiPatchError"));
+        QVERIFY(error);
+        QCOMPARE(error->text(), QStringLiteral("变更未通过工程校验：未知控件类型: Hologram"));
+        QVERIFY(rig.applyButtons().isEmpty());
+    }
+
+    // The card turns to applied only when the owner took the project.
+    void appliedOnlyOnceTheOwnerTookTheProject_data()
+    {
+        QTest::addColumn<int>("answer"); // -1 none, 0 refused, 1 taken
+        QTest::newRow("nobody answers") << -1;
+        QTest::newRow("owner refuses the load") << 0;
+        QTest::newRow("owner takes it") << 1;
+    }
+
+    void appliedOnlyOnceTheOwnerTookTheProject()
+    {
+        QFETCH(int, answer);
+        Rig rig;
+        rig.turn(QStringLiteral("ask"), patchBlock("{'upsertWidgets':[{'id':'a','properties':{'text':'AI'}}]}"));
+        QList<Project> received;
+        QStringList selected;
+        connect(&rig.panel, &AiAssistantPanel::applyProjectRequested, this,
+                [&](const Project &project, const QStringList &ids) {
+                    received << project;
+                    selected = ids;
+                    QVERIFY(!rig.applyButtons().constFirst()->isEnabled());
+                    if (answer >= 0)
+                        rig.panel.confirmApply(answer == 1);
+                });
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QPushButton *apply = rig.applyButtons().constFirst();
+        apply->click();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(textOf(received.constFirst(), 0), QStringLiteral("AI"));
+        QCOMPARE(selected, QStringList{"a"});
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(apply->isEnabled(), answer != 1);
+        QCOMPARE(apply->text(), answer == 1 ? QStringLiteral("已应用（可 Ctrl+Z 撤销）") : QStringLiteral("应用到工程"));
+        // A late answer for no pending card changes nothing.
+        rig.panel.confirmApply(true);
+        QCOMPARE(apply->text(), answer == 1 ? QStringLiteral("已应用（可 Ctrl+Z 撤销）") : QStringLiteral("应用到工程"));
+    }
+
+    void collidingApplyIsRefusedAndStaysOffered()
+    {
+        Rig rig;
+        rig.turn(QStringLiteral("ask"), patchBlock("{'upsertWidgets':[{'id':'a','properties':{'text':'AI'}}]}"));
+        setText(rig.project, 0, QStringLiteral("用户"));
+        QSignalSpy applied(&rig.panel, &AiAssistantPanel::applyProjectRequested);
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        rig.applyButtons().constFirst()->click();
+        QCOMPARE(applied.size(), 0);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("无法应用 AI 变更"));
+        QCOMPARE(notices.constFirst().at(1).toString(),
+                 QStringLiteral("此方案与刚才的工程修改冲突，请根据当前工程重新生成。"));
+        QCOMPARE(notices.constFirst().at(2).toBool(), true);
+        QVERIFY(rig.applyButtons().constFirst()->isEnabled());
+        QCOMPARE(rig.applyButtons().constFirst()->text(), QStringLiteral("应用到工程"));
+    }
+
+    // Each card is checked against the project its own request was built from.
+    void cardsApplyAgainstTheirOwnSnapshots()
+    {
+        Rig rig;
+        connect(&rig.panel, &AiAssistantPanel::applyProjectRequested, this, [&rig](const Project &project) {
+            rig.project = project;
+            rig.panel.confirmApply(true);
+        });
+        rig.turn(QStringLiteral("first"), patchBlock("{'upsertWidgets':[{'id':'a','properties':{'text':'X'}}]}"));
+        QCOMPARE(textOf(rig.panel.baseSnapshot(), 0), QStringLiteral("A"));
+        setText(rig.project, 0, QStringLiteral("U"));
+        rig.turn(QStringLiteral("second"), patchBlock("{'upsertWidgets':[{'id':'a','properties':{'text':'Y'}}]}"));
+        QCOMPARE(textOf(rig.panel.baseSnapshot(), 0), QStringLiteral("U"));
+        const QList<QPushButton *> buttons = rig.applyButtons();
+        QCOMPARE(buttons.size(), 2);
+
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        // The first card saw "A"; the user has since typed "U" where it writes: refused.
+        buttons.at(0)->click();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(textOf(rig.project, 0), QStringLiteral("U"));
+        // The second card saw "U": it applies.
+        buttons.at(1)->click();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(textOf(rig.project, 0), QStringLiteral("Y"));
+        QVERIFY(!buttons.at(1)->isEnabled());
+        QVERIFY(buttons.at(0)->isEnabled());
+    }
+
+    void clearingEndsTheConversation()
+    {
+        Rig rig;
+        rig.panel.show();
+        rig.turn(QStringLiteral("ask"), patchBlock("{'upsertWidgets':[{'id':'n','type':'Label'}]}"));
+        rig.panel.sendPrompt(QStringLiteral("more"));
+        rig.panel.addImageAttachment(screenshot(Qt::blue));
+        rig.panel.clearConversation();
+        QVERIFY(!rig.service->busy);
+        QVERIFY(rig.panel.history().isEmpty());
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
+        QCOMPARE(rig.panel.baseSnapshot().toJson(), Project().toJson());
+        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(rig.replyBodies().isEmpty());
+        QVERIFY(rig.applyButtons().isEmpty());
+        QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiWelcomeCard"))->isVisible());
+        QVERIFY(rig.send()->isEnabled());
+        // A reply of the cleared request that still arrives finds nothing to fill.
+        rig.service->finish(QStringLiteral("late"));
+        QVERIFY(rig.panel.history().isEmpty());
+    }
+
+    void modelLineFollowsTheProvider()
+    {
+        Rig rig;
+        rig.panel.show();
+        const QLabel *line = rig.panel.findChild<QLabel *>(QStringLiteral("aiModelStatusLabel"));
+        const QString before = line->text();
+        QVERIFY(before.contains(QStringLiteral(" · ")));
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("ai/provider"), QStringLiteral("openai"));
+            settings.setValue(QStringLiteral("ai/openai/model"), QStringLiteral("gpt-test"));
+        }
+        rig.panel.hide();
+        rig.panel.show();
+        QVERIFY(line->text().endsWith(QStringLiteral(" · gpt-test")));
+        QVERIFY(line->text() != before);
+        QSettings().remove(QStringLiteral("ai"));
+    }
+
+    // Two dropped files, one over the size limit: the other is added, one notice, the drop
+    // is accepted. Web addresses alone add nothing and are not accepted.
+    void droppedFiles()
+    {
+        QTemporaryDir dir;
+        const QString small = writeFile(dir.path(), QStringLiteral("frame.txt"), "AA 55 01");
+        const QString large = dir.path() + QStringLiteral("/huge.txt");
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(kAttachmentFileLimit + 1));
+        }
+        Rig rig;
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(large), QUrl::fromLocalFile(small)});
+        QVERIFY(drop(&rig.panel, &files));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("无法添加附件"));
+        QCOMPARE(notices.constFirst().at(2).toBool(), true);
+        QCOMPARE(rig.attachmentRows(), QStringList{"[文档] frame.txt"});
+
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("https://example.invalid/a.png")), QUrl(QStringLiteral("http://x/b.pdf"))});
+        QVERIFY(!drop(&rig.panel, &web));
+        QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+        QCOMPARE(notices.size(), 1);
+
+        // Files win over an image in a drop; an image alone is numbered.
+        QMimeData picture;
+        picture.setImageData(screenshot(Qt::green));
+        QVERIFY(drop(&rig.panel, &picture));
+        QCOMPARE(rig.panel.pendingAttachments().constLast().name, QStringLiteral("剪贴板图片_1.png"));
+    }
+
+    void pastedScreenshotsAreNumbered()
+    {
+        Rig rig;
+        rig.panel.show();
+        QClipboard *clipboard = QApplication::clipboard();
+        clipboard->setImage(screenshot(Qt::red));
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        clipboard->setImage(screenshot(Qt::blue));
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.attachmentRows(), (QStringList{"[图片] 剪贴板图片_1.png", "[图片] 剪贴板图片_2.png"}));
+        QVERIFY(rig.input()->toPlainText().isEmpty());
+
+        rig.panel.clearConversation();
+        clipboard->setImage(screenshot(Qt::green));
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+        QCOMPARE(rig.panel.pendingAttachments().constFirst().name, QStringLiteral("剪贴板图片_1.png"));
+
+        // Text pastes as text.
+        clipboard->setText(QStringLiteral("寄存器 40001"));
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("寄存器 40001"));
+        QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+    }
+
+    void removingTheFirstOfThreeChips()
+    {
+        QTemporaryDir dir;
+        Rig rig;
+        rig.panel.show();
+        for (const char *name : {"one.txt", "two.csv", "three.md"})
+            QVERIFY(rig.panel.addAttachmentFile(writeFile(dir.path(), QString::fromLatin1(name), name)));
+        auto removeButtons = [&rig] {
+            Rig::settle();
+            QWidget *bar = rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+            QList<QAbstractButton *> out;
+            for (QAbstractButton *button : bar->findChildren<QAbstractButton *>()) {
+                if (button->isVisibleTo(bar) && button->objectName() == QLatin1String("aiRemoveAttachmentButton"))
+                    out << button;
+            }
+            return out;
+        };
+        QCOMPARE(removeButtons().size(), 3);
+        removeButtons().at(0)->click();
+        QCOMPARE(rig.attachmentRows(), (QStringList{"[文档] two.csv", "[文档] three.md"}));
+        QCOMPARE(removeButtons().size(), 2);
+        removeButtons().at(1)->click();
+        QCOMPARE(rig.attachmentRows(), QStringList{"[文档] two.csv"});
+        rig.panel.removeAttachment(5);
+        rig.panel.removeAttachment(-1);
+        QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+        removeButtons().at(0)->click();
+        QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
+    }
+
+private:
+    vtltest::MemoryCredentialStore m_store;
+    vtltest::ScopedCredentialStore m_scope{&m_store};
+};
+
+QTEST_MAIN(TestAiAssistantPanel)
+#include "tst_aiassistantpanel.moc"

@@ -1,0 +1,197 @@
+// The assistant inside the real design page against a stub chat service on 127.0.0.1: what
+// a request carries over the wire (no MQTT credentials, the key only in the header of its
+// own service), a streamed proposal applied as one undo step, and a request of attachments
+// alone.
+#include "studio/assistant/aiassistantpanel.h"
+
+#include "common/httpstub.h"
+#include "services/ai/aiservice.h"
+#include "tests/services/ai/memorycredentialstore.h"
+#include "tests/studio/designer/pagetestkit.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "kit/components/edit/textedit.h"
+
+using namespace vtl;
+using vtltest::HttpStub;
+
+namespace {
+
+const char kCustomKey[] = "sk-custom-7f3a";
+const char kOtherKey[] = "sk-deepseek-91bc";
+const char kPassword[] = "pw-broker-5521";
+
+QByteArray sse(const QString &content)
+{
+    const QJsonObject delta{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", content}}}}}}};
+    return "data: " + QJsonDocument(delta).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+// The reply in three pieces, the proposal block split across two of them.
+HttpStub::Response streamedReply(const QString &text)
+{
+    HttpStub::Response r;
+    r.header("Content-Type", "text/event-stream");
+    const int third = int(text.size() / 3);
+    r.pieces = {sse(text.left(third)), sse(text.mid(third, third)), sse(text.mid(2 * third)), "data: [DONE]\n\n"};
+    r.pieceGapMs = 5;
+    return r;
+}
+
+const QByteArray kWidgets = R"([
+    {"id":"a","type":"Label","geometry":{"x":10,"y":10,"w":120,"h":30},"properties":{"text":"A"}},
+    {"id":"broker","type":"MqttConfigCard","geometry":{"x":10,"y":300,"w":380,"h":390},
+     "properties":{"host":"127.0.0.1","defaultUsername":"plant","defaultPassword":"pw-broker-5521"}}
+])";
+
+const QString kProposalReply = QStringLiteral(
+    "好的，我加一个仪表。\n```vtl-patch\n"
+    "{\"title\":\"新增电流仪表\",\"upsertWidgets\":[{\"id\":\"gauge1\",\"type\":\"GaugeMeter\","
+    "\"geometry\":{\"x\":300,\"y\":40,\"w\":200,\"h\":200}},{\"id\":\"a\",\"properties\":{\"text\":\"电流\"}}]}\n```");
+
+} // namespace
+
+class TestAssistantChat : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        pagetest::setUpTests(QStringLiteral("Vantelo assistant chat tests"));
+        m_store.entries.insert(QStringLiteral("ai/custom/apiKey"), QString::fromLatin1(kCustomKey));
+        m_store.entries.insert(QStringLiteral("ai/deepseek/apiKey"), QString::fromLatin1(kOtherKey));
+        QVERIFY(m_stub.listen());
+        QSettings settings;
+        settings.setValue(QStringLiteral("ai/provider"), QStringLiteral("custom"));
+        settings.setValue(QStringLiteral("ai/custom/baseUrl"), QString(m_stub.origin() + QStringLiteral("/v1")));
+        settings.setValue(QStringLiteral("ai/custom/model"), QStringLiteral("stub-model"));
+    }
+
+    void init() { m_stub.requests.clear(); }
+
+    void proposalOverTheWireAppliesAsOneUndoStep()
+    {
+        m_stub.route("/v1/chat/completions", streamedReply(kProposalReply));
+        auto page = pagetest::pageWith(pagetest::projectWith(kWidgets));
+        QVERIFY(page);
+        page->show();
+        AiAssistantPanel *panel = page->aiPanel();
+        pagetest::SignalLog log(page.get());
+        const int steps = page->history().size();
+
+        auto *input = panel->findChild<SableQt::PlainTextEdit *>(QStringLiteral("aiPromptInput"));
+        input->setPlainText(QStringLiteral("加一个电流仪表"));
+        panel->findChild<QPushButton *>(QStringLiteral("aiSendButton"))->click();
+        QTRY_COMPARE(panel->findChildren<QPushButton *>(QStringLiteral("aiApplyPatchButton")).size(), 1);
+
+        // What went over the wire.
+        QCOMPARE(m_stub.requests.size(), 1);
+        const HttpStub::Request request = m_stub.requests.constFirst();
+        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer ") + kCustomKey);
+        for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it)
+            QVERIFY2(!it.value().contains(kOtherKey), it.key().constData());
+        QVERIFY(!request.body.contains(kCustomKey));
+        QVERIFY(!request.body.contains(kOtherKey));
+        QVERIFY(!request.body.contains(kPassword));
+        QVERIFY(!request.body.contains("\\\"plant\\\""));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.value("model").toString(), QStringLiteral("stub-model"));
+        const QJsonArray messages = body.value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
+        // The project as the model sees it: the card without its credentials. (The widget
+        // catalogue above it names the card's keys, defaultPassword among them.)
+        const QString system = messages.at(0).toObject().value("content").toString();
+        const QString projectHeading = QStringLiteral("## 当前工程 JSON\n");
+        QVERIFY(system.contains(projectHeading));
+        const QJsonObject seen =
+            QJsonDocument::fromJson(system.mid(system.indexOf(projectHeading) + projectHeading.size()).toUtf8()).object();
+        const QJsonObject seenBroker = seen.value("widgets").toArray().at(1).toObject();
+        QCOMPARE(seenBroker.value("id").toString(), QStringLiteral("broker"));
+        QCOMPARE(seenBroker.value("properties").toObject().value("host").toString(), QStringLiteral("127.0.0.1"));
+        QVERIFY(!seenBroker.value("properties").toObject().contains("defaultPassword"));
+        QVERIFY(!seenBroker.value("properties").toObject().contains("defaultUsername"));
+        QCOMPARE(messages.at(1).toObject().value("content").toString(), QStringLiteral("加一个电流仪表"));
+
+        // The card, with the block gone from the reply text.
+        const QLabel *reply = panel->findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast();
+        QCOMPARE(reply->text(), QStringLiteral("好的，我加一个仪表。"));
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("aiPatchChanges"))->text(),
+                 QStringLiteral("• 新增控件：仪表盘 (gauge1)\n• 修改控件：标签 (a)"));
+
+        QPushButton *apply = panel->findChild<QPushButton *>(QStringLiteral("aiApplyPatchButton"));
+        apply->click();
+        QCOMPARE(apply->text(), QStringLiteral("已应用（可 Ctrl+Z 撤销）"));
+        QVERIFY(!apply->isEnabled());
+        QCOMPARE(log.starting(QStringLiteral("notify")), QStringList{"notify 已应用 AI 变更|可按 Ctrl+Z 撤销此次修改|ok"});
+        QCOMPARE(page->history().size(), steps + 1);
+        QVERIFY(page->scene()->itemById(QStringLiteral("gauge1")));
+        QCOMPARE(pagetest::textOf(*page, "a"), QStringLiteral("电流"));
+        QStringList selected = panel->selectedIds();
+        selected.sort();
+        QCOMPARE(selected, (QStringList{"a", "gauge1"}));
+        // The credentials the model never saw are still in the project.
+        const QJsonObject broker = page->currentProject().widgets.at(1).toObject();
+        QCOMPARE(broker.value("properties").toObject().value("defaultPassword").toString(), QString::fromLatin1(kPassword));
+
+        // One Ctrl+Z takes the whole proposal back.
+        page->activateWindow();
+        QApplication::setActiveWindow(page.get());
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!page->scene()->itemById(QStringLiteral("gauge1")));
+        QCOMPARE(pagetest::textOf(*page, "a"), QStringLiteral("A"));
+        QCOMPARE(page->history().index(), steps - 1);
+    }
+
+    void attachmentsAloneOverTheWire()
+    {
+        m_stub.route("/v1/chat/completions", streamedReply(QStringLiteral("收到截图。")));
+        auto page = pagetest::pageWith(pagetest::projectWith(kWidgets));
+        QVERIFY(page);
+        AiAssistantPanel *panel = page->aiPanel();
+        QImage shot(32, 24, QImage::Format_RGB32);
+        shot.fill(Qt::darkCyan);
+        panel->addImageAttachment(shot);
+        panel->sendPrompt(QString());
+        QTRY_COMPARE(panel->findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text(),
+                     QStringLiteral("收到截图。"));
+        QCOMPARE(m_stub.requests.size(), 1);
+        const QJsonArray messages =
+            QJsonDocument::fromJson(m_stub.requests.constFirst().body).object().value("messages").toArray();
+        const QJsonArray parts = messages.last().toObject().value("content").toArray();
+        QVERIFY(parts.size() >= 2);
+        QCOMPARE(parts.at(0).toObject().value("text").toString(),
+                 QStringLiteral("请解析附件中的内容，并协助配置当前 HMI 工程。"));
+        QCOMPARE(parts.at(1).toObject().value("type").toString(), QStringLiteral("image_url"));
+    }
+
+    void serviceFailureShowsInTheBubble()
+    {
+        m_stub.route("/v1/chat/completions", HttpStub::text(401, R"({"error":{"message":"bad key"}})"));
+        auto page = pagetest::pageWith(pagetest::projectWith(kWidgets));
+        QVERIFY(page);
+        AiAssistantPanel *panel = page->aiPanel();
+        panel->sendPrompt(QStringLiteral("hi"));
+        QTRY_VERIFY(panel->findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text().startsWith(
+            QStringLiteral("请求失败：")));
+        QVERIFY(panel->history().isEmpty());
+    }
+
+private:
+    vtltest::MemoryCredentialStore m_store;
+    vtltest::ScopedCredentialStore m_scope{&m_store};
+    HttpStub m_stub;
+};
+
+QTEST_MAIN(TestAssistantChat)
+#include "tst_assistantchat.moc"
