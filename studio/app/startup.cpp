@@ -70,6 +70,28 @@ QString studioConfigFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Vantelo");
 }
 
+void installStudioEditors()
+{
+    PanelServices &services = panelServices();
+    services.editTransmitFrameFormat = editTransmitFrameFormat;
+    services.buildBindingForm = buildPanelBindingForm;
+    services.editCardRoutes = editCardRoutes;
+    services.fillTemplateChoices = [](SableQt::ComboBox *combo, const QJsonObject &frameTemplates,
+                                      const QString &currentId, const QString &firstCaption,
+                                      const QString &frameKind) {
+        fillFrameTemplateChoices(combo, frameTemplates, currentId, firstCaption, frameKind);
+    };
+    services.suggestedCommandTemplate = [](const QJsonObject &properties, const QList<CanPreviewSource> &sources,
+                                           const QMap<QString, QVariant> &values) {
+        QMap<QString, CommandInputSample> samples;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            samples.insert(it.key(), CommandInputSample{it.value(), QString(), std::nullopt});
+        return generateCommandTemplate(properties, sources, samples);
+    };
+    setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    installMapDialogs();
+}
+
 int runStudio(QApplication &app, const QStringList &args, const StudioParts &given, FILE *out, FILE *err)
 {
     const StudioParts parts = completedParts(given);
@@ -112,26 +134,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     if (parser.isSet(exportOption))
         return runExport(parts, parser.value(exportOption), projects, out, err);
 
-    // The property panel and the template library reach these editors through seams that
-    // hold stand-ins until the program puts the real ones in place.
-    PanelServices &services = panelServices();
-    services.editTransmitFrameFormat = editTransmitFrameFormat;
-    services.buildBindingForm = buildPanelBindingForm;
-    services.editCardRoutes = editCardRoutes;
-    services.fillTemplateChoices = [](SableQt::ComboBox *combo, const QJsonObject &frameTemplates,
-                                      const QString &currentId, const QString &firstCaption,
-                                      const QString &frameKind) {
-        fillFrameTemplateChoices(combo, frameTemplates, currentId, firstCaption, frameKind);
-    };
-    services.suggestedCommandTemplate = [](const QJsonObject &properties, const QList<CanPreviewSource> &sources,
-                                           const QMap<QString, QVariant> &values) {
-        QMap<QString, CommandInputSample> samples;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            samples.insert(it.key(), CommandInputSample{it.value(), QString(), std::nullopt});
-        return generateCommandTemplate(properties, sources, samples);
-    };
-    setReceiveFrameFormatEditor(&editReceiveFrameFormat);
-    installMapDialogs();
+    installStudioEditors();
 
     MainWindow window(parts);
     window.show();
