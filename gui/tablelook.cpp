@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QMargins>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
@@ -61,6 +62,14 @@ const char kWatcherName[] = "_vtlWordWrapWatcher";
 // a screenful costs.
 constexpr int kMeasureAllRows = 500;
 constexpr int kRowsAroundView = 20;
+
+// Room around a widget that setPaddedCellWidget puts into a cell.
+QMargins cellPadding(const QTableWidget *table, int column)
+{
+    const bool last = column == table->columnCount() - 1;
+    return QMargins(column == 0 ? 12 : 4, 3, last ? 8 : 4, 3);
+}
+
 const char kInstalledProperty[] = "_vtlWrapDelegateInstalled";
 
 // The text rectangle of a wrapped cell inside rect: the style's text area kept clear of
@@ -530,6 +539,13 @@ QList<int> selectedRowNumbers(const QAbstractItemView *view)
     return rows;
 }
 
+void setColumnWidthFittingHeader(QTableView *view, int column, int width)
+{
+    // The header's text is measured under the style sheets, which apply once polished.
+    view->ensurePolished();
+    view->setColumnWidth(column, qMax(width, view->horizontalHeader()->sectionSizeHint(column)));
+}
+
 void enableHorizontalWheel(QAbstractScrollArea *area)
 {
     if (!area || !area->viewport())
@@ -543,10 +559,15 @@ void setPaddedCellWidget(QTableWidget *table, int row, int column, QWidget *widg
         return;
     auto *cell = new QWidget;
     auto *layout = new QHBoxLayout(cell);
-    const bool last = column == table->columnCount() - 1;
-    layout->setContentsMargins(column == 0 ? 12 : 4, 3, last ? 8 : 4, 3);
+    layout->setContentsMargins(cellPadding(table, column));
     layout->addWidget(widget, 1, alignment);
     table->setCellWidget(row, column, cell);
+}
+
+int paddedCellWidth(const QTableWidget *table, int column, int widgetWidth)
+{
+    const QMargins padding = cellPadding(table, column);
+    return padding.left() + widgetWidth + padding.right();
 }
 
 QWidget *cellInnerWidget(QTableWidget *table, int row, int column)

@@ -28,9 +28,14 @@ void enableHorizontalWheel(QAbstractScrollArea *area);
 // Puts the widget into the cell with the padding the wrapped cells' text has.
 void setPaddedCellWidget(QTableWidget *table, int row, int column, QWidget *widget,
                          Qt::Alignment alignment = Qt::Alignment());
+// The column width at which a widget `widgetWidth` wide fits a cell of setPaddedCellWidget.
+int paddedCellWidth(const QTableWidget *table, int column, int widgetWidth);
 // The selected rows of a whole-row selection, top to bottom.
 QList<int> selectedRowNumbers(const QAbstractItemView *view);
 // The widget placed by setPaddedCellWidget; null for other cells.
 QWidget *cellInnerWidget(QTableWidget *table, int row, int column);
+// Sets the column's width, widened to what its header text needs (a translated header may be
+// longer than the width was chosen for). The header labels must be set.
+void setColumnWidthFittingHeader(QTableView *view, int column, int width);
 
 } // namespace vtl

@@ -16,7 +16,8 @@ void ChildGeometryKeeper::addChild(QWidget *child, QWidget *page, const QRect &r
 {
     if (!child || !page)
         return;
-    child->setParent(page);
+    if (child->parentWidget() != page)
+        child->setParent(page);
     m_entries.append(Entry{child, rect});
     if (page != m_container)
         page->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/project.h"
 #include "kit/common/thememanager.h"
 #include "runtime/commhub.h"
@@ -25,6 +26,13 @@ struct RuntimeSurface::DeferredLoad
 };
 
 namespace {
+
+// Connection cards fix their height from their content when they are made; made as windows of
+// their own and moved in, as they always were, they keep the height they always had.
+bool madeAsWindow(const QString &type)
+{
+    return isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7));
+}
 
 // Buttons held down in press-and-hold mode offer this; their release command goes out
 // before anything stops.
@@ -99,9 +107,16 @@ void RuntimeSurface::loadPage(const Project &project, bool start)
 
 void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, const QJsonObject &valueMaps)
 {
-    HmiWidget *widget = createWidget(object.value(QLatin1String("type")).toString(),
-                                     object.value(QLatin1String("properties")).toObject(), nullptr,
-                                     m_baseDirectory);
+    // Made where it will live: a widget built as a window of its own and moved in afterwards
+    // has Qt style it twice, once alone and once again under the page's sheets.
+    QWidget *home = this;
+    if (parent) {
+        QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
+        home = page ? page : parent;
+    }
+    const QString type = object.value(QLatin1String("type")).toString();
+    HmiWidget *widget = createWidget(type, object.value(QLatin1String("properties")).toObject(),
+                                     madeAsWindow(type) ? nullptr : home, m_baseDirectory);
     if (!widget)
         return;
     widget->setValueMaps(valueMaps);
@@ -113,13 +128,13 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
     const QRect rect(QPoint(intOf(geometry, "x", 0), intOf(geometry, "y", 0)), size);
 
     if (parent) {
-        QWidget *page = parent->childContainer(intOf(object, "tabIndex", 0));
         auto *keeper = parent->findChild<ChildGeometryKeeper *>(QString(), Qt::FindDirectChildrenOnly);
         if (!keeper)
             keeper = new ChildGeometryKeeper(parent);
-        keeper->addChild(widget, page ? page : parent, rect);
+        keeper->addChild(widget, home, rect);
     } else {
-        widget->setParent(this);
+        if (widget->parentWidget() != this)
+            widget->setParent(this);
         widget->setGeometry(rect);
     }
     widget->show();

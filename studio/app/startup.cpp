@@ -8,8 +8,13 @@
 #include "studio/app/studioidentity.h"
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
+#include "studio/mapdialogs/installmapdialogs.h"
 #include "studio/property/panelservices.h"
+#include "studio/property/propertyeditor.h"
+#include "studio/review/migrationdialog.h"
+#include "studio/send/frametemplateeditor.h"
 #include "studio/templates/receiveframeeditor.h"
+#include "studio/templates/templatechoices.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,6 +70,28 @@ QString studioConfigFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Vantelo");
 }
 
+void installStudioEditors()
+{
+    PanelServices &services = panelServices();
+    services.editTransmitFrameFormat = editTransmitFrameFormat;
+    services.buildBindingForm = buildPanelBindingForm;
+    services.editCardRoutes = editCardRoutes;
+    services.fillTemplateChoices = [](SableQt::ComboBox *combo, const QJsonObject &frameTemplates,
+                                      const QString &currentId, const QString &firstCaption,
+                                      const QString &frameKind) {
+        fillFrameTemplateChoices(combo, frameTemplates, currentId, firstCaption, frameKind);
+    };
+    services.suggestedCommandTemplate = [](const QJsonObject &properties, const QList<CanPreviewSource> &sources,
+                                           const QMap<QString, QVariant> &values) {
+        QMap<QString, CommandInputSample> samples;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            samples.insert(it.key(), CommandInputSample{it.value(), QString(), std::nullopt});
+        return generateCommandTemplate(properties, sources, samples);
+    };
+    setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    installMapDialogs();
+}
+
 int runStudio(QApplication &app, const QStringList &args, const StudioParts &given, FILE *out, FILE *err)
 {
     const StudioParts parts = completedParts(given);
@@ -107,10 +134,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     if (parser.isSet(exportOption))
         return runExport(parts, parser.value(exportOption), projects, out, err);
 
-    // The property panel and the template library reach these editors through seams that
-    // hold stand-ins until the program puts the real ones in place.
-    panelServices().editTransmitFrameFormat = editTransmitFrameFormat;
-    setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    installStudioEditors();
 
     MainWindow window(parts);
     window.show();

@@ -16,6 +16,10 @@ namespace vtl {
 int runStudio(QApplication &app, const QStringList &args, const StudioParts &parts = StudioParts(),
               FILE *out = stdout, FILE *err = stderr);
 
+// Puts the Studio's own editors and dialogs behind the seams of the property panel, the
+// template library and the data page, which hold stand-ins until then. runStudio does it.
+void installStudioEditors();
+
 // Where the Studio keeps its settings file: the per-user configuration folder + "/Vantelo".
 QString studioConfigFolder();
 

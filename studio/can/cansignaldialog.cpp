@@ -214,7 +214,7 @@ void CanSignalDialog::buildControls()
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
     for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
-        m_table->setColumnWidth(c, kColumnWidths[c]);
+        setColumnWidthFittingHeader(m_table, c, kColumnWidths[c]);
     enableHorizontalWheel(m_table);
     right->addWidget(m_table, 1);
 

@@ -6,6 +6,7 @@
 #include "core/project/datapoints.h"
 #include "core/project/logicchecks.h"
 #include "core/project/writepoints.h"
+#include "gui/elidedwidgets.h"
 #include "gui/fieldhelp.h"
 #include "gui/tablelook.h"
 #include "kit/components/basic/label.h"
@@ -296,7 +297,8 @@ void RuleDialog::addActionRow(const QJsonObject &action)
 {
     const int row = m_actions->rowCount();
     m_actions->insertRow(row);
-    auto *kind = new SableQt::ComboBox(m_actions);
+    // The action's cells end a text longer than their column with an ellipsis.
+    auto *kind = new ElidedComboBox(m_actions);
     kind->setAccessibleName(tr("动作类型"));
     kind->setProperty(kOriginalAction, action);
     for (const auto &label : ruleActionLabels())
@@ -317,7 +319,7 @@ void RuleDialog::addActionRow(const QJsonObject &action)
         index = kind->count() - 1;
     }
     kind->setCurrentIndex(index < 0 ? 0 : index);
-    auto *target = new SableQt::ComboBox(m_actions);
+    auto *target = new ElidedComboBox(m_actions);
     target->setAccessibleName(tr("目标"));
     auto *expression = new SableQt::LineEdit(m_actions);
     expression->setAccessibleName(tr("表达式 / 参数"));

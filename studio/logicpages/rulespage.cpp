@@ -177,6 +177,14 @@ AutomationRulesPage::AutomationRulesPage(const ProjectEdits &edits, QWidget *par
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         m_table->setColumnWidth(column, widths[column]);
     }
+    // The rows' "配置…" buttons show their whole, possibly translated, text. What that adds to
+    // the settings column comes off the condition column, so that the actions column keeps its
+    // room; a header longer than its column ends with an ellipsis.
+    SableQt::PushButton configure(tr("配置…"));
+    configure.ensurePolished();
+    const int extra = qMax(0, paddedCellWidth(m_table, 5, configure.sizeHint().width()) - widths[5]);
+    m_table->setColumnWidth(5, widths[5] + extra);
+    m_table->setColumnWidth(3, qMax(header->minimumSectionSize(), widths[3] - extra));
 
     auto *scroll = new SableQt::ScrollArea(splitter);
     scroll->enableTransparentBackground(true);

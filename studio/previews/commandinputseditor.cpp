@@ -9,6 +9,7 @@
 #include "core/project/jsonread.h"
 #include "core/project/widgetwalk.h"
 #include "gui/dialoghelpers.h"
+#include "gui/elidedwidgets.h"
 #include "gui/fieldhelp.h"
 #include "gui/tablelook.h"
 #include "kit/common/sableicon.h"
@@ -234,7 +235,7 @@ CommandInputsEditor::CommandInputsEditor(const QJsonObject &properties, const QM
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < widths.size(); ++c) {
             header->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_table->setColumnWidth(c, widths.at(c));
+            setColumnWidthFittingHeader(m_table, c, widths.at(c));
         }
         connect(m_table, &QTableWidget::currentCellChanged, this, [this] { updateButtons(); });
         outer->addWidget(m_table, 1);
@@ -339,7 +340,8 @@ void CommandInputsEditor::rebuild()
     for (int row = 0; row < m_inputs.size(); ++row) {
         const CommandInput &input = m_inputs.at(row);
 
-        auto *source = new SableQt::ComboBox;
+        // A narrow source column ends a long input name with an ellipsis instead of cutting it.
+        auto *source = new ElidedComboBox;
         source->setAccessibleName(translateText("输入来源"));
         fillSourceChoices(source, input.inputId);
         connect(source, &SableQt::ComboBox::currentIndexChanged, this, [this, source, row] {

@@ -15,6 +15,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "studio/previews/connectionchoices.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertylookups.h"
 
 #include <QAbstractSpinBox>
@@ -83,6 +84,10 @@ PropertyEditor::PropertyEditor(QWidget *parent)
 
 PropertyEditor::~PropertyEditor()
 {
+    // The form goes while the panel is still whole: focus leaving one of its fields on the
+    // way runs handlers that read the panel, and no commit may start now.
+    building = true;
+    delete takeWidget();
     // Nothing of an old form may wait for a timer that dies with the panel.
     const QList<QPointer<QWidget>> retired = retiredWidgets;
     retiredWidgets.clear();
@@ -375,9 +380,9 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         return;
     EditGuard guard(this);
     const QPointer<CanvasItem> guardedItem(target);
+    const bool shownItem = target && target == item;
     Project copy = *project;
-    if (scene)
-        copy.widgets = scene->widgetsJson();
+    copy.widgets = currentWidgetArray(project, scene);
     QJsonArray points = pointsOf(copy);
 
     QString pointName;
@@ -395,15 +400,21 @@ void PropertyEditor::ensureBindingPoint(QJsonObject binding, const QString &sugg
         QString candidate = base;
         for (int n = 2; names.contains(candidate); ++n)
             candidate = base + QString::number(n);
-        // Until the data point form joins, the point is taken as proposed.
-        points.append(QJsonObject{{QStringLiteral("name"), candidate}, {QStringLiteral("binding"), binding}});
+        QJsonObject point{{QStringLiteral("name"), candidate}, {QStringLiteral("binding"), binding}};
+        QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window();
+        // The dialog runs a nested event loop: the panel's project may be replaced meanwhile.
+        if (!bindingServices().editDevicePoint(&copy, &point, parent, true) || !project)
+            return;
+        pointName = point.value(QStringLiteral("name")).toString();
+        points = pointsOf(copy);
+        points.append(point);
         QJsonObject logic = copy.logic;
         logic.insert(QStringLiteral("points"), points);
         copy.logic = logic;
         adoptProject(copy);
-        pointName = candidate;
     }
-    if (guardedItem) {
+    // The dialog is modal: an item deleted meanwhile, or the shown item deselected, keeps its binding.
+    if (guardedItem && (!shownItem || guardedItem == item)) {
         guardedItem->setBinding(QJsonObject{{QStringLiteral("parseMode"), kBindingModeDataPoint},
                                             {QStringLiteral("key"), pointName}});
     }

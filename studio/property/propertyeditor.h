@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,7 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace SableQt {
+class ComboBox;
 class LineEdit;
 class SpinBox;
 } // namespace SableQt
@@ -187,7 +189,6 @@ public:
                                     const std::function<QString()> &getter,
                                     const std::function<void(const QString &)> &setter);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
-    void addReceivePreviewRow(QFormLayout *layout, const QString &key);
     bool updateReceiveTemplateGroupRow(const QString &key, ReceiveTarget target, bool resolve);
     void updateConnectionProblems(const QString &cardKey, const QString &endpointKey, bool check);
     void configureModbusConnection(const QString &preferredConnection);
@@ -235,6 +236,25 @@ public:
     void setBitProfileWidth(const QString &text);
     void editBitProfileBit(int bit, const QString &name, const QString &colour);
     void announceBitProfiles(const QString &action);
+    // The binding form, the receive rows and their row states and actions.
+    void commitBinding(const QString &key);
+    void applyModbusMapSignal(int index);
+    void updateCanSignalRows(const QJsonObject &binding, bool curve);
+    void updateModbusMapRows(const QJsonArray &widgets, const QString &cardId, const QString &endpoint, bool modbus);
+    bool updateReceiveValueRows(const QString &key, ReceiveTarget target, SableQt::ComboBox *modeCombo,
+                                const QString &mode, const QString &field);
+    void updateModbusRows(const QJsonObject &binding, const QString &bitKey, const QString &dataTypeKey,
+                          const QString &regOrderKey);
+    void addReceiveTemplateGroupRow(QFormLayout *layout, const QString &key, const QString &label,
+                                    const std::function<void(const QString &)> &select,
+                                    const std::function<void()> &manage, const std::function<void()> &group);
+    void addReceivePreviewRow(QFormLayout *layout, const QString &key);
+    void showReceivePreview();
+    void applyTemplateField(ReceiveTarget target, const QString &field, bool jsonPath, const QString &cardId);
+    void editReceiveFormat(ReceiveTarget target, QWidget *anchor);
+    bool applyReceiveTemplates(ReceiveTarget target, const QStringList &ids);
+    bool applyReceiveTemplate(ReceiveTarget target, const QString &id);
+    void openFrameTemplateLibrary(const LinkParser::Format &format, const QString &templateId);
 
     // --- form state ---
     QPointer<vtl::CanvasItem> item;
@@ -293,5 +313,17 @@ bool searchWidgetTree(const QJsonArray &widgets, const QString &id, QJsonObject 
 bool containsWidgetId(const QJsonArray &widgets, const QJsonValue &id, bool &found);
 // The walk stops at the first CAN connection card: false means the tree has one.
 bool containsCanCard(const QJsonArray &widgets);
+// Writes the members into the "properties" of the first widget with the id (depth first);
+// false when no widget has it.
+bool mergeWidgetProperties(QJsonArray &widgets, const QString &id, const QJsonObject &properties);
+// The receive-and-binding rows of the panel's selected item; the Studio installs it as the
+// panel service.
+void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout);
+// Chart-curve parse mode -> the curve row keys that mode shows.
+const QHash<QString, QSet<QString>> &curveRowKeys();
+// The field names the connection cards of the design deliver, for the key (jsonPath false)
+// or JSON path completions; cardFilter empty or "@all" takes every card.
+QStringList receiveFieldNames(const vtl::Project *project, const QJsonArray &widgets, const QString &cardFilter,
+                              bool jsonPath);
 
 } // namespace vtl

@@ -193,16 +193,20 @@ QMap<QString, QVariant> inputSampleValues(const QJsonArray &widgets, const Proje
         const QJsonObject properties = widget.value(k("properties")).toObject();
         if (type == QLatin1String("LineEdit")) {
             const QString parameter = jsonread::text(properties, k("parameterName"));
-            samples.insert(id, parameter.isEmpty()
-                                   ? QVariant(jsonValueText(properties.value(k("text"))))
-                                   : findDataPoint(logic, parameter).value(k("initialValue")).toVariant());
+            // A widget id that looks like a reference is escaped, so it never stands for a point.
+            const QJsonValue initial = project && !parameter.isEmpty()
+                                           ? findDataPoint(logic, parameter).value(k("initialValue"))
+                                           : QJsonValue(QJsonValue::Undefined);
+            samples.insert(widgetReference(id), initial.isUndefined() || initial.isNull()
+                                                    ? QVariant(jsonValueText(properties.value(k("text"))))
+                                                    : initial.toVariant());
         } else if (type == QLatin1String("ComboBox")) {
             const QList<ComboOption> options =
                 CommandEncoder::comboOptions(properties.value(k("options")).toArray(),
                                              jsonread::text(properties, k("enumTable")), enumTables);
             const int index = int(properties.value(k("currentIndex")).toDouble(0));
             if (index >= 0 && index < options.size())
-                samples.insert(id, options.at(index).value);
+                samples.insert(widgetReference(id), options.at(index).value);
         }
         return true;
     });

@@ -6,6 +6,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "studio/previews/connectionchoices.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/cantargets.h"
 #include "studio/property/propertylookups.h"
 #include "studio/send/frametemplateeditor.h"
@@ -54,14 +55,19 @@ void PropertyEditor::editFrameTemplate()
             Q_EMIT panel->message(PropertyEditor::tr("编辑发送配置"), text, true);
     };
 
-    openFrameTemplateEditor(target, copy, std::move(canSources), std::move(samples), onScene, window(),
+    bindingServices().openFrameTemplateEditor(target, copy, std::move(canSources), std::move(samples), onScene, window(),
                             [panel, landing](const QJsonObject &changes,
                                              const QMap<QString, PendingCommandInput> &pendingInputs) {
                                 // The panel's own window went with it: nothing left to land on.
                                 if (!panel)
                                     return SendConfigurationVerdict{};
                                 EditGuard guard(panel);
-                                return applySendConfiguration(landing, changes, pendingInputs);
+                                const SendConfigurationVerdict verdict =
+                                    applySendConfiguration(landing, changes, pendingInputs);
+                                // Refused (an input widget that cannot be made): said beside the panel too.
+                                if (!verdict.ok && panel)
+                                    Q_EMIT panel->message(PropertyEditor::tr("编辑发送配置"), verdict.message, true);
+                                return verdict;
                             });
 }
 

@@ -36,6 +36,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -47,6 +48,14 @@ namespace vtl {
 namespace {
 
 const QString kPushButton = QStringLiteral("PushButton");
+
+// The width at which a polished line edit shows `text` whole: its size hint is its frame,
+// padding and margins around room for 17 'x'.
+int lineEditWidthFor(const QLineEdit *edit, const QString &text)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    return edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x')) + metrics.horizontalAdvance(text);
+}
 
 QString kindTitle(int kind)
 {
@@ -366,6 +375,15 @@ FrameTemplateEditor::FrameTemplateEditor(CanvasItem *item, const Project &projec
         setTemplateText(valueAsText(itemProperty(QStringLiteral("command"))));
 }
 
+void FrameTemplateEditor::showEvent(QShowEvent *event)
+{
+    // The sizes above were drawn for the Chinese texts; longer translated ones widen the frame
+    // to what its rows need rather than being cut. Measured once polished.
+    const QSize needed = widget()->minimumSizeHint();
+    setContentSize(kindSize(kind, fieldMode).expandedTo(needed));
+    AppDialog::showEvent(event);
+}
+
 FrameTemplateEditor::~FrameTemplateEditor()
 {
     // The children go after this part of the object: focus moves while they go must
@@ -408,7 +426,9 @@ QWidget *FrameTemplateEditor::addPropertyRow(QHBoxLayout *row, const QString &ke
         combo->setObjectName(QStringLiteral("frameTemplate_%1").arg(key));
         addTranslatedComboItems(combo, def->options);
         selectComboValue(combo, current);
-        combo->setMinimumWidth(108);
+        // At least 108, and never narrower than its longest option.
+        combo->ensurePolished();
+        combo->setMinimumWidth(qMax(108, combo->minimumSizeHint().width()));
         connect(combo, &SableQt::ComboBox::currentIndexChanged, this, [this, combo, key, changed] {
             edits.insert(key, comboCurrentValue(combo));
             changed();
@@ -423,6 +443,9 @@ QWidget *FrameTemplateEditor::addPropertyRow(QHBoxLayout *row, const QString &ke
         edit->setText(current);
         edit->setCursorPosition(0); // narrow header and tail edits: show the first bytes
         if (header || footer) {
+            // Room for a two-byte header whatever else the row holds.
+            edit->ensurePolished();
+            edit->setMinimumWidth(lineEditWidthFor(edit, QStringLiteral("AA 55")));
             edit->setMaximumWidth(154);
             registerFramePart(header ? QStringLiteral("header") : QStringLiteral("footer"), edit);
         }

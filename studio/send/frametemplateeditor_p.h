@@ -162,6 +162,9 @@ public:
     SableQt::LineEdit *endpointEdit = nullptr;
     QJsonObject edits;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QMetaObject::Connection focusConnection;
 

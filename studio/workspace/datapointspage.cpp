@@ -132,6 +132,15 @@ QStringList defaultImport(const ProjectEdits &, const DataRoute &, QWidget *pare
 
 } // namespace
 
+PointImports &defaultPointImports()
+{
+    static PointImports imports{importDbcPoints, defaultImport,
+                                [](const Project &, const DataRoute &route, QWidget *parent) {
+                                    defaultImport(ProjectEdits(), route, parent);
+                                }};
+    return imports;
+}
+
 // The navigation tree: points dropped on groups and connections, sub-channels dragged
 // between connections.
 class GroupTree : public SableQt::TreeWidget
@@ -206,11 +215,7 @@ DataPointsPage::DataPointsPage(const ProjectEdits &edits, QWidget *parent)
     , m_edits(edits)
 {
     setObjectName(QStringLiteral("dataPointsPage"));
-    m_imports.dbc = importDbcPoints;
-    m_imports.modbus = defaultImport;
-    m_imports.exportModbus = [](const Project &, const DataRoute &route, QWidget *parent) {
-        defaultImport(ProjectEdits(), route, parent);
-    };
+    m_imports = defaultPointImports();
     m_model = new PointTableModel(this);
     m_filter = new PointFilter(m_model);
 

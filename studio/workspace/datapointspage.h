@@ -45,6 +45,9 @@ struct PointImports
     std::function<void(const Project &, const DataRoute &, QWidget *)> exportModbus;
 };
 
+// What every new page starts with; the program puts the real Modbus dialogs in at start-up.
+PointImports &defaultPointImports();
+
 // The "points" tab of the project data workspace: navigation by group or by connection,
 // the point table with its search and actions, the open issues of the project review and
 // the details of the selected points. Every change is one edit of the designer's project,

@@ -1,13 +1,18 @@
 #include "kit/components/view/itemviews.h"
 
 #include "kit/common/stylesheet.h"
+#include "kit/common/theme.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/scroll/scrollbar.h"
 #include "kit/components/view/itemdelegate.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 
 namespace SableQt {
 
@@ -41,8 +46,123 @@ void setUpList(QListView *view, ListItemDelegate *delegate, const QString &style
     view->setProperty("isBorderVisible", false);
 }
 
+// The horizontal header of the kit's tables. The table sheet draws section texts in its own
+// 13 px font, inside its padding taken twice and short of a sort arrow's room even where none
+// is shown; Qt measures the header's font, so a column sized to its contents clips its text,
+// on both sides when centred. Here a section sized to its contents shows its whole text where
+// Qt would place it; a narrower one uses the room inside the padding taken once, and ends a
+// text that still does not fit with an ellipsis and shows it whole as tool tip.
+class TableHeaderView : public QHeaderView
+{
+public:
+    explicit TableHeaderView(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+    // The section's text as drawn at its current width.
+    QString shownText(int logicalIndex) const
+    {
+        const QRect section(0, 0, sectionSize(logicalIndex), qMax(height(), 1));
+        return sectionFontMetrics().elidedText(fullText(logicalIndex), Qt::ElideRight,
+                                               textRect(logicalIndex, section, false).width() - 1);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const int probe = 1000;
+        const int room = textRect(logicalIndex, QRect(0, 0, probe, qMax(height(), 1)), true).width();
+        const int text = sectionFontMetrics().horizontalAdvance(fullText(logicalIndex));
+        size.setWidth(qMax(size.width(), probe - room + text + 1));
+        return size;
+    }
+
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (m_withoutText)
+            option->text.clear();
+    }
+
+    // The section without its text, then the text as it fits.
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        m_withoutText = true;
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        m_withoutText = false;
+        QStyleOptionHeader option;
+        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
+        if (!rect.isValid() || option.text.isEmpty())
+            return;
+        const int text = sectionFontMetrics().horizontalAdvance(option.text);
+        QRect room = textRect(logicalIndex, rect, true);
+        if (text > room.width() - 1)
+            room = textRect(logicalIndex, rect, false);
+        option.text = shownText(logicalIndex);
+        // The label drawing takes the arrow's room off whatever it is given.
+        option.rect = room.adjusted(0, 0, arrowWidth(option), 0);
+        painter->save();
+        // The section's drawing may leave an empty clip behind.
+        painter->setClipRect(rect);
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+        painter->restore();
+    }
+
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip && model()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const int logicalIndex = logicalIndexAt(help->pos());
+            if (logicalIndex >= 0
+                && model()->headerData(logicalIndex, orientation(), Qt::ToolTipRole).toString().isEmpty()) {
+                const QString text = fullText(logicalIndex);
+                if (shownText(logicalIndex) != text) {
+                    QToolTip::showText(help->globalPos(), text, this);
+                    return true;
+                }
+            }
+        }
+        return QHeaderView::viewportEvent(event);
+    }
+
+private:
+    QString fullText(int logicalIndex) const
+    {
+        return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    }
+
+    // The font the table sheet gives header sections.
+    static QFontMetrics sectionFontMetrics() { return QFontMetrics(getFont(13)); }
+
+    int arrowWidth(const QStyleOptionHeader &option) const
+    {
+        return style()->subElementRect(QStyle::SE_HeaderArrow, &option, this).width();
+    }
+
+    // The text's room in the section at `rect`: inside the sheet's padding, taken twice as Qt
+    // places a text (`asQt`) or once; less the sort arrow where one is shown.
+    QRect textRect(int logicalIndex, const QRect &rect, bool asQt) const
+    {
+        QStyleOptionHeader option;
+        QHeaderView::initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        if (asQt)
+            option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        if (option.sortIndicator != QStyleOptionHeader::None)
+            option.rect.setRight(option.rect.right() - arrowWidth(option));
+        return option.rect;
+    }
+
+    mutable bool m_withoutText = false;
+};
+
 void setUpTable(QTableView *view, TableItemDelegate *delegate, const QString &styleClass)
 {
+    view->setHorizontalHeader(new TableHeaderView(view));
     view->setShowGrid(false);
     view->setMouseTracking(true);
     view->setAlternatingRowColors(true);

@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
+#include <algorithm>
 #include <QVBoxLayout>
 
 using namespace SableQt;
@@ -63,6 +67,38 @@ struct TableFixture
     bool exposed = false;
 };
 
+// Columns of a header section that hold text: pixels drawn opaque enough to be glyphs (the
+// section's background and border are transparent or faint in both themes).
+struct Ink
+{
+    int first = -1;
+    int last = -1;
+    int tallest(int from, int to) const { return heights.mid(from, to - from + 1).isEmpty() ? 0 : *std::max_element(heights.begin() + from, heights.begin() + to + 1); }
+    QList<int> heights;
+};
+
+Ink sectionInk(QHeaderView *header, int section)
+{
+    const QRect rect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+    const QImage image = header->grab(rect).toImage().convertToFormat(QImage::Format_ARGB32);
+    Ink ink;
+    for (int x = 0; x < image.width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 100 && y > 2 && y < image.height() - 3) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        ink.heights.append(top < 0 ? 0 : bottom - top + 1);
+        if (top >= 0) {
+            ink.first = ink.first < 0 ? x : ink.first;
+            ink.last = x;
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 class TestItemViews : public QObject
@@ -88,6 +124,8 @@ private Q_SLOTS:
     void treeWidgetBandTogglesLeaves();
     void treeViewBandOnlyForParents();
     void overlayPolicyAndBorder();
+    void headerTextsFitOrElide_data();
+    void headerTextsFitOrElide();
 };
 
 void TestItemViews::viewSetUp()
@@ -318,6 +356,62 @@ void TestItemViews::overlayPolicyAndBorder()
     QCOMPARE(table.property("isBorderVisible").toBool(), true);
     table.setBorderRadius(8);
     QVERIFY(table.styleSheet().contains(QStringLiteral("border-radius: 8px")));
+}
+
+void TestItemViews::headerTextsFitOrElide_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::Alignment>("alignment");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("English, centred") << "Variable" << Qt::Alignment(Qt::AlignCenter) << false;
+    QTest::newRow("English, left") << "Send value conversion" << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) << false;
+    QTest::newRow("Chinese, centred") << "发送数值换算" << Qt::Alignment(Qt::AlignCenter) << false;
+    QTest::newRow("English, dark") << "Value source" << Qt::Alignment(Qt::AlignCenter) << true;
+}
+
+// A column sized to its contents shows the whole text; a narrower one ends it with an
+// ellipsis inside the section (Qt clipped it on both sides) and shows it whole as tool tip.
+void TestItemViews::headerTextsFitOrElide()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::Alignment, alignment);
+    QFETCH(bool, dark);
+    ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+    TableWidget table;
+    table.setColumnCount(2);
+    table.setHorizontalHeaderLabels({text, QStringLiteral("x")});
+    QHeaderView *header = table.horizontalHeader();
+    header->setDefaultAlignment(alignment);
+    table.resize(600, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    table.setColumnWidth(0, 400);
+    const Ink whole = sectionInk(header, 0);
+    QVERIFY(whole.first >= 0);
+    const int wholeWidth = whole.last - whole.first;
+
+    header->resizeSection(0, header->sectionSizeHint(0));
+    const Ink fitted = sectionInk(header, 0);
+    // Whole, give or take the pixel a centred text may be shifted by.
+    QVERIFY2(qAbs(fitted.last - fitted.first - wholeWidth) <= 1,
+             qPrintable(QStringLiteral("%1 px of %2").arg(fitted.last - fitted.first).arg(wholeWidth)));
+
+    header->resizeSection(0, header->sectionSizeHint(0) / 2);
+    const Ink cut = sectionInk(header, 0);
+    QVERIFY(cut.first > 0);
+    QVERIFY(cut.last < header->sectionSize(0) - 1);
+    QVERIFY(cut.last - cut.first < wholeWidth);
+    // The last glyph is the ellipsis: dots, never taller than a few pixels.
+    QVERIFY2(cut.tallest(cut.last - 6, cut.last) <= 3,
+             qPrintable(QStringLiteral("last glyph %1 px tall").arg(cut.tallest(cut.last - 6, cut.last))));
+
+    const QPoint inside(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, inside, header->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(header->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), text);
+    QToolTip::hideText();
+    ThemeManager::instance()->setTheme(Theme::Light);
 }
 
 QTEST_MAIN(TestItemViews)

@@ -137,12 +137,14 @@ class TestRuntimeSurface : public QObject
 
 private:
     QStringList m_log;
+    QList<QWidget *> m_madeUnder; // the parent each widget was made under
 
     // Every widget the factory makes logs into m_log under its id once it has one.
     void registerProbes()
     {
         auto logging = [this](auto factory) {
             return [this, factory](const WidgetMeta &meta, QWidget *parent) -> HmiWidget * {
+                m_madeUnder.append(parent);
                 ProbeWidget *w = factory(meta, parent);
                 w->log = &m_log;
                 return w;
@@ -171,7 +173,32 @@ private Q_SLOTS:
         registerProbes();
     }
 
-    void init() { m_log.clear(); }
+    void init()
+    {
+        m_log.clear();
+        m_madeUnder.clear();
+    }
+
+    // Each widget is made where it will live, never as a window of its own moved in later
+    // (Qt would style it twice: alone, then again under the page).
+    void widgetsAreMadeWhereTheyLive()
+    {
+        RuntimeSurface surface;
+        const QJsonArray widgets{
+            widgetObject("Label", "top", QRect(0, 0, 50, 20)),
+            widgetObject("TabWidget", "tabs", QRect(10, 10, 300, 200),
+                         QJsonArray{widgetObject("Label", "onPage2", QRect(20, 40, 80, 30), {}, 2)}),
+            widgetObject("GroupBox", "box", QRect(0, 220, 300, 200),
+                         QJsonArray{widgetObject("Label", "inBox", QRect(5, 5, 80, 30))})};
+        surface.loadPage(projectOf(widgets), false);
+        QCOMPARE(namesOf(surface), (QStringList{"top", "tabs", "onPage2", "box", "inBox"}));
+        auto *tabs = static_cast<ProbeTabs *>(surface.widgets().at(1).data());
+        HmiWidget *box = surface.widgets().at(3);
+        const QList<QWidget *> expected{&surface, &surface, tabs->pages.at(2), &surface, box};
+        QCOMPARE(m_madeUnder, expected);
+        for (int i = 0; i < surface.widgets().size(); ++i)
+            QCOMPARE(surface.widgets().at(i)->parentWidget(), expected.at(i));
+    }
 
     void unknownTypeDropsItsSubtree()
     {

@@ -11,6 +11,7 @@
 // The whole test runs on that X server (started before the application object), so that the
 // layout it computes for the clicks is the one the exported program shows.
 #include "studio/app/mainwindow.h"
+#include "studio/app/startup.h"
 
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
@@ -276,9 +277,27 @@ class TestEndToEnd : public QObject
         return true;
     }
 
+    // Chooses the entry with this text, or its value, unless it is already chosen.
+    static bool chooseIfNeeded(PropertyEditor *panel, const QString &key, const QString &text)
+    {
+        auto *box = qobject_cast<SableQt::ComboBox *>(panel->rows.value(key).editor);
+        if (!box)
+            return false;
+        if (box->currentText() == text || box->currentData().toString() == text)
+            return true;
+        int index = box->findText(text);
+        if (index < 0)
+            index = box->findData(text);
+        if (index < 0)
+            return false;
+        box->setCurrentIndex(index);
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
+        installStudioEditors();
         if (!g_noDisplay.isEmpty())
             QSKIP(qPrintable(g_noDisplay));
         kittest::isolateDesktopSettings();
@@ -357,14 +376,13 @@ private Q_SLOTS:
             DevicePointForm *form = points->details()->deviceForm();
             QVERIFY(form && form->item());
             QCOMPARE(form->item()->binding().value("sourceCardId").toString(), cardId);
-            // The binding rows' commit: the edited binding on the form's item, then the
-            // panel's change notice.
-            QJsonObject binding = form->item()->binding();
-            binding.insert(QStringLiteral("parseMode"), QStringLiteral("Modbus"));
-            binding.insert(QStringLiteral("mbArea"), QStringLiteral("保持寄存器"));
-            binding.insert(QStringLiteral("mbRegIndex"), reg);
-            form->item()->setBinding(binding);
-            Q_EMIT form->editor()->modified(QStringLiteral("binding:%1:mbRegIndex").arg(form->item()->id()));
+            // The point's binding rows: Modbus, holding registers, the register.
+            PropertyEditor *pointEditor = form->editor();
+            if (pointEditor->rows.value(QStringLiteral("binding.parseMode")).editor)
+                QTRY_VERIFY(chooseIfNeeded(pointEditor, QStringLiteral("binding.parseMode"), QStringLiteral("Modbus")));
+            QTRY_VERIFY(chooseIfNeeded(pointEditor, QStringLiteral("binding.mbArea"), QStringLiteral("保持寄存器")));
+            QTRY_VERIFY(qobject_cast<QSpinBox *>(pointEditor->rows.value(QStringLiteral("binding.mbRegIndex")).editor));
+            qobject_cast<QSpinBox *>(pointEditor->rows.value(QStringLiteral("binding.mbRegIndex")).editor)->setValue(reg);
             const QJsonObject point = pointNamed(designer->currentProject(), name);
             QCOMPARE(point.value("binding").toObject().value("mbRegIndex").toInt(), reg);
             QCOMPARE(point.value("binding").toObject().value("sourceCardId").toString(), cardId);
@@ -380,8 +398,15 @@ private Q_SLOTS:
         CanvasItem *display = selected.constFirst();
         const QString displayId = display->id();
         QVERIFY(place(panel, 420, 30));
-        display->setBinding(QJsonObject{{"parseMode", kBindingModeDataPoint}, {"key", names.at(0)}});
-        Q_EMIT panel->modified(QStringLiteral("binding:%1:key").arg(displayId));
+        // Bound in the panel's binding rows: project data point, then the point's name.
+        QTRY_VERIFY(chooseIfNeeded(panel, QStringLiteral("binding.parseMode"), QStringLiteral("工程数据点")));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(panel->rows.value(QStringLiteral("binding.key")).editor));
+        qobject_cast<QLineEdit *>(panel->rows.value(QStringLiteral("binding.key")).editor)->setText(names.at(0));
+        {
+            const QJsonObject bound = designer->scene()->itemById(displayId)->binding();
+            QCOMPARE(bound.value("parseMode").toString(), kBindingModeDataPoint);
+            QCOMPARE(bound.value("key").toString(), names.at(0));
+        }
         QCOMPARE(designer->currentProject().widgets.size(), 2);
 
         QVERIFY(addFromPalette(designer, QStringLiteral("PushButton")));

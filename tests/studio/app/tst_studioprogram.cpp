@@ -6,8 +6,11 @@
 #include "core/i18n/translator.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/edit/combobox.h"
 #include "kit/components/infobar/infobar.h"
 #include "studio/app/mainwindow.h"
+#include "studio/property/panelservices.h"
+#include "studio/review/migrationdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -286,6 +289,34 @@ private Q_SLOTS:
         QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_good, m_second}, parts.parts), 0);
         QCOMPARE(opened, QStringList{m_good});
         QVERIFY(shownFirst);
+    }
+
+    // The panel's seams hold the Studio's own editors once it runs: the route review, and the
+    // template list sorted by name rather than by id as the stand-in has it.
+    void realEditorsAreInstalled()
+    {
+        freshConfig("editors");
+        shelltest::Parts parts;
+        bool reviewInstalled = false;
+        QStringList listed;
+        whenTheWindowShows([&](MainWindow *) {
+            using RouteEdit = bool (*)(const ProjectEdits &, const QJsonObject &, const QString &,
+                                       const QJsonArray &, QWidget *);
+            const auto *review = panelServices().editCardRoutes.target<RouteEdit>();
+            reviewInstalled = review && *review == &editCardRoutes;
+            SableQt::ComboBox combo;
+            const QJsonObject templates{{"t1", QJsonObject{{"name", "Zed"}, {"parser", "hex"}}},
+                                        {"t2", QJsonObject{{"name", "Alpha"}, {"parser", "hex"}}},
+                                        {"t3", QJsonObject{{"name", "Lines"}, {"parser", "line"}}}};
+            panelServices().fillTemplateChoices(&combo, templates, "t1", "独立配置", "hex");
+            for (int i = 0; i < combo.count(); ++i)
+                listed << combo.itemText(i);
+            listed << combo.currentText();
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio"}, parts.parts), 0);
+        QVERIFY(reviewInstalled);
+        QCOMPARE(listed, (QStringList{"独立配置", "Alpha", "Zed", "Zed"}));
+        panelServices() = standInPanelServices();
     }
 
     // With the stand-in designer: a file that does not load leaves the window open with the

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 #include "common/testpaths.h"
 #include "tests/studio/can/cantestkit.h"
@@ -180,6 +181,39 @@ private Q_SLOTS:
         QCOMPARE(table(d.get())->columnWidth(0), 185);
         QCOMPARE(table(d.get())->columnWidth(4), 108);
         QCOMPARE(table(d.get())->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    // Columns keep their widths where the headers fit them (Chinese) and widen to the whole
+    // header text where it is longer (English "Definition", "Bit length").
+    void headersShowTheirWholeText_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("zh_CN") << false;
+        QTest::newRow("en_US") << true;
+    }
+
+    void headersShowTheirWholeText()
+    {
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> translation;
+        if (english)
+            translation = std::make_unique<vtltest::EnglishTable>();
+        Dialog d = picker();
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QTableWidget *rows = table(d.get());
+        const QHeaderView *header = rows->horizontalHeader();
+        const int widths[] = {185, 88, 68, 68, 108};
+        for (int c = 0; c < 5; ++c) {
+            const QString text = rows->horizontalHeaderItem(c)->text();
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                     qPrintable(QStringLiteral("\"%1\" %2 px, needs %3").arg(text).arg(header->sectionSize(c)).arg(header->sectionSizeHint(c))));
+            QVERIFY(header->sectionSize(c) >= widths[c]);
+            if (!english)
+                QCOMPARE(header->sectionSize(c), widths[c]);
+        }
+        if (english)
+            QVERIFY(header->sectionSize(1) > 88 && header->sectionSize(3) > 68);
     }
 
     void connectionsAndTheRoute_data()

@@ -4,6 +4,7 @@
 // project the assistant reads.
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/designview.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertyeditor.h"
 
 #include <QAction>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         pagetest::setUpTests(QStringLiteral("Vantelo Studio edit tests"));
+        // A new point is taken as proposed, without the point dialog.
+        vtl::bindingServices().editDevicePoint = [](vtl::Project *, QJsonObject *, QWidget *, bool) { return true; };
     }
 
     void editsOfOtherPartsAreDropped()

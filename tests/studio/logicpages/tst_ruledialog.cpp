@@ -6,6 +6,7 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
+#include "gui/elidedwidgets.h"
 #include "gui/tablelook.h"
 #include "studio/logicpages/ruledialog.h"
 
@@ -15,7 +16,9 @@
 #include <QJsonDocument>
 #include <QTableWidget>
 #include <QTest>
+#include <memory>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -302,6 +305,45 @@ private Q_SLOTS:
         // A calculated point is no write target; with no device points nothing is offered.
         selectData(cellCombo(dialog, 0, 0), "writePoint");
         QCOMPARE(cellCombo(dialog, 0, 1)->count(), 0);
+    }
+
+    // An action kind or target longer than its column ends with an ellipsis and shows whole
+    // as tool tip, in either language; a text that fits shows whole.
+    void actionChoicesFitOrElide_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("zh_CN") << false;
+        QTest::newRow("en_US") << true;
+    }
+
+    void actionChoicesFitOrElide()
+    {
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> translation;
+        if (english)
+            translation = std::make_unique<vtltest::EnglishTable>();
+        Project p = fixture(R"([{"name":"r","trigger":"startup","actions":[{"kind":"triggerButton","target":"btn1"}]}])");
+        RuleDialog dialog(p, 0, nullptr);
+        dialog.resize(760, 560);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int column : {0, 1}) {
+            auto *box = dynamic_cast<ElidedComboBox *>(cellCombo(dialog, 0, column));
+            QVERIFY(box);
+            const QString shown = box->shownText();
+            QVERIFY2(box->fontMetrics().horizontalAdvance(shown) <= box->width(), qPrintable(shown));
+            if (box->isElided()) {
+                QVERIFY(shown.endsWith(QChar(0x2026)));
+                QVERIFY(box->toolTip().contains(box->text()));
+            } else {
+                QCOMPARE(shown, box->text());
+            }
+        }
+        // The longest kind in a narrow column: cut with an ellipsis, never clipped.
+        auto *kind = dynamic_cast<ElidedComboBox *>(cellCombo(dialog, 0, 0));
+        kind->setFixedWidth(90);
+        QVERIFY(kind->isElided());
+        QVERIFY(kind->shownText().endsWith(QChar(0x2026)));
     }
 
     void actionRowsAddAndRemove()

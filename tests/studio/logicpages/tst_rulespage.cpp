@@ -14,12 +14,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <memory>
 
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -121,6 +124,44 @@ private Q_SLOTS:
         QCOMPARE(f.title(), QStringLiteral("选择联动规则以查看详情"));
         for (const char *caption : {"触发时机", "触发条件 / 范围", "执行动作", "待处理异常"})
             QVERIFY(!f.detail(caption)->isVisibleTo(&f.page));
+    }
+
+    // The "配置…" buttons show their whole text in either language; Chinese keeps the
+    // columns' own widths and whole headers.
+    void configureButtonsShowTheirWholeText_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("zh_CN") << false;
+        QTest::newRow("en_US") << true;
+    }
+
+    void configureButtonsShowTheirWholeText()
+    {
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> translation;
+        if (english)
+            translation = std::make_unique<vtltest::EnglishTable>();
+        Fixture f(fixture(kThree));
+        const QHeaderView *header = f.table()->horizontalHeader();
+        const int widths[] = {62, 156, 118, 250, 0, 92};
+        for (int column : {0, 1, 2, 3, 5}) {
+            if (english)
+                continue;
+            QCOMPARE(header->sectionSize(column), widths[column]);
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(f.table()->horizontalHeaderItem(column)->text()));
+        }
+        // What the buttons add comes off the condition column: the actions column keeps its room.
+        if (english)
+            QVERIFY(header->sectionSize(5) > 92);
+        QCOMPARE(header->sectionSize(3) + header->sectionSize(5), 250 + 92);
+        for (int row = 0; row < f.table()->rowCount(); ++row) {
+            auto *configure = qobject_cast<QAbstractButton *>(cellInnerWidget(f.table(), row, 5));
+            QVERIFY(configure);
+            QCOMPARE(configure->text(), english ? QStringLiteral("Configure…") : QStringLiteral("配置…"));
+            QVERIFY2(configure->width() >= configure->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("%1 px of %2").arg(configure->width()).arg(configure->minimumSizeHint().width())));
+        }
     }
 
     void rowTexts_data()

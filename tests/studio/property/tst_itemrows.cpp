@@ -287,17 +287,21 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("properties");
         QTest::addColumn<bool>("withScene");
         QTest::addColumn<bool>("button");
-        QTest::newRow("follows the project") << QJsonObject{{"defaultParser", "项目设置"}} << true << true;
-        QTest::newRow("without a scene") << QJsonObject{{"defaultParser", "项目设置"}} << false << false;
-        QTest::newRow("own parser") << QJsonObject{{"defaultParser", "line"}} << true << false;
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("follows the project") << QJsonObject{{"defaultParser", "项目设置"}} << true << true
+                                             << "inheritedParserPreview";
+        QTest::newRow("without a scene") << QJsonObject{{"defaultParser", "项目设置"}} << false << false
+                                         << "inheritedParserPreview";
+        QTest::newRow("own parser") << QJsonObject{{"defaultParser", "line"}} << true << false << "";
         QTest::newRow("a template") << QJsonObject{{"defaultParser", "项目设置"}, {"receiveFrameTemplateId", "t1"}}
-                                    << true << false;
+                                    << true << false << "templateParserPreview";
     }
     void projectParserButton()
     {
         QFETCH(QJsonObject, properties);
         QFETCH(bool, withScene);
         QFETCH(bool, button);
+        QFETCH(QString, preview);
         DesignerPanel panel(oneWidget(QStringLiteral("SerialConfigCard"), properties));
         panel.project.serial.insert(QStringLiteral("parser"), QStringLiteral("hex"));
         CanvasItem *card = panel.scene.itemById(QStringLiteral("w"));
@@ -305,6 +309,8 @@ private Q_SLOTS:
             panel.editor.scene = nullptr;
         panel.editor.setItem(card);
         QCOMPARE(buttonWithText(panel, QStringLiteral("工程解析设置")) != nullptr, button);
+        for (const char *key : {"inheritedParserPreview", "templateParserPreview"})
+            QCOMPARE(panel.editor.rows.contains(QLatin1String(key)), preview == QLatin1String(key));
     }
 
     // The button leads to the project form, whatever was selected.

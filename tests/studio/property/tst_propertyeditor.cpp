@@ -1,6 +1,7 @@
 // The property panel object: what construction leaves, the edit guard and the forms it keeps
 // alive, destruction with forms still parked, the widget-tree walks, taking over a changed
 // project, making sure a data point exists for a binding, and a property commit's merge key.
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertyeditor.h"
 
 #include "core/project/project.h"
@@ -71,6 +72,8 @@ private Q_SLOTS:
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
         designertest::quietSizeHintWarnings();
+        // The new point is taken as proposed, without the point dialog.
+        vtl::bindingServices().editDevicePoint = [](vtl::Project *, QJsonObject *, QWidget *, bool) { return true; };
     }
 
     void aNewPanelHasBuiltItsFirstForm()

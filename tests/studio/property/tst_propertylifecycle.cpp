@@ -1,6 +1,7 @@
 // The panel's form life: forms parked while a pop-up of theirs is open, what a refresh
 // keeps of the user's place, focus requests, geometry and value ranges, receive contexts,
 // and the modal dialogs of the forms with their item deleted or deselected meanwhile.
+#include "studio/property/bindingservices.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/menu/roundmenu.h"
@@ -56,7 +57,9 @@ void fakeBindingForm(bool *hideKey)
 {
     panelServices().buildBindingForm = [hideKey](PropertyEditor &panel, QFormLayout *layout) {
         auto *mode = new SableQt::ComboBox(panel.form);
-        mode->addItems({QStringLiteral("键值匹配"), QStringLiteral("JSON路径")});
+        // The stored parse mode is the item data, as the row rules read it.
+        mode->addItem(QStringLiteral("键值匹配"), QIcon(), QStringLiteral("键值匹配"));
+        mode->addItem(QStringLiteral("JSON路径"), QIcon(), QStringLiteral("JSON路径"));
         panel.addRow(layout, QStringLiteral("binding.parseMode"), QStringLiteral("解析方式"), mode);
         panel.bindingEditors.insert(QStringLiteral("parseMode"), mode);
         for (int i = 0; i < 30; ++i)
@@ -69,8 +72,11 @@ void fakeBindingForm(bool *hideKey)
         panel.addRow(layout, QStringLiteral("binding.sourceEndpoint"), QStringLiteral("子通道"), endpoint);
         panel.bindingEditors.insert(QStringLiteral("sourceEndpoint"), endpoint);
         panel.setRowVisible(QStringLiteral("binding.sourceEndpoint"), false);
-        if (*hideKey)
+        // A JSON path binding has no key row under the row rules.
+        if (*hideKey) {
+            mode->setCurrentIndex(1);
             panel.setRowVisible(QStringLiteral("binding.key"), false);
+        }
     };
 }
 
@@ -86,6 +92,8 @@ private Q_SLOTS:
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
         designertest::quietSizeHintWarnings();
+        // A point is taken as proposed, without the point dialog.
+        bindingServices().editDevicePoint = [](Project *, QJsonObject *, QWidget *, bool) { return true; };
     }
 
     void aFormWithAnOpenPopupIsParkedUntilItCloses()

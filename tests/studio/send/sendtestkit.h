@@ -123,4 +123,66 @@ inline vtl::CommandInput commandInput(const QString &id, const QString &variable
     return in;
 }
 
+// The widgets the screenshot program and the text-fit test show, by name: hexfields,
+// hexparts, can, modbus, sequence, s7; anything else gives the text command.
+inline QJsonObject showcase(const QString &which)
+{
+    if (which == QLatin1String("hexfields"))
+        return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
+                {"sendFrameTemplateId", "tplSpeed"},
+                {"sendUseTemplateFields", true},
+                {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "speed"}, {"value", "1200"}},
+                                                      QJsonObject{{"field", "mode"}, {"value", "2"}}}}};
+    if (which == QLatin1String("hexparts"))
+        return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
+                {"frameHeader", "AA55"},
+                {"frameTail", "0D"},
+                {"dataType", "uint16"},
+                {"txFrame", QJsonObject{{"checksum", "和校验"}, {"checksumStart", 0}, {"checksumEndian", "大端(BE)"}}},
+                {"commandTemplate", "01 {p1} 02"},
+                {"commandInputs", QJsonArray{QJsonObject{{"inputId", "speedBox"}, {"dataType", "uint16"}, {"variable", "p1"}}}}};
+    if (which == QLatin1String("can"))
+        return {{"commandMode", "CAN"}, {"canId", "Engine"}, {"command", "Speed=12.5,Gear=3"}};
+    if (which == QLatin1String("modbus"))
+        return {{"commandMode", "Modbus"}, {"mbFunc", "16 写多个寄存器"}, {"mbSlave", 3}, {"mbAddress", 100},
+                {"commandTargetId", "rtu"},
+                {"commandInputs", QJsonArray{QJsonObject{{"inputId", "speedBox"}, {"dataType", "float32"}, {"variable", "p1"}},
+                                             QJsonObject{{"inputId", "modeBox"}, {"dataType", "uint16"}, {"variable", "p2"}}}}};
+    if (which == QLatin1String("sequence"))
+        return {{"commandMode", "HEX"},
+                {"commandTargetId", "serial"},
+                {"sendFrameSequence",
+                 QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplSpeed"},
+                                        {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "speed"}, {"value", "300"}}}}},
+                            QJsonObject{{"sendFrameTemplateId", "tplMode"},
+                                        {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"field", "mode"}, {"value", "4"}}}}}}}};
+    if (which == QLatin1String("s7"))
+        return {{"commandMode", "S7"}, {"commandTargetId", "plc"},
+                {"s7Command", QJsonObject{{"address", "DB1.DBD0"}, {"dataType", "REAL"}, {"value", "12.5"}}}};
+    return {{"commandMode", "文本"},
+            {"commandTargetId", "serial"},
+            {"commandInputs", QJsonArray{QJsonObject{{"inputId", "speedBox"}, {"dataType", "uint16"}, {"variable", "speed"}}}},
+            {"commandTemplate", "SET speed={speed}"}};
+}
+
+
+// The plant with the two input boxes the showcase widgets use, and their samples.
+inline vtl::Project showcasePlant()
+{
+    vtl::Project project = plant();
+    project.widgets.append(card("speedBox", "LineEdit", {{"title", "转速设定"}, {"text", "1200"}}));
+    project.widgets.append(card("modeBox", "LineEdit", {{"title", "运行模式"}, {"text", "2"}}));
+    return project;
+}
+
+inline QMap<QString, vtl::CommandInputSample> showcaseSamples()
+{
+    QMap<QString, vtl::CommandInputSample> samples;
+    samples.insert("speedBox", vtl::CommandInputSample{QVariant("1200"), QStringLiteral("转速设定"), std::nullopt});
+    samples.insert("modeBox", vtl::CommandInputSample{QVariant("2"), QStringLiteral("运行模式"), std::nullopt});
+    return samples;
+}
+
 } // namespace sendtest

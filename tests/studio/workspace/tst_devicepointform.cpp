@@ -5,6 +5,7 @@
 #include "core/project/project.h"
 #include "kit/components/edit/spinbox.h"
 #include "studio/designer/canvasitem.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertyeditor.h"
 #include "studio/workspace/devicepointform.h"
 #include "studio/workspace/logicjson.h"
@@ -60,6 +61,8 @@ class TestDevicePointForm : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The point a binding needs is taken as proposed, without the point dialog.
+        vtl::bindingServices().editDevicePoint = [](vtl::Project *, QJsonObject *, QWidget *, bool) { return true; };
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
     }

@@ -1,0 +1,1200 @@
+#include "studio/mapdialogs/modbusmapdialogs.h"
+
+#include "comm/modbus/modbusmapbinding.h"
+#include "comm/modbus/pointtableimport.h"
+#include "comm/modbus/xlsxreader.h"
+#include "core/can/tcptarget.h"
+#include "core/command/modbusvalue.h"
+#include "core/parsing/parser.h"
+#include "core/project/datapoints.h"
+#include "core/project/project.h"
+#include "gui/appdialog.h"
+#include "gui/dialoghelpers.h"
+#include "gui/tablelook.h"
+#include "kit/components/basic/checkbox.h"
+#include "kit/components/basic/label.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/edit/combobox.h"
+#include "kit/components/edit/editablecombobox.h"
+#include "kit/components/edit/lineedit.h"
+#include "kit/components/edit/spinbox.h"
+#include "kit/components/scroll/scrollarea.h"
+#include "kit/components/view/itemviews.h"
+#include "studio/review/impactreview.h"
+#include "studio/routes/cardroutes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QAbstractItemDelegate>
+#include <QPointer>
+#include <QSet>
+#include <QTableWidgetItem>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace vtl {
+
+namespace {
+
+QString trv(const char *text)
+{
+    return QCoreApplication::translate("vtl", text);
+}
+
+// Delimited files share the workbook reader's input budget.
+constexpr qint64 kMaxTableFileBytes = 0x8000000; // 128 MiB
+
+bool offeredCardType(const QString &type)
+{
+    return type == QLatin1String("SerialConfigCard") || type == QLatin1String("TcpConfigCard")
+           || type == QLatin1String("UdpConfigCard") || type == QLatin1String("MqttConfigCard");
+}
+
+QJsonObject projectRoot(const Project &project)
+{
+    return QJsonObject{{QStringLiteral("widgets"), project.widgets},
+                       {QStringLiteral("logic"), project.logic},
+                       {QStringLiteral("enumTables"), project.enumTables}};
+}
+
+// The widget of that id, depth first through "children"; empty when none.
+QJsonObject findWidget(const QJsonArray &widgets, const QString &id)
+{
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject widget = value.toObject();
+        if (widget.value(QLatin1String("id")).toString() == id)
+            return widget;
+        const QJsonObject inner = findWidget(widget.value(QLatin1String("children")).toArray(), id);
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return {};
+}
+
+void walkWidgets(const QJsonArray &widgets, const std::function<void(const QJsonObject &)> &visit)
+{
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject widget = value.toObject();
+        visit(widget);
+        walkWidgets(widget.value(QLatin1String("children")).toArray(), visit);
+    }
+}
+
+bool endsWithNoCase(const QString &path, const char *ending)
+{
+    return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+}
+
+QString shortNumber(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+struct ColumnRole
+{
+    const char *key;
+    const char *caption;
+};
+
+const QList<ColumnRole> &columnRoles()
+{
+    static const QList<ColumnRole> roles{
+        {"name", QT_TRANSLATE_NOOP("vtl", "源名称")},
+        {"address", QT_TRANSLATE_NOOP("vtl", "地址")},
+        {"key", QT_TRANSLATE_NOOP("vtl", "标识")},
+        {"area", QT_TRANSLATE_NOOP("vtl", "寄存器区域")},
+        {"dataType", QT_TRANSLATE_NOOP("vtl", "数据类型")},
+        {"bit", QT_TRANSLATE_NOOP("vtl", "位号")},
+        {"regOrder", QT_TRANSLATE_NOOP("vtl", "寄存器序")},
+        {"access", QT_TRANSLATE_NOOP("vtl", "读写")},
+        {"scale", QT_TRANSLATE_NOOP("vtl", "缩放系数")},
+        {"offset", QT_TRANSLATE_NOOP("vtl", "偏移量")},
+        {"unit", QT_TRANSLATE_NOOP("vtl", "单位")},
+        {"group", QT_TRANSLATE_NOOP("vtl", "分类")},
+        {"enum", QT_TRANSLATE_NOOP("vtl", "行内枚举")},
+        {"enumTable", QT_TRANSLATE_NOOP("vtl", "枚举表")},
+        {"description", QT_TRANSLATE_NOOP("vtl", "说明")},
+        {"writeFunction", QT_TRANSLATE_NOOP("vtl", "写入功能码")},
+        {"decimals", QT_TRANSLATE_NOOP("vtl", "小数位数")},
+        {"pollMs", QT_TRANSLATE_NOOP("vtl", "采集周期")},
+        {"defaultValue", QT_TRANSLATE_NOOP("vtl", "默认值")},
+        {"min", QT_TRANSLATE_NOOP("vtl", "最小值")},
+        {"max", QT_TRANSLATE_NOOP("vtl", "最大值")},
+        {"deviceName", QT_TRANSLATE_NOOP("vtl", "设备名称")},
+        {"vendor", QT_TRANSLATE_NOOP("vtl", "厂商")},
+        {"defaultSlave", QT_TRANSLATE_NOOP("vtl", "默认从站")},
+        {"defaultRegOrder", QT_TRANSLATE_NOOP("vtl", "默认寄存器序")},
+        {"defaultPollMs", QT_TRANSLATE_NOOP("vtl", "默认采集周期")},
+        {"maxGapRegisters", QT_TRANSLATE_NOOP("vtl", "最大寄存器间隔")},
+        {"enumDefinitions", QT_TRANSLATE_NOOP("vtl", "共享枚举定义")},
+    };
+    return roles;
+}
+
+// The modal column map: the first data row and the column of each role. True when accepted.
+bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOptions &options)
+{
+    QPointer<AppDialog> dialog = new AppDialog(trv("列映射"), parent);
+    dialog->setObjectName(QStringLiteral("modbusColumnMapDialog"));
+    dialog->setContentSize(QSize(840, 610));
+    QWidget *content = dialog->widget();
+
+    auto *firstRow = new QHBoxLayout;
+    firstRow->addWidget(new SableQt::BodyLabel(trv("数据起始行"), content));
+    auto *start = new SableQt::SpinBox(content);
+    start->setObjectName(QStringLiteral("modbusFirstDataRow"));
+    const qint64 rowCount = qMin<qint64>(rows.size(), 2147483646);
+    start->setRange(1, int(rowCount + 1));
+    int startIndex = 0;
+    if (options.firstDataRow) {
+        startIndex = *options.firstDataRow;
+    } else {
+        const int header = tableHeaderRow(rows);
+        startIndex = header >= 0 ? header + 1 : (rows.size() > 1 ? 1 : 0);
+    }
+    start->setValue(startIndex + 1);
+    firstRow->addWidget(start);
+    firstRow->addStretch(1);
+    dialog->viewLayout()->addLayout(firstRow);
+
+    auto *area = new SableQt::ScrollArea(content);
+    area->enableTransparentBackground();
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget(area);
+    auto *grid = new QGridLayout(inner);
+    grid->setContentsMargins(0, 0, 12, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    qint64 columnCount = 0;
+    for (const QStringList &row : rows)
+        columnCount = qMax<qint64>(columnCount, row.size());
+    columnCount = qMin<qint64>(columnCount, 2147483645);
+
+    QList<SableQt::ComboBox *> choosers;
+    const QList<ColumnRole> &roles = columnRoles();
+    for (int k = 0; k < roles.size(); ++k) {
+        const QString key = QLatin1String(roles.at(k).key);
+        grid->addWidget(new SableQt::BodyLabel(trv(roles.at(k).caption), inner), k / 2, (k % 2) * 2);
+        auto *chooser = new SableQt::ComboBox(inner);
+        chooser->setObjectName(QStringLiteral("modbusColumn_") + key);
+        chooser->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        chooser->setMinimumWidth(120);
+        chooser->addItem(trv("自动识别"), QIcon(), -2);
+        chooser->addItem(trv("不使用"), QIcon(), -1);
+        for (int c = 0; c < columnCount; ++c)
+            chooser->addItem(QString(), QIcon(), c);
+        const int index = options.columns.contains(key) ? chooser->findData(options.columns.value(key)) : 0;
+        chooser->setCurrentIndex(index < 0 ? 0 : index);
+        grid->addWidget(chooser, k / 2, (k % 2) * 2 + 1);
+        choosers << chooser;
+    }
+    area->setWidget(inner);
+    dialog->viewLayout()->addWidget(area, 1);
+
+    // Captions come from the row just above the first data row (the first row at least).
+    const auto label = [&, start] {
+        const qint64 captionRow = qMax(0, start->value() - 2);
+        const QStringList cells = captionRow < rows.size() ? rows.at(captionRow) : QStringList();
+        for (SableQt::ComboBox *chooser : choosers) {
+            for (int c = 0; c < columnCount; ++c)
+                chooser->setItemText(c + 2, trv("第 %1 列: %2").arg(QString::number(c + 1),
+                                                                   cells.value(c).simplified()));
+        }
+    };
+    label();
+    QObject::connect(start, &QSpinBox::valueChanged, dialog, [&label] { label(); });
+
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    if (accepted) {
+        options.firstDataRow = start->value() - 1;
+        options.columns.clear();
+        for (int k = 0; k < roles.size(); ++k) {
+            const int value = choosers.at(k)->currentData().toInt();
+            if (value != -2)
+                options.columns.insert(QLatin1String(roles.at(k).key), value);
+        }
+    }
+    delete dialog;
+    return accepted;
+}
+
+class ModbusImportDialog : public AppDialog
+{
+public:
+    ModbusImportDialog(const ProjectEdits &edits, const DataRoute &route, QWidget *parent);
+
+    QStringList importedNames;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        AppDialog::showEvent(event);
+        // A translated header wider than its column widens the column instead of being cut;
+        // measured once the header has its style's font.
+        // The kit's header draws its sections in a 13 px font with padding and keeps room at
+        // the right edge. A translated title wider than its column takes the width from
+        // columns whose titles leave room, so the total (and the stretching column) stays.
+        QFont font = m_table->horizontalHeader()->font();
+        font.setPixelSize(13);
+        const QFontMetrics metrics(font);
+        const int minimum = m_table->horizontalHeader()->minimumSectionSize();
+        QList<int> needed;
+        int deficit = 0;
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            const QTableWidgetItem *title = m_table->horizontalHeaderItem(c);
+            needed << qMax(minimum, title ? metrics.horizontalAdvance(title->text()) + 48 : 0);
+            if (c != 3)
+                deficit += qMax(0, needed.at(c) - m_table->columnWidth(c));
+        }
+        for (int c = 0; c < m_table->columnCount() && deficit > 0; ++c) {
+            const int slack = c == 3 ? 0 : m_table->columnWidth(c) - needed.at(c);
+            if (slack <= 0)
+                continue;
+            const int taken = qMin(slack, deficit);
+            m_table->setColumnWidth(c, m_table->columnWidth(c) - taken);
+            deficit -= taken;
+        }
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            if (c != 3 && m_table->columnWidth(c) < needed.at(c))
+                m_table->setColumnWidth(c, needed.at(c));
+        }
+    }
+
+private:
+    void buildSourceSection();
+    void buildOptions();
+    void buildTable();
+    void buildFooter();
+
+    void resetRoute(const DataRoute &route, const std::optional<QString> &expectedMapFile);
+    void fillEndpoints(const QString &endpoint, const std::optional<QString> &expectedMapFile);
+    QString currentMapFile() const;
+    void reloadProject(const DataRoute &route);
+    DataRoute currentRoute() const;
+    QJsonObject currentCard() const;
+
+    void loadSource(const QString &path, bool userChosen);
+    void reloadRouteMap();
+    void reparseTable();
+    void refreshSourceState();
+    void clearRowOverrides();
+    void resetTableChoices();
+
+    void refreshPreview();
+    void fillPreviewRow(int row, const ModbusMapPoint &point);
+    void updateStatus();
+    bool commit();
+
+    void setVisibleRowsChecked();
+    void clearRowChecks();
+    void onItemChanged(QTableWidgetItem *item);
+    void saveAsStandardMap();
+
+    ProjectEdits edits;
+    QString mergeKey;
+    QString pendingMapFile;
+    Project project;
+    QList<QJsonObject> cards;
+    QSet<QString> existingPointNames;
+    QList<XlsxSheet> sheets;
+    ModbusTable rows;
+    ModbusTableImportOptions tableOptions;
+    std::optional<ModbusMap> map;
+    QList<ModbusMapIssue> messages;
+    std::optional<ModbusMapBindPlan> plan;
+    QHash<qint64, QString> rowMessages;
+    QHash<int, QString> nameOverrides;
+    QHash<int, bool> checkOverrides;
+    QString blockingMessage;
+    QString notice;
+    QList<ModbusMapPoint> shownPoints;
+
+    SableQt::ComboBox *m_card = nullptr;
+    SableQt::ComboBox *m_endpoint = nullptr;
+    SableQt::BodyLabel *m_sourceLabel = nullptr;
+    SableQt::BodyLabel *m_sheetLabel = nullptr;
+    SableQt::ComboBox *m_sheet = nullptr;
+    QWidget *m_optionsBar = nullptr;
+    SableQt::ComboBox *m_addressBase = nullptr;
+    SableQt::ComboBox *m_scaleMode = nullptr;
+    SableQt::ComboBox *m_defaultOrder = nullptr;
+    SableQt::LineEdit *m_search = nullptr;
+    SableQt::ComboBox *m_syncFilter = nullptr;
+    SableQt::TableWidget *m_table = nullptr;
+    SableQt::CheckBox *m_keepGroup = nullptr;
+    SableQt::EditableComboBox *m_group = nullptr;
+    SableQt::PushButton *m_saveAs = nullptr;
+    SableQt::BodyLabel *m_summary = nullptr;
+};
+
+ModbusImportDialog::ModbusImportDialog(const ProjectEdits &projectEdits, const DataRoute &route, QWidget *parent)
+    : AppDialog(trv("导入 Modbus 点表"), parent)
+    , edits(projectEdits)
+    , mergeKey(QUuid::createUuid().toString(QUuid::WithBraces))
+{
+    if (edits.current)
+        project = edits.current();
+    setObjectName(QStringLiteral("modbusPointImportDialog"));
+    setContentSize(QSize(1220, 800));
+    buildSourceSection();
+    buildOptions();
+    buildTable();
+    buildFooter();
+    resetRoute(route, std::nullopt);
+    yesButton()->setText(trv("导入所选数据点"));
+    setAcceptCheck([this] { return commit(); });
+}
+
+void ModbusImportDialog::buildSourceSection()
+{
+    QWidget *content = widget();
+    auto *grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->addWidget(new SableQt::BodyLabel(trv("Modbus 连接"), content), 0, 0);
+    m_card = new SableQt::ComboBox(content);
+    m_card->setObjectName(QStringLiteral("modbusImportCard"));
+    grid->addWidget(m_card, 0, 1);
+    grid->addWidget(new SableQt::BodyLabel(trv("目标端点"), content), 0, 2);
+    m_endpoint = new SableQt::ComboBox(content);
+    m_endpoint->setObjectName(QStringLiteral("modbusImportEndpoint"));
+    grid->addWidget(m_endpoint, 0, 3);
+
+    auto *sourceRow = new QHBoxLayout;
+    auto *browse = new SableQt::PushButton(trv("选择点表文件…"), content);
+    browse->setObjectName(QStringLiteral("browseModbusMap"));
+    auto *paste = new SableQt::PushButton(trv("从剪贴板粘贴"), content);
+    paste->setObjectName(QStringLiteral("pasteModbusClipboard"));
+    m_sourceLabel = new SableQt::BodyLabel(trv("尚未选择点表"), content);
+    m_sourceLabel->setObjectName(QStringLiteral("modbusImportSourceLabel"));
+    m_sourceLabel->setTextFormat(Qt::PlainText);
+    m_sourceLabel->setWordWrap(true);
+    m_sourceLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_sheetLabel = new SableQt::BodyLabel(trv("工作表"), content);
+    m_sheet = new SableQt::ComboBox(content);
+    m_sheet->setObjectName(QStringLiteral("modbusImportSheet"));
+    m_sheetLabel->hide();
+    m_sheet->hide();
+    sourceRow->addWidget(browse);
+    sourceRow->addWidget(paste);
+    sourceRow->addWidget(m_sourceLabel, 1);
+    sourceRow->addWidget(m_sheetLabel);
+    sourceRow->addWidget(m_sheet);
+    grid->addLayout(sourceRow, 1, 0, 1, 4);
+    viewLayout()->addLayout(grid);
+
+    connect(m_card, &SableQt::ComboBox::currentIndexChanged, this,
+            [this] { fillEndpoints(QString(), std::nullopt); });
+    connect(m_endpoint, &SableQt::ComboBox::currentIndexChanged, this, [this] {
+        clearRowOverrides();
+        reloadRouteMap();
+    });
+    connect(m_sheet, &SableQt::ComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= sheets.size())
+            return;
+        rows = sheets.at(index).rows;
+        clearRowOverrides();
+        resetTableChoices();
+        reparseTable();
+    });
+    connect(browse, &QAbstractButton::clicked, this, [this] {
+        const QString path = mapFileDialogs().openFile(
+            this, trv("选择点表文件…"), project.baseDirectory(),
+            trv("Modbus 点表 (*.mbmap.json *.csv *.tsv *.xlsx);;JSON 点表 (*.mbmap.json *.json);;表格文件 (*.csv "
+                "*.tsv *.xlsx)"));
+        if (!path.isEmpty())
+            loadSource(path, true);
+    });
+    connect(paste, &QAbstractButton::clicked, this, [this] { loadSource(QString(), true); });
+}
+
+void ModbusImportDialog::buildOptions()
+{
+    m_optionsBar = new QWidget(widget());
+    m_optionsBar->setObjectName(QStringLiteral("modbusTableOptionsBar"));
+    auto *grid = new QGridLayout(m_optionsBar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(12);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
+    grid->addWidget(new SableQt::BodyLabel(trv("地址基准"), m_optionsBar), 0, 0);
+    grid->addWidget(new SableQt::BodyLabel(trv("比例解释"), m_optionsBar), 0, 1);
+    grid->addWidget(new SableQt::BodyLabel(trv("默认寄存器序"), m_optionsBar), 0, 2);
+    m_addressBase = new SableQt::ComboBox(m_optionsBar);
+    m_addressBase->setObjectName(QStringLiteral("modbusAddressBase"));
+    m_addressBase->addItems({trv("自动识别"), trv("0 起算线地址 (0-based)"), trv("1 起算偏移 (1-based)"),
+                             trv("Modicon 5/6 位 (40001)")});
+    m_scaleMode = new SableQt::ComboBox(m_optionsBar);
+    m_scaleMode->setObjectName(QStringLiteral("modbusScaleMode"));
+    m_scaleMode->addItems({trv("乘以系数 (×)"), trv("除以倍率 (÷)")});
+    m_defaultOrder = new SableQt::ComboBox(m_optionsBar);
+    m_defaultOrder->setObjectName(QStringLiteral("modbusDefaultOrder"));
+    addTranslatedComboItems(m_defaultOrder, CommandEncoder::registerOrderLabels());
+    auto *columns = new SableQt::PushButton(trv("列映射…"), m_optionsBar);
+    columns->setObjectName(QStringLiteral("configureModbusColumns"));
+    grid->addWidget(m_addressBase, 1, 0);
+    grid->addWidget(m_scaleMode, 1, 1);
+    grid->addWidget(m_defaultOrder, 1, 2);
+    grid->addWidget(columns, 1, 3);
+    m_optionsBar->hide();
+    viewLayout()->addWidget(m_optionsBar);
+
+    connect(m_addressBase, &SableQt::ComboBox::currentIndexChanged, this, [this](int index) {
+        tableOptions.addressBase = ModbusAddressBase(qBound(0, index, 3));
+        reparseTable();
+    });
+    connect(m_scaleMode, &SableQt::ComboBox::currentIndexChanged, this, [this](int index) {
+        tableOptions.scaleMode = index == 1 ? ModbusScaleMode::Divide : ModbusScaleMode::Multiply;
+        reparseTable();
+    });
+    connect(m_defaultOrder, &SableQt::ComboBox::currentIndexChanged, this, [this] {
+        tableOptions.defaultRegOrder = comboCurrentValue(m_defaultOrder);
+        reparseTable();
+    });
+    connect(columns, &QAbstractButton::clicked, this, [this] {
+        if (editColumnMap(this, rows, tableOptions)) {
+            clearRowOverrides();
+            reparseTable();
+        }
+    });
+}
+
+void ModbusImportDialog::buildTable()
+{
+    QWidget *content = widget();
+    auto *tools = new QHBoxLayout;
+    m_search = new SableQt::LineEdit(content);
+    m_search->setObjectName(QStringLiteral("modbusImportSearch"));
+    m_search->setPlaceholderText(trv("搜索名称、标识、地址或分类"));
+    m_search->setClearButtonEnabled(true);
+    m_syncFilter = new SableQt::ComboBox(content);
+    m_syncFilter->setObjectName(QStringLiteral("modbusSyncFilter"));
+    m_syncFilter->addItems({trv("全部条目"), trv("仅新增"), trv("仅变更"), trv("仅异常")});
+    auto *selectVisible = new SableQt::PushButton(trv("全选可见"), content);
+    selectVisible->setObjectName(QStringLiteral("modbusSelectVisible"));
+    auto *clear = new SableQt::PushButton(trv("清空选择"), content);
+    clear->setObjectName(QStringLiteral("modbusClearSelection"));
+    tools->addWidget(m_search, 1);
+    tools->addWidget(m_syncFilter);
+    tools->addWidget(selectVisible);
+    tools->addWidget(clear);
+    viewLayout()->addLayout(tools);
+
+    m_table = new SableQt::TableWidget(content);
+    m_table->setObjectName(QStringLiteral("modbusImportTable"));
+    setupTableView(m_table, 36);
+    m_table->setColumnCount(8);
+    m_table->setHorizontalHeaderLabels({trv("源名称"), trv("解析地址"), trv("类型 / 字节序"), trv("换算 / 单位"),
+                                        trv("读写"), trv("工程点名"), trv("分类"), trv("状态")});
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(110);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    const int widths[] = {178, 150, 142, 0, 110, 156, 130, 150};
+    for (int c = 0; c < 8; ++c) {
+        if (c != 3)
+            m_table->setColumnWidth(c, widths[c]);
+    }
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    viewLayout()->addWidget(m_table, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] { updateStatus(); });
+    connect(m_syncFilter, &SableQt::ComboBox::currentIndexChanged, this, [this] { updateStatus(); });
+    connect(selectVisible, &QAbstractButton::clicked, this, [this] { setVisibleRowsChecked(); });
+    connect(clear, &QAbstractButton::clicked, this, [this] { clearRowChecks(); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { onItemChanged(item); });
+}
+
+void ModbusImportDialog::buildFooter()
+{
+    QWidget *content = widget();
+    auto *row = new QHBoxLayout;
+    m_keepGroup = new SableQt::CheckBox(trv("保留点表中的分类"), content);
+    m_keepGroup->setObjectName(QStringLiteral("modbusKeepGroup"));
+    m_keepGroup->setChecked(true);
+    m_group = new SableQt::EditableComboBox(content);
+    m_group->setObjectName(QStringLiteral("modbusImportGroup"));
+    m_group->addItem(QString());
+    m_group->addItems(dataPointGroupNames(project.logic));
+    m_group->setCurrentText(QString());
+    m_group->setPlaceholderText(trv("统一分类（可留空）"));
+    m_group->setEnabled(false);
+    m_saveAs = new SableQt::PushButton(trv("另存为标准点表 (.mbmap.json)…"), content);
+    m_saveAs->setObjectName(QStringLiteral("saveAsModbusMap"));
+    m_saveAs->setEnabled(false);
+    row->addWidget(m_keepGroup);
+    row->addWidget(new SableQt::BodyLabel(trv("统一分类"), content));
+    row->addWidget(m_group, 1);
+    row->addWidget(m_saveAs);
+    viewLayout()->addLayout(row);
+    m_summary = new SableQt::BodyLabel(content);
+    m_summary->setObjectName(QStringLiteral("modbusImportSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    viewLayout()->addWidget(m_summary);
+
+    connect(m_keepGroup, &QAbstractButton::toggled, this, [this](bool checked) {
+        m_group->setEnabled(!checked);
+        refreshPreview();
+    });
+    connect(m_group, &SableQt::EditableComboBox::currentTextChanged, this, [this] { refreshPreview(); });
+    connect(m_saveAs, &QAbstractButton::clicked, this, [this] { saveAsStandardMap(); });
+}
+
+void ModbusImportDialog::resetRoute(const DataRoute &route, const std::optional<QString> &expectedMapFile)
+{
+    {
+        const QSignalBlocker blocker(m_card);
+        m_card->clear();
+        cards.clear();
+        int preferred = -1;
+        walkWidgets(project.widgets, [&](const QJsonObject &widget) {
+            const QString id = widget.value(QLatin1String("id")).toString();
+            if (id.isEmpty() || !offeredCardType(widget.value(QLatin1String("type")).toString()))
+                return;
+            if (preferred < 0
+                && isModbusMode(
+                    project.cardParserFormat(widget.value(QLatin1String("properties")).toObject()).parseMode))
+                preferred = int(cards.size());
+            cards << widget;
+            m_card->addItem(referenceLabel(widget), QIcon(), id);
+        });
+        int index = m_card->findData(route.cardId);
+        if (index < 0)
+            index = preferred >= 0 ? preferred : 0;
+        if (m_card->count() > 0)
+            m_card->setCurrentIndex(index);
+    }
+    existingPointNames.clear();
+    for (const QString &name : dataPointNames(project.logic, false))
+        existingPointNames.insert(name.trimmed());
+    if (m_card->count() > 0 && comboCurrentValue(m_card) == route.cardId)
+        fillEndpoints(route.endpoint, expectedMapFile);
+    else
+        fillEndpoints(QString(), std::nullopt);
+}
+
+void ModbusImportDialog::fillEndpoints(const QString &endpoint, const std::optional<QString> &expectedMapFile)
+{
+    {
+        const QSignalBlocker blocker(m_endpoint);
+        m_endpoint->clear();
+        const QJsonObject card = currentCard();
+        if (!card.isEmpty()) {
+            QHash<QString, QString> labels;
+            const QStringList keys = cardRoutes(card, &labels);
+            for (const QString &key : keys)
+                m_endpoint->addItem(labels.value(key), QIcon(), key);
+            if (keys.isEmpty())
+                m_endpoint->addItem(trv("默认端点"), QIcon(), QString());
+            const int index = m_endpoint->findData(endpoint);
+            if (index >= 0)
+                m_endpoint->setCurrentIndex(index);
+        }
+    }
+    if (expectedMapFile && comboCurrentValue(m_endpoint) == endpoint && currentMapFile() == *expectedMapFile) {
+        refreshPreview();
+        return;
+    }
+    reloadRouteMap();
+}
+
+QJsonObject ModbusImportDialog::currentCard() const
+{
+    const int index = m_card->currentIndex();
+    return index >= 0 && index < cards.size() ? cards.at(index) : QJsonObject();
+}
+
+DataRoute ModbusImportDialog::currentRoute() const
+{
+    return DataRoute{comboCurrentValue(m_card), comboCurrentValue(m_endpoint)};
+}
+
+QString ModbusImportDialog::currentMapFile() const
+{
+    const QJsonObject card = currentCard();
+    if (card.isEmpty())
+        return QString();
+    const QString file =
+        cardModbusMapFile(card.value(QLatin1String("properties")).toObject(), comboCurrentValue(m_endpoint));
+    if (file.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir(project.baseDirectory()).absoluteFilePath(file));
+}
+
+void ModbusImportDialog::reloadProject(const DataRoute &route)
+{
+    const QString file = currentMapFile();
+    if (edits.current)
+        project = edits.current();
+    resetRoute(route, file);
+}
+
+void ModbusImportDialog::clearRowOverrides()
+{
+    nameOverrides.clear();
+    checkOverrides.clear();
+}
+
+void ModbusImportDialog::resetTableChoices()
+{
+    tableOptions.columns.clear();
+    tableOptions.firstDataRow.reset();
+    tableOptions.defaultRegOrder.clear();
+}
+
+void ModbusImportDialog::loadSource(const QString &path, bool userChosen)
+{
+    const QSignalBlocker sheetBlocker(m_sheet);
+    m_sheet->clear();
+    rows.clear();
+    sheets.clear();
+    map.reset();
+    notice.clear();
+    messages.clear();
+    clearRowOverrides();
+    resetTableChoices();
+
+    const bool clipboard = path.isEmpty();
+    const bool json = !clipboard && endsWithNoCase(path, ".json");
+    const bool workbook = !clipboard && endsWithNoCase(path, ".xlsx");
+    pendingMapFile = userChosen && json ? path : QString();
+
+    if (clipboard) {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.trimmed().isEmpty())
+            notice = trv("剪贴板中没有点表文本");
+        else
+            rows = decodeTableText(text.toUtf8());
+    } else if (json) {
+        map = loadModbusMapFile(path, &notice, &messages);
+    } else if (workbook) {
+        const std::optional<XlsxWorkbook> book = readXlsxFile(path, &notice);
+        if (book) {
+            sheets = book->sheets;
+            for (const XlsxSheet &sheet : sheets)
+                m_sheet->addItem(sheet.name);
+            if (!sheets.isEmpty()) {
+                m_sheet->setCurrentIndex(0);
+                rows = sheets.first().rows;
+            }
+        }
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            notice = file.errorString();
+        } else if (file.size() > kMaxTableFileBytes) {
+            notice = trv("无法读取表格文件 %1：文件超过 128 MiB").arg(path);
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                notice = file.errorString();
+            else
+                rows = decodeTableText(bytes);
+        }
+    }
+
+    if (clipboard) {
+        const QString text = trv("剪贴板（%1 行）").arg(QString::number(rows.size()));
+        m_sourceLabel->setText(text);
+        m_sourceLabel->setToolTip(text);
+    } else {
+        m_sourceLabel->setText(QFileInfo(path).fileName());
+        m_sourceLabel->setToolTip(QDir::toNativeSeparators(path));
+    }
+    m_sheetLabel->setVisible(sheets.size() > 1);
+    m_sheet->setVisible(sheets.size() > 1);
+    m_optionsBar->setVisible(!json);
+    if (json || !notice.isEmpty())
+        refreshSourceState();
+    else
+        reparseTable();
+}
+
+void ModbusImportDialog::reloadRouteMap()
+{
+    const QString file = currentMapFile();
+    if (!file.isEmpty()) {
+        loadSource(file, false);
+        return;
+    }
+    clearRowOverrides();
+    resetTableChoices();
+    pendingMapFile.clear();
+    rows.clear();
+    sheets.clear();
+    map.reset();
+    notice.clear();
+    messages.clear();
+    m_sourceLabel->setText(trv("尚未选择点表"));
+    m_sourceLabel->setToolTip(QString());
+    m_sheetLabel->hide();
+    m_sheet->hide();
+    m_optionsBar->hide();
+    refreshSourceState();
+}
+
+void ModbusImportDialog::reparseTable()
+{
+    notice.clear();
+    messages.clear();
+    map = importModbusTable(rows, tableOptions, &notice, &messages);
+    if (map)
+        notice.clear();
+    if (tableOptions.defaultRegOrder.isEmpty()) {
+        const QSignalBlocker blocker(m_defaultOrder);
+        const QString order = map ? map->defaultRegOrder : QStringLiteral("大端(AB CD)");
+        if (!selectComboValue(m_defaultOrder, order))
+            m_defaultOrder->setCurrentIndex(-1);
+    }
+    refreshSourceState();
+}
+
+void ModbusImportDialog::refreshSourceState()
+{
+    if (map && map->points.size() > 2147483647) {
+        map.reset();
+        notice = trv("点表行数超出预览范围");
+    }
+    m_optionsBar->setEnabled(!rows.isEmpty());
+    m_saveAs->setEnabled(map && messages.isEmpty() && map->validate());
+    refreshPreview();
+}
+
+void ModbusImportDialog::refreshPreview()
+{
+    {
+        const QSignalBlocker blocker(m_table);
+        m_table->setUpdatesEnabled(false);
+        m_table->setRowCount(0);
+        plan.reset();
+        rowMessages.clear();
+        shownPoints.clear();
+        blockingMessage = notice;
+        if (map) {
+            ModbusMap copy = *map;
+            if (!m_keepGroup->isChecked()) {
+                const QString group = m_group->currentText().trimmed();
+                for (ModbusMapPoint &point : copy.points)
+                    point.group = group;
+            }
+            QList<ModbusMapIssue> issues = messages;
+            plan = bindModbusMapPoints(projectRoot(project), copy, currentRoute(), &blockingMessage, &issues);
+            for (const ModbusMapIssue &issue : issues) {
+                if (issue.pointIndex >= 0 && !rowMessages.contains(issue.pointIndex))
+                    rowMessages.insert(issue.pointIndex, issue.message);
+            }
+            shownPoints = copy.points;
+            m_table->setRowCount(int(copy.points.size()));
+            for (int row = 0; row < copy.points.size(); ++row)
+                fillPreviewRow(row, copy.points.at(row));
+        }
+        if (m_card->count() == 0)
+            blockingMessage = trv("请先在画布添加串口、TCP、UDP 或 MQTT 连接卡");
+        m_table->setUpdatesEnabled(true);
+    }
+    updateStatus();
+}
+
+void ModbusImportDialog::fillPreviewRow(int row, const ModbusMapPoint &point)
+{
+    const int status = plan ? int(plan->rows.at(row).status) : 3;
+    const bool checkable = (status == 0 || status == 1) && m_card->count() > 0;
+    QString type = point.dataType;
+    if (CommandEncoder::isMultiRegisterType(point.dataType))
+        type += QStringLiteral(" · ")
+                + modbusRegOrderText(point.regOrder.isEmpty() && map ? map->defaultRegOrder : point.regOrder);
+    QString access = modbusAccessText(point.access);
+    if (point.writeFunction != 0)
+        access += QStringLiteral(" · FC%1").arg(point.writeFunction);
+    QString name = plan ? plan->rows.at(row).point.value(QLatin1String("name")).toString() : QString();
+    if (status == 0 && nameOverrides.contains(row))
+        name = nameOverrides.value(row);
+    const QString texts[8] = {point.name,
+                              point.address < 0 ? QString() : point.addressText(),
+                              type,
+                              modbusConversionText(point),
+                              access,
+                              name,
+                              point.group,
+                              QString()};
+    for (int column = 0; column < 8; ++column) {
+        auto *item = new QTableWidgetItem(texts[column]);
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (column == 5 && status == 0)
+            flags |= Qt::ItemIsEditable;
+        if (column == 0 && checkable)
+            flags |= Qt::ItemIsUserCheckable;
+        item->setFlags(flags);
+        if (column == 0) {
+            item->setToolTip(point.description.isEmpty() ? point.key
+                                                         : point.key + QLatin1Char('\n') + point.description);
+            item->setCheckState(checkable && checkOverrides.value(row, true) ? Qt::Checked : Qt::Unchecked);
+        } else {
+            item->setToolTip(texts[column]);
+        }
+        m_table->setItem(row, column, item);
+    }
+}
+
+void ModbusImportDialog::updateStatus()
+{
+    const QSignalBlocker blocker(m_table);
+    const int rowCount = m_table->rowCount();
+    const auto checked = [this](int row) {
+        const QTableWidgetItem *item = m_table->item(row, 0);
+        return item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked;
+    };
+    const auto planStatus = [this](int row) { return plan ? int(plan->rows.at(row).status) : 3; };
+    QHash<QString, int> census;
+    if (plan) {
+        for (int row = 0; row < rowCount; ++row) {
+            if (checked(row) && planStatus(row) == 0)
+                ++census[m_table->item(row, 5)->text().trimmed()];
+        }
+    }
+    const QString search = m_search->text().trimmed();
+    const ModbusAddressBase base = m_optionsBar->isHidden() ? ModbusAddressBase::Auto : tableOptions.addressBase;
+    const std::optional<ModbusAddress> address =
+        search.isEmpty() ? std::nullopt : parseModbusAddress(search, QString(), base);
+    const int filter = m_syncFilter->currentIndex();
+
+    int counts[4] = {0, 0, 0, 0};
+    int selected = 0;
+    bool badName = false;
+    for (int row = 0; row < rowCount; ++row) {
+        int s = planStatus(row);
+        QString text;
+        QTableWidgetItem *nameItem = m_table->item(row, 5);
+        if (nameItem->toolTip() != nameItem->text())
+            nameItem->setToolTip(nameItem->text());
+        if (checked(row)) {
+            ++selected;
+            if (s == 0) {
+                const QString name = nameItem->text().trimmed();
+                if (name.isEmpty() || existingPointNames.contains(name) || census.value(name) != 1) {
+                    text = trv("数据点名称不能为空或重复");
+                    s = 3;
+                    badName = true;
+                }
+            }
+        }
+        if (text.isEmpty()) {
+            switch (s) {
+            case 0: text = trv("新增"); break;
+            case 1: text = trv("更新已有"); break;
+            case 2: text = trv("无变化（跳过）"); break;
+            default: text = rowMessages.contains(row) ? rowMessages.value(row) : blockingMessage; break;
+            }
+        }
+        // Only what changed is set: a tick of 10,000 rows stays well within a frame budget.
+        QTableWidgetItem *statusItem = m_table->item(row, 7);
+        if (statusItem->text() != text) {
+            statusItem->setText(text);
+            statusItem->setToolTip(text);
+        }
+        ++counts[s];
+        const bool passesFilter = filter <= 0 || (filter == 1 && s == 0) || (filter == 2 && s == 1)
+                                  || (filter == 3 && s == 3);
+        bool passesSearch = search.isEmpty();
+        if (!passesSearch && row < shownPoints.size()) {
+            const ModbusMapPoint &point = shownPoints.at(row);
+            if (address && address->area == point.area && address->address == point.address
+                && (address->bit < 0 || address->bit == point.bit))
+                passesSearch = true;
+            const auto has = [&search](const QString &value) { return value.contains(search, Qt::CaseInsensitive); };
+            if (!passesSearch)
+                passesSearch = has(point.name) || has(point.key) || has(m_table->item(row, 0)->text())
+                               || has(m_table->item(row, 1)->text()) || has(m_table->item(row, 6)->text());
+        }
+        const bool hide = !(passesFilter && passesSearch);
+        if (m_table->isRowHidden(row) != hide)
+            m_table->setRowHidden(row, hide);
+    }
+    if (!blockingMessage.isEmpty())
+        m_summary->setText(blockingMessage);
+    else
+        m_summary->setText(trv("新增 %1 · 更新 %2 · 无变化 %3 · 异常 %4 · 已选 %5")
+                               .arg(QString::number(counts[0]), QString::number(counts[1]),
+                                    QString::number(counts[2]), QString::number(counts[3]),
+                                    QString::number(selected)));
+    const bool assignOnly = rowCount > 0 && counts[2] == rowCount && !pendingMapFile.isEmpty() && m_saveAs->isEnabled();
+    yesButton()->setEnabled(blockingMessage.isEmpty() && !badName && (selected > 0 || assignOnly));
+}
+
+void ModbusImportDialog::setVisibleRowsChecked()
+{
+    {
+        const QSignalBlocker blocker(m_table);
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            QTableWidgetItem *item = m_table->item(row, 0);
+            if (item && (item->flags() & Qt::ItemIsUserCheckable) && !m_table->isRowHidden(row)) {
+                item->setCheckState(Qt::Checked);
+                checkOverrides.insert(row, true);
+            }
+        }
+    }
+    updateStatus();
+}
+
+void ModbusImportDialog::clearRowChecks()
+{
+    {
+        const QSignalBlocker blocker(m_table);
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            QTableWidgetItem *item = m_table->item(row, 0);
+            if (item && (item->flags() & Qt::ItemIsUserCheckable)) {
+                item->setCheckState(Qt::Unchecked);
+                checkOverrides.insert(row, false);
+            }
+        }
+    }
+    updateStatus();
+}
+
+void ModbusImportDialog::onItemChanged(QTableWidgetItem *item)
+{
+    if (item->column() == 0)
+        checkOverrides.insert(item->row(), item->checkState() == Qt::Checked);
+    else if (item->column() == 5)
+        nameOverrides.insert(item->row(), item->text());
+    updateStatus();
+}
+
+bool ModbusImportDialog::commit()
+{
+    // A name still in its cell editor is taken over before anything is read; moving the focus
+    // does that in a live window, the explicit commit also where no focus event arrives.
+    m_table->setFocus();
+    {
+        for (QLineEdit *editor : m_table->viewport()->findChildren<QLineEdit *>()) {
+            if (editor->isVisible()) {
+                QMetaObject::invokeMethod(m_table, "commitData", Q_ARG(QWidget *, editor));
+                QMetaObject::invokeMethod(m_table, "closeEditor", Q_ARG(QWidget *, editor),
+                                          Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+            }
+        }
+    }
+    if (!map || !plan || !yesButton()->isEnabled())
+        return false;
+
+    const DataRoute route = currentRoute();
+    const QJsonObject routeCard = currentCard();
+    const int snapshotSlave = cardModbusSlaveAddress(projectRoot(project), route.cardId);
+    const QString snapshotMapFile =
+        cardModbusMapFile(routeCard.value(QLatin1String("properties")).toObject(), route.endpoint);
+    bool stale = false;
+    bool changed = false;
+    QString error;
+    QStringList names;
+    const QJsonArray snapshotPoints = project.logic.value(QLatin1String("points")).toArray();
+    const QJsonObject snapshotEnums = project.enumTables;
+    const bool assignFile = !pendingMapFile.isEmpty() && m_saveAs->isEnabled();
+    const QString fileToAssign = pendingMapFile;
+
+    struct Taken
+    {
+        int row;
+        QJsonObject point;
+    };
+    QList<Taken> taken;
+    {
+        QSet<QString> used = existingPointNames;
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            const ModbusMapBindRow &r = plan->rows.at(row);
+            const QTableWidgetItem *check = m_table->item(row, 0);
+            const bool isChecked = (check->flags() & Qt::ItemIsUserCheckable) && check->checkState() == Qt::Checked;
+            if (isChecked && r.status == ModbusMapBindStatus::Add) {
+                const QString name = m_table->item(row, 5)->text().trimmed();
+                if (name.isEmpty() || used.contains(name)) {
+                    error = trv("数据点名称不能为空或重复");
+                    break;
+                }
+                QJsonObject point = r.point;
+                point.insert(QStringLiteral("name"), name);
+                used.insert(name);
+                taken.append({row, point});
+            } else if (isChecked && r.status == ModbusMapBindStatus::Update) {
+                taken.append({row, r.point});
+            }
+        }
+    }
+    if (error.isEmpty() && !taken.isEmpty()) {
+        ModbusMap checking = *map;
+        checking.points.clear();
+        for (const Taken &t : taken) {
+            ModbusMapPoint point = map->points.at(t.row);
+            point.name = t.point.value(QLatin1String("name")).toString();
+            point.group = t.point.value(QLatin1String("group")).toString();
+            checking.points << point;
+        }
+        checking.validate(&error);
+    }
+    if (!error.isEmpty()) {
+        m_summary->setText(error);
+        return false;
+    }
+
+    QStringList written;
+    if (edits.edit) {
+        edits.edit(
+            [&](Project &p) {
+                if (p.logic.value(QLatin1String("points")).toArray() != snapshotPoints
+                    || p.enumTables != snapshotEnums) {
+                    stale = true;
+                    return;
+                }
+                const QJsonObject card = findWidget(p.widgets, route.cardId);
+                const QJsonObject props = card.value(QLatin1String("properties")).toObject();
+                const QStringList keys = cardRoutes(card);
+                if (card.isEmpty() || !offeredCardType(card.value(QLatin1String("type")).toString())
+                    || (keys.isEmpty() ? !route.endpoint.isEmpty() : !keys.contains(route.endpoint))
+                    || cardModbusSlaveAddress(projectRoot(p), route.cardId) != snapshotSlave
+                    || cardModbusMapFile(props, route.endpoint) != snapshotMapFile) {
+                    stale = true;
+                    return;
+                }
+                QJsonArray points = p.logic.value(QLatin1String("points")).toArray();
+                QStringList takenNames;
+                for (const Taken &t : taken) {
+                    const ModbusMapBindRow &r = plan->rows.at(t.row);
+                    if (r.status == ModbusMapBindStatus::Add)
+                        points.append(t.point);
+                    else
+                        points.replace(int(r.pointIndex), t.point);
+                    takenNames << t.point.value(QLatin1String("name")).toString();
+                }
+                if (assignFile) {
+                    changed = assignCardModbusMapFile(p, routeCard, route, fileToAssign);
+                    if (!changed) {
+                        stale = true;
+                        return;
+                    }
+                }
+                if (taken.isEmpty())
+                    return;
+                QJsonObject logic = p.logic;
+                logic.insert(QStringLiteral("points"), points);
+                p.logic = logic;
+                for (const Taken &t : taken) {
+                    const QString group = t.point.value(QLatin1String("group")).toString();
+                    if (!group.isEmpty())
+                        addDataPointGroup(p, group);
+                }
+                // Only the tables that the points of this commit name are written: a point left
+                // out, or one outside the map, that names the same table keeps what it has.
+                for (const Taken &t : taken) {
+                    const QString table = t.point.value(QLatin1String("enumTable")).toString();
+                    if (!table.isEmpty() && plan->enumTables.contains(table))
+                        p.enumTables.insert(table, plan->enumTables.value(table));
+                }
+                written = takenNames;
+            },
+            mergeKey);
+    }
+    if (stale) {
+        reloadProject(route);
+        if (blockingMessage.isEmpty())
+            m_summary->setText(trv("工程已变化，请重新核对预览"));
+        return false;
+    }
+    importedNames = written;
+    return changed || !importedNames.isEmpty();
+}
+
+void ModbusImportDialog::saveAsStandardMap()
+{
+    if (!map)
+        return;
+    const QString path = saveModbusMapFile(*map, project.baseDirectory(), this, false);
+    const QJsonObject card = currentCard();
+    if (path.isEmpty() || card.isEmpty())
+        return;
+    const DataRoute route = currentRoute();
+    bool found = false;
+    if (edits.edit)
+        edits.edit([&](Project &p) { found = assignCardModbusMapFile(p, card, route, path); }, mergeKey);
+    if (!found) {
+        reloadProject(route);
+        m_summary->setText(trv("工程已变化，请重新核对预览"));
+        return;
+    }
+    assignCardModbusMapFile(project, card, route, path);
+    const int index = m_card->currentIndex();
+    if (index >= 0 && index < cards.size())
+        cards[index] = findWidget(project.widgets, route.cardId);
+    pendingMapFile.clear();
+    updateStatus();
+}
+
+} // namespace
+
+QString modbusConversionText(const ModbusMapPoint &point)
+{
+    QString scaling;
+    if (!(point.scale == 1.0))
+        scaling = QStringLiteral("×") + shortNumber(point.scale);
+    if (point.offset != 0.0) {
+        if (!scaling.isEmpty())
+            scaling += QLatin1Char(' ');
+        scaling += (point.offset < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + shortNumber(std::fabs(point.offset));
+    }
+    QStringList parts;
+    if (!scaling.isEmpty())
+        parts << scaling;
+    if (!point.unit.isEmpty())
+        parts << point.unit;
+    if (!point.enumTable.isEmpty())
+        parts << trv("枚举: %1").arg(point.enumTable);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QStringList importModbusPoints(const ProjectEdits &edits, const DataRoute &route, QWidget *parent)
+{
+    QPointer<ModbusImportDialog> dialog = new ModbusImportDialog(edits, route, dialogParentWindow(parent));
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    QStringList names;
+    if (accepted)
+        names = dialog->importedNames;
+    delete dialog;
+    return names;
+}
+
+MapFileDialogs &mapFileDialogs()
+{
+    static MapFileDialogs dialogs{
+        [](QWidget *parent, const QString &caption, const QString &start, const QString &filter) {
+            return QFileDialog::getOpenFileName(parent, caption, start, filter);
+        },
+        [](QWidget *parent, const QString &caption, const QString &start, const QString &filters,
+           QString *selectedFilter) {
+            return QFileDialog::getSaveFileName(parent, caption, start, filters, selectedFilter);
+        }};
+    return dialogs;
+}
+
+} // namespace vtl

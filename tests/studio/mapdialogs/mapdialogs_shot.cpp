@@ -1,0 +1,230 @@
+// The map dialogs with realistic content, for looking at by eye under Xvfb:
+//   studio_mapdialogs_shot [--theme light|dark] [--language zh_CN|en_US]
+//                          [--view mapping|filter|enum|led|import|columns|route] [--screenshot file.png]
+#include "comm/modbus/modbusmap.h"
+#include "core/project/project.h"
+#include "gui/appdialog.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/edit/lineedit.h"
+#include "studio/mapdialogs/canmappingdialogs.h"
+#include "studio/mapdialogs/enummappingdialog.h"
+#include "studio/mapdialogs/modbusmapdialogs.h"
+#include "tests/shotkit.h"
+#include "common/testpaths.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace vtl;
+
+namespace {
+
+AppDialog *findDialog(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *d = qobject_cast<AppDialog *>(w);
+        if (d && d->isVisible() && !d->isClosing() && (name.isEmpty() || d->objectName() == name))
+            return d;
+    }
+    return nullptr;
+}
+
+ModbusMap boilerMap()
+{
+    ModbusMap map;
+    map.name = QStringLiteral("Boiler controller");
+    const struct
+    {
+        const char *key, *name, *group, *area;
+        int address;
+        const char *type;
+        double scale, offset;
+        const char *unit, *table;
+    } rows[] = {
+        {"t_supply", "供水温度", "锅炉", "hr", 0, "int16", 0.1, -40, "°C", ""},
+        {"t_return", "回水温度", "锅炉", "hr", 1, "int16", 0.1, -40, "°C", ""},
+        {"p_out", "出水压力", "锅炉", "ir", 10, "float32", 1, 0, "MPa", ""},
+        {"mode", "运行模式", "控制", "hr", 20, "uint16", 1, 0, "", "运行模式"},
+        {"burner", "燃烧器负荷", "控制", "hr", 21, "uint16", 0.5, 0, "%", ""},
+        {"alarm", "报警字", "报警", "hr", 30, "uint16", 1, 0, "", ""},
+        {"flow", "循环流量", "管网", "ir", 40, "float32", 1, 0, "m³/h", ""},
+        {"runtime", "累计运行时间", "统计", "ir", 50, "uint32", 1, 0, "h", ""},
+    };
+    for (const auto &r : rows) {
+        ModbusMapPoint p;
+        p.key = QString::fromUtf8(r.key);
+        p.name = QString::fromUtf8(r.name);
+        p.group = QString::fromUtf8(r.group);
+        p.area = QString::fromUtf8(r.area);
+        p.address = r.address;
+        p.dataType = QString::fromUtf8(r.type);
+        p.scale = r.scale;
+        p.offset = r.offset;
+        p.unit = QString::fromUtf8(r.unit);
+        p.enumTable = QString::fromUtf8(r.table);
+        if (p.area == QLatin1String("hr") && p.key != QLatin1String("alarm"))
+            p.access = ModbusMapPoint::RW;
+        map.points.append(p);
+    }
+    map.points[2].regOrder = QStringLiteral("小端(CD AB)");
+    map.enums.insert(QStringLiteral("运行模式"), QStringLiteral("0=停止\n1=自动\n2=手动"));
+    return map;
+}
+
+Project boilerProject(const QString &folder)
+{
+    Project project;
+    project.filePath = folder + QStringLiteral("/plant.vtlp");
+    project.widgets = QJsonArray{
+        QJsonObject{{"id", "ser1"}, {"type", "SerialConfigCard"}, {"properties", QJsonObject{{"title", "调试串口"}}}},
+        QJsonObject{{"id", "plc1"},
+                    {"type", "TcpConfigCard"},
+                    {"properties",
+                     QJsonObject{{"title", "锅炉房 PLC"},
+                                 {"defaultParser", "modbus_tcp"},
+                                 {"tcpTargets", QJsonArray{QJsonObject{{"name", "1 号锅炉"}, {"host", "192.168.1.20"},
+                                                                       {"port", 502}, {"modbusMapFile", "boiler.mbmap.json"}},
+                                                           QJsonObject{{"name", "2 号锅炉"}, {"host", "192.168.1.21"},
+                                                                       {"port", 502}}}}}}}};
+    project.logic = QJsonObject{
+        {"points",
+         QJsonArray{QJsonObject{{"name", "1号炉供水温度"},
+                                {"binding", QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "plc1"},
+                                                        {"sourceEndpoint", "192.168.1.20:502"}, {"mbMapKey", "t_supply"},
+                                                        {"mbArea", "保持寄存器"}, {"mbRegIndex", 0}}}},
+                    QJsonObject{{"name", "出水压力"}}}}};
+    return project;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir config;
+    shotkit::keepSettingsIn(config);
+    QCommandLineParser parser;
+    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns or route", "view", "import"},
+                                                   {"size", "window size", "WxH", "1400x900"}});
+    QWidget window;
+    const QStringList size = parser.value("size").split(QLatin1Char('x'));
+    shotkit::showWindow(window, QSize(size.value(0).toInt(), size.value(1).toInt()));
+    shotkit::paintPageBackground(window, dark);
+    const QString view = parser.value("view");
+    const QString shot = parser.value("screenshot");
+    QTemporaryDir dir;
+
+    // Each view prepares its dialog from the event loop, then the window is saved and the
+    // dialog closed.
+    std::function<void(AppDialog *)> prepare = [](AppDialog *) {};
+    QString dialogName;
+    QTimer poll;
+    poll.setInterval(50);
+    int waited = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        AppDialog *d = findDialog(dialogName);
+        if (!d && ++waited < 100)
+            return;
+        poll.stop();
+        if (d)
+            prepare(d);
+        QTimer::singleShot(700, &window, [&window, shot, d] {
+            const bool saved = shot.isEmpty() || window.grab().save(shot);
+            AppDialog *open = findDialog(QString());
+            while (open) {
+                open->cancelButton()->click();
+                QCoreApplication::processEvents();
+                open = open->isClosing() ? nullptr : findDialog(QString());
+            }
+            Q_UNUSED(d);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
+
+    const QString dbc = vtltest::sourcePath("tests/studio/mapdialogs/data/hmi_io_extra.dbc");
+    const QJsonObject canCard{{"id", "can1"},
+                              {"type", "CanConfigCard"},
+                              {"properties",
+                               QJsonObject{{"dbcFile", dbc},
+                                           {"canTxInitialState", "# 上电后控制帧沿用反馈值\nHMI=IO\nHMI.Level=IO.Level\nHMI.Cmd=Extra"},
+                                           {"canFilter", "100-2FF，7E8; 18DA00F1"}}}};
+    QTimer::singleShot(0, &window, [&] { poll.start(); });
+    if (view == QLatin1String("mapping")) {
+        dialogName = QStringLiteral("canInitialMappingDialog");
+        prepare = [](AppDialog *d) { d->yesButton()->click(); }; // shows the problem line
+        QTimer::singleShot(0, [&] { editCanInitialMapping(nullptr, canCard, &window); });
+    } else if (view == QLatin1String("filter")) {
+        dialogName = QStringLiteral("canReceiveFilterDialog");
+        QTimer::singleShot(0, [&] { editCanReceiveFilter(nullptr, canCard, &window); });
+    } else if (view == QLatin1String("enum") || view == QLatin1String("led")) {
+        dialogName = QStringLiteral("enumMappingEditor");
+        const bool led = view == QLatin1String("led");
+        const QJsonObject props =
+            led ? QJsonObject{{"textList", "0=停止|#8a8a8a\n1=运行|#16a34a\n2=故障|#dc2626\n3=维护|#f59e0b"},
+                              {"ledEffects", QJsonObject{{"2", "fast"}, {"3", "slow"}}},
+                              {"stateMode", "多状态"},
+                              {"stateValue", 2}}
+                : QJsonObject{{"enumTable", "运行模式"}, {"displayFormat", "枚举"}, {"value", 1}};
+        const QJsonObject tables{{"运行模式", "0=停止\n1=自动|#2563eb\n2=手动|#f59e0b\n3=远程"},
+                                 {"阀门状态", "0=关\n1=开"}};
+        QTimer::singleShot(0, [&, led, props, tables] {
+            editEnumMapping(led ? QStringLiteral("LEDIndicator") : QStringLiteral("NumericDisplay"), props, tables, !led,
+                            &window);
+        });
+    } else if (view == QLatin1String("import") || view == QLatin1String("columns")) {
+        boilerMap().saveJson(dir.path() + QStringLiteral("/boiler.mbmap.json"));
+        static Project project;
+        project = boilerProject(dir.path());
+        ProjectEdits edits;
+        edits.current = [] { return project; };
+        edits.edit = [](const ProjectEdits::EditFunction &fn, const QString &) { fn(project); };
+        dialogName = QStringLiteral("modbusPointImportDialog");
+        if (view == QLatin1String("columns")) {
+            prepare = [&](AppDialog *d) {
+                const QString csv = dir.path() + QStringLiteral("/points.csv");
+                QFile file(csv);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QStringLiteral("锅炉房点表 2024 版\n名称,寄存器地址,类型,倍率,单位,分组,备注\n"
+                                              "供水温度,40001,int16,10,°C,锅炉,\n回水温度,40002,int16,10,°C,锅炉,\n")
+                                   .toUtf8());
+                file.close();
+                mapFileDialogs().openFile = [csv](QWidget *, const QString &, const QString &, const QString &) {
+                    return csv;
+                };
+                d->findChild<QPushButton *>(QStringLiteral("browseModbusMap"))->click();
+                QTimer::singleShot(200, [d] {
+                    d->findChild<QPushButton *>(QStringLiteral("configureModbusColumns"))->click();
+                });
+            };
+        } else {
+            prepare = [](AppDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("modbusImportSearch"))->setText(QString());
+            };
+        }
+        QTimer::singleShot(0, [&, edits] {
+            importModbusPoints(edits, DataRoute{QStringLiteral("plc1"), QStringLiteral("192.168.1.20:502")}, &window);
+        });
+    } else if (view == QLatin1String("route")) {
+        static Project project;
+        project = boilerProject(dir.path());
+        QJsonArray points;
+        for (int slave : {3, 5}) {
+            points.append(QJsonObject{{"name", QStringLiteral("从站%1 温度").arg(slave)},
+                                      {"binding", QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "plc1"},
+                                                              {"sourceEndpoint", "192.168.1.21:502"},
+                                                              {"mbArea", "保持寄存器"}, {"mbRegIndex", 1},
+                                                              {"mbSlaveFilter", slave}}}});
+        }
+        project.logic = QJsonObject{{"points", points}};
+        dialogName = QStringLiteral("modbusExportRouteDialog");
+        QTimer::singleShot(0, [&] { exportModbusPoints(project, DataRoute{QStringLiteral("plc1"), QString()}, &window); });
+    }
+    return QApplication::exec();
+}
