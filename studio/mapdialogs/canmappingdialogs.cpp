@@ -78,6 +78,85 @@ SableQt::BodyLabel *problemLine(QWidget *parent, const char *name)
     return label;
 }
 
+// What the two CAN card dialogs share: two add buttons and "删除所选" over a two-column
+// table, and the problem line under it.
+struct RowsDialog
+{
+    QPointer<AppDialog> dialog;
+    SableQt::PushButton *first = nullptr;
+    SableQt::PushButton *second = nullptr;
+    SableQt::TableWidget *table = nullptr;
+    SableQt::BodyLabel *problem = nullptr;
+};
+
+struct RowsDialogLook
+{
+    QString title;
+    const char *name;
+    QSize size;
+    QString hint; // none when empty
+    QString firstText;
+    const char *firstName;
+    QString secondText;
+    const char *secondName;
+    const char *removeName;
+    QString leftHeader;
+    QString rightHeader;
+    const char *tableName;
+    const char *problemName;
+};
+
+RowsDialog rowsDialog(QWidget *parent, const RowsDialogLook &look)
+{
+    RowsDialog parts;
+    parts.dialog = new AppDialog(look.title, dialogParentWindow(parent));
+    AppDialog *dialog = parts.dialog;
+    dialog->setObjectName(QLatin1String(look.name));
+    dialog->setContentSize(look.size);
+    QWidget *content = dialog->widget();
+    if (!look.hint.isEmpty()) {
+        auto *hint = new SableQt::CaptionLabel(look.hint, content);
+        hint->setWordWrap(true);
+        dialog->viewLayout()->addWidget(hint);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    parts.first = new SableQt::PushButton(look.firstText, content);
+    parts.first->setObjectName(QLatin1String(look.firstName));
+    parts.second = new SableQt::PushButton(look.secondText, content);
+    parts.second->setObjectName(QLatin1String(look.secondName));
+    auto *remove = new SableQt::PushButton(tr("删除所选"), content);
+    remove->setObjectName(QLatin1String(look.removeName));
+    buttons->addWidget(parts.first);
+    buttons->addWidget(parts.second);
+    buttons->addStretch(1);
+    buttons->addWidget(remove);
+    dialog->viewLayout()->addLayout(buttons);
+
+    parts.table = mappingTable(content, look.leftHeader, look.rightHeader);
+    parts.table->setObjectName(QLatin1String(look.tableName));
+    dialog->viewLayout()->addWidget(parts.table, 1);
+    parts.problem = problemLine(content, look.problemName);
+    dialog->viewLayout()->addWidget(parts.problem);
+
+    SableQt::TableWidget *table = parts.table;
+    QObject::connect(remove, &QAbstractButton::clicked, dialog, [table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+    });
+    return parts;
+}
+
+// Runs the dialog; the text its accept check left in result, nothing when cancelled.
+std::optional<QString> runRowsDialog(QPointer<AppDialog> dialog, const QString &result)
+{
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    delete dialog;
+    if (!accepted)
+        return std::nullopt;
+    return result;
+}
+
 QString cellText(const QTableWidget *table, int row, int column)
 {
     const QTableWidgetItem *item = table->item(row, column);
@@ -143,34 +222,15 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
     const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
     const QString cardId = card.value(QLatin1String("id")).toString();
 
-    QPointer<AppDialog> dialog = new AppDialog(tr("发送初值映射"), dialogParentWindow(parent));
-    dialog->setObjectName(QStringLiteral("canInitialMappingDialog"));
-    dialog->setContentSize(QSize(720, 435));
-    QWidget *content = dialog->widget();
-
-    auto *hint = new SableQt::CaptionLabel(tr("先选控制端，再选反馈端。双击表格可重新选择。"), content);
-    hint->setWordWrap(true);
-    dialog->viewLayout()->addWidget(hint);
-
-    auto *buttons = new QHBoxLayout;
-    auto *addMessage = new SableQt::PushButton(tr("添加报文映射…"), content);
-    addMessage->setObjectName(QStringLiteral("addCanMessageMapping"));
-    auto *addSignal = new SableQt::PushButton(tr("添加信号映射…"), content);
-    addSignal->setObjectName(QStringLiteral("addCanSignalMapping"));
-    auto *remove = new SableQt::PushButton(tr("删除所选"), content);
-    remove->setObjectName(QStringLiteral("deleteCanMapping"));
-    buttons->addWidget(addMessage);
-    buttons->addWidget(addSignal);
-    buttons->addStretch(1);
-    buttons->addWidget(remove);
-    dialog->viewLayout()->addLayout(buttons);
-
-    SableQt::TableWidget *table = mappingTable(content, tr("控制报文或信号"), tr("反馈报文或信号"));
-    table->setObjectName(QStringLiteral("canInitialMappingRows"));
+    const RowsDialog parts = rowsDialog(
+        parent, {tr("发送初值映射"), "canInitialMappingDialog", QSize(720, 435),
+                 tr("先选控制端，再选反馈端。双击表格可重新选择。"), tr("添加报文映射…"), "addCanMessageMapping",
+                 tr("添加信号映射…"), "addCanSignalMapping", "deleteCanMapping", tr("控制报文或信号"),
+                 tr("反馈报文或信号"), "canInitialMappingRows", "canInitialMappingProblem"});
+    const QPointer<AppDialog> dialog = parts.dialog;
+    SableQt::TableWidget *table = parts.table;
+    SableQt::BodyLabel *problem = parts.problem;
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dialog->viewLayout()->addWidget(table, 1);
-    SableQt::BodyLabel *problem = problemLine(content, "canInitialMappingProblem");
-    dialog->viewLayout()->addWidget(problem);
 
     // Comments are kept aside in their order and come back first.
     QStringList comments;
@@ -202,8 +262,8 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
             return;
         appendMappingRow(table, control->key, feedback->key);
     };
-    QObject::connect(addMessage, &QAbstractButton::clicked, dialog, [=] { addMapping(true); });
-    QObject::connect(addSignal, &QAbstractButton::clicked, dialog, [=] { addMapping(false); });
+    QObject::connect(parts.first, &QAbstractButton::clicked, dialog, [=] { addMapping(true); });
+    QObject::connect(parts.second, &QAbstractButton::clicked, dialog, [=] { addMapping(false); });
     QObject::connect(table, &QTableWidget::cellDoubleClicked, dialog, [=](int row, int column) {
         const bool signalMode = cellText(table, row, 0).contains(QLatin1Char('.'))
                                 || cellText(table, row, 1).contains(QLatin1Char('.'));
@@ -214,10 +274,6 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
             item->setText(chosen->key);
         else
             table->setItem(row, column, new QTableWidgetItem(chosen->key));
-    });
-    QObject::connect(remove, &QAbstractButton::clicked, dialog, [table] {
-        if (table->currentRow() >= 0)
-            table->removeRow(table->currentRow());
     });
 
     const QString filterText = properties.value(QLatin1String("canFilter")).toString();
@@ -237,11 +293,7 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
         result = text;
         return true;
     });
-    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
-    delete dialog;
-    if (!accepted)
-        return std::nullopt;
-    return result;
+    return runRowsDialog(dialog, result);
 }
 
 std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonObject &card, QWidget *parent)
@@ -249,29 +301,14 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
     const QJsonObject properties = card.value(QLatin1String("properties")).toObject();
     const QString cardId = card.value(QLatin1String("id")).toString();
 
-    QPointer<AppDialog> dialog = new AppDialog(tr("CAN 接收过滤"), dialogParentWindow(parent));
-    dialog->setObjectName(QStringLiteral("canReceiveFilterDialog"));
-    dialog->setContentSize(QSize(610, 385));
-    QWidget *content = dialog->widget();
-
-    auto *buttons = new QHBoxLayout;
-    auto *choose = new SableQt::PushButton(tr("从报文选择…"), content);
-    choose->setObjectName(QStringLiteral("chooseCanFilterMessage"));
-    auto *add = new SableQt::PushButton(tr("添加 ID 或范围"), content);
-    add->setObjectName(QStringLiteral("addCanFilterRange"));
-    auto *remove = new SableQt::PushButton(tr("删除所选"), content);
-    remove->setObjectName(QStringLiteral("deleteCanFilterRange"));
-    buttons->addWidget(choose);
-    buttons->addWidget(add);
-    buttons->addStretch(1);
-    buttons->addWidget(remove);
-    dialog->viewLayout()->addLayout(buttons);
-
-    SableQt::TableWidget *table = mappingTable(content, tr("起始 ID"), tr("结束 ID（可空）"));
-    table->setObjectName(QStringLiteral("canReceiveFilterRows"));
-    dialog->viewLayout()->addWidget(table, 1);
-    SableQt::BodyLabel *problem = problemLine(content, "canReceiveFilterProblem");
-    dialog->viewLayout()->addWidget(problem);
+    const RowsDialog parts =
+        rowsDialog(parent, {tr("CAN 接收过滤"), "canReceiveFilterDialog", QSize(610, 385), QString(),
+                            tr("从报文选择…"), "chooseCanFilterMessage", tr("添加 ID 或范围"), "addCanFilterRange",
+                            "deleteCanFilterRange", tr("起始 ID"), tr("结束 ID（可空）"), "canReceiveFilterRows",
+                            "canReceiveFilterProblem"});
+    const QPointer<AppDialog> dialog = parts.dialog;
+    SableQt::TableWidget *table = parts.table;
+    SableQt::BodyLabel *problem = parts.problem;
 
     QString stored = properties.value(QLatin1String("canFilter")).toString();
     stored.replace(QChar(0xFF0C), QLatin1Char(','));
@@ -283,19 +320,15 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
     if (table->rowCount() > 0)
         table->setCurrentCell(0, 0);
 
-    QObject::connect(choose, &QAbstractButton::clicked, dialog, [=] {
+    QObject::connect(parts.first, &QAbstractButton::clicked, dialog, [=] {
         const std::optional<CanSignalPick> chosen =
             chooseCanMessage(project, cardOnly(card), DataRoute{cardId, QString()}, QString(), dialog, true);
         if (chosen)
             appendMappingRow(table, chosen->key, QString());
     });
-    QObject::connect(add, &QAbstractButton::clicked, dialog, [table] {
+    QObject::connect(parts.second, &QAbstractButton::clicked, dialog, [table] {
         appendMappingRow(table, QString(), QString());
         table->editItem(table->item(table->rowCount() - 1, 0));
-    });
-    QObject::connect(remove, &QAbstractButton::clicked, dialog, [table] {
-        if (table->currentRow() >= 0)
-            table->removeRow(table->currentRow());
     });
 
     const QString mappingText = properties.value(QLatin1String("canTxInitialState")).toString();
@@ -309,11 +342,7 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
         result = text;
         return true;
     });
-    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
-    delete dialog;
-    if (!accepted)
-        return std::nullopt;
-    return result;
+    return runRowsDialog(dialog, result);
 }
 
 } // namespace vtl

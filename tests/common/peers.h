@@ -77,6 +77,30 @@ private:
     QProcess m_socat;
 };
 
+// Starts a python peer script that prints "READY <port>" once it serves; true with its port
+// then, else false with what it said.
+inline bool startReadyScript(QProcess &process, const QString &script, const QStringList &arguments,
+                             quint16 *port, QString *error)
+{
+    process.setReadChannel(QProcess::StandardOutput);
+    process.start(pythonProgram(), QStringList{script} + arguments);
+    if (!process.waitForStarted(5000)) {
+        *error = process.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine() && timer.elapsed() < 15000 && process.state() == QProcess::Running)
+        process.waitForReadyRead(100);
+    const QByteArray line = process.readLine().trimmed();
+    if (!line.startsWith("READY ")) {
+        *error = QString::fromUtf8(line) + QString::fromUtf8(process.readAllStandardError());
+        return false;
+    }
+    *port = line.mid(6).toUShort();
+    return true;
+}
+
 // The committed pymodbus slave: "tcp" on 127.0.0.1, or "rtu"/"ascii" on a pty end.
 // It stops when its standard input closes, and by itself after a minute.
 class ModbusSlaveScript
@@ -88,25 +112,12 @@ public:
     // "--noise". True once the script reports it is ready; port holds its TCP port.
     bool start(const QStringList &arguments, QString *error)
     {
-        m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(pythonProgram(),
-                        QStringList{vtltest::sourcePath("tests/core/parsing/data/modbus_slave.py")}
-                            + arguments + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("60")});
-        if (!m_process.waitForStarted(5000)) {
-            *error = QStringLiteral("cannot start the Modbus slave: ") + m_process.errorString();
+        if (!startReadyScript(m_process, vtltest::sourcePath("tests/core/parsing/data/modbus_slave.py"),
+                              arguments + QStringList{QStringLiteral("--max-seconds"), QStringLiteral("60")}, &port,
+                              error)) {
+            *error = QStringLiteral("the Modbus slave did not come up (python3-pymodbus missing?): ") + *error;
             return false;
         }
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 15000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (!line.startsWith("READY ")) {
-            *error = QStringLiteral("the Modbus slave did not come up (python3-pymodbus missing?): ")
-                + QString::fromUtf8(line) + QString::fromUtf8(m_process.readAllStandardError());
-            return false;
-        }
-        port = line.mid(6).toUShort();
         return true;
     }
 

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMutex>
 #include <QPoint>
 #include <QSemaphore>
@@ -184,6 +186,30 @@ struct Parts
     FakeUpdateControl *update = nullptr;
     std::shared_ptr<ExportProbe> exports = std::make_shared<ExportProbe>();
 };
+
+// A step for the modal driver: answers the folder dialog with the folder (cancels it when the
+// folder is empty), after noting the folder the dialog showed.
+inline std::function<bool()> chooseFolder(const QString &folder, QString *shown = nullptr)
+{
+    return [folder, shown] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        if (shown)
+            *shown = dialog->directory().absolutePath();
+        if (folder.isEmpty()) {
+            dialog->reject();
+        } else {
+            // The name field may hold a start folder that does not exist; empty, the
+            // dialog answers with the folder it shows.
+            dialog->setDirectory(folder);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->clear();
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        return true;
+    };
+}
 
 // Answers the modal questions that come up while a test waits in a nested event loop: each
 // handler is asked on every tick until it returns true, then dropped.

@@ -13,6 +13,7 @@
 #include "studio/app/mainwindow.h"
 #include "studio/app/startup.h"
 
+#include "common/peers.h"
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
 #include "gui/sharedkeys.h"
@@ -119,35 +120,12 @@ void stopXServer()
 class Slave
 {
 public:
-    ~Slave()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    ~Slave() { vtltest::stopPeer(m_process); }
 
     bool start(QString *error)
     {
-        m_process.start(vtltest::pythonProgram(),
-                        {vtltest::sourcePath("tests/studio/app/data/e2e_modbus_slave.py"),
-                         QStringLiteral("--max-seconds"), QStringLiteral("240")});
-        if (!m_process.waitForStarted(5000)) {
-            *error = m_process.errorString();
-            return false;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 15000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (!line.startsWith("READY ")) {
-            *error = QString::fromUtf8(line + m_process.readAllStandardError());
-            return false;
-        }
-        port = line.mid(6).toUShort();
-        return true;
+        return vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/studio/app/data/e2e_modbus_slave.py"),
+                                         {QStringLiteral("--max-seconds"), QStringLiteral("240")}, &port, error);
     }
 
     QStringList lines()
@@ -454,16 +432,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         shelltest::ModalDriver driver;
-        driver.add([out] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return false;
-            dialog->setDirectory(out);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->clear();
-            QMetaObject::invokeMethod(dialog, "accept");
-            return true;
-        });
+        driver.add(shelltest::chooseFolder(out));
         window->exportApplication();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isExporting(), 60000);
         const QString target = defaultExportPath(saved.appName, out);

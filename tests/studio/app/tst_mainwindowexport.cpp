@@ -40,30 +40,6 @@ QList<SableQt::InfoBar *> barsOf(const QWidget &window)
     return window.findChildren<SableQt::InfoBar *>();
 }
 
-// Answers the folder dialog with a folder (empty: cancels it); the start folder it showed
-// goes to *shown.
-std::function<bool()> chooseFolder(const QString &folder, QString *shown = nullptr)
-{
-    return [folder, shown] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return false;
-        if (shown)
-            *shown = dialog->directory().absolutePath();
-        if (folder.isEmpty()) {
-            dialog->reject();
-        } else {
-            // The name field may hold a start folder that does not exist; empty, the
-            // dialog answers with the folder it shows.
-            dialog->setDirectory(folder);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->clear();
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-        return true;
-    };
-}
-
 } // namespace
 
 class TestMainWindowExport : public QObject
@@ -126,7 +102,7 @@ private Q_SLOTS:
         bool dialogStayed = false;
         int callsMeanwhile = 0;
         shelltest::ModalDriver driver;
-        driver.add(chooseFolder(out, &shown));
+        driver.add(shelltest::chooseFolder(out, &shown));
         driver.add([&] {
             SableQt::MessageBoxBase *dialog = progressOf(window);
             if (!dialog)
@@ -201,7 +177,7 @@ private Q_SLOTS:
         window.openExternal = [&opened](const QUrl &url) { opened << url; };
         window.show();
         shelltest::ModalDriver driver;
-        driver.add(chooseFolder(m_dir.filePath("out")));
+        driver.add(shelltest::chooseFolder(m_dir.filePath("out")));
         window.exportApplication();
         QTRY_VERIFY(!window.isExporting());
         QTRY_VERIFY(!progressOf(window));
@@ -241,7 +217,7 @@ private Q_SLOTS:
         window.show();
         QString shown;
         shelltest::ModalDriver driver;
-        driver.add(chooseFolder(QString(), &shown));
+        driver.add(shelltest::chooseFolder(QString(), &shown));
         window.exportApplication();
         QCOMPARE(shown, start == desktop ? QDir(desktop).absolutePath() : m_dir.filePath(start));
         // Cancelled: nothing exported, nothing remembered anew.
@@ -272,7 +248,7 @@ private Q_SLOTS:
         QString content;
         QStringList buttons;
         shelltest::ModalDriver driver;
-        driver.add(chooseFolder(out.path()));
+        driver.add(shelltest::chooseFolder(out.path()));
         driver.add([&] {
             auto *box = window.findChild<SableQt::MessageBox *>(QStringLiteral("overwriteQuestion"));
             if (!box || !box->isVisible())
@@ -299,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.findChild<SableQt::MessageBox *>(QStringLiteral("overwriteQuestion")));
         // Cancelled, a new export can start at once.
         if (!accept) {
-            driver.add(chooseFolder(QString()));
+            driver.add(shelltest::chooseFolder(QString()));
             window.exportApplication();
             QVERIFY(driver.idle());
         }
@@ -318,7 +294,7 @@ private Q_SLOTS:
         window->show();
         QPointer<MainWindow> guard(window);
         shelltest::ModalDriver driver;
-        driver.add(chooseFolder(m_dir.filePath("out")));
+        driver.add(shelltest::chooseFolder(m_dir.filePath("out")));
         driver.add([&] {
             if (!guard || !progressOf(*guard))
                 return false;

@@ -262,16 +262,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("export-out"));
         QVERIFY(QDir().mkpath(out));
         shelltest::ModalDriver driver;
-        driver.add([out] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return false;
-            dialog->setDirectory(out);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->clear();
-            QMetaObject::invokeMethod(dialog, "accept");
-            return true;
-        });
+        driver.add(shelltest::chooseFolder(out));
         window.exportApplication();
         QVERIFY(driver.idle());
         QTRY_VERIFY_WITH_TIMEOUT(!window.isExporting(), 60000);
