@@ -231,8 +231,9 @@ void PropertyEditor::buildItemProperties()
         if (sending || type == QLatin1String("DataSendCard")) {
             if (project) {
                 addReceiveTemplateGroupRow(
-                    section, QStringLiteral("sendTemplate"), tr("发送帧模板"), [this] { return currentSendTemplate(); },
-                    [this](const QString &id) { applyProperty(kSendFrameTemplateIdKey, id, QString()); });
+                    section, QStringLiteral("sendTemplate"), tr("发送帧模板"),
+                    [this](const QString &id) { applyProperty(kSendFrameTemplateIdKey, id, QString()); },
+                    [this] { openSendTemplateLibrary(); }, std::function<void()>());
             }
             if (!inputs) {
                 if (type == QLatin1String("DataSendCard") && project) {

@@ -255,6 +255,9 @@ public:
     bool applyReceiveTemplates(ReceiveTarget target, const QStringList &ids);
     bool applyReceiveTemplate(ReceiveTarget target, const QString &id);
     void openFrameTemplateLibrary(const LinkParser::Format &format, const QString &templateId);
+    // The library from a send widget: seeded with its own frame, on its template when one of
+    // its kind is chosen.
+    void openSendTemplateLibrary();
 
     // --- form state ---
     QPointer<vtl::CanvasItem> item;

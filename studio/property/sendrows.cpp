@@ -2,6 +2,8 @@
 // a copy of the project and lands its accepted result on the widget as one undo step.
 #include "studio/property/propertyeditor.h"
 
+#include "core/binding/bindingobject.h"
+#include "core/project/frametemplates.h"
 #include "core/project/project.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -69,6 +71,31 @@ void PropertyEditor::editFrameTemplate()
                                     Q_EMIT panel->message(PropertyEditor::tr("编辑发送配置"), verdict.message, true);
                                 return verdict;
                             });
+}
+
+void PropertyEditor::openSendTemplateLibrary()
+{
+    if (!item)
+        return;
+    const QJsonObject properties = item->properties();
+    const QString mode = jsonValueText(properties.value(QStringLiteral("commandMode")));
+    const QString kind = commandFrameKind(mode);
+    QJsonObject seed;
+    if (kind == QLatin1String("hex")) {
+        seed = properties.value(QStringLiteral("txFrame")).toObject();
+        const QString header = jsonValueText(properties.value(QStringLiteral("frameHeader")));
+        const QString footer = jsonValueText(properties.value(QStringLiteral("frameTail")));
+        if (mode == QLatin1String("HEX") && (!seed.isEmpty() || !header.isEmpty() || !footer.isEmpty())) {
+            seed.insert(QStringLiteral("header"), header);
+            seed.insert(QStringLiteral("footer"), footer);
+        }
+    }
+    QString selected = currentSendTemplate();
+    const std::optional<FrameTemplate> chosen =
+        project ? frameTemplate(project->frameTemplates, selected) : std::optional<FrameTemplate>();
+    if (!chosen || chosen->parser != kind)
+        selected.clear();
+    openFrameTemplateLibrary(LinkParser::Format{kind, seed}, selected);
 }
 
 } // namespace vtl

@@ -4,6 +4,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 #include "studio/previews/connectionchoices.h"
+#include "studio/property/bindingservices.h"
 #include "studio/property/propertywidgets.h"
 
 #include <QAction>
@@ -72,6 +73,67 @@ private Q_SLOTS:
             QCOMPARE(message.first().at(0).toString(), QStringLiteral("无法重命名"));
             QCOMPARE(message.first().at(2).toBool(), true);
         }
+    }
+
+    // The send template row's manage button opens the library on the widget's own frame: a
+    // HEX command seeds it with its frame and, when any is set, its header and footer; the
+    // chosen template is handed on only when it is of the command's kind.
+    void sendTemplateLibraryStartsFromTheWidget_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QJsonObject>("seed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("HEX with frame, header and footer")
+            << QByteArray(R"({"commandMode":"HEX","txFrame":{"lengthMode":"none"},"frameHeader":"AA55",)"
+                          R"("frameTail":"0D","sendFrameTemplateId":"hex1"})")
+            << "hex" << QJsonObject{{"lengthMode", "none"}, {"header", "AA55"}, {"footer", "0D"}} << "hex1";
+        QTest::newRow("HEX with a footer only")
+            << QByteArray(R"({"commandMode":"HEX","frameTail":"0D"})") << "hex"
+            << QJsonObject{{"header", ""}, {"footer", "0D"}} << "";
+        QTest::newRow("HEX with nothing set, template of another kind")
+            << QByteArray(R"({"commandMode":"HEX","sendFrameTemplateId":"line1"})") << "hex" << QJsonObject()
+            << "";
+        QTest::newRow("CAN keeps its frame, no header")
+            << QByteArray(R"({"commandMode":"CAN","txFrame":{"lengthMode":"none"},"frameHeader":"AA55"})")
+            << "hex" << QJsonObject{{"lengthMode", "none"}} << "";
+        QTest::newRow("text on a line template")
+            << QByteArray(R"({"commandMode":"文本","frameHeader":"AA","sendFrameTemplateId":"line1"})") << "line"
+            << QJsonObject() << "line1";
+        QTest::newRow("unknown template")
+            << QByteArray(R"({"commandMode":"文本","sendFrameTemplateId":"gone"})") << "line" << QJsonObject()
+            << "";
+    }
+    void sendTemplateLibraryStartsFromTheWidget()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QString, kind);
+        QFETCH(QJsonObject, seed);
+        QFETCH(QString, selected);
+        Panel panel("[{\"id\":\"b1\",\"type\":\"PushButton\",\"properties\":" + properties + "}]");
+        panel.project.frameTemplates =
+            QJsonObject{{"hex1", QJsonObject{{"name", "Frame"}, {"parser", "hex"}, {"parserConfig", QJsonObject()}}},
+                        {"line1", QJsonObject{{"name", "Lines"}, {"parser", "line"}, {"parserConfig", QJsonObject()}}}};
+        panel.select(QStringLiteral("b1"));
+        auto *manage = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("sendTemplate.manage"));
+        QVERIFY(manage);
+        const BindingServices saved = bindingServices();
+        int calls = 0;
+        LinkParser::Format format;
+        QString id;
+        bindingServices().editFrameTemplateLibrary = [&](Project *, QWidget *, const LinkParser::Format &f,
+                                                         const QString &templateId) {
+            ++calls;
+            format = f;
+            id = templateId;
+            return false;
+        };
+        manage->click();
+        bindingServices() = saved;
+        QCOMPARE(calls, 1);
+        QCOMPARE(format.parseMode, kind);
+        QCOMPARE(format.parserConfig, seed);
+        QCOMPARE(id, selected);
     }
 
     // A child of a row layout typed to another x goes back where the layout puts it.
