@@ -1,7 +1,5 @@
 // The property panel's dialog seams and the data points page's import and export buttons,
 // with the real dialogs that the Studio installs at start-up: accepted and cancelled.
-#include "core/catalog/propdef.h"
-#include "core/catalog/widgetmeta.h"
 #include "core/project/datapoints.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/pagetestkit.h"
@@ -20,7 +18,6 @@
 #include "modbusfixtures.h"
 
 #include <QAbstractButton>
-#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -61,9 +58,6 @@ private Q_SLOTS:
         paneltest::Panel panel(R"([{"id":"d1","type":"NumericDisplay","properties":{"textList":"0=Off"}}])");
         panel.editor.show();
         CanvasItem *item = panel.select(QStringLiteral("d1"));
-        QFormLayout *layout = panel.editor.addSection(QStringLiteral("enum"));
-        panel.editor.addEnumMappingRow(
-            layout, makeTextBlockPropDef(QStringLiteral("textList"), QStringLiteral("枚举映射"), QString()));
         auto *button = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("editEnumMapping"));
         QVERIFY(button);
         onDialog("enumMappingEditor", [&](AppDialog *d) {
@@ -82,7 +76,7 @@ private Q_SLOTS:
                  accepted ? QStringLiteral("0=Off\n1=On") : QStringLiteral("0=Off"));
     }
 
-    // The project enum table row: a table saved in the dialog becomes the widget's table.
+    // The combo box's project enum table row: a table saved in the dialog becomes the widget's table.
     void enumTableRow_data()
     {
         QTest::addColumn<bool>("accepted");
@@ -97,8 +91,6 @@ private Q_SLOTS:
         panel.project.enumTables = QJsonObject{{"Modes", "1=Auto"}};
         panel.editor.show();
         CanvasItem *item = panel.select(QStringLiteral("c1"));
-        QFormLayout *layout = panel.editor.addSection(QStringLiteral("enum"));
-        panel.editor.addEnumTableRow(layout, *item->meta()->findProp(QStringLiteral("enumTable")));
         QWidget *row = panel.editorOf(QStringLiteral("enumTable"));
         QVERIFY(row);
         auto *button = row->findChild<QAbstractButton *>(QStringLiteral("editEnumMapping"));
@@ -121,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(panel.project.enumTables.value("Modes").toString(), QStringLiteral("1=Auto"));
     }
 
-    // The card's point-map import: the real dialog writes through the panel's project edits.
+    // The card's point-map import button: the real dialog writes through the panel's project edits.
     void modbusImportRow_data()
     {
         QTest::addColumn<bool>("accepted");
@@ -153,48 +145,65 @@ private Q_SLOTS:
             else
                 cancel(d);
         });
-        panel.editor.importModbusMap();
+        auto *import = panel.editor.form->findChild<QAbstractButton *>(QStringLiteral("importModbusMap"));
+        QVERIFY(import);
+        import->click();
         QCOMPARE(card, QStringLiteral("ser1"));
         QCOMPARE(dataPointNames(designer.project.logic, false),
                  accepted ? (QStringList{"Temperature", "Mode", "Flow"}) : QStringList());
         QCOMPARE(designer.undo.size(), accepted ? 1 : 0);
     }
 
-    // The CAN card's initial-state mapping and receive filter through the panel's seam.
+    // The CAN card's initial-value mapping and receive filter buttons of the panel on the real
+    // dialogs: an accepted edit is written to the card and named on the button; a cancelled
+    // one leaves both.
     void canInitialAndFilter_data()
     {
         QTest::addColumn<bool>("initial");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("mapping accepted") << true << true;
-        QTest::newRow("mapping cancelled") << true << false;
-        QTest::newRow("filter accepted") << false << true;
-        QTest::newRow("filter cancelled") << false << false;
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("mapping accepted") << true << true << "# c";
+        QTest::newRow("mapping cancelled") << true << false << "# c\nHMI=IO";
+        QTest::newRow("filter accepted") << false << true << "200-2FF";
+        QTest::newRow("filter cancelled") << false << false << "200";
     }
 
     void canInitialAndFilter()
     {
         QFETCH(bool, initial);
         QFETCH(bool, accepted);
-        QWidget window;
-        window.resize(1000, 700);
-        window.show();
+        QFETCH(QString, stored);
         const QJsonObject card{{"id", "can1"},
                                {"type", "CanConfigCard"},
                                {"properties", QJsonObject{{"canTxInitialState", "# c\nHMI=IO"},
                                                           {"dbcFile", vtltest::sourcePath(
                                                                           "tests/studio/mapdialogs/data/hmi_io.dbc")},
                                                           {"canFilter", "200"}}}};
+        paneltest::Panel panel(QJsonDocument(QJsonArray{card}).toJson());
+        panel.editor.show();
+        panel.select(QStringLiteral("can1"));
+        const QString key = initial ? QStringLiteral("canTxInitialState") : QStringLiteral("canFilter");
+        auto *button = panel.editor.form->findChild<QAbstractButton *>(initial ? QStringLiteral("editCanInitialMapping")
+                                                                               : QStringLiteral("editCanReceiveFilter"));
+        QVERIFY(button);
+        const QString caption = button->text();
         onDialog(initial ? "canInitialMappingDialog" : "canReceiveFilterDialog", [&](AppDialog *d) {
-            if (accepted)
-                accept(d);
-            else
+            if (!accepted) {
                 cancel(d);
+                return;
+            }
+            auto *table = child<QTableWidget>(d, initial ? "canInitialMappingRows" : "canReceiveFilterRows");
+            if (initial) {
+                table->setCurrentCell(0, 0);
+                child<QAbstractButton>(d, "deleteCanMapping")->click();
+            } else {
+                table->item(0, 1)->setText(QStringLiteral("2FF"));
+            }
+            accept(d);
         });
-        const std::optional<QString> text = panelDialogs().editCanInitialOrFilter(nullptr, card, initial, &window);
-        if (!accepted)
-            QVERIFY(!text);
-        else
-            QCOMPARE(text, std::optional<QString>(initial ? QStringLiteral("# c\nHMI=IO") : QStringLiteral("200")));
+        button->click();
+        QCOMPARE(panel.scene.itemById(QStringLiteral("can1"))->properties().value(key).toString(), stored);
+        QCOMPARE(button->text() != caption, accepted); // the button names what is stored
     }
 
     // The data points page: import through the real designer (one undo step, points selected)
