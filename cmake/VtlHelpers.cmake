@@ -128,10 +128,12 @@ function(vtl_add_tests)
     file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "_" _prefix "${_rel}")
 
-    # The tests of one call share their libraries, hence their compile flags, and so can
-    # share one precompiled header, built by a small target of the same settings.
-    set(_pch_target "${_prefix}_tests_pch")
-    if(VTL_PCH)
+    # Tests linked with the same libraries have the same compile flags and so share one
+    # precompiled header, across folders too, built by a small target of those settings.
+    string(MAKE_C_IDENTIFIER "${ARGN}" _libs_key)
+    get_property(_pch_target GLOBAL PROPERTY "VTL_TEST_PCH_${_libs_key}")
+    if(VTL_PCH AND NOT _pch_target)
+        set(_pch_target "${_prefix}_tests_pch")
         set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_pch_target}.cpp")
         if(NOT EXISTS "${_stub}")
             file(WRITE "${_stub}" "// Owner of the tests' precompiled header.\n")
@@ -140,6 +142,7 @@ function(vtl_add_tests)
         set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
         _vtl_test_settings(${_pch_target} ${ARGN})
         target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
+        set_property(GLOBAL PROPERTY "VTL_TEST_PCH_${_libs_key}" ${_pch_target})
     endif()
 
     foreach(_src IN LISTS _tests)
