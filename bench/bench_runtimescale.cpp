@@ -6,6 +6,7 @@
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
 //   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10]
 #include "bench/benchutil.h"
+#include "bench/runtimepage.h"
 
 #include "core/project/project.h"
 #include "runtime/projectdata.h"
@@ -94,22 +95,13 @@ int main(int argc, char **argv)
     const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
 
     const long baseKb = bench::statusKb("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    vtl::Project project;
-    QString error;
-    if (!vtl::loadProjectFile(path, project, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    bench::RuntimePageTimes times;
+    vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
+    if (!window)
         return 1;
-    }
-    const double loadMs = timer.nsecsElapsed() / 1e6;
-    auto *window = new vtl::PlayerWindow(project);
-    const double builtMs = timer.nsecsElapsed() / 1e6;
-    window->show();
-    while (!window->windowHandle() || !window->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-    const double shownMs = timer.nsecsElapsed() / 1e6;
+    const double loadMs = times.loaded;
+    const double builtMs = times.built;
+    const double shownMs = times.shown;
     const long shownKb = bench::statusKb("VmRSS:");
 
     // Each time the rule moves the level, the data set says so.
@@ -148,7 +140,7 @@ int main(int argc, char **argv)
     const double mean = periods.empty() ? 0 : (levelTimes.back() - levelTimes.front()) / double(periods.size());
 
     std::printf("runtime at scale: %s, %lld widgets (platform %s)\n", qPrintable(path),
-                qlonglong(project.widgets.size()), qPrintable(QGuiApplication::platformName()));
+                qlonglong(times.widgets), qPrintable(QGuiApplication::platformName()));
     std::printf("  load project        %8.1f ms\n", loadMs);
     std::printf("  window built        %8.1f ms\n", builtMs);
     std::printf("  window shown        %8.1f ms   (goal %.0f ms: %s)\n", shownMs, kShownGoalMs,

@@ -4,6 +4,7 @@
 // is built and shown first in the same run, as the reference.
 //   bench_runtimestart [widget count] [only this widget type]
 #include "bench/benchutil.h"
+#include "bench/runtimepage.h"
 
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
@@ -140,32 +141,20 @@ int main(int argc, char **argv)
     plainTimer.start();
     QWidget *plain = plainWindow(count, onlyType);
     const double plainBuiltMs = plainTimer.nsecsElapsed() / 1e6;
-    plain->show();
-    while (!plain->windowHandle() || !plain->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
+    bench::showUntilExposed(plain);
     const double plainShownMs = plainTimer.nsecsElapsed() / 1e6;
     const long plainKb = bench::statusKb("VmRSS:") - plainBaseKb;
     delete plain;
     QCoreApplication::processEvents();
 
     const long baseKb = bench::statusKb("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    vtl::Project project;
-    QString error;
-    if (!vtl::loadProjectFile(path, project, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    bench::RuntimePageTimes times;
+    vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
+    if (!window)
         return 1;
-    }
-    const double loadMs = timer.nsecsElapsed() / 1e6;
-    auto *window = new vtl::PlayerWindow(project, nullptr, true);
-    const double builtMs = timer.nsecsElapsed() / 1e6;
-    window->show();
-    while (!window->windowHandle() || !window->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-    const double shownMs = timer.nsecsElapsed() / 1e6;
+    const double loadMs = times.loaded;
+    const double builtMs = times.built;
+    const double shownMs = times.shown;
     const long rssKb = bench::statusKb("VmRSS:");
     const long peakKb = bench::statusKb("VmHWM:");
 
