@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QUuid>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,17 @@ constexpr int kMaxWalkDepth = 256;
 QString tr(const char *sourceText)
 {
     return QCoreApplication::translate("vtl::AiService", sourceText);
+}
+
+// The first entry of the list whose key, as keyOf reads it, is the value; -1 when none.
+qsizetype indexOfEntry(const QJsonArray &list, const QString &value,
+                       const std::function<QString(const QJsonObject &)> &keyOf)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (keyOf(list.at(i).toObject()) == value)
+            return i;
+    }
+    return -1;
 }
 
 bool removeAt(QJsonArray &tree, const QString &id, int depth)
@@ -336,13 +348,9 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             const QString name = entry.value(kName).toString().trimmed();
             if (name.isEmpty())
                 continue;
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < points.size(); ++i) {
-                if (points.at(i).toObject().value(kName).toString() == name) {
-                    found = i;
-                    break;
-                }
-            }
+            const qsizetype found = indexOfEntry(points, name, [](const QJsonObject &point) {
+                return point.value(kName).toString();
+            });
             if (found >= 0) {
                 points.replace(found, normalizePoint(points.at(found).toObject(), entry));
                 lines << tr("更新数据点：%1").arg(name);
@@ -368,13 +376,9 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             const QString id = alarm.value(kId).toVariant().toString().trimmed();
             if (id.isEmpty())
                 continue;
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < alarms.size(); ++i) {
-                if (alarms.at(i).toObject().value(kId).toString() == id) {
-                    found = i;
-                    break;
-                }
-            }
+            const qsizetype found = indexOfEntry(alarms, id, [](const QJsonObject &entry) {
+                return entry.value(kId).toString();
+            });
             if (found >= 0) {
                 alarms.replace(found, mergePatchObject(alarms.at(found).toObject(), alarm));
                 lines << tr("更新报警规则：%1").arg(id);
@@ -400,13 +404,9 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                 continue;
             QJsonObject entry = value.toObject();
             const QString name = entry.value(kName).toVariant().toString().trimmed();
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < rules.size(); ++i) {
-                if (rules.at(i).toObject().value(kName).toVariant().toString().trimmed() == name) {
-                    found = i;
-                    break;
-                }
-            }
+            const qsizetype found = indexOfEntry(rules, name, [](const QJsonObject &rule) {
+                return rule.value(kName).toVariant().toString().trimmed();
+            });
             if (found >= 0) {
                 rules.replace(found, mergePatchObject(rules.at(found).toObject(), entry));
             } else {
