@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +121,36 @@ CanvasItem *DesignScene::itemById(const QString &id) const
     return nullptr;
 }
 
-void DesignScene::selectIds(const QStringList &ids)
+void DesignScene::selectItems(const QList<CanvasItem *> &items)
 {
-    clearSelection();
-    for (const QString &id : ids) {
-        if (CanvasItem *item = itemById(id))
+    const QList<QGraphicsItem *> before = selectedItems();
+    {
+        // Each item would otherwise announce itself, and every listener walk the selection.
+        const QSignalBlocker quiet(this);
+        clearSelection();
+        for (CanvasItem *item : items)
             item->setSelected(true);
     }
+    const QList<QGraphicsItem *> after = selectedItems();
+    if (before.size() != after.size()
+        || QSet<QGraphicsItem *>(before.cbegin(), before.cend()) != QSet<QGraphicsItem *>(after.cbegin(), after.cend())) {
+        Q_EMIT selectionChanged();
+    }
+}
+
+void DesignScene::selectIds(const QStringList &ids)
+{
+    QHash<QString, CanvasItem *> byId;
+    for (CanvasItem *item : allItems()) {
+        if (!byId.contains(item->id()))
+            byId.insert(item->id(), item);
+    }
+    QList<CanvasItem *> items;
+    for (const QString &id : ids) {
+        if (CanvasItem *item = byId.value(id))
+            items.append(item);
+    }
+    selectItems(items);
 }
 
 CanvasItem *DesignScene::containerAt(const QPointF &scenePoint, const CanvasItem *skip) const
@@ -185,8 +210,7 @@ CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoin
     CanvasItem *item = createItem(*meta, newWidgetProperties(*meta), snapped(scenePoint));
     if (CanvasItem *container = containerAt(scenePoint, item))
         container->addChild(item, -1);
-    clearSelection();
-    item->setSelected(true);
+    selectItems({item});
     Q_EMIT modified(QString());
     return item;
 }
@@ -237,6 +261,75 @@ bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
     }
     refreshSlaveTablePreviews();
     return true;
+}
+
+bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
+{
+    for (const QJsonValue &value : widgets) {
+        const QString type = value.toObject().value(QStringLiteral("type")).toString();
+        if (!findWidgetMeta(type)) {
+            if (error)
+                *error = tr("无法创建控件: %1").arg(type);
+            return false;
+        }
+    }
+    const QSignalBlocker quiet(this);
+    setDropTarget(nullptr);
+    const QList<CanvasItem *> live = topLevelItems();
+    const QList<CanvasItem *> wanted = matchItems(live, widgets);
+    const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
+    QList<CanvasItem *> stacked;
+    for (CanvasItem *item : live) {
+        if (kept.contains(item))
+            stacked.append(item);
+        else
+            delete item;
+    }
+    for (CanvasItem *item : wanted) {
+        if (!item->scene()) {
+            addItem(item);
+            attachItem(item);
+            stacked.append(item);
+        }
+    }
+    CanvasItem::stackInOrder(wanted, stacked);
+    refreshSlaveTablePreviews();
+    return true;
+}
+
+QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets)
+{
+    QHash<QString, CanvasItem *> byId;
+    for (CanvasItem *item : live) {
+        if (!byId.contains(item->id()))
+            byId.insert(item->id(), item);
+    }
+    const QString childrenKey = QStringLiteral("children");
+    QList<CanvasItem *> out;
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject object = value.toObject();
+        CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
+        QJsonObject own = object;
+        own.remove(childrenKey);
+        if (item && item->ownJson() == own) {
+            const QJsonArray children = object.value(childrenKey).toArray();
+            const QList<CanvasItem *> current = item->canvasChildren();
+            const QList<CanvasItem *> next = matchItems(current, children);
+            if (next != current) {
+                item->replaceChildren(next);
+                for (CanvasItem *child : next) {
+                    if (!current.contains(child))
+                        attachItem(child);
+                }
+            } else {
+                item->restackChildren();
+            }
+            out.append(item);
+        } else if (CanvasItem *fresh = CanvasItem::fromJson(object, m_baseDirectory)) {
+            out.append(fresh);
+        }
+    }
+    return out;
 }
 
 QJsonArray DesignScene::widgetsJson() const

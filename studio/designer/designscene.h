@@ -36,6 +36,9 @@ public:
     // The selected movable items none of whose containers is itself selected and movable.
     QList<vtl::CanvasItem *> selectedMovableItems() const;
     vtl::CanvasItem *itemById(const QString &id) const;
+    // Replaces the selection with the items as one change: selectionChanged comes once, and
+    // only when the selection is not what it was.
+    void selectItems(const QList<vtl::CanvasItem *> &items);
     void selectIds(const QStringList &ids);
     // The innermost visible container whose rectangle holds the point, skipping one
     // item and its descendants.
@@ -51,6 +54,11 @@ public:
     void deleteSelection();
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
     bool loadProject(const QJsonArray &widgets, QString *error = nullptr);
+    // The same tree as loadProject would build, with every item whose widget object (its
+    // children aside) is unchanged kept as it is and only the others built anew. Refuses what
+    // loadProject refuses, with its message, before changing anything. Items that go leave
+    // the selection without a word: signals are blocked meanwhile.
+    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
 
     // --- project settings ---
@@ -107,6 +115,9 @@ protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // The items for the widget objects under one parent (top level when null): the live ones
+    // whose objects are unchanged, reconciled below, and new trees for the others.
+    QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     void forwardEditorPageChanged();
     void setDropTarget(vtl::CanvasItem *item);

@@ -244,9 +244,7 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
             item->setPos(place);
         created.append(item);
     }
-    clearSelection();
-    for (CanvasItem *item : std::as_const(created))
-        item->setSelected(true);
+    selectItems(created);
     Q_EMIT modified(QString());
     return created;
 }

@@ -268,14 +268,20 @@ void WidgetOutline::applyTreeSelection()
     if (m_syncing || !m_scene)
         return;
     m_syncing = true;
-    m_scene->clearSelection();
+    QHash<quintptr, CanvasItem *> live;
+    for (CanvasItem *item : m_scene->allItems())
+        live.insert(quintptr(item), item);
+    QList<CanvasItem *> items;
     const QList<QTreeWidgetItem *> rows = m_tree->selectedItems();
     for (const QTreeWidgetItem *row : rows) {
-        if (CanvasItem *item = itemOfRow(row)) {
+        // As in itemOfRow: the address is looked up among the living items, never followed.
+        const QVariant data = row->data(0, ItemRole);
+        if (CanvasItem *item = data.isValid() ? live.value(data.value<quintptr>()) : nullptr) {
             revealCanvasItem(item);
-            item->setSelected(true);
+            items.append(item);
         }
     }
+    m_scene->selectItems(items);
     m_syncing = false;
     updateButtons();
 }
