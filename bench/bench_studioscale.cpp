@@ -354,6 +354,7 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
     // Undo and redo may build items anew: the list is taken again after them.
     QList<vtl::CanvasItem *> tops = scene->topLevelItems();
     std::map<QString, std::vector<double>> selectByType;
+    std::map<QString, int> formWidgets;
     std::vector<double> select;
     int clicked = 0;
     for (int i = 0; runs("select") && i < tops.size() && clicked < 26; i += std::max<int>(1, int(tops.size()) / 40)) {
@@ -367,10 +368,12 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
             continue;
         select.push_back(ms);
         selectByType[selected.constFirst()->typeName()].push_back(ms);
+        formWidgets[selected.constFirst()->typeName()] = int(page->propertyEditor()->form->findChildren<QWidget *>().size());
         ++clicked;
     }
     for (const auto &[type, times] : selectByType)
-        detail("  select %-16s %8.1f ms median of %zu\n", qPrintable(type), bench::median(times), times.size());
+        detail("  select %-16s %8.1f ms median of %zu, %d widgets in the form\n", qPrintable(type), bench::median(times),
+               times.size(), formWidgets[type]);
 
     // Undo and redo of one property edit of a label, and the memory over 20 rounds.
     vtl::CanvasItem *label = nullptr;

@@ -51,6 +51,8 @@ DesignScene::DesignScene(QObject *parent)
 {
     // First, so that the previews are current before anyone else hears of a change.
     connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTablePreviews);
+    // A change announced while a memo lives is not missed by it.
+    connect(this, &DesignScene::modified, this, [this] { m_memo.reset(); });
     setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
 }
 
@@ -334,10 +336,27 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
 
 QJsonArray DesignScene::widgetsJson() const
 {
+    if (m_memo)
+        return *m_memo;
     QJsonArray out;
     for (const CanvasItem *item : topLevelItems())
         out.append(item->toJson());
+    if (m_memoDepth > 0)
+        m_memo = out;
     return out;
+}
+
+DesignScene::JsonMemo::JsonMemo(const DesignScene *scene)
+    : m_scene(scene)
+{
+    if (scene)
+        ++scene->m_memoDepth;
+}
+
+DesignScene::JsonMemo::~JsonMemo()
+{
+    if (m_scene && --m_scene->m_memoDepth == 0)
+        m_scene->m_memo.reset();
 }
 
 void DesignScene::setCanvasSize(const QSize &size)

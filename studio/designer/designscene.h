@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vtl {
 
 class CanvasItem;
@@ -60,6 +62,20 @@ public:
     // the selection without a word: signals are blocked meanwhile.
     bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
+
+    // While one lives, widgetsJson is made once and handed out again: for a caller that asks
+    // many times while nothing can change the canvas (the property panel building a form).
+    class JsonMemo
+    {
+    public:
+        explicit JsonMemo(const DesignScene *scene);
+        ~JsonMemo();
+        JsonMemo(const JsonMemo &) = delete;
+        JsonMemo &operator=(const JsonMemo &) = delete;
+
+    private:
+        QPointer<const DesignScene> m_scene;
+    };
 
     // --- project settings ---
     QSize canvasSize() const { return m_canvasSize; }
@@ -131,6 +147,8 @@ private:
     QJsonObject m_bitProfiles;
     QJsonObject m_enumTables;
     QPointer<CanvasItem> m_dropTarget;
+    mutable int m_memoDepth = 0;
+    mutable std::optional<QJsonArray> m_memo;
 };
 
 } // namespace vtl

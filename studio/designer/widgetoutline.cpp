@@ -155,19 +155,42 @@ void WidgetOutline::rebuild()
         syncSelection();
         return;
     }
+    // Otherwise the rows are reused in order for the items now in their place, so that a
+    // widget added or gone costs its own rows, not a new tree; every row is expanded after.
     m_syncing = true;
-    m_tree->clear();
     m_itemRows.clear();
-    if (m_scene) {
-        for (CanvasItem *item : m_scene->topLevelItems())
-            addItemRow(item, nullptr);
-    }
-    m_tree->expandAll();
+    if (m_scene)
+        syncRows(m_scene->topLevelItems(), nullptr);
+    else
+        m_tree->clear();
     const QString text = m_search->text().trimmed();
     if (!text.isEmpty())
         filter(text);
     m_syncing = false;
     syncSelection();
+}
+
+void WidgetOutline::syncRows(const QList<CanvasItem *> &items, QTreeWidgetItem *parentRow)
+{
+    const auto rowAt = [this, parentRow](int i) { return parentRow ? parentRow->child(i) : m_tree->topLevelItem(i); };
+    const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+    for (int i = count - 1; i >= int(items.size()); --i)
+        delete (parentRow ? parentRow->takeChild(i) : m_tree->takeTopLevelItem(i));
+    for (int i = 0; i < int(items.size()); ++i) {
+        CanvasItem *item = items.at(i);
+        if (i >= count) {
+            addItemRow(item, parentRow);
+            continue;
+        }
+        QTreeWidgetItem *row = rowAt(i);
+        if (row->data(0, ItemRole).value<quintptr>() != quintptr(item))
+            row->setData(0, ItemRole, QVariant::fromValue(quintptr(item)));
+        updateRow(item, row);
+        m_itemRows.insert(item, row);
+        syncRows(item->canvasChildren(), row);
+        if (row->childCount() > 0 && !row->isExpanded())
+            row->setExpanded(true);
+    }
 }
 
 QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *parentRow)
@@ -178,6 +201,8 @@ QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *pa
     m_itemRows.insert(item, row);
     for (CanvasItem *child : item->canvasChildren())
         addItemRow(child, row);
+    if (row->childCount() > 0)
+        row->setExpanded(true);
     return row;
 }
 

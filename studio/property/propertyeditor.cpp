@@ -166,6 +166,8 @@ void PropertyEditor::refresh()
 
 void PropertyEditor::rebuild()
 {
+    // Rows ask for the canvas's widgets many times over; nothing is committed while building.
+    const DesignScene::JsonMemo memo(scene);
     building = true;
     clearForm();
     if (!item) {
