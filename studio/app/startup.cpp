@@ -9,8 +9,10 @@
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
 #include "studio/mapdialogs/installmapdialogs.h"
+#include "studio/property/paneldialogs.h"
 #include "studio/property/panelservices.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/review/cansignalreview.h"
 #include "studio/review/migrationdialog.h"
 #include "studio/send/frametemplateeditor.h"
 #include "studio/templates/receiveframeeditor.h"
@@ -89,6 +91,7 @@ void installStudioEditors()
         return generateCommandTemplate(properties, sources, samples);
     };
     setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    panelDialogs().reviewCanSignalChange = &confirmCanSignalChange;
     installMapDialogs();
 }
 
