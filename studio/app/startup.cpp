@@ -4,6 +4,7 @@
 #include "gui/language.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
+#include "services/update/updateinstaller.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/studioidentity.h"
 #include "studio/frameeditors/receiveframeeditor.h"
@@ -127,6 +128,10 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     parser.addOption(updateOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
     parser.process(args);
+
+    // A swap of the installation that was stopped half done is finished (or rolled back)
+    // before anything else, so that what starts now works on a whole installation.
+    finishInterruptedSwap();
 
     if (parser.isSet(updateOption))
         return parts.commandLineUpdate();
