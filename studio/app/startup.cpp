@@ -4,6 +4,7 @@
 #include "gui/language.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
+#include "services/export/appexport.h"
 #include "services/update/updateinstaller.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/studioidentity.h"
@@ -59,6 +60,11 @@ int runExport(const StudioParts &parts, const QString &folder, const QStringList
     if (exported.isEmpty()) {
         writeLine(err, error);
         return 1;
+    }
+    // What came from outside the project's folder is named, as the window asks about it.
+    for (const QString &path : filesFromOutsideProject(project)) {
+        writeLine(err, QCoreApplication::translate("vtl", "已复制项目文件夹之外的文件: %1")
+                           .arg(QDir::toNativeSeparators(path)));
     }
     writeLine(out, QDir::toNativeSeparators(exported));
     return 0;
