@@ -27,6 +27,11 @@ QString tr(const char *sourceText)
     return QCoreApplication::translate("vtl::UpdateInstaller", sourceText);
 }
 
+QString unfinishedSwapMessage()
+{
+    return tr("上次更新的替换还没有完成，请重新启动 Studio 后再试");
+}
+
 // What makes a folder an installation, or an unpacked package one: the Studio, the Runtime's
 // list and the package's manifest.
 bool holdsInstallation(const QString &folder)
@@ -53,6 +58,12 @@ QString findPackageRoot(const QString &folder)
 }
 
 } // namespace
+
+bool swapIsUnfinished(const QString &stagingFolder)
+{
+    const QFileInfo journal(QDir(stagingFolder).filePath(kSwapJournalName));
+    return !stagingFolder.isEmpty() && (journal.exists() || journal.isSymLink());
+}
 
 QString studioExecutableName()
 {
@@ -93,7 +104,8 @@ bool stagingHasLeftovers(const QString &folder)
     if (folder.isEmpty() || isLinkEntry(folder) || !dir.exists())
         return false;
     if (QFileInfo(dir.filePath(QStringLiteral("update-failed.txt"))).exists()
-        || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()) {
+        || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()
+        || swapIsUnfinished(folder)) {
         return true;
     }
     const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -177,6 +189,12 @@ bool UpdateInstaller::canInstall(QString *message) const
             *message = stagingLinkMessage(staging);
         return false;
     }
+    // A swap stopped half done may still hold the old installation there.
+    if (swapIsUnfinished(staging)) {
+        if (message)
+            *message = unfinishedSwapMessage();
+        return false;
+    }
     const bool leftovers = stagingHasLeftovers(staging);
     if (!leftovers)
         removeFolderNoFollow(staging);
@@ -203,6 +221,10 @@ void UpdateInstaller::unpack(const QString &archivePath)
     const QString staging = stagingDirectory();
     if (isLinkEntry(staging)) {
         Q_EMIT failed(stagingLinkMessage(staging));
+        return;
+    }
+    if (swapIsUnfinished(staging)) {
+        Q_EMIT failed(unfinishedSwapMessage());
         return;
     }
     const QString folder = QDir(staging).filePath(QStringLiteral("new"));
@@ -297,7 +319,7 @@ void UpdateInstaller::discard()
 {
     abortUnpack();
     const QString staging = stagingDirectory();
-    if (staging.isEmpty() || isLinkEntry(staging))
+    if (staging.isEmpty() || isLinkEntry(staging) || swapIsUnfinished(staging))
         return;
     if (stagingHasLeftovers(staging)) {
         removeFolderNoFollow(QDir(staging).filePath(QStringLiteral("new")));

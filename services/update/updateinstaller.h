@@ -24,7 +24,8 @@ QString installRoot();
 void overrideInstallRoot(const QString &folder);
 // The folder beside the installation where an update is prepared; empty without one.
 QString stagingDirectory();
-// True when the staging folder holds what a swap left for the user: a notice or a backup.
+// True when the staging folder holds what a swap left for the user: a notice or a backup,
+// or the journal of a swap that is not finished.
 bool stagingHasLeftovers(const QString &folder);
 // Reads a notice of the last swap once: the text, or the fallback for an empty one, and the
 // file gone; the staging folder goes too unless it still holds leftovers.
@@ -32,8 +33,11 @@ QString takeStagingNotice(const QString &folder, const QString &fileName, const 
 QString readUpdateFailure(const QString &stagingFolder);
 QString readRestoreNotice();
 
-// The journal a swap keeps in the staging folder until it is done.
+// The journal a swap keeps in the staging folder until it is done. While it is there the
+// staging folder may hold the old installation itself: nothing in it is cleared, and no new
+// update starts, until the swap is finished.
 inline const QString kSwapJournalName = QStringLiteral("swap-journal.txt");
+bool swapIsUnfinished(const QString &stagingFolder);
 // Finishes, or rolls back, a swap that was stopped half done (its journal is still in the
 // staging folder and no swap works on it any more), so that the installation in place is
 // whole and the user's files are where the notices say. Blocks for at most limitMs; true

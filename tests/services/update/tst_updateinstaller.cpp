@@ -218,6 +218,32 @@ private Q_SLOTS:
         QCOMPARE(vtltest::readTree(staging()), after);
     }
 
+    // While a swap's journal is there, the staging folder may hold the old installation
+    // itself (a swap stopped after its one-step exchange): nothing in it is cleared, no new
+    // update starts, and a notice read from it leaves the rest alone.
+    void unfinishedSwapKeepsTheStagingFolder()
+    {
+        const Tree before{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "the old installation"},
+                          {QStringLiteral("new/Vantelo-Studio-0.11.0/projects/mine.orvp"), "{}"},
+                          {QStringLiteral("swap-journal.txt"), "vantelo-swap 1\n"},
+                          {QStringLiteral("update-failed.txt"), "why"},
+                          {swapScriptFileName(), "script"}};
+        QVERIFY(vtltest::writeTree(staging(), before));
+        UpdateInstaller installer;
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("上次更新的替换还没有完成，请重新启动 Studio 后再试"));
+        installer.unpack(staging() + QStringLiteral("/p.zip"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        installer.discard();
+        QCOMPARE(readUpdateFailure(staging()), QStringLiteral("why"));
+        Tree after = before;
+        after.remove(QStringLiteral("update-failed.txt"));
+        QCOMPARE(vtltest::readTree(staging()), after);
+    }
+
     void discardWithoutLeftoversRemovesTheStagingFolder()
     {
         QVERIFY(vtltest::writeTree(staging(), {{QStringLiteral("new/pkg/a"), "a"}, {QStringLiteral("p.zip"), "z"}}));
