@@ -3,6 +3,7 @@
 // unpacking with the system's bsdtar (and a double for kill and abort), the new Studio tried
 // before it is prepared, the notices a swap leaves, and a swap asked for without a prepared
 // package.
+#include "common/testpaths.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
