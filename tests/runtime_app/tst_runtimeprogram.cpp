@@ -60,7 +60,9 @@ public:
         return vtltest::runProgram(program, args, env, waitMs);
     }
 
-    // A copy of the program in a folder of its own, to place projects beside it.
+    // A copy of the program in a folder of its own, to place projects beside it, with the
+    // libraries its file list names beside it as an installation has them (a test build's
+    // program finds them beside itself).
     QString programCopy(const QString &folder)
     {
         QDir().mkpath(folder);
@@ -69,6 +71,17 @@ public:
         if (!QFile::copy(vtltest::programPath("VanteloRuntime"), copy))
             return QString();
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        const QDir built = QFileInfo(vtltest::programPath("VanteloRuntime")).absoluteDir();
+        QFile list(built.filePath(QStringLiteral("runtime-files.txt")));
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : list.readAll().split('\n')) {
+                const QString entry = QString::fromUtf8(line).trimmed();
+                if (entry.isEmpty() || entry == QLatin1String("VanteloRuntime"))
+                    continue;
+                QFile::remove(folder + u'/' + entry);
+                QFile::link(built.filePath(entry), folder + u'/' + entry);
+            }
+        }
         return copy;
     }
 
