@@ -56,6 +56,91 @@ std::optional<double> finiteNumber(const QString &text)
     return value;
 }
 
+// Why a text is no delimited table: the physical line and the reason (untranslated).
+struct SplitFailure
+{
+    int line = 0;
+    const char *reason = nullptr;
+};
+
+std::optional<ModbusTable> splitDelimited(const QString &text, QChar separator, SplitFailure *failure)
+{
+    ModbusTable table;
+    QStringList row;
+    QString cell;
+    bool inQuotes = false;
+    bool closed = false;
+    int line = 1;      // physical line of the text, for the message
+    int quoteLine = 1; // where the open quote began
+    const auto failAt = [failure](int at, const char *why) -> std::optional<ModbusTable> {
+        *failure = SplitFailure{at, why};
+        return std::nullopt;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        // A CR LF pair counts once: at its LF, or below where the pair is taken as one.
+        if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
+            ++line;
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    cell.append(u'"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                    closed = true;
+                }
+            } else {
+                cell.append(c);
+            }
+            continue;
+        }
+        if (c == separator) {
+            row.append(cell);
+            cell.clear();
+            closed = false;
+        } else if (c == u'\r' || c == u'\n') {
+            row.append(cell);
+            table.append(row);
+            row.clear();
+            cell.clear();
+            closed = false;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+                ++i;
+                ++line;
+            }
+        } else if (closed) {
+            // Only a separator or a line break may follow a closing quote.
+            return failAt(line, QT_TRANSLATE_NOOP("vtl", "右引号后只能是分隔符或换行"));
+        } else if (c == u'"') {
+            // Spaces before an opening quote are dropped (a space after the separator, as
+            // many writers put it); any other text before a quote is an error.
+            for (const QChar before : std::as_const(cell)) {
+                if (before != u' ')
+                    return failAt(line, QT_TRANSLATE_NOOP("vtl", "未加引号的单元格中出现引号"));
+            }
+            cell.clear();
+            inQuotes = true;
+            quoteLine = line;
+        } else {
+            cell.append(c);
+        }
+    }
+    if (inQuotes)
+        return failAt(quoteLine, QT_TRANSLATE_NOOP("vtl", "引号没有闭合"));
+    if (!cell.isEmpty() || closed || !row.isEmpty()) {
+        row.append(cell);
+        table.append(row);
+    }
+    return table;
+}
+
+QString failureText(const SplitFailure &failure)
+{
+    return translateText("表格第 %1 行：%2").arg(QString::number(failure.line), translateText(failure.reason));
+}
+
 } // namespace
 
 const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
@@ -93,58 +178,12 @@ const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
     return table;
 }
 
-std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator)
+std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator, QString *error)
 {
-    ModbusTable table;
-    QStringList row;
-    QString cell;
-    bool inQuotes = false;
-    bool closed = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    cell.append(u'"');
-                    ++i;
-                } else {
-                    inQuotes = false;
-                    closed = true;
-                }
-            } else {
-                cell.append(c);
-            }
-            continue;
-        }
-        if (c == separator) {
-            row.append(cell);
-            cell.clear();
-            closed = false;
-        } else if (c == u'\r' || c == u'\n') {
-            row.append(cell);
-            table.append(row);
-            row.clear();
-            cell.clear();
-            closed = false;
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-        } else if (closed) {
-            return std::nullopt; // only a separator or a line break may follow a closing quote
-        } else if (c == u'"') {
-            if (!cell.isEmpty())
-                return std::nullopt;
-            inQuotes = true;
-        } else {
-            cell.append(c);
-        }
-    }
-    if (inQuotes)
-        return std::nullopt;
-    if (!cell.isEmpty() || closed || !row.isEmpty()) {
-        row.append(cell);
-        table.append(row);
-    }
+    SplitFailure failure;
+    std::optional<ModbusTable> table = splitDelimited(text, separator, &failure);
+    if (!table && error)
+        *error = failureText(failure);
     return table;
 }
 
@@ -188,22 +227,38 @@ QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table)
 
 int tableHeaderRow(const ModbusTable &table) { return findHeaderRow(table).first; }
 
-ModbusTable decodeTableText(const QByteArray &bytes)
+ModbusTable decodeTableText(const QByteArray &bytes, QString *problem)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = decodeGbk(bytes); // not UTF-8: Chinese Windows tools write GBK
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    // Spreadsheet programs save "Unicode text" as UTF-16 with a byte-order mark.
+    const bool utf16le = bytes.startsWith("\xFF\xFE");
+    const bool utf16be = bytes.startsWith("\xFE\xFF");
+    if (utf16le || utf16be) {
+        QStringDecoder utf16(utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        text = utf16.decode(QByteArrayView(bytes).sliced(2));
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = decodeGbk(bytes); // not UTF-8: Chinese Windows tools write GBK
+        else if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    }
 
     std::optional<ModbusTable> best;
     int bestColumns = -1;
     qsizetype bestWidth = -1;
+    SplitFailure failure;
     for (const QChar separator : {QChar(u'\t'), QChar(u','), QChar(u';')}) {
-        std::optional<ModbusTable> parsed = splitDelimitedText(text, separator);
-        if (!parsed)
+        SplitFailure why;
+        std::optional<ModbusTable> parsed = splitDelimited(text, separator, &why);
+        if (!parsed) {
+            // The parse that got furthest tells the most likely reason.
+            if (!failure.reason || why.line > failure.line)
+                failure = why;
             continue;
+        }
         const int columns = int(findHeaderRow(*parsed).second.size());
         qsizetype width = 0;
         for (const QStringList &row : std::as_const(*parsed))
@@ -214,6 +269,8 @@ ModbusTable decodeTableText(const QByteArray &bytes)
             bestWidth = width;
         }
     }
+    if (problem)
+        *problem = bestColumns > 0 || !failure.reason ? QString() : failureText(failure);
     return best.value_or(ModbusTable());
 }
 
@@ -363,7 +420,8 @@ QString normalizeEnumText(const QString &text)
 }
 
 std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
-                                           QString *error, QList<ModbusMapIssue> *issues)
+                                           QString *error, QList<ModbusMapIssue> *issues,
+                                           const ModbusCellSet *unknownCells)
 {
     const auto fail = [error](const QString &message) -> std::optional<ModbusMap> {
         if (error)
@@ -391,9 +449,16 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     QJsonArray points;
     QList<ModbusMapIssue> importIssues;
 
+    QSet<int> rowsWithUnknownCells;
+    if (unknownCells) {
+        for (const QPair<int, int> &at : *unknownCells)
+            rowsWithUnknownCells.insert(at.first);
+    }
+
     for (int r = first; r < rowCount; ++r) {
         const QStringList &row = table.at(r);
-        if (isBlankRow(row))
+        const bool unknowns = rowsWithUnknownCells.contains(r);
+        if (isBlankRow(row) && !unknowns)
             continue;
         const auto cell = [&row, &column](const char *key) {
             const int c = column(key);
@@ -406,6 +471,17 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         const auto issue = [&](const char *key) {
             importIssues.append({index, QString::fromLatin1(key), rowMessage(key)});
         };
+
+        // A formula without its result would read as an empty cell and silently take a
+        // default (a scale "=1/10" as 1): every used one is an issue of its point.
+        if (unknowns) {
+            for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+                if (it.value() >= 0 && unknownCells->contains({r, it.value()}))
+                    importIssues.append({index, it.key(),
+                                         translateText("点表第 %1 行的 %2 是公式，文件中没有它的计算结果")
+                                             .arg(QString::number(r + 1), it.key())});
+            }
+        }
 
         if (!cell("deviceName").isEmpty())
             device.insert(QStringLiteral("name"), cell("deviceName"));
@@ -514,6 +590,8 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         points.append(point);
     }
 
+    if (!issues && !importIssues.isEmpty()) // an unknown cell of a device line
+        return fail(importIssues.constFirst().message);
     if (!options.defaultRegOrder.isEmpty())
         device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
 
