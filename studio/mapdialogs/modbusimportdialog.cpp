@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vtl {
 
@@ -69,7 +70,7 @@ QString trv(const char *text)
 // Up to this many rows the preview's items are made at once; above it in slices of this
 // many milliseconds, so that the window keeps answering.
 constexpr int kRowsAtOnce = 4000;
-constexpr qint64 kSliceMs = 40;
+constexpr qint64 kSliceMs = 25;
 
 bool offeredCardType(const QString &type)
 {
@@ -362,7 +363,8 @@ private:
     void applyPreview(const ModbusImportResult &result);
     void fillRows();
     void finishPreview();
-    bool isBusy() const { return m_running || m_filledRows < m_table->rowCount(); }
+    // From the first stage shown to the statuses worked out after the last row's items.
+    bool isBusy() const { return !m_progress->isHidden(); }
     int planStatus(int row) const;
     QString rowName(int row) const;
     QString statusText(int row) const;
@@ -884,11 +886,19 @@ ModbusImportJob ModbusImportDialog::nextJob() const
     return job;
 }
 
+// Lets go of what it holds on a worker thread: the tables and points a preview replaces
+// take tens of milliseconds to free.
+template <typename T>
+void releaseLater(std::shared_ptr<T> held)
+{
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
+
 void ModbusImportDialog::startJob(const ModbusImportJob &job)
 {
     ++m_generation;
     m_current->store(m_generation);
-    m_job = job;
+    releaseLater(std::make_shared<ModbusImportJob>(std::exchange(m_job, job)));
     if (job.isSmall()) {
         m_running = false;
         applyResult(runModbusImportJob(job, [] { return false; }));
@@ -982,7 +992,7 @@ void ModbusImportDialog::applyResult(const ModbusImportResult &result)
     m_optionsBar->setEnabled(!rows.isEmpty());
     m_saveAs->setEnabled(mapValid);
     applyPreview(result);
-    QThreadPool::globalInstance()->start([leftovers]() mutable { leftovers.reset(); });
+    releaseLater(std::move(leftovers));
 }
 
 void ModbusImportDialog::applySource(const ModbusImportResult &result)
@@ -1104,14 +1114,23 @@ void ModbusImportDialog::fillRows()
         QAbstractItemModel *model = m_table->model();
         Q_EMIT model->dataChanged(model->index(from, 0), model->index(m_filledRows - 1, 7));
     }
-    if (m_filledRows < count) {
+    if (m_filledRows < count || (count > kRowsAtOnce && from < count)) {
+        const int generation = m_generation;
+        if (m_filledRows == count) {
+            // The last slice is done; the statuses of all rows are worked out in a turn of
+            // their own.
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    finishPreview();
+            });
+            return;
+        }
         m_busyText = trv("正在填充预览表格…");
         m_progress->setValue(80 + int(20LL * m_filledRows / count));
         m_progress->show();
         m_table->setEnabled(false);
         m_summary->setText(m_busyText);
         yesButton()->setEnabled(false);
-        const int generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
             if (generation == m_generation)
                 fillRows();
@@ -1226,6 +1245,7 @@ void ModbusImportDialog::updateStatus()
 {
     const int rowCount = m_table->rowCount();
     QHash<QString, int> census;
+    census.reserve(rowCount);
     if (plan) {
         for (int row = 0; row < rowCount; ++row) {
             if (planStatus(row) == 0 && rowChecked(row))
