@@ -798,6 +798,12 @@ void ModbusImportDialog::loadSource(const QString &path, bool userChosen)
     const bool json = !clipboard && endsWithNoCase(path, ".json");
     pendingMapFile = userChosen && json ? path : QString();
 
+    // The file's name shows at once; what was read of it (chart sheets left out, the rows of
+    // the clipboard) when the reading is done.
+    if (!clipboard) {
+        m_sourceLabel->setText(QFileInfo(path).fileName());
+        m_sourceLabel->setToolTip(QDir::toNativeSeparators(path));
+    }
     ModbusImportJob job = nextJob();
     job.readSource = true;
     job.reparse = false;
