@@ -36,6 +36,10 @@ public:
     virtual void cancel();
     virtual bool isBusy() const;
 
+    // The most a chat reply's body may hold unread as one plain answer, or as one line of a
+    // stream; a reply that passes it fails.
+    static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);
 
@@ -64,10 +68,13 @@ private:
     void onTestReply(const QString &model);
     void onModelsReply();
     void processStreamBuffer(bool final);
+    // Ends the request with a message: the body passed the size a reply may have.
+    void refuseOversizedReply();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_pending;
+    qsizetype m_scanFrom = 0; // the pending bytes before this hold no line end
     QByteArray m_raw;
     QString m_replyText;
     bool m_streamSeen = false;
