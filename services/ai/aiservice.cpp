@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace vtl {
@@ -143,6 +144,8 @@ void AiService::cancel()
     }
     m_pending.clear();
     m_scanFrom = 0;
+    m_sliceQueued = false;
+    m_finishWaits = false;
     m_raw.clear();
     m_replyText.clear();
     m_streamSeen = false;
@@ -261,9 +264,13 @@ void AiService::onChatReadyRead()
     QNetworkReply *reply = m_reply.data();
     if (!reply)
         return;
-    const QByteArray bytes = reply->readAll();
+    // A burst is taken in slices, one per turn of the event loop, so that a fast service
+    // never holds the GUI thread for long.
+    const QByteArray bytes = reply->read(kReadSlice);
     if (bytes.isEmpty())
         return;
+    if (reply->bytesAvailable() > 0)
+        scheduleSlice();
     // The whole body is kept only while it may still be one plain answer or an error body: a
     // stream's text is reported as it comes.
     if (!m_streamSeen)
@@ -282,8 +289,34 @@ void AiService::refuseOversizedReply()
     Q_EMIT failed(tr("AI 回复过大，已停止接收"));
 }
 
+void AiService::scheduleSlice()
+{
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    const quint64 serial = m_serial;
+    QTimer::singleShot(0, this, [this, serial] {
+        m_sliceQueued = false;
+        if (serial != m_serial)
+            return;
+        if (m_finishWaits)
+            onChatFinished();
+        else
+            onChatReadyRead();
+    });
+}
+
 void AiService::onChatFinished()
 {
+    // What is still buffered is read in slices first; the reply counts as running meanwhile.
+    if (QNetworkReply *running = m_reply.data(); running && running->bytesAvailable() > kReadSlice) {
+        m_finishWaits = true;
+        onChatReadyRead();
+        if (m_reply.data() == running)
+            scheduleSlice();
+        return;
+    }
+    m_finishWaits = false;
     QByteArray rest;
     QNetworkReply *reply = takeFinishedReply(&rest);
     if (!reply)

@@ -13,7 +13,7 @@ namespace {
 
 // About one frame of a 60 Hz display, and the part of it one pass may take.
 constexpr int kFrameMs = 16;
-constexpr int kPassMs = 12;
+constexpr int kPassMs = 20;
 
 // A piece of the reply. A word-wrapped label lays its whole text out again for each height
 // a layout asks it for; a reply of hundreds of pieces would be laid out whole on every
