@@ -629,6 +629,9 @@ void AiAssistantPanel::clearConversation()
 void AiAssistantPanel::scrollToBottom()
 {
     QTimer::singleShot(0, this, [this] {
+        // The bubbles' layouts may still wait to grow the conversation; its end is known once
+        // they have.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(bar->maximum());
     });

@@ -179,6 +179,6 @@ int main(int argc, char **argv)
             apply->click();
         }
     });
-    shotkit::saveLater(parser, window, view == QLatin1String("toolarge") ? 45000 : 2600);
+    shotkit::saveLater(parser, window, view == QLatin1String("toolarge") ? 30000 : 2600);
     return app.exec();
 }

@@ -16,12 +16,14 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include "kit/components/edit/textedit.h"
+#include "kit/components/scroll/scrollarea.h"
 
 using namespace vtl;
 using vtltest::HttpStub;
@@ -247,6 +249,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 30000);
         qInfo("longest stall %lld ms", heartbeat.longest());
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        // The conversation follows to its end, where the message stands.
+        const QScrollBar *bar = panel->findChild<SableQt::ScrollArea *>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
         QCOMPARE(reply->text().size(), qsizetype(AiAssistantPanel::kMaxReplyBytes));
         QVERIFY(reply->text().startsWith(kLine));
         QVERIFY(!panel->service()->isBusy());
