@@ -5,6 +5,7 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "studio/app/updatecontrol.h"
@@ -23,6 +24,7 @@
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,6 +33,8 @@ namespace vtl {
 namespace {
 
 const QColor kDefaultAccent(QStringLiteral("#009faa"));
+// Typing that rests this long counts as the end of an edit of the key.
+constexpr int kKeyIdleMs = 1500;
 const QStringList kLanguageChoices{kLanguageAuto, kLanguageChinese, kLanguageEnglish};
 
 // The usual form of the provider's keys, shown as is in every language.
@@ -193,7 +197,16 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     connectAiForm();
 }
 
-SettingsPage::~SettingsPage() = default;
+SettingsPage::~SettingsPage()
+{
+    commitAiKey();
+}
+
+void SettingsPage::hideEvent(QHideEvent *event)
+{
+    commitAiKey();
+    QWidget::hideEvent(event);
+}
 
 void SettingsPage::setUpdateControl(UpdateControl *control)
 {
@@ -213,7 +226,17 @@ void SettingsPage::buildAiGroup(QWidget *content, QLayout *layout)
 {
     m_testService = new AiService(this);
     m_modelService = new AiService(this);
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setSingleShot(true);
+    m_keyTimer->setInterval(kKeyIdleMs);
+    // Before the first load: what the key store reports while it loads is shown too.
+    AiKeyring &keyring = AiKeyring::instance();
+    connect(&keyring, &AiKeyring::keyStoreFailed, this,
+            [this](const QString &, const QString &message) { showKeyStoreFailure(message); });
+    connect(&keyring, &AiKeyring::keyStored, this, [this] { m_keyStoreError.clear(); });
+    connect(&keyring, &AiKeyring::keyLoaded, this, [this](const QString &entry) { onAiKeyLoaded(entry); });
     const AiSettings stored = loadAiSettings();
+    m_keyEntry = selectedAiCredentialEntry();
 
     auto *group = new SableQt::SettingCardGroup(tr("AI 助手"), content);
     group->setObjectName(QStringLiteral("aiSettingGroup"));
@@ -232,6 +255,7 @@ void SettingsPage::buildAiGroup(QWidget *content, QLayout *layout)
     group->addSettingCard(providerCard);
 
     const QString provider = m_aiProvider->itemData(current).toString();
+    m_keyProvider = provider;
     auto *baseCard = new SableQt::SettingCard(
         SableQt::SableIcon::Cloud, tr("接口地址 (Base URL)"),
         tr("OpenAI 兼容接口的基础地址，例如 https://api.deepseek.com/v1；本地 Ollama 为 http://127.0.0.1:11434/v1"),
@@ -293,10 +317,15 @@ void SettingsPage::connectAiForm()
         resetAiRequests();
         saveAiForm();
     });
+    // The key goes to the key store when its editing ends (or the typing rests), not per
+    // keystroke: each write may keep the store busy for a while.
     connect(m_aiApiKey, &QLineEdit::textChanged, this, [this] {
         resetAiRequests();
-        saveAiForm();
+        m_keyEdited = true;
+        m_keyTimer->start();
     });
+    connect(m_aiApiKey, &QLineEdit::editingFinished, this, [this] { commitAiKey(); });
+    connect(m_keyTimer, &QTimer::timeout, this, [this] { commitAiKey(); });
     connect(m_aiModel, &SableQt::EditableComboBox::currentTextChanged, this, [this] { saveAiForm(); });
     connect(m_aiModel, &QLineEdit::editingFinished, this, [this] { saveAiForm(); });
     connect(m_aiProvider, &SableQt::ComboBox::currentIndexChanged, this, [this] { onAiProviderChanged(); });
@@ -350,16 +379,38 @@ AiSettings SettingsPage::readAiForm() const
 
 void SettingsPage::saveAiForm()
 {
-    QString error;
-    if (saveAiSettings(readAiForm(), &error)) {
-        m_keyStoreError.clear();
+    saveAiSettingsWithoutKey(readAiForm());
+}
+
+void SettingsPage::commitAiKey()
+{
+    if (m_keyTimer)
+        m_keyTimer->stop();
+    if (!m_keyEdited || !m_aiApiKey)
         return;
-    }
-    // The rest is stored; a key that could not be is said once, not on every keystroke.
-    if (error == m_keyStoreError)
+    m_keyEdited = false;
+    AiKeyring::instance().setKey(aiCredentialEntry(m_keyProvider), m_aiApiKey->text().trimmed());
+}
+
+// A key the store gave only after the page was filled; what the user typed meanwhile wins.
+void SettingsPage::onAiKeyLoaded(const QString &entry)
+{
+    if (!m_aiApiKey || m_keyEdited || entry != m_keyEntry)
         return;
-    m_keyStoreError = error;
-    SableQt::InfoBar::error(tr("API 密钥未保存"), error, Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
+    QString key;
+    if (!AiKeyring::instance().knownKey(entry, &key) || key == m_aiApiKey->text())
+        return;
+    const QSignalBlocker blocker(m_aiApiKey);
+    m_aiApiKey->setText(key);
+}
+
+void SettingsPage::showKeyStoreFailure(const QString &message)
+{
+    // The same failure is said once, not again with every edit; it stays until closed.
+    if (message == m_keyStoreError)
+        return;
+    m_keyStoreError = message;
+    SableQt::InfoBar::error(tr("API 密钥未保存"), message, Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
                             infoBarParent(this));
 }
 
@@ -374,6 +425,7 @@ void SettingsPage::resetAiRequests()
 
 void SettingsPage::onAiProviderChanged()
 {
+    commitAiKey(); // what was typed belongs to the provider being left
     resetAiRequests();
     const QString provider = m_aiProvider->currentData().toString();
     const AiSettings loaded = loadAiProviderSettings(provider);
@@ -394,11 +446,15 @@ void SettingsPage::onAiProviderChanged()
     m_aiModel->setPlaceholderText(aiProviderDefaultModel(provider));
     m_aiApiKey->setText(loaded.apiKey);
     m_aiApiKey->setPlaceholderText(keyPlaceholder(provider));
+    m_keyProvider = provider;
+    m_keyEntry = aiCredentialEntry(provider);
+    m_keyEdited = false;
     saveAiForm();
 }
 
 void SettingsPage::refreshAiModels()
 {
+    commitAiKey();
     saveAiForm();
     m_aiRefresh->setEnabled(false);
     m_modelService->fetchModels(readAiForm());
@@ -406,6 +462,7 @@ void SettingsPage::refreshAiModels()
 
 void SettingsPage::testAiConnection()
 {
+    commitAiKey();
     saveAiForm();
     m_aiTest->setEnabled(false);
     m_aiTest->setText(tr("测试中…"));
