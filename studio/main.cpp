@@ -1,10 +1,13 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
+#include "gui/windowlessstart.h"
 #include "studio/app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    const vtl::WindowlessStart windowless(argc, argv,
+                                          {"-h", "-?", "--help", "--help-all", "-v", "--version", "--export", "--update"});
     QApplication app(argc, argv);
     return vtl::runStudio(app, QCoreApplication::arguments());
 }

@@ -1,10 +1,12 @@
 #include "studio/app/settingspage.h"
 
+#include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "kit/components/edit/textedit.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
@@ -23,6 +25,7 @@
 #include "studio/app/studioidentity.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -50,6 +53,38 @@ QString keyPlaceholder(const QString &provider)
 QWidget *infoBarParent(QWidget *page)
 {
     return page->window();
+}
+
+// The licence texts the program carries in its resources, each with a heading of its path.
+QString carriedLicenceTexts()
+{
+    QString texts;
+    for (const QString &path : kLicenceTextPaths) {
+        QFile file(QStringLiteral(":/vantelo/") + path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (!texts.isEmpty())
+            texts += QLatin1Char('\n');
+        texts += QStringLiteral("%1\n%2\n\n").arg(path, QString(path.size(), QLatin1Char('=')));
+        texts += QString::fromUtf8(file.readAll());
+    }
+    return texts;
+}
+
+void showLicenceTexts(QWidget *parent)
+{
+    auto *dialog = new AppDialog(SettingsPage::tr("许可证"), parent->window());
+    dialog->setObjectName(QStringLiteral("licenceDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *text = new SableQt::PlainTextEdit(dialog->widget());
+    text->setObjectName(QStringLiteral("licenceText"));
+    text->setReadOnly(true);
+    text->setPlainText(carriedLicenceTexts());
+    dialog->viewLayout()->addWidget(text, 1);
+    dialog->hideCancelButton();
+    dialog->yesButton()->setText(SettingsPage::tr("关闭"));
+    dialog->setContentSize(QSize(680, 520));
+    dialog->open();
 }
 
 } // namespace
@@ -130,6 +165,13 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
                                           tr("原生 C++/Qt 6 上位机设计器，支持实时预览和独立应用导出。"), about);
     info->setObjectName(QStringLiteral("projectInfoCard"));
     about->addSettingCard(info);
+    auto *licences = new SableQt::PushSettingCard(
+        tr("查看"), SableQt::SableIcon::Certificate, tr("许可证"),
+        tr("随附的适配器库许可证文本：%1").arg(kLicenceTextPaths.join(QStringLiteral(", "))), about);
+    licences->setObjectName(QStringLiteral("licenceCard"));
+    licences->button()->setObjectName(QStringLiteral("showLicencesButton"));
+    connect(licences, &SableQt::PushSettingCard::clicked, this, [this] { showLicenceTexts(this); });
+    about->addSettingCard(licences);
     m_versionCard = new SableQt::PrimaryPushSettingCard(tr("检查更新"), SableQt::SableIcon::Info, tr("版本"),
                                                         tr("当前版本 v%1").arg(kStudioVersion), about);
     m_versionCard->setObjectName(QStringLiteral("checkUpdateCard"));

@@ -159,6 +159,47 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_dir.filePath("never.png")));
     }
 
+    // On a build server or over ssh: no display, no platform chosen. What shows no window
+    // answers all the same.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("Vantelo Runtime 0.10.6\n")
+                                 << QString();
+        QTest::newRow("version before a project") << QStringList{"--version", m_good} << 0
+                                                  << QStringLiteral("Vantelo Runtime 0.10.6\n") << QString();
+        QTest::newRow("check, project loads") << QStringList{"--check", m_good} << 0
+                                              << QStringLiteral("ok: 泵站 Pump\n") << QString();
+        QTest::newRow("check without any project") << QStringList{"--check"} << 1 << QString()
+                                                  << QStringLiteral("no project.orvp found\n");
+        QTest::newRow("check, project broken") << QStringList{"--check", m_bad} << 1 << QString()
+                                               << QStringLiteral("*");
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(QLatin1String(name));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        const Run r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"), args, env);
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.out), out);
+        if (err == QLatin1String("*"))
+            QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
+        else
+            QCOMPARE(QString::fromUtf8(r.err), err);
+    }
+
     void screenshotIsThePageAtCanvasSize_data()
     {
         QTest::addColumn<int>("width");

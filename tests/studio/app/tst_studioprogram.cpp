@@ -175,6 +175,53 @@ private Q_SLOTS:
         QVERIFY(help.contains(QStringLiteral("project A .orvp project to open.")));
     }
 
+    // On a build server or over ssh: no display, no platform chosen. The options that show no
+    // window answer all the same; an export writes its folder.
+    void commandLineWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        const QString out = m_dir.filePath("headless");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "*--export <dir>*";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "*--update*";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Vantelo Studio 0.10.6\n";
+        QTest::newRow("export without a project") << QStringList{"--export", out} << 2 << "";
+        QTest::newRow("export of a broken project") << QStringList{"--export", out, m_bad} << 1 << "";
+        QTest::newRow("export") << QStringList{"--export", out, m_good} << 0
+                                << QDir::toNativeSeparators(out + QStringLiteral("/泵站 Pump")) + "\n";
+        QTest::newRow("export, folder after =") << QStringList{"--export=" + out + "2", m_good} << 0
+                                                << QDir::toNativeSeparators(out + QStringLiteral("2/泵站 Pump")) + "\n";
+        // The release feed is a closed port of this machine: a failure, said on standard error.
+        QTest::newRow("update") << QStringList{"--update"} << 1 << "";
+    }
+
+    void commandLineWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(QLatin1String(name));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("headless-config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        env.insert("VTL_UPDATE_URL", "http://127.0.0.1:9/feed");
+        vtltest::suppressForeignLeaks(env);
+        const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloStudio"), args, env);
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        const QString printed = QString::fromUtf8(r.out);
+        if (out.startsWith(QLatin1Char('*')))
+            QVERIFY2(printed.contains(out.mid(1, out.size() - 2)), qPrintable(printed));
+        else
+            QCOMPARE(printed, out);
+        // A failure says why, on standard error.
+        QCOMPARE(r.err.trimmed().isEmpty(), exitCode == 0);
+        if (exitCode == 0 && args.first().startsWith(QLatin1String("--export")))
+            QVERIFY(QFileInfo::exists(printed.trimmed() + QStringLiteral("/project.orvp")));
+    }
+
     void updateWinsOverExport_data()
     {
         QTest::addColumn<int>("answer");
