@@ -1,10 +1,12 @@
 // The Runtime's entry point: finds one project, loads it and shows it in a PlayerWindow.
+#include "core/common/filesizesignal.h"
 #include "runtime_app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vtl::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     return vtl::runRuntime(app, QCoreApplication::arguments());
 }

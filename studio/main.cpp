@@ -1,10 +1,12 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
+#include "core/common/filesizesignal.h"
 #include "studio/app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vtl::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     return vtl::runStudio(app, QCoreApplication::arguments());
 }
