@@ -62,7 +62,7 @@ bool Project::loadFile(const QString &path, Project &target, QString *error, boo
         QJsonObject checked = root;
         if (!validateJson(checked, error, false, ProjectCheckMode::Load))
             return false;
-        loaded = fromJson(checked);
+        loaded = fromCheckedJson(checked);
     }
     loaded.filePath = QFileInfo(path).absoluteFilePath();
     target = loaded;
