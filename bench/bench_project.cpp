@@ -197,6 +197,7 @@ double fileRatio(const QString &path, double seconds)
 //   bench_project --file scale.orvp   the given project's load and check beside a plain parse,
 //                                     then the benchmark's own project of 5,000 widgets
 //   bench_project --once scale.orvp   one load, nothing measured (for a profiler)
+//   bench_project --write p.orvp [widgets] [points]   the benchmark's own project, written
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -206,6 +207,16 @@ int main(int argc, char **argv)
         QString error;
         if (!loadProjectFile(args.at(2), project, &error)) {
             std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() > 2 && args.at(1) == QLatin1String("--write")) {
+        QString error;
+        const int widgets = args.size() > 3 ? args.at(3).toInt() : 5000;
+        const int points = args.size() > 4 ? args.at(4).toInt() : 2 * widgets;
+        if (!writeProjectFile(args.at(2), generatedRoot(widgets, points), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
         return 0;

@@ -373,17 +373,14 @@ void CheckRun::migrateInputIds()
         reindex();
 }
 
-// Device points become pseudo widgets for the reference checks.
+// Device points become pseudo widgets {"id": "@point:" + name, "type": "NumericDisplay",
+// "binding": the point's binding} for the reference checks.
 bool CheckRun::checkDevicePoints()
 {
     m_widgetCount = m_entries.size();
     m_routeCards = connectionCardsOnly(m_entries);
     const QJsonArray &routeCards = m_routeCards;
-    const QJsonObject pseudoTemplate{
-        {QStringLiteral("binding"), QJsonObject()},
-        {QStringLiteral("id"), QString()},
-        {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-    };
+    const QString pseudoType = QStringLiteral("NumericDisplay");
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
@@ -397,11 +394,8 @@ bool CheckRun::checkDevicePoints()
             if (!problem.isEmpty())
                 return fail(translateText("数据点 %1 · %2").arg(name, problem));
         }
-        // Filling in a copy costs well under half of inserting three keys anew.
-        QJsonObject pseudo = pseudoTemplate;
-        pseudo[k("binding")] = binding;
-        pseudo[k("id")] = pointReference(name);
-        WidgetEntry entry(pseudo);
+        // The checks read a pseudo widget only through its entry: no JSON object is made.
+        WidgetEntry entry = WidgetEntry::bindingOnly(pointReference(name), pseudoType, binding);
         if (!checkModbusBinding(entry, &m_error))
             return false;
         m_entries.append(std::move(entry));

@@ -76,6 +76,16 @@ WidgetEntry::WidgetEntry(const QJsonObject &widget)
     read();
 }
 
+WidgetEntry WidgetEntry::bindingOnly(const QString &id, const QString &type, const QJsonObject &binding)
+{
+    WidgetEntry entry;
+    entry.id = id;
+    entry.type = type;
+    entry.typeIsText = true;
+    entry.binding = binding;
+    return entry;
+}
+
 void WidgetEntry::read()
 {
     const QJsonValue idValue = widget.value(QLatin1String("id"));

@@ -35,6 +35,9 @@ public:
     // An element of a "widgets" or "children" array; a non-object reads as an empty object.
     explicit WidgetEntry(const QJsonValue &element);
     explicit WidgetEntry(const QJsonObject &widget);
+    // An entry of a widget that exists only as its id, type and binding, as the project check
+    // makes one for each device data point; its widget object stays empty.
+    static WidgetEntry bindingOnly(const QString &id, const QString &type, const QJsonObject &binding);
 
     QJsonObject widget;
     QString id;             // "id" read as text
@@ -53,6 +56,7 @@ public:
     const QJsonObject &curve(int slot) const { return curves().at(slot); }
 
 private:
+    WidgetEntry() = default;
     void read();
     mutable std::optional<QList<QJsonObject>> m_curves;
 };
