@@ -2,6 +2,8 @@
 
 #include "core/common/regularfile.h"
 
+#include <QFileInfo>
+
 namespace vtl {
 
 ImageFileReader::ImageFileReader(const QString &path)
@@ -15,6 +17,8 @@ ImageFileReader::ImageFileReader(const QString &path)
     m_buffer.setBuffer(&m_bytes);
     m_buffer.open(QIODevice::ReadOnly);
     m_reader.setDevice(&m_buffer);
+    // As a reader given the file name would: the suffix suggests the format.
+    m_reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
 }
 
 } // namespace vtl

@@ -8,8 +8,9 @@
 namespace vtl {
 
 // An image reader over a file read whole through readRegularFile: a path naming a FIFO or a
-// device never blocks it, and a file over the limit is never taken in. The format comes
-// from the content. When the file cannot be read, the reader has no device and reads
+// device never blocks it, and a file over the limit is never taken in. Otherwise it reads
+// as a QImageReader given the path: the suffix suggests the format, unless the caller lets
+// the content decide. When the file cannot be read, the reader has no device and reads
 // nothing, and reason() says why.
 class ImageFileReader
 {

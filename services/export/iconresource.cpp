@@ -63,6 +63,7 @@ QImage loadAppIcon(const QString &path)
 {
     ImageFileReader file(path);
     QImageReader &reader = file.reader();
+    reader.setDecideFormatFromContent(true);
     QImage best = reader.read();
     const int count = reader.imageCount();
     for (int i = 1; count > 1 && i < count; ++i) {

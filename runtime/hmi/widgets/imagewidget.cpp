@@ -83,9 +83,10 @@ void ImageWidget::applyProperties()
     }
     m_image = QImage();
     if (!path.isEmpty()) {
-        // Read whole with a limit, the format taken from the content: a FIFO or a device never
-        // blocks the page, and a file whose suffix lies about its format still loads.
+        // Read whole with a limit: a FIFO or a device never blocks the page.
         ImageFileReader file(path);
+        // A file whose suffix lies about its format still loads.
+        file.reader().setDecideFormatFromContent(true);
         m_image = file.reader().read();
     }
     m_scaleMode = stringProperty(QStringLiteral("scaleMode"));

@@ -80,19 +80,27 @@ private Q_SLOTS:
         QCOMPARE(reason, qt_error_string(ENOENT));
     }
 
-    void readsImagesByTheirContent()
+    void readsImagesAsAReaderOfThePathWould()
     {
         QTemporaryDir dir;
-        // A PNG behind a suffix that says otherwise still reads.
-        const QString path = dir.filePath("picture.jpg");
         QImage image(4, 3, QImage::Format_RGB32);
         image.fill(Qt::red);
-        QVERIFY(image.save(path, "PNG"));
-        ImageFileReader file(path);
+        const QString png = dir.filePath("picture.png");
+        QVERIFY(image.save(png, "PNG"));
+        ImageFileReader file(png);
         QVERIFY(file.reason().isEmpty());
-        const QImage read = file.reader().read();
+        QCOMPARE(file.reader().format(), QByteArray("png"));
+        QImage read = file.reader().read();
         QCOMPARE(read.size(), QSize(4, 3));
         QCOMPARE(read.pixel(1, 1), QColor(Qt::red).rgb());
+
+        // A PNG behind a suffix that says otherwise reads where the content decides.
+        const QString lying = dir.filePath("picture.jpg");
+        QVERIFY(image.save(lying, "PNG"));
+        ImageFileReader byContent(lying);
+        byContent.reader().setDecideFormatFromContent(true);
+        read = byContent.reader().read();
+        QCOMPARE(read.size(), QSize(4, 3));
 
         const QString fifo = dir.filePath("pipe.png");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
