@@ -1,4 +1,5 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
+#include "core/common/filesizesignal.h"
 #include "gui/windowlessstart.h"
 #include "studio/app/startup.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    vtl::ignoreFileSizeSignal();
     const vtl::WindowlessStart windowless(argc, argv,
                                           {"-h", "-?", "--help", "--help-all", "-v", "--version", "--export", "--update"});
     QApplication app(argc, argv);

@@ -4,10 +4,10 @@
 #include "core/binding/valueconversion.h"
 #include "core/command/modbusvalue.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -345,13 +345,14 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
 
 std::optional<ModbusMap> loadModbusMapFile(const QString &path, QString *error, QList<ModbusMapIssue> *issues)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    QString reason;
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &reason);
+    if (!bytes) {
+        setError(error, reason);
         return std::nullopt;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         setError(error, parseError.errorString());
         return std::nullopt;

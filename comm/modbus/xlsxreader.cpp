@@ -3,10 +3,10 @@
 #include "comm/modbus/deflatedecoder.h"
 #include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QtEndian>
@@ -496,13 +496,13 @@ std::optional<XlsxWorkbook> readXlsxBytes(const QByteArray &data, QString *error
 
 std::optional<XlsxWorkbook> readXlsxFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxArchiveBytes) {
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxArchiveBytes);
+    if (!bytes) {
         if (error)
             *error = translateText("无法读取 XLSX 文件 %1").arg(path);
         return std::nullopt;
     }
-    return readXlsxBytes(file.readAll(), error);
+    return readXlsxBytes(*bytes, error);
 }
 
 } // namespace vtl

@@ -4,10 +4,10 @@
 
 #include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/textcodec.h"
 
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -652,12 +652,12 @@ std::optional<CanDatabase> parseDbc(const QByteArray &bytes, QString *error)
 
 std::optional<CanDatabase> readDbcFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes);
+    if (!bytes) {
         setError(error, translateText("无法读取 DBC 文件: %1").arg(path));
         return std::nullopt;
     }
-    return parseDbc(file.readAll(), error);
+    return parseDbc(*bytes, error);
 }
 
 } // namespace vtl

@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
 #include "common/files.h"
@@ -41,6 +44,21 @@ QByteArray projectJson(const QString &appName)
                            {"version", "1.5"},
                            {"canvas", QJsonObject{{"width", 400}, {"height", 300}, {"gridSize", 10}}},
                            {"widgets", QJsonArray{}}};
+    return QJsonDocument(root).toJson();
+}
+
+// A project whose image widget and icon name the given files; either may be empty.
+QByteArray projectWithFiles(const QString &image, const QString &icon)
+{
+    QJsonArray widgets;
+    if (!image.isEmpty())
+        widgets.append(QJsonObject{{"id", "picture"},
+                                   {"type", "ImageDisplay"},
+                                   {"geometry", QJsonObject{{"x", 20}, {"y", 20}, {"w", 200}, {"h", 150}}},
+                                   {"properties", QJsonObject{{"imagePath", image}}}});
+    QJsonObject root{{"appName", "Files"}, {"version", "1.5"}, {"widgets", widgets}};
+    if (!icon.isEmpty())
+        root.insert("icon", icon);
     return QJsonDocument(root).toJson();
 }
 
@@ -160,6 +178,66 @@ private Q_SLOTS:
             QCOMPARE(r.err, err);
         }
         QVERIFY(!QFileInfo::exists(m_dir.filePath("out")));
+    }
+
+    // The export never waits on a path that is no regular file: a project that is a FIFO or
+    // links to /dev/zero, an icon or image that is a FIFO, each refused with a message that
+    // names it and nothing written. A run that does not end in its time failed.
+    void unreadableFilesNeverHoldTheExport_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("named"); // the file the message names
+        const QString folder = m_dir.filePath("unreadable");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + QStringLiteral("/pipe.orvp");
+        const QString pictureFifo = folder + QStringLiteral("/pipe.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(pictureFifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.orvp")));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/fifoicon.orvp"),
+                                     projectWithFiles(QString(), QStringLiteral("pipe.png"))));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/fifoimage.orvp"),
+                                     projectWithFiles(QStringLiteral("pipe.png"), QString())));
+        QTest::newRow("project is a FIFO") << fifo << fifo;
+        QTest::newRow("project links to /dev/zero") << folder + QStringLiteral("/zero.orvp")
+                                                    << folder + QStringLiteral("/zero.orvp");
+        QTest::newRow("icon is a FIFO") << folder + QStringLiteral("/fifoicon.orvp") << pictureFifo;
+        QTest::newRow("image is a FIFO") << folder + QStringLiteral("/fifoimage.orvp") << pictureFifo;
+    }
+    void unreadableFilesNeverHoldTheExport()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, named);
+        const QString out = m_dir.filePath("unreadable-out");
+        const Run r = run({"--export", out, project}, 20000);
+        QVERIFY2(r.finished, "the export never ended");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(named) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Files")));
+    }
+
+    // Under a file size limit the export's first large write fails and is reported; the
+    // signal that comes with it does not end the program, and no half folder stays behind.
+    void exportSurvivesTheFileSizeLimit()
+    {
+        const QString out = m_dir.filePath("limited-out");
+        QVERIFY(QDir().mkpath(out));
+        QProcess process;
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("program-config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(65536), rlim_t(65536)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start(vtltest::programPath("VanteloStudio"), {"--export", out, m_good});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = vtltest::withoutPlatformNotes(process.readAllStandardError());
+        QVERIFY2(err.endsWith('\n') && err.count('\n') == 1, err.constData());
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void helpNamesTheOptions()
