@@ -3,6 +3,7 @@
 #include "comm/modbus/modbusmap.h"
 #include "core/can/candatabase.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
@@ -19,8 +20,6 @@ namespace {
 
 const QString kMbmapSuffix = QStringLiteral(".mbmap.json");
 const QString kAssetsPrefix = QStringLiteral("assets/");
-// A DBC file or a point map larger than this is no text the readers are meant for.
-constexpr qint64 kMaxTextAssetBytes = 64 * 1024 * 1024;
 
 QString nameKey(const QString &name)
 {
@@ -117,22 +116,6 @@ QString absolutePathOf(const QString &baseFolder, const QString &value)
     return path;
 }
 
-// The file's bytes, unless it is larger than the limit.
-bool readBoundedFile(const QString &path, qint64 limit, QByteArray *bytes, QString *reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    *bytes = file.read(limit + 1);
-    if (bytes->size() > limit) {
-        *reason = translateText("文件太大（超过 %1 字节）").arg(limit);
-        return false;
-    }
-    return true;
-}
-
 // The path with its links resolved: the canonical path of the longest part that exists,
 // followed by the rest.
 QString resolvedPath(const QString &path)
@@ -195,15 +178,14 @@ bool checkAssetKind(const QString &path, const AssetRule &rule, QString *reason)
         break;
     }
     case AssetKind::Dbc: {
-        QByteArray bytes;
-        accepted = readBoundedFile(path, kMaxTextAssetBytes, &bytes, &why) && parseDbc(bytes, &why).has_value();
+        const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &why);
+        accepted = bytes && parseDbc(*bytes, &why).has_value();
         break;
     }
     case AssetKind::ModbusMap: {
-        QByteArray bytes;
-        if (readBoundedFile(path, kMaxTextAssetBytes, &bytes, &why)) {
+        if (const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &why)) {
             QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+            const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
             if (parseError.error != QJsonParseError::NoError)
                 why = parseError.errorString();
             else if (!document.isObject())
