@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,22 @@ void resetPeak()
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+}
+
+// A picture of about 100 KB that the export's check decodes: noise does not compress.
+bool writePicture(const QString &path, int seed)
+{
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QImage image(180, 140, QImage::Format_RGB32);
+    quint32 state = 2654435761u * quint32(seed + 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image.save(path, "PNG");
 }
 
 bool writeFile(const QString &path, qint64 size, char fill)
@@ -70,12 +87,12 @@ int main(int argc, char **argv)
     list.write(listed.join(u'\n').toUtf8());
     list.close();
 
-    // The project: 200 picture widgets, 100 KB each, two of every name from two folders.
+    // The project: 200 picture widgets, about 100 KB each, two of every name from two folders.
     const QString projectFolder = temp.filePath(QStringLiteral("project"));
     QJsonArray widgets;
     for (int i = 0; i < assetCount; ++i) {
         const QString picture = QStringLiteral("pics/set%1/p%2.png").arg(i % 2).arg(i / 2);
-        writeFile(projectFolder + u'/' + picture, 100 << 10, 'p');
+        writePicture(projectFolder + u'/' + picture, i);
         widgets.append(QJsonObject{{"id", QStringLiteral("img%1").arg(i)},
                                    {"type", "ImageDisplay"},
                                    {"geometry", QJsonObject{{"x", i}, {"y", i}, {"w", 80}, {"h", 60}}},

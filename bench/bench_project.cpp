@@ -3,6 +3,7 @@
 #include "bench/benchutil.h"
 
 #include "core/project/project.h"
+#include "core/project/widgetwalk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@ using bench::timeMs;
 namespace {
 
 std::vector<double> g_loadMs; // the load figure of each project size, in run order
+std::vector<double> g_ratios; // load with check over a plain parse, per project size
 
 QJsonObject generatedRoot(int widgetCount, int pointCount)
 {
@@ -152,17 +154,83 @@ int runOne(int widgetCount, int pointCount)
     row("fromJson", fromJson);
     row("save (toJson+check+write)", save);
     row("save for export (Strict)", saveForExport);
-    std::printf("  load / JSON parse: %.2f (goal at most 5)\n", load.cpuMs / parse.cpuMs);
+    const bench::Paired paired = bench::timePaired(
+        3.0, [&] { loadProjectFile(path, project, &error); }, [&] { (void)QJsonDocument::fromJson(bytes); }, 5);
+    std::printf("  load / JSON parse, interleaved: %.2f (goal at most 5)\n", paired.ratio());
     g_loadMs.push_back(load.cpuMs);
+    g_ratios.push_back(paired.ratio());
     return 0;
+}
+
+// A project file the user gave (the demo's mix at scale, make_scale_page.py): its load
+// and check beside a plain parse of the same bytes, interleaved, medians of thread CPU.
+double fileRatio(const QString &path, double seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return -1;
+    }
+    const QByteArray bytes = file.readAll();
+    int widgets = 0;
+    Project project;
+    QString error;
+    if (!loadProjectFile(path, project, &error)) {
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+        return -1;
+    }
+    forEachWidget(project.widgets, [&](const QJsonObject &) { return ++widgets, true; });
+    const bench::Paired paired = bench::timePaired(
+        seconds, [&] { loadProjectFile(path, project, &error); },
+        [&] { (void)QJsonDocument::fromJson(bytes); }, 5);
+    std::printf("%s: %d widgets, file %lld bytes, %lld interleaved rounds (thread CPU / wall)\n",
+                qPrintable(QFileInfo(path).fileName()), widgets, qint64(bytes.size()), paired.rounds);
+    std::printf("  %-26s %8.1f ms %8.1f ms\n", "parse JSON only", paired.peerCpu * 1e3, paired.peerWall * 1e3);
+    std::printf("  %-26s %8.1f ms %8.1f ms\n", "load file (check Load)", paired.oursCpu * 1e3, paired.oursWall * 1e3);
+    return paired.ratio();
 }
 
 } // namespace
 
 // Without arguments: 1k, 5k and 20k widgets with twice as many points.
+//   bench_project [widgets] [points]
+//   bench_project --file scale.orvp   the given project's load and check beside a plain parse,
+//                                     then the benchmark's own project of 5,000 widgets
+//   bench_project --once scale.orvp   one load, nothing measured (for a profiler)
+//   bench_project --write p.orvp [widgets] [points]   the benchmark's own project, written
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--once")) {
+        Project project;
+        QString error;
+        if (!loadProjectFile(args.at(2), project, &error)) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() > 2 && args.at(1) == QLatin1String("--write")) {
+        QString error;
+        const int widgets = args.size() > 3 ? args.at(3).toInt() : 5000;
+        const int points = args.size() > 4 ? args.at(4).toInt() : 2 * widgets;
+        if (!writeProjectFile(args.at(2), generatedRoot(widgets, points), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() > 2 && args.at(1) == QLatin1String("--file")) {
+        const double ratio = fileRatio(args.at(2), 6.0);
+        if (ratio < 0)
+            return 1;
+        if (const int rc = runOne(5000, 10000))
+            return rc;
+        std::printf("bench project load check ratio: %.2f x\n", g_ratios.back());
+        std::printf("load check ratio: %.2f x\n", ratio);
+        return 0;
+    }
     if (argc > 1)
         return runOne(std::atoi(argv[1]), argc > 2 ? std::atoi(argv[2]) : 10000);
     for (int widgets : {1000, 5000, 20000}) {
@@ -170,5 +238,6 @@ int main(int argc, char **argv)
             return rc;
     }
     std::printf("load of 20,000 widgets / load of 5,000: %.2f (goal at most 4.2)\n", g_loadMs[2] / g_loadMs[1]);
+    std::printf("load check ratio: %.2f x\n", g_ratios[1]);
     return 0;
 }

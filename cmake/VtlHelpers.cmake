@@ -76,6 +76,20 @@ else()
     set(VTL_LIBRARY_TYPE STATIC)
 endif()
 
+# vtl_split_debug_info(<target>): after each link the target's debug information moves into
+# "<file>.debug" beside it, and the file keeps only a debug link to it (VTL_SPLIT_DEBUG_INFO).
+function(vtl_split_debug_info target)
+    if(NOT VTL_SPLIT_DEBUG_INFO OR NOT TARGET ${target})
+        return()
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>" "$<TARGET_FILE:${target}>.debug"
+        COMMAND "${CMAKE_OBJCOPY}" --strip-debug "--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug"
+                "$<TARGET_FILE:${target}>"
+        WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
+        VERBATIM)
+endfunction()
+
 # vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
 # current folder but the excluded ones (relative to it, e.g. a program's main.cpp).
 function(vtl_add_library target)
@@ -91,6 +105,9 @@ function(vtl_add_library target)
         return()
     endif()
     add_library(${target} ${VTL_LIBRARY_TYPE} ${_srcs})
+    if(VTL_LIBRARY_TYPE STREQUAL "SHARED")
+        vtl_split_debug_info(${target})
+    endif()
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     vtl_enable_moc(${target} ${_srcs})
     if(VTL_PCH)

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A simulated boiler PLC for examples/boiler_modbus.orvp: a Modbus TCP slave (unit 1) on
 127.0.0.1 only, whose holding registers change every half second.
 
@@ -7,7 +7,8 @@
     hr2  burner on (0/1)
     hr3  burner cycles
 
-Usage: python3 examples/boiler_slave.py [--port 5020] [--seconds N]
+Usage: /usr/bin/python3 examples/boiler_slave.py [--port 5020] [--seconds N]
+(the system's Python, which has python3-pymodbus from scripts/setup.sh)
 
 It says it listens only once it does; a port another program holds ends it with the
 reason and exit code 1. Started again right away it takes its port back, though the last

@@ -1,12 +1,12 @@
 #include "gui/appearancefile.h"
 
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -61,10 +61,11 @@ ExportAppearance readAppearance()
 
 QJsonObject loadAppearance(const QString &folder)
 {
-    QFile file(QDir(folder).filePath(kAppearanceFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes =
+        readRegularFile(QDir(folder).filePath(kAppearanceFileName), kMaxAssetFileBytes);
+    if (!bytes)
         return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(*bytes).object();
 }
 
 QString readAppearanceLanguage(const QString &folder)

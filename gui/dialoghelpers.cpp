@@ -1,5 +1,6 @@
 #include "gui/dialoghelpers.h"
 
+#include "core/common/imagefile.h"
 #include "core/i18n/translator.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/buttons/button.h"
@@ -108,7 +109,8 @@ QIcon iconFromImageFile(const QString &path)
     QIcon icon;
     if (path.isEmpty())
         return icon;
-    QImageReader reader(path);
+    ImageFileReader file(path);
+    QImageReader &reader = file.reader();
     const int count = qMax(1, reader.imageCount());
     for (int index = 0; index < count; ++index) {
         if (index > 0 && !reader.jumpToImage(index))

@@ -160,4 +160,72 @@ void ElidedComboBox::updateToolTip()
         setToolTip(tip);
 }
 
+// ---------------------------------------------------------------- ElidedPushButton
+
+ElidedPushButton::ElidedPushButton(const QString &text, QWidget *parent)
+    : SableQt::PushButton(text, parent)
+{
+}
+
+QSize ElidedPushButton::minimumSizeHint() const
+{
+    const QSize full = SableQt::PushButton::minimumSizeHint();
+    const QString least = text().size() <= 1 ? text() : text().left(1) + kEllipsis;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = least;
+    option.icon = QIcon();
+    // A pixel either side: eliding measures the whole string, which hinting can make wider.
+    const QSize contents(fontMetrics().horizontalAdvance(least) + 2, fontMetrics().height());
+    const int width = style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this).width();
+    return QSize(std::min(full.width(), width), full.height());
+}
+
+int ElidedPushButton::textWidth() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return std::max(0, style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width());
+}
+
+QString ElidedPushButton::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textWidth());
+}
+
+void ElidedPushButton::paintEvent(QPaintEvent *event)
+{
+    // An icon needs the kit's own placement; these buttons carry text only.
+    if (!icon().isNull()) {
+        SableQt::PushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.icon = QIcon();
+    option.text = shownText();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.end();
+    // The text can change without a signal: the tool tip follows what was drawn.
+    updateToolTip();
+}
+
+void ElidedPushButton::resizeEvent(QResizeEvent *event)
+{
+    SableQt::PushButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedPushButton::updateToolTip()
+{
+    if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
+        return;
+    const QString tip = isElided() ? plainToolTip(text()) : QString();
+    m_autoToolTip = tip;
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
 } // namespace vtl

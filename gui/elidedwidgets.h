@@ -4,6 +4,7 @@
 // an ellipsis and then show it whole as tool tip, where Qt would clip it (a right-aligned
 // label at its start, a combo box in the middle of a word).
 #include "kit/components/basic/label.h"
+#include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 
 namespace vtl {
@@ -57,6 +58,33 @@ private:
     void updateToolTip();
 
     // The tool tip this box set itself; a tool tip the owner sets is never replaced.
+    QString m_autoToolTip;
+};
+
+// A push button that a layout may make narrower than its text: the text is cut on the right
+// with an ellipsis and then shown whole as tool tip. It asks for its whole text's width.
+class ElidedPushButton : public SableQt::PushButton
+{
+public:
+    explicit ElidedPushButton(const QString &text, QWidget *parent = nullptr);
+
+    // The text as drawn now.
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
+
+    // Room for the first character and an ellipsis: a row of buttons may share less than
+    // their texts need.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int textWidth() const;
+    void updateToolTip();
+
+    // The tool tip this button set itself; a tool tip the owner sets is never replaced.
     QString m_autoToolTip;
 };
 

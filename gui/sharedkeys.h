@@ -168,4 +168,8 @@ inline const QString kRestoreNoticeFileName = QStringLiteral("restore-notice.txt
 // kLanguageChinese and kLanguageEnglish come with the translator.
 inline const QString kLanguageAuto = QStringLiteral("Auto");
 
+// Licence texts of adapter libraries in the application's resource tree, below ":/vantelo/".
+inline const QStringList kLicenceTextPaths{QStringLiteral("licenses/pcbusb/LICENSE"),
+                                           QStringLiteral("licenses/pcbusb/NOTICE")};
+
 } // namespace vtl

@@ -1,10 +1,14 @@
 // The Runtime's entry point: finds one project, loads it and shows it in a PlayerWindow.
+#include "core/common/filesizesignal.h"
+#include "gui/windowlessstart.h"
 #include "runtime_app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vtl::ignoreFileSizeSignal();
+    const vtl::WindowlessStart windowless(argc, argv, {"--version", "--check"});
     QApplication app(argc, argv);
     return vtl::runRuntime(app, QCoreApplication::arguments());
 }

@@ -1,5 +1,6 @@
 #include "runtime_app/playerwindow.h"
 
+#include "core/common/imagefile.h"
 #include "core/project/project.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/sableicon.h"
@@ -157,7 +158,8 @@ QIcon loadIconFile(const QString &path)
     QIcon icon;
     if (path.isEmpty())
         return icon;
-    QImageReader reader(path);
+    ImageFileReader file(path);
+    QImageReader &reader = file.reader();
     do {
         const QImage frame = reader.read();
         if (frame.isNull())

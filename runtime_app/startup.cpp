@@ -86,6 +86,12 @@ int runRuntime(QApplication &app, const QStringList &args)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.10.6"));
+    // Asked from a shell or a build script: the answer, and nothing is loaded or shown.
+    if (args.contains(QStringLiteral("--version"))) {
+        out() << "Vantelo Runtime " << QCoreApplication::applicationVersion() << '\n';
+        out().flush();
+        return 0;
+    }
 
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();

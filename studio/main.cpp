@@ -1,10 +1,15 @@
 // The Studio's entry point: the application object, then start-up, command line and window.
+#include "core/common/filesizesignal.h"
+#include "gui/windowlessstart.h"
 #include "studio/app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    vtl::ignoreFileSizeSignal();
+    const vtl::WindowlessStart windowless(argc, argv,
+                                          {"-h", "-?", "--help", "--help-all", "-v", "--version", "--export", "--update"});
     QApplication app(argc, argv);
     return vtl::runStudio(app, QCoreApplication::arguments());
 }

@@ -4,10 +4,10 @@
 #include "core/binding/valueconversion.h"
 #include "core/command/modbusvalue.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace vtl {
 
@@ -129,10 +130,15 @@ std::optional<ModbusMapPoint::Access> parseModbusAccess(const QString &text)
 
 QString normalizeRegisterOrder(const QString &text)
 {
+    // Every point of a map asks for its order: a label as it stands is answered at once.
+    static const QStringList labels = CommandEncoder::registerOrderLabels();
+    for (const QString &label : labels) {
+        if (text == label)
+            return label;
+    }
     const QString t = text.trimmed().toUpper();
     if (t.isEmpty())
         return QString();
-    const QStringList labels = CommandEncoder::registerOrderLabels();
     if (t == u"BE")
         return labels.at(0);
     if (t == u"LE")
@@ -339,13 +345,14 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
 
 std::optional<ModbusMap> loadModbusMapFile(const QString &path, QString *error, QList<ModbusMapIssue> *issues)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    QString reason;
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &reason);
+    if (!bytes) {
+        setError(error, reason);
         return std::nullopt;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         setError(error, parseError.errorString());
         return std::nullopt;
@@ -404,7 +411,13 @@ QList<ModbusMapIssue> checkModbusMap(const ModbusMap &map, const QList<ModbusMap
 
     QSet<QString> keys;
     QSet<QString> names;
-    QHash<QString, QHash<int, quint16>> occupied; // area -> address -> bits taken
+    keys.reserve(map.points.size());
+    names.reserve(map.points.size());
+    // The bits taken of every register of the four areas (only these can be taken).
+    std::vector<quint16> occupied(4 * 65536, 0);
+    const auto areaIndex = [](const QString &area) {
+        return area == u"hr" ? 0 : area == u"ir" ? 1 : area == u"co" ? 2 : area == u"di" ? 3 : -1;
+    };
     for (qsizetype index = 0; index < map.points.size(); ++index) {
         if (skipped.contains(index))
             continue;
@@ -466,10 +479,11 @@ QList<ModbusMapIssue> checkModbusMap(const ModbusMap &map, const QList<ModbusMap
 
         const quint16 mask = p.bit == -1 ? quint16(0xFFFF) : quint16(1u << (p.bit & 15));
         const bool bitOk = p.bit >= -1 && p.bit <= 15;
-        if (addressOk && bitOk) {
-            const QHash<int, quint16> &taken = occupied[p.area];
+        const int areaAt = areaIndex(p.area);
+        if (addressOk && bitOk && areaAt >= 0) {
+            const quint16 *taken = occupied.data() + areaAt * 65536;
             for (int a = p.address; a < p.address + span; ++a) {
-                if (taken.value(a) & mask) {
+                if (taken[a] & mask) {
                     pointIssue(QStringLiteral("address"), translateText("点表地址与其他数据点重叠"));
                     break;
                 }
@@ -480,7 +494,7 @@ QList<ModbusMapIssue> checkModbusMap(const ModbusMap &map, const QList<ModbusMap
         if (issues.size() == before) {
             keys.insert(key);
             names.insert(name);
-            QHash<int, quint16> &taken = occupied[p.area];
+            quint16 *taken = occupied.data() + areaAt * 65536;
             for (int a = p.address; a < p.address + span; ++a)
                 taken[a] |= mask;
         }

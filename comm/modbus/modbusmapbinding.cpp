@@ -121,7 +121,7 @@ QJsonObject pointFromMapPoint(QJsonObject existing, const QString &name, const M
 
 std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project, const ModbusMap &map,
                                                      const DataRoute &route, QString *error,
-                                                     QList<ModbusMapIssue> *issues)
+                                                     QList<ModbusMapIssue> *issues, ModbusBindPoints detail)
 {
     const auto fail = [error](const QString &message) -> std::optional<ModbusMapBindPlan> {
         if (error)
@@ -176,6 +176,8 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
     QList<qint64> matched(count, -1);
     QSet<qint64> claimed;
     const auto matchPass = [&](const QHash<QString, qint64> &index, auto textOf) -> bool {
+        if (index.isEmpty())
+            return true; // nothing on the route to match
         for (qsizetype m = 0; m < count; ++m) {
             if (matched[m] >= 0 || issuePoint[m])
                 continue;
@@ -214,6 +216,7 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
         return std::nullopt;
 
     ModbusMapBindPlan plan;
+    plan.rows.reserve(count);
     const QJsonObject projectEnums = project.value(QStringLiteral("enumTables")).toObject();
     for (auto it = map.enums.constBegin(); it != map.enums.constEnd(); ++it) {
         if (projectEnums.value(it.key()) != QJsonValue(it.value()))
@@ -223,7 +226,7 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
     for (qsizetype m = 0; m < count; ++m) {
         const ModbusMapPoint &mapPoint = map.points.at(m);
         if (issuePoint[m]) {
-            plan.rows.append({ModbusMapBindStatus::Issue, mapPoint.key, -1, QJsonObject()});
+            plan.rows.append({ModbusMapBindStatus::Issue, mapPoint.key, -1, QJsonObject(), QString()});
             continue;
         }
         const qint64 t = matched[m];
@@ -241,12 +244,16 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
             }
             takenNames.insert(name.trimmed());
         }
+        if (t < 0 && detail == ModbusBindPoints::MatchedOnly) {
+            plan.rows.append({ModbusMapBindStatus::Add, mapPoint.key, t, QJsonObject(), name});
+            continue;
+        }
         const QJsonObject point = pointFromMapPoint(base, name, mapPoint, map, route);
         ModbusMapBindStatus status = ModbusMapBindStatus::Add;
         if (t >= 0)
             status = point != base || plan.enumTables.contains(mapPoint.enumTable) ? ModbusMapBindStatus::Update
                                                                                   : ModbusMapBindStatus::Unchanged;
-        plan.rows.append({status, mapPoint.key, t, point});
+        plan.rows.append({status, mapPoint.key, t, point, name});
     }
     return plan;
 }

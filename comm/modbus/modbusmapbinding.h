@@ -21,6 +21,7 @@ struct ModbusMapBindRow
     QString key;
     qint64 pointIndex = -1; // into logic.points; -1 for Add and Issue rows
     QJsonObject point;      // the data point object to store; empty for Issue rows
+    QString name;           // the point's "name" (empty for Issue rows)
 };
 
 // What importing a map into the project's data points would change; computing it changes nothing.
@@ -33,9 +34,15 @@ struct ModbusMapBindPlan
 QJsonObject pointFromMapPoint(QJsonObject existing, const QString &name, const ModbusMapPoint &point,
                               const ModbusMap &map, const DataRoute &route);
 
+// What the rows of a plan carry: every point object, or none for Add rows (the object of a
+// point costs more than the rest of the plan; pointFromMapPoint with an empty object, the
+// row's name, the map point, the map and the route makes it when it is wanted).
+enum class ModbusBindPoints { All, MatchedOnly };
+
 std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project, const ModbusMap &map,
                                                      const DataRoute &route, QString *error = nullptr,
-                                                     QList<ModbusMapIssue> *issues = nullptr);
+                                                     QList<ModbusMapIssue> *issues = nullptr,
+                                                     ModbusBindPoints points = ModbusBindPoints::All);
 
 // The Modbus data points of one route (and slave, when given) as a point map.
 std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const DataRoute &route,

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <climits>
+#include <tuple>
 #include <cmath>
 
 namespace vtl {
@@ -56,6 +57,149 @@ std::optional<double> finiteNumber(const QString &text)
     return value;
 }
 
+// Why a text is no delimited table: the physical line and the reason (untranslated).
+struct SplitFailure
+{
+    int line = 0;
+    const char *reason = nullptr;
+};
+
+// Reads delimited text cell by cell and hands each row to the sink. The sink says before
+// each row whether it wants the row's cells; a row it does not want is only counted, so
+// that a separator can be judged without building every cell of a large table.
+template <typename Sink>
+bool scanDelimited(const QString &text, QChar separator, SplitFailure *failure, Sink &sink)
+{
+    bool collect = sink.wantCells();
+    QStringList row;
+    QString cell;
+    qsizetype cellLength = 0;
+    bool onlySpaces = true; // the unquoted cell so far holds nothing but spaces
+    qsizetype rowCells = 0;
+    bool inQuotes = false;
+    bool closed = false;
+    int line = 1;      // physical line of the text, for the message
+    int quoteLine = 1; // where the open quote began
+    const auto failAt = [failure](int at, const char *why) {
+        *failure = SplitFailure{at, why};
+        return false;
+    };
+    const auto addChar = [&](QChar c) {
+        if (collect)
+            cell.append(c);
+        ++cellLength;
+        onlySpaces = onlySpaces && c == u' ';
+    };
+    const auto endCell = [&] {
+        if (collect) {
+            row.append(cell);
+            cell.clear();
+        }
+        ++rowCells;
+        cellLength = 0;
+        onlySpaces = true;
+        closed = false;
+    };
+    const auto endRow = [&] {
+        endCell();
+        sink.row(std::move(row), rowCells);
+        row = QStringList();
+        rowCells = 0;
+        collect = sink.wantCells();
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        // A CR LF pair counts once: at its LF, or below where the pair is taken as one.
+        if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
+            ++line;
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    addChar(u'"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                    closed = true;
+                }
+            } else {
+                addChar(c);
+            }
+            continue;
+        }
+        if (c == separator) {
+            endCell();
+        } else if (c == u'\r' || c == u'\n') {
+            endRow();
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+                ++i;
+                ++line;
+            }
+        } else if (closed) {
+            // Only a separator or a line break may follow a closing quote.
+            return failAt(line, QT_TRANSLATE_NOOP("vtl", "右引号后只能是分隔符或换行"));
+        } else if (c == u'"') {
+            // Spaces before an opening quote are dropped (a space after the separator, as
+            // many writers put it); any other text before a quote is an error.
+            if (!onlySpaces)
+                return failAt(line, QT_TRANSLATE_NOOP("vtl", "未加引号的单元格中出现引号"));
+            cell.clear();
+            cellLength = 0;
+            inQuotes = true;
+            quoteLine = line;
+        } else {
+            addChar(c);
+        }
+    }
+    if (inQuotes)
+        return failAt(quoteLine, QT_TRANSLATE_NOOP("vtl", "引号没有闭合"));
+    if (cellLength > 0 || closed || rowCells > 0)
+        endRow();
+    return true;
+}
+
+// Keeps every row.
+struct TableSink
+{
+    ModbusTable table;
+    bool wantCells() const { return true; }
+    void row(QStringList &&cells, qsizetype) { table.append(std::move(cells)); }
+};
+
+// Keeps the rows up to the header row (the first ten non-blank rows at most, as
+// findHeaderRow looks at them) and the width of the widest row.
+struct ScoreSink
+{
+    ModbusTable head;
+    int nonBlank = 0;
+    bool done = false;
+    qsizetype width = 0;
+    bool wantCells() const { return !done; }
+    void row(QStringList &&cells, qsizetype count)
+    {
+        width = qMax(width, count);
+        if (done)
+            return;
+        const bool blank = isBlankRow(cells);
+        head.append(std::move(cells));
+        if (!blank && (++nonBlank >= 10 || headerColumns(head.constLast()).size() >= 2))
+            done = true;
+    }
+};
+
+std::optional<ModbusTable> splitDelimited(const QString &text, QChar separator, SplitFailure *failure)
+{
+    TableSink sink;
+    if (!scanDelimited(text, separator, failure, sink))
+        return std::nullopt;
+    return std::move(sink.table);
+}
+
+QString failureText(const SplitFailure &failure)
+{
+    return translateText("表格第 %1 行：%2").arg(QString::number(failure.line), translateText(failure.reason));
+}
+
 } // namespace
 
 const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
@@ -93,58 +237,12 @@ const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
     return table;
 }
 
-std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator)
+std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator, QString *error)
 {
-    ModbusTable table;
-    QStringList row;
-    QString cell;
-    bool inQuotes = false;
-    bool closed = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    cell.append(u'"');
-                    ++i;
-                } else {
-                    inQuotes = false;
-                    closed = true;
-                }
-            } else {
-                cell.append(c);
-            }
-            continue;
-        }
-        if (c == separator) {
-            row.append(cell);
-            cell.clear();
-            closed = false;
-        } else if (c == u'\r' || c == u'\n') {
-            row.append(cell);
-            table.append(row);
-            row.clear();
-            cell.clear();
-            closed = false;
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-        } else if (closed) {
-            return std::nullopt; // only a separator or a line break may follow a closing quote
-        } else if (c == u'"') {
-            if (!cell.isEmpty())
-                return std::nullopt;
-            inQuotes = true;
-        } else {
-            cell.append(c);
-        }
-    }
-    if (inQuotes)
-        return std::nullopt;
-    if (!cell.isEmpty() || closed || !row.isEmpty()) {
-        row.append(cell);
-        table.append(row);
-    }
+    SplitFailure failure;
+    std::optional<ModbusTable> table = splitDelimited(text, separator, &failure);
+    if (!table && error)
+        *error = failureText(failure);
     return table;
 }
 
@@ -188,33 +286,53 @@ QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table)
 
 int tableHeaderRow(const ModbusTable &table) { return findHeaderRow(table).first; }
 
-ModbusTable decodeTableText(const QByteArray &bytes)
+ModbusTable decodeTableText(const QByteArray &bytes, QString *problem)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = decodeGbk(bytes); // not UTF-8: Chinese Windows tools write GBK
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    // Spreadsheet programs save "Unicode text" as UTF-16 with a byte-order mark.
+    const bool utf16le = bytes.startsWith("\xFF\xFE");
+    const bool utf16be = bytes.startsWith("\xFE\xFF");
+    if (utf16le || utf16be) {
+        QStringDecoder utf16(utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        text = utf16.decode(QByteArrayView(bytes).sliced(2));
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = decodeGbk(bytes); // not UTF-8: Chinese Windows tools write GBK
+        else if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    }
 
-    std::optional<ModbusTable> best;
+    // Each separator is judged by a pass that builds only the rows up to the header; the
+    // whole table is then built once, with the separator chosen.
+    std::optional<QChar> best;
     int bestColumns = -1;
     qsizetype bestWidth = -1;
+    SplitFailure failure;
     for (const QChar separator : {QChar(u'\t'), QChar(u','), QChar(u';')}) {
-        std::optional<ModbusTable> parsed = splitDelimitedText(text, separator);
-        if (!parsed)
+        SplitFailure why;
+        ScoreSink score;
+        if (!scanDelimited(text, separator, &why, score)) {
+            // The parse that got furthest tells the most likely reason.
+            if (!failure.reason || why.line > failure.line)
+                failure = why;
             continue;
-        const int columns = int(findHeaderRow(*parsed).second.size());
-        qsizetype width = 0;
-        for (const QStringList &row : std::as_const(*parsed))
-            width = qMax(width, row.size());
-        if (columns > bestColumns || (columns == bestColumns && width > bestWidth)) {
-            best = std::move(parsed);
+        }
+        const int columns = int(findHeaderRow(score.head).second.size());
+        if (columns > bestColumns || (columns == bestColumns && score.width > bestWidth)) {
+            best = separator;
             bestColumns = columns;
-            bestWidth = width;
+            bestWidth = score.width;
         }
     }
-    return best.value_or(ModbusTable());
+    if (problem)
+        *problem = bestColumns > 0 || !failure.reason ? QString() : failureText(failure);
+    if (!best)
+        return ModbusTable();
+    SplitFailure unused;
+    return splitDelimited(text, *best, &unused).value_or(ModbusTable());
 }
 
 QString normalizeAreaText(const QString &text)
@@ -363,7 +481,8 @@ QString normalizeEnumText(const QString &text)
 }
 
 std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
-                                           QString *error, QList<ModbusMapIssue> *issues)
+                                           QString *error, QList<ModbusMapIssue> *issues,
+                                           const ModbusCellSet *unknownCells)
 {
     const auto fail = [error](const QString &message) -> std::optional<ModbusMap> {
         if (error)
@@ -386,19 +505,50 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     if (first < 0 || first > rowCount)
         return fail(translateText("数据起始行超出表格范围"));
 
+    // Every role's column, looked up once rather than per cell.
+    const int cKey = column("key"), cName = column("name"), cAddress = column("address"), cArea = column("area");
+    const int cDataType = column("dataType"), cBit = column("bit"), cRegOrder = column("regOrder");
+    const int cAccess = column("access"), cGroup = column("group"), cUnit = column("unit");
+    const int cDescription = column("description"), cEnumTable = column("enumTable"), cEnum = column("enum");
+    const int cDeviceName = column("deviceName"), cDefinitions = column("enumDefinitions");
+    const std::pair<const char *, int> deviceTexts[] = {{"vendor", column("vendor")},
+                                                        {"defaultRegOrder", column("defaultRegOrder")}};
+    const std::pair<const char *, int> deviceNumbers[] = {{"defaultSlave", column("defaultSlave")},
+                                                          {"defaultPollMs", column("defaultPollMs")},
+                                                          {"maxGapRegisters", column("maxGapRegisters")}};
+    const int cDefaultSlave = deviceNumbers[0].second;
+    enum class Number { Scale, Offset, DefaultValue, Min, Max, Decimals, PollMs, WriteFunction };
+    const std::tuple<const char *, int, Number> numbers[] = {
+        {"scale", column("scale"), Number::Scale},
+        {"offset", column("offset"), Number::Offset},
+        {"defaultValue", column("defaultValue"), Number::DefaultValue},
+        {"min", column("min"), Number::Min},
+        {"max", column("max"), Number::Max},
+        {"decimals", column("decimals"), Number::Decimals},
+        {"pollMs", column("pollMs"), Number::PollMs},
+        {"writeFunction", column("writeFunction"), Number::WriteFunction}};
+
+    // The device section and the enum tables go through the map reader as a document; the
+    // points are made here directly, as the reader would read the objects this import
+    // would have written (a document of 100,000 point objects costs seconds).
     QJsonObject device;
     QJsonObject enums;
-    QJsonArray points;
+    QList<ModbusMapPoint> points;
+    QList<ModbusMapIssue> readerIssues;
     QList<ModbusMapIssue> importIssues;
+
+    QSet<int> rowsWithUnknownCells;
+    if (unknownCells) {
+        for (const QPair<int, int> &at : *unknownCells)
+            rowsWithUnknownCells.insert(at.first);
+    }
 
     for (int r = first; r < rowCount; ++r) {
         const QStringList &row = table.at(r);
-        if (isBlankRow(row))
+        const bool unknowns = rowsWithUnknownCells.contains(r);
+        if (isBlankRow(row) && !unknowns)
             continue;
-        const auto cell = [&row, &column](const char *key) {
-            const int c = column(key);
-            return c >= 0 && c < row.size() ? row.at(c) : QString();
-        };
+        const auto cell = [&row](int c) { return c >= 0 && c < row.size() ? row.at(c) : QString(); };
         const auto rowMessage = [r](const char *key) {
             return translateText("点表第 %1 行的 %2 无效").arg(r + 1).arg(QString::fromLatin1(key));
         };
@@ -407,22 +557,33 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
             importIssues.append({index, QString::fromLatin1(key), rowMessage(key)});
         };
 
-        if (!cell("deviceName").isEmpty())
-            device.insert(QStringLiteral("name"), cell("deviceName"));
-        for (const char *key : {"vendor", "defaultRegOrder"}) {
-            if (!cell(key).isEmpty())
-                device.insert(QString::fromLatin1(key), cell(key));
+        // A formula without its result would read as an empty cell and silently take a
+        // default (a scale "=1/10" as 1): every used one is an issue of its point.
+        if (unknowns) {
+            for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+                if (it.value() >= 0 && unknownCells->contains({r, it.value()}))
+                    importIssues.append({index, it.key(),
+                                         translateText("点表第 %1 行的 %2 是公式，文件中没有它的计算结果")
+                                             .arg(QString::number(r + 1), it.key())});
+            }
         }
-        for (const char *key : {"defaultSlave", "defaultPollMs", "maxGapRegisters"}) {
-            const QString text = cell(key).trimmed();
+
+        if (!cell(cDeviceName).isEmpty())
+            device.insert(QStringLiteral("name"), cell(cDeviceName));
+        for (const auto &text : deviceTexts) {
+            if (!cell(text.second).isEmpty())
+                device.insert(QString::fromLatin1(text.first), cell(text.second));
+        }
+        for (const auto &number : deviceNumbers) {
+            const QString text = cell(number.second).trimmed();
             if (text.isEmpty())
                 continue;
             const std::optional<qint64> value = parseDecimalInt64(text);
             if (!value)
-                return fail(rowMessage(key));
-            device.insert(QString::fromLatin1(key), *value);
+                return fail(rowMessage(number.first));
+            device.insert(QString::fromLatin1(number.first), *value);
         }
-        const QString definitions = cell("enumDefinitions").trimmed();
+        const QString definitions = cell(cDefinitions).trimmed();
         if (!definitions.isEmpty()) {
             QJsonParseError parseError;
             const QJsonDocument doc = QJsonDocument::fromJson(definitions.toUtf8(), &parseError);
@@ -434,20 +595,19 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         }
 
         // The device line of a map without points carries no point.
-        if (r == first && r == rowCount - 1 && !cell("defaultSlave").trimmed().isEmpty()
-            && cell("key").trimmed().isEmpty() && cell("name").trimmed().isEmpty()
-            && cell("address").trimmed().isEmpty())
+        if (r == first && r == rowCount - 1 && !cell(cDefaultSlave).trimmed().isEmpty()
+            && cell(cKey).trimmed().isEmpty() && cell(cName).trimmed().isEmpty()
+            && cell(cAddress).trimmed().isEmpty())
             continue;
 
-        const QString areaCell = cell("area").trimmed();
-        std::optional<ModbusAddress> address =
-            parseModbusAddress(cell("address").trimmed(), areaCell, options.addressBase);
+        const QString areaCell = cell(cArea).trimmed();
+        std::optional<ModbusAddress> address = parseModbusAddress(cell(cAddress).trimmed(), areaCell, options.addressBase);
         if (!address) {
             issue("address");
             address = ModbusAddress{areaCell, -1, -1};
         }
         int bit = address->bit;
-        const QString bitCell = cell("bit").trimmed();
+        const QString bitCell = cell(cBit).trimmed();
         if (!bitCell.isEmpty()) {
             const std::optional<qint64> value = parseDecimalInt64(bitCell);
             const bool fits = value && *value >= INT_MIN && *value <= INT_MAX;
@@ -456,28 +616,44 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
             bit = fits ? int(*value) : 0;
         }
 
-        QJsonObject point;
-        point.insert(QStringLiteral("area"), address->area);
-        point.insert(QStringLiteral("address"), address->address);
-        point.insert(QStringLiteral("bit"), bit);
-        for (const char *key : {"key", "name", "group", "unit", "description"}) {
-            if (!cell(key).isEmpty())
-                point.insert(QString::fromLatin1(key), cell(key));
+        ModbusMapPoint point;
+        point.area = address->area.toLower();
+        point.address = address->address;
+        point.bit = bit;
+        // Texts are kept as they stand; a point without a key takes its name.
+        point.name = cell(cName);
+        point.key = cell(cKey);
+        if (point.key.isEmpty())
+            point.key = point.name;
+        point.group = cell(cGroup);
+        point.unit = cell(cUnit);
+        point.description = cell(cDescription);
+        const QString dataType = cell(cDataType).trimmed();
+        if (!dataType.isEmpty())
+            point.dataType = dataType.toLower();
+        else if (point.area == u"co" || point.area == u"di" || point.bit >= 0)
+            point.dataType = QStringLiteral("bool");
+        const QString regOrder = cell(cRegOrder).trimmed();
+        if (!regOrder.isEmpty()) {
+            const QString label = normalizeRegisterOrder(regOrder);
+            point.regOrder = label.isEmpty() ? regOrder : label;
         }
-        for (const char *key : {"dataType", "regOrder", "access", "enumTable"}) {
-            const QString text = cell(key).trimmed();
-            if (!text.isEmpty())
-                point.insert(QString::fromLatin1(key), text);
+        const QString access = cell(cAccess).trimmed();
+        if (!access.isEmpty()) {
+            if (const std::optional<ModbusMapPoint::Access> parsed = parseModbusAccess(access))
+                point.access = *parsed;
+            else
+                readerIssues.append({index, QStringLiteral("access"), translateText("无效的 Modbus 访问权限")});
         }
-        if (!point.contains(QStringLiteral("key")) && point.contains(QStringLiteral("name")))
-            point.insert(QStringLiteral("key"), point.value(QStringLiteral("name")));
+        point.enumTable = cell(cEnumTable).trimmed();
 
-        for (const char *key : {"scale", "offset", "defaultValue", "min", "max", "decimals", "pollMs", "writeFunction"}) {
-            const QString text = cell(key).trimmed();
+        for (const auto &number : numbers) {
+            const char *key = std::get<0>(number);
+            const QString text = cell(std::get<1>(number)).trimmed();
             if (text.isEmpty())
                 continue;
             std::optional<double> value = finiteNumber(text);
-            if (value && options.scaleMode == ModbusScaleMode::Divide && qstrcmp(key, "scale") == 0) {
+            if (value && options.scaleMode == ModbusScaleMode::Divide && std::get<2>(number) == Number::Scale) {
                 if (*value == 0.0)
                     value.reset();
                 else
@@ -487,15 +663,26 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
                 issue(key);
                 continue;
             }
-            point.insert(QString::fromLatin1(key), *value);
+            // A whole-number field that is not a whole 32-bit number reads as INT_MIN, which
+            // every range check refuses.
+            const double v = *value;
+            const int whole = v == std::floor(v) && v >= INT_MIN && v <= INT_MAX ? int(v) : INT_MIN;
+            switch (std::get<2>(number)) {
+            case Number::Scale: point.scale = v; break;
+            case Number::Offset: point.offset = v; break;
+            case Number::DefaultValue: point.defaultValue = v; break;
+            case Number::Min: point.min = v; break;
+            case Number::Max: point.max = v; break;
+            case Number::Decimals: point.decimals = whole; break;
+            case Number::PollMs: point.pollMs = whole; break;
+            case Number::WriteFunction: point.writeFunction = whole; break;
+            }
         }
 
-        const QString enumCell = cell("enum").trimmed();
+        const QString enumCell = cell(cEnum).trimmed();
         if (!enumCell.isEmpty()) {
             const QString enumText = normalizeEnumText(enumCell);
-            const QString tableName = point.contains(QStringLiteral("enumTable"))
-                                          ? point.value(QStringLiteral("enumTable")).toString()
-                                          : point.value(QStringLiteral("key")).toString();
+            const QString tableName = !point.enumTable.isEmpty() ? point.enumTable : point.key;
             if (countEnumMappingRows(enumText) == 0) {
                 issue("enum");
             } else {
@@ -506,7 +693,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
                 else
                     enums.insert(tableName, enumText);
             }
-            point.insert(QStringLiteral("enumTable"), tableName);
+            point.enumTable = tableName;
         }
 
         if (!issues && !importIssues.isEmpty())
@@ -514,6 +701,8 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         points.append(point);
     }
 
+    if (!issues && !importIssues.isEmpty()) // an unknown cell of a device line
+        return fail(importIssues.constFirst().message);
     if (!options.defaultRegOrder.isEmpty())
         device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
 
@@ -521,8 +710,21 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     root.insert(QStringLiteral("schema"), kModbusMapSchema);
     root.insert(QStringLiteral("device"), device);
     root.insert(QStringLiteral("enums"), enums);
-    root.insert(QStringLiteral("points"), points);
-    std::optional<ModbusMap> map = readModbusMap(root, error, issues);
+    root.insert(QStringLiteral("points"), QJsonArray());
+    QList<ModbusMapIssue> none;
+    std::optional<ModbusMap> map = readModbusMap(root, error, &none);
+    if (issues)
+        *issues = map ? readerIssues : QList<ModbusMapIssue>();
+    if (map) {
+        map->points = std::move(points);
+        // Without a list the first problem of the points, then the map checks, end it.
+        if (!issues && !readerIssues.isEmpty()) {
+            fail(readerIssues.constFirst().message);
+            map.reset();
+        } else if (!issues && !map->validate(error)) {
+            map.reset();
+        }
+    }
     if (issues)
         issues->append(importIssues);
     return map;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +15,9 @@ namespace vtl {
 
 // Rows of cell texts, as read from CSV/TSV text, the clipboard or an XLSX sheet.
 using ModbusTable = QList<QStringList>;
+// (row, column) of cells whose value the source does not hold: a workbook's formula saved
+// without its result reads as an empty text but is no empty cell.
+using ModbusCellSet = QSet<QPair<int, int>>;
 
 // How address numbers of a table are counted.
 enum class ModbusAddressBase { Auto = 0, ZeroBased = 1, OneBased = 2, Modicon = 3 };
@@ -39,8 +43,12 @@ struct ModbusAddress
 // The 28 column keys with their "|"-separated header aliases, in table order.
 const QList<QPair<QString, QString>> &modbusTableHeaderAliases();
 
-ModbusTable decodeTableText(const QByteArray &bytes);
-std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator);
+// UTF-16 with a byte-order mark, UTF-8, else GBK. When no separator gives a table with a
+// header row, *problem (when given) says which line of a parse that failed and why.
+ModbusTable decodeTableText(const QByteArray &bytes, QString *problem = nullptr);
+// Spaces between a separator and an opening quote are dropped; *error (when given) names
+// the line of a text that is no table and why.
+std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator, QString *error = nullptr);
 
 QMap<QString, int> headerColumns(const QStringList &row);
 // The header row (-1 when none) and its column map.
@@ -54,8 +62,9 @@ QString modiconDigitArea(QChar digit);
 QString normalizeEnumText(const QString &text);
 
 // Builds a map from the table; with an issue list every bad cell becomes an issue of its
-// point instead of ending the import.
+// point instead of ending the import. A used cell of unknownCells is such a bad cell.
 std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
-                                           QString *error = nullptr, QList<ModbusMapIssue> *issues = nullptr);
+                                           QString *error = nullptr, QList<ModbusMapIssue> *issues = nullptr,
+                                           const ModbusCellSet *unknownCells = nullptr);
 
 } // namespace vtl

@@ -3,15 +3,17 @@
 #include "comm/modbus/deflatedecoder.h"
 #include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 
 namespace vtl {
@@ -184,13 +186,14 @@ QStringView plainAttribute(const QXmlStreamReader &xml, QLatin1StringView name)
 // Reads the whole part: the root must be the expected element; the callback walks
 // its children. Any XML error anywhere in the part fails it.
 template <typename Walk>
-bool readPart(ZipReader &zip, const QByteArray &entry, QLatin1StringView root, Walk walk)
+bool readPart(ZipReader &zip, const QByteArray &entry, std::initializer_list<QLatin1StringView> roots, Walk walk)
 {
     const std::optional<QByteArray> data = zip.readEntry(entry);
     if (!data)
         return false;
     QXmlStreamReader xml(*data);
-    if (!xml.readNextStartElement() || xml.name() != root)
+    if (!xml.readNextStartElement()
+        || std::none_of(roots.begin(), roots.end(), [&xml](QLatin1StringView root) { return xml.name() == root; }))
         return false;
     if (!walk(xml))
         return false;
@@ -254,8 +257,9 @@ private:
     bool readRelationships();
     bool readSheetList();
     bool readSharedStrings();
-    bool readWorksheet(const QByteArray &entry, QList<QStringList> &rows);
-    bool readRow(QXmlStreamReader &xml, QList<QStringList> &rows);
+    enum class SheetKind { Worksheet, Chart, Unreadable };
+    SheetKind readWorksheet(const QByteArray &entry, XlsxSheet &sheet);
+    bool readRow(QXmlStreamReader &xml, XlsxSheet &sheet);
 
     struct SheetEntry
     {
@@ -273,7 +277,7 @@ private:
 bool WorkbookReader::readRelationships()
 {
     return readPart(m_zip, QByteArrayLiteral("xl/_rels/workbook.xml.rels"),
-                    QLatin1StringView("Relationships"), [this](QXmlStreamReader &xml) {
+                    {QLatin1StringView("Relationships")}, [this](QXmlStreamReader &xml) {
                         while (xml.readNextStartElement()) {
                             if (xml.name() == u"Relationship"
                                 && plainAttribute(xml, QLatin1StringView("TargetMode")) != u"External") {
@@ -294,7 +298,7 @@ bool WorkbookReader::readRelationships()
 bool WorkbookReader::readSheetList()
 {
     bool known = true;
-    const bool read = readPart(m_zip, QByteArrayLiteral("xl/workbook.xml"), QLatin1StringView("workbook"),
+    const bool read = readPart(m_zip, QByteArrayLiteral("xl/workbook.xml"), {QLatin1StringView("workbook")},
                                [this, &known](QXmlStreamReader &xml) {
         while (xml.readNextStartElement()) {
             if (xml.name() != u"sheets") {
@@ -324,7 +328,7 @@ bool WorkbookReader::readSheetList()
 
 bool WorkbookReader::readSharedStrings()
 {
-    return readPart(m_zip, QByteArrayLiteral("xl/sharedStrings.xml"), QLatin1StringView("sst"),
+    return readPart(m_zip, QByteArrayLiteral("xl/sharedStrings.xml"), {QLatin1StringView("sst")},
                     [this](QXmlStreamReader &xml) {
                         while (xml.readNextStartElement()) {
                             if (xml.name() != u"si") {
@@ -339,9 +343,17 @@ bool WorkbookReader::readSharedStrings()
                     });
 }
 
-bool WorkbookReader::readWorksheet(const QByteArray &entry, QList<QStringList> &rows)
+WorkbookReader::SheetKind WorkbookReader::readWorksheet(const QByteArray &entry, XlsxSheet &sheet)
 {
-    return readPart(m_zip, entry, QLatin1StringView("worksheet"), [this, &rows](QXmlStreamReader &xml) {
+    bool chart = false;
+    const bool read = readPart(m_zip, entry, {QLatin1StringView("worksheet"), QLatin1StringView("chartsheet")},
+                               [this, &sheet, &chart](QXmlStreamReader &xml) {
+        // A chart sheet only shows a chart; it has no cells to read.
+        if (xml.name() == u"chartsheet") {
+            chart = true;
+            xml.skipCurrentElement();
+            return true;
+        }
         while (xml.readNextStartElement()) {
             if (xml.name() != u"sheetData") {
                 xml.skipCurrentElement();
@@ -352,16 +364,20 @@ bool WorkbookReader::readWorksheet(const QByteArray &entry, QList<QStringList> &
                     xml.skipCurrentElement();
                     continue;
                 }
-                if (!readRow(xml, rows))
+                if (!readRow(xml, sheet))
                     return false;
             }
         }
         return true;
     });
+    if (!read)
+        return SheetKind::Unreadable;
+    return chart ? SheetKind::Chart : SheetKind::Worksheet;
 }
 
-bool WorkbookReader::readRow(QXmlStreamReader &xml, QList<QStringList> &rows)
+bool WorkbookReader::readRow(QXmlStreamReader &xml, XlsxSheet &sheet)
 {
+    QList<QStringList> &rows = sheet.rows;
     const qsizetype rowsSoFar = rows.size();
     const QStringView rowRef = plainAttribute(xml, QLatin1StringView("r"));
     const qint64 rowNumber = rowRef.isEmpty() ? rowsSoFar + 1 : decimalInt(rowRef).value_or(0);
@@ -386,13 +402,16 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, QList<QStringList> &rows)
         const QString type = plainAttribute(xml, QLatin1StringView("t")).toString();
 
         QString value;
+        bool formula = false;
         while (xml.readNextStartElement()) {
-            if (xml.name() == u"is")
+            if (xml.name() == u"is") {
                 value = readRichText(xml);
-            else if (xml.name() == u"v")
+            } else if (xml.name() == u"v") {
                 value = xml.readElementText();
-            else
+            } else {
+                formula = formula || xml.name() == u"f";
                 xml.skipCurrentElement();
+            }
         }
         if (xml.hasError())
             return false;
@@ -417,6 +436,13 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, QList<QStringList> &rows)
             row.resize(column + 1);
         }
         row[column] = value;
+        // An empty text result is stored as type "str" with an empty value; any other
+        // formula without a value was never calculated.
+        const QPair<int, int> at(int(rowNumber - 1), column);
+        if (formula && value.isEmpty() && type != u"str")
+            sheet.uncalculated.insert(at);
+        else
+            sheet.uncalculated.remove(at);
     }
     return !xml.hasError();
 }
@@ -445,11 +471,17 @@ std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString
     for (const SheetEntry &entry : std::as_const(m_sheets)) {
         XlsxSheet sheet;
         sheet.name = entry.name;
-        if (!readWorksheet(entry.path, sheet.rows)) {
+        switch (readWorksheet(entry.path, sheet)) {
+        case SheetKind::Worksheet:
+            workbook.sheets.append(std::move(sheet));
+            break;
+        case SheetKind::Chart:
+            workbook.chartSheets.append(entry.name);
+            break;
+        case SheetKind::Unreadable:
             setError(error, translateText("无法读取 XLSX 工作表 %1").arg(entry.name));
             return std::nullopt;
         }
-        workbook.sheets.append(std::move(sheet));
     }
     return workbook;
 }
@@ -464,13 +496,13 @@ std::optional<XlsxWorkbook> readXlsxBytes(const QByteArray &data, QString *error
 
 std::optional<XlsxWorkbook> readXlsxFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxArchiveBytes) {
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxArchiveBytes);
+    if (!bytes) {
         if (error)
             *error = translateText("无法读取 XLSX 文件 %1").arg(path);
         return std::nullopt;
     }
-    return readXlsxBytes(file.readAll(), error);
+    return readXlsxBytes(*bytes, error);
 }
 
 } // namespace vtl

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,12 +16,17 @@ struct XlsxSheet
 {
     QString name;
     QList<QStringList> rows;
+    // (row index, column index) of formula cells saved without their result, as a workbook
+    // written by a script is: their text is empty, their value unknown.
+    QSet<QPair<int, int>> uncalculated;
 };
 
-// The sheets of a workbook in the order of the workbook's sheet list.
+// The sheets of a workbook in the order of the workbook's sheet list. Chart sheets hold no
+// cells: they are left out and named in chartSheets.
 struct XlsxWorkbook
 {
     QList<XlsxSheet> sheets;
+    QStringList chartSheets;
 };
 
 // Reads the stored cell texts of every sheet; nothing is evaluated or formatted.

@@ -46,80 +46,157 @@ bool isPerChannelTiming(const QJsonObject &properties)
         == QString::fromUtf8(QT_TRANSLATE_NOOP("vtl", "逐路绑定"));
 }
 
-QJsonObject readBindingObject(const QJsonObject &properties, int curveIndex)
+namespace {
+
+// How a curve's binding key is read from the flat "_curve_<index>_<name>" properties.
+enum class CurveKeyRule {
+    NotNull, // taken when present and not null, over the default
+    AsIs,    // taken when present, null included: validation tells an absent key from a null one
+};
+
+struct CurveKey
 {
-    struct Key
-    {
-        const char *name;
-        QJsonValue defaultValue;
-    };
-    // Built once: a curve usually sets a few keys, so it starts from the defaults and
-    // replaces only those, instead of inserting every key into an empty object.
-    static const QList<Key> keys = [] {
+    const char *name;       // key of the binding object
+    const char *stored;     // the <name> of the property
+    QJsonValue defaultValue; // undefined: no default
+    CurveKeyRule rule;
+};
+
+const QList<CurveKey> &curveKeys()
+{
+    // Built once. "parseMode" has its default per chart, below.
+    static const QList<CurveKey> keys = [] {
         const QString empty;
-        return QList<Key>{
-            {"parseMode", QJsonValue()}, // per chart, below
-            {"sourceCardId", empty},
-            {"sourceEndpoint", empty},
-            {"s7", QJsonObject()},
-            {"expression", empty},
-            {"key", empty},
-            {"jsonPath", empty},
-            {"byteOffset", 0},
-            {"dataType", QStringLiteral("float32")},
-            {"byteOrder", kByteOrderBigEndian},
-            {"frameHeader", empty},
-            {"frameTail", empty},
-            {"mbRegIndex", 0},
-            {"mbBit", -1},
-            {"mbDataType", QStringLiteral("uint16")},
-            {"mbRegOrder", QStringLiteral("大端(AB CD)")},
-            {"mbFcFilter", -1},
-            {"mbSlaveFilter", -1},
-            {"mbPeriod", 0},
-            {"mbArea", QStringLiteral("保持寄存器")},
-            {"canId", empty},
-            {"canPrefix", empty},
-            {"canStartBit", 0},
-            {"canBitLength", 8},
-            {"canByteOrder", QStringLiteral("Intel")},
-            {"canSigned", false},
-            {"canValueType", empty},
+        const QJsonValue none(QJsonValue::Undefined);
+        using R = CurveKeyRule;
+        return QList<CurveKey>{
+            {"parseMode", "parseMode", QJsonValue(), R::NotNull},
+            {"sourceCardId", "sourceCardId", empty, R::NotNull},
+            {"sourceEndpoint", "sourceEndpoint", empty, R::NotNull},
+            {"s7", "s7", QJsonObject(), R::NotNull},
+            {"expression", "expression", empty, R::NotNull},
+            {"key", "key", empty, R::NotNull},
+            {"jsonPath", "jsonPath", empty, R::NotNull},
+            {"byteOffset", "byteOffset", 0, R::NotNull},
+            {"dataType", "dataType", QStringLiteral("float32"), R::NotNull},
+            {"byteOrder", "byteOrder", kByteOrderBigEndian, R::NotNull},
+            {"frameHeader", "frameHeader", empty, R::NotNull},
+            {"frameTail", "frameTail", empty, R::NotNull},
+            // The chart stores the register address under its older name.
+            {"mbRegIndex", "regIndex", 0, R::NotNull},
+            {"mbBit", "mbBit", -1, R::NotNull},
+            {"mbDataType", "mbDataType", QStringLiteral("uint16"), R::NotNull},
+            {"mbRegOrder", "mbRegOrder", QStringLiteral("大端(AB CD)"), R::NotNull},
+            {"mbFcFilter", "mbFcFilter", -1, R::NotNull},
+            {"mbSlaveFilter", "mbSlaveFilter", -1, R::NotNull},
+            {"mbPeriod", "mbPeriod", 0, R::NotNull},
+            {"mbArea", "mbArea", QStringLiteral("保持寄存器"), R::NotNull},
+            {"canId", "canId", empty, R::NotNull},
+            {"canPrefix", "canPrefix", empty, R::NotNull},
+            {"canStartBit", "canStartBit", 0, R::NotNull},
+            {"canBitLength", "canBitLength", 8, R::NotNull},
+            {"canByteOrder", "canByteOrder", QStringLiteral("Intel"), R::NotNull},
+            {"canSigned", "canSigned", false, R::NotNull},
+            {"canValueType", "canValueType", empty, R::NotNull},
+            {"mbScale", "mbScale", none, R::AsIs},
+            {"mbOffset", "mbOffset", none, R::AsIs},
+            {"mbAccess", "mbAccess", none, R::AsIs},
+            {"mbWriteFunc", "mbWriteFunc", none, R::AsIs},
+            {"mbMapKey", "mbMapKey", none, R::AsIs},
+            {"mbPollEnableParameter", "mbPollEnableParameter", none, R::AsIs},
+            {"mbPollPeriodParameter", "mbPollPeriodParameter", none, R::AsIs},
+            {"canFactor", "canFactor", none, R::NotNull},
+            {"canOffset", "canOffset", none, R::NotNull},
         };
     }();
+    return keys;
+}
+
+// The binding every curve starts from: the defaults, with the chart's parse mode.
+const QJsonObject &curveDefaults(const QJsonObject &properties)
+{
     static const std::array<QJsonObject, 2> defaults = [] {
         QJsonObject plain;
-        for (const Key &k : keys)
-            plain.insert(QLatin1String(k.name), k.defaultValue);
+        for (const CurveKey &k : curveKeys()) {
+            if (!k.defaultValue.isUndefined())
+                plain.insert(QLatin1String(k.name), k.defaultValue);
+        }
         QJsonObject perChannel = plain;
         plain.insert(QLatin1String("parseMode"), kParseModeKeyValue);
         perChannel.insert(QLatin1String("parseMode"), kParseModeUnbound);
         return std::array<QJsonObject, 2>{plain, perChannel};
     }();
+    return defaults[isPerChannelTiming(properties) ? 1 : 0];
+}
 
+void takeCurveValue(QJsonObject &binding, const CurveKey &key, const QJsonValue &value)
+{
+    if (value.isUndefined() || (key.rule == CurveKeyRule::NotNull && value.isNull()))
+        return;
+    binding.insert(QLatin1String(key.name), value);
+}
+
+// The slot of a "_curve_<index>_<name>" key and where its name starts; -1 for any other
+// key. The index is written as QString::number writes it (no sign, no leading zero).
+int curveSlotOf(QStringView key, qsizetype *nameAt)
+{
+    static const QLatin1String prefix("_curve_");
+    if (!key.startsWith(prefix))
+        return -1;
+    qsizetype at = prefix.size();
+    const qsizetype digits = at;
+    qint64 slot = 0;
+    while (at < key.size() && key.at(at).isDigit() && key.at(at).unicode() < 128) {
+        slot = slot * 10 + (key.at(at).unicode() - '0');
+        if (slot > 1000000)
+            return -1;
+        ++at;
+    }
+    if (at == digits || at >= key.size() || key.at(at) != u'_')
+        return -1;
+    if (key.at(digits) == u'0' && at - digits > 1)
+        return -1;
+    *nameAt = at + 1;
+    return int(slot);
+}
+
+} // namespace
+
+QJsonObject readBindingObject(const QJsonObject &properties, int curveIndex)
+{
     const QString prefix = QStringLiteral("_curve_%1_").arg(curveIndex);
-    QJsonObject binding = defaults[isPerChannelTiming(properties) ? 1 : 0];
-    for (const Key &k : keys) {
-        const QLatin1String name(k.name);
-        // The chart stores the register address under its older name.
-        const QJsonValue v =
-            properties.value(prefix + (name == QLatin1String("mbRegIndex") ? QLatin1String("regIndex") : name));
-        if (!v.isUndefined() && !v.isNull())
-            binding.insert(name, v);
-    }
-    // Copied as they are: validation tells an absent key from a null one.
-    for (const char *name : {"mbScale", "mbOffset", "mbAccess", "mbWriteFunc", "mbMapKey",
-                             "mbPollEnableParameter", "mbPollPeriodParameter"}) {
-        const QString key = prefix + QLatin1String(name);
-        if (properties.contains(key))
-            binding.insert(QLatin1String(name), properties.value(key));
-    }
-    for (const char *name : {"canFactor", "canOffset"}) {
-        const QJsonValue v = properties.value(prefix + QLatin1String(name));
-        if (!v.isUndefined() && !v.isNull())
-            binding.insert(QLatin1String(name), v);
+    QJsonObject binding = curveDefaults(properties);
+    QString key = prefix;
+    for (const CurveKey &k : curveKeys()) {
+        key.truncate(prefix.size());
+        key.append(QLatin1String(k.stored));
+        takeCurveValue(binding, k, properties.value(key));
     }
     return binding;
+}
+
+QList<QJsonObject> readBindingObjects(const QJsonObject &properties, int slots)
+{
+    // One pass over the properties instead of one look-up per key and slot: a chart
+    // sets a few keys of a few curves among many properties.
+    static const QHash<QString, const CurveKey *> byStoredName = [] {
+        QHash<QString, const CurveKey *> out;
+        for (const CurveKey &k : curveKeys())
+            out.insert(QLatin1String(k.stored), &k);
+        return out;
+    }();
+    QList<QJsonObject> bindings(slots, curveDefaults(properties));
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        const QString key = it.key();
+        qsizetype nameAt = 0;
+        const int slot = curveSlotOf(key, &nameAt);
+        if (slot < 0 || slot >= slots)
+            continue;
+        const auto found = byStoredName.constFind(QStringView(key).mid(nameAt).toString());
+        if (found != byStoredName.constEnd())
+            takeCurveValue(bindings[slot], **found, it.value());
+    }
+    return bindings;
 }
 
 QString channelDisplayName(const QJsonObject &properties, int curveIndex)

@@ -47,6 +47,8 @@ bool isPerChannelTiming(const QJsonObject &properties);
 // The binding object of one chart curve or channel, assembled from the flat
 // "_curve_<index>_<key>" properties.
 QJsonObject readBindingObject(const QJsonObject &properties, int curveIndex);
+// readBindingObject of the slots 0 to slots - 1, read in one pass over the properties.
+QList<QJsonObject> readBindingObjects(const QJsonObject &properties, int slots);
 QString channelDisplayName(const QJsonObject &properties, int curveIndex);
 
 // Industrial symbols take only the modes that deliver a plain value.

@@ -4,10 +4,10 @@
 
 #include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/textcodec.h"
 
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -71,6 +71,22 @@ const QSet<QString> &statementKeywords()
         QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BU_SG_REL_"),   QStringLiteral("BU_EV_REL_"),
         QStringLiteral("BU_BO_REL_"),   QStringLiteral("SG_MUL_VAL_"),     QStringLiteral("CAT_DEF_"),
         QStringLiteral("CAT_"),         QStringLiteral("FILTER"),          QStringLiteral("EV_DATA_")};
+    return keywords;
+}
+
+// Keywords that begin a new statement at the start of a line. SG_ is left out: it also
+// appears inside attribute and comment statements, and a signal line follows its BO_ line.
+const QSet<QStringView> &lineStartKeywords()
+{
+    static const QSet<QStringView> keywords = [] {
+        QSet<QStringView> set;
+        for (const QString &keyword : statementKeywords())
+            set.insert(keyword);
+        for (const QStringView keyword : {QStringView(u"BO_"), QStringView(u"NS_"), QStringView(u"BS_"),
+                                          QStringView(u"BU_"), QStringView(u"VERSION")})
+            set.insert(keyword);
+        return set;
+    }();
     return keywords;
 }
 
@@ -176,8 +192,11 @@ public:
     }
 
     // Up to the first ';' outside double quotes; a backslash in quotes escapes the next character.
-    QStringView statement()
+    // A statement whose ';' is missing ends before the next line that starts with a keyword
+    // (*cut set), so that it cannot swallow the messages after it.
+    QStringView statement(bool *cut)
     {
+        *cut = false;
         const QChar *start = m_at;
         bool quoted = false;
         while (m_at < m_end) {
@@ -189,6 +208,12 @@ public:
                 continue;
             } else if (c == u'\n') {
                 ++m_line;
+                if (startsStatementLine(m_at + 1)) {
+                    const QStringView out(start, m_at);
+                    ++m_at;
+                    *cut = true;
+                    return out;
+                }
             } else if (c == u';' && !quoted) {
                 const QStringView out(start, m_at);
                 ++m_at;
@@ -200,6 +225,17 @@ public:
     }
 
 private:
+    // The line at p begins, after blanks, with a keyword that opens a statement of its own.
+    bool startsStatementLine(const QChar *p) const
+    {
+        while (p < m_end && (*p == u' ' || *p == u'\t'))
+            ++p;
+        const QChar *word = p;
+        while (p < m_end && isKeywordChar(*p))
+            ++p;
+        return p != word && lineStartKeywords().contains(QStringView(word, p));
+    }
+
     const QChar *m_at;
     const QChar *m_end;
     int m_line = 1;
@@ -575,7 +611,13 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
                 lex.restOfLine();
             }
         } else if (statementKeywords().contains(keyword.toString())) {
-            const QStringView statement = lex.statement();
+            bool cut = false;
+            const QStringView statement = lex.statement(&cut);
+            if (cut) {
+                m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
+                                         .arg(QString::number(line), keyword.toString(),
+                                              QString::number(lex.line())));
+            }
             if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_"
                 || keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
                 readStatement(keyword, tokenize(statement));
@@ -610,12 +652,12 @@ std::optional<CanDatabase> parseDbc(const QByteArray &bytes, QString *error)
 
 std::optional<CanDatabase> readDbcFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes);
+    if (!bytes) {
         setError(error, translateText("无法读取 DBC 文件: %1").arg(path));
         return std::nullopt;
     }
-    return parseDbc(file.readAll(), error);
+    return parseDbc(*bytes, error);
 }
 
 } // namespace vtl

@@ -114,16 +114,20 @@ bool isConnectionCardType(const QString &type, int mode)
 
 QJsonArray connectionCardsOnly(const QJsonArray &widgets)
 {
+    return connectionCardsOnly(indexWidgets(widgets));
+}
+
+QJsonArray connectionCardsOnly(const WidgetEntries &widgets)
+{
     QJsonArray cards;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        const QString type = jsonread::text(widget, k("type"));
+    for (const WidgetEntry &widget : widgets) {
+        const QString &type = widget.type;
         if (isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7))) {
-            QJsonObject card = widget;
+            QJsonObject card = widget.widget;
             card.remove(k("children"));
             cards.append(card);
         }
-        return true;
-    });
+    }
     if (cards.isEmpty() && !widgets.isEmpty())
         cards.append(QJsonObject());
     return cards;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/project/widgetwalk.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -44,6 +46,7 @@ bool isConnectionCardType(const QString &type, int mode);
 // routes without walking every widget each time; a tree without cards keeps one
 // blank entry so that it still counts as not empty.
 QJsonArray connectionCardsOnly(const QJsonArray &widgets);
+QJsonArray connectionCardsOnly(const WidgetEntries &widgets);
 
 // 1 "HEX字节提取", 2 the CAN signal modes, 3 "S7", 4 "Modbus", 0 any other label.
 int routeModeOfParseMode(const QString &parseModeLabel);

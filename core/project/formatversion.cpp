@@ -14,6 +14,7 @@
 #include "core/s7/s7widgetcatalog.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -27,11 +28,6 @@ using jsonread::nonEmptyArray;
 using jsonread::nonEmptyObject;
 using jsonread::k;
 using jsonread::text;
-
-QJsonObject propertiesOf(const QJsonObject &widget)
-{
-    return widget.value(k("properties")).toObject();
-}
 
 // A number truncated towards zero, a text holding a whole number, else the fallback.
 qint64 integerOf(const QJsonValue &value, qint64 fallback)
@@ -55,35 +51,29 @@ bool isConditional(const QJsonValue &expression)
 
 // True as soon as the predicate holds for some widget of the tree.
 template<typename Predicate>
-bool anyWidget(const QJsonArray &widgets, Predicate predicate)
+bool anyWidget(const WidgetEntries &widgets, Predicate predicate)
 {
-    return !forEachWidget(widgets, [&](const QJsonObject &widget) { return !predicate(widget); });
+    return std::any_of(widgets.begin(), widgets.end(), predicate);
 }
 
 template<typename Predicate>
-bool anyCurve(const QString &type, const QJsonObject &props, Predicate predicate)
+bool anyCurve(const WidgetEntry &widget, Predicate predicate)
 {
-    const int slots = chartCurveSlots(type);
-    for (int i = 0; i < slots; ++i) {
-        if (predicate(readBindingObject(props, i)))
-            return true;
-    }
-    return false;
+    const QList<QJsonObject> &curves = widget.curves();
+    return std::any_of(curves.begin(), curves.end(), predicate);
 }
 
-QSet<QString> idsOfTypes(const QJsonArray &widgets, std::initializer_list<const char *> types)
+QSet<QString> idsOfTypes(const WidgetEntries &widgets, std::initializer_list<const char *> types)
 {
     QSet<QString> ids;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        const QString type = text(widget, k("type"));
+    for (const WidgetEntry &widget : widgets) {
         for (const char *wanted : types) {
-            if (type == QLatin1String(wanted)) {
-                ids.insert(text(widget, k("id")));
+            if (widget.type == QLatin1String(wanted)) {
+                ids.insert(widget.id);
                 break;
             }
         }
-        return true;
-    });
+    }
     return ids;
 }
 
@@ -93,10 +83,10 @@ bool bindingUses14Features(const QJsonObject &binding, const QSet<QString> &canI
         || usesExtendedModbusFields(binding);
 }
 
-bool widgetUses14Features(const QJsonObject &widget, const QSet<QString> &canIds)
+bool widgetUses14Features(const WidgetEntry &widget, const QSet<QString> &canIds)
 {
-    const QString type = text(widget, k("type"));
-    const QJsonObject props = propertiesOf(widget);
+    const QString &type = widget.type;
+    const QJsonObject &props = widget.properties;
 
     if ((type == k("SerialConfigCard") || type == k("TcpConfigCard") || type == k("UdpConfigCard")
          || type == k("MqttConfigCard"))
@@ -126,7 +116,7 @@ bool widgetUses14Features(const QJsonObject &widget, const QSet<QString> &canIds
     if (!text(props, k("commandEndpoint")).isEmpty()
         && (text(props, k("commandMode")) == k("CAN") || canIds.contains(text(props, k("commandTargetId")))))
         return true;
-    if (bindingUses14Features(widget.value(k("binding")).toObject(), canIds))
+    if (bindingUses14Features(widget.binding, canIds))
         return true;
     if (text(props, k("commandMode")) == k("Modbus")) {
         if (usesExtendedModbusEncoding(props))
@@ -137,7 +127,7 @@ bool widgetUses14Features(const QJsonObject &widget, const QSet<QString> &canIds
                 return true;
         }
     }
-    if (anyCurve(type, props, [&](const QJsonObject &curve) { return bindingUses14Features(curve, canIds); }))
+    if (anyCurve(widget, [&](const QJsonObject &curve) { return bindingUses14Features(curve, canIds); }))
         return true;
     if (nonEmptyArray(props.value(k("colorRanges"))) || !text(props, k("enumTable")).isEmpty()
         || flag(props.value(k("waitForReply"))) || !isBlank(text(props, k("replyCanId"))))
@@ -154,10 +144,10 @@ bool bindingUses13Features(const QJsonObject &binding)
         || (mode == k("Modbus") && integerOf(binding.value(k("mbBit")), -1) >= 0);
 }
 
-bool widgetUses13Features(const QJsonObject &widget)
+bool widgetUses13Features(const WidgetEntry &widget)
 {
-    const QString type = text(widget, k("type"));
-    const QJsonObject props = propertiesOf(widget);
+    const QString &type = widget.type;
+    const QJsonObject &props = widget.properties;
 
     if (!receiveTemplateIds(props).isEmpty() || !sendTemplateIds(props).isEmpty()
         || flag(props.value(k("sendUseTemplateFields"))) || nonEmptyArray(props.value(k("sendFrameFieldBindings")))
@@ -167,7 +157,7 @@ bool widgetUses13Features(const QJsonObject &widget)
         return true;
     if (type == k("DigitalTimingChart") && isPerChannelTiming(props))
         return true;
-    if (bindingUses13Features(widget.value(k("binding")).toObject()))
+    if (bindingUses13Features(widget.binding))
         return true;
     if (usesRegisterBitCommand(type, props))
         return true;
@@ -191,14 +181,14 @@ bool widgetUses13Features(const QJsonObject &widget)
     if (flag(props.value(k("chargeColors"))) || (flag(props.value(k("autoSave"))) && props.contains(k("autoSaveRows")))
         || flag(props.value(k("confirmBeforeSend"))) || flag(props.value(k("autoRecover"))))
         return true;
-    return anyCurve(type, props, bindingUses13Features);
+    return anyCurve(widget, bindingUses13Features);
 }
 
-bool widgetUses12Routes(const QJsonObject &widget)
+bool widgetUses12Routes(const WidgetEntry &widget)
 {
-    const QString type = text(widget, k("type"));
-    const QJsonObject props = propertiesOf(widget);
-    if (routesToNamedConnection(widget.value(k("binding")).toObject(), QStringLiteral("parseMode"),
+    const QString &type = widget.type;
+    const QJsonObject &props = widget.properties;
+    if (routesToNamedConnection(widget.binding, QStringLiteral("parseMode"),
                                 QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint")))
         return true;
     if (!text(props, k("sourceCardId")).isEmpty() || !text(props, k("sourceEndpoint")).isEmpty())
@@ -223,30 +213,41 @@ bool widgetUses12Routes(const QJsonObject &widget)
 QString requiredFormatVersion(const QJsonArray &widgets, const QJsonObject &logic,
                               const QJsonObject &frameTemplates, const QJsonObject &enumTables)
 {
-    if (usesFormat15Features(widgets, logic))
+    const WidgetEntries entries = indexWidgets(widgets);
+    if (usesFormat15Features(entries, logic))
         return QStringLiteral("1.5");
-    if (!enumTables.isEmpty() || usesFormat14Features(widgets, logic))
+    if (!enumTables.isEmpty() || usesFormat14Features(entries, logic))
         return QStringLiteral("1.4");
-    if (!frameTemplates.isEmpty() || !logic.isEmpty() || usesFormat13WidgetFeatures(widgets)
-        || usesFormat13CanSettings(widgets) || usesFormat13ListSettings(widgets))
+    if (!frameTemplates.isEmpty() || !logic.isEmpty() || usesFormat13WidgetFeatures(entries)
+        || usesFormat13CanSettings(entries) || usesFormat13ListSettings(entries))
         return QStringLiteral("1.3");
-    if (usesFormat12Routes(widgets))
+    if (usesFormat12Routes(entries))
         return QStringLiteral("1.2");
-    if (projectUsesS7Features(widgets))
+    if (projectUsesS7Features(entries))
         return QStringLiteral("1.1");
     return QStringLiteral("1.0");
 }
 
 bool usesFormat15Features(const QJsonArray &widgets, const QJsonObject &logic)
 {
+    return usesFormat15Features(indexWidgets(widgets), logic);
+}
+
+bool usesFormat15Features(const WidgetEntries &widgets, const QJsonObject &logic)
+{
     for (const QJsonValue &point : logic.value(k("points")).toArray()) {
         if (usesModbusPollParameters(point.toObject().value(k("binding")).toObject()))
             return true;
     }
-    return anyWidget(widgets, [](const QJsonObject &widget) { return !widgetFitsBelowFormat15(widget); });
+    return anyWidget(widgets, [](const WidgetEntry &widget) { return !widgetFitsBelowFormat15(widget); });
 }
 
 bool usesFormat14Features(const QJsonArray &widgets, const QJsonObject &logic)
+{
+    return usesFormat14Features(indexWidgets(widgets), logic);
+}
+
+bool usesFormat14Features(const WidgetEntries &widgets, const QJsonObject &logic)
 {
     if (nonEmptyArray(logic.value(k("rules"))))
         return true;
@@ -262,20 +263,30 @@ bool usesFormat14Features(const QJsonArray &widgets, const QJsonObject &logic)
         if (isConditional(alarm.toObject().value(k("condition"))))
             return true;
     }
-    return anyWidget(widgets, [&](const QJsonObject &widget) { return widgetUses14Features(widget, canIds); });
+    return anyWidget(widgets, [&](const WidgetEntry &widget) { return widgetUses14Features(widget, canIds); });
 }
 
 bool usesFormat13WidgetFeatures(const QJsonArray &widgets)
+{
+    return usesFormat13WidgetFeatures(indexWidgets(widgets));
+}
+
+bool usesFormat13WidgetFeatures(const WidgetEntries &widgets)
 {
     return anyWidget(widgets, widgetUses13Features);
 }
 
 bool usesFormat13CanSettings(const QJsonArray &widgets)
 {
-    return anyWidget(widgets, [](const QJsonObject &widget) {
-        if (text(widget, k("type")) != k("CanConfigCard"))
+    return usesFormat13CanSettings(indexWidgets(widgets));
+}
+
+bool usesFormat13CanSettings(const WidgetEntries &widgets)
+{
+    return anyWidget(widgets, [](const WidgetEntry &widget) {
+        if (widget.type != k("CanConfigCard"))
             return false;
-        const QJsonObject props = propertiesOf(widget);
+        const QJsonObject &props = widget.properties;
         const QString samplePoint = text(props, k("zlgSamplePoint"));
         return !isBlank(text(props, k("canTxInitialState"))) || !isBlank(text(props, k("zlgCustomTiming")))
             || (!samplePoint.isEmpty() && samplePoint != QStringLiteral("设备标准"));
@@ -284,9 +295,14 @@ bool usesFormat13CanSettings(const QJsonArray &widgets)
 
 bool usesFormat13ListSettings(const QJsonArray &widgets)
 {
-    return anyWidget(widgets, [](const QJsonObject &widget) {
-        const QString type = text(widget, k("type"));
-        const QJsonObject props = propertiesOf(widget);
+    return usesFormat13ListSettings(indexWidgets(widgets));
+}
+
+bool usesFormat13ListSettings(const WidgetEntries &widgets)
+{
+    return anyWidget(widgets, [](const WidgetEntry &widget) {
+        const QString &type = widget.type;
+        const QJsonObject &props = widget.properties;
         return (type == k("ComboBox") && props.value(k("options")).isArray())
             || (type == k("DataTable") && props.value(k("recordColumns")).isArray());
     });
@@ -294,10 +310,20 @@ bool usesFormat13ListSettings(const QJsonArray &widgets)
 
 bool usesFormat12Routes(const QJsonArray &widgets)
 {
+    return usesFormat12Routes(indexWidgets(widgets));
+}
+
+bool usesFormat12Routes(const WidgetEntries &widgets)
+{
     return anyWidget(widgets, widgetUses12Routes);
 }
 
 bool projectUsesS7Features(const QJsonArray &widgets)
+{
+    return projectUsesS7(widgets, s7WidgetLookup());
+}
+
+bool projectUsesS7Features(const WidgetEntries &widgets)
 {
     return projectUsesS7(widgets, s7WidgetLookup());
 }
@@ -359,10 +385,20 @@ bool isExtendedModbusEncoding(const QString &dataType, const QString &registerOr
 
 QSet<QString> canCardIds(const QJsonArray &widgets)
 {
+    return canCardIds(indexWidgets(widgets));
+}
+
+QSet<QString> canCardIds(const WidgetEntries &widgets)
+{
     return idsOfTypes(widgets, {"CanConfigCard"});
 }
 
 QSet<QString> linkCardIds(const QJsonArray &widgets)
+{
+    return linkCardIds(indexWidgets(widgets));
+}
+
+QSet<QString> linkCardIds(const WidgetEntries &widgets)
 {
     return idsOfTypes(widgets, {"CanConfigCard", "SerialConfigCard", "TcpConfigCard", "UdpConfigCard", "MqttConfigCard"});
 }

@@ -14,13 +14,20 @@ QString requiredFormatVersion(const QJsonArray &widgets, const QJsonObject &logi
                               const QJsonObject &frameTemplates, const QJsonObject &enumTables);
 
 bool usesFormat15Features(const QJsonArray &widgets, const QJsonObject &logic);
+bool usesFormat15Features(const WidgetEntries &widgets, const QJsonObject &logic);
 bool usesFormat14Features(const QJsonArray &widgets, const QJsonObject &logic);
+bool usesFormat14Features(const WidgetEntries &widgets, const QJsonObject &logic);
 bool usesFormat13WidgetFeatures(const QJsonArray &widgets);
+bool usesFormat13WidgetFeatures(const WidgetEntries &widgets);
 bool usesFormat13CanSettings(const QJsonArray &widgets);
+bool usesFormat13CanSettings(const WidgetEntries &widgets);
 bool usesFormat13ListSettings(const QJsonArray &widgets);
+bool usesFormat13ListSettings(const WidgetEntries &widgets);
 bool usesFormat12Routes(const QJsonArray &widgets);
+bool usesFormat12Routes(const WidgetEntries &widgets);
 // Whether some widget is an S7 card or binds, sends or plots through S7.
 bool projectUsesS7Features(const QJsonArray &widgets);
+bool projectUsesS7Features(const WidgetEntries &widgets);
 // What the S7 checks need to know of a widget, answered by the widget catalog.
 S7WidgetLookup s7WidgetLookup();
 
@@ -34,6 +41,8 @@ bool usesExtendedModbusEncoding(const QJsonObject &object);
 bool isExtendedModbusEncoding(const QString &dataType, const QString &registerOrder);
 
 QSet<QString> canCardIds(const QJsonArray &widgets);
+QSet<QString> canCardIds(const WidgetEntries &widgets);
 QSet<QString> linkCardIds(const QJsonArray &widgets);
+QSet<QString> linkCardIds(const WidgetEntries &widgets);
 
 } // namespace vtl

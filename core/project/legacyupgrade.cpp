@@ -18,7 +18,7 @@ const QString kS7 = QStringLiteral("S7");
 
 } // namespace
 
-QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds)
+QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds, bool *anyChanged)
 {
     return editWidgetTree(widgets, [&linkCardIds](QJsonObject &widget) {
         bool changed = false;
@@ -51,11 +51,17 @@ QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &l
             changed = true;
         }
         return changed;
-    });
+    }, anyChanged);
 }
 
 QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const QSet<QString> &lineEditIds,
                                  const QSet<QString> &pointNames)
+{
+    return migrateLegacyInputIds(widgets, indexWidgets(widgets), lineEditIds, pointNames);
+}
+
+QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const WidgetEntries &entries,
+                                 const QSet<QString> &lineEditIds, const QSet<QString> &pointNames, bool *changed)
 {
     const auto rename = [&](const QString &reference) -> QString {
         if (!isDataReference(reference))
@@ -67,17 +73,40 @@ QJsonArray migrateLegacyInputIds(const QJsonArray &widgets, const QSet<QString> 
             return reference; // ambiguous or unknown: the reference check judges it
         return isPoint ? pointReference(name) : widgetReference(reference);
     };
-    return editWidgetTree(widgets, [&rename](QJsonObject &widget) {
-        if (text(widget, QLatin1String("type")) != QLatin1String("PushButton"))
-            return false;
-        const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
-        QJsonObject props = propsBefore;
-        CommandEncoder::mapInputIds(props, rename);
-        if (props == propsBefore)
-            return false;
-        widget.insert(QLatin1String("properties"), props);
-        return true;
-    });
+    // A button changes exactly when the rename changes one of its references; when none
+    // does, the tree stays as it is and is not rebuilt.
+    bool renames = false;
+    const auto probe = [&](const QString &reference) {
+        const QString renamed = rename(reference);
+        renames = renames || renamed != reference;
+        return renamed;
+    };
+    for (const WidgetEntry &entry : entries) {
+        if (entry.type != QLatin1String("PushButton"))
+            continue;
+        QJsonObject props = entry.properties;
+        CommandEncoder::mapInputIds(props, probe);
+        if (renames)
+            break;
+    }
+    if (changed)
+        *changed = false;
+    if (!renames)
+        return widgets;
+    return editWidgetTree(
+        widgets,
+        [&rename](QJsonObject &widget) {
+            if (text(widget, QLatin1String("type")) != QLatin1String("PushButton"))
+                return false;
+            const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
+            QJsonObject props = propsBefore;
+            CommandEncoder::mapInputIds(props, rename);
+            if (props == propsBefore)
+                return false;
+            widget.insert(QLatin1String("properties"), props);
+            return true;
+        },
+        changed);
 }
 
 } // namespace vtl

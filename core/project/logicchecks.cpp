@@ -211,17 +211,10 @@ bool isPageTrigger(const QString &trigger)
     return trigger == QLatin1String("pageEnter") || trigger == QLatin1String("pageLeave");
 }
 
-QJsonObject findWidgetOfType(const QJsonArray &widgets, const QString &id, const QString &type)
+QJsonObject findWidgetOfType(const WidgetEntries &widgets, const QString &id, const QString &type)
 {
-    QJsonObject found;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        if (jsonread::text(widget, k("id")) == id && jsonread::text(widget, k("type")) == type) {
-            found = widget;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const WidgetEntry *found = findEntry(widgets, id, type);
+    return found ? found->widget : QJsonObject();
 }
 
 QString checkExpressionReferences(const QString &expression, const QSet<QString> &pointNames)
@@ -380,6 +373,12 @@ QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic)
 }
 
 QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
+                         const QString &defaultParseMode)
+{
+    return checkRuleActions(rule, logic, indexWidgets(widgets), defaultParseMode);
+}
+
+QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const WidgetEntries &widgets,
                          const QString &defaultParseMode)
 {
     const QString trigger = jsonread::text(rule, k("trigger"));

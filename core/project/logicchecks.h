@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/project/datapoints.h"
+#include "core/project/widgetwalk.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +21,8 @@ QString checkRule(const QJsonObject &rule, const PointTable &pointsByName, const
 QString checkRuleForLogic(const QJsonObject &rule, const QJsonObject &logic);
 // The rule checks that need the widget tree.
 QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const QJsonArray &widgets,
+                         const QString &defaultParseMode);
+QString checkRuleActions(const QJsonObject &rule, const QJsonObject &logic, const WidgetEntries &widgets,
                          const QString &defaultParseMode);
 QString checkExpressionReferences(const QString &expression, const QSet<QString> &pointNames);
 QString checkParameterChoice(const QJsonObject &point, const QString &name, bool numeric);

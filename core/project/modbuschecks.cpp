@@ -130,10 +130,15 @@ bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QS
 
 bool checkModbusBinding(const QJsonObject &widget, QString *error)
 {
-    const QString id = jsonread::text(widget, k("id"));
-    const QString type = jsonread::text(widget, k("type"));
-    const QJsonObject binding = widget.value(k("binding")).toObject();
-    const QJsonObject props = widget.value(k("properties")).toObject();
+    return checkModbusBinding(WidgetEntry(widget), error);
+}
+
+bool checkModbusBinding(const WidgetEntry &widget, QString *error)
+{
+    const QString &id = widget.id;
+    const QString &type = widget.type;
+    const QJsonObject &binding = widget.binding;
+    const QJsonObject &props = widget.properties;
     const QStringList areas = modbusAreaLabels();
 
     if (!checkModbusWriteFields(binding, id, error))
@@ -184,7 +189,7 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
         const QString prefix = QStringLiteral("_curve_%1_").arg(i);
         if (jsonread::text(props, prefix + QStringLiteral("parseMode")) != k("Modbus"))
             continue;
-        if (!checkModbusWriteFields(readBindingObject(props, i), id, error))
+        if (!checkModbusWriteFields(widget.curve(i), id, error))
             return false;
         const QString areaKey = prefix + QStringLiteral("mbArea");
         if (present(props, areaKey) && !areas.contains(jsonread::text(props, areaKey)))
@@ -201,6 +206,11 @@ bool checkModbusBinding(const QJsonObject &widget, QString *error)
 }
 
 QString modbusBindingError(const QJsonObject &widget)
+{
+    return modbusBindingError(WidgetEntry(widget));
+}
+
+QString modbusBindingError(const WidgetEntry &widget)
 {
     QString error;
     checkModbusBinding(widget, &error);

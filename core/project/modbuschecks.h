@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/project/widgetwalk.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -18,7 +20,9 @@ bool usesRegisterBitCommand(const QString &type, const QJsonObject &properties);
 bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QString *error);
 // The Modbus binding, command and curve settings of one widget (or a point's pseudo widget).
 bool checkModbusBinding(const QJsonObject &widget, QString *error);
+bool checkModbusBinding(const WidgetEntry &widget, QString *error);
 QString modbusBindingError(const QJsonObject &widget);
+QString modbusBindingError(const WidgetEntry &widget);
 // Present, not null, and not a whole number from lowest to 15.
 bool isInvalidModbusBit(const QJsonValue &value, int lowest);
 bool checkModbusEncodingChoices(const QString &label, QString *error, const QJsonObject &object,

@@ -15,8 +15,34 @@ namespace {
 void replaceKeepingLocation(Project &target, const QJsonObject &checkedRoot)
 {
     const QString filePath = target.filePath;
-    target = Project::fromJson(checkedRoot);
+    target = Project::fromCheckedJson(checkedRoot);
     target.filePath = filePath;
+}
+
+Project fromRoot(const QJsonObject &root, bool widgetsInMemoryForm)
+{
+    Project p;
+    const QJsonValue name = root.value(QLatin1String("appName"));
+    if (name.isString())
+        p.appName = name.toString();
+    p.icon = root.value(QLatin1String("icon")).toString();
+
+    const QJsonObject canvas = root.value(QLatin1String("canvas")).toObject();
+    p.canvasWidth = canvas.value(QLatin1String("width")).toInt(1200);
+    p.canvasHeight = canvas.value(QLatin1String("height")).toInt(800);
+    p.gridSize = canvas.value(QLatin1String("gridSize")).toInt(10);
+
+    const QJsonArray widgets = root.value(QLatin1String("widgets")).toArray();
+    p.widgets = widgetsInMemoryForm ? widgets : normalizeWidgetTree(widgets, false);
+    p.logic = normalizeLogic(root.value(QLatin1String("logic")).toObject());
+    p.bitProfiles = root.value(QLatin1String("bitProfiles")).toObject();
+    p.frameTemplates = root.value(QLatin1String("frameTemplates")).toObject();
+    p.enumTables = root.value(QLatin1String("enumTables")).toObject();
+
+    const QJsonObject serial = root.value(QLatin1String("serial")).toObject();
+    for (auto it = serial.begin(); it != serial.end(); ++it)
+        p.serial.insert(it.key(), it.value());
+    return p;
 }
 
 } // namespace
@@ -41,27 +67,14 @@ QJsonObject Project::defaultSerial()
 
 Project Project::fromJson(const QJsonObject &root)
 {
-    Project p;
-    const QJsonValue name = root.value(QLatin1String("appName"));
-    if (name.isString())
-        p.appName = name.toString();
-    p.icon = root.value(QLatin1String("icon")).toString();
+    return fromRoot(root, false);
+}
 
-    const QJsonObject canvas = root.value(QLatin1String("canvas")).toObject();
-    p.canvasWidth = canvas.value(QLatin1String("width")).toInt(1200);
-    p.canvasHeight = canvas.value(QLatin1String("height")).toInt(800);
-    p.gridSize = canvas.value(QLatin1String("gridSize")).toInt(10);
-
-    p.widgets = normalizeWidgetTree(root.value(QLatin1String("widgets")).toArray(), false);
-    p.logic = normalizeLogic(root.value(QLatin1String("logic")).toObject());
-    p.bitProfiles = root.value(QLatin1String("bitProfiles")).toObject();
-    p.frameTemplates = root.value(QLatin1String("frameTemplates")).toObject();
-    p.enumTables = root.value(QLatin1String("enumTables")).toObject();
-
-    const QJsonObject serial = root.value(QLatin1String("serial")).toObject();
-    for (auto it = serial.begin(); it != serial.end(); ++it)
-        p.serial.insert(it.key(), it.value());
-    return p;
+Project Project::fromCheckedJson(const QJsonObject &root)
+{
+    // The check hands its widgets back in memory form already; normalising them again
+    // would change nothing.
+    return fromRoot(root, true);
 }
 
 QJsonObject Project::toJson() const

@@ -80,6 +80,9 @@ public:
     // by name. Nothing else of the project is taken over.
     void mergeChanges(const Project &base, const Project &changed);
 
+    // fromJson of a root that validateJson accepted, whose widgets are in memory form.
+    static Project fromCheckedJson(const QJsonObject &root);
+
 private:
     bool saveChecked(const QString &path, QString *error, ProjectCheckMode mode) const;
 };

@@ -28,7 +28,8 @@ namespace {
 using jsonread::k;
 
 // The working state of one check run. Each stage returns false with one message;
-// only the final stage writes back into the root object.
+// only the final stage writes back into the root object. The widget tree is walked once
+// into entries (again only when an upgrade rewrote it); every scan goes through them.
 class CheckRun
 {
 public:
@@ -83,6 +84,7 @@ private:
     bool checkWidgetBindingSection();
     bool checkReferences();
     void storeWidgets();
+    void reindex() { m_entries = indexWidgets(m_widgets); }
 
     QJsonObject &m_root;
     const bool m_fragment;
@@ -93,11 +95,14 @@ private:
     Project m_scratch;
     LinkParser::Format m_defaultFormat;
     QJsonArray m_widgets;
+    // The widgets of m_widgets in walk order; from the device point stage on, followed by the
+    // points' pseudo widgets (the reference check's items).
+    WidgetEntries m_entries;
+    qsizetype m_widgetCount = 0; // entries that are widgets
     QJsonObject m_logic;
     QJsonObject m_enumTables;
     QSet<QString> m_pointNames;
-    QJsonArray m_items;
-    QJsonArray m_routeCards; // connectionCardsOnly(m_items), once m_items is complete
+    QJsonArray m_routeCards; // connectionCardsOnly of the items, once they are complete
 };
 
 bool CheckRun::run()
@@ -220,32 +225,38 @@ bool CheckRun::checkWidgets()
         return fail(translateText("无效控件树"));
     if (widgets.isUndefined()) {
         m_widgets = {};
+        m_entries = {};
         return true;
     }
     QSet<QString> ids;
     if (editMode() && !checkWidgetTree(widgets, 0, ids, m_scratch, &m_error, true))
         return false;
     m_widgets = normalizeWidgetTree(widgets.toArray(), false);
+    reindex();
     ids.clear();
-    return editMode() || checkWidgetTree(m_widgets, 0, ids, m_scratch, &m_error, false);
+    return editMode() || checkWidgetEntries(m_entries, ids, m_scratch, &m_error, false);
 }
 
 void CheckRun::upgradeLegacyRouteSection()
 {
-    if (versionIn({"1.0", "1.1"}))
-        m_widgets = upgradeLegacyRoutes(m_widgets, linkCardIds(m_widgets));
+    if (!versionIn({"1.0", "1.1"}))
+        return;
+    bool changed = false;
+    m_widgets = upgradeLegacyRoutes(m_widgets, linkCardIds(m_entries), &changed);
+    if (changed)
+        reindex();
 }
 
 bool CheckRun::checkS7Version()
 {
-    if (m_version == QLatin1String("1.0") && projectUsesS7Features(m_widgets))
+    if (m_version == QLatin1String("1.0") && projectUsesS7Features(m_entries))
         return fail(translateText("S7 工程需要使用 1.1 格式"));
     return true;
 }
 
 bool CheckRun::checkRouteVersion()
 {
-    if (versionIn({"1.0", "1.1"}) && usesFormat12Routes(m_widgets))
+    if (versionIn({"1.0", "1.1"}) && usesFormat12Routes(m_entries))
         return fail(translateText("多通道配置需要使用 1.2 格式"));
     return true;
 }
@@ -262,14 +273,14 @@ bool CheckRun::readLogicAndEnumTables()
 
 bool CheckRun::checkVersion15()
 {
-    if (m_version != QLatin1String("1.5") && usesFormat15Features(m_widgets, m_logic))
+    if (m_version != QLatin1String("1.5") && usesFormat15Features(m_entries, m_logic))
         return fail(translateText("此工程需要使用 ORVP 1.5 格式"));
     return true;
 }
 
 bool CheckRun::checkVersion14()
 {
-    if (!versionIn({"1.4", "1.5"}) && (!m_enumTables.isEmpty() || usesFormat14Features(m_widgets, m_logic)))
+    if (!versionIn({"1.4", "1.5"}) && (!m_enumTables.isEmpty() || usesFormat14Features(m_entries, m_logic)))
         return fail(translateText("此工程需要使用 ORVP 1.4 格式"));
     return true;
 }
@@ -299,9 +310,9 @@ bool CheckRun::checkVersion13()
 {
     if (!versionIn({"1.0", "1.1", "1.2"}))
         return true;
-    if (!m_logic.isEmpty() || !m_scratch.frameTemplates.isEmpty() || usesFormat13WidgetFeatures(m_widgets))
+    if (!m_logic.isEmpty() || !m_scratch.frameTemplates.isEmpty() || usesFormat13WidgetFeatures(m_entries))
         return fail(translateText("此工程需要使用 ORVP 1.3 格式"));
-    if (usesFormat13CanSettings(m_widgets))
+    if (usesFormat13CanSettings(m_entries))
         return fail(translateText("CAN 发送初值或 ZLG 自定义时序需要使用 1.3 格式"));
     return true;
 }
@@ -340,7 +351,7 @@ bool CheckRun::checkRules()
         return true;
     for (const QJsonValue &value : m_logic.value(k("rules")).toArray()) {
         const QJsonObject rule = value.toObject();
-        const QString problem = checkRuleActions(rule, m_logic, m_widgets, m_defaultFormat.parseMode);
+        const QString problem = checkRuleActions(rule, m_logic, m_entries, m_defaultFormat.parseMode);
         if (!problem.isEmpty())
             return fail(translateText("联动规则 %1 · %2").arg(jsonread::text(rule, k("name")), problem));
     }
@@ -352,25 +363,24 @@ void CheckRun::migrateInputIds()
     if (m_fragment)
         return;
     QSet<QString> lineEditIds;
-    forEachWidget(m_widgets, [&](const QJsonObject &widget) {
-        if (jsonread::text(widget, k("type")) == k("LineEdit"))
-            lineEditIds.insert(jsonread::text(widget, k("id")));
-        return true;
-    });
-    m_widgets = migrateLegacyInputIds(m_widgets, lineEditIds, m_pointNames);
+    for (const WidgetEntry &widget : std::as_const(m_entries)) {
+        if (widget.type == k("LineEdit"))
+            lineEditIds.insert(widget.id);
+    }
+    bool changed = false;
+    m_widgets = migrateLegacyInputIds(m_widgets, m_entries, lineEditIds, m_pointNames, &changed);
+    if (changed)
+        reindex();
 }
 
-// Device points become pseudo widgets for the reference checks.
+// Device points become pseudo widgets {"id": "@point:" + name, "type": "NumericDisplay",
+// "binding": the point's binding} for the reference checks.
 bool CheckRun::checkDevicePoints()
 {
-    m_items = m_widgets;
-    m_routeCards = connectionCardsOnly(m_widgets);
+    m_widgetCount = m_entries.size();
+    m_routeCards = connectionCardsOnly(m_entries);
     const QJsonArray &routeCards = m_routeCards;
-    const QJsonObject pseudoTemplate{
-        {QStringLiteral("binding"), QJsonObject()},
-        {QStringLiteral("id"), QString()},
-        {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
-    };
+    const QString pseudoType = QStringLiteral("NumericDisplay");
     for (const QJsonValue &value : m_logic.value(k("points")).toArray()) {
         const QJsonObject point = value.toObject();
         if (isParameterPoint(point) || !jsonread::isBlank(jsonread::text(point, k("expression"))))
@@ -384,18 +394,16 @@ bool CheckRun::checkDevicePoints()
             if (!problem.isEmpty())
                 return fail(translateText("数据点 %1 · %2").arg(name, problem));
         }
-        // Filling in a copy costs well under half of inserting three keys anew.
-        QJsonObject pseudo = pseudoTemplate;
-        pseudo[k("binding")] = binding;
-        pseudo[k("id")] = pointReference(name);
-        if (!checkModbusBinding(pseudo, &m_error))
+        // The checks read a pseudo widget only through its entry: no JSON object is made.
+        WidgetEntry entry = WidgetEntry::bindingOnly(pointReference(name), pseudoType, binding);
+        if (!checkModbusBinding(entry, &m_error))
             return false;
-        m_items.append(pseudo);
+        m_entries.append(std::move(entry));
     }
     // The pseudo widgets are no cards: the cards of the items are those of the widgets,
     // save the placeholder that connectionCardsOnly gives a list without any card.
-    if (m_routeCards.isEmpty() && !m_items.isEmpty())
-        m_routeCards = connectionCardsOnly(m_items);
+    if (m_routeCards.isEmpty() && !m_entries.isEmpty())
+        m_routeCards = connectionCardsOnly(m_entries);
     return true;
 }
 
@@ -407,16 +415,20 @@ bool CheckRun::checkWidgetBindingSection()
     context.fragment = m_fragment;
     context.strict = m_mode == ProjectCheckMode::Strict;
     context.error = &m_error;
-    return forEachWidget(m_widgets, [&](const QJsonObject &widget) { return checkWidgetBindings(widget, context); });
+    for (qsizetype i = 0; i < m_widgetCount; ++i) {
+        if (!checkWidgetBindings(m_entries.at(i), context))
+            return false;
+    }
+    return true;
 }
 
 bool CheckRun::checkReferences()
 {
-    if (!checkWidgetReferences(m_items, m_defaultFormat, m_logic, &m_error, m_fragment,
+    if (!checkWidgetReferences(m_entries, m_defaultFormat, m_logic, &m_error, m_fragment,
                                m_mode == ProjectCheckMode::Strict, &m_routeCards))
         return false;
     QString message;
-    if (!checkS7Widgets(m_items, &message, m_fragment, s7WidgetLookup()))
+    if (!checkS7Widgets(m_entries, &message, m_fragment, s7WidgetLookup()))
         return fail(message);
     return true;
 }

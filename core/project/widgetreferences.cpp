@@ -34,8 +34,8 @@ enum class ParameterKind { Boolean, PollPeriod };
 class ReferenceCheck
 {
 public:
-    ReferenceCheck(const QJsonArray &items, const QString &projectParseMode, const QJsonObject &logic, bool fragment,
-                   bool strict, const QJsonArray *routeCards)
+    ReferenceCheck(const WidgetEntries &items, const QString &projectParseMode, const QJsonObject &logic,
+                   bool fragment, bool strict, const QJsonArray *routeCards)
         : m_items(items)
         , m_routeCards(routeCards ? *routeCards : connectionCardsOnly(items))
         , m_parseMode(projectParseMode)
@@ -56,11 +56,11 @@ private:
         return false;
     }
     void collect();
-    bool checkWidget(const QJsonObject &widget);
+    bool checkWidget(const WidgetEntry &widget);
     bool checkCommand(const QString &id, const QString &type, const QJsonObject &properties);
     bool checkButtonInputs(const QString &id, const QJsonObject &properties);
     bool checkRecordPoints(const QJsonObject &properties);
-    bool checkCurves(const QString &id, const QString &type, const QJsonObject &properties);
+    bool checkCurves(const WidgetEntry &widget);
     bool checkBindingReferences(const QJsonObject &binding, const QString &parseMode, const QString &label);
     bool checkParameterReference(const QString &label, const QString &name, ParameterKind kind);
     bool checkRouteKeys(const QJsonObject &object, QLatin1String cardKey, QLatin1String subChannelKey, int mode);
@@ -68,7 +68,7 @@ private:
     bool resolves(const RouteRequest &request, const QString &cardId, const QString &subChannel,
                   RoutePurpose purpose, QString *message, bool acceptPlainLinks) const;
 
-    const QJsonArray &m_items;
+    const WidgetEntries &m_items;
     // Routes read only cards: resolving against them instead of the whole item list
     // keeps a large project linear.
     const QJsonArray m_routeCards;
@@ -91,7 +91,11 @@ private:
 bool ReferenceCheck::run()
 {
     collect();
-    return forEachWidget(m_items, [this](const QJsonObject &widget) { return checkWidget(widget); });
+    for (const WidgetEntry &widget : m_items) {
+        if (!checkWidget(widget))
+            return false;
+    }
+    return true;
 }
 
 void ReferenceCheck::collect()
@@ -106,26 +110,24 @@ void ReferenceCheck::collect()
         if (!m_points.contains(name))
             m_points.insert(name, point);
     }
-    forEachWidget(m_items, [this](const QJsonObject &widget) {
-        const QString id = jsonread::text(widget, k("id"));
-        const QString type = jsonread::text(widget, k("type"));
+    for (const WidgetEntry &widget : m_items) {
+        const QString &id = widget.id;
+        const QString &type = widget.type;
         if (isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7)))
-            m_cards.insert(id, widget);
-        if (type == k("CanConfigCard")
-            && jsonread::nonEmptyArray(widget.value(k("properties")).toObject().value(k("canChannels"))))
+            m_cards.insert(id, widget.widget);
+        if (type == k("CanConfigCard") && jsonread::nonEmptyArray(widget.properties.value(k("canChannels"))))
             m_multiChannel = true;
         if (type == k("LineEdit") || type == k("ComboBox"))
             m_inputs.insert(id, type);
-        return true;
-    });
+    }
 }
 
-bool ReferenceCheck::checkWidget(const QJsonObject &widget)
+bool ReferenceCheck::checkWidget(const WidgetEntry &widget)
 {
-    const QString id = jsonread::text(widget, k("id"));
-    const QString type = jsonread::text(widget, k("type"));
-    const QJsonObject binding = widget.value(k("binding")).toObject();
-    const QJsonObject properties = widget.value(k("properties")).toObject();
+    const QString &id = widget.id;
+    const QString &type = widget.type;
+    const QJsonObject &binding = widget.binding;
+    const QJsonObject &properties = widget.properties;
 
     // A switch bound to a project parameter edits that parameter and nothing else.
     if (type == k("ToggleSwitch") && !sendsCommands(type, properties))
@@ -150,7 +152,7 @@ bool ReferenceCheck::checkWidget(const QJsonObject &widget)
     if (sendsCommands(type, properties) && !checkCommand(id, type, properties))
         return false;
     if (m_fragment)
-        return checkCurves(id, type, properties);
+        return checkCurves(widget);
     if (type == k("PushButton") && !checkButtonInputs(id, properties))
         return false;
     if (type == k("LineEdit")) {
@@ -161,7 +163,7 @@ bool ReferenceCheck::checkWidget(const QJsonObject &widget)
     if (type == k("DataTable") && jsonread::text(properties, k("recordSource")) == k("points")
         && !checkRecordPoints(properties))
         return false;
-    return checkCurves(id, type, properties);
+    return checkCurves(widget);
 }
 
 bool ReferenceCheck::checkCommand(const QString &id, const QString &type, const QJsonObject &properties)
@@ -248,14 +250,17 @@ bool ReferenceCheck::checkRecordPoints(const QJsonObject &properties)
     return true;
 }
 
-bool ReferenceCheck::checkCurves(const QString &id, const QString &type, const QJsonObject &properties)
+bool ReferenceCheck::checkCurves(const WidgetEntry &widget)
 {
+    const QString &id = widget.id;
+    const QString &type = widget.type;
+    const QJsonObject &properties = widget.properties;
     const bool timingChannels = type == k("DigitalTimingChart") && isPerChannelTiming(properties);
     if (type != k("RealtimeChart") && !(timingChannels && m_strict))
         return true;
     const int curves = curveCount(type, properties);
     for (int curve = 0; curve < curves; ++curve) {
-        const QJsonObject binding = readBindingObject(properties, curve);
+        const QJsonObject &binding = widget.curve(curve);
         const QString parseMode = jsonread::text(binding, k("parseMode"));
         if (parseMode == kParseModeDataPoint)
             continue;
@@ -358,6 +363,13 @@ bool ReferenceCheck::resolves(const RouteRequest &request, const QString &cardId
 
 bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &projectFormat, const QJsonObject &logic,
                            QString *error, bool fragment, bool strict, const QJsonArray *routeCards)
+{
+    return checkWidgetReferences(indexWidgets(items), projectFormat, logic, error, fragment, strict, routeCards);
+}
+
+bool checkWidgetReferences(const WidgetEntries &items, const LinkParser::Format &projectFormat,
+                           const QJsonObject &logic, QString *error, bool fragment, bool strict,
+                           const QJsonArray *routeCards)
 {
     ReferenceCheck check(items, projectFormat.parseMode, logic, fragment, strict, routeCards);
     if (check.run())

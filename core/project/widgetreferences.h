@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parsing/parser.h"
+#include "core/project/widgetwalk.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,5 +17,9 @@ namespace vtl {
 // that already holds connectionCardsOnly(items) passes it as routeCards.
 bool checkWidgetReferences(const QJsonArray &items, const LinkParser::Format &projectFormat, const QJsonObject &logic,
                            QString *error, bool fragment, bool strict, const QJsonArray *routeCards = nullptr);
+// The same over the items in walk order (indexWidgets of the items).
+bool checkWidgetReferences(const WidgetEntries &items, const LinkParser::Format &projectFormat,
+                           const QJsonObject &logic, QString *error, bool fragment, bool strict,
+                           const QJsonArray *routeCards = nullptr);
 
 } // namespace vtl

@@ -25,9 +25,14 @@ double numberOr(const QJsonValue &value, double fallback)
 
 ProjectIssues reviewWidget(const QJsonObject &widget, const QJsonObject &enumTables)
 {
-    WidgetIssueList review(jsonread::text(widget, k("id")));
-    const QJsonObject props = widget.value(k("properties")).toObject();
-    const QString type = jsonread::text(widget, k("type"));
+    return reviewWidget(WidgetEntry(widget), enumTables);
+}
+
+ProjectIssues reviewWidget(const WidgetEntry &widget, const QJsonObject &enumTables)
+{
+    WidgetIssueList review(widget.id);
+    const QJsonObject &props = widget.properties;
+    const QString &type = widget.type;
 
     if (jsonread::text(props, k("commandMode")) == k("CAN") && CommandEncoder::waitForReply(props)) {
         QString problem;

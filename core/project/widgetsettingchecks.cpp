@@ -94,8 +94,13 @@ bool hasNoSendExpressions(const QJsonObject &properties)
 
 bool widgetFitsBelowFormat15(const QJsonObject &widget)
 {
-    const QString type = jsonread::text(widget, QLatin1String("type"));
-    const QJsonObject props = widget.value(QLatin1String("properties")).toObject();
+    return widgetFitsBelowFormat15(WidgetEntry(widget));
+}
+
+bool widgetFitsBelowFormat15(const WidgetEntry &widget)
+{
+    const QString &type = widget.type;
+    const QJsonObject &props = widget.properties;
     if (type == QLatin1String("LineEdit")) {
         const QString inputType = jsonread::text(props, QLatin1String("inputType"));
         if (inputType == QLatin1String("integer") || inputType == QLatin1String("decimal")
@@ -104,13 +109,12 @@ bool widgetFitsBelowFormat15(const QJsonObject &widget)
     }
     if (type == QLatin1String("ToggleSwitch") && !jsonread::text(props, QLatin1String("parameterName")).isEmpty())
         return false;
-    if (usesModbusPollParameters(widget.value(QLatin1String("binding")).toObject()))
+    if (usesModbusPollParameters(widget.binding))
         return false;
     if (!hasNoSendExpressions(props))
         return false;
-    const int curves = chartCurveSlots(type);
-    for (int i = 0; i < curves; ++i) {
-        if (usesModbusPollParameters(readBindingObject(props, i)))
+    for (const QJsonObject &curve : widget.curves()) {
+        if (usesModbusPollParameters(curve))
             return false;
     }
     return true;
@@ -191,16 +195,21 @@ bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &l
 
 bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QString *message)
 {
+    return checkCardParserConfig(WidgetEntry(widget), project, message);
+}
+
+bool checkCardParserConfig(const WidgetEntry &widget, const Project &project, QString *message)
+{
     const auto fail = [&](const QString &text) {
         if (message)
             *message = text;
         return false;
     };
-    const QString id = jsonread::text(widget, k("id"));
-    const QJsonObject props = widget.value(k("properties")).toObject();
+    const QString &id = widget.id;
+    const QJsonObject &props = widget.properties;
     const QJsonValue group = props.value(k("receiveFrameTemplateIds"));
     const bool hasGroup = !group.isUndefined() && !(group.isArray() && group.toArray().isEmpty());
-    if (!isConnectionCardType(jsonread::text(widget, k("type")), int(RouteMode::Stream))) {
+    if (!isConnectionCardType(widget.type, int(RouteMode::Stream))) {
         if (hasGroup)
             return fail(translateText("只有字节连接卡可以选择接收模板组"));
         return true;
@@ -224,9 +233,14 @@ bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QS
 
 ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &project)
 {
-    const QString type = jsonread::text(widget, k("type"));
-    const QJsonObject props = widget.value(k("properties")).toObject();
-    WidgetIssueList issues(jsonread::text(widget, k("id")));
+    return checkWidgetProperties(WidgetEntry(widget), project);
+}
+
+ProjectIssues checkWidgetProperties(const WidgetEntry &widget, const Project &project)
+{
+    const QString &type = widget.type;
+    const QJsonObject &props = widget.properties;
+    WidgetIssueList issues(widget.id);
 
     if (jsonread::text(props, k("commandMode")) == k("HEX"))
         checkSendExpressions(issues, props);
@@ -307,24 +321,28 @@ bool checkBindingSource(const QJsonObject &binding, int curveIndex, const QStrin
 
 bool checkWidgetBindings(const QJsonObject &widget, const BindingCheckContext &context)
 {
+    return checkWidgetBindings(WidgetEntry(widget), context);
+}
+
+bool checkWidgetBindings(const WidgetEntry &widget, const BindingCheckContext &context)
+{
     const ProjectIssues review = reviewWidget(widget, context.enumTables);
     if (!review.isEmpty()) {
         if (context.error)
             *context.error = review.constFirst().message;
         return false;
     }
-    const QString type = jsonread::text(widget, k("type"));
-    const QString id = jsonread::text(widget, k("id"));
-    const QJsonObject props = widget.value(k("properties")).toObject();
+    const QString &type = widget.type;
+    const QString &id = widget.id;
+    const QJsonObject &props = widget.properties;
     const bool perChannelTiming = type == k("DigitalTimingChart") && isPerChannelTiming(props);
     const bool parameterSwitch = type == k("ToggleSwitch") && !sendsCommands(type, props);
-    if (!parameterSwitch && !perChannelTiming
-        && !checkBindingSource(widget.value(k("binding")).toObject(), -1, id, context))
+    if (!parameterSwitch && !perChannelTiming && !checkBindingSource(widget.binding, -1, id, context))
         return false;
     if (type == k("RealtimeChart") || (perChannelTiming && context.strict)) {
         const int curves = curveCount(type, props);
         for (int i = 0; i < curves; ++i) {
-            if (!checkBindingSource(readBindingObject(props, i), i, id, context))
+            if (!checkBindingSource(widget.curve(i), i, id, context))
                 return false;
         }
     }

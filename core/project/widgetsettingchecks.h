@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/project/projectissue.h"
+#include "core/project/widgetwalk.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -22,12 +23,15 @@ bool usesModbusPollParameters(const QJsonObject &binding);
 bool inputsHaveNoExpressions(const QJsonObject &object, const QString &listKey);
 bool hasNoSendExpressions(const QJsonObject &properties);
 bool widgetFitsBelowFormat15(const QJsonObject &widget);
+bool widgetFitsBelowFormat15(const WidgetEntry &widget);
 
 class Project;
 
 // What a widget's settings mean, checked against the rules of its type; every issue found.
 ProjectIssues checkWidgetProperties(const QJsonObject &widget, const Project &project);
+ProjectIssues checkWidgetProperties(const WidgetEntry &widget, const Project &project);
 bool checkCardParserConfig(const QJsonObject &widget, const Project &project, QString *message);
+bool checkCardParserConfig(const WidgetEntry &widget, const Project &project, QString *message);
 bool checkCanPrefix(QString *error, const QJsonObject &binding, const QString &label);
 
 // The per-widget step of the pipeline's binding walk.
@@ -40,6 +44,7 @@ struct BindingCheckContext
     QString *error = nullptr;
 };
 bool checkWidgetBindings(const QJsonObject &widget, const BindingCheckContext &context);
+bool checkWidgetBindings(const WidgetEntry &widget, const BindingCheckContext &context);
 bool checkBindingSource(const QJsonObject &binding, int curveIndex, const QString &label,
                         const BindingCheckContext &context);
 

@@ -267,6 +267,45 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
     return true;
 }
 
+namespace {
+
+// The tree check of one widget, without its children.
+bool checkTreeWidget(const WidgetEntry &entry, QSet<QString> &ids, const Project &project, QString *error,
+                     bool typeMode)
+{
+    const QJsonObject &widget = entry.widget;
+    if (!entry.isObject || !entry.typeIsText)
+        return setError(error, translateText("控件缺少有效类型"));
+    const WidgetMeta *meta = findWidgetMeta(entry.type);
+    if (!meta)
+        return setError(error, translateText("未知控件类型: %1").arg(entry.type));
+    if (!checkWidgetId(widget, ids, typeMode, error))
+        return false;
+    if (widget.contains(k("properties")) && !widget.value(k("properties")).isObject())
+        return setError(error, translateText("控件属性必须是对象"));
+    if (typeMode) {
+        if (!checkWidgetFieldTypes(widget, *meta, entry.id, error))
+            return false;
+    } else {
+        const ProjectIssues issues = checkWidgetProperties(entry, project);
+        if (!issues.isEmpty())
+            return setError(error, issues.constFirst().message);
+    }
+    const QJsonValue binding = widget.value(k("binding"));
+    if (!binding.isUndefined() && !binding.isNull() && !binding.isObject())
+        return setError(error, translateText("控件绑定必须是对象"));
+    if (!checkGeometry(widget, error))
+        return false;
+    if (widget.contains(k("tabIndex"))) {
+        const QJsonValue tab = widget.value(k("tabIndex"));
+        if (!isWholeNumber(tab) || tab.toDouble() < 0)
+            return setError(error, translateText("无效选项卡索引"));
+    }
+    return true;
+}
+
+} // namespace
+
 bool checkWidgetTree(const QJsonValue &value, int depth, QSet<QString> &ids, const Project &project,
                      QString *error, bool typeMode)
 {
@@ -275,38 +314,26 @@ bool checkWidgetTree(const QJsonValue &value, int depth, QSet<QString> &ids, con
     if (!value.isArray() || depth > kMaxWidgetTreeDepth)
         return setError(error, translateText("无效控件树"));
     for (const QJsonValue &element : value.toArray()) {
-        const QJsonObject widget = element.toObject();
-        if (!element.isObject() || !widget.value(k("type")).isString())
-            return setError(error, translateText("控件缺少有效类型"));
-        const QString type = widget.value(k("type")).toString();
-        const WidgetMeta *meta = findWidgetMeta(type);
-        if (!meta)
-            return setError(error, translateText("未知控件类型: %1").arg(type));
-        if (!checkWidgetId(widget, ids, typeMode, error))
+        const WidgetEntry entry(element);
+        if (!checkTreeWidget(entry, ids, project, error, typeMode))
             return false;
-        if (widget.contains(k("properties")) && !widget.value(k("properties")).isObject())
-            return setError(error, translateText("控件属性必须是对象"));
-        if (typeMode) {
-            if (!checkWidgetFieldTypes(widget, *meta, jsonread::text(widget, k("id")), error))
-                return false;
-        } else {
-            const ProjectIssues issues = checkWidgetProperties(widget, project);
-            if (!issues.isEmpty())
-                return setError(error, issues.constFirst().message);
-        }
-        const QJsonValue binding = widget.value(k("binding"));
-        if (!binding.isUndefined() && !binding.isNull() && !binding.isObject())
-            return setError(error, translateText("控件绑定必须是对象"));
-        if (!checkGeometry(widget, error))
+        if (entry.widget.contains(k("children"))
+            && !checkWidgetTree(entry.widget.value(k("children")), depth + 1, ids, project, error, typeMode))
             return false;
-        if (widget.contains(k("tabIndex"))) {
-            const QJsonValue tab = widget.value(k("tabIndex"));
-            if (!isWholeNumber(tab) || tab.toDouble() < 0)
-                return setError(error, translateText("无效选项卡索引"));
-        }
-        if (widget.contains(k("children"))
-            && !checkWidgetTree(widget.value(k("children")), depth + 1, ids, project, error, typeMode))
+    }
+    return true;
+}
+
+bool checkWidgetEntries(const WidgetEntries &entries, QSet<QString> &ids, const Project &project, QString *error,
+                        bool typeMode)
+{
+    // Walk order is the recursion's order: a widget, then the widgets below it. A
+    // "children" that is no array fails right after its widget, as the recursion would.
+    for (const WidgetEntry &entry : entries) {
+        if (!checkTreeWidget(entry, ids, project, error, typeMode))
             return false;
+        if (entry.childrenNotArray)
+            return setError(error, translateText("无效控件树"));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/project/widgetwalk.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
@@ -15,6 +17,10 @@ struct WidgetMeta;
 // and JSON types; settings mode runs the per-type setting checks instead.
 bool checkWidgetTree(const QJsonValue &value, int depth, QSet<QString> &ids, const Project &project,
                      QString *error, bool typeMode);
+// The same over the widgets of a tree in walk order (indexWidgets of a tree whose depth
+// is within the limit).
+bool checkWidgetEntries(const WidgetEntries &entries, QSet<QString> &ids, const Project &project, QString *error,
+                        bool typeMode);
 bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, const QString &label, QString *error);
 
 enum class JsonType { Bool, Number, String, Array, Object };

@@ -1,5 +1,8 @@
 #include "core/project/widgetwalk.h"
 
+#include "core/binding/bindingobject.h"
+#include "core/project/curvebinding.h"
+
 #include <QList>
 
 namespace vtl {
@@ -51,10 +54,89 @@ QJsonObject findWidgetById(const QJsonArray &widgets, const QString &id)
     return found;
 }
 
-QJsonArray editWidgetTree(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit)
+QJsonArray editWidgetTree(const QJsonArray &widgets, const std::function<bool(QJsonObject &)> &edit, bool *changed)
 {
-    bool changed = false;
-    return editLevel(widgets, edit, 0, changed);
+    bool changedAny = false;
+    QJsonArray out = editLevel(widgets, edit, 0, changedAny);
+    if (changed)
+        *changed = changedAny;
+    return out;
+}
+
+WidgetEntry::WidgetEntry(const QJsonValue &element)
+    : widget(element.toObject())
+    , isObject(element.isObject())
+{
+    read();
+}
+
+WidgetEntry::WidgetEntry(const QJsonObject &widget)
+    : widget(widget)
+{
+    read();
+}
+
+WidgetEntry WidgetEntry::bindingOnly(const QString &id, const QString &type, const QJsonObject &binding)
+{
+    WidgetEntry entry;
+    entry.id = id;
+    entry.type = type;
+    entry.typeIsText = true;
+    entry.binding = binding;
+    return entry;
+}
+
+void WidgetEntry::read()
+{
+    const QJsonValue idValue = widget.value(QLatin1String("id"));
+    if (idValue.isString())
+        id = idValue.toString();
+    const QJsonValue typeValue = widget.value(QLatin1String("type"));
+    typeIsText = typeValue.isString();
+    if (typeIsText)
+        type = typeValue.toString();
+    properties = widget.value(QLatin1String("properties")).toObject();
+    binding = widget.value(QLatin1String("binding")).toObject();
+    const QJsonValue childrenValue = widget.value(QLatin1String("children"));
+    childrenNotArray = !childrenValue.isUndefined() && !childrenValue.isArray();
+    children = childrenValue.toArray();
+}
+
+const QList<QJsonObject> &WidgetEntry::curves() const
+{
+    if (!m_curves) {
+        m_curves = readBindingObjects(properties, chartCurveSlots(type));
+    }
+    return *m_curves;
+}
+
+WidgetEntries indexWidgets(const QJsonArray &widgets)
+{
+    WidgetEntries entries;
+    entries.reserve(widgets.size());
+    QList<Level> stack;
+    stack.append({widgets, 0});
+    while (!stack.isEmpty()) {
+        Level &top = stack.last();
+        if (top.next >= top.array.size()) {
+            stack.removeLast();
+            continue;
+        }
+        entries.append(WidgetEntry(top.array.at(top.next++)));
+        const QJsonArray &children = entries.last().children;
+        if (!children.isEmpty())
+            stack.append({children, 0});
+    }
+    return entries;
+}
+
+const WidgetEntry *findEntry(const WidgetEntries &entries, const QString &id, const QString &type)
+{
+    for (const WidgetEntry &entry : entries) {
+        if (entry.id == id && entry.type == type)
+            return &entry;
+    }
+    return nullptr;
 }
 
 bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor)

@@ -26,11 +26,6 @@ QJsonObject objectOf(const QJsonObject &o, const QString &key)
     return o.value(key).toObject();
 }
 
-QJsonObject propertiesOf(const QJsonObject &widget)
-{
-    return widget.value(QLatin1String("properties")).toObject();
-}
-
 // Charts that keep one binding per curve.
 bool hasCurveBindings(const QString &type, const QJsonObject &properties)
 {
@@ -51,11 +46,17 @@ QString curveKey(int index, const char *key)
     return QStringLiteral("_curve_%1_").arg(index) + QLatin1String(key);
 }
 
-std::optional<S7WidgetTraits> traitsOf(const QJsonObject &widget, const S7WidgetLookup &catalog)
+std::optional<S7WidgetTraits> traitsOf(const WidgetEntry &widget, const S7WidgetLookup &catalog)
 {
     if (!catalog)
         return std::nullopt;
-    return catalog(text(widget, "type"), propertiesOf(widget));
+    return catalog(widget.type, widget.properties);
+}
+
+bool bindingUsesS7(const WidgetEntry &widget, const std::optional<S7WidgetTraits> &traits)
+{
+    return traits && traits->hasValueProperty && traits->hasWidgetBinding
+           && widget.binding.value(QLatin1String("parseMode")).toString() == kS7Mode;
 }
 
 bool usesS7Curves(const QString &type, const QJsonObject &properties)
@@ -208,34 +209,44 @@ bool sendsS7Commands(const QJsonObject &properties, const std::optional<S7Widget
 
 bool projectUsesS7(const QJsonArray &widgets, const S7WidgetLookup &catalog)
 {
-    bool uses = false;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        const QString type = text(widget, "type");
-        const QJsonObject properties = propertiesOf(widget);
+    return projectUsesS7(indexWidgets(widgets), catalog);
+}
+
+bool projectUsesS7(const WidgetEntries &widgets, const S7WidgetLookup &catalog)
+{
+    for (const WidgetEntry &widget : widgets) {
+        if (widget.type == kS7Card)
+            return true;
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
-        uses = type == kS7Card || bindingUsesS7(widget, traits) || sendsS7Commands(properties, traits)
-               || usesS7Curves(type, properties);
-        return !uses;
-    });
-    return uses;
+        if (bindingUsesS7(widget, traits) || sendsS7Commands(widget.properties, traits)
+            || usesS7Curves(widget.type, widget.properties))
+            return true;
+    }
+    return false;
 }
 
 bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExternalCards,
                     const S7WidgetLookup &catalog)
 {
+    return checkS7Widgets(indexWidgets(widgets), error, allowExternalCards, catalog);
+}
+
+bool checkS7Widgets(const WidgetEntries &widgets, QString *error, bool allowExternalCards,
+                    const S7WidgetLookup &catalog)
+{
     QSet<QString> cards;
     QString problem;
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        if (text(widget, "type") != kS7Card)
-            return true;
-        const QString id = text(widget, "id");
-        if (id.isEmpty() || cards.contains(id)) {
+    for (const WidgetEntry &widget : widgets) {
+        if (widget.type != kS7Card)
+            continue;
+        if (widget.id.isEmpty() || cards.contains(widget.id)) {
             problem = translateText("S7 连接卡片需要唯一的控件 ID");
-            return false;
+            break;
         }
-        cards.insert(id);
-        return s7SettingsFromCard(propertiesOf(widget), &problem).has_value();
-    });
+        cards.insert(widget.id);
+        if (!s7SettingsFromCard(widget.properties, &problem))
+            break;
+    }
     if (!problem.isEmpty())
         return setError(error, problem);
 
@@ -246,13 +257,12 @@ bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExterna
         }
         return s7BindingFromJson(s7, &problem);
     };
-    forEachWidget(widgets, [&](const QJsonObject &widget) {
-        const QString type = text(widget, "type");
-        const QJsonObject properties = propertiesOf(widget);
+    const auto check = [&](const WidgetEntry &widget) {
+        const QString &type = widget.type;
+        const QJsonObject &properties = widget.properties;
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
         if (bindingUsesS7(widget, traits)) {
-            const QJsonObject binding = widget.value(QLatin1String("binding")).toObject();
-            if (!resolve(text(binding, "sourceCardId"), objectOf(binding, QStringLiteral("s7"))))
+            if (!resolve(text(widget.binding, "sourceCardId"), objectOf(widget.binding, QStringLiteral("s7"))))
                 return false;
         }
         if (sendsS7Commands(properties, traits) && text(properties, "s7WritePoint").isEmpty()) {
@@ -280,7 +290,11 @@ bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExterna
             }
         }
         return true;
-    });
+    };
+    for (const WidgetEntry &widget : widgets) {
+        if (!check(widget))
+            break;
+    }
     if (!problem.isEmpty())
         return setError(error, problem);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/project/widgetwalk.h"
 #include "core/s7/s7address.h"
 
 #include <QJsonArray>
@@ -53,8 +54,11 @@ bool sendsS7Commands(const QJsonObject &properties, const std::optional<S7Widget
 
 // Whether any widget of the tree uses S7 (the project file then needs format 1.1).
 bool projectUsesS7(const QJsonArray &widgets, const S7WidgetLookup &catalog);
+bool projectUsesS7(const WidgetEntries &widgets, const S7WidgetLookup &catalog);
 // S7 cards first, then every S7 reference; false with the first problem.
 bool checkS7Widgets(const QJsonArray &widgets, QString *error, bool allowExternalCards,
+                    const S7WidgetLookup &catalog);
+bool checkS7Widgets(const WidgetEntries &widgets, QString *error, bool allowExternalCards,
                     const S7WidgetLookup &catalog);
 
 } // namespace vtl

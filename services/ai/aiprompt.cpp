@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 
 namespace vtl {
 
@@ -44,16 +46,71 @@ const char kTemplate[] = R"TPL(你是 Vantelo Studio 内置的 AI 助手，精�
 // than copied unread, so no card can carry its credentials past the strip.
 constexpr int kMaxStripDepth = 256;
 
+// Removes the credential keys from the value at every depth; true when it changed. Values
+// nested deeper than the limit are dropped whole rather than passed on unread.
+bool stripKeys(QJsonValue &value, int depth)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        bool changed = false;
+        for (const QString &key : aiCredentialKeys()) {
+            if (object.contains(key)) {
+                object.remove(key);
+                changed = true;
+            }
+        }
+        QList<QPair<QString, QJsonValue>> replaced;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            QJsonValue member = it.value();
+            if ((member.isObject() || member.isArray()) && depth >= kMaxStripDepth)
+                replaced.append({it.key(), QJsonValue()});
+            else if (stripKeys(member, depth + 1))
+                replaced.append({it.key(), member});
+        }
+        for (const auto &entry : std::as_const(replaced))
+            object.insert(entry.first, entry.second);
+        changed = changed || !replaced.isEmpty();
+        if (changed)
+            value = object;
+        return changed;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        bool changed = false;
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonValue element = array.at(i);
+            if ((element.isObject() || element.isArray()) && depth >= kMaxStripDepth) {
+                array.replace(i, QJsonValue());
+                changed = true;
+            } else if (stripKeys(element, depth + 1)) {
+                array.replace(i, element);
+                changed = true;
+            }
+        }
+        if (changed)
+            value = array;
+        return changed;
+    }
+    return false;
+}
+
 QJsonArray stripLevel(const QJsonArray &widgets, int depth);
 
+// The credentials go by their keys, whatever the widget's type says: a card whose type a
+// proposal changed still holds them.
 QJsonObject stripCard(QJsonObject widget, int depth)
 {
-    if (widget.value(QLatin1String("type")).toString() == QLatin1String("MqttConfigCard")) {
-        QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
-        properties.remove(QLatin1String("defaultUsername"));
-        properties.remove(QLatin1String("defaultPassword"));
-        widget.insert(QLatin1String("properties"), properties);
+    const QLatin1String propertiesKey("properties");
+    const bool card = widget.value(QLatin1String("type")).toString() == QLatin1String("MqttConfigCard");
+    if (card || widget.contains(propertiesKey)) {
+        QJsonValue properties = widget.value(propertiesKey);
+        if (!properties.isObject())
+            properties = card ? QJsonValue(QJsonObject()) : properties;
+        stripKeys(properties, 0);
+        widget.insert(propertiesKey, properties);
     }
+    for (const QString &key : aiCredentialKeys())
+        widget.remove(key);
     if (widget.contains(QLatin1String("children"))) {
         widget.insert(QLatin1String("children"),
                       depth < kMaxStripDepth
@@ -72,6 +129,12 @@ QJsonArray stripLevel(const QJsonArray &widgets, int depth)
 }
 
 } // namespace
+
+const QStringList &aiCredentialKeys()
+{
+    static const QStringList keys{QStringLiteral("defaultUsername"), QStringLiteral("defaultPassword")};
+    return keys;
+}
 
 QJsonArray stripMqttCredentials(const QJsonArray &widgets)
 {

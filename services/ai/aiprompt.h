@@ -15,8 +15,11 @@ struct WidgetMeta;
 QString buildSystemPrompt(const Project &project, const QStringList &selectedIds);
 
 // A copy of the widget tree without the default user name and password of MQTT cards,
-// at every depth.
+// at every depth: the keys go wherever they stand, whatever the widget's type.
 QJsonArray stripMqttCredentials(const QJsonArray &widgets);
+
+// The property keys of the MQTT default credentials, which never leave the Studio.
+const QStringList &aiCredentialKeys();
 
 // One line of the catalogue: "- type (name, default WxH, bind:property): keys".
 QString aiCatalogueLine(const WidgetMeta &meta);

@@ -250,8 +250,11 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         }
     }
 
-    QSet<QString> usedIds;
-    collectWidgetIds(tree, usedIds);
+    QSet<QString> treeIds;
+    collectWidgetIds(tree, treeIds);
+    // Every id of the tree stays in the pool, so an id it lacks names no widget and needs no
+    // search of the tree.
+    WidgetIdPool usedIds(std::move(treeIds));
 
     const QJsonValue upserts = patch.value(kUpsertWidgets);
     if (upserts.isArray()) {
@@ -261,12 +264,17 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                 continue;
             const QJsonObject entry = value.toObject();
             const QString id = entry.value(kId).toString().trimmed();
-            if (!id.isEmpty()) {
+            if (!id.isEmpty() && usedIds.contains(id)) {
                 QString type;
                 QString updateError;
                 if (updateProposedWidget(tree, id, entry, &type, &updateError)) {
                     lines << tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
                     touched << id;
+                    // Replacement children join the tree as they are, ids and all.
+                    QSet<QString> childIds;
+                    collectWidgetIds(entry.value(kChildren).toArray(), childIds);
+                    for (const QString &childId : std::as_const(childIds))
+                        usedIds.insert(childId);
                     continue;
                 }
                 // The widget is there but its proposed children are not acceptable.

@@ -5,9 +5,11 @@
 #include "core/project/valuemaps.h"
 #include "core/project/widgetwalk.h"
 #include "services/ai/aibindingnormalize.h"
+#include "services/ai/aiprompt.h"
 
 #include <QCoreApplication>
 #include <QList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,7 +48,34 @@ bool isWholeInt(const QJsonValue &value)
         && d <= double(std::numeric_limits<int>::max());
 }
 
-QJsonObject buildWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int index, int depth,
+// Credentials stay only on a type that has them: a card turned into another type leaves its
+// user name and password behind rather than carrying them where nothing shows or guards them.
+// False when nothing had to go.
+bool dropForeignCredentials(const QString &type, QJsonObject &properties)
+{
+    bool dropped = false;
+    const WidgetMeta *meta = findWidgetMeta(type);
+    for (const QString &key : aiCredentialKeys()) {
+        if (!properties.contains(key))
+            continue;
+        const bool defined = meta && std::any_of(meta->props.cbegin(), meta->props.cend(),
+                                                 [&key](const PropDef &def) { return def.key == key; });
+        if (!defined) {
+            properties.remove(key);
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
+QString idStem(const QString &type)
+{
+    QString stem = type.isEmpty() ? QStringLiteral("widget") : type;
+    stem[0] = stem.at(0).toLower();
+    return stem;
+}
+
+QJsonObject buildWidget(const QJsonObject &proposal, WidgetIdPool &usedIds, int index, int depth,
                         QString *error)
 {
     const QString type = proposal.value(kType).toString();
@@ -58,7 +87,7 @@ QJsonObject buildWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int
 
     QString id = proposal.value(kId).toString().trimmed();
     if (id.isEmpty() || usedIds.contains(id))
-        id = uniqueWidgetId(type, usedIds);
+        id = usedIds.unique(type);
     usedIds.insert(id);
 
     QJsonObject widget{{kId, id}, {kType, type}};
@@ -79,7 +108,9 @@ QJsonObject buildWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int
 
     QJsonObject properties = mergePatchObject(newWidgetProperties(*meta), proposal.value(kProperties).toObject());
     properties = normalizeCurveProperties(type, properties);
-    widget.insert(kProperties, normalizeWidgetProperties(type, properties, QString()));
+    properties = normalizeWidgetProperties(type, properties, QString());
+    dropForeignCredentials(type, properties);
+    widget.insert(kProperties, properties);
 
     const QJsonValue binding = proposal.value(kBinding);
     if (binding.isObject())
@@ -205,12 +236,24 @@ bool checkReplacementChildren(const QJsonArray &children, QSet<QString> &usedIds
 
 QString uniqueWidgetId(const QString &type, const QSet<QString> &usedIds)
 {
-    QString stem = type.isEmpty() ? QStringLiteral("widget") : type;
-    stem[0] = stem.at(0).toLower();
+    const QString stem = idStem(type);
     for (qint64 n = 1;; ++n) {
         const QString candidate = stem + QString::number(n);
         if (!usedIds.contains(candidate))
             return candidate;
+    }
+}
+
+QString WidgetIdPool::unique(const QString &type)
+{
+    const QString stem = idStem(type);
+    qint64 &next = m_next[stem];
+    for (qint64 n = qMax<qint64>(next, 1);; ++n) {
+        const QString candidate = stem + QString::number(n);
+        if (!m_used.contains(candidate)) {
+            next = n;
+            return candidate;
+        }
     }
 }
 
@@ -237,7 +280,15 @@ QJsonObject normalizeCurveProperties(const QString &type, QJsonObject properties
 
 QJsonObject buildProposedWidget(const QJsonObject &proposal, QSet<QString> &usedIds, int index, QString *error)
 {
-    return buildWidget(proposal, usedIds, index, 0, error);
+    WidgetIdPool pool(std::move(usedIds));
+    const QJsonObject widget = buildWidget(proposal, pool, index, 0, error);
+    usedIds = pool.takeIds();
+    return widget;
+}
+
+QJsonObject buildProposedWidget(const QJsonObject &proposal, WidgetIdPool &ids, int index, QString *error)
+{
+    return buildWidget(proposal, ids, index, 0, error);
 }
 
 bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject &proposal, QString *type,
@@ -267,6 +318,12 @@ bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject
             merged.insert(kLedEffects, mergeLedEffects(current.value(kLedEffects).toObject(), effects.toObject()));
         merged = normalizeCurveProperties(resultType, merged);
         target.insert(kProperties, normalizeWidgetProperties(resultType, merged, QString()));
+    }
+
+    if (target.value(kProperties).isObject()) {
+        QJsonObject kept = target.value(kProperties).toObject();
+        if (dropForeignCredentials(resultType, kept))
+            target.insert(kProperties, kept);
     }
 
     if (proposal.contains(kBinding)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -18,6 +19,32 @@ QJsonObject buildProposedWidget(const QJsonObject &proposal, QSet<QString> &used
 // The type name with its first letter in lower case and the first free number: pushButton1.
 // Does not take the id.
 QString uniqueWidgetId(const QString &type, const QSet<QString> &usedIds);
+
+// The ids taken in a tree, with the number each stem was last given. Ids are only ever
+// added, so the first free number of a stem never goes down: many new widgets of one type
+// get the same ids as uniqueWidgetId gives, in one pass instead of one scan from 1 each.
+class WidgetIdPool
+{
+public:
+    WidgetIdPool() = default;
+    explicit WidgetIdPool(QSet<QString> used)
+        : m_used(std::move(used))
+    {
+    }
+
+    bool contains(const QString &id) const { return m_used.contains(id); }
+    void insert(const QString &id) { m_used.insert(id); }
+    // The first free id of the type's stem (see uniqueWidgetId); not taken yet.
+    QString unique(const QString &type);
+    QSet<QString> takeIds() { return std::move(m_used); }
+
+private:
+    QSet<QString> m_used;
+    QHash<QString, qint64> m_next;
+};
+
+// The same with the ids in a pool that lives across many calls.
+QJsonObject buildProposedWidget(const QJsonObject &proposal, WidgetIdPool &ids, int index, QString *error = nullptr);
 
 // The parse mode and expression of each chart curve ("_curve_<0-31>_...") in their stored form.
 QJsonObject normalizeCurveProperties(const QString &type, QJsonObject properties);

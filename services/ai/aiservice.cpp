@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace vtl {
@@ -142,6 +143,9 @@ void AiService::cancel()
         reply->deleteLater();
     }
     m_pending.clear();
+    m_scanFrom = 0;
+    m_sliceQueued = false;
+    m_finishWaits = false;
     m_raw.clear();
     m_replyText.clear();
     m_streamSeen = false;
@@ -260,21 +264,65 @@ void AiService::onChatReadyRead()
     QNetworkReply *reply = m_reply.data();
     if (!reply)
         return;
-    const QByteArray bytes = reply->readAll();
+    // A burst is taken in slices, one per turn of the event loop, so that a fast service
+    // never holds the GUI thread for long.
+    const QByteArray bytes = reply->read(kReadSlice);
     if (bytes.isEmpty())
         return;
-    m_raw += bytes;
+    if (reply->bytesAvailable() > 0)
+        scheduleSlice();
+    // The whole body is kept only while it may still be one plain answer or an error body: a
+    // stream's text is reported as it comes.
+    if (!m_streamSeen)
+        m_raw += bytes;
     m_pending += bytes;
+    if (m_raw.size() > kMaxBodyBytes || m_pending.size() > kMaxBodyBytes) {
+        refuseOversizedReply();
+        return;
+    }
     processStreamBuffer(false);
+}
+
+void AiService::refuseOversizedReply()
+{
+    cancel();
+    Q_EMIT failed(tr("AI 回复过大，已停止接收"));
+}
+
+void AiService::scheduleSlice()
+{
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    const quint64 serial = m_serial;
+    QTimer::singleShot(0, this, [this, serial] {
+        m_sliceQueued = false;
+        if (serial != m_serial)
+            return;
+        if (m_finishWaits)
+            onChatFinished();
+        else
+            onChatReadyRead();
+    });
 }
 
 void AiService::onChatFinished()
 {
+    // What is still buffered is read in slices first; the reply counts as running meanwhile.
+    if (QNetworkReply *running = m_reply.data(); running && running->bytesAvailable() > kReadSlice) {
+        m_finishWaits = true;
+        onChatReadyRead();
+        if (m_reply.data() == running)
+            scheduleSlice();
+        return;
+    }
+    m_finishWaits = false;
     QByteArray rest;
     QNetworkReply *reply = takeFinishedReply(&rest);
     if (!reply)
         return;
-    m_raw += rest;
+    if (!m_streamSeen)
+        m_raw += rest;
     m_pending += rest;
 
     const quint64 serial = m_serial;
@@ -302,36 +350,47 @@ void AiService::processStreamBuffer(bool final)
 {
     const quint64 serial = m_serial;
     QPointer<AiService> self(this);
+    // Lines are taken from a moving start and the buffer is cut once at the end, so a burst
+    // of many lines costs one pass; the search for the next line end starts where the last
+    // one stopped.
+    qsizetype start = 0;
+    auto keepRest = [this, &start] {
+        m_pending.remove(0, start);
+        m_scanFrom = 0;
+    };
     for (;;) {
-        const qsizetype feed = m_pending.indexOf('\n');
-        if (feed < 0 && !final)
+        const qsizetype feed = m_pending.indexOf('\n', qMax(start, m_scanFrom));
+        if (feed < 0 && !final) {
+            keepRest();
+            m_scanFrom = m_pending.size();
             return;
-        QByteArray line;
-        const bool lastRest = feed < 0;
-        if (lastRest) {
-            line = m_pending;
-            m_pending.clear();
-        } else {
-            line = m_pending.left(feed);
-            m_pending.remove(0, feed + 1);
         }
-        line = line.trimmed();
+        const bool lastRest = feed < 0;
+        const qsizetype end = lastRest ? m_pending.size() : feed;
+        const QByteArray line = QByteArray::fromRawData(m_pending.constData() + start, end - start).trimmed();
+        start = lastRest ? m_pending.size() : feed + 1;
         if (line.isEmpty() || !line.startsWith("data:")) {
-            if (lastRest)
+            if (lastRest) {
+                keepRest();
                 return;
+            }
             continue;
         }
         const QByteArray payload = line.mid(5).trimmed();
         if (payload == "[DONE]") {
             m_streamSeen = true;
-            if (lastRest)
+            if (lastRest) {
+                keepRest();
                 return;
+            }
             continue;
         }
         const QJsonDocument document = QJsonDocument::fromJson(payload);
         if (!document.isObject()) {
-            if (lastRest)
+            if (lastRest) {
+                keepRest();
                 return;
+            }
             continue;
         }
         m_streamSeen = true;
@@ -349,8 +408,10 @@ void AiService::processStreamBuffer(bool final)
                     return;
             }
         }
-        if (lastRest)
+        if (lastRest) {
+            keepRest();
             return;
+        }
     }
 }
 

@@ -36,6 +36,12 @@ public:
     virtual void cancel();
     virtual bool isBusy() const;
 
+    // The most a chat reply's body may hold unread as one plain answer, or as one line of a
+    // stream; a reply that passes it fails.
+    static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+    // The most of a reply taken in one turn of the event loop.
+    static constexpr qint64 kReadSlice = 64 * 1024;
+
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);
 
@@ -61,13 +67,20 @@ private:
     QNetworkReply *takeFinishedReply(QByteArray *rest);
     void onChatReadyRead();
     void onChatFinished();
+    // Reads on with the next turn of the event loop, unless the request ends meanwhile.
+    void scheduleSlice();
     void onTestReply(const QString &model);
     void onModelsReply();
     void processStreamBuffer(bool final);
+    // Ends the request with a message: the body passed the size a reply may have.
+    void refuseOversizedReply();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_pending;
+    qsizetype m_scanFrom = 0; // the pending bytes before this hold no line end
+    bool m_sliceQueued = false;
+    bool m_finishWaits = false; // the reply has ended; its buffered rest is still being read
     QByteArray m_raw;
     QString m_replyText;
     bool m_streamSeen = false;

@@ -1,13 +1,17 @@
 #include "services/ai/aisettings.h"
 
 #include "core/i18n/translator.h"
-#include "services/ai/credentialstore.h"
+#include "services/ai/aikeyring.h"
 
 #include <QSettings>
 
 namespace vtl {
 
 namespace {
+
+// The longest a load keeps its caller for a key the store has not given yet; the key then
+// comes later (AiKeyring::keyLoaded).
+constexpr int kKeyWaitMs = 80;
 
 struct ProviderPreset
 {
@@ -91,22 +95,14 @@ QString storedProvider(const QSettings &settings)
     return settings.value(QStringLiteral("ai/provider"), QStringLiteral("deepseek")).toString();
 }
 
-// Moves one key held in the clear into the credential entry. The clear copy goes only once
-// the store holds a key for the entry: written now, or there already.
+// A key held in the clear leaves the settings file whatever the store makes of it; the
+// keyring moves it into the store, or keeps it for the session when the store cannot take it.
 void moveKeyToStore(QSettings &settings, const QString &settingsKey, const QString &entry)
 {
     const QString key = settings.value(settingsKey).toString();
-    CredentialStore &store = aiCredentialStore();
-    bool held = key.isEmpty();
-    if (!held) {
-        const CredentialStore::Result existing = store.read(entry);
-        if (existing.status == CredentialStore::Status::Ok && !existing.secret.isEmpty())
-            held = true;
-        else if (existing.status == CredentialStore::Status::Ok || existing.status == CredentialStore::Status::NotFound)
-            held = store.write(entry, key).status == CredentialStore::Status::Ok;
-    }
-    if (held)
-        settings.remove(settingsKey);
+    settings.remove(settingsKey);
+    if (!key.isEmpty())
+        AiKeyring::instance().adoptPlainKey(entry, key);
 }
 
 } // namespace
@@ -180,11 +176,8 @@ AiSettings loadProviderSettings(const QString &id, bool withKey)
     result.provider = id;
     result.baseUrl = settings.value(providerKey(id, QStringLiteral("baseUrl")), aiProviderBaseUrl(id)).toString();
     result.model = settings.value(providerKey(id, QStringLiteral("model")), aiProviderDefaultModel(id)).toString();
-    if (withKey) {
-        const CredentialStore::Result key = aiCredentialStore().read(credentialEntry(id));
-        if (key.status == CredentialStore::Status::Ok)
-            result.apiKey = key.secret;
-    }
+    if (withKey)
+        AiKeyring::instance().key(credentialEntry(id), &result.apiKey, kKeyWaitMs);
     return result;
 }
 
@@ -218,27 +211,30 @@ AiSettings loadAiSettingsWithoutKey()
     return loadSelectedSettings(false);
 }
 
-bool saveAiSettings(const AiSettings &record, QString *error)
+void saveAiSettingsWithoutKey(const AiSettings &record)
 {
-    {
-        QSettings settings;
-        migrateAiSettings(settings);
-        settings.setValue(QStringLiteral("ai/provider"), record.provider);
-        settings.setValue(providerKey(record.provider, QStringLiteral("baseUrl")), record.baseUrl.trimmed());
-        settings.setValue(providerKey(record.provider, QStringLiteral("model")), record.model.trimmed());
-    }
-    CredentialStore &store = aiCredentialStore();
-    const QString entry = credentialEntry(record.provider);
-    const CredentialStore::Result stored =
-        record.apiKey.isEmpty() ? store.remove(entry) : store.write(entry, record.apiKey);
-    if (stored.status == CredentialStore::Status::Ok || stored.status == CredentialStore::Status::NotFound)
-        return true;
-    if (error) {
-        *error = stored.status == CredentialStore::Status::Unavailable
-            ? translateText("没有可用的系统密钥存储，API 密钥没有保存")
-            : translateText("无法保存 API 密钥: %1").arg(stored.message);
-    }
-    return false;
+    QSettings settings;
+    migrateAiSettings(settings);
+    settings.setValue(QStringLiteral("ai/provider"), record.provider);
+    settings.setValue(providerKey(record.provider, QStringLiteral("baseUrl")), record.baseUrl.trimmed());
+    settings.setValue(providerKey(record.provider, QStringLiteral("model")), record.model.trimmed());
+}
+
+void saveAiSettings(const AiSettings &record)
+{
+    saveAiSettingsWithoutKey(record);
+    AiKeyring::instance().setKey(credentialEntry(record.provider), record.apiKey);
+}
+
+QString aiCredentialEntry(const QString &id)
+{
+    return credentialEntry(id);
+}
+
+QString selectedAiCredentialEntry()
+{
+    QSettings settings;
+    return credentialEntry(storedProvider(settings));
 }
 
 } // namespace vtl

@@ -1,5 +1,6 @@
 #include "services/ai/credentialstore.h"
 
+#include "services/ai/aikeyring.h"
 #include "services/ai/keychaincredentialstore.h"
 
 namespace vtl {
@@ -18,13 +19,15 @@ CredentialStore &aiCredentialStore()
 {
     if (CredentialStore *store = storeInPlace())
         return *store;
-    static KeychainCredentialStore platformStore(QStringLiteral("Vantelo Studio"));
-    return platformStore;
+    // Never destroyed: a call to it on another thread may outlive the program's end.
+    static KeychainCredentialStore *const platformStore = new KeychainCredentialStore(QStringLiteral("Vantelo Studio"));
+    return *platformStore;
 }
 
 void setAiCredentialStore(CredentialStore *store)
 {
     storeInPlace() = store;
+    AiKeyring::instance().reset();
 }
 
 } // namespace vtl

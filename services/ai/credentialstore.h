@@ -6,6 +6,7 @@ namespace vtl {
 
 // The user's protected store of secrets, one text per entry name. Every call blocks until the
 // store has answered; a store that cannot be reached says so instead of failing silently.
+// Calls may come from any thread (AiKeyring makes each on a thread of its own).
 class CredentialStore
 {
 public:
@@ -34,7 +35,8 @@ public:
 // The store the AI settings keep their keys in: the platform's per-user secret store unless
 // a test has put another one in place.
 CredentialStore &aiCredentialStore();
-// Puts a store in place of the platform's (not owned; null goes back to the platform's).
+// Puts a store in place of the platform's (not owned; null goes back to the platform's), and
+// makes the session forget the keys it knew.
 void setAiCredentialStore(CredentialStore *store);
 
 } // namespace vtl

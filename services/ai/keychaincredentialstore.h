@@ -5,7 +5,8 @@
 namespace vtl {
 
 // The platform's per-user secret store through QtKeychain: the desktop's secret service on
-// Linux, the credential manager on Windows. Never falls back to a file of its own.
+// Linux, the credential manager on Windows. Never falls back to a file of its own. The
+// library's jobs all run on one thread of their own; a call from any thread waits there.
 class KeychainCredentialStore : public CredentialStore
 {
 public:

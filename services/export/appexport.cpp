@@ -3,6 +3,7 @@
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "services/export/assetfiles.h"
+#include "services/export/elffile.h"
 #include "services/export/iconresource.h"
 #include "services/export/runtimefiles.h"
 #include "services/export/versionresource.h"
@@ -10,6 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <memory>
 
 namespace vtl {
 
@@ -21,11 +25,38 @@ const QString kRuntimeProgram = QStringLiteral("VanteloRuntime.exe");
 const QString kRuntimeProgram = QStringLiteral("VanteloRuntime");
 #endif
 const QString kWorkingSuffix = QStringLiteral(".partial");
+const QString kLockSuffix = QStringLiteral(".lock");
+// A running export's working folder is never taken for a left one, however long it takes.
+constexpr int kWorkingLockStaleMs = 24 * 60 * 60 * 1000;
+constexpr int kWorkingNameLength = 6;
 
 bool existsOrLink(const QString &path)
 {
     const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return info.exists() || info.isSymLink() || info.isJunction();
+}
+
+// Every export has a working folder of its own beside the target, "<target>.<six letters or
+// digits>.partial", held by a lock file "<working folder>.lock" while the export runs.
+bool isWorkingFolderName(const QString &name, const QString &appName)
+{
+    if (name == appName + kWorkingSuffix)
+        return true; // the one fixed name that earlier versions used
+    const qsizetype middle = name.size() - appName.size() - 1 - kWorkingSuffix.size();
+    if (middle != kWorkingNameLength || !name.startsWith(appName + u'.') || !name.endsWith(kWorkingSuffix))
+        return false;
+    for (const QChar c : name.mid(appName.size() + 1, kWorkingNameLength)) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// The resolved path of the folder, or of its parent with the rest, for comparisons.
+bool sameOrInsideFolder(const QString &path, const QString &folder)
+{
+    return QFileInfo(path).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()
+        || isInsideFolder(path, folder);
 }
 
 // A folder that is no link goes with everything in it; a file or a link alone (a link
@@ -33,13 +64,94 @@ bool existsOrLink(const QString &path)
 void removeEntry(const QString &path, const ExportFileSystem &files)
 {
     const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
+    if (info.isDir() && !info.isSymLink() && !info.isJunction())
         files.removeTree(path);
     else if (existsOrLink(path))
         files.removeFile(path);
 }
 
+// Removes what interrupted exports to the same target left behind; a working folder whose
+// export still runs (its lock is held) is left alone.
+void removeLeftWorkingFolders(const QString &targetFolder, const QString &appName, const ExportFileSystem &files)
+{
+    const QDir folder(targetFolder);
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isWorkingFolderName(name, appName))
+            continue;
+        const QString path = folder.filePath(name);
+        QLockFile lock(path + kLockSuffix);
+        lock.setStaleLockTime(kWorkingLockStaleMs);
+        if (lock.tryLock(0))
+            removeEntry(path, files);
+    }
+}
+
+// Makes this export's own working folder beside the target and locks it; empty when none
+// can be made.
+QString makeWorkingFolder(const QString &target, std::unique_ptr<QLockFile> *lock, const ExportFileSystem &files)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    // The folder the application goes into is made with all missing levels.
+    if (!files.makePath(QFileInfo(target).absolutePath()))
+        return QString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name;
+        for (int i = 0; i < kWorkingNameLength; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        const QString working = target + u'.' + name + kWorkingSuffix;
+        if (existsOrLink(working))
+            continue;
+        auto held = std::make_unique<QLockFile>(working + kLockSuffix);
+        held->setStaleLockTime(kWorkingLockStaleMs);
+        if (!held->tryLock(0))
+            continue;
+        if (!files.makeFolder(working))
+            continue;
+        *lock = std::move(held);
+        return working;
+    }
+    return QString();
+}
+
+// A Runtime (or a library it lists) that finds its libraries in its own folder by that
+// folder's absolute path: a test build's. Copied elsewhere, it would still load them from
+// here, or not start at all.
+QString libraryPathIntoRuntimeFolder(const QString &runtimeProgram, const QString &runtimeFolder)
+{
+    QStringList files{runtimeProgram};
+    for (const QString &entry : readRuntimeFileList(runtimeFolder)) {
+        const QString path = QDir(runtimeFolder).filePath(entry);
+        if (QFileInfo(path).isFile())
+            files << path;
+    }
+    for (const QString &file : std::as_const(files)) {
+        for (const QString &entry : elfLibrarySearchPathsOfFile(file)) {
+            if (entry.startsWith(QLatin1String("$ORIGIN")) || entry.startsWith(QLatin1String("${ORIGIN}")))
+                continue;
+            if (QDir::isAbsolutePath(entry) && sameOrInsideFolder(entry, runtimeFolder))
+                return entry;
+        }
+    }
+    return QString();
+}
+
 } // namespace
+
+bool exportTargetExists(const QString &target)
+{
+    return existsOrLink(target);
+}
+
+QStringList filesFromOutsideProject(const Project &project)
+{
+    const QString baseFolder = project.baseDirectory();
+    QStringList outside = assetFilesOutside(project.widgets, baseFolder);
+    const QString icon = project.iconPath();
+    if (!icon.isEmpty() && !outside.contains(QDir::cleanPath(icon)) && !isInsideFolder(icon, baseFolder))
+        outside << QDir::cleanPath(icon);
+    return outside;
+}
 
 QString findRuntimeExecutable()
 {
@@ -85,11 +197,13 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QString programFolder = environment.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                        : environment.programFolder;
     QString working;
+    std::unique_ptr<QLockFile> workingLock;
     const auto fail = [&](const QString &message) {
         if (error && !message.isNull())
             *error = message;
         if (!working.isEmpty())
             removeEntry(working, files);
+        workingLock.reset();
         return QString();
     };
     const auto failKeepingMessage = [&] { return fail(QString()); };
@@ -98,6 +212,11 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QString runtimeProgram = findRuntimeExecutable(programFolder);
     if (runtimeProgram.isEmpty())
         return fail(translateText("找不到 Vantelo Runtime，请确认它与 Studio 一同安装"));
+    const QString buildLibraries = libraryPathIntoRuntimeFolder(runtimeProgram, QFileInfo(runtimeProgram).absolutePath());
+    if (!buildLibraries.isEmpty()) {
+        return fail(translateText("这个 Runtime 是测试构建，它从 %1 加载库，导出的应用换了位置就无法运行。请用不带测试的构建导出")
+                        .arg(QDir::toNativeSeparators(buildLibraries)));
+    }
     {
         Project checked;
         if (!Project::loadFromJson(project.toJson(), checked, error, false))
@@ -133,8 +252,10 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!overwrite && existsOrLink(target))
         return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
     const ExportAppearance look = appearance ? *appearance : readAppearance();
-    removeEntry(target + kWorkingSuffix, files);
-    working = target + kWorkingSuffix;
+    removeLeftWorkingFolders(targetFolder, appName, files);
+    working = makeWorkingFolder(target, &workingLock, files);
+    if (working.isEmpty())
+        return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(target + kWorkingSuffix)));
 
     // The program and what it needs.
     const QString runtimeFolder = runtimeInfo.absolutePath();
@@ -192,6 +313,11 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return fail(translateText("无法写入 %1").arg(QDir::toNativeSeparators(target)));
     }
     working.clear();
+    // What is in place now must be this export's application; anything else (another export
+    // or program at work in the same folder) is no success. The older one then stays aside.
+    const QFileInfo placed(QDir(target).filePath(programName));
+    if (!placed.isFile() || placed.isSymLink())
+        return fail(translateText("导出的文件夹中没有程序，导出没有完成: %1").arg(QDir::toNativeSeparators(target)));
     if (!backup.isEmpty())
         removeEntry(backup, files);
     return target;

@@ -5,6 +5,7 @@
 #include "services/export/resourceeditor.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace vtl {
@@ -32,10 +33,18 @@ QString defaultAppName(const QString &appName);
 // The folder an export of that application name into the folder creates.
 QString defaultExportPath(const QString &appName, const QString &folder);
 
+// Whether something is at the export's target already: a file, a folder, or a link (one whose
+// target is gone included). The export then needs the permission to replace it.
+bool exportTargetExists(const QString &target);
+
+// The files the project refers to (pictures, DBC files, point maps, its icon) that lie
+// outside its folder, as absolute paths; an export copies them into the application.
+QStringList filesFromOutsideProject(const Project &project);
+
 // Builds the standalone application folder of the project inside targetFolder and returns
 // its path (relative when targetFolder is), or an empty text with the message in *error.
-// Built in a working folder beside the target and moved into place last, so a failure
-// leaves the target as it was. Without an appearance the kit settings are read, which
+// Built in a working folder of its own beside the target and moved into place last, so a
+// failure leaves the target as it was and exports running side by side never share one. Without an appearance the kit settings are read, which
 // only the GUI thread may do. Prints nothing; blocks the calling thread.
 QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
                                     bool overwrite, const std::optional<ExportAppearance> &appearance = std::nullopt);

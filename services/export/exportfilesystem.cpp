@@ -6,13 +6,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace vtl {
 
 bool renamePath(const QString &from, const QString &to)
 {
     const QFileInfo info(from);
-    if (info.isDir() && !info.isSymLink())
+    if (info.isSymLink() || info.isJunction()) {
+        // QFile looks through a link to decide that its source exists; a dangling one never
+        // would. The link itself is what moves.
+        std::error_code error;
+        std::filesystem::rename(info.filesystemFilePath(), QFileInfo(to).filesystemFilePath(), error);
+        return !error;
+    }
+    if (info.isDir())
         return QDir().rename(from, to);
     return QFile::rename(from, to);
 }
@@ -43,6 +52,11 @@ bool ExportFileSystem::createLink(const QString &target, const QString &linkPath
 bool ExportFileSystem::makePath(const QString &path) const
 {
     return QDir().mkpath(path);
+}
+
+bool ExportFileSystem::makeFolder(const QString &path) const
+{
+    return QDir().mkdir(path);
 }
 
 bool ExportFileSystem::renameFile(const QString &from, const QString &to) const

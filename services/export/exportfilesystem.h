@@ -9,8 +9,8 @@ namespace vtl {
 class Project;
 struct ExportAppearance;
 
-// Moves a folder that is no link with QDir::rename, anything else (a file or a link)
-// with QFile::rename.
+// Moves a folder that is no link with QDir::rename, a file with QFile::rename, and a link
+// as the link itself (one whose target is gone included).
 bool renamePath(const QString &from, const QString &to);
 
 // Every change the export makes to the file system goes through one of these calls, so
@@ -28,6 +28,8 @@ public:
     virtual bool setPermissions(const QString &path, QFileDevice::Permissions permissions) const;
     virtual bool createLink(const QString &target, const QString &linkPath) const;
     virtual bool makePath(const QString &path) const;
+    // Creates one folder; false when anything is at the path already.
+    virtual bool makeFolder(const QString &path) const;
     virtual bool renameFile(const QString &from, const QString &to) const;
     virtual bool renamePath(const QString &from, const QString &to) const;
     virtual bool removeFile(const QString &path) const;

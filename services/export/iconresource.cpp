@@ -1,11 +1,12 @@
 #include "services/export/iconresource.h"
 
 #include "core/common/errortext.h"
+#include "core/common/imagefile.h"
+#include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -60,7 +61,8 @@ struct IconGroup
 
 QImage loadAppIcon(const QString &path)
 {
-    QImageReader reader(path);
+    ImageFileReader file(path);
+    QImageReader &reader = file.reader();
     reader.setDecideFormatFromContent(true);
     QImage best = reader.read();
     const int count = reader.imageCount();
@@ -132,9 +134,8 @@ QList<IconEntry> appIconEntries(const QString &iconPath, const QImage &image)
 {
     QList<IconEntry> entries;
     if (iconPath.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive)) {
-        QFile file(iconPath);
-        if (file.open(QIODevice::ReadOnly))
-            entries = readIcoEntries(file.readAll());
+        if (const std::optional<QByteArray> bytes = readRegularFile(iconPath, kMaxAssetFileBytes))
+            entries = readIcoEntries(*bytes);
     }
     if (entries.isEmpty())
         entries = icoFromImage(image);

@@ -73,22 +73,23 @@ bool copyTreeImpl(const QString &source, const QString &destination, QString *er
     return true;
 }
 
+// The folder's entries that match the names as name filters of a listing: wildcards
+// ("usbcan*.dll") and any letter case; each entry once (compared exactly).
 void appendMatching(const QDir &folder, QDir::Filters filters, const QStringList &wanted, QStringList *names)
 {
-    const QStringList entries = folder.entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::Name);
+    if (wanted.isEmpty())
+        return;
+    const QStringList entries =
+        folder.entryList(wanted, filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
-        for (const QString &name : wanted) {
-            if (sameFileName(entry, name) && !names->contains(entry)) {
-                names->append(entry);
-                break;
-            }
-        }
+        if (!names->contains(entry))
+            names->append(entry);
     }
 }
 
 // The libraries the ZLG configuration names: the first word after "=" on each line that
-// is no comment, each taken as a plain file name beside the adapter library.
+// is no comment, each a name filter for the files beside the adapter library (a filter never
+// reaches into another folder).
 QStringList configuredLibraries(const QString &folder)
 {
     QFile file(QDir(folder).filePath(QStringLiteral("kerneldlls/dll_cfg.ini")));

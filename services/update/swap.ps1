@@ -55,23 +55,25 @@ function Read-Manifest([string]$Path, $Files, $Folders) {
     return $true
 }
 
-# True when the relative path, or a folder above it, is in the file set: a listed folder is
-# the package's whole.
-function Test-PackageItem([string]$Relative, $Files) {
+# True when a folder above the relative path is in the file set: a folder the package lists
+# whole.
+function Test-InListedFolder([string]$Relative, $Files) {
     $probe = $Relative
     while ($true) {
-        if ($Files.Contains($probe)) {
-            return $true
-        }
         $cut = $probe.LastIndexOf('\')
         if ($cut -lt 0) {
             return $false
         }
         $probe = $probe.Substring(0, $cut)
+        if ($Files.Contains($probe)) {
+            return $true
+        }
     }
 }
 
-# Carries the user's items of a backup folder over into the new installation's folder.
+# Carries the user's items of a backup folder over into the new installation's folder. Inside
+# a folder the package lists whole, what the new version ships again is the package's;
+# anything else there is the user's and moves over too.
 function Copy-UserItems([string]$Source, [string]$Relative, [string]$Destination, $Files, $Folders) {
     try {
         $entries = Get-ChildItem -LiteralPath $Source -Force
@@ -89,8 +91,9 @@ function Copy-UserItems([string]$Source, [string]$Relative, [string]$Destination
         if ($item.PSIsContainer) {
             if ((Test-Path -LiteralPath $dest) -and -not (Test-Path -LiteralPath $dest -PathType Container)) {
                 $script:Errors.Add($rel + ': conflicts with file in new version')
-            } elseif (Test-PackageItem $rel $Files) {
-            } elseif (-not $Folders.Contains($rel) -and -not (Test-Path -LiteralPath $dest)) {
+            } elseif ($Files.Contains($rel) -or (Test-InListedFolder $rel $Files) -or $Folders.Contains($rel) -or (Test-Path -LiteralPath $dest)) {
+                Copy-UserItems $item.FullName $rel $dest $Files $Folders
+            } else {
                 if (-not (Test-Path -LiteralPath $Destination)) {
                     New-Item -ItemType Directory -Path $Destination -Force | Out-Null
                 }
@@ -98,13 +101,13 @@ function Copy-UserItems([string]$Source, [string]$Relative, [string]$Destination
                 if (-not (Move-Item-Retried $from $dest)) {
                     $script:Errors.Add(("{0}: {1}" -f $rel, $script:LastError))
                 }
-            } else {
-                Copy-UserItems $item.FullName $rel $dest $Files $Folders
             }
         } else {
-            if (Test-PackageItem $rel $Files) {
+            if ($Files.Contains($rel)) {
             } elseif (Test-Path -LiteralPath $dest) {
-                $script:Errors.Add($rel + ': already exists in new version')
+                if (-not (Test-InListedFolder $rel $Files)) {
+                    $script:Errors.Add($rel + ': already exists in new version')
+                }
             } else {
                 if (-not (Test-Path -LiteralPath $Destination)) {
                     New-Item -ItemType Directory -Path $Destination -Force | Out-Null

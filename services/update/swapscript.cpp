@@ -1,5 +1,7 @@
 #include "services/update/swapscript.h"
 
+#include "services/update/stagingfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,14 @@ QString swapScriptFileName()
 #endif
 }
 
+bool writeSwapScript(const QString &scriptPath)
+{
+    const QByteArray script = swapScriptText();
+    QFile file;
+    return !script.isEmpty() && createFreshFile(file, scriptPath) && file.write(script) == script.size()
+        && file.flush();
+}
+
 bool startSwapScript(const QString &scriptPath, const SwapRun &run, qint64 *pid, QString *error)
 {
     const QStringList parameters{
@@ -82,6 +92,34 @@ bool startSwapScript(const QString &scriptPath, const SwapRun &run, qint64 *pid,
     if (pid)
         *pid = started;
     return true;
+}
+
+bool runSwapScriptToEnd(const QString &scriptPath, const QString &staging, int limitMs)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(scriptPath);
+    Q_UNUSED(staging);
+    Q_UNUSED(limitMs);
+    return false;
+#else
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QFileInfo(scriptPath).absoluteFilePath(), QStringLiteral("-Staging"),
+                          QDir::toNativeSeparators(staging), QStringLiteral("-Resume"), QStringLiteral("1")});
+    process.setWorkingDirectory(QFileInfo(staging).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000))
+        return false;
+    if (!process.waitForFinished(limitMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+#endif
 }
 
 } // namespace vtl

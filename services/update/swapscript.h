@@ -26,9 +26,18 @@ QByteArray posixSwapScript();
 QByteArray swapScriptText();
 QString swapScriptFileName();
 
+// Writes this platform's form to the path byte for byte, as a new file (whatever was at the
+// path, a link included, goes first).
+bool writeSwapScript(const QString &scriptPath);
+
 // Starts the script written at scriptPath, detached so that it outlives the Studio, through
 // the system's shell found by its absolute path, in the installation's parent folder. False
 // with the reason when it cannot be started; *pid is the script's process.
 bool startSwapScript(const QString &scriptPath, const SwapRun &run, qint64 *pid, QString *error);
+
+// Runs the script written at scriptPath on the journal in the staging folder, to finish or
+// roll back the swap it describes, and waits for it (at most limitMs; then it is stopped, and
+// the journal stays for the next run). True when the script ran to its end.
+bool runSwapScriptToEnd(const QString &scriptPath, const QString &staging, int limitMs);
 
 } // namespace vtl

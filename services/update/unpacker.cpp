@@ -57,16 +57,28 @@ void TarUnpacker::start(const QString &archive, const QString &folder)
         process->deleteLater();
         Q_EMIT startFailed();
     });
+    // A broken archive can make the tool say a great deal; only the start is kept.
+    m_output.clear();
+    connect(process, &QProcess::readyRead, this, [this, process] { keepOutput(process->readAll()); });
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         if (process != m_process)
             return;
         m_process = nullptr;
         process->deleteLater();
-        Q_EMIT finished(exitCode, status == QProcess::CrashExit, process->readAll());
+        keepOutput(process->readAll());
+        const QByteArray output = m_output;
+        m_output.clear();
+        Q_EMIT finished(exitCode, status == QProcess::CrashExit, output);
     });
     // Absolute paths never read as options of the tool.
     process->start(tarProgram(), {QStringLiteral("-xf"), QFileInfo(archive).absoluteFilePath(), QStringLiteral("-C"),
                                   QFileInfo(folder).absoluteFilePath()});
+}
+
+void TarUnpacker::keepOutput(const QByteArray &bytes)
+{
+    if (m_output.size() < kMaxOutputBytes)
+        m_output += bytes.left(kMaxOutputBytes - m_output.size());
 }
 
 void TarUnpacker::kill()

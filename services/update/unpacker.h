@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -8,7 +9,8 @@ class QProcess;
 namespace vtl {
 
 // One run of the program that unpacks a package archive into a folder. It reports once:
-// startFailed when the program could not be started, else finished with what it printed.
+// startFailed when the program could not be started, else finished with (the start of) what
+// it printed.
 // kill() stops it without any further report.
 class Unpacker : public QObject
 {
@@ -47,9 +49,14 @@ public:
 
     // The tool's path: empty when it is not installed.
     static QString tarProgram();
+    // What of the tool's words is kept for the message; the rest is read and dropped.
+    static constexpr qsizetype kMaxOutputBytes = 64 * 1024;
 
 private:
+    void keepOutput(const QByteArray &bytes);
+
     QProcess *m_process = nullptr;
+    QByteArray m_output;
 };
 
 } // namespace vtl

@@ -1,6 +1,8 @@
 #include "services/update/updateinstaller.h"
 
+#include "services/update/packagecheck.h"
 #include "services/update/releaseinfo.h"
+#include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
 #include "services/update/unpacker.h"
 
@@ -25,24 +27,43 @@ QString tr(const char *sourceText)
     return QCoreApplication::translate("vtl::UpdateInstaller", sourceText);
 }
 
-// The first folder of the unpacked archive, as the file system lists them, that holds the
-// Studio and its Runtime list. A link is never taken for the package.
+QString unfinishedSwapMessage()
+{
+    return tr("上次更新的替换还没有完成，请重新启动 Studio 后再试");
+}
+
+// What makes a folder an installation, or an unpacked package one: the Studio, the Runtime's
+// list and the package's manifest.
+bool holdsInstallation(const QString &folder)
+{
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(studioExecutableName())).isFile()
+        && QFileInfo(dir.filePath(QStringLiteral("runtime-files.txt"))).isFile()
+        && QFileInfo(dir.filePath(kPackageManifestName)).isFile();
+}
+
+// The first folder of the unpacked archive, as the file system lists them, that holds a
+// package. A link is never taken for the package.
 QString findPackageRoot(const QString &folder)
 {
     const QDir dir(folder);
     const QStringList names =
         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString &name : names) {
-        const QDir candidate(dir.filePath(name));
-        if (QFileInfo(candidate.filePath(studioExecutableName())).isFile()
-            && QFileInfo(candidate.filePath(QStringLiteral("runtime-files.txt"))).isFile()) {
-            return candidate.absolutePath();
-        }
+        const QString candidate = dir.filePath(name);
+        if (holdsInstallation(candidate))
+            return QDir(candidate).absolutePath();
     }
     return QString();
 }
 
 } // namespace
+
+bool swapIsUnfinished(const QString &stagingFolder)
+{
+    const QFileInfo journal(QDir(stagingFolder).filePath(kSwapJournalName));
+    return !stagingFolder.isEmpty() && (journal.exists() || journal.isSymLink());
+}
 
 QString studioExecutableName()
 {
@@ -59,7 +80,7 @@ QString installRoot()
         return QString();
     const QString folder = installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath()
                                                            : installRootOverride();
-    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QStringLiteral("runtime-files.txt"))).isFile())
+    if (folder.isEmpty() || !holdsInstallation(folder))
         return QString();
     return QDir(folder).absolutePath();
 }
@@ -80,10 +101,11 @@ QString stagingDirectory()
 bool stagingHasLeftovers(const QString &folder)
 {
     const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty() || isLinkEntry(folder) || !dir.exists())
         return false;
     if (QFileInfo(dir.filePath(QStringLiteral("update-failed.txt"))).exists()
-        || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()) {
+        || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()
+        || swapIsUnfinished(folder)) {
         return true;
     }
     const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -96,10 +118,11 @@ bool stagingHasLeftovers(const QString &folder)
 
 QString takeStagingNotice(const QString &folder, const QString &fileName, const QString &fallback)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || isLinkEntry(folder))
         return QString();
-    QFile file(QDir(folder).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = QDir(folder).filePath(fileName);
+    QFile file(path);
+    if (isLinkEntry(path) || !file.open(QIODevice::ReadOnly))
         return QString();
     QString text = QString::fromUtf8(file.readAll()).trimmed();
     file.close();
@@ -112,10 +135,10 @@ QString takeStagingNotice(const QString &folder, const QString &fileName, const 
     if (fileName == QLatin1String("update-failed.txt") && text.isEmpty()) {
         if (QFileInfo(QDir(folder).filePath(QStringLiteral("new"))).isDir())
             return fallback;
-        QDir(folder).removeRecursively();
+        removeFolderNoFollow(folder);
         return QString();
     }
-    QDir(folder).removeRecursively();
+    removeFolderNoFollow(folder);
     return text.isEmpty() ? fallback : text;
 }
 
@@ -141,6 +164,7 @@ UpdateInstaller::~UpdateInstaller()
         unpacker->disconnect(this);
         unpacker->kill();
     }
+    stopCheck();
 }
 
 void UpdateInstaller::setUnpackerFactory(UnpackerFactory factory)
@@ -160,13 +184,25 @@ bool UpdateInstaller::canInstall(QString *message) const
         return false;
     }
     const QString staging = stagingDirectory();
+    if (isLinkEntry(staging)) {
+        if (message)
+            *message = stagingLinkMessage(staging);
+        return false;
+    }
+    // A swap stopped half done may still hold the old installation there.
+    if (swapIsUnfinished(staging)) {
+        if (message)
+            *message = unfinishedSwapMessage();
+        return false;
+    }
     const bool leftovers = stagingHasLeftovers(staging);
     if (!leftovers)
-        QDir(staging).removeRecursively();
-    QFile probe(QDir(staging).filePath(QStringLiteral("probe")));
-    if (!QDir().mkpath(staging) || !probe.open(QIODevice::WriteOnly)) {
+        removeFolderNoFollow(staging);
+    QFile probe;
+    if (!QDir().mkpath(staging) || isLinkEntry(staging)
+        || !createFreshFile(probe, QDir(staging).filePath(QStringLiteral("probe")))) {
         if (!leftovers)
-            QDir(staging).removeRecursively();
+            removeFolderNoFollow(staging);
         if (message)
             *message = tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(root).absolutePath()));
         return false;
@@ -175,15 +211,24 @@ bool UpdateInstaller::canInstall(QString *message) const
     if (leftovers)
         probe.remove();
     else
-        QDir(staging).removeRecursively();
+        removeFolderNoFollow(staging);
     return true;
 }
 
 void UpdateInstaller::unpack(const QString &archivePath)
 {
     abortUnpack();
-    const QString folder = QDir(stagingDirectory()).filePath(QStringLiteral("new"));
-    QDir(folder).removeRecursively();
+    const QString staging = stagingDirectory();
+    if (isLinkEntry(staging)) {
+        Q_EMIT failed(stagingLinkMessage(staging));
+        return;
+    }
+    if (swapIsUnfinished(staging)) {
+        Q_EMIT failed(unfinishedSwapMessage());
+        return;
+    }
+    const QString folder = QDir(staging).filePath(QStringLiteral("new"));
+    removeFolderNoFollow(folder);
     QDir().mkpath(folder);
 
     Unpacker *unpacker = m_factory(this);
@@ -213,7 +258,7 @@ void UpdateInstaller::onUnpacked(Unpacker *unpacker, int exitCode, bool crashed,
     m_unpacker.clear();
     unpacker->deleteLater();
     if (crashed || exitCode != 0) {
-        Q_EMIT failed(tr("解压安装包失败: %1").arg(QString::fromLocal8Bit(output).trimmed()));
+        Q_EMIT failed(tr("解压安装包失败: %1").arg(shortenToolOutput(QString::fromLocal8Bit(output))));
         return;
     }
     const QString packageRoot = findPackageRoot(folder);
@@ -221,9 +266,41 @@ void UpdateInstaller::onUnpacked(Unpacker *unpacker, int exitCode, bool crashed,
         Q_EMIT failed(tr("安装包里没有找到 Vantelo Studio"));
         return;
     }
+    // A package whose Studio does not start is never swapped in.
+    auto *check = new PackageCheck(this);
+    m_check = check;
+    connect(check, &PackageCheck::passed, this,
+            [this, check, archivePath, packageRoot] { onChecked(check, QString(), archivePath, packageRoot); });
+    connect(check, &PackageCheck::failed, this, [this, check, archivePath, packageRoot](const QString &reason) {
+        onChecked(check, reason, archivePath, packageRoot);
+    });
+    check->start(packageRoot);
+}
+
+void UpdateInstaller::onChecked(PackageCheck *check, const QString &reason, const QString &archivePath,
+                                const QString &packageRoot)
+{
+    if (check != m_check)
+        return;
+    m_check.clear();
+    check->deleteLater();
+    if (!reason.isEmpty()) {
+        Q_EMIT failed(tr("新版本无法启动，没有安装: %1").arg(reason));
+        return;
+    }
     QFile::remove(archivePath);
     m_preparedRoot = packageRoot;
     Q_EMIT prepared();
+}
+
+void UpdateInstaller::stopCheck()
+{
+    if (PackageCheck *check = m_check.data()) {
+        m_check.clear();
+        check->disconnect(this);
+        check->kill();
+        check->deleteLater();
+    }
 }
 
 void UpdateInstaller::abortUnpack()
@@ -234,6 +311,7 @@ void UpdateInstaller::abortUnpack()
         unpacker->kill();
         unpacker->deleteLater();
     }
+    stopCheck();
     m_preparedRoot.clear();
 }
 
@@ -241,13 +319,13 @@ void UpdateInstaller::discard()
 {
     abortUnpack();
     const QString staging = stagingDirectory();
-    if (staging.isEmpty())
+    if (staging.isEmpty() || isLinkEntry(staging) || swapIsUnfinished(staging))
         return;
     if (stagingHasLeftovers(staging)) {
-        QDir(QDir(staging).filePath(QStringLiteral("new"))).removeRecursively();
+        removeFolderNoFollow(QDir(staging).filePath(QStringLiteral("new")));
         QFile::remove(QDir(staging).filePath(swapScriptFileName()));
     } else {
-        QDir(staging).removeRecursively();
+        removeFolderNoFollow(staging);
     }
 }
 
@@ -259,22 +337,24 @@ bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
             *message = tr("没有准备好的新版本");
         return false;
     }
-    const QDir staging(stagingDirectory());
+    const QString stagingPath = stagingDirectory();
+    if (isLinkEntry(stagingPath)) {
+        if (message)
+            *message = stagingLinkMessage(stagingPath);
+        return false;
+    }
+    const QDir staging(stagingPath);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     QString backup = staging.filePath(QStringLiteral("old-") + stamp);
     for (int counter = 1; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++counter)
         backup = staging.filePath(QStringLiteral("old-%1-%2").arg(stamp).arg(counter));
 
     const QString scriptPath = staging.filePath(swapScriptFileName());
-    const QByteArray script = swapScriptText();
-    QFile file(scriptPath);
-    if (script.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(script) != script.size()
-        || !file.flush()) {
+    if (!writeSwapScript(scriptPath)) {
         if (message)
             *message = tr("无法写入 %1").arg(QDir::toNativeSeparators(scriptPath));
         return false;
     }
-    file.close();
 
     SwapRun run;
     run.processId = QCoreApplication::applicationPid();
@@ -295,11 +375,32 @@ bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
 bool UpdateInstaller::recordFailure(const QString &reason) const
 {
     const QString staging = stagingDirectory();
-    if (staging.isEmpty() || !QDir().mkpath(staging))
+    if (staging.isEmpty() || isLinkEntry(staging) || !QDir().mkpath(staging))
         return false;
-    QFile file(QDir(staging).filePath(QStringLiteral("update-failed.txt")));
+    QFile file;
     const QByteArray text = reason.toUtf8();
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return createFreshFile(file, QDir(staging).filePath(QStringLiteral("update-failed.txt")))
+        && file.write(text) == text.size();
+}
+
+bool finishInterruptedSwap(int limitMs)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(limitMs);
+    return false;
+#else
+    const QString staging = stagingDirectory();
+    if (staging.isEmpty() || isLinkEntry(staging))
+        return false;
+    const QString journal = QDir(staging).filePath(kSwapJournalName);
+    if (isLinkEntry(journal) || !QFileInfo(journal).isFile())
+        return false;
+    // This Studio's own script does the work: the journal tells it what is left.
+    const QString scriptPath = QDir(staging).filePath(swapScriptFileName());
+    if (!writeSwapScript(scriptPath))
+        return false;
+    return runSwapScriptToEnd(scriptPath, staging, limitMs);
+#endif
 }
 
 } // namespace vtl

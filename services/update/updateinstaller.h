@@ -7,19 +7,25 @@
 
 namespace vtl {
 
+class PackageCheck;
 class Unpacker;
 
 // The Studio executable's name in an installation and in a package.
 QString studioExecutableName();
+// The manifest of a package's own files. Only a package carries it (a build folder holds the
+// programs and the Runtime's list, but not this), so it marks an installed Studio.
+inline const QString kPackageManifestName = QStringLiteral("package-files.txt");
 // The installation of the running Studio: the folder of its executable when this platform
-// has packages and the folder holds "runtime-files.txt"; otherwise empty.
+// has packages and the folder holds the Studio, "runtime-files.txt" and the package's
+// manifest; otherwise empty.
 QString installRoot();
 // Points installRoot at another folder (empty: back to the running executable's). The tests
 // update temporary installations this way.
 void overrideInstallRoot(const QString &folder);
 // The folder beside the installation where an update is prepared; empty without one.
 QString stagingDirectory();
-// True when the staging folder holds what a swap left for the user: a notice or a backup.
+// True when the staging folder holds what a swap left for the user: a notice or a backup,
+// or the journal of a swap that is not finished.
 bool stagingHasLeftovers(const QString &folder);
 // Reads a notice of the last swap once: the text, or the fallback for an empty one, and the
 // file gone; the staging folder goes too unless it still holds leftovers.
@@ -27,8 +33,20 @@ QString takeStagingNotice(const QString &folder, const QString &fileName, const 
 QString readUpdateFailure(const QString &stagingFolder);
 QString readRestoreNotice();
 
+// The journal a swap keeps in the staging folder until it is done. While it is there the
+// staging folder may hold the old installation itself: nothing in it is cleared, and no new
+// update starts, until the swap is finished.
+inline const QString kSwapJournalName = QStringLiteral("swap-journal.txt");
+bool swapIsUnfinished(const QString &stagingFolder);
+// Finishes, or rolls back, a swap that was stopped half done (its journal is still in the
+// staging folder and no swap works on it any more), so that the installation in place is
+// whole and the user's files are where the notices say. Blocks for at most limitMs; true
+// when there was such a swap and it ran to its end. Called as the Studio starts.
+bool finishInterruptedSwap(int limitMs = 120000);
+
 // Turns a verified package archive into a prepared new installation beside the current one
-// and, as the Studio exits, hands the replacement to the detached swap script.
+// (unpacked, its programs executable and its Studio tried) and, as the Studio exits, hands
+// the replacement to the detached swap script.
 class UpdateInstaller : public QObject
 {
     Q_OBJECT
@@ -63,9 +81,13 @@ private:
     void onUnpackError(Unpacker *unpacker);
     void onUnpacked(Unpacker *unpacker, int exitCode, bool crashed, const QByteArray &output,
                     const QString &archivePath, const QString &folder);
+    void onChecked(PackageCheck *check, const QString &reason, const QString &archivePath,
+                   const QString &packageRoot);
+    void stopCheck();
 
     UnpackerFactory m_factory;
     QPointer<Unpacker> m_unpacker;
+    QPointer<PackageCheck> m_check;
     QString m_preparedRoot;
     qint64 m_swapProcessId = 0;
 };

@@ -1,12 +1,14 @@
 #include "services/update/updateservice.h"
 
 #include "services/studioversion.h"
+#include "services/update/stagingfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 #ifndef VTL_RELEASE_FEED_ORIGIN
 #define VTL_RELEASE_FEED_ORIGIN "https://api.github.com"
@@ -66,14 +68,38 @@ QNetworkReply *UpdateService::request(const QUrl &url, int timeoutMs)
     request.setTransferTimeout(timeoutMs);
     // The default redirect policy stays: it never follows a secure address to a plain one.
     m_reply = m_manager->get(request);
+    // Whatever a server sends, no more than this waits in memory until it is read.
+    m_reply->setReadBufferSize(kReadBufferBytes);
+    m_body.clear();
     return m_reply;
+}
+
+bool UpdateService::collectBody(QNetworkReply *reply, qint64 limit, const QString &tooLargeMessage)
+{
+    // An aborted reply (its transfer timed out) has nothing more to read.
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (m_body.size() + bytes.size() > limit) {
+        cancel();
+        m_body.clear();
+        Q_EMIT failed(tooLargeMessage);
+        return false;
+    }
+    m_body += bytes;
+    return true;
 }
 
 void UpdateService::check()
 {
     cancel();
     QNetworkReply *reply = request(m_feedUrl, m_requestTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onCheckReply(reply); });
+    const QString tooLarge = tr("发布信息太大（超过 %1 字节），已停止读取").arg(kMaxFeedBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, tooLarge] {
+        collectBody(reply, kMaxFeedBytes, tooLarge);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
+        if (collectBody(reply, kMaxFeedBytes, tooLarge))
+            onCheckReply(reply);
+    });
 }
 
 void UpdateService::download(const ReleaseInfo &release, const QString &folder)
@@ -97,9 +123,21 @@ void UpdateService::download(const ReleaseInfo &release, const QString &folder)
             }
         }
     }
+    // The folder is where the package and its partial file go: never through a link.
+    if (isLinkEntry(folder)) {
+        Q_EMIT failed(stagingLinkMessage(folder));
+        return;
+    }
     m_targetPath = QDir(folder).filePath(release.assetName);
     QNetworkReply *reply = request(release.checksumUrl, m_requestTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onChecksumReply(reply); });
+    const QString tooLarge = tr("校验文件太大（超过 %1 字节），已停止读取").arg(kMaxChecksumBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, tooLarge] {
+        collectBody(reply, kMaxChecksumBytes, tooLarge);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
+        if (collectBody(reply, kMaxChecksumBytes, tooLarge))
+            onChecksumReply(reply);
+    });
 }
 
 void UpdateService::cancel()
@@ -125,13 +163,14 @@ void UpdateService::onCheckReply(QNetworkReply *reply)
 {
     m_reply.clear();
     reply->deleteLater();
+    const QByteArray body = std::exchange(m_body, QByteArray());
     if (reply->error() != QNetworkReply::NoError) {
         Q_EMIT failed(errorText(reply));
         return;
     }
     ReleaseInfo release;
     QString message;
-    if (!parseRelease(reply->readAll(), m_assetSuffix, &release, &message)) {
+    if (!parseRelease(body, m_assetSuffix, &release, &message)) {
         Q_EMIT failed(message);
         return;
     }
@@ -142,11 +181,12 @@ void UpdateService::onChecksumReply(QNetworkReply *reply)
 {
     m_reply.clear();
     reply->deleteLater();
+    const QByteArray body = std::exchange(m_body, QByteArray());
     if (reply->error() != QNetworkReply::NoError) {
         Q_EMIT failed(errorText(reply));
         return;
     }
-    const QByteArray digest = checksumFromFile(reply->readAll(), m_release.assetName);
+    const QByteArray digest = checksumFromFile(body, m_release.assetName);
     if (digest.isEmpty()) {
         Q_EMIT failed(tr("校验文件中没有 %1 的 SHA-256").arg(m_release.assetName));
         return;
@@ -156,38 +196,73 @@ void UpdateService::onChecksumReply(QNetworkReply *reply)
 
 void UpdateService::startDownload(const QByteArray &expectedDigest)
 {
-    QDir().mkpath(QFileInfo(m_targetPath).absolutePath());
-    m_partial.setFileName(m_targetPath + QStringLiteral(".part"));
-    if (!m_partial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Q_EMIT failed(tr("无法写入 %1").arg(QDir::toNativeSeparators(m_partial.fileName())));
+    const QString folder = QFileInfo(m_targetPath).absolutePath();
+    QDir().mkpath(folder);
+    const QString partialPath = m_targetPath + QStringLiteral(".part");
+    if (isLinkEntry(folder)) {
+        Q_EMIT failed(stagingLinkMessage(folder));
+        return;
+    }
+    if (!createFreshFile(m_partial, partialPath)) {
+        Q_EMIT failed(tr("无法写入 %1").arg(QDir::toNativeSeparators(partialPath)));
         return;
     }
     m_digest.reset();
+    m_written = 0;
     QNetworkReply *reply = request(m_release.assetUrl, m_packageTimeoutMs);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onPackageReadyRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        // A server that announces more than the release publishes is not listened to further.
+        if (m_release.assetSize >= 1 && total > m_release.assetSize) {
+            cancel();
+            Q_EMIT failed(tr("下载的数据比发布的大小（%1 字节）多，已停止").arg(m_release.assetSize));
+            return;
+        }
         Q_EMIT progress(received, total > 0 ? total : m_release.assetSize);
     });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, expectedDigest] { finishDownload(reply, expectedDigest); });
 }
 
+qint64 UpdateService::packageLimit() const
+{
+    return m_release.assetSize >= 1 ? m_release.assetSize : kMaxUndeclaredPackageBytes;
+}
+
 bool UpdateService::writeChunk(const QByteArray &bytes, QString *message)
 {
+    if (m_written + bytes.size() > packageLimit()) {
+        *message = m_release.assetSize >= 1
+            ? tr("下载的数据比发布的大小（%1 字节）多，已停止").arg(m_release.assetSize)
+            : tr("下载的数据超过了 %1 字节，已停止").arg(kMaxUndeclaredPackageBytes);
+        return false;
+    }
     m_digest.addData(bytes);
-    if (m_partial.write(bytes) == bytes.size())
+    if (m_partial.write(bytes) == bytes.size()) {
+        m_written += bytes.size();
         return true;
+    }
     *message = tr("写入 %1 失败: %2").arg(QDir::toNativeSeparators(m_partial.fileName()), m_partial.errorString());
     return false;
 }
 
+bool UpdateService::drainPackage(QNetworkReply *reply, QString *message)
+{
+    // In pieces no larger than the network layer's buffer.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray bytes = reply->read(kReadBufferBytes);
+        if (bytes.isEmpty())
+            break;
+        if (!writeChunk(bytes, message))
+            return false;
+    }
+    return true;
+}
+
 void UpdateService::onPackageReadyRead(QNetworkReply *reply)
 {
-    const QByteArray bytes = reply->readAll();
-    if (bytes.isEmpty())
-        return;
     QString message;
-    if (!writeChunk(bytes, &message)) {
+    if (!drainPackage(reply, &message)) {
         cancel();
         Q_EMIT failed(message);
     }
@@ -203,8 +278,7 @@ void UpdateService::finishDownload(QNetworkReply *reply, const QByteArray &expec
         return;
     }
     QString message;
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty() && !writeChunk(rest, &message)) {
+    if (!drainPackage(reply, &message)) {
         dropPartial();
         Q_EMIT failed(message);
         return;

@@ -33,6 +33,14 @@ public:
     // Inactivity limits of the feed and checksum requests and of the package, in milliseconds.
     void setTransferTimeouts(int requestMs, int packageMs);
 
+    // What the service takes in at most: the feed, the checksum file, and a package whose size
+    // the release does not give. A package that gives its size may not pass it. The network
+    // layer holds no more than kReadBufferBytes of a reply the service has not read yet.
+    static constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxChecksumBytes = 1024 * 1024;
+    static constexpr qint64 kMaxUndeclaredPackageBytes = 2048LL * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 Q_SIGNALS:
     void checked(const vtl::ReleaseInfo &release);
     void progress(qint64 received, qint64 total);
@@ -41,13 +49,20 @@ Q_SIGNALS:
 
 private:
     QNetworkReply *request(const QUrl &url, int timeoutMs);
+    // Collects a small reply as it arrives; false (the request cancelled, failed emitted) once
+    // it passes the limit.
+    bool collectBody(QNetworkReply *reply, qint64 limit, const QString &tooLargeMessage);
     void onCheckReply(QNetworkReply *reply);
     void onChecksumReply(QNetworkReply *reply);
     void startDownload(const QByteArray &expectedDigest);
     void onPackageReadyRead(QNetworkReply *reply);
     void finishDownload(QNetworkReply *reply, const QByteArray &expectedDigest);
-    // Hashes and writes one chunk; false (with the message) when the file took less.
+    // Hashes and writes one chunk; false (with the message) when the file took less, or when
+    // the package grows past its published size.
     bool writeChunk(const QByteArray &bytes, QString *message);
+    // Writes what the reply holds in bounded pieces; false as writeChunk.
+    bool drainPackage(QNetworkReply *reply, QString *message);
+    qint64 packageLimit() const;
     void dropPartial();
     QString errorText(QNetworkReply *reply) const;
 
@@ -57,7 +72,9 @@ private:
     QString m_assetSuffix;
     ReleaseInfo m_release;
     QString m_targetPath;
+    QByteArray m_body;
     QFile m_partial;
+    qint64 m_written = 0;
     QCryptographicHash m_digest{QCryptographicHash::Sha256};
     int m_requestTimeoutMs = 15000;
     int m_packageTimeoutMs = 60000;

@@ -11,6 +11,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "kit/components/dialogs/messageboxbase.h"
+#include "services/export/appexport.h"
 #include "studio/designer/designerpage.h"
 #include "studio/app/previewpage.h"
 #include "studio/workspace/projectdatapage.h"
@@ -282,7 +283,8 @@ void MainWindow::exportApplication()
 
     bool overwrite = false;
     const QString target = m_parts.exportPath(project, folder);
-    if (!target.isEmpty() && QFileInfo::exists(target)) {
+    // A link whose target is gone is in the way all the same.
+    if (!target.isEmpty() && exportTargetExists(target)) {
         QPointer<SableQt::MessageBox> box = new SableQt::MessageBox(
             tr("覆盖已有应用？"), tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target)), this);
         box->setObjectName(QStringLiteral("overwriteQuestion"));
@@ -295,6 +297,30 @@ void MainWindow::exportApplication()
             return;
         }
         overwrite = true;
+    }
+    // A project can come from someone else, and the export is handed on: files from outside
+    // the project's folder go into it only when the user has seen them.
+    const QStringList outside = filesFromOutsideProject(project);
+    if (!outside.isEmpty()) {
+        constexpr int kListed = 10;
+        QStringList lines;
+        for (const QString &path : outside.mid(0, kListed))
+            lines << QDir::toNativeSeparators(path);
+        if (outside.size() > kListed)
+            lines << tr("……以及另外 %1 个文件").arg(outside.size() - kListed);
+        QPointer<SableQt::MessageBox> box = new SableQt::MessageBox(
+            tr("导出项目文件夹之外的文件？"),
+            tr("项目引用了项目文件夹之外的文件，导出会把它们复制到应用中：\n%1").arg(lines.join(u'\n')), this);
+        box->setObjectName(QStringLiteral("outsideFilesQuestion"));
+        box->contentLabel()->setTextFormat(Qt::PlainText);
+        box->yesButton()->setText(tr("导出"));
+        box->cancelButton()->setText(tr("取消"));
+        const int answer = box->exec();
+        delete box;
+        if (!self || answer != QDialog::Accepted) {
+            doneAsking();
+            return;
+        }
     }
     m_askingExport = false;
 

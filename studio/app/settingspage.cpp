@@ -1,10 +1,13 @@
 #include "studio/app/settingspage.h"
 
+#include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "kit/components/edit/textedit.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "studio/app/updatecontrol.h"
@@ -22,7 +25,9 @@
 #include "studio/app/studioidentity.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,6 +36,8 @@ namespace vtl {
 namespace {
 
 const QColor kDefaultAccent(QStringLiteral("#009faa"));
+// Typing that rests this long counts as the end of an edit of the key.
+constexpr int kKeyIdleMs = 1500;
 const QStringList kLanguageChoices{kLanguageAuto, kLanguageChinese, kLanguageEnglish};
 
 // The usual form of the provider's keys, shown as is in every language.
@@ -46,6 +53,38 @@ QString keyPlaceholder(const QString &provider)
 QWidget *infoBarParent(QWidget *page)
 {
     return page->window();
+}
+
+// The licence texts the program carries in its resources, each with a heading of its path.
+QString carriedLicenceTexts()
+{
+    QString texts;
+    for (const QString &path : kLicenceTextPaths) {
+        QFile file(QStringLiteral(":/vantelo/") + path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (!texts.isEmpty())
+            texts += QLatin1Char('\n');
+        texts += QStringLiteral("%1\n%2\n\n").arg(path, QString(path.size(), QLatin1Char('=')));
+        texts += QString::fromUtf8(file.readAll());
+    }
+    return texts;
+}
+
+void showLicenceTexts(QWidget *parent)
+{
+    auto *dialog = new AppDialog(SettingsPage::tr("许可证"), parent->window());
+    dialog->setObjectName(QStringLiteral("licenceDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *text = new SableQt::PlainTextEdit(dialog->widget());
+    text->setObjectName(QStringLiteral("licenceText"));
+    text->setReadOnly(true);
+    text->setPlainText(carriedLicenceTexts());
+    dialog->viewLayout()->addWidget(text, 1);
+    dialog->hideCancelButton();
+    dialog->yesButton()->setText(SettingsPage::tr("关闭"));
+    dialog->setContentSize(QSize(680, 520));
+    dialog->open();
 }
 
 } // namespace
@@ -126,6 +165,13 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
                                           tr("原生 C++/Qt 6 上位机设计器，支持实时预览和独立应用导出。"), about);
     info->setObjectName(QStringLiteral("projectInfoCard"));
     about->addSettingCard(info);
+    auto *licences = new SableQt::PushSettingCard(
+        tr("查看"), SableQt::SableIcon::Certificate, tr("许可证"),
+        tr("随附的适配器库许可证文本：%1").arg(kLicenceTextPaths.join(QStringLiteral(", "))), about);
+    licences->setObjectName(QStringLiteral("licenceCard"));
+    licences->button()->setObjectName(QStringLiteral("showLicencesButton"));
+    connect(licences, &SableQt::PushSettingCard::clicked, this, [this] { showLicenceTexts(this); });
+    about->addSettingCard(licences);
     m_versionCard = new SableQt::PrimaryPushSettingCard(tr("检查更新"), SableQt::SableIcon::Info, tr("版本"),
                                                         tr("当前版本 v%1").arg(kStudioVersion), about);
     m_versionCard->setObjectName(QStringLiteral("checkUpdateCard"));
@@ -193,7 +239,16 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     connectAiForm();
 }
 
-SettingsPage::~SettingsPage() = default;
+SettingsPage::~SettingsPage()
+{
+    commitAiKey();
+}
+
+void SettingsPage::hideEvent(QHideEvent *event)
+{
+    commitAiKey();
+    QWidget::hideEvent(event);
+}
 
 void SettingsPage::setUpdateControl(UpdateControl *control)
 {
@@ -213,7 +268,17 @@ void SettingsPage::buildAiGroup(QWidget *content, QLayout *layout)
 {
     m_testService = new AiService(this);
     m_modelService = new AiService(this);
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setSingleShot(true);
+    m_keyTimer->setInterval(kKeyIdleMs);
+    // Before the first load: what the key store reports while it loads is shown too.
+    AiKeyring &keyring = AiKeyring::instance();
+    connect(&keyring, &AiKeyring::keyStoreFailed, this,
+            [this](const QString &, const QString &message) { showKeyStoreFailure(message); });
+    connect(&keyring, &AiKeyring::keyStored, this, [this] { m_keyStoreError.clear(); });
+    connect(&keyring, &AiKeyring::keyLoaded, this, [this](const QString &entry) { onAiKeyLoaded(entry); });
     const AiSettings stored = loadAiSettings();
+    m_keyEntry = selectedAiCredentialEntry();
 
     auto *group = new SableQt::SettingCardGroup(tr("AI 助手"), content);
     group->setObjectName(QStringLiteral("aiSettingGroup"));
@@ -232,6 +297,7 @@ void SettingsPage::buildAiGroup(QWidget *content, QLayout *layout)
     group->addSettingCard(providerCard);
 
     const QString provider = m_aiProvider->itemData(current).toString();
+    m_keyProvider = provider;
     auto *baseCard = new SableQt::SettingCard(
         SableQt::SableIcon::Cloud, tr("接口地址 (Base URL)"),
         tr("OpenAI 兼容接口的基础地址，例如 https://api.deepseek.com/v1；本地 Ollama 为 http://127.0.0.1:11434/v1"),
@@ -293,10 +359,15 @@ void SettingsPage::connectAiForm()
         resetAiRequests();
         saveAiForm();
     });
+    // The key goes to the key store when its editing ends (or the typing rests), not per
+    // keystroke: each write may keep the store busy for a while.
     connect(m_aiApiKey, &QLineEdit::textChanged, this, [this] {
         resetAiRequests();
-        saveAiForm();
+        m_keyEdited = true;
+        m_keyTimer->start();
     });
+    connect(m_aiApiKey, &QLineEdit::editingFinished, this, [this] { commitAiKey(); });
+    connect(m_keyTimer, &QTimer::timeout, this, [this] { commitAiKey(); });
     connect(m_aiModel, &SableQt::EditableComboBox::currentTextChanged, this, [this] { saveAiForm(); });
     connect(m_aiModel, &QLineEdit::editingFinished, this, [this] { saveAiForm(); });
     connect(m_aiProvider, &SableQt::ComboBox::currentIndexChanged, this, [this] { onAiProviderChanged(); });
@@ -350,16 +421,38 @@ AiSettings SettingsPage::readAiForm() const
 
 void SettingsPage::saveAiForm()
 {
-    QString error;
-    if (saveAiSettings(readAiForm(), &error)) {
-        m_keyStoreError.clear();
+    saveAiSettingsWithoutKey(readAiForm());
+}
+
+void SettingsPage::commitAiKey()
+{
+    if (m_keyTimer)
+        m_keyTimer->stop();
+    if (!m_keyEdited || !m_aiApiKey)
         return;
-    }
-    // The rest is stored; a key that could not be is said once, not on every keystroke.
-    if (error == m_keyStoreError)
+    m_keyEdited = false;
+    AiKeyring::instance().setKey(aiCredentialEntry(m_keyProvider), m_aiApiKey->text().trimmed());
+}
+
+// A key the store gave only after the page was filled; what the user typed meanwhile wins.
+void SettingsPage::onAiKeyLoaded(const QString &entry)
+{
+    if (!m_aiApiKey || m_keyEdited || entry != m_keyEntry)
         return;
-    m_keyStoreError = error;
-    SableQt::InfoBar::error(tr("API 密钥未保存"), error, Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
+    QString key;
+    if (!AiKeyring::instance().knownKey(entry, &key) || key == m_aiApiKey->text())
+        return;
+    const QSignalBlocker blocker(m_aiApiKey);
+    m_aiApiKey->setText(key);
+}
+
+void SettingsPage::showKeyStoreFailure(const QString &message)
+{
+    // The same failure is said once, not again with every edit; it stays until closed.
+    if (message == m_keyStoreError)
+        return;
+    m_keyStoreError = message;
+    SableQt::InfoBar::error(tr("API 密钥未保存"), message, Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
                             infoBarParent(this));
 }
 
@@ -374,6 +467,7 @@ void SettingsPage::resetAiRequests()
 
 void SettingsPage::onAiProviderChanged()
 {
+    commitAiKey(); // what was typed belongs to the provider being left
     resetAiRequests();
     const QString provider = m_aiProvider->currentData().toString();
     const AiSettings loaded = loadAiProviderSettings(provider);
@@ -394,11 +488,15 @@ void SettingsPage::onAiProviderChanged()
     m_aiModel->setPlaceholderText(aiProviderDefaultModel(provider));
     m_aiApiKey->setText(loaded.apiKey);
     m_aiApiKey->setPlaceholderText(keyPlaceholder(provider));
+    m_keyProvider = provider;
+    m_keyEntry = aiCredentialEntry(provider);
+    m_keyEdited = false;
     saveAiForm();
 }
 
 void SettingsPage::refreshAiModels()
 {
+    commitAiKey();
     saveAiForm();
     m_aiRefresh->setEnabled(false);
     m_modelService->fetchModels(readAiForm());
@@ -406,6 +504,7 @@ void SettingsPage::refreshAiModels()
 
 void SettingsPage::testAiConnection()
 {
+    commitAiKey();
     saveAiForm();
     m_aiTest->setEnabled(false);
     m_aiTest->setText(tr("测试中…"));

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QTimer;
 class QUrl;
 
 namespace SableQt {
@@ -32,8 +33,8 @@ class UpdateControl;
 // The Studio's settings: appearance (theme, accent colour, language, Mica), the AI
 // assistant's service (provider, address, key, model, with a model-list refresh and a
 // connection test), the product and its version with the update check and the start-up check
-// switch, and links to the project's pages. Every change is stored at once; there is nothing
-// to confirm.
+// switch, and links to the project's pages. Every change is stored at once, the API key when
+// its editing ends (in the background, through AiKeyring); there is nothing to confirm.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -70,11 +71,17 @@ Q_SIGNALS:
 public Q_SLOTS:
     void setUpdateChecking(bool checking);
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void buildAiGroup(QWidget *content, QLayout *layout);
     void connectAiForm();
     AiSettings readAiForm() const;
     void saveAiForm();
+    void commitAiKey();
+    void onAiKeyLoaded(const QString &entry);
+    void showKeyStoreFailure(const QString &message);
     void resetAiRequests();
     void onAiProviderChanged();
     void refreshAiModels();
@@ -96,8 +103,14 @@ private:
     SableQt::PushButton *m_aiTest = nullptr;
     AiService *m_testService = nullptr;
     AiService *m_modelService = nullptr;
-    // The key store's last failure shown; the same one is not shown again on every keystroke.
+    // The key store's last failure shown; the same one is not shown again on every edit.
     QString m_keyStoreError;
+    // The key field: the provider it was filled for, the credential entry it shows, whether
+    // the user has edited it since, and the rest after typing that ends the edit.
+    QString m_keyProvider;
+    QString m_keyEntry;
+    bool m_keyEdited = false;
+    QTimer *m_keyTimer = nullptr;
 };
 
 } // namespace vtl

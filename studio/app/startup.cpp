@@ -4,13 +4,17 @@
 #include "gui/language.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
+#include "services/export/appexport.h"
+#include "services/update/updateinstaller.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/studioidentity.h"
 #include "studio/frameeditors/receiveframeeditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
 #include "studio/mapdialogs/installmapdialogs.h"
+#include "studio/property/paneldialogs.h"
 #include "studio/property/panelservices.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/review/cansignalreview.h"
 #include "studio/review/migrationdialog.h"
 #include "studio/send/frametemplateeditor.h"
 #include "studio/templates/receiveframeeditor.h"
@@ -59,6 +63,11 @@ int runExport(const StudioParts &parts, const QString &folder, const QStringList
         writeLine(err, error);
         return 1;
     }
+    // What came from outside the project's folder is named, as the window asks about it.
+    for (const QString &path : filesFromOutsideProject(project)) {
+        writeLine(err, QCoreApplication::translate("vtl", "已复制项目文件夹之外的文件: %1")
+                           .arg(QDir::toNativeSeparators(path)));
+    }
     writeLine(out, QDir::toNativeSeparators(exported));
     return 0;
 }
@@ -89,6 +98,7 @@ void installStudioEditors()
         return generateCommandTemplate(properties, sources, samples);
     };
     setReceiveFrameFormatEditor(&editReceiveFrameFormat);
+    panelDialogs().reviewCanSignalChange = &confirmCanSignalChange;
     installMapDialogs();
 }
 
@@ -127,6 +137,10 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     parser.addOption(updateOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
     parser.process(args);
+
+    // A swap of the installation that was stopped half done is finished (or rolled back)
+    // before anything else, so that what starts now works on a whole installation.
+    finishInterruptedSwap();
 
     if (parser.isSet(updateOption))
         return parts.commandLineUpdate();

@@ -9,11 +9,13 @@
 #include "kit/components/cards/cardwidget.h"
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiprompt.h"
 #include "services/ai/aiproposal.h"
 #include "services/ai/aiproposalapply.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
+#include "studio/assistant/replytext.h"
 #include "studio/designer/canvasitem.h"
 
 #include <QApplication>
@@ -73,6 +75,37 @@ QString attachmentLine(const AiAttachment &attachment)
     return QStringLiteral("%1 %2").arg(kindTag(attachment), attachment.name);
 }
 
+qint64 utf8Size(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    // Each half of a surrogate pair counts for two of the pair's four bytes.
+    return QChar::isSurrogate(u) ? 2 : 3;
+}
+
+// How many characters of the text fit into the bytes left (UTF-8), without splitting a
+// surrogate pair; their size goes to *used.
+qsizetype prefixFitting(const QString &text, qint64 room, qint64 *used)
+{
+    qint64 bytes = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const qint64 size = utf8Size(text.at(i));
+        if (bytes + size > room)
+            break;
+        bytes += size;
+    }
+    if (i > 0 && i < text.size() && text.at(i - 1).isHighSurrogate()) {
+        --i;
+        bytes -= 2;
+    }
+    *used = bytes;
+    return i;
+}
+
 } // namespace
 
 AiAssistantPanel::AiAssistantPanel(QWidget *parent)
@@ -89,6 +122,10 @@ AiAssistantPanel::AiAssistantPanel(QWidget *parent, AiService *service)
     connect(m_service, &AiService::chunkReceived, this, &AiAssistantPanel::onChunk);
     connect(m_service, &AiService::finished, this, &AiAssistantPanel::onFinished);
     connect(m_service, &AiService::failed, this, &AiAssistantPanel::onFailed);
+    connect(&AiKeyring::instance(), &AiKeyring::keyLoaded, this, [this](const QString &entry) {
+        if (!m_keyWait.isEmpty() && entry == m_keyWait)
+            dispatchRequest();
+    });
     updateContextLabel({});
     updateModelLabel();
 }
@@ -244,7 +281,7 @@ Project AiAssistantPanel::currentProject() const
 
 bool AiAssistantPanel::isBusy() const
 {
-    return m_service->isBusy();
+    return m_service->isBusy() || !m_keyWait.isEmpty();
 }
 
 void AiAssistantPanel::setBusyControls(bool busy)
@@ -321,7 +358,24 @@ void AiAssistantPanel::sendPrompt(const QString &text)
     messages.append(request);
     m_history.append(request);
 
-    m_service->sendChat(loadAiSettings(), messages);
+    m_request = messages;
+    dispatchRequest();
+}
+
+void AiAssistantPanel::dispatchRequest()
+{
+    m_keyWait.clear();
+    // Waits a moment for a key the store has not given yet, then goes on without blocking:
+    // the request leaves when the store answers or its time-out passes.
+    const AiSettings settings = loadAiSettings();
+    const QString entry = selectedAiCredentialEntry();
+    if (AiKeyring::instance().isReading(entry)) {
+        m_keyWait = entry;
+        return;
+    }
+    const QList<AiChatMessage> messages = std::move(m_request);
+    m_request.clear();
+    m_service->sendChat(settings, messages);
 }
 
 SableQt::CardWidget *AiAssistantPanel::addBubble(int spacing)
@@ -364,22 +418,51 @@ void AiAssistantPanel::startAssistantMessage()
     auto *who = plainLabel<SableQt::CaptionLabel>(aiText("AI 助手"), bubble, false);
     who->setTextColor(QColor(0x60, 0x60, 0x60), QColor(0xb3, 0xb3, 0xb3));
     layout->addWidget(who);
-    auto *body = plainLabel<SableQt::BodyLabel>(aiText("思考中…"), bubble);
-    body->setObjectName(QStringLiteral("aiReplyBody"));
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *body = new ReplyText(bubble);
+    body->showPlaceholder(aiText("思考中…"));
+    body->setShownHandler([this] { scrollToBottom(); });
     layout->addWidget(body);
+    m_replyBytes = 0;
     m_replyCard = bubble;
     m_replyBody = body;
     m_replyLayout = layout;
     scrollToBottom();
 }
 
+// Pieces are shown with the next frame, not one by one (ReplyText); a reply that passes the
+// size limit is cut off there.
 void AiAssistantPanel::onChunk(const QString &delta)
 {
-    m_streamed += delta;
-    if (!m_replyBody)
+    if (!m_replyBody) {
+        m_streamed += delta;
         return;
-    m_replyBody->setText(m_streamed);
+    }
+    qint64 used = 0;
+    const qsizetype fits = prefixFitting(delta, kMaxReplyBytes - m_replyBytes, &used);
+    m_replyBytes += used;
+    if (fits < delta.size()) {
+        const QString head = delta.left(fits);
+        m_streamed += head;
+        m_replyBody->append(head);
+        refuseOversizedReply();
+        return;
+    }
+    m_streamed += delta;
+    m_replyBody->append(delta);
+}
+
+// Like a stop: what came stays, the turn gets no answer in the history, and the user reads why.
+void AiAssistantPanel::refuseOversizedReply()
+{
+    m_service->cancel();
+    setBusyControls(false);
+    m_replyBody->flush();
+    auto *note = plainLabel<SableQt::CaptionLabel>(
+        aiText("回复超过 %1 MB，已停止接收").arg(QString::number(kMaxReplyBytes / (1024 * 1024))), m_replyCard);
+    note->setObjectName(QStringLiteral("aiReplyTooLarge"));
+    note->setTextColor(kErrorLight, kErrorDark);
+    m_replyLayout->addWidget(note);
+    closeReply();
     scrollToBottom();
 }
 
@@ -422,7 +505,7 @@ void AiAssistantPanel::failReply(const QString &error)
         m_history.removeLast();
     if (m_replyBody) {
         m_replyBody->setText(aiText("请求失败：%1").arg(error));
-        static_cast<SableQt::SableLabelBase *>(m_replyBody)->setTextColor(kErrorLight, kErrorDark);
+        m_replyBody->setTextColor(kErrorLight, kErrorDark);
     }
     closeReply();
     scrollToBottom();
@@ -430,10 +513,14 @@ void AiAssistantPanel::failReply(const QString &error)
 
 void AiAssistantPanel::stopGeneration()
 {
+    m_keyWait.clear();
+    m_request.clear();
     m_service->cancel();
     setBusyControls(false);
     if (m_replyBody && m_streamed.isEmpty())
         m_replyBody->setText(aiText("已取消生成"));
+    else if (m_replyBody)
+        m_replyBody->flush();
     closeReply();
 }
 
@@ -514,6 +601,8 @@ void AiAssistantPanel::confirmApply(bool taken)
 
 void AiAssistantPanel::clearConversation()
 {
+    m_keyWait.clear();
+    m_request.clear();
     m_service->cancel();
     setBusyControls(false);
     m_input->clear();
@@ -540,6 +629,9 @@ void AiAssistantPanel::clearConversation()
 void AiAssistantPanel::scrollToBottom()
 {
     QTimer::singleShot(0, this, [this] {
+        // The bubbles' layouts may still wait to grow the conversation; its end is known once
+        // they have.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(bar->maximum());
     });

@@ -30,6 +30,7 @@ namespace vtl {
 
 class AiService;
 class CanvasItem;
+class ReplyText;
 struct AiPatchProposal;
 
 // The designer's chat panel: sends a request with the whole current project, the selection
@@ -70,6 +71,9 @@ public:
     void removeAttachment(int index);
     void chooseAttachments();
 
+    // A reply is cut off, with a message, once its text passes this many bytes (UTF-8).
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
     AiService *service() const { return m_service; }
     QList<AiChatMessage> history() const { return m_history; }
     QList<AiAttachment> pendingAttachments() const { return m_pending; }
@@ -91,7 +95,10 @@ private:
     void putPrompt(const QString &text);
     void updateModelLabel();
     void setBusyControls(bool busy);
+    // A reply is on its way: the service's, or the request waits for the key store.
     bool isBusy() const;
+    // Sends the request once the key store has given the key (or failed to).
+    void dispatchRequest();
 
     SableQt::CardWidget *addBubble(int spacing);
     void appendUserMessage(const QString &text, const QList<AiAttachment> &attachments);
@@ -102,6 +109,7 @@ private:
     void finishReply(const QString &fullText);
     void failReply(const QString &error);
     void closeReply();
+    void refuseOversizedReply();
     void addProposalCard(const AiPatchProposal &proposal);
     void applyProposal(QPushButton *button, const QJsonObject &patch, const Project &snapshot);
     void scrollToBottom();
@@ -126,9 +134,13 @@ private:
     QVBoxLayout *m_messagesLayout = nullptr;
     SableQt::CardWidget *m_welcome = nullptr;
     SableQt::CardWidget *m_replyCard = nullptr;
-    QLabel *m_replyBody = nullptr;
+    ReplyText *m_replyBody = nullptr;
     QVBoxLayout *m_replyLayout = nullptr;
     QString m_streamed;
+    qint64 m_replyBytes = 0; // UTF-8 size of the open reply so far
+    // The request that waits for the key store, and the credential entry it waits for.
+    QList<AiChatMessage> m_request;
+    QString m_keyWait;
     QWidget *m_attachmentBar = nullptr;
     QVBoxLayout *m_attachmentLayout = nullptr;
     SableQt::PlainTextEdit *m_input = nullptr;

@@ -1,5 +1,7 @@
 #include "studio/mapdialogs/modbusmapdialogs.h"
 
+#include "studio/mapdialogs/modbusimportjob.h"
+
 #include "comm/modbus/modbusmapbinding.h"
 #include "comm/modbus/pointtableimport.h"
 #include "comm/modbus/xlsxreader.h"
@@ -13,6 +15,7 @@
 #include "gui/tablelook.h"
 #include "kit/components/basic/checkbox.h"
 #include "kit/components/basic/label.h"
+#include "kit/components/basic/progress.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
@@ -39,15 +42,21 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QAbstractItemDelegate>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QPointer>
 #include <QSet>
 #include <QTableWidgetItem>
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vtl {
 
@@ -58,8 +67,10 @@ QString trv(const char *text)
     return QCoreApplication::translate("vtl", text);
 }
 
-// Delimited files share the workbook reader's input budget.
-constexpr qint64 kMaxTableFileBytes = 0x8000000; // 128 MiB
+// Up to this many rows the preview's items are made at once; above it in slices of this
+// many milliseconds, so that the window keeps answering.
+constexpr int kRowsAtOnce = 4000;
+constexpr qint64 kSliceMs = 25;
 
 bool offeredCardType(const QString &type)
 {
@@ -239,12 +250,44 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
     return accepted;
 }
 
+class ModbusImportDialog;
+
+// A preview cell without texts of its own: it reads the dialog's preview, so that a table of
+// 100,000 rows costs what the rows on screen cost, and a new preview reuses the items.
+class PreviewItem : public QTableWidgetItem
+{
+public:
+    PreviewItem(ModbusImportDialog *dialog, int row, int column)
+        : m_dialog(dialog)
+        , m_row(row)
+        , m_column(column)
+    {
+    }
+
+    QVariant data(int role) const override;
+    void setData(int role, const QVariant &value) override;
+
+private:
+    ModbusImportDialog *m_dialog;
+    int m_row;
+    int m_column;
+};
+
 class ModbusImportDialog : public AppDialog
 {
 public:
     ModbusImportDialog(const ProjectEdits &edits, const DataRoute &route, QWidget *parent);
+    ~ModbusImportDialog() override;
 
     QStringList importedNames;
+
+    // What the preview items show.
+    QString cellText(int row, int column) const;
+    QString cellToolTip(int row, int column) const;
+    bool rowChecked(int row) const;
+    void setRowChecked(int row, bool checked);
+    void setRowName(int row, const QString &name);
+    void cellEdited(int row, int column);
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -297,12 +340,10 @@ private:
     void loadSource(const QString &path, bool userChosen);
     void reloadRouteMap();
     void reparseTable();
-    void refreshSourceState();
     void clearRowOverrides();
     void resetTableChoices();
 
     void refreshPreview();
-    void fillPreviewRow(int row, const ModbusMapPoint &point);
     void updateStatus();
     bool commit();
 
@@ -311,6 +352,24 @@ private:
     void onItemChanged(QTableWidgetItem *item);
     void saveAsStandardMap();
 
+    // The job that a change asks for, carrying the stages of one still running that have not
+    // been applied yet (a table still being read is read again with the new options).
+    ModbusImportJob nextJob() const;
+    void startJob(const ModbusImportJob &job);
+    void showStage(ModbusImportStage stage);
+    // What a job read, converted and planned becomes the dialog's state, at once.
+    void applyResult(const ModbusImportResult &result);
+    void applySource(const ModbusImportResult &result);
+    void applyPreview(const ModbusImportResult &result);
+    void fillRows();
+    void finishPreview();
+    // From the first stage shown to the statuses worked out after the last row's items.
+    bool isBusy() const { return !m_progress->isHidden(); }
+    int planStatus(int row) const;
+    QString rowName(int row) const;
+    QString statusText(int row) const;
+    Qt::ItemFlags itemFlags(int row, int column) const;
+
     ProjectEdits edits;
     QString mergeKey;
     QString pendingMapFile;
@@ -318,10 +377,14 @@ private:
     QList<QJsonObject> cards;
     QSet<QString> existingPointNames;
     QList<XlsxSheet> sheets;
+    QStringList chartSheets;
     ModbusTable rows;
+    ModbusCellSet unknownCells;
+    QString tableProblem;
     ModbusTableImportOptions tableOptions;
     std::optional<ModbusMap> map;
     QList<ModbusMapIssue> messages;
+    bool mapValid = false;
     std::optional<ModbusMapBindPlan> plan;
     QHash<qint64, QString> rowMessages;
     QHash<int, QString> nameOverrides;
@@ -329,6 +392,21 @@ private:
     QString blockingMessage;
     QString notice;
     QList<ModbusMapPoint> shownPoints;
+    QStringList planNames;
+    QString shownDefaultOrder;
+    // Per row: checkable, the status after the name check, and whether the name failed it.
+    QList<bool> checkable;
+    QList<qint8> shownStatus;
+    QList<bool> badName;
+
+    // The job in flight: its inputs, the generation that a newer job makes stale, and the
+    // rows whose items exist so far.
+    ModbusImportJob m_job;
+    bool m_running = false;
+    int m_generation = 0;
+    std::shared_ptr<std::atomic<int>> m_current = std::make_shared<std::atomic<int>>(0);
+    int m_filledRows = 0;
+    QString m_busyText;
 
     SableQt::ComboBox *m_card = nullptr;
     SableQt::ComboBox *m_endpoint = nullptr;
@@ -345,8 +423,39 @@ private:
     SableQt::CheckBox *m_keepGroup = nullptr;
     SableQt::EditableComboBox *m_group = nullptr;
     SableQt::PushButton *m_saveAs = nullptr;
+    SableQt::ProgressBar *m_progress = nullptr;
     SableQt::BodyLabel *m_summary = nullptr;
 };
+
+QVariant PreviewItem::data(int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_dialog->cellText(m_row, m_column);
+    case Qt::ToolTipRole:
+        return m_dialog->cellToolTip(m_row, m_column);
+    case Qt::CheckStateRole:
+        if (m_column == 0)
+            return m_dialog->rowChecked(m_row) ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    default:
+        return QTableWidgetItem::data(role);
+    }
+}
+
+void PreviewItem::setData(int role, const QVariant &value)
+{
+    if (m_column == 0 && role == Qt::CheckStateRole) {
+        m_dialog->setRowChecked(m_row, value.toInt() == Qt::Checked);
+    } else if (m_column == 5 && (role == Qt::EditRole || role == Qt::DisplayRole)) {
+        m_dialog->setRowName(m_row, value.toString());
+    } else {
+        QTableWidgetItem::setData(role, value);
+        return;
+    }
+    m_dialog->cellEdited(m_row, m_column);
+}
 
 ModbusImportDialog::ModbusImportDialog(const ProjectEdits &projectEdits, const DataRoute &route, QWidget *parent)
     : AppDialog(trv("导入 Modbus 点表"), parent)
@@ -364,6 +473,12 @@ ModbusImportDialog::ModbusImportDialog(const ProjectEdits &projectEdits, const D
     resetRoute(route, std::nullopt);
     yesButton()->setText(trv("导入所选数据点"));
     setAcceptCheck([this] { return commit(); });
+}
+
+ModbusImportDialog::~ModbusImportDialog()
+{
+    // A job still running finds itself stale and drops its result.
+    m_current->store(-1);
 }
 
 void ModbusImportDialog::buildSourceSection()
@@ -414,6 +529,8 @@ void ModbusImportDialog::buildSourceSection()
         if (index < 0 || index >= sheets.size())
             return;
         rows = sheets.at(index).rows;
+        unknownCells = sheets.at(index).uncalculated;
+        tableProblem.clear();
         clearRowOverrides();
         resetTableChoices();
         reparseTable();
@@ -551,6 +668,12 @@ void ModbusImportDialog::buildFooter()
     row->addWidget(m_group, 1);
     row->addWidget(m_saveAs);
     viewLayout()->addLayout(row);
+    // Shown while a large table is read, converted, planned and put into the table.
+    m_progress = new SableQt::ProgressBar(content);
+    m_progress->setObjectName(QStringLiteral("modbusImportProgress"));
+    m_progress->setRange(0, 100);
+    m_progress->hide();
+    viewLayout()->addWidget(m_progress);
     m_summary = new SableQt::BodyLabel(content);
     m_summary->setObjectName(QStringLiteral("modbusImportSummary"));
     m_summary->setTextFormat(Qt::PlainText);
@@ -669,70 +792,34 @@ void ModbusImportDialog::resetTableChoices()
 
 void ModbusImportDialog::loadSource(const QString &path, bool userChosen)
 {
-    const QSignalBlocker sheetBlocker(m_sheet);
-    m_sheet->clear();
-    rows.clear();
-    sheets.clear();
-    map.reset();
-    notice.clear();
-    messages.clear();
     clearRowOverrides();
     resetTableChoices();
-
     const bool clipboard = path.isEmpty();
     const bool json = !clipboard && endsWithNoCase(path, ".json");
-    const bool workbook = !clipboard && endsWithNoCase(path, ".xlsx");
     pendingMapFile = userChosen && json ? path : QString();
 
-    if (clipboard) {
-        const QString text = QGuiApplication::clipboard()->text();
-        if (text.trimmed().isEmpty())
-            notice = trv("剪贴板中没有点表文本");
-        else
-            rows = decodeTableText(text.toUtf8());
-    } else if (json) {
-        map = loadModbusMapFile(path, &notice, &messages);
-    } else if (workbook) {
-        const std::optional<XlsxWorkbook> book = readXlsxFile(path, &notice);
-        if (book) {
-            sheets = book->sheets;
-            for (const XlsxSheet &sheet : sheets)
-                m_sheet->addItem(sheet.name);
-            if (!sheets.isEmpty()) {
-                m_sheet->setCurrentIndex(0);
-                rows = sheets.first().rows;
-            }
-        }
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            notice = file.errorString();
-        } else if (file.size() > kMaxTableFileBytes) {
-            notice = trv("无法读取表格文件 %1：文件超过 128 MiB").arg(path);
-        } else {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                notice = file.errorString();
-            else
-                rows = decodeTableText(bytes);
-        }
-    }
-
-    if (clipboard) {
-        const QString text = trv("剪贴板（%1 行）").arg(QString::number(rows.size()));
-        m_sourceLabel->setText(text);
-        m_sourceLabel->setToolTip(text);
-    } else {
+    // The file's name shows at once; what was read of it (chart sheets left out, the rows of
+    // the clipboard) when the reading is done.
+    if (!clipboard) {
         m_sourceLabel->setText(QFileInfo(path).fileName());
         m_sourceLabel->setToolTip(QDir::toNativeSeparators(path));
     }
-    m_sheetLabel->setVisible(sheets.size() > 1);
-    m_sheet->setVisible(sheets.size() > 1);
-    m_optionsBar->setVisible(!json);
-    if (json || !notice.isEmpty())
-        refreshSourceState();
-    else
-        reparseTable();
+    ModbusImportJob job = nextJob();
+    job.readSource = true;
+    job.reparse = false;
+    job.path = path;
+    job.clipboardText.clear();
+    if (clipboard) {
+        job.source = ModbusImportJob::Source::Clipboard;
+        job.clipboardText = QGuiApplication::clipboard()->text();
+    } else if (json) {
+        job.source = ModbusImportJob::Source::JsonMap;
+    } else if (endsWithNoCase(path, ".xlsx")) {
+        job.source = ModbusImportJob::Source::Workbook;
+    } else {
+        job.source = ModbusImportJob::Source::Table;
+    }
+    startJob(job);
 }
 
 void ModbusImportDialog::reloadRouteMap()
@@ -746,135 +833,429 @@ void ModbusImportDialog::reloadRouteMap()
     resetTableChoices();
     pendingMapFile.clear();
     rows.clear();
+    unknownCells.clear();
+    tableProblem.clear();
     sheets.clear();
+    chartSheets.clear();
     map.reset();
     notice.clear();
     messages.clear();
+    mapValid = false;
     m_sourceLabel->setText(trv("尚未选择点表"));
     m_sourceLabel->setToolTip(QString());
+    {
+        const QSignalBlocker blocker(m_sheet);
+        m_sheet->clear();
+    }
     m_sheetLabel->hide();
     m_sheet->hide();
     m_optionsBar->hide();
-    refreshSourceState();
+    // Nothing left to read: whatever was still being read is dropped.
+    m_running = false;
+    startJob(nextJob());
 }
 
 void ModbusImportDialog::reparseTable()
 {
-    notice.clear();
-    messages.clear();
-    map = importModbusTable(rows, tableOptions, &notice, &messages);
-    if (map)
-        notice.clear();
-    if (tableOptions.defaultRegOrder.isEmpty()) {
-        const QSignalBlocker blocker(m_defaultOrder);
-        const QString order = map ? map->defaultRegOrder : QStringLiteral("大端(AB CD)");
-        if (!selectComboValue(m_defaultOrder, order))
-            m_defaultOrder->setCurrentIndex(-1);
-    }
-    refreshSourceState();
-}
-
-void ModbusImportDialog::refreshSourceState()
-{
-    if (map && map->points.size() > 2147483647) {
-        map.reset();
-        notice = trv("点表行数超出预览范围");
-    }
-    m_optionsBar->setEnabled(!rows.isEmpty());
-    m_saveAs->setEnabled(map && messages.isEmpty() && map->validate());
-    refreshPreview();
+    ModbusImportJob job = nextJob();
+    job.reparse = true;
+    startJob(job);
 }
 
 void ModbusImportDialog::refreshPreview()
 {
+    startJob(nextJob());
+}
+
+ModbusImportJob ModbusImportDialog::nextJob() const
+{
+    ModbusImportJob job;
+    job.rows = rows;
+    job.unknownCells = unknownCells;
+    job.tableProblem = tableProblem;
+    job.map = map;
+    job.messages = messages;
+    job.notice = notice;
+    // What the running job was still to read or convert has not reached the state above.
+    if (m_running && m_job.readSource) {
+        job.readSource = true;
+        job.source = m_job.source;
+        job.path = m_job.path;
+        job.clipboardText = m_job.clipboardText;
+    }
+    job.reparse = m_running && m_job.reparse;
+    job.options = tableOptions;
+    job.keepGroup = m_keepGroup->isChecked();
+    job.group = m_group->currentText().trimmed();
+    job.project = projectRoot(project);
+    job.route = currentRoute();
+    return job;
+}
+
+// Lets go of what it holds on a worker thread: the tables and points a preview replaces
+// take tens of milliseconds to free.
+template <typename T>
+void releaseLater(std::shared_ptr<T> held)
+{
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
+
+void ModbusImportDialog::startJob(const ModbusImportJob &job)
+{
+    ++m_generation;
+    m_current->store(m_generation);
+    releaseLater(std::make_shared<ModbusImportJob>(std::exchange(m_job, job)));
+    if (job.isSmall()) {
+        m_running = false;
+        applyResult(runModbusImportJob(job, [] { return false; }));
+        return;
+    }
+    m_running = true;
+    showStage(job.readSource ? ModbusImportStage::Reading
+                             : job.reparse ? ModbusImportStage::Converting : ModbusImportStage::Planning);
+    const QPointer<ModbusImportDialog> self(this);
+    const std::shared_ptr<std::atomic<int>> current = m_current;
+    const int generation = m_generation;
+    QThreadPool::globalInstance()->start([self, current, generation, job] {
+        const auto stale = [current, generation] { return current->load() != generation; };
+        const auto tell = [self, stale](ModbusImportStage stage) {
+            QMetaObject::invokeMethod(
+                qApp, [self, stale, stage] {
+                    if (self && !stale())
+                        self->showStage(stage);
+                },
+                Qt::QueuedConnection);
+        };
+        ModbusImportResult result = runModbusImportJob(job, stale, tell);
+        if (stale())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [self, stale, result = std::move(result)] {
+                if (!self || stale())
+                    return;
+                self->m_running = false;
+                self->applyResult(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ModbusImportDialog::showStage(ModbusImportStage stage)
+{
+    switch (stage) {
+    case ModbusImportStage::Reading:
+        m_busyText = trv("正在读取点表…");
+        m_progress->setValue(10);
+        break;
+    case ModbusImportStage::Converting:
+        m_busyText = trv("正在转换点表…");
+        m_progress->setValue(35);
+        break;
+    case ModbusImportStage::Planning:
+        m_busyText = trv("正在与工程数据点比对…");
+        m_progress->setValue(60);
+        break;
+    }
+    m_progress->show();
+    m_table->setEnabled(false);
+    m_summary->setText(m_busyText);
+    yesButton()->setEnabled(false);
+}
+
+void ModbusImportDialog::applyResult(const ModbusImportResult &result)
+{
+    // What the new state replaces can be 100,000 points and plan rows: they are let go on a
+    // worker thread, not here.
+    auto leftovers = std::make_shared<ModbusImportResult>();
+    leftovers->rows = rows;
+    leftovers->sheets = sheets;
+    leftovers->map = map;
+    leftovers->plan = plan;
+    leftovers->shownPoints = shownPoints;
+    leftovers->planNames = planNames;
+    leftovers->rowMessages = rowMessages;
+    plan.reset();
+    shownPoints.clear();
+    planNames.clear();
+    rowMessages.clear();
+    if (m_job.readSource)
+        applySource(result);
+    if (m_job.readSource || m_job.reparse) {
+        rows = result.rows;
+        unknownCells = result.unknownCells;
+        tableProblem = result.tableProblem;
+        map = result.map;
+        messages = result.messages;
+        notice = result.notice;
+        mapValid = result.mapValid;
+        if (result.converted && tableOptions.defaultRegOrder.isEmpty()) {
+            const QSignalBlocker blocker(m_defaultOrder);
+            const QString order = map ? map->defaultRegOrder : QStringLiteral("大端(AB CD)");
+            if (!selectComboValue(m_defaultOrder, order))
+                m_defaultOrder->setCurrentIndex(-1);
+        }
+    }
+    m_optionsBar->setEnabled(!rows.isEmpty());
+    m_saveAs->setEnabled(mapValid);
+    applyPreview(result);
+    releaseLater(std::move(leftovers));
+}
+
+void ModbusImportDialog::applySource(const ModbusImportResult &result)
+{
+    sheets = result.sheets;
+    chartSheets = result.chartSheets;
+    {
+        const QSignalBlocker blocker(m_sheet);
+        m_sheet->clear();
+        for (const XlsxSheet &sheet : std::as_const(sheets))
+            m_sheet->addItem(sheet.name);
+        if (!sheets.isEmpty())
+            m_sheet->setCurrentIndex(0);
+    }
+    if (m_job.source == ModbusImportJob::Source::Clipboard) {
+        const QString text = trv("剪贴板（%1 行）").arg(QString::number(result.rows.size()));
+        m_sourceLabel->setText(text);
+        m_sourceLabel->setToolTip(text);
+    } else {
+        QString text = QFileInfo(m_job.path).fileName();
+        QString tip = QDir::toNativeSeparators(m_job.path);
+        // A chart sheet holds no points; saying so tells why it is not offered.
+        if (!chartSheets.isEmpty()) {
+            const QString skipped = trv("已跳过图表工作表：%1").arg(chartSheets.join(QStringLiteral("、")));
+            text += QStringLiteral(" · ") + skipped;
+            tip += QLatin1Char('\n') + skipped;
+        }
+        m_sourceLabel->setText(text);
+        m_sourceLabel->setToolTip(tip);
+    }
+    m_sheetLabel->setVisible(sheets.size() > 1);
+    m_sheet->setVisible(sheets.size() > 1);
+    m_optionsBar->setVisible(m_job.source != ModbusImportJob::Source::JsonMap);
+}
+
+int ModbusImportDialog::planStatus(int row) const
+{
+    return plan && row < plan->rows.size() ? int(plan->rows.at(row).status) : 3;
+}
+
+Qt::ItemFlags ModbusImportDialog::itemFlags(int row, int column) const
+{
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (column == 5 && planStatus(row) == 0)
+        flags |= Qt::ItemIsEditable;
+    if (column == 0 && checkable.value(row))
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+void ModbusImportDialog::applyPreview(const ModbusImportResult &result)
+{
+    plan = result.plan;
+    rowMessages = result.rowMessages;
+    shownPoints = result.shownPoints;
+    planNames = result.planNames;
+    blockingMessage = result.blockingMessage;
+    shownDefaultOrder = map ? map->defaultRegOrder : QString();
+    if (m_card->count() == 0)
+        blockingMessage = trv("请先在画布添加串口、TCP、UDP 或 MQTT 连接卡");
+
+    const int count = int(shownPoints.size());
+    checkable.resize(count);
+    shownStatus.resize(count);
+    badName.resize(count);
+    for (int row = 0; row < count; ++row) {
+        const int status = planStatus(row);
+        checkable[row] = (status == 0 || status == 1) && m_card->count() > 0;
+        shownStatus[row] = qint8(status);
+        badName[row] = false;
+    }
+
+    // The items read the state above; those that stay only need their flags set again.
     {
         const QSignalBlocker blocker(m_table);
-        m_table->setUpdatesEnabled(false);
-        m_table->setRowCount(0);
-        plan.reset();
-        rowMessages.clear();
-        shownPoints.clear();
-        blockingMessage = notice;
-        if (map) {
-            ModbusMap copy = *map;
-            if (!m_keepGroup->isChecked()) {
-                const QString group = m_group->currentText().trimmed();
-                for (ModbusMapPoint &point : copy.points)
-                    point.group = group;
+        m_table->setRowCount(count);
+        m_filledRows = qMin(m_filledRows, count);
+        const QSignalBlocker quiet(m_table->model());
+        for (int row = 0; row < m_filledRows; ++row) {
+            for (const int column : {0, 5}) {
+                QTableWidgetItem *item = m_table->item(row, column);
+                const Qt::ItemFlags flags = itemFlags(row, column);
+                if (item && item->flags() != flags)
+                    item->setFlags(flags);
             }
-            QList<ModbusMapIssue> issues = messages;
-            plan = bindModbusMapPoints(projectRoot(project), copy, currentRoute(), &blockingMessage, &issues);
-            for (const ModbusMapIssue &issue : issues) {
-                if (issue.pointIndex >= 0 && !rowMessages.contains(issue.pointIndex))
-                    rowMessages.insert(issue.pointIndex, issue.message);
-            }
-            shownPoints = copy.points;
-            m_table->setRowCount(int(copy.points.size()));
-            for (int row = 0; row < copy.points.size(); ++row)
-                fillPreviewRow(row, copy.points.at(row));
         }
-        if (m_card->count() == 0)
-            blockingMessage = trv("请先在画布添加串口、TCP、UDP 或 MQTT 连接卡");
-        m_table->setUpdatesEnabled(true);
     }
+    if (m_filledRows > 0) {
+        const QSignalBlocker blocker(m_table);
+        QAbstractItemModel *model = m_table->model();
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(m_filledRows - 1, 7));
+    }
+    fillRows();
+}
+
+void ModbusImportDialog::fillRows()
+{
+    const int count = m_table->rowCount();
+    const int from = m_filledRows;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const QSignalBlocker blocker(m_table);
+        const QSignalBlocker quiet(m_table->model());
+        while (m_filledRows < count) {
+            const int row = m_filledRows;
+            for (int column = 0; column < 8; ++column) {
+                auto *item = new PreviewItem(this, row, column);
+                item->setFlags(itemFlags(row, column));
+                m_table->setItem(row, column, item);
+            }
+            ++m_filledRows;
+            if (count > kRowsAtOnce && (m_filledRows & 255) == 0 && clock.elapsed() >= kSliceMs)
+                break;
+        }
+    }
+    if (m_filledRows > from) {
+        const QSignalBlocker blocker(m_table);
+        QAbstractItemModel *model = m_table->model();
+        Q_EMIT model->dataChanged(model->index(from, 0), model->index(m_filledRows - 1, 7));
+    }
+    if (m_filledRows < count || (count > kRowsAtOnce && from < count)) {
+        const int generation = m_generation;
+        if (m_filledRows == count) {
+            // The last slice is done; the statuses of all rows are worked out in a turn of
+            // their own.
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    finishPreview();
+            });
+            return;
+        }
+        m_busyText = trv("正在填充预览表格…");
+        m_progress->setValue(80 + int(20LL * m_filledRows / count));
+        m_progress->show();
+        m_table->setEnabled(false);
+        m_summary->setText(m_busyText);
+        yesButton()->setEnabled(false);
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                fillRows();
+        });
+        return;
+    }
+    finishPreview();
+}
+
+void ModbusImportDialog::finishPreview()
+{
+    m_progress->hide();
+    m_table->setEnabled(true);
     updateStatus();
 }
 
-void ModbusImportDialog::fillPreviewRow(int row, const ModbusMapPoint &point)
+QString ModbusImportDialog::rowName(int row) const
 {
-    const int status = plan ? int(plan->rows.at(row).status) : 3;
-    const bool checkable = (status == 0 || status == 1) && m_card->count() > 0;
-    QString type = point.dataType;
-    if (CommandEncoder::isMultiRegisterType(point.dataType))
-        type += QStringLiteral(" · ")
-                + modbusRegOrderText(point.regOrder.isEmpty() && map ? map->defaultRegOrder : point.regOrder);
-    QString access = modbusAccessText(point.access);
-    if (point.writeFunction != 0)
-        access += QStringLiteral(" · FC%1").arg(point.writeFunction);
-    QString name = plan ? plan->rows.at(row).point.value(QLatin1String("name")).toString() : QString();
-    if (status == 0 && nameOverrides.contains(row))
-        name = nameOverrides.value(row);
-    const QString texts[8] = {point.name,
-                              point.address < 0 ? QString() : point.addressText(),
-                              type,
-                              modbusConversionText(point),
-                              access,
-                              name,
-                              point.group,
-                              QString()};
-    for (int column = 0; column < 8; ++column) {
-        auto *item = new QTableWidgetItem(texts[column]);
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-        if (column == 5 && status == 0)
-            flags |= Qt::ItemIsEditable;
-        if (column == 0 && checkable)
-            flags |= Qt::ItemIsUserCheckable;
-        item->setFlags(flags);
-        if (column == 0) {
-            item->setToolTip(point.description.isEmpty() ? point.key
-                                                         : point.key + QLatin1Char('\n') + point.description);
-            item->setCheckState(checkable && checkOverrides.value(row, true) ? Qt::Checked : Qt::Unchecked);
-        } else {
-            item->setToolTip(texts[column]);
-        }
-        m_table->setItem(row, column, item);
+    if (planStatus(row) == 0) {
+        const auto typed = nameOverrides.constFind(row);
+        if (typed != nameOverrides.constEnd())
+            return *typed;
     }
+    return planNames.value(row);
+}
+
+QString ModbusImportDialog::statusText(int row) const
+{
+    if (badName.value(row))
+        return trv("数据点名称不能为空或重复");
+    switch (shownStatus.value(row, 3)) {
+    case 0: return trv("新增");
+    case 1: return trv("更新已有");
+    case 2: return trv("无变化（跳过）");
+    default: break;
+    }
+    const auto message = rowMessages.constFind(row);
+    return message != rowMessages.constEnd() ? *message : blockingMessage;
+}
+
+QString ModbusImportDialog::cellText(int row, int column) const
+{
+    if (row < 0 || row >= shownPoints.size())
+        return QString();
+    const ModbusMapPoint &point = shownPoints.at(row);
+    switch (column) {
+    case 0:
+        return point.name;
+    case 1:
+        return point.address < 0 ? QString() : point.addressText();
+    case 2: {
+        QString type = point.dataType;
+        if (CommandEncoder::isMultiRegisterType(point.dataType))
+            type += QStringLiteral(" · ")
+                    + modbusRegOrderText(point.regOrder.isEmpty() && map ? shownDefaultOrder : point.regOrder);
+        return type;
+    }
+    case 3:
+        return modbusConversionText(point);
+    case 4: {
+        QString access = modbusAccessText(point.access);
+        if (point.writeFunction != 0)
+            access += QStringLiteral(" · FC%1").arg(point.writeFunction);
+        return access;
+    }
+    case 5:
+        return rowName(row);
+    case 6:
+        return point.group;
+    case 7:
+        return statusText(row);
+    default:
+        return QString();
+    }
+}
+
+QString ModbusImportDialog::cellToolTip(int row, int column) const
+{
+    if (column != 0)
+        return cellText(row, column);
+    if (row < 0 || row >= shownPoints.size())
+        return QString();
+    const ModbusMapPoint &point = shownPoints.at(row);
+    return point.description.isEmpty() ? point.key : point.key + QLatin1Char('\n') + point.description;
+}
+
+bool ModbusImportDialog::rowChecked(int row) const
+{
+    return checkable.value(row) && checkOverrides.value(row, true);
+}
+
+void ModbusImportDialog::setRowChecked(int row, bool checked)
+{
+    checkOverrides.insert(row, checked);
+}
+
+void ModbusImportDialog::setRowName(int row, const QString &name)
+{
+    nameOverrides.insert(row, name);
+}
+
+void ModbusImportDialog::cellEdited(int row, int column)
+{
+    // Announced as the table's own items do, so that the view repaints the cell and the
+    // table's itemChanged reaches onItemChanged.
+    QAbstractItemModel *model = m_table->model();
+    const QModelIndex index = model->index(row, column);
+    Q_EMIT model->dataChanged(index, index);
 }
 
 void ModbusImportDialog::updateStatus()
 {
-    const QSignalBlocker blocker(m_table);
     const int rowCount = m_table->rowCount();
-    const auto checked = [this](int row) {
-        const QTableWidgetItem *item = m_table->item(row, 0);
-        return item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked;
-    };
-    const auto planStatus = [this](int row) { return plan ? int(plan->rows.at(row).status) : 3; };
     QHash<QString, int> census;
+    census.reserve(rowCount);
     if (plan) {
         for (int row = 0; row < rowCount; ++row) {
-            if (checked(row) && planStatus(row) == 0)
-                ++census[m_table->item(row, 5)->text().trimmed()];
+            if (planStatus(row) == 0 && rowChecked(row))
+                ++census[rowName(row).trimmed()];
         }
     }
     const QString search = m_search->text().trimmed();
@@ -885,38 +1266,23 @@ void ModbusImportDialog::updateStatus()
 
     int counts[4] = {0, 0, 0, 0};
     int selected = 0;
-    bool badName = false;
+    bool anyBadName = false;
     for (int row = 0; row < rowCount; ++row) {
         int s = planStatus(row);
-        QString text;
-        QTableWidgetItem *nameItem = m_table->item(row, 5);
-        if (nameItem->toolTip() != nameItem->text())
-            nameItem->setToolTip(nameItem->text());
-        if (checked(row)) {
+        bool bad = false;
+        if (rowChecked(row)) {
             ++selected;
             if (s == 0) {
-                const QString name = nameItem->text().trimmed();
+                const QString name = rowName(row).trimmed();
                 if (name.isEmpty() || existingPointNames.contains(name) || census.value(name) != 1) {
-                    text = trv("数据点名称不能为空或重复");
                     s = 3;
-                    badName = true;
+                    bad = true;
+                    anyBadName = true;
                 }
             }
         }
-        if (text.isEmpty()) {
-            switch (s) {
-            case 0: text = trv("新增"); break;
-            case 1: text = trv("更新已有"); break;
-            case 2: text = trv("无变化（跳过）"); break;
-            default: text = rowMessages.contains(row) ? rowMessages.value(row) : blockingMessage; break;
-            }
-        }
-        // Only what changed is set: a tick of 10,000 rows stays well within a frame budget.
-        QTableWidgetItem *statusItem = m_table->item(row, 7);
-        if (statusItem->text() != text) {
-            statusItem->setText(text);
-            statusItem->setToolTip(text);
-        }
+        shownStatus[row] = qint8(s);
+        badName[row] = bad;
         ++counts[s];
         const bool passesFilter = filter <= 0 || (filter == 1 && s == 0) || (filter == 2 && s == 1)
                                   || (filter == 3 && s == 3);
@@ -928,12 +1294,18 @@ void ModbusImportDialog::updateStatus()
                 passesSearch = true;
             const auto has = [&search](const QString &value) { return value.contains(search, Qt::CaseInsensitive); };
             if (!passesSearch)
-                passesSearch = has(point.name) || has(point.key) || has(m_table->item(row, 0)->text())
-                               || has(m_table->item(row, 1)->text()) || has(m_table->item(row, 6)->text());
+                passesSearch = has(point.name) || has(point.key) || has(point.group)
+                               || (point.address >= 0 && has(point.addressText()));
         }
         const bool hide = !(passesFilter && passesSearch);
         if (m_table->isRowHidden(row) != hide)
             m_table->setRowHidden(row, hide);
+    }
+    m_table->viewport()->update();
+    if (isBusy()) {
+        m_summary->setText(m_busyText);
+        yesButton()->setEnabled(false);
+        return;
     }
     if (!blockingMessage.isEmpty())
         m_summary->setText(blockingMessage);
@@ -943,45 +1315,30 @@ void ModbusImportDialog::updateStatus()
                                     QString::number(counts[2]), QString::number(counts[3]),
                                     QString::number(selected)));
     const bool assignOnly = rowCount > 0 && counts[2] == rowCount && !pendingMapFile.isEmpty() && m_saveAs->isEnabled();
-    yesButton()->setEnabled(blockingMessage.isEmpty() && !badName && (selected > 0 || assignOnly));
+    yesButton()->setEnabled(blockingMessage.isEmpty() && !anyBadName && (selected > 0 || assignOnly));
 }
 
 void ModbusImportDialog::setVisibleRowsChecked()
 {
-    {
-        const QSignalBlocker blocker(m_table);
-        for (int row = 0; row < m_table->rowCount(); ++row) {
-            QTableWidgetItem *item = m_table->item(row, 0);
-            if (item && (item->flags() & Qt::ItemIsUserCheckable) && !m_table->isRowHidden(row)) {
-                item->setCheckState(Qt::Checked);
-                checkOverrides.insert(row, true);
-            }
-        }
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (checkable.value(row) && !m_table->isRowHidden(row))
+            checkOverrides.insert(row, true);
     }
     updateStatus();
 }
 
 void ModbusImportDialog::clearRowChecks()
 {
-    {
-        const QSignalBlocker blocker(m_table);
-        for (int row = 0; row < m_table->rowCount(); ++row) {
-            QTableWidgetItem *item = m_table->item(row, 0);
-            if (item && (item->flags() & Qt::ItemIsUserCheckable)) {
-                item->setCheckState(Qt::Unchecked);
-                checkOverrides.insert(row, false);
-            }
-        }
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (checkable.value(row))
+            checkOverrides.insert(row, false);
     }
     updateStatus();
 }
 
-void ModbusImportDialog::onItemChanged(QTableWidgetItem *item)
+void ModbusImportDialog::onItemChanged(QTableWidgetItem *)
 {
-    if (item->column() == 0)
-        checkOverrides.insert(item->row(), item->checkState() == Qt::Checked);
-    else if (item->column() == 5)
-        nameOverrides.insert(item->row(), item->text());
+    // The item has put its check or its name into checkOverrides or nameOverrides.
     updateStatus();
 }
 
@@ -999,7 +1356,7 @@ bool ModbusImportDialog::commit()
             }
         }
     }
-    if (!map || !plan || !yesButton()->isEnabled())
+    if (isBusy() || !map || !plan || !yesButton()->isEnabled())
         return false;
 
     const DataRoute route = currentRoute();
@@ -1026,16 +1383,15 @@ bool ModbusImportDialog::commit()
         QSet<QString> used = existingPointNames;
         for (int row = 0; row < m_table->rowCount(); ++row) {
             const ModbusMapBindRow &r = plan->rows.at(row);
-            const QTableWidgetItem *check = m_table->item(row, 0);
-            const bool isChecked = (check->flags() & Qt::ItemIsUserCheckable) && check->checkState() == Qt::Checked;
+            const bool isChecked = rowChecked(row);
             if (isChecked && r.status == ModbusMapBindStatus::Add) {
-                const QString name = m_table->item(row, 5)->text().trimmed();
+                const QString name = rowName(row).trimmed();
                 if (name.isEmpty() || used.contains(name)) {
                     error = trv("数据点名称不能为空或重复");
                     break;
                 }
-                QJsonObject point = r.point;
-                point.insert(QStringLiteral("name"), name);
+                // The plan names new points only; their objects are made for those imported.
+                const QJsonObject point = pointFromMapPoint(QJsonObject(), name, shownPoints.at(row), *map, route);
                 used.insert(name);
                 taken.append({row, point});
             } else if (isChecked && r.status == ModbusMapBindStatus::Update) {

@@ -126,6 +126,16 @@ QStringList receiveFieldNames(const Project *project, const QJsonArray &widgets,
     return names;
 }
 
+QStringList sourceKeySuggestions(const Project *project, const QJsonArray &widgets, const QString &cardId,
+                                 bool jsonPath)
+{
+    // A received CAN frame is keyed by its signals only: message names never name a value.
+    QStringList keys = jsonPath ? QStringList() : canTargetSources(project, widgets, cardId).signalNames;
+    keys << receiveFieldNames(project, widgets, cardId, jsonPath);
+    keys.removeDuplicates();
+    return keys;
+}
+
 void PropertyEditor::updateCanSignalRows(const QJsonObject &binding, bool curve)
 {
     const QString key = curve ? QStringLiteral("curve.canSignal") : QStringLiteral("binding.canSignal");

@@ -258,12 +258,9 @@ void PropertyEditor::editCanSignals(const QString &textKey)
             return true;
         Project snapshot = *project;
         snapshot.widgets = currentWidgetArray(project, scene);
-        const QList<ImpactRow> impact = panelDialogs().reviewCanSignalChange(snapshot, item->id(), edit.text);
-        if (!impact.isEmpty()
-            && !panelDialogs().showImpactDialog(parent, tr("CAN 信号变更影响范围"), tr("确认后会更新可唯一定位的引用。"), impact,
-                                                tr("继续保存"), tr("返回编辑"), QStringLiteral("canSignalImpact")))
+        if (!panelDialogs().reviewCanSignalChange(snapshot, item->id(), edit, parent))
             return false;
-        pending = snapshot;
+        pending = std::move(snapshot);
         return true;
     };
     const std::optional<CanSignalEdit> edited =

@@ -22,13 +22,6 @@ class QWidget;
 
 namespace vtl {
 
-// One line of an impact review: the field or reference, and its change or use.
-struct ImpactRow
-{
-    QString reference;
-    QString change;
-};
-
 // What the mapping dialog hands back.
 struct EnumMappingResult
 {
@@ -53,14 +46,12 @@ struct PanelDialogs
     std::function<std::optional<CanSignalEdit>(const Project *project, const QJsonObject &properties,
                                                 QWidget *parent, const CanSignalReview &review)>
         editCanSignalDefinitions;
-    // The references a new signal text of the widget touches; rewrites the project copy
-    // (the widget's text and every reference it can locate uniquely).
-    std::function<QList<ImpactRow>(Project &snapshot, const QString &widgetId, const QString &newText)>
+    // The check before a CAN card's edited signals are saved: reviews the references to them
+    // in the snapshot (a project copy with the live widget tree), shows the affected ones
+    // and, when the user goes on, leaves the card's new text and every rewritten reference
+    // in the snapshot. False keeps the signal editor open.
+    std::function<bool(Project &snapshot, const QString &cardId, const CanSignalEdit &edit, QWidget *parent)>
         reviewCanSignalChange;
-    // True when the user goes on.
-    std::function<bool(QWidget *parent, const QString &title, const QString &text, const QList<ImpactRow> &rows,
-                       const QString &acceptText, const QString &rejectText, const QString &objectName)>
-        showImpactDialog;
     // The initial-value mapping (initial true) or the receive filter of a CAN card: the new
     // text, nothing when cancelled.
     std::function<std::optional<QString>(const Project *project, const QJsonObject &widget, bool initial,

@@ -334,5 +334,10 @@ const QHash<QString, QSet<QString>> &curveRowKeys();
 // or JSON path completions; cardFilter empty or "@all" takes every card.
 QStringList receiveFieldNames(const vtl::Project *project, const QJsonArray &widgets, const QString &cardFilter,
                               bool jsonPath);
+// The keys a binding or record column fed by the card can name: the signals its CAN
+// channels define (not for JSON paths), then receiveFieldNames; each once. An empty card id
+// or "@all" takes every card.
+QStringList sourceKeySuggestions(const vtl::Project *project, const QJsonArray &widgets, const QString &cardId,
+                                 bool jsonPath);
 
 } // namespace vtl

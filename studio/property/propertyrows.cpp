@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vtl {
@@ -29,6 +31,32 @@ QWidget *buddyOf(QWidget *editor)
             return child;
     }
     return target;
+}
+
+void reseatHiddenRow(QWidget *label, QWidget *editor)
+{
+    // A form layout with word-wrapped labels keeps a hidden row's place from the last pass
+    // in which it was shown and lets it flatten whichever shown row takes that place now:
+    // rows then overlap. The row, taken out and put back at once, has no old place.
+    QWidget *card = editor ? editor->parentWidget() : nullptr;
+    auto *layout = card ? qobject_cast<QFormLayout *>(card->layout()) : nullptr;
+    if (!layout)
+        return;
+    int row = -1;
+    QFormLayout::ItemRole role = QFormLayout::FieldRole;
+    layout->getWidgetPosition(editor, &row, &role);
+    if (row < 0 || role != QFormLayout::FieldRole || layout->itemAt(row, QFormLayout::LabelRole) == nullptr
+        || layout->itemAt(row, QFormLayout::LabelRole)->widget() != label)
+        return;
+    // Putting a label back makes the field its buddy; keep the one the row was given.
+    auto *caption = qobject_cast<QLabel *>(label);
+    const QPointer<QWidget> buddy = caption ? caption->buddy() : nullptr;
+    const QFormLayout::TakeRowResult taken = layout->takeRow(row);
+    delete taken.labelItem;
+    delete taken.fieldItem;
+    layout->insertRow(row, label, editor);
+    if (caption)
+        caption->setBuddy(buddy);
 }
 
 } // namespace
@@ -97,10 +125,13 @@ void PropertyEditor::setRowVisible(const QString &key, bool visible)
     const auto it = rows.constFind(key);
     if (it == rows.constEnd())
         return;
+    const bool wasShown = (it->label && !it->label->isHidden()) || (it->editor && !it->editor->isHidden());
     if (it->label)
         it->label->setVisible(visible);
     if (it->editor)
         it->editor->setVisible(visible);
+    if (!visible && wasShown)
+        reseatHiddenRow(it->label, it->editor);
 }
 
 } // namespace vtl

@@ -14,6 +14,7 @@
 #include "core/parsing/hextext.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
+#include "gui/elidedwidgets.h"
 #include "gui/frame/receiveframingform.h"
 #include "gui/sharedkeys.h"
 #include "kit/components/buttons/button.h"
@@ -97,9 +98,10 @@ void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &ke
     auto *cell = new QWidget(form);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *edit = new SableQt::PushButton(tr("编辑帧格式…"), cell);
+    // Two buttons share the field's width: a longer translation is cut, never clipped.
+    auto *edit = new ElidedPushButton(tr("编辑帧格式…"), cell);
     edit->setObjectName(QStringLiteral("editReceiveFrameFormat"));
-    auto *preview = new SableQt::PushButton(tr("解析预览…"), cell);
+    auto *preview = new ElidedPushButton(tr("解析预览…"), cell);
     preview->setObjectName(QStringLiteral("previewReceiveFrame"));
     row->addWidget(edit, 1);
     row->addWidget(preview, 1);

@@ -21,7 +21,6 @@
 #include "runtime/hmi/hmiwidget.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/previews/connectionchoices.h"
-#include "studio/property/cantargets.h"
 #include "studio/property/paneldialogs.h"
 #include "studio/property/panelrows.h"
 #include "studio/property/propertylookups.h"
@@ -181,13 +180,19 @@ void PropertyEditor::editPropertyRows(const PropDef &definition)
     table->setHorizontalHeaderLabels(headers);
     if (key == QLatin1String("recordColumns")) {
         QStringList candidates = allowed;
-        if (!pointMode) {
+        QHash<QString, QString> pointLabels;
+        if (pointMode) {
+            if (project) {
+                for (const QJsonValue &point : project->logic.value(QLatin1String("points")).toArray())
+                    pointLabels.insert(jsonValueText(point[QLatin1String("name")]), pointChoiceLabel(point.toObject()));
+            }
+        } else {
             const QString source = jsonValueText(item->property(QStringLiteral("sourceCardId")));
-            if (!source.isEmpty())
-                candidates = canTargetSources(project, currentWidgetArray(project, scene), source).signalNames;
+            candidates = sourceKeySuggestions(project, currentWidgetArray(project, scene), source, false);
+            candidates.removeAll(QStringLiteral("@time"));
             candidates << QStringLiteral("@time");
         }
-        table->setItemDelegateForColumn(0, new RecordFieldDelegate(candidates, {}, table));
+        table->setItemDelegateForColumn(0, new RecordFieldDelegate(candidates, pointLabels, table));
     }
     QHeaderView *header = table->horizontalHeader();
     if (tcpTargets) {

@@ -11,6 +11,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
+#include "kit/components/edit/textedit.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/can/cansignalsources.h"
@@ -74,6 +75,8 @@ private:
     SableQt::EditableComboBox *m_group = nullptr;
     SableQt::LineEdit *m_search = nullptr;
     SableQt::BodyLabel *m_dbcLabel = nullptr;
+    SableQt::BodyLabel *m_warningsTitle = nullptr;
+    SableQt::PlainTextEdit *m_warnings = nullptr;
     SableQt::BodyLabel *m_summary = nullptr;
     SableQt::CheckBox *m_autoGroup = nullptr;
     SableQt::TableWidget *m_table = nullptr;
@@ -109,6 +112,21 @@ DbcImportDialog::DbcImportDialog(const ProjectEdits &edits, const DataRoute &rou
     m_dbcLabel->setWordWrap(true);
     grid->addWidget(m_browse, 1, 0);
     grid->addWidget(m_dbcLabel, 1, 1, 1, 3);
+    // What the reader skipped (a malformed message, multiplexed signals, a statement without
+    // its semicolon) would otherwise only show as signals missing from the table.
+    m_warningsTitle = new SableQt::BodyLabel(this);
+    m_warningsTitle->setObjectName(QStringLiteral("dbcImportWarningsTitle"));
+    m_warningsTitle->setTextColor(QColor(0x9D, 0x5D, 0x00), QColor(0xFC, 0xE1, 0x00));
+    m_warningsTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_warnings = new SableQt::PlainTextEdit(this);
+    m_warnings->setObjectName(QStringLiteral("dbcImportWarnings"));
+    m_warnings->setReadOnly(true);
+    m_warnings->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_warnings->setFixedHeight(96);
+    grid->addWidget(m_warningsTitle, 2, 0);
+    grid->addWidget(m_warnings, 2, 1, 1, 3);
+    m_warningsTitle->hide();
+    m_warnings->hide();
     viewLayout()->addLayout(grid);
 
     auto *searchRow = new QHBoxLayout();
@@ -235,6 +253,11 @@ void DbcImportDialog::refreshPreview()
     m_database = loadCanDatabase(&m_project, path, &m_errorText);
     m_dbcLabel->setText(path.isEmpty() ? tr("此通道尚未关联 DBC 文件") : path);
     m_dbcLabel->setToolTip(m_dbcLabel->text());
+    const QStringList warnings = m_database ? m_database->warnings : QStringList();
+    m_warningsTitle->setText(tr("DBC 文件有 %1 条警告").arg(warnings.size()));
+    m_warnings->setPlainText(warnings.join(QLatin1Char('\n')));
+    m_warningsTitle->setVisible(!warnings.isEmpty());
+    m_warnings->setVisible(!warnings.isEmpty());
 
     const bool tableBlocked = m_table->blockSignals(true);
     const bool filterBlocked = m_messages->blockSignals(true);

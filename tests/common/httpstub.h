@@ -49,6 +49,8 @@ public:
         // A body made on the fly: generate(offset, count) gives the bytes at offset.
         qint64 generatedSize = -1;
         std::function<QByteArray(qint64 offset, qint64 count)> generate;
+        // Without it the response names no length, and its body ends with the connection.
+        bool sendLength = true;
         // Headers (with body's length) and then only this many body bytes, the connection
         // left open (stall) or closed (short body).
         qint64 sendOnly = -1;
@@ -249,7 +251,7 @@ private:
         head += "Connection: close\r\n";
         const bool streamed = !response.pieces.isEmpty();
         const qint64 length = response.generatedSize >= 0 ? response.generatedSize : response.body.size();
-        if (!streamed)
+        if (!streamed && response.sendLength)
             head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "\r\n";
         socket->write(head);

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "kit/kittest.h"
 #include "common/files.h"
 #include "common/programrun.h"
@@ -37,6 +40,19 @@ QByteArray projectJson(const QString &appName, int width, int height)
                            {"version", "1.5"},
                            {"canvas", QJsonObject{{"width", width}, {"height", height}, {"gridSize", 10}}},
                            {"widgets", QJsonArray{label}}};
+    return QJsonDocument(root).toJson();
+}
+
+// A project whose image widget and icon name the given files.
+QByteArray projectWithFiles(const QString &image, const QString &icon)
+{
+    const QJsonObject picture{{"id", "picture"},
+                              {"type", "ImageDisplay"},
+                              {"geometry", QJsonObject{{"x", 20}, {"y", 20}, {"w", 200}, {"h", 150}}},
+                              {"properties", QJsonObject{{"imagePath", image}}}};
+    QJsonObject root{{"appName", "Files"}, {"version", "1.5"}, {"widgets", QJsonArray{picture}}};
+    if (!icon.isEmpty())
+        root.insert("icon", icon);
     return QJsonDocument(root).toJson();
 }
 
@@ -60,7 +76,9 @@ public:
         return vtltest::runProgram(program, args, env, waitMs);
     }
 
-    // A copy of the program in a folder of its own, to place projects beside it.
+    // A copy of the program in a folder of its own, to place projects beside it, with the
+    // libraries its file list names beside it as an installation has them (a test build's
+    // program finds them beside itself).
     QString programCopy(const QString &folder)
     {
         QDir().mkpath(folder);
@@ -69,6 +87,17 @@ public:
         if (!QFile::copy(vtltest::programPath("VanteloRuntime"), copy))
             return QString();
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        const QDir built = QFileInfo(vtltest::programPath("VanteloRuntime")).absoluteDir();
+        QFile list(built.filePath(QStringLiteral("runtime-files.txt")));
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : list.readAll().split('\n')) {
+                const QString entry = QString::fromUtf8(line).trimmed();
+                if (entry.isEmpty() || entry == QLatin1String("VanteloRuntime"))
+                    continue;
+                QFile::remove(folder + u'/' + entry);
+                QFile::link(built.filePath(entry), folder + u'/' + entry);
+            }
+        }
         return copy;
     }
 
@@ -144,6 +173,112 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.err), err);
         }
         QVERIFY(!QFileInfo::exists(m_dir.filePath("never.png")));
+    }
+
+    // On a build server or over ssh: no display, no platform chosen. What shows no window
+    // answers all the same.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("Vantelo Runtime 0.10.6\n")
+                                 << QString();
+        QTest::newRow("version before a project") << QStringList{"--version", m_good} << 0
+                                                  << QStringLiteral("Vantelo Runtime 0.10.6\n") << QString();
+        QTest::newRow("check, project loads") << QStringList{"--check", m_good} << 0
+                                              << QStringLiteral("ok: 泵站 Pump\n") << QString();
+        QTest::newRow("check without any project") << QStringList{"--check"} << 1 << QString()
+                                                  << QStringLiteral("no project.orvp found\n");
+        QTest::newRow("check, project broken") << QStringList{"--check", m_bad} << 1 << QString()
+                                               << QStringLiteral("*");
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(QLatin1String(name));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        const Run r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"), args, env);
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.out), out);
+        if (err == QLatin1String("*"))
+            QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
+        else
+            QCOMPARE(QString::fromUtf8(r.err), err);
+    }
+
+    // A FIFO or a link to /dev/zero never holds the start-up: only regular files are read, with
+    // a limit, and the load names the file. An image or icon that cannot be read leaves its
+    // placeholder. Each run has a time limit; one that does not end in it failed.
+    void unreadableFilesNeverHoldTheStart_data()
+    {
+        QTest::addColumn<QString>("project"); // file name in the test folder
+        QTest::addColumn<int>("exitCode");
+        const QString folder = m_dir.filePath("unreadable");
+        QDir().mkpath(folder);
+        const QString fifo = folder + QStringLiteral("/pipe.orvp");
+        const QString imageFifo = folder + QStringLiteral("/pipe.png");
+        if (!QFileInfo::exists(fifo)) {
+            mkfifo(QFile::encodeName(fifo).constData(), 0600);
+            mkfifo(QFile::encodeName(imageFifo).constData(), 0600);
+            QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.orvp"));
+            QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.png"));
+            vtltest::writeFileAt(folder + QStringLiteral("/fifoimage.orvp"), projectWithFiles(imageFifo, QString()));
+            vtltest::writeFileAt(folder + QStringLiteral("/fifoicon.orvp"),
+                                 projectWithFiles(QString(), QStringLiteral("pipe.png")));
+            vtltest::writeFileAt(folder + QStringLiteral("/zeroimage.orvp"),
+                                 projectWithFiles(QStringLiteral("zero.png"), QStringLiteral("zero.png")));
+        }
+        QTest::newRow("project is a FIFO") << fifo << 1;
+        QTest::newRow("project links to /dev/zero") << folder + QStringLiteral("/zero.orvp") << 1;
+        QTest::newRow("image is a FIFO") << folder + QStringLiteral("/fifoimage.orvp") << 0;
+        QTest::newRow("icon is a FIFO") << folder + QStringLiteral("/fifoicon.orvp") << 0;
+        QTest::newRow("image and icon link to /dev/zero") << folder + QStringLiteral("/zeroimage.orvp") << 0;
+    }
+    void unreadableFilesNeverHoldTheStart()
+    {
+        QFETCH(QString, project);
+        QFETCH(int, exitCode);
+        const Run r = run({"--check", project}, vtltest::programPath("VanteloRuntime"), 15000);
+        QVERIFY2(r.finished, "the start-up never ended");
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("ok: Files\n"));
+        } else {
+            QVERIFY2(QString::fromUtf8(r.err).contains(project), r.err.constData());
+            QCOMPARE(r.err.count('\n'), 1);
+        }
+    }
+
+    // Under a file size limit a write beyond it fails and is reported; the signal the system
+    // sends with it does not end the program.
+    void survivesTheFileSizeLimit()
+    {
+        // Uncompressed, so far over the limit.
+        const QString picture = m_dir.filePath("limited.bmp");
+        QProcess process;
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1024), rlim_t(1024)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start(vtltest::programPath("VanteloRuntime"), {m_good, "--screenshot", picture});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = vtltest::withoutPlatformNotes(process.readAllStandardError());
+        QVERIFY2(err.contains(QByteArray("cannot save ").append(picture.toUtf8())), err.constData());
     }
 
     void screenshotIsThePageAtCanvasSize_data()

@@ -60,6 +60,10 @@ void MessageBox::adjustText()
     // one keeps: the frame would never shrink.
     viewLayout()->invalidate();
     vBoxLayout()->invalidate();
+    // The row's own minimum stands in for what its buttons need: a button added by the caller,
+    // or a longer translation, would otherwise be squeezed below its text.
+    buttonLayout()->invalidate();
+    buttonGroup()->setMinimumWidth(std::max(280, buttonLayout()->minimumSize().width()));
     widget()->setFixedSize(widget()->minimumSizeHint());
 }
 

@@ -1,12 +1,12 @@
 #include "runtime/hmi/widgets/imagewidget.h"
 
+#include "core/common/imagefile.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -83,10 +83,11 @@ void ImageWidget::applyProperties()
     }
     m_image = QImage();
     if (!path.isEmpty()) {
-        QImageReader reader(path);
+        // Read whole with a limit: a FIFO or a device never blocks the page.
+        ImageFileReader file(path);
         // A file whose suffix lies about its format still loads.
-        reader.setDecideFormatFromContent(true);
-        m_image = reader.read();
+        file.reader().setDecideFormatFromContent(true);
+        m_image = file.reader().read();
     }
     m_scaleMode = stringProperty(QStringLiteral("scaleMode"));
     m_rotation = intProperty(QStringLiteral("rotation"));

@@ -155,7 +155,7 @@ void LedWidget::applyDataState(DataState state)
         caption = caption.isEmpty() ? status : QStringLiteral("%1 · %2").arg(caption, status);
     m_label->setText(caption);
     setToolTip(m_multiState ? plainTextToolTip(caption) : QString());
-    m_fullCaption = m_multiState ? caption : QString();
+    m_fullCaption = caption;
     setAccessibleDescription(status);
 
     updateBlinkTimer();
@@ -217,24 +217,27 @@ void LedWidget::relayoutLabel()
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    if (!m_multiState)
-        return;
     const QMargins margins = box->contentsMargins();
     int available = width() - margins.left() - margins.right();
     if (available < 1)
         available = 0;
     const QString &full = m_fullCaption;
     const QFontMetrics metrics(m_label->font());
-    if (metrics.horizontalAdvance(full) > available)
-        m_label->setText(metrics.elidedText(m_statusLine, Qt::ElideMiddle, available));
-    else
-        m_label->setText(full);
+    const bool fits = metrics.horizontalAdvance(full) <= available;
+    if (m_multiState) {
+        m_label->setText(fits ? full : metrics.elidedText(m_statusLine, Qt::ElideMiddle, available));
+        return;
+    }
+    // The lamp keeps its size: a caption longer than the room ends in an ellipsis and is
+    // shown whole as tool tip, never cut off mid-word.
+    m_label->setText(fits ? full : metrics.elidedText(full, Qt::ElideRight, available));
+    setToolTip(fits ? QString() : plainTextToolTip(full));
 }
 
 double LedWidget::ledDiameter() const
 {
     const QString position = stringProperty(QStringLiteral("labelPosition"));
-    const bool labelShown = position != kPositionHidden && !m_label->text().isEmpty();
+    const bool labelShown = position != kPositionHidden && !m_fullCaption.isEmpty();
     const int lineHeight = QFontMetrics(m_label->font()).height();
     double availW = std::max(0, width() - 6);
     double availH = std::max(0, height() - 6);

@@ -57,7 +57,7 @@ private:
     QVariant m_lastValue;
     QString m_stateText;
     QString m_statusLine;
-    QString m_fullCaption; // multi-state: the caption before eliding
+    QString m_fullCaption; // the caption before eliding
     QColor m_stateColor;
     int m_blinkIntervalMs = 0;
     bool m_multiState = false;

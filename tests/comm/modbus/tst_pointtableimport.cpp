@@ -100,6 +100,11 @@ private Q_SLOTS:
     void splitsDelimitedText_data();
     void splitsDelimitedText();
     void choosesSeparator();
+    void namesTheBadLine_data();
+    void namesTheBadLine();
+    void readsUtf16Text_data();
+    void readsUtf16Text();
+    void flagsUnknownCells();
     void importsGbkLikeUtf8();
     void roundTripsCsvForm();
     void roundTripsMapWithoutPoints();
@@ -280,6 +285,12 @@ void TestPointTableImport::splitsDelimitedText_data()
     QTest::newRow("quote after a closing quote") << "\"a\"\"" << false << ModbusTable();
     QTest::newRow("quote never closed") << "\"abc" << false << ModbusTable();
     QTest::newRow("blank after a closing quote") << "\"a\" ,b" << false << ModbusTable();
+    // Spaces after the separator before an opening quote are dropped, as Python's csv
+    // module does with skipinitialspace; elsewhere spaces stay.
+    QTest::newRow("space before an opening quote")
+        << "\"名称\", \"地址\"\n\"A\",  \"1\"\n" << true << ModbusTable({{"名称", "地址"}, {"A", "1"}});
+    QTest::newRow("spaces before a quote at the line start") << "  \"a\", b" << true << ModbusTable({{"a", " b"}});
+    QTest::newRow("text and space before a quote") << "x \"a\"" << false << ModbusTable();
 }
 
 void TestPointTableImport::splitsDelimitedText()
@@ -304,6 +315,88 @@ void TestPointTableImport::choosesSeparator()
     QCOMPARE(decodeTableText("\xEF\xBB\xBFName,Address\r\n"), ModbusTable({{"Name", "Address"}}));
     // Text that no separator can parse gives an empty table.
     QCOMPARE(decodeTableText("\"open"), ModbusTable());
+}
+
+// The table decoder names the line of text that no separator could read, and why, when
+// that leaves no header row; a table with a header row has no problem to tell.
+void TestPointTableImport::namesTheBadLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("quote inside a cell")
+        << QByteArray("名称,地址\nA,1\nB\"x,2\n") << QStringLiteral("表格第 3 行：未加引号的单元格中出现引号");
+    QTest::newRow("text after a closing quote")
+        << QByteArray("名称,地址\n\"A\" x,1\n") << QStringLiteral("表格第 2 行：右引号后只能是分隔符或换行");
+    QTest::newRow("quote never closed")
+        << QByteArray("名称,地址\r\nA,1\r\n\"B,2\r\nC,3\r\n") << QStringLiteral("表格第 3 行：引号没有闭合");
+    QTest::newRow("tab-separated")
+        << QByteArray("名称\t地址\nA\"x\t1\n") << QStringLiteral("表格第 2 行：未加引号的单元格中出现引号");
+    QTest::newRow("good table") << QByteArray("\"名称\", \"地址\"\n\"A\", 1\n") << QString();
+    QTest::newRow("no header, nothing failed") << QByteArray("a,b\n") << QString();
+}
+
+void TestPointTableImport::namesTheBadLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    QString told = QStringLiteral("unset");
+    decodeTableText(bytes, &told);
+    QCOMPARE(told, problem);
+}
+
+// "Unicode text" as spreadsheet programs save it: UTF-16 with a byte-order mark, tabs.
+void TestPointTableImport::readsUtf16Text_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("UTF-16 LE") << true;
+    QTest::newRow("UTF-16 BE") << false;
+}
+
+void TestPointTableImport::readsUtf16Text()
+{
+    QFETCH(bool, littleEndian);
+    const QString text = QStringLiteral("名称\t地址\t单位\r\n锅炉温度\t40001\t℃\r\n\"出水, 压力\"\t40002\t\r\n");
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high);
+        bytes.append(littleEndian ? high : low);
+    }
+    const ModbusTable table = decodeTableText(bytes);
+    QCOMPARE(table, ModbusTable({{"名称", "地址", "单位"}, {"锅炉温度", "40001", "℃"}, {"出水, 压力", "40002", ""}}));
+    QString error;
+    const auto map = importModbusTable(table, {}, &error);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 2);
+    QCOMPARE(map->points[1].address, 1);
+}
+
+// A formula cell a workbook holds without its result is an issue of its point wherever a
+// role uses it, so that no default silently takes its place.
+void TestPointTableImport::flagsUnknownCells()
+{
+    const ModbusTable table = rows(QStringLiteral("名称,地址,系数,备用\nA,1,,\nB,2,,\n,,,\nD,4,0.5,\n"));
+    // Row 2's scale, row 3's spare cell (no role reads it), and every used cell of row 4.
+    const ModbusCellSet unknown{{1, 2}, {2, 3}, {3, 0}, {3, 1}};
+    QList<ModbusMapIssue> issues;
+    QString error;
+    const auto map = importModbusTable(table, {}, &error, &issues, &unknown);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->points.size(), 4);
+    QCOMPARE(map->points[0].scale, 1.0);
+    QCOMPARE(map->points[3].scale, 0.5);
+    QCOMPARE(describe(issues),
+             QStringLiteral("[0 scale 点表第 2 行的 scale 是公式，文件中没有它的计算结果] "
+                            "[2 address 点表第 4 行的 address 是公式，文件中没有它的计算结果] "
+                            "[2 name 点表第 4 行的 name 是公式，文件中没有它的计算结果] "
+                            "[2 address 点表第 4 行的 address 无效]"));
+    // Without a list the first one ends the import.
+    QVERIFY(!importModbusTable(table, {}, &error, nullptr, &unknown));
+    QCOMPARE(error, QStringLiteral("点表第 2 行的 scale 是公式，文件中没有它的计算结果"));
+    // An unknown cell outside every role changes nothing.
+    const ModbusCellSet unused{{2, 3}};
+    QVERIFY(importModbusTable(table, {}, &error, nullptr, &unused));
 }
 
 void TestPointTableImport::importsGbkLikeUtf8()

@@ -4,6 +4,8 @@
 #include "comm/modbus/zipbuilder.h" // tests/comm/modbus
 #include "common/testpaths.h"
 
+#include "common/pythonoracle.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +106,9 @@ private Q_SLOTS:
     void extractionBudgetIsPerWorkbook();
     void itemBudgetIsPerWorkbook();
     void unreadableFile();
+    void marksUncalculatedFormulas();
+    void skipsChartSheets();
+    void readsScriptWrittenWorkbook();
 };
 
 void TestXlsxReader::readsSameRowsFromEveryWriter_data()
@@ -376,7 +381,7 @@ void TestXlsxReader::brokenPartsFail_data()
         ZipBuilder zip;
         zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"}}));
         zip.add("xl/workbook.xml", workbookXml({{"S1", "rId1"}}));
-        zip.add("xl/worksheets/sheet1.xml", "<chartsheet/>");
+        zip.add("xl/worksheets/sheet1.xml", "<dialogsheet/>");
         QTest::newRow("sheet with another root") << zip.build() << sheet;
     }
     {
@@ -487,6 +492,85 @@ void TestXlsxReader::unreadableFile()
     QString error;
     QVERIFY(!readXlsxFile(path, &error));
     QCOMPARE(error, QStringLiteral("无法读取 XLSX 文件 ") + path);
+}
+
+// A formula saved without its result (no value, or an empty one that is no text result) is
+// an empty text whose position the sheet names; a later cell of the column replaces it.
+void TestXlsxReader::marksUncalculatedFormulas()
+{
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><f>1+2</f><v>3</v></c><c r=\"B1\"><f>1/10</f></c>"
+                            "<c r=\"C1\"><f>1/10</f><v></v></c><c r=\"D1\" t=\"str\"><f>\"\"</f><v></v></c>"
+                            "<c r=\"E1\"><f>A1</f></c><c r=\"E1\"><v>5</v></c></row>"
+                            "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c></row>";
+    QString error;
+    const auto workbook = readXlsxBytes(oneSheet(rows).build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    const XlsxSheet &sheet = workbook->sheets.at(0);
+    QCOMPARE(sheet.rows, Rows({{"3", "", "", "", "5"}, {}, {"", ""}}));
+    QCOMPARE(sheet.uncalculated, (QSet<QPair<int, int>>{{0, 1}, {0, 2}, {2, 1}}));
+}
+
+// A chart sheet has no cells: it is left out and named; the worksheets around it read.
+void TestXlsxReader::skipsChartSheets()
+{
+    ZipBuilder zip;
+    zip.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "worksheets/sheet1.xml"},
+                                                   {"rId2", "chartsheets/sheet1.xml"},
+                                                   {"rId3", "worksheets/sheet2.xml"}}));
+    zip.add("xl/workbook.xml", workbookXml({{"Points", "rId1"}, {"Chart1", "rId2"}, {"More", "rId3"}}));
+    zip.add("xl/worksheets/sheet1.xml", sheetXml("<row><c><v>a</v></c></row>"));
+    zip.add("xl/chartsheets/sheet1.xml",
+            "<chartsheet " + kMainNs + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews></chartsheet>");
+    zip.add("xl/worksheets/sheet2.xml", sheetXml("<row><c><v>b</v></c></row>"));
+    QString error;
+    auto workbook = readXlsxBytes(zip.build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets.size(), 2);
+    QCOMPARE(workbook->sheets[0].name, QStringLiteral("Points"));
+    QCOMPARE(workbook->sheets[1].rows, Rows({{"b"}}));
+    QCOMPARE(workbook->chartSheets, QStringList{"Chart1"});
+
+    // Only a chart: a workbook without worksheets, the chart named.
+    ZipBuilder only;
+    only.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "chartsheets/sheet1.xml"}}));
+    only.add("xl/workbook.xml", workbookXml({{"Chart1", "rId1"}}));
+    only.add("xl/chartsheets/sheet1.xml", "<chartsheet " + kMainNs + "/>");
+    workbook = readXlsxBytes(only.build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QVERIFY(workbook->sheets.isEmpty());
+    QCOMPARE(workbook->chartSheets, QStringList{"Chart1"});
+
+    // A broken chart sheet part still fails its sheet.
+    ZipBuilder broken;
+    broken.add("xl/_rels/workbook.xml.rels", relsXml({{"rId1", "chartsheets/sheet1.xml"}}));
+    broken.add("xl/workbook.xml", workbookXml({{"Chart1", "rId1"}}));
+    broken.add("xl/chartsheets/sheet1.xml", "<chartsheet " + kMainNs + "><unclosed></chartsheet>");
+    QVERIFY(!readXlsxBytes(broken.build(), &error));
+    QCOMPARE(error, QStringLiteral("无法读取 XLSX 工作表 Chart1"));
+}
+
+// A workbook as a script writes it with openpyxl: formulas without results and a chart sheet.
+void TestXlsxReader::readsScriptWrittenWorkbook()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.xlsx"));
+    const QString script = QStringLiteral(
+        "import openpyxl,sys\n"
+        "from openpyxl.chart import BarChart, Reference\n"
+        "wb=openpyxl.Workbook(); ws=wb.active; ws.title='Points'\n"
+        "ws.append(['名称','地址','系数']); ws.append(['T1',40001,'=1/10']); ws.append(['T2',40002,0.5])\n"
+        "cs=wb.create_chartsheet('Chart1'); ch=BarChart()\n"
+        "ch.add_data(Reference(ws,min_col=2,min_row=1,max_row=3)); cs.add_chart(ch)\n"
+        "wb.save(sys.argv[1])\n");
+    QString error;
+    QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+             qPrintable(error));
+    const auto workbook = readXlsxFile(path, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets.size(), 1);
+    QCOMPARE(workbook->sheets[0].rows, Rows({{"名称", "地址", "系数"}, {"T1", "40001", ""}, {"T2", "40002", "0.5"}}));
+    QCOMPARE(workbook->sheets[0].uncalculated, (QSet<QPair<int, int>>{{1, 2}}));
+    QCOMPARE(workbook->chartSheets, QStringList{"Chart1"});
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)

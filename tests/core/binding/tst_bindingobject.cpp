@@ -116,6 +116,41 @@ private Q_SLOTS:
         }
     }
 
+    // The one-pass reading of every slot gives what reading each slot alone gives,
+    // whatever the keys look like.
+    void allCurvesReadAtOnceAsOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<int>("slots");
+        const QByteArray mixed = "{\"curveCount\":3,\"_curve_0_parseMode\":\"Modbus\",\"_curve_0_regIndex\":7,"
+                                 "\"_curve_0_mbRegIndex\":9,\"_curve_1_key\":\"b\",\"_curve_10_key\":\"c\","
+                                 "\"_curve_2_mbScale\":null,\"_curve_2_canFactor\":null,\"_curve_2_canOffset\":-40,"
+                                 "\"_curve_7_s7\":{\"address\":\"DB1.DBD0\"},\"_curve_0_name\":\"Speed\","
+                                 "\"_curve_3_dataType\":null,\"_curve_4_mbPollEnableParameter\":\"On\"}";
+        QTest::newRow("chart keys, 8 slots") << mixed << 8;
+        QTest::newRow("chart keys, 32 slots") << mixed << 32;
+        QTest::newRow("keys that only look like curves")
+            << QByteArray("{\"_curve_01_key\":\"a\",\"_curve_1\":\"b\",\"_curve__key\":\"c\","
+                          "\"_curve_-1_key\":\"d\",\"_curve_8_key\":\"e\",\"_curve_99999999999_key\":\"f\","
+                          "\"_curve_\u0661_key\":\"g\",\"curve_1_key\":\"h\",\"_curve_1_\":\"i\"}")
+            << 8;
+        QTest::newRow("per-channel timing chart")
+            << QByteArray("{\"timingSource\":\"逐路绑定\",\"_curve_31_parseMode\":\"CAN信号\","
+                          "\"_curve_31_canStartBit\":12,\"_curve_5_sourceCardId\":\"can\"}")
+            << 32;
+        QTest::newRow("nothing") << QByteArray("{}") << 8;
+    }
+    void allCurvesReadAtOnceAsOneByOne()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(int, slots);
+        const QJsonObject props = json(properties.constData());
+        const QList<QJsonObject> all = readBindingObjects(props, slots);
+        QCOMPARE(all.size(), slots);
+        for (int i = 0; i < slots; ++i)
+            QCOMPARE(all.at(i), readBindingObject(props, i));
+    }
+
     void channelDisplayNames_data()
     {
         QTest::addColumn<QByteArray>("properties");

@@ -139,6 +139,37 @@ private Q_SLOTS:
             }
         }
     }
+
+    // A comment statement without its ';' before the messages (as in a radar database in
+    // the wild): every message and signal after it is still read, as canmatrix reads them,
+    // and the warning names the line.
+    void unterminatedCommentLosesNothing()
+    {
+        const QString path = kData + QStringLiteral("unterminated_comment.dbc");
+        QString error;
+        const std::optional<CanDatabase> db = parseDbc(vtltest::readBytes(path), &error);
+        QVERIFY2(db, qPrintable(error));
+        QCOMPARE(db->warnings,
+                 QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")});
+        QJsonObject answer;
+        QVERIFY2(vtltest::askDbcOracle(path, QJsonArray(), &answer, &error), qPrintable(error));
+        const QJsonArray messages = answer.value("messages").toArray();
+        QCOMPARE(messages.size(), 7);
+        QCOMPARE(db->messages.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i) {
+            const CanMessageDef &m = db->messages.at(i);
+            const QJsonObject theirs = messages.at(i).toObject();
+            QCOMPARE(m.name, theirs.value("name").toString());
+            QCOMPARE(qint64(m.id), theirs.value("id").toInteger());
+            QCOMPARE(m.cycleMs, theirs.value("cycle").toInt());
+            QStringList ours, names;
+            for (const CanSignalDef &s : m.signals)
+                ours << s.name;
+            for (const QJsonValue &s : theirs.value("signals").toArray())
+                names << s.toObject().value("name").toString();
+            QCOMPARE(ours, names);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDbcCanmatrix)

@@ -61,6 +61,12 @@ QString skipped(int line, const QString &what)
     return QStringLiteral("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), what);
 }
 
+QString unterminated(int line, const char *keyword, int next)
+{
+    return QStringLiteral("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
+        .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
+}
+
 QByteArray utf8(const char *text)
 {
     return QByteArray(text);
@@ -148,6 +154,22 @@ private Q_SLOTS:
             << utf8("BO_ 1 M: 8 N\nCM_ BO_ 1 \"a; \\\"quoted; \\\" text\nsecond; line\nthird\";\n"
                     "BO_ 1 Again: 8 N\n")
             << QStringLiteral("M 0x001 8:") << QStringList{skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        // A statement without its ';' ends before the next line that starts a statement,
+        // with a warning naming both lines, instead of swallowing the messages after it.
+        QTest::newRow("comment without semicolon")
+            << utf8("BO_ 1 A: 8 N\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" N\nCM_ \"Front target\"\n"
+                    "BO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 3 C: 8 N\nCM_ SG_ 2 Y \"fine\";\n")
+            << QStringLiteral("A 0x001 8: X; B 0x002 8: Y; C 0x003 8:") << QStringList{unterminated(3, "CM_", 4)};
+        QTest::newRow("comment whose quote never closes")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Front target;\n\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 4)};
+        QTest::newRow("attribute without semicolon still counts")
+            << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 50\n"
+                    "\tBA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 100;\nBO_ 2 B: 8 N\n")
+            << QStringLiteral("A 0x001 8 cyc=50:; B 0x002 8:") << QStringList{unterminated(2, "BA_", 3)};
+        QTest::newRow("signal lines inside a statement do not end it")
+            << utf8("BO_ 1 A: 8 N\nBA_ \"GenSigStartValue\"\n SG_ 1 X 5;\nBO_ 2 B: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:") << QStringList();
         QTest::newRow("symbol list after NS_ is not read as statements")
             << utf8("NS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\n\tVAL_\nBS_:\nBU_: A B\nBO_ 1 M: 8 N\n")
             << QStringLiteral("M 0x001 8:") << QStringList();

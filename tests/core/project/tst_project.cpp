@@ -1,5 +1,8 @@
 #include "core/project/project.h"
 
+#include "core/common/filesizesignal.h"
+#include "core/common/regularfile.h"
+
 #include "projecttesthelpers.h"
 #include "common/forkedchild.h"
 
@@ -12,8 +15,10 @@
 #include <QTest>
 #include <functional>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vtl;
@@ -296,6 +301,104 @@ private Q_SLOTS:
             Project::loadFile(path, target, &error, false);
             QVERIFY(error.contains(QDir::toNativeSeparators(path)));
         }
+    }
+
+    // Only regular files are read, and only up to the limit: a FIFO would block the open for
+    // good and a link to /dev/zero would be read without end. Each load runs in a child with a
+    // time limit, so a read that never returns fails the row instead of hanging the test.
+    void readsOnlyRegularFilesWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("不是普通文件");
+        QTest::newRow("link to /dev/zero") << "zero" << QStringLiteral("不是普通文件");
+        QTest::newRow("link to a FIFO") << "fifolink" << QStringLiteral("不是普通文件");
+        QTest::newRow("folder") << "folder" << QStringLiteral("不是普通文件");
+        QTest::newRow("file over the limit") << "sparse"
+                                             << QStringLiteral("文件超过 %1 MB 上限").arg(kMaxProjectFileBytes >> 20);
+        QTest::newRow("link to a good file") << "link" << QString();
+    }
+    void readsOnlyRegularFilesWithinTheLimit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.orvp");
+        const QString good = dir.filePath("good.orvp");
+        QVERIFY(writeBytes(good, QByteArray("{\"version\": \"1.5\", \"appName\": \"Good\"}")));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QLatin1String("fifolink")) {
+            QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(dir.filePath("pipe"), path));
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("sparse")) {
+            // A sparse file: its size is over the limit, its blocks are not.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{") == 1);
+            QVERIFY(file.resize(kMaxProjectFileBytes + 1));
+        } else {
+            QVERIFY(QFile::link(good, path));
+        }
+        for (const bool forEditing : {false, true}) {
+            const vtltest::ChildResult result = vtltest::runInChildWithin(10000, [] {}, [&](QString *message) {
+                Project target;
+                const bool ok = Project::loadFile(path, target, message, forEditing);
+                if (ok)
+                    *message = target.appName;
+                return ok;
+            });
+            QVERIFY2(!result.timedOut, "the load never returned");
+            if (reason.isEmpty()) {
+                QVERIFY2(result.ok, qPrintable(result.message));
+                QCOMPARE(result.message, QStringLiteral("Good"));
+            } else {
+                QVERIFY(!result.ok);
+                QCOMPARE(result.message, QStringLiteral("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), reason));
+            }
+        }
+    }
+
+    // The programs ignore the file size signal at start-up, so a save beyond the limit fails
+    // with the system's reason instead of ending the program; the child here does what the
+    // programs do and no more. The old file stays as it was, and nothing is left beside it.
+    void saveBeyondTheFileSizeLimitSaysWhy_data()
+    {
+        QTest::addColumn<int>("widgets");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("small file, written by the flush") << 1 << qint64(1024);
+        QTest::newRow("large file, cut in the write") << 2000 << qint64(4096);
+        QTest::newRow("large file, cut later") << 2000 << qint64(100000);
+    }
+    void saveBeyondTheFileSizeLimitSaysWhy()
+    {
+        QFETCH(int, widgets);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.orvp");
+        const QByteArray old = QByteArray("old content\n").repeated(10);
+        QVERIFY(writeBytes(path, old));
+        Project project;
+        for (int i = 0; i < widgets; ++i)
+            project.widgets.append(QJsonObject{{"id", QStringLiteral("label%1").arg(i)}, {"type", "Label"},
+                                               {"properties", QJsonObject{{"text", QString(3000 / widgets + 40, u'x')}}}});
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            20000,
+            [limit] {
+                ignoreFileSizeSignal();
+                const rlimit rl{rlim_t(limit), rlim_t(limit)};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            },
+            [&](QString *error) { return project.save(path, error); });
+        QVERIFY(!result.timedOut);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("保存失败: %1").arg(qt_error_string(EFBIG)));
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"p.orvp"});
     }
 
     void refusedSaveLeavesOldFile()

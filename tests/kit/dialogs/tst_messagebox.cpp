@@ -6,6 +6,7 @@
 #include "kit/components/dialogs/messagebox.h"
 #include "kit/kittest.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,44 @@ private Q_SLOTS:
         // The frame is fixed to what it needs.
         QCOMPARE(box.widget()->minimumSize(), box.widget()->maximumSize());
         QVERIFY(box.widget()->width() >= 280);
+    }
+
+    // A third button put into the row, and button texts longer than the row's least width:
+    // the box grows so that every button keeps its text whole with its padding.
+    void buttonsKeepTheirTextsWhole_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("two short") << QStringList{"OK", "Cancel"};
+        QTest::newRow("a third inserted") << QStringList{"Save", "Cancel", "Don't save"};
+        QTest::newRow("long texts") << QStringList{"Replace the old files", "Keep the old files",
+                                                   "Choose another folder"};
+    }
+    void buttonsKeepTheirTextsWhole()
+    {
+        QFETCH(QStringList, texts);
+        QWidget window;
+        window.resize(900, 600);
+        MessageBox box(QStringLiteral("Save changes?"), QStringLiteral("\u201cpump.orvp\u201d has unsaved changes."),
+                       &window);
+        box.yesButton()->setText(texts.at(0));
+        box.cancelButton()->setText(texts.at(1));
+        QList<QPushButton *> buttons{box.yesButton(), box.cancelButton()};
+        if (texts.size() > 2) {
+            auto *third = new PushButton(texts.at(2), &box);
+            box.buttonLayout()->insertWidget(1, third, 1, Qt::AlignVCenter);
+            buttons.insert(1, third);
+        }
+        window.show();
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QApplication::sendPostedEvents();
+        QVERIFY(box.widget()->width() >= 280);
+        for (QPushButton *button : buttons) {
+            // What the button asks for: its text and the padding of its style.
+            const int needed = button->sizeHint().width();
+            QVERIFY2(button->width() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 of %3 px").arg(button->text()).arg(button->width()).arg(needed)));
+        }
     }
 
     void messageBoxWrapsByWindowWidth_data()

@@ -5,10 +5,14 @@
 
 #include "kit/components/basic/label.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <optional>
+
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 #include "runtime/hmi/displaytestkit.h"
 
@@ -159,6 +163,66 @@ private Q_SLOTS:
         auto led = make<LedWidget>("LEDIndicator", properties, QSize(240, 30));
         led->setDataState(DS(state));
         QCOMPARE(led->label()->text(), text);
+    }
+
+    // An on/off lamp of the catalog's size keeps its size: a caption longer than the room left
+    // of the lamp ends in an ellipsis and is shown whole as tool tip; one that fits is drawn
+    // whole without a tool tip. The English status is the longer text.
+    void aLongCaptionEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("Chinese, waiting") << false << QJsonObject() << 140 << "状态 · 待采集" << false;
+        QTest::newRow("English, waiting") << true << QJsonObject() << 140 << "状态 · Waiting for data" << true;
+        QTest::newRow("English, waiting, wide") << true << QJsonObject() << 320 << "状态 · Waiting for data" << false;
+        QTest::newRow("long caption of the project")
+            << false << QJsonObject{{"label", "Boiler feed pump running"}} << 140 << "Boiler feed pump running · 待采集"
+            << true;
+    }
+    void aLongCaptionEndsInAnEllipsis()
+    {
+        QFETCH(bool, english);
+        QFETCH(QJsonObject, properties);
+        QFETCH(int, width);
+        QFETCH(QString, caption);
+        QFETCH(bool, cut);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        // On a page, as the page places it.
+        QWidget page;
+        page.resize(600, 100);
+        auto led = make<LedWidget>("LEDIndicator", properties);
+        led->setParent(&page);
+        led->setGeometry(10, 10, width, 30);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        led->setDataState(DS::Waiting);
+        QApplication::sendPostedEvents();
+        const QString shown = led->label()->text();
+        const int room = led->label()->contentsRect().width();
+        QVERIFY2(led->label()->fontMetrics().horizontalAdvance(shown) <= room,
+                 qPrintable(QStringLiteral("\"%1\" in %2 px").arg(shown).arg(room)));
+        if (cut) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && caption.startsWith(shown.chopped(1)), qPrintable(shown));
+            QCOMPARE(led->toolTip(), caption);
+        } else {
+            QCOMPARE(shown, caption);
+            QVERIFY(led->toolTip().isEmpty());
+        }
+        QCOMPARE(led->accessibleDescription(), english ? QStringLiteral("Waiting for data") : QStringLiteral("待采集"));
+        // With the first value the status goes: the short caption is whole again, untipped.
+        if (properties.isEmpty()) {
+            led->setDataState(DS::Current);
+            led->setValue(1, displaytest::binding());
+            QCOMPARE(led->label()->text(), QStringLiteral("状态"));
+            QVERIFY(led->toolTip().isEmpty());
+        }
     }
 
     void multiStateLooksTheValueUp_data()

@@ -68,6 +68,26 @@ QByteArray recordedStream()
         "data: [DONE]\r\n\r\n");
 }
 
+// A body of `size` bytes made as the stub sends it, from a repeated unit.
+HttpStub::Response generated(const QByteArray &unit, qint64 size, const QByteArray &type)
+{
+    HttpStub::Response r;
+    r.header("Content-Type", type);
+    r.generatedSize = size;
+    r.generate = [unit](qint64 offset, qint64 count) {
+        QByteArray out;
+        out.reserve(count);
+        qint64 at = offset % unit.size();
+        while (out.size() < count) {
+            const qint64 take = qMin<qint64>(unit.size() - at, count - out.size());
+            out.append(unit.constData() + at, take);
+            at = 0;
+        }
+        return out;
+    };
+    return r;
+}
+
 } // namespace
 
 class TestAiService : public QObject
@@ -588,6 +608,63 @@ private Q_SLOTS:
         QVERIFY(models.wait(10000));
         QCOMPARE(models.at(1), QVariantList({true, QStringList{"mine"}, "已获取 1 个模型"}));
         QCOMPARE(home.requests.constLast().headers.value("authorization"), "Bearer sk-test");
+    }
+
+    // A stream far larger than one read is reported whole and in order, a slice of it per
+    // turn of the event loop, and ends once all of it is read.
+    void longStreamArrivesWhole()
+    {
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        const QString piece = QStringLiteral("第%1行\n");
+        constexpr int count = 40000;
+        QByteArray body;
+        for (int i = 0; i < count; ++i)
+            body += sse(piece.arg(i));
+        body += "data: [DONE]\n\n";
+        stub.route("/v1/chat/completions", generated(body, body.size(), "text/event-stream"));
+        AiService service;
+        QSignalSpy chunks(&service, &AiService::chunkReceived);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QVERIFY(finished.wait(30000));
+        QString expected;
+        for (int i = 0; i < count; ++i)
+            expected += piece.arg(i);
+        QCOMPARE(chunks.size(), count);
+        QCOMPARE(texts(chunks).join(QString()), expected);
+        QCOMPARE(finished.at(0).at(0).toString(), expected);
+        QVERIFY(!service.isBusy());
+    }
+
+    // A body that grows past the limit without becoming a stream, or one line of a stream
+    // that never ends, fails with a message instead of filling the memory.
+    void oversizedBodyFails_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("plain body") << QByteArray("{\"choices\":[") << QByteArray("application/json");
+        QTest::newRow("endless line") << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"") + QByteArray(4000, 'x')
+                                      << QByteArray("text/event-stream");
+    }
+
+    void oversizedBodyFails()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, type);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions", generated(unit, AiService::kMaxBodyBytes + 4 * 1024 * 1024, type));
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(stub.origin()), hello());
+        QVERIFY(failed.wait(60000));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("AI 回复过大，已停止接收"));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!service.isBusy());
+        QTest::qWait(100);
+        QCOMPARE(failed.size(), 1);
     }
 };
 

@@ -2,11 +2,13 @@
 // older flat layout, and the API key kept out of every file and log in the clear.
 #include "common/files.h"
 #include "common/httpstub.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "services/ai/memorycredentialstore.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
@@ -53,6 +55,27 @@ private:
         return m_config.path() + QStringLiteral("/Vantelo/Vantelo Studio.conf");
     }
 
+    // What counts as not holding the caller, with room for a busy machine (a hung store
+    // would hold it for seconds).
+    static constexpr qint64 kQuickMs = 250;
+
+    // The settings once the store has answered the reads the load starts.
+    static AiSettings settledSettings()
+    {
+        loadAiSettings();
+        AiKeyring::instance().waitIdle(5000);
+        return loadAiSettings();
+    }
+
+    // An empty store, and a session that knows no key.
+    void freshStore()
+    {
+        m_store.release();
+        AiKeyring::instance().waitIdle(5000);
+        m_store = MemoryCredentialStore();
+        setAiCredentialStore(&m_store);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -70,7 +93,14 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(settingsPath());
-        m_store = MemoryCredentialStore();
+        freshStore();
+    }
+
+    void cleanup()
+    {
+        m_store.release();
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        AiKeyring::instance().setTimeout(5000);
     }
 
     void presetsPerProvider_data()
@@ -156,7 +186,7 @@ private Q_SLOTS:
                 m_store.entries.insert(QStringLiteral("ai/%1/apiKey").arg(stored), QStringLiteral("sk-own"));
             }
         }
-        const AiSettings settings = loadAiSettings();
+        const AiSettings settings = settledSettings();
         QCOMPARE(settings.provider, QStringLiteral("custom"));
         QCOMPARE(settings.baseUrl, withValues ? QStringLiteral("https://own.example/v1") : QString());
         QCOMPARE(settings.model, withValues ? QStringLiteral("own-model") : QStringLiteral("gpt-6.2-astra"));
@@ -170,33 +200,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storeMode");
         QTest::addColumn<QStringList>("settingsAfter");
         QTest::addColumn<Entries>("entriesAfter");
+        QTest::addColumn<Entries>("sessionOnly");
 
         QTest::newRow("per-provider model wins over the flat one")
             << QByteArray("[ai]\nprovider=qwen\nmodel=flat-model\nqwen\\model=kept\n") << Entries() << "ok"
-            << QStringList{"ai/provider=qwen", "ai/qwen/model=kept"} << Entries();
+            << QStringList{"ai/provider=qwen", "ai/qwen/model=kept"} << Entries() << Entries();
         QTest::newRow("flat values without a provider go to deepseek")
             << QByteArray("[ai]\nbaseUrl=https://x.example/v1\nmodel=m1\n") << Entries() << "ok"
-            << QStringList{"ai/deepseek/baseUrl=https://x.example/v1", "ai/deepseek/model=m1"} << Entries();
+            << QStringList{"ai/deepseek/baseUrl=https://x.example/v1", "ai/deepseek/model=m1"} << Entries()
+            << Entries();
         QTest::newRow("flat values follow an unknown stored id")
             << QByteArray("[ai]\nprovider=foo\nmodel=m2\n") << Entries() << "ok"
-            << QStringList{"ai/foo/model=m2", "ai/provider=foo"} << Entries();
+            << QStringList{"ai/foo/model=m2", "ai/provider=foo"} << Entries() << Entries();
         QTest::newRow("flat key into the stored provider's entry")
             << QByteArray("[ai]\nprovider=zhipu\napiKey=sk-flat\n") << Entries() << "ok"
-            << QStringList{"ai/provider=zhipu"} << Entries{{"ai/zhipu/apiKey", "sk-flat"}};
+            << QStringList{"ai/provider=zhipu"} << Entries{{"ai/zhipu/apiKey", "sk-flat"}} << Entries();
         QTest::newRow("per-provider keys into their own entries")
             << QByteArray("[ai]\nqwen\\apiKey=sk-q\nfoo\\apiKey=sk-foo\nqwen\\model=q\n") << Entries() << "ok"
-            << QStringList{"ai/qwen/model=q"} << Entries{{"ai/foo/apiKey", "sk-foo"}, {"ai/qwen/apiKey", "sk-q"}};
+            << QStringList{"ai/qwen/model=q"} << Entries{{"ai/foo/apiKey", "sk-foo"}, {"ai/qwen/apiKey", "sk-q"}}
+            << Entries();
         QTest::newRow("an entry already held wins and the clear copy goes")
             << QByteArray("[ai]\napiKey=sk-old\n") << Entries{{"ai/deepseek/apiKey", "sk-store"}} << "ok"
-            << QStringList() << Entries{{"ai/deepseek/apiKey", "sk-store"}};
+            << QStringList() << Entries{{"ai/deepseek/apiKey", "sk-store"}} << Entries();
         QTest::newRow("an empty clear key goes without an entry")
-            << QByteArray("[ai]\napiKey=\n") << Entries() << "ok" << QStringList() << Entries();
-        QTest::newRow("store unavailable: the clear keys stay")
+            << QByteArray("[ai]\napiKey=\n") << Entries() << "ok" << QStringList() << Entries() << Entries();
+        // The clear copies go in every case; the session keeps what the store cannot take.
+        QTest::newRow("store unavailable: the clear keys go, the session keeps them")
             << QByteArray("[ai]\napiKey=sk-1\nmoonshot\\apiKey=sk-2\nmodel=m\n") << Entries() << "unavailable"
-            << QStringList{"ai/apiKey=sk-1", "ai/deepseek/model=m", "ai/moonshot/apiKey=sk-2"} << Entries();
-        QTest::newRow("write refused: the clear key stays")
+            << QStringList{"ai/deepseek/model=m"} << Entries()
+            << Entries{{"ai/deepseek/apiKey", "sk-1"}, {"ai/moonshot/apiKey", "sk-2"}};
+        QTest::newRow("write refused: the clear key goes, the session keeps it")
             << QByteArray("[ai]\nprovider=openai\napiKey=sk-3\n") << Entries() << "refuse"
-            << QStringList{"ai/apiKey=sk-3", "ai/provider=openai"} << Entries();
+            << QStringList{"ai/provider=openai"} << Entries() << Entries{{"ai/openai/apiKey", "sk-3"}};
     }
 
     // The table runs once through a load of another provider and once through the
@@ -208,14 +243,16 @@ private Q_SLOTS:
         QFETCH(QString, storeMode);
         QFETCH(QStringList, settingsAfter);
         QFETCH(Entries, entriesAfter);
+        QFETCH(Entries, sessionOnly);
 
         for (int pass = 0; pass < 2; ++pass) {
-            m_store = MemoryCredentialStore();
+            freshStore();
             m_store.entries = entriesBefore;
             m_store.unavailable = storeMode == QLatin1String("unavailable");
             m_store.refuseWrites = storeMode == QLatin1String("refuse");
             QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
             QVERIFY(vtltest::writeBytes(settingsPath(), ini));
+            QSignalSpy failed(&AiKeyring::instance(), &AiKeyring::keyStoreFailed);
 
             if (pass == 0) {
                 loadAiProviderSettings(QStringLiteral("lmstudio"));
@@ -225,7 +262,21 @@ private Q_SLOTS:
             }
             QSettings after(settingsPath(), QSettings::IniFormat);
             QCOMPARE(settingsContent(after), settingsAfter);
-            QCOMPARE(m_store.entries, entriesAfter);
+            QVERIFY(AiKeyring::instance().waitIdle(5000));
+            QCOMPARE(m_store.entriesNow(), entriesAfter);
+
+            // A key the store did not take is the session's, and the user is told, once per key.
+            QCOMPARE(failed.size(), int(sessionOnly.size()));
+            for (const QList<QVariant> &signal : std::as_const(failed))
+                QVERIFY2(signal.at(1).toString().startsWith(QStringLiteral("配置文件中以明文保存的 API 密钥已删除")),
+                         qPrintable(signal.at(1).toString()));
+            for (auto it = sessionOnly.constBegin(); it != sessionOnly.constEnd(); ++it) {
+                QString key;
+                QVERIFY2(AiKeyring::instance().knownKey(it.key(), &key), qPrintable(it.key()));
+                QCOMPARE(key, it.value());
+            }
+            if (!sessionOnly.isEmpty())
+                QCOMPARE(loadAiSettings().apiKey, sessionOnly.value(aiCredentialEntry(loadAiSettings().provider)));
         }
     }
 
@@ -236,7 +287,7 @@ private Q_SLOTS:
         AiSettings other;
         other.provider = QStringLiteral("openai");
         other.model = QStringLiteral("gpt-6.2");
-        QVERIFY(saveAiSettings(other));
+        saveAiSettings(other);
         QSettings after;
         QCOMPARE(after.value("ai/qwen/model").toString(), QStringLiteral("kept"));
         QVERIFY(!after.contains("ai/model"));
@@ -249,7 +300,7 @@ private Q_SLOTS:
         record.baseUrl = QStringLiteral("  https://api.example/v1/ ");
         record.model = QStringLiteral(" kimi-latest\t");
         record.apiKey = QStringLiteral(" sk-with-spaces ");
-        QVERIFY(saveAiSettings(record));
+        saveAiSettings(record);
 
         const AiSettings loaded = loadAiSettings();
         QCOMPARE(loaded.provider, QStringLiteral("moonshot"));
@@ -261,12 +312,19 @@ private Q_SLOTS:
         record.baseUrl = QStringLiteral("   ");
         record.model.clear();
         record.apiKey.clear();
-        QVERIFY(saveAiSettings(record));
+        saveAiSettings(record);
         const AiSettings cleared = loadAiSettings();
         QCOMPARE(cleared.baseUrl, QString());
         QCOMPARE(cleared.model, QString());
         QCOMPARE(cleared.apiKey, QString());
-        QVERIFY(!m_store.entries.contains(QStringLiteral("ai/moonshot/apiKey")));
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QVERIFY(!m_store.entriesNow().contains(QStringLiteral("ai/moonshot/apiKey")));
+        // What the store holds reads the same in a later session.
+        record.apiKey = QStringLiteral(" sk-with-spaces ");
+        saveAiSettings(record);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        AiKeyring::instance().reset();
+        QTRY_COMPARE(loadAiSettings().apiKey, QStringLiteral(" sk-with-spaces "));
     }
 
     void eachProviderKeepsItsOwnValues()
@@ -276,12 +334,12 @@ private Q_SLOTS:
         qwen.baseUrl = QStringLiteral("https://q.example/v1");
         qwen.model = QStringLiteral("qwen-max");
         qwen.apiKey = QStringLiteral("sk-q");
-        QVERIFY(saveAiSettings(qwen));
+        saveAiSettings(qwen);
         AiSettings local;
         local.provider = QStringLiteral("ollama");
         local.model = QStringLiteral("llama4:8b");
         local.baseUrl = aiProviderBaseUrl(local.provider);
-        QVERIFY(saveAiSettings(local));
+        saveAiSettings(local);
 
         QCOMPARE(loadAiSettings().provider, QStringLiteral("ollama"));
         const AiSettings back = loadAiProviderSettings(QStringLiteral("qwen"));
@@ -294,8 +352,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("unavailable");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no store") << true << "没有可用的系统密钥存储，API 密钥没有保存";
-        QTest::newRow("store refuses") << false << "无法保存 API 密钥: write refused";
+        QTest::newRow("no store") << true << "API 密钥无法安全保存（没有可用的系统密钥存储），只在本次运行中有效";
+        QTest::newRow("store refuses") << false << "API 密钥无法安全保存（write refused），只在本次运行中有效";
     }
 
     void keyThatCannotBeStoredIsReported()
@@ -304,18 +362,76 @@ private Q_SLOTS:
         QFETCH(QString, message);
         m_store.unavailable = unavailable;
         m_store.refuseWrites = !unavailable;
+        QSignalSpy failed(&AiKeyring::instance(), &AiKeyring::keyStoreFailed);
         AiSettings record;
         record.provider = QStringLiteral("zhipu");
         record.model = QStringLiteral("glm-5.3");
         record.apiKey = QStringLiteral("sk-not-kept");
-        QString error;
-        QVERIFY(!saveAiSettings(record, &error));
-        QCOMPARE(error, message);
-        // The rest is stored, and the key nowhere in the clear.
+        saveAiSettings(record);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("ai/zhipu/apiKey"));
+        QCOMPARE(failed.at(0).at(1).toString(), message);
+        // The session keeps the key; the rest is stored, and the key nowhere in the clear.
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-not-kept"));
         QSettings settings;
         QCOMPARE(settings.value("ai/zhipu/model").toString(), QStringLiteral("glm-5.3"));
         settings.sync();
         QVERIFY(!vtltest::readBytes(settingsPath()).contains("sk-not-kept"));
+        // A later session has no key.
+        AiKeyring::instance().reset();
+        QCOMPARE(loadAiSettings().apiKey, QString());
+    }
+
+    // A key store that does not answer holds no caller: a load waits a moment and goes on
+    // without the key, a save is the session's at once, and the time-out is reported. No call
+    // reaches the store on the GUI thread; once the store answers, the key is in it.
+    void hungStoreHoldsNoCaller()
+    {
+        AiKeyring &keyring = AiKeyring::instance();
+        keyring.setTimeout(300);
+        m_store.entries.insert(QStringLiteral("ai/qwen/apiKey"), QStringLiteral("sk-stored"));
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("ai/provider"), QStringLiteral("qwen"));
+        }
+        m_store.block(10000);
+        QSignalSpy loaded(&keyring, &AiKeyring::keyLoaded);
+        QSignalSpy failed(&keyring, &AiKeyring::keyStoreFailed);
+        QSignalSpy stored(&keyring, &AiKeyring::keyStored);
+
+        QElapsedTimer timer;
+        timer.start();
+        AiSettings settings = loadAiSettings();
+        QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(settings.apiKey, QString());
+        QVERIFY(keyring.isReading(QStringLiteral("ai/qwen/apiKey")));
+        // A read that passes the time-out is reported as over; the key stays unknown.
+        QTRY_COMPARE(loaded.size(), 1);
+        QVERIFY(!keyring.isReading(QStringLiteral("ai/qwen/apiKey")));
+        timer.restart();
+        QCOMPARE(loadAiSettings().apiKey, QString());
+        QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QString::number(timer.elapsed())));
+
+        settings.apiKey = QStringLiteral("sk-typed");
+        timer.restart();
+        saveAiSettings(settings);
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-typed"));
+        QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 QStringLiteral("API 密钥无法安全保存（系统密钥存储没有及时响应），只在本次运行中有效"));
+        QVERIFY(stored.isEmpty());
+        QCOMPARE(m_store.guiThreadCalls(), 0);
+
+        // The store answers at last: the late read does not undo the key typed since, which
+        // is written after it.
+        m_store.release();
+        QTRY_COMPARE(stored.size(), 1);
+        QVERIFY(keyring.waitIdle(5000));
+        QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/qwen/apiKey")), QStringLiteral("sk-typed"));
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-typed"));
+        QCOMPARE(m_store.guiThreadCalls(), 0);
     }
 
     // A key saved, migrated from the old layout and sent with a chat request is afterwards in
@@ -331,7 +447,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
         QVERIFY(vtltest::writeBytes(settingsPath(), "[ai]\nprovider=qwen\napiKey=" + legacy.toUtf8() + "\n"));
         QVERIFY(vtltest::writeBytes(m_config.path() + QStringLiteral("/Vantelo/sable.json"), "{\"ThemeMode\":\"Auto\"}"));
-        QCOMPARE(loadAiSettings().apiKey, legacy);
+        QTRY_COMPARE(loadAiSettings().apiKey, legacy);
 
         vtltest::HttpStub stub;
         QVERIFY(stub.listen());
@@ -344,7 +460,8 @@ private Q_SLOTS:
         record.provider = QStringLiteral("custom");
         record.baseUrl = stub.origin();
         record.apiKey = sentinel;
-        QVERIFY(saveAiSettings(record));
+        saveAiSettings(record);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
         const AiSettings loaded = loadAiSettings();
         QCOMPARE(loaded.apiKey, sentinel);
 

@@ -2,6 +2,7 @@
 // session bus (dbus-run-session) with an unlocked gnome-keyring-daemon, and no bus at all.
 // Each case runs this program again as a child in the environment it needs.
 #include "common/files.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aisettings.h"
 #include "services/ai/keychaincredentialstore.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,9 +171,15 @@ private Q_SLOTS:
         AiSettings record;
         record.provider = QStringLiteral("openai");
         record.apiKey = QString::fromLatin1(kSentinel);
-        QString error;
-        QVERIFY2(saveAiSettings(record, &error), qPrintable(error));
-        QCOMPARE(loadAiSettings().apiKey, QString::fromLatin1(kSentinel));
+        AiKeyring &keyring = AiKeyring::instance();
+        keyring.setTimeout(20000);
+        QSignalSpy failed(&keyring, &AiKeyring::keyStoreFailed);
+        saveAiSettings(record);
+        QVERIFY(keyring.waitIdle(20000));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        // A later session reads it back from the store.
+        keyring.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(loadAiSettings().apiKey, QString::fromLatin1(kSentinel), 20000);
         QSettings().sync();
         QCOMPARE(fileHolding(qEnvironmentVariable("XDG_CONFIG_HOME"), kSentinel), QString());
     }
@@ -207,9 +215,17 @@ private Q_SLOTS:
         useTemporarySettings();
         AiSettings record;
         record.apiKey = QString::fromLatin1(kSentinel);
-        QString error;
-        QVERIFY(!saveAiSettings(record, &error));
-        QVERIFY(!error.isEmpty());
+        AiKeyring &keyring = AiKeyring::instance();
+        keyring.setTimeout(20000);
+        QSignalSpy failed(&keyring, &AiKeyring::keyStoreFailed);
+        saveAiSettings(record);
+        QVERIFY(keyring.waitIdle(20000));
+        QCOMPARE(failed.size(), 1);
+        // The key serves this session only.
+        QCOMPARE(loadAiSettings().apiKey, QString::fromLatin1(kSentinel));
+        keyring.reset();
+        loadAiSettings();
+        QVERIFY(keyring.waitIdle(20000));
         QCOMPARE(loadAiSettings().apiKey, QString());
     }
 };

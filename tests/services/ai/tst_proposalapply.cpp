@@ -6,8 +6,11 @@
 #include "common/jsonfixture.h"
 #include "common/testpaths.h"
 #include "core/project/project.h"
+#include "services/ai/aiproposedwidget.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <functional>
 #include <QTest>
 
 using namespace vtl;
@@ -290,6 +293,45 @@ private Q_SLOTS:
         QCOMPARE(own.value("defaultPassword").toString(), QStringLiteral("new"));
     }
 
+    // Credentials stay only on a widget whose type has them: a card turned into another type
+    // leaves them behind, and a new widget of another type takes none.
+    void credentialsStayWithTheirType_data()
+    {
+        QTest::addColumn<QJsonObject>("patch");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("card turned into a label")
+            << q("{'upsertWidgets':[{'id':'mqtt1','type':'Label'}]}") << "mqtt1" << false
+            << QStringList{"修改控件：标签 (mqtt1)"};
+        QTest::newRow("card turned into a label with a text")
+            << q("{'upsertWidgets':[{'id':'mqtt1','type':'Label','properties':{'text':'x'}}]}") << "mqtt1" << false
+            << QStringList{"修改控件：标签 (mqtt1)"};
+        QTest::newRow("card changed as a card") << q("{'upsertWidgets':[{'id':'mqtt1','properties':{'host':'h2'}}]}")
+                                                << "mqtt1" << true << QStringList{"修改控件：MQTT 配置卡片 (mqtt1)"};
+        QTest::newRow("new label naming credentials")
+            << q("{'upsertWidgets':[{'id':'n','type':'Label','properties':{'defaultPassword':'p','defaultUsername':'u'}}]}")
+            << "n" << false << QStringList{"新增控件：标签 (n)"};
+    }
+
+    void credentialsStayWithTheirType()
+    {
+        QFETCH(QJsonObject, patch);
+        QFETCH(QString, id);
+        QFETCH(bool, kept);
+        QFETCH(QStringList, changes);
+        Project out;
+        QStringList lines;
+        QString error;
+        QVERIFY2(applyAiPatch(fixtureProject(), patch, &out, &lines, nullptr, &error), qPrintable(error));
+        QCOMPARE(lines, changes);
+        const QJsonObject properties = widgetById(out.widgets, id).value("properties").toObject();
+        QCOMPARE(properties.contains("defaultUsername"), kept);
+        QCOMPARE(properties.contains("defaultPassword"), kept);
+        if (kept)
+            QCOMPARE(properties.value("defaultPassword").toString(), QStringLiteral("s3cret"));
+    }
+
     void conflictWithEditsSinceTheSnapshot_data()
     {
         QTest::addColumn<QJsonObject>("patch");
@@ -328,6 +370,89 @@ private Q_SLOTS:
     }
 
     // The project check has the last word; its message passes unchanged.
+    // New widgets without a free id of their own get the first free number of their type's
+    // stem: the ids one scan from 1 per widget (uniqueWidgetId) gives, here taken as the
+    // reference, with gaps, nested ids, taken ids and children among them.
+    void newIdsTakeTheFirstFreeNumber()
+    {
+        Project base = fixtureProject();
+        base.widgets.append(q("{'id':'label1','type':'Label'}"));
+        base.widgets.append(q("{'id':'label3','type':'Label'}"));
+        base.widgets.append(q("{'id':'box','type':'GroupBox','children':[{'id':'label4','type':'Label'},"
+                              "{'id':'pushButton2','type':'PushButton'}]}"));
+        const QJsonObject patch = q(
+            "{'upsertWidgets':[{'type':'Label'},{'id':'label6','type':'Label'},{'type':'Label'},{'type':'PushButton'},"
+            "{'id':'  ','type':'Label'},{'id':'label3','properties':{'text':'changed'}},{'type':'Label'},"
+            "{'type':'GroupBox','children':[{'type':'Label'},{'id':'label1','type':'Label'}]},{'type':'Label'},"
+            "{'type':'PushButton'},{'type':'PushButton'}]}");
+
+        // The reference: the tree's ids, then each new widget's first free number in order.
+        QSet<QString> used;
+        collectWidgetIds(base.widgets, used);
+        const std::function<QString(const QJsonObject &)> reference = [&](const QJsonObject &entry) {
+            QString id = entry.value("id").toString().trimmed();
+            const QString type = entry.value("type").toString();
+            if (id.isEmpty() || used.contains(id))
+                id = uniqueWidgetId(type, used);
+            used.insert(id);
+            for (const QJsonValue &child : entry.value("children").toArray())
+                reference(child.toObject());
+            return id;
+        };
+        QStringList expected;
+        QStringList expectedChildren;
+        for (const QJsonValue &value : patch.value("upsertWidgets").toArray()) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value("id").toString() == QLatin1String("label3")) {
+                expected << QStringLiteral("label3");
+                continue;
+            }
+            expected << reference(entry);
+        }
+
+        Project out;
+        QStringList touched;
+        QString error;
+        QVERIFY2(applyAiPatch(base, patch, &out, nullptr, &touched, &error, &base), qPrintable(error));
+        QCOMPARE(touched, expected);
+        QCOMPARE(touched, (QStringList{"label2", "label6", "label5", "pushButton1", "label7", "label3", "label8",
+                                      "groupBox1", "label11", "pushButton3", "pushButton4"}));
+        // The children of the new box: the first free numbers after the box's own.
+        QCOMPARE(idsOf(widgetById(out.widgets, "groupBox1").value("children").toArray()),
+                 (QStringList{"label9", "label10"}));
+    }
+
+    // Twenty thousand new widgets without ids are checked and applied in linear time.
+    void manyNewWidgetsAtOnce()
+    {
+        constexpr int count = 20000;
+        const Project base = fixtureProject();
+        QJsonArray entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(QJsonObject{{"type", "Label"}, {"properties", QJsonObject{{"text", QString::number(i)}}}});
+        const QJsonObject patch{{"upsertWidgets", entries}};
+
+        QElapsedTimer timer;
+        timer.start();
+        Project dry;
+        QStringList touched;
+        QString error;
+        QVERIFY2(applyAiPatch(base, patch, &dry, nullptr, &touched, &error), qPrintable(error));
+        const qint64 checkMs = timer.restart();
+        Project applied;
+        QVERIFY2(applyAiPatch(base, patch, &applied, nullptr, nullptr, &error, &base), qPrintable(error));
+        const qint64 applyMs = timer.elapsed();
+        qInfo("%d new widgets: dry run %lld ms, apply %lld ms", count, checkMs, applyMs);
+        QVERIFY2(checkMs < 2000, qPrintable(QString::number(checkMs)));
+        QVERIFY2(applyMs < 2000, qPrintable(QString::number(applyMs)));
+
+        QCOMPARE(touched.size(), count);
+        QCOMPARE(touched.constFirst(), QStringLiteral("label1"));
+        QCOMPARE(touched.constLast(), QStringLiteral("label%1").arg(count));
+        QCOMPARE(QSet<QString>(touched.cbegin(), touched.cend()).size(), count);
+        QCOMPARE(applied.widgets.size(), base.widgets.size() + count);
+    }
+
     void failedProjectCheckRefuses()
     {
         const Project base = fixtureProject();

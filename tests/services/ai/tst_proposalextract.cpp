@@ -4,6 +4,7 @@
 
 #include "common/testpaths.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace vtl;
@@ -118,6 +119,35 @@ private Q_SLOTS:
         }
         if (error.startsWith(QStringLiteral("AI 生成")))
             QVERIFY(p.patch.isEmpty());
+    }
+
+    // A block of ten million characters and more is found like a small one, in one pass.
+    void findsProposalsOfAnySize_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("size");
+        QTest::newRow("vtl-patch, 10 M") << "vtl-patch" << 10'000'000;
+        QTest::newRow("json, 12 M") << "json" << 12'000'000;
+    }
+
+    void findsProposalsOfAnySize()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, size);
+        const QString text(size, u'x');
+        const QString body = j("{'upsertWidgets':[{'id':'big','type':'Label','properties':{'text':'%1'}}]}").arg(text);
+        QVERIFY(body.size() > size);
+        // Unclosed and untagged fences before the block are passed over.
+        const QString reply = "前言 ``` 与 ```vtl-patch 无换行\n" + block(tag, body) + "\n后记";
+
+        QElapsedTimer timer;
+        timer.start();
+        const AiPatchProposal p = parseAssistantReply(reply, fixtureProject());
+        QVERIFY(p.hasProposal);
+        QVERIFY2(p.valid, qPrintable(p.error.left(200)));
+        QCOMPARE(p.changes, QStringList{"新增控件：标签 (big)"});
+        QCOMPARE(p.displayText, QStringLiteral("前言 ``` 与 ```vtl-patch 无换行\n\n后记"));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // The dry run's project and touched ids come with a valid proposal.

@@ -58,7 +58,9 @@ Project mqttProject()
                              "   'properties':{'defaultPassword':'deeper'}}]}]},"
                              " {'id':'mqtt3','type':'MqttConfigCard'},"
                              " {'id':'note','type':'Label','properties':{'text':'defaultPassword stays a word',"
-                             "  'defaultPassword':'not a card'}}]")
+                             "  'defaultPassword':'once a card','defaultUsername':'former-user'}},"
+                             " {'id':'table','type':'DataTable','properties':{'rows':[{'defaultPassword':'in a row',"
+                             "  'cell':1}]}}]")
                           .toArray();
     return project;
 }
@@ -155,6 +157,11 @@ private Q_SLOTS:
         QVERIFY(!prompt.contains(QStringLiteral("s3cret")));
         QVERIFY(!prompt.contains(QStringLiteral("deeper")));
         QVERIFY(!prompt.contains(QStringLiteral("operator")));
+        // A widget whose type is no longer the card's (a proposal changed it) keeps no
+        // credentials either, nor does any object inside a widget's properties.
+        QVERIFY(!prompt.contains(QStringLiteral("once a card")));
+        QVERIFY(!prompt.contains(QStringLiteral("former-user")));
+        QVERIFY(!prompt.contains(QStringLiteral("in a row")));
 
         const QJsonArray sent = promptProject(prompt).value("widgets").toArray();
         const QJsonArray expected =
@@ -162,8 +169,8 @@ private Q_SLOTS:
                    "  {'id':'mqtt1','type':'MqttConfigCard','properties':{'host':'127.0.0.1','port':1883,'clientId':'hmi'}},"
                    "  {'id':'tabs','type':'TabWidget','children':[{'id':'mqtt2','type':'MqttConfigCard','properties':{}}]}]},"
                    " {'id':'mqtt3','type':'MqttConfigCard','properties':{}},"
-                   " {'id':'note','type':'Label','properties':{'text':'defaultPassword stays a word',"
-                   "  'defaultPassword':'not a card'}}]")
+                   " {'id':'note','type':'Label','properties':{'text':'defaultPassword stays a word'}},"
+                   " {'id':'table','type':'DataTable','properties':{'rows':[{'cell':1}]}}]")
                 .toArray();
         QCOMPARE(sent, expected);
         QCOMPARE(stripMqttCredentials(before), expected);
@@ -172,12 +179,16 @@ private Q_SLOTS:
     void strippingKeepsOddTreesWhole()
     {
         // Elements of the wrong kind become objects; children of the wrong kind become arrays.
+        // Credentials go by their key whatever the type, and a widget without properties
+        // gets none; a property of another kind stays as it is.
         const QJsonArray odd = quoted("[5,{'type':'MqttConfigCard','properties':7,'children':{'a':1}},"
-                                      "{'type':'mqttconfigcard','properties':{'defaultPassword':'kept'}}]")
+                                      "{'type':'mqttconfigcard','properties':{'defaultPassword':'gone'}},"
+                                      "{'type':'Label','defaultUsername':'top','properties':'text'},{'type':'Label'}]")
                                    .toArray();
         QCOMPARE(stripMqttCredentials(odd),
                  quoted("[{},{'type':'MqttConfigCard','properties':{},'children':[]},"
-                        "{'type':'mqttconfigcard','properties':{'defaultPassword':'kept'}}]")
+                        "{'type':'mqttconfigcard','properties':{}},{'type':'Label','properties':'text'},"
+                        "{'type':'Label'}]")
                      .toArray());
     }
 

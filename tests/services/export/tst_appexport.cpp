@@ -1,13 +1,18 @@
 // The whole export: a finished application folder from a project, every failing step
 // leaving an earlier application exactly as it was, the old one set aside and removed on
-// overwrite, and the exported built Runtime starting on what the export wrote.
+// overwrite (a link whose target is gone included), exports side by side each in a working
+// folder of its own, files that are not what their property expects refused, a test build's
+// Runtime refused, and the exported built Runtime, without its debug information, starting
+// on what the export wrote from another folder.
 #include "services/export/appexport.h"
 
 #include "common/files.h"
+#include "common/forkedchild.h"
 #include "common/testpaths.h"
 #include "core/project/project.h"
 #include "fakeresources.h"
 #include "exportfixture.h"
+#include "services/export/elffile.h"
 #include "services/export/iconresource.h"
 #include "services/export/runtimefiles.h"
 #include "services/export/versionresource.h"
@@ -18,11 +23,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 
 using namespace vtl;
+using vtltest::pictureBytes;
 using vtltest::readBytes;
 using vtltest::treeListing;
 using vtltest::treeSnapshot;
@@ -88,6 +97,60 @@ private:
     mutable int m_left = 1;
 };
 
+// Copies slowly, so that exports side by side overlap for certain.
+class SlowFileSystem : public ExportFileSystem
+{
+public:
+    bool copyFile(const QString &from, const QString &to) const override
+    {
+        QThread::msleep(15);
+        return ExportFileSystem::copyFile(from, to);
+    }
+};
+
+// The section names readelf lists for an ELF file.
+QStringList sectionNames(const QString &path)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), path});
+    if (!readelf.waitForFinished(30000))
+        return {QStringLiteral("readelf did not run")};
+    QStringList names;
+    static const QRegularExpression row(QStringLiteral("^\\s*\\[\\s*\\d+\\]\\s+(\\S+)"));
+    for (const QString &line : QString::fromUtf8(readelf.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = row.match(line);
+        if (match.hasMatch())
+            names << match.captured(1);
+    }
+    return names;
+}
+
+// The RUNPATH readelf shows for an ELF file, split at colons.
+QStringList readelfRunpath(const QString &path)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), path});
+    if (!readelf.waitForFinished(30000))
+        return {QStringLiteral("readelf did not run")};
+    static const QRegularExpression row(QStringLiteral("\\((?:RUNPATH|RPATH)\\).*\\[(.*)\\]"));
+    QStringList paths;
+    for (const QString &line : QString::fromUtf8(readelf.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = row.match(line);
+        if (match.hasMatch())
+            paths << match.captured(1).split(u':', Qt::SkipEmptyParts);
+    }
+    return paths;
+}
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+
 QJsonObject widget(const QString &id, const QString &type, const QJsonObject &properties)
 {
     return QJsonObject{{"id", id},
@@ -128,6 +191,15 @@ private Q_SLOTS:
     void keepsAProgramAlreadyNamedSo();
     void givesARelativeResultForARelativeFolder();
     void exportedRuntimeStartsOnTheExport();
+    void refusesFilesThatAreNoAssets_data();
+    void refusesFilesThatAreNoAssets();
+    void namesFilesFromOutsideTheProject();
+    void exportsSideBySideKeepTheirOwnWorkingFolders_data();
+    void exportsSideBySideKeepTheirOwnWorkingFolders();
+    void removesWhatEndedExportsLeftOnly();
+    void aLinkWhoseTargetIsGoneIsAnExistingTarget();
+    void refusesARuntimeThatLoadsLibrariesFromItsBuildFolder_data();
+    void refusesARuntimeThatLoadsLibrariesFromItsBuildFolder();
 
 private:
     Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
@@ -148,7 +220,7 @@ void TestAppExport::init()
     writeFileAt(m_programFolder + "/runtime-files.txt", "VanteloRuntime\nlib/libvtl.so\n");
 
     m_projectFolder = m_dir->filePath("project");
-    writeFileAt(m_projectFolder + "/pics/logo.png", "logo");
+    writeFileAt(m_projectFolder + "/pics/logo.png", pictureBytes(Qt::red));
     QImage icon(64, 32, QImage::Format_ARGB32);
     icon.fill(Qt::darkCyan);
     QDir().mkpath(m_projectFolder + "/art");
@@ -220,7 +292,7 @@ void TestAppExport::exportsAFinishedApplication()
                           "assets/logo_1.png", "lib/", "lib/libvtl.so", "project.orvp"}));
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"}); // nothing beside it
     QCOMPARE(readBytes(result + "/Pump Station"), QByteArray("runtime program"));
-    QCOMPARE(readBytes(result + "/assets/logo.png"), QByteArray("logo"));
+    QCOMPARE(readBytes(result + "/assets/logo.png"), pictureBytes(Qt::red));
     QCOMPARE(readBytes(result + "/assets/logo_1.png"), readBytes(m_projectFolder + "/art/logo.png"));
 
     // The exported project: assets paths, the icon, and everything else unchanged; the MQTT
@@ -292,7 +364,7 @@ void TestAppExport::failsBeforeWritingAnything()
     if (fault.startsWith("name "))
         project.appName = fault.mid(5);
     // The current folder holds a picture of the same relative path: not the project's.
-    writeFileAt(m_dir->filePath("pics/logo.png"), "elsewhere");
+    writeFileAt(m_dir->filePath("pics/logo.png"), pictureBytes(Qt::blue));
     QVERIFY(QDir::setCurrent(m_dir->path()));
 
     const QString path = m_projectFolder + (fault.startsWith("icon") ? "/art/icon.png" : "/pics/logo.png");
@@ -408,7 +480,6 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas()
 
     const Project project = loadedProject();
     const QString target = m_out + "/Pump Station";
-    const QString working = target + ".partial";
     QString error;
     QVERIFY2(!exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr})
                   .isEmpty(),
@@ -433,6 +504,16 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas()
     const QString result = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
                                                        {m_programFolder, &files, &resources});
     QVERIFY(result.isEmpty());
+    // The export's own working folder, "<target>.<six letters or digits>.partial".
+    QString working;
+    for (const QString &call : std::as_const(files.calls)) {
+        if (call.startsWith("makePath ") && call.endsWith(".partial")) {
+            working = call.mid(9);
+            break;
+        }
+    }
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(target) + "\\.[a-z0-9]{6}\\.partial$").match(working).hasMatch(),
+             qPrintable(working));
     const auto expand = [&](QString text) {
         return text.replace("@w", working).replace("@t", target).replace("@p", m_projectFolder).replace("@i", m_programFolder);
     };
@@ -496,25 +577,248 @@ void TestAppExport::exportedRuntimeStartsOnTheExport()
     // libraries the list names beside the program (a test build's; the programs' own builds
     // link them statically).
     QStringList expected{"Pump Station", "appearance.json", "project.orvp"};
+    QStringList programs{result + "/Pump Station"};
     for (const QString &entry : readRuntimeFileList(runtimeFolder)) {
-        if (entry != QLatin1String("VanteloRuntime"))
+        if (entry != QLatin1String("VanteloRuntime")) {
             expected << entry;
+            programs << result + '/' + entry;
+        }
     }
     expected.sort();
     QCOMPARE(treeListing(result).filter(QRegularExpression("^[^/]+$")), expected);
 
+    // Copied without their debug information, and finding their libraries beside themselves.
+    for (const QString &program : std::as_const(programs)) {
+        const QStringList sections = sectionNames(program);
+        QVERIFY2(sections.contains(".text"), qPrintable(program));
+        QVERIFY2(sections.filter(QRegularExpression("^\\.(z?debug_|stab)")).isEmpty(),
+                 qPrintable(program + ": " + sections.join(' ')));
+        const QStringList paths = elfLibrarySearchPathsOfFile(program);
+        QCOMPARE(paths, readelfRunpath(program));
+        for (const QString &path : paths)
+            QVERIFY2(path.startsWith("$ORIGIN"), qPrintable(program + ": " + path));
+    }
+    qInfo("exported application: %lld bytes", folderBytes(result));
+
+    // The application moved elsewhere, as it is handed on, still starts.
+    const QString moved = m_dir->filePath("handed-on/Pump Station");
+    QVERIFY(QDir().mkpath(m_dir->filePath("handed-on")));
+    QVERIFY(QDir().rename(result, moved));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", m_dir->filePath("config"));
+    env.remove("LD_LIBRARY_PATH");
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(m_dir->path());
-    program.start(result + "/Pump Station", {"--check"});
+    program.start(moved + "/Pump Station", {"--check"});
     QVERIFY(program.waitForFinished(60000));
     const QByteArray err = program.readAllStandardError();
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput(), QByteArray("ok: Pump Station\n"));
     QVERIFY(!err.contains(kSecret.toUtf8()));
+}
+
+// A file that is not what its property expects stops the export before anything is written.
+void TestAppExport::refusesFilesThatAreNoAssets_data()
+{
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a system file") << "/etc/passwd" << "/etc/passwd";
+    QTest::newRow("a climb out of the project") << "../../../../../../../../../../../etc/passwd" << "/etc/passwd";
+    QTest::newRow("text named like a picture") << "pics/notes.png" << "@/pics/notes.png";
+}
+
+void TestAppExport::refusesFilesThatAreNoAssets()
+{
+    QFETCH(QString, imagePath);
+    QFETCH(QString, file);
+    writeFileAt(m_projectFolder + "/pics/notes.png", "the operator's notes");
+    Project project = loadedProject();
+    QJsonObject img = project.widgets.at(0).toObject();
+    QJsonObject properties = img.value("properties").toObject();
+    properties.insert("imagePath", imagePath);
+    img.insert("properties", properties);
+    project.widgets[0] = img;
+    QString error;
+    QVERIFY(exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("控件 img 的 imagePath 引用的文件不是可显示的图片: %1")
+                        .arg(QDir::toNativeSeparators(file.startsWith('@') ? m_projectFolder + file.mid(1) : file)));
+    QCOMPARE(treeListing(m_out), QStringList());
+}
+
+// What the window shows before an export, and the command line names after it: the files
+// of the project that lie outside its folder, the icon included.
+void TestAppExport::namesFilesFromOutsideTheProject()
+{
+    Project project = loadedProject();
+    QCOMPARE(filesFromOutsideProject(project), QStringList());
+    writeFileAt(m_dir->filePath("shared/line.png"), pictureBytes(Qt::green));
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::yellow);
+    QVERIFY(icon.save(m_dir->filePath("shared/icon.png")));
+    project.icon = QStringLiteral("../shared/icon.png");
+    project.widgets.append(widget("img2", "ImageDisplay", {{"imagePath", m_dir->filePath("shared/line.png")}}));
+    const QStringList outside{m_dir->filePath("shared/line.png"), m_dir->filePath("shared/icon.png")};
+    QCOMPARE(filesFromOutsideProject(project), outside);
+    // They are copied all the same, once the user has agreed.
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(readBytes(result + "/assets/line.png"), pictureBytes(Qt::green));
+}
+
+// Two exports of one project into one folder at the same time: each builds in a working
+// folder of its own, and only a folder that holds the program is reported as exported.
+void TestAppExport::exportsSideBySideKeepTheirOwnWorkingFolders_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("without overwrite") << false;
+    QTest::newRow("with overwrite") << true;
+}
+
+void TestAppExport::exportsSideBySideKeepTheirOwnWorkingFolders()
+{
+    QFETCH(bool, overwrite);
+    // Enough files for the copies to overlap.
+    QString list = QStringLiteral("VanteloRuntime\n");
+    for (int i = 0; i < 12; ++i) {
+        writeFileAt(m_programFolder + QStringLiteral("/lib/libpart%1.so").arg(i), "part");
+        list += QStringLiteral("lib/libpart%1.so\n").arg(i);
+    }
+    writeFileAt(m_programFolder + "/runtime-files.txt", list.toUtf8());
+    const Project project = loadedProject();
+    const QString target = m_out + "/Pump Station";
+    const SlowFileSystem slow;
+    for (int round = 0; round < 4; ++round) {
+        QDir(target).removeRecursively();
+        std::atomic<int> ready{0};
+        QString results[2];
+        QString errors[2];
+        QList<QThread *> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads << QThread::create([&, i] {
+                ++ready;
+                while (ready.load() < 2)
+                    QThread::yieldCurrentThread();
+                results[i] = exportStandaloneApplication(project, m_out, &errors[i], overwrite, darkLook(),
+                                                         {m_programFolder, &slow, nullptr});
+            });
+            threads.constLast()->start();
+        }
+        for (QThread *thread : std::as_const(threads)) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        int succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (results[i].isEmpty())
+                continue;
+            ++succeeded;
+            QCOMPARE(results[i], target);
+        }
+        QVERIFY2(succeeded >= (overwrite ? 1 : 1) && (overwrite || succeeded == 1),
+                 qPrintable(errors[0] + " | " + errors[1]));
+        // What is in place is one whole application, and nothing else is left beside it.
+        QVERIFY(QFileInfo(target + "/Pump Station").isFile());
+        QCOMPARE(readBytes(target + "/Pump Station"), QByteArray("runtime program"));
+        QVERIFY(QFileInfo(target + "/project.orvp").isFile());
+        QVERIFY(QFileInfo(target + "/lib/libpart11.so").isFile());
+        QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+    }
+}
+
+// Working folders an ended export left behind go at the next export to the same target;
+// one that a running export holds stays.
+void TestAppExport::removesWhatEndedExportsLeftOnly()
+{
+    const QString target = m_out + "/Pump Station";
+    const QString running = target + ".run123.partial";
+    const QString ended = target + ".end456.partial";
+    writeFileAt(running + "/VanteloRuntime", "being copied");
+    writeFileAt(ended + "/VanteloRuntime", "left behind");
+    writeFileAt(m_out + "/Pump Station.notes.partial", "not a working folder");
+    QLockFile runningLock(running + ".lock");
+    QVERIFY(runningLock.tryLock(0));
+    const vtltest::ChildResult child = vtltest::runInChild([] {}, [&](QString *) {
+        // The export that ended without cleaning up: its process is gone, its lock stayed.
+        auto *lock = new QLockFile(ended + ".lock");
+        return lock->tryLock(0);
+    });
+    QVERIFY(child.ok);
+    QVERIFY(QFileInfo::exists(ended + ".lock"));
+
+    QString error;
+    QVERIFY2(!exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                          {m_programFolder, nullptr, nullptr})
+                  .isEmpty(),
+             qPrintable(error));
+    QCOMPARE(readBytes(running + "/VanteloRuntime"), QByteArray("being copied"));
+    QVERIFY(!QFileInfo::exists(ended));
+    QVERIFY(!QFileInfo::exists(ended + ".lock"));
+    QCOMPARE(readBytes(m_out + "/Pump Station.notes.partial"), QByteArray("not a working folder"));
+}
+
+// A link at the target whose target is gone is in the way like any other entry: refused
+// without overwrite, replaced (the link itself, never what it named) with it.
+void TestAppExport::aLinkWhoseTargetIsGoneIsAnExistingTarget()
+{
+    const QString target = m_out + "/Pump Station";
+    QVERIFY(QFile::link(m_dir->filePath("gone"), target));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(exportTargetExists(target));
+    QVERIFY(exportTargetExists(m_out));
+    QVERIFY(!exportTargetExists(m_out + "/nothing"));
+
+    QString error;
+    const ExportEnvironment env{m_programFolder, nullptr, nullptr};
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(), env).isEmpty());
+    QCOMPARE(error, QStringLiteral("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
+    QVERIFY(QFileInfo(target).isSymLink());
+
+    QCOMPARE(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(), env), target);
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QVERIFY(QFileInfo(target + "/Pump Station").isFile());
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("gone")));
+}
+
+// A Runtime that finds its libraries in its own folder by that folder's absolute path (a
+// test build's) would not start anywhere else: such an export is refused before anything is
+// written. Paths relative to the program, or to other folders, are no reason.
+void TestAppExport::refusesARuntimeThatLoadsLibrariesFromItsBuildFolder_data()
+{
+    QTest::addColumn<QString>("file"); // the program or a listed library
+    QTest::addColumn<QString>("runpath"); // "@" the program folder
+    QTest::addColumn<QString>("refused"); // the path the message names; empty: exported
+    QTest::newRow("the program folder itself") << "VanteloRuntime" << "@" << "@";
+    QTest::newRow("a folder inside it, after another path") << "VanteloRuntime" << "/usr/lib/qt6:@/lib" << "@/lib";
+    QTest::newRow("a listed library") << "lib/libvtl.so" << "/opt/x:@" << "@";
+    QTest::newRow("beside the program") << "VanteloRuntime" << "$ORIGIN:$ORIGIN/lib" << "";
+    QTest::newRow("another folder") << "VanteloRuntime" << "/opt/vendor/lib" << "";
+}
+
+void TestAppExport::refusesARuntimeThatLoadsLibrariesFromItsBuildFolder()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, runpath);
+    QFETCH(QString, refused);
+    const QByteArray elf = vtltest::elfWithRunpath(QString(runpath).replace("@", m_programFolder).toUtf8());
+    QCOMPARE(elfLibrarySearchPaths(elf), QString(runpath).replace("@", m_programFolder).split(':'));
+    writeFileAt(m_programFolder + '/' + file, elf);
+    QString error;
+    const QString result =
+        exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    if (refused.isEmpty()) {
+        QVERIFY2(!result.isEmpty(), qPrintable(error));
+        return;
+    }
+    QVERIFY(result.isEmpty());
+    QCOMPARE(error, QStringLiteral("这个 Runtime 是测试构建，它从 %1 加载库，导出的应用换了位置就无法运行。请用不带测试的构建导出")
+                        .arg(QDir::toNativeSeparators(QString(refused).replace("@", m_programFolder))));
+    QCOMPARE(treeListing(m_out), QStringList());
 }
 
 QTEST_MAIN(TestAppExport)

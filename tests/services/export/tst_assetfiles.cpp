@@ -1,5 +1,7 @@
-// The files widgets refer to: checked before the export writes anything, copied into
-// "assets" under names that never clash, and the exported widgets pointed at the copies.
+// The files widgets refer to: checked before the export writes anything (readable, and what
+// the property expects: a picture, a DBC file, a point map), copied into "assets" under names
+// that never clash, and the exported widgets pointed at the copies; files from outside the
+// project's folder are named.
 #include "services/export/assetfiles.h"
 
 #include "common/files.h"
@@ -13,6 +15,9 @@
 #include <QTest>
 
 using namespace vtl;
+using vtltest::dbcBytes;
+using vtltest::pictureBytes;
+using vtltest::pointMapBytes;
 using vtltest::readBytes;
 using vtltest::treeListing;
 using vtltest::writeFileAt;
@@ -63,6 +68,11 @@ private Q_SLOTS:
     void reportsTheFirstFileThatCannotBeRead_data();
     void reportsTheFirstFileThatCannotBeRead();
     void reportsACopyThatFails();
+    void refusesFilesThatAreNotWhatThePropertyExpects_data();
+    void refusesFilesThatAreNotWhatThePropertyExpects();
+    void acceptsWhatTheReadersAccept_data();
+    void acceptsWhatTheReadersAccept();
+    void namesFilesFromOutsideTheProjectFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -74,11 +84,11 @@ void TestAssetFiles::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_project = m_dir->filePath("project");
-    writeFileAt(m_project + "/pics/logo.png", "logo");
-    writeFileAt(m_dir->filePath("elsewhere/logo.png"), "other logo");
-    writeFileAt(m_project + "/maps/a/line.mbmap.json", "map a");
-    writeFileAt(m_project + "/maps/b/line.mbmap.json", "map b");
-    writeFileAt(m_project + "/can/body.dbc", "dbc");
+    writeFileAt(m_project + "/pics/logo.png", pictureBytes(Qt::red));
+    writeFileAt(m_dir->filePath("elsewhere/logo.png"), pictureBytes(Qt::blue));
+    writeFileAt(m_project + "/maps/a/line.mbmap.json", pointMapBytes("A"));
+    writeFileAt(m_project + "/maps/b/line.mbmap.json", pointMapBytes("B"));
+    writeFileAt(m_project + "/can/body.dbc", dbcBytes());
     writeFileAt(m_project + "/curves/c.csv", "curve");
 
     const QString absoluteLogo = QDir(m_dir->filePath("elsewhere")).absoluteFilePath("logo.png");
@@ -157,8 +167,8 @@ void TestAssetFiles::copiesEveryReferencedFileInTreeOrder()
                                  "chart:curves/c.csv", "label:pics/logo.png"}));
     QCOMPARE(treeListing(assets), (QStringList{"body.dbc", "body_1.dbc", "line.mbmap.json", "line_1.mbmap.json",
                                                "logo.png", "logo_1.png"}));
-    QCOMPARE(readBytes(assets + "/logo_1.png"), QByteArray("other logo"));
-    QCOMPARE(readBytes(assets + "/line_1.mbmap.json"), QByteArray("map b"));
+    QCOMPARE(readBytes(assets + "/logo_1.png"), pictureBytes(Qt::blue));
+    QCOMPARE(readBytes(assets + "/line_1.mbmap.json"), pointMapBytes("B"));
     // The untouched target and channel are stored back as they were, other members too.
     const QJsonObject tcp = widgets.at(2).toObject().value("properties").toObject();
     QCOMPARE(tcp.value("tcpTargets").toArray().at(1).toObject(),
@@ -234,6 +244,111 @@ void TestAssetFiles::reportsACopyThatFails()
     widgets = QJsonArray{widget("i", "ImageDisplay", {{"imagePath", "pics/logo.png"}})};
     QVERIFY(!copyAssetFiles(widgets, m_project, working + "/assets", used, &error));
     QCOMPARE(error, QStringLiteral("无法复制图片: %1").arg(QDir::toNativeSeparators(m_project + "/pics/logo.png")));
+}
+
+// A file that is not what its property expects is refused before anything is written, with
+// the widget, the property and the file named: a project from someone else cannot smuggle
+// any readable file of this machine into an application that is then handed on.
+void TestAssetFiles::refusesFilesThatAreNotWhatThePropertyExpects_data()
+{
+    QTest::addColumn<QJsonObject>("bad");
+    QTest::addColumn<QString>("path");   // as the message names it, absolute
+    QTest::addColumn<QString>("message"); // %1 the path
+    const QString passwd = QStringLiteral("/etc/passwd");
+
+    QTest::newRow("a system file as a picture")
+        << widget("img9", "ImageDisplay", {{"imagePath", passwd}}) << passwd
+        << "控件 img9 的 imagePath 引用的文件不是可显示的图片: %1";
+    QTest::newRow("a path that climbs out of the project folder")
+        << widget("img9", "ImageDisplay", {{"imagePath", "../../../../../../../../../../etc/passwd"}}) << passwd
+        << "控件 img9 的 imagePath 引用的文件不是可显示的图片: %1";
+    QTest::newRow("text named like a picture")
+        << widget("img9", "ImageDisplay", {{"imagePath", "pics/notes.png"}}) << "@/pics/notes.png"
+        << "控件 img9 的 imagePath 引用的文件不是可显示的图片: %1";
+    QTest::newRow("a picture as the DBC file")
+        << widget("can9", "CanConfigCard", {{"dbcFile", "pics/logo.png"}}) << "@/pics/logo.png"
+        << "控件 can9 的 dbcFile 引用的文件不是可用的 DBC 文件: %1（DBC 文件中没有报文）";
+    QTest::newRow("a system file as a channel's DBC file")
+        << widget("can9", "CanConfigCard", {{"canChannels", QJsonArray{QJsonObject{{"dbcFile", "can/body.dbc"}},
+                                                                      QJsonObject{{"dbcFile", passwd}}}}})
+        << passwd << "控件 can9 的 canChannels[1].dbcFile 引用的文件不是可用的 DBC 文件: %1（DBC 文件中没有报文）";
+    QTest::newRow("a DBC file as a point map")
+        << widget("s9", "SerialConfigCard", {{"modbusMapFile", "can/body.dbc"}}) << "@/can/body.dbc"
+        << "控件 s9 的 modbusMapFile 引用的文件不是可用的 Modbus 点表: %1（*";
+    QTest::newRow("JSON of another kind as a TCP target's point map")
+        << widget("t9", "TcpConfigCard", {{"tcpTargets", QJsonArray{QJsonObject{{"modbusMapFile", "pump.orvp"}}}}})
+        << "@/pump.orvp" << "控件 t9 的 tcpTargets[0].modbusMapFile 引用的文件不是可用的 Modbus 点表: %1（无效的 Modbus 点表格式）";
+}
+
+void TestAssetFiles::refusesFilesThatAreNotWhatThePropertyExpects()
+{
+    QFETCH(QJsonObject, bad);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QVERIFY(QFileInfo(QStringLiteral("/etc/passwd")).isReadable());
+    writeFileAt(m_project + "/pics/notes.png", "meeting notes, not a picture");
+    writeFileAt(m_project + "/pump.orvp", R"({"version": "1.5", "widgets": []})");
+    const QString file = QDir::toNativeSeparators(path.startsWith('@') ? m_project + path.mid(1) : path);
+
+    QJsonArray widgets = m_widgets;
+    widgets.insert(1, widget("page", "TabWidget", {}, {bad}));
+    QString error;
+    QVERIFY(!validateAssetFiles(widgets, m_project, &error));
+    const QString expected = message.arg(file);
+    if (expected.endsWith('*'))
+        QVERIFY2(error.startsWith(expected.chopped(1)) && error.endsWith(QStringLiteral("）")), qPrintable(error));
+    else
+        QCOMPARE(error, expected);
+}
+
+void TestAssetFiles::acceptsWhatTheReadersAccept_data()
+{
+    QTest::addColumn<QJsonObject>("good");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a picture whose suffix lies") << widget("i", "ImageDisplay", {{"imagePath", "x/photo.jpg"}})
+                                                 << "x/photo.jpg" << pictureBytes(Qt::green);
+    QTest::newRow("a JPEG picture") << widget("i", "ImageDisplay", {{"imagePath", "x/photo.jpeg"}}) << "x/photo.jpeg"
+                                    << QByteArray();
+    QTest::newRow("a DBC file with a byte-order mark")
+        << widget("c", "CanConfigCard", {{"dbcFile", "x/a.dbc"}}) << "x/a.dbc" << QByteArray("\xEF\xBB\xBF") + dbcBytes("Motor");
+    QTest::newRow("a point map named otherwise") << widget("u", "UdpConfigCard", {{"modbusMapFile", "x/map.txt"}})
+                                                 << "x/map.txt" << pointMapBytes();
+}
+
+void TestAssetFiles::acceptsWhatTheReadersAccept()
+{
+    QFETCH(QJsonObject, good);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_project + '/' + name;
+    if (bytes.isEmpty()) {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(image.save(path, "JPEG"));
+    } else {
+        writeFileAt(path, bytes);
+    }
+    QString error;
+    QVERIFY2(validateAssetFiles(QJsonArray{good}, m_project, &error), qPrintable(error));
+}
+
+// Files that lie outside the project's folder, however the project names them (an absolute
+// path, a path that climbs out, a link inside the folder that points out), each once.
+void TestAssetFiles::namesFilesFromOutsideTheProjectFolder()
+{
+    QVERIFY(QFile::link(m_dir->filePath("elsewhere/logo.png"), m_project + "/pics/linked.png"));
+    QVERIFY(QFile::link(m_project + "/pics/logo.png", m_project + "/pics/inside.png"));
+    QJsonArray widgets = m_widgets;
+    widgets.append(widget("up", "ImageDisplay", {{"imagePath", "../elsewhere/logo.png"}}));
+    widgets.append(widget("lnk", "ImageDisplay", {{"imagePath", "pics/linked.png"}}));
+    widgets.append(widget("in", "ImageDisplay", {{"imagePath", "pics/inside.png"}}));
+    widgets.append(widget("sys", "SerialConfigCard", {{"modbusMapFile", "/etc/passwd"}}));
+    const QString elsewhere = QDir(m_dir->filePath("elsewhere")).absoluteFilePath("logo.png");
+    QCOMPARE(assetFilesOutside(widgets, m_project),
+             (QStringList{elsewhere, m_project + "/pics/linked.png", "/etc/passwd"}));
+    QCOMPARE(assetFilesOutside(QJsonArray{widgets.at(0), widgets.at(2)}, m_project), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAssetFiles)

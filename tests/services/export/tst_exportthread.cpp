@@ -41,7 +41,7 @@ void TestExportThread::exportsWhileTheProjectIsEdited()
     QJsonArray widgets;
     for (int i = 0; i < 60; ++i) {
         const QString picture = QStringLiteral("pics/p%1.png").arg(i % 30);
-        writeFileAt(dir.filePath("project/" + picture), QByteArray(8 << 10, 'p'));
+        writeFileAt(dir.filePath("project/" + picture), vtltest::pictureBytes(QColor::fromHsv(i * 12, 200, 200), 64, 48));
         widgets.append(QJsonObject{{"id", QStringLiteral("img%1").arg(i)},
                                    {"type", "ImageDisplay"},
                                    {"geometry", QJsonObject{{"x", i}, {"y", i}, {"w", 80}, {"h", 60}}},

@@ -258,7 +258,7 @@ void TestRuntimeFiles::takesAdapterFilesFromTheFirstFolderHoldingThem()
     writeFileAt(studio + "/libpcanbasic.so", "studio's pcan so");
     writeFileAt(studio + "/zlgcan/zlgcan.dll", "zlg in its folder");
     writeFileAt(studio + "/kerneldlls/usbcan.dll", "kernel");
-    writeFileAt(studio + "/pcanbasic.dll", "other case: another file here");
+    writeFileAt(studio + "/PCANBASIC.DLL", "other case: matched by the name filter, a file of its own here");
     writeFileAt(studio + "/ControlCAN.dll", "no backend of ours loads it");
     writeFileAt(studio + "/zlgcan.dll.bak", "not an adapter");
     // Already copied from the Runtime's file list: stays.
@@ -267,7 +267,7 @@ void TestRuntimeFiles::takesAdapterFilesFromTheFirstFolderHoldingThem()
     QString error;
     QVERIFY2(copyCanAdapterFiles({runtime, dir.filePath("missing"), studio}, working, &error), qPrintable(error));
     QCOMPARE(treeListing(working),
-             (QStringList{"PCANBasic.dll", "kerneldlls/", "kerneldlls/usbcan.dll", "libpcanbasic.so",
+             (QStringList{"PCANBASIC.DLL", "PCANBasic.dll", "kerneldlls/", "kerneldlls/usbcan.dll", "libpcanbasic.so",
                           "libzlgcan.so", "zlgcan/", "zlgcan/zlgcan.dll"}));
     QFile pcan(working + "/PCANBasic.dll");
     QVERIFY(pcan.open(QIODevice::ReadOnly));
@@ -289,10 +289,13 @@ void TestRuntimeFiles::takesLibrariesTheAdapterConfigurationNames_data()
     QTest::newRow("first word after the equals sign")
         << QByteArray("[KERNELDLL]\r\nCOUNT=2\r\n1=  Foo.dll   41 more words\r\n2=Bar.dll\r\n") << QStringList{"Bar.dll", "Foo.dll"};
     QTest::newRow("comments add nothing") << QByteArray(";1=Foo.dll\n  # 2=Bar.dll\n") << QStringList{};
-    QTest::newRow("a pattern is a name, not a filter") << QByteArray("1=*.dll\n2=Fo?.dll\n") << QStringList{};
-    QTest::newRow("a path is no name here") << QByteArray("1=../outside.dll\n2=kerneldlls/usbcan.dll\n") << QStringList{};
+    // The names are name filters of the folder's listing: wildcards, any letter case.
+    QTest::newRow("wildcards") << QByteArray("1=Fo?.dll\n2=O*.DLL\n") << QStringList{"Foo.dll", "Other.dll"};
+    QTest::newRow("every library") << QByteArray("1=*.dll\n") << QStringList{"Bar.dll", "Foo.dll", "Other.dll"};
+    QTest::newRow("a path matches nothing") << QByteArray("1=../outside.dll\n2=kerneldlls/usbcan.dll\n3=../*\n")
+                                            << QStringList{};
     QTest::newRow("value blank") << QByteArray("1=\n2=   \n") << QStringList{};
-    QTest::newRow("case must match") << QByteArray("1=foo.dll\n") << QStringList{};
+    QTest::newRow("any letter case") << QByteArray("1=foo.DLL\n") << QStringList{"Foo.dll"};
 }
 
 void TestRuntimeFiles::takesLibrariesTheAdapterConfigurationNames()

@@ -1,6 +1,7 @@
 // The built Studio's command-line export of a real project with the built Runtime beside
-// it: one line with the folder on success, the loader's text for a broken project, and an
-// existing application folder left alone.
+// it: one line with the folder on success (and a line on standard error for each file taken
+// from outside the project's folder), the loader's text for a broken project, an existing
+// application folder left alone, and the examples exported, handed on and started.
 #include "common/files.h"
 #include "common/programrun.h"
 #include "common/testpaths.h"
@@ -8,6 +9,8 @@
 #include "exportfixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +35,9 @@ private Q_SLOTS:
     void reportsABrokenProject_data();
     void reportsABrokenProject();
     void leavesAnExistingApplicationAlone();
+    void namesFilesFromOutsideTheProject();
+    void exportsTheExamples_data();
+    void exportsTheExamples();
 
 private:
     Run studio(const QStringList &arguments) const;
@@ -57,7 +63,7 @@ void TestStudioExport::initTestCase()
     const QJsonObject root{{"version", "1.5"}, {"appName", "泵站 Pump: 2"}, {"widgets", QJsonArray{image}}};
     m_project = m_dir.filePath("project/pump.orvp");
     writeFileAt(m_project, QJsonDocument(root).toJson());
-    writeFileAt(m_dir.filePath("project/pics/logo.png"), "logo");
+    writeFileAt(m_dir.filePath("project/pics/logo.png"), vtltest::pictureBytes());
 }
 
 Run TestStudioExport::studio(const QStringList &arguments) const
@@ -75,7 +81,7 @@ void TestStudioExport::exportsOnTheCommandLine()
     QCOMPARE(run.out, QByteArray("out/泵站 Pump_ 2\n"));
     const QString app = m_dir.filePath("out/泵站 Pump_ 2");
     QVERIFY(QFileInfo(app + "/泵站 Pump_ 2").isExecutable());
-    QCOMPARE(readBytes(app + "/assets/logo.png"), QByteArray("logo"));
+    QCOMPARE(readBytes(app + "/assets/logo.png"), vtltest::pictureBytes());
     // No appearance is handed over on the command line: the kit settings are written.
     QCOMPARE(QJsonDocument::fromJson(readBytes(app + "/appearance.json")).object(),
              (QJsonObject{{"ThemeMode", "Dark"}, {"ThemeColor", "#336699"}, {"Language", "zh_CN"}}));
@@ -129,6 +135,68 @@ void TestStudioExport::leavesAnExistingApplicationAlone()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("目标已存在: %1\n").arg(QDir::toNativeSeparators(app)));
     QCOMPARE(treeSnapshot(out), before);
+}
+
+void TestStudioExport::namesFilesFromOutsideTheProject()
+{
+    writeFileAt(m_dir.filePath("shared/plant.png"), vtltest::pictureBytes(Qt::darkGreen));
+    const QJsonObject image{{"id", "plant"},
+                            {"type", "ImageDisplay"},
+                            {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 100}, {"h", 80}}},
+                            {"properties", QJsonObject{{"imagePath", "../shared/plant.png"}}}};
+    const QJsonObject root{{"version", "1.5"}, {"appName", "Plant"}, {"widgets", QJsonArray{image}}};
+    const QString project = m_dir.filePath("project/plant.orvp");
+    writeFileAt(project, QJsonDocument(root).toJson());
+
+    const Run run = studio({"--export", m_dir.filePath("outside-out"), project});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.out, (QDir::toNativeSeparators(m_dir.filePath("outside-out/Plant")) + "\n").toUtf8());
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("已复制项目文件夹之外的文件: %1\n")
+                                             .arg(QDir::toNativeSeparators(m_dir.filePath("shared/plant.png"))));
+}
+
+// The examples that come with the source: exported on the command line, moved to another
+// folder as an application is handed on, and started there.
+void TestStudioExport::exportsTheExamples_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("appName");
+    QTest::newRow("boiler") << "examples/boiler_modbus.orvp" << "Vantelo boiler (Modbus TCP)";
+    QTest::newRow("demo") << "examples/local_demo.orvp" << "Vantelo demo (no device)";
+}
+
+void TestStudioExport::exportsTheExamples()
+{
+    QFETCH(QString, example);
+    QFETCH(QString, appName);
+    const QString out = m_dir.filePath("examples-out");
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = studio({"--export", out, vtltest::sourcePath(example.toUtf8().constData())});
+    const qint64 ms = timer.elapsed();
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString exported = QString::fromUtf8(run.out).trimmed();
+    const QString name = QFileInfo(exported).fileName();
+    qint64 bytes = 0;
+    QDirIterator it(exported, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    qInfo("%s: exported in %lld ms (the Studio's start included), %lld bytes", qPrintable(name), ms, bytes);
+
+    const QString moved = m_dir.filePath("handed-on/") + name;
+    QVERIFY(QDir().mkpath(m_dir.filePath("handed-on")));
+    QVERIFY(QDir().rename(exported, moved));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    env.remove("LD_LIBRARY_PATH");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(m_dir.path());
+    program.start(moved + '/' + name, {"--check"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QStringLiteral("ok: %1\n").arg(appName));
 }
 
 QTEST_GUILESS_MAIN(TestStudioExport)

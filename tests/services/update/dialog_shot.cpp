@@ -26,7 +26,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     const QString root = folder.path() + QStringLiteral("/Vantelo Studio");
-    vtltest::writeTree(root, {{studioExecutableName(), "#!/bin/sh\n"}, {QStringLiteral("runtime-files.txt"), "x\n"}});
+    vtltest::writeTree(root, {{studioExecutableName(), "#!/bin/sh\n"}, {QStringLiteral("runtime-files.txt"), "x\n"},
+                              {QStringLiteral("package-files.txt"), "VanteloStudio\n"}});
     overrideInstallRoot(root);
 
     vtltest::ReleaseServer server;

@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTest::newRow("no Studio in the package")
             << "v0.11.0" << "bad package" << 1 << QStringList{downloading, "checksum verified, unpacking"}
             << "安装包里没有找到 Vantelo Studio" << false;
+        QTest::newRow("a new Studio that does not start")
+            << "v0.11.0" << "broken studio" << 1 << QStringList{downloading, "checksum verified, unpacking"}
+            << "新版本无法启动，没有安装: 退出代码 5" << false;
         QTest::newRow("swap script cannot be written")
             << "v0.11.0" << "blocked script" << 1 << QStringList{downloading, "checksum verified, unpacking"}
             << "无法写入 " << true;
@@ -77,7 +80,8 @@ private Q_SLOTS:
 
         QDir(m_dir.path() + QStringLiteral("/apps")).removeRecursively();
         QVERIFY(vtltest::writeTree(root(), {{studioExecutableName(), "#!/bin/sh\n"},
-                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"}}));
+                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                            {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"}}));
         overrideInstallRoot(root());
         auto server = std::make_unique<ReleaseServer>();
         QVERIFY(server->start());
@@ -87,6 +91,11 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(root() + QStringLiteral("/runtime-files.txt")));
         if (how == QLatin1String("bad digest"))
             server->stub.route("/sum", vtltest::HttpStub::text(200, QByteArray(64, 'a') + "  " + server->assetName().toUtf8()));
+        if (how == QLatin1String("broken studio")) {
+            QVERIFY(server->setPackage({{QStringLiteral("Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\nexit 5\n"},
+                                        {QStringLiteral("Vantelo-Studio-0.11.0/runtime-files.txt"), "VanteloRuntime\n"},
+                                        {QStringLiteral("Vantelo-Studio-0.11.0/package-files.txt"), "VanteloStudio\n"}}));
+        }
         if (how == QLatin1String("bad package"))
             QVERIFY(server->setPackage({{QStringLiteral("loose.txt"), "no folder"}}));
         if (how == QLatin1String("blocked script")) {

@@ -1,8 +1,11 @@
 // The swap script run for real through the system shell on temporary installations: a
 // `sleep` stands in for the exiting Studio and a small script for the relaunched one. What
 // the package's manifests name is replaced; the user's own files move over, and what cannot
-// is reported with the backup kept where the user finds it.
+// is reported with the backup kept where the user finds it. A `mv` put first on the search
+// path stops the whole script at a chosen move, and the next run of the script, or the next
+// start of the Studio in place, finishes the swap.
 #include "services/update/swapscript.h"
+#include "services/update/updateinstaller.h"
 #include "updatefixtures.h"
 
 #include <QDateTime>
@@ -58,6 +61,7 @@ class TestSwapScript : public QObject
 private:
     QTemporaryDir m_dir;
     QProcess m_studio;
+    QByteArray m_path;
 
     QString parentFolder() const { return m_dir.path() + QStringLiteral("/Apps Folder"); }
     QString root() const { return parentFolder() + QStringLiteral("/Vantelo Studio"); }
@@ -77,29 +81,81 @@ private:
                     more);
     }
 
-    // Writes both installations, starts a short sleep as the Studio and the script, and waits
-    // until the script has ended. The old Studio stub notes its start as well.
-    bool runSwap(const Tree &oldTree, const Tree &newTree, bool relaunch, bool dropNew = false)
+    QString tools() const { return m_dir.path() + QStringLiteral("/tools"); }
+
+    // Tools first on the search path of the scripts started next: a `mv` that kills the
+    // script that calls it at its n-th call (0: never), and, unless the one-step swap is
+    // wanted, a `perl` that cannot do it.
+    bool shadowTools(int killAtMove, bool oneStepSwap)
+    {
+        QDir(tools()).removeRecursively();
+        const QByteArray dir = "'" + tools().toUtf8() + "'";
+        const Tree scripts{
+            {QStringLiteral("mv"), "#!/bin/sh\nn=$(cat " + dir + "/count 2>/dev/null || echo 0)\nn=$((n + 1))\n"
+                                   "echo \"$n\" >" + dir + "/count\n"
+                                   "if [ \"$n\" = \"$(cat " + dir + "/killat)\" ]; then\n"
+                                   "    kill -KILL \"$(cat " + dir + "/pid)\"\n    exit 1\nfi\nexec /bin/mv \"$@\"\n"},
+            {QStringLiteral("killat"), QByteArray::number(killAtMove) + "\n"}};
+        if (!vtltest::writeTree(tools(), scripts))
+            return false;
+        if (!oneStepSwap && !vtltest::writeTree(tools(), {{QStringLiteral("perl"), "#!/bin/sh\nexit 1\n"}}))
+            return false;
+        if (m_path.isNull())
+            m_path = qgetenv("PATH");
+        qputenv("PATH", tools().toUtf8() + ':' + m_path);
+        return true;
+    }
+
+    void unshadowTools()
+    {
+        if (!m_path.isNull())
+            qputenv("PATH", m_path);
+    }
+
+    int movesMade() const { return vtltest::readBytes(tools() + QStringLiteral("/count")).trimmed().toInt(); }
+
+    // Writes both installations and starts a short sleep as the Studio and the script; the
+    // script's process. The old Studio stub notes its start as well.
+    qint64 startSwap(const Tree &oldTree, const Tree &newTree, bool relaunch, bool dropNew = false)
     {
         QDir(parentFolder()).removeRecursively();
         QFile::remove(marker());
         if (!vtltest::writeTree(root(), oldTree) || !vtltest::writeTree(newRoot(), newTree))
-            return false;
+            return 0;
         if (oldTree.contains(QStringLiteral("VanteloStudio")))
             vtltest::writeBytes(root() + QStringLiteral("/VanteloStudio"), vtltest::stubStudio(marker()) + "# old\n");
         QFile::setPermissions(root() + QStringLiteral("/VanteloStudio"),
                               QFile::permissions(root() + QStringLiteral("/VanteloStudio")) | QFile::ExeOwner);
         if (dropNew)
             QDir(newRoot()).removeRecursively();
-        const QString script = staging() + QLatin1Char('/') + swapScriptFileName();
-        if (!vtltest::writeBytes(script, posixSwapScript()))
-            return false;
+        if (!vtltest::writeBytes(script(), posixSwapScript()))
+            return 0;
 
         // The Studio: a child of this test, so that it is reaped the moment it ends.
         m_studio.start(QStringLiteral("/bin/sleep"), {QStringLiteral("1")});
         if (!m_studio.waitForStarted(5000))
-            return false;
+            return 0;
         const qint64 studio = m_studio.processId();
+        qint64 pid = 0;
+        QString error;
+        if (!startSwapScript(script(), swapRun(studio, relaunch), &pid, &error)) {
+            qWarning("%s", qPrintable(error));
+            return 0;
+        }
+        vtltest::writeBytes(tools() + QStringLiteral("/pid"), QByteArray::number(pid));
+        // The script waits for the Studio before it touches anything.
+        QTest::qWait(300);
+        if (processAlive(studio) && QFileInfo::exists(newRoot()) != !dropNew)
+            return 0;
+        if (processAlive(studio) && vtltest::readTree(root()).size() != oldTree.size())
+            return 0;
+        return pid;
+    }
+
+    QString script() const { return staging() + QLatin1Char('/') + swapScriptFileName(); }
+
+    SwapRun swapRun(qint64 studio, bool relaunch) const
+    {
         SwapRun run;
         run.processId = studio;
         run.root = root();
@@ -107,19 +163,26 @@ private:
         run.backup = staging() + QStringLiteral("/old-20240102-030405-678");
         run.staging = staging();
         run.relaunch = relaunch;
-        qint64 pid = 0;
-        QString error;
-        if (!startSwapScript(script, run, &pid, &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        // The script waits for the Studio before it touches anything.
-        QTest::qWait(300);
-        if (processAlive(studio) && QFileInfo::exists(newRoot()) != !dropNew)
-            return false;
-        if (processAlive(studio) && vtltest::readTree(root()).size() != oldTree.size())
-            return false;
-        return waitForEnd(pid, 60000);
+        return run;
+    }
+
+    // Runs the swap and waits until the script has ended.
+    bool runSwap(const Tree &oldTree, const Tree &newTree, bool relaunch, bool dropNew = false)
+    {
+        const qint64 pid = startSwap(oldTree, newTree, relaunch, dropNew);
+        return pid > 0 && waitForEnd(pid, 60000);
+    }
+
+    // The script run once more by hand with the parameters of the first run.
+    bool runScriptAgain()
+    {
+        const SwapRun run = swapRun(0, false);
+        QProcess again;
+        again.start(QStringLiteral("/bin/sh"), {script(), QStringLiteral("-ProcessId"), QStringLiteral("0"),
+                                                QStringLiteral("-Root"), run.root, QStringLiteral("-New"), run.newRoot,
+                                                QStringLiteral("-Backup"), run.backup, QStringLiteral("-Staging"),
+                                                run.staging, QStringLiteral("-Relaunch"), QStringLiteral("0")});
+        return again.waitForFinished(60000) && again.exitCode() == 0;
     }
 
     // The kept backup folders beside the installation.
@@ -196,10 +259,10 @@ private Q_SLOTS:
                     {QStringLiteral("my.orvp"), "mine"}}
             << newVersion() << Tree{{QStringLiteral("my.orvp"), "mine"}};
 
-        QTest::newRow("manifest paths with /, a leading \\ and other case match")
+        QTest::newRow("manifest paths with / and a leading \\ match")
             << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
                     {QStringLiteral("package-files.txt"),
-                     "  PLUGINS/Platforms/libqxcb.so  \r\n\\Lib\\libvtl.so\n/share/x.dat\n\nvantelostudio\n"
+                     "  plugins/platforms/libqxcb.so  \r\n\\lib\\libvtl.so\n/share/x.dat\n\nVanteloStudio\n"
                      "VanteloRuntime\r\nruntime-files.txt"},
                     {QStringLiteral("runtime-files.txt"), "x"},
                     {QStringLiteral("VanteloRuntime"), "old"},
@@ -210,7 +273,30 @@ private Q_SLOTS:
                            {QStringLiteral("share/x.dat"), "new"}})
             << Tree();
 
-        QTest::newRow("files under a listed folder are package files")
+        // The file system tells names of other letter case apart, and so does the script.
+        QTest::newRow("letter case tells a user's file from the package's")
+            << with(oldBase, {{QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nlib/libvtl.so\n"
+                                                                    "runtime-files.txt\nREADME.txt\ndocs/Guide.pdf\n"},
+                              {QStringLiteral("README.txt"), "old readme"},
+                              {QStringLiteral("Readme.TXT"), "the user's notes"},
+                              {QStringLiteral("docs/Guide.pdf"), "old guide"},
+                              {QStringLiteral("docs/guide.pdf"), "the user's copy"}})
+            << newVersion({{QStringLiteral("README.txt"), "new readme"}, {QStringLiteral("docs/Guide.pdf"), "new guide"}})
+            << Tree{{QStringLiteral("Readme.TXT"), "the user's notes"},
+                    {QStringLiteral("lib/libold.so"), "gone in the new version"},
+                    {QStringLiteral("docs/guide.pdf"), "the user's copy"}};
+
+        QTest::newRow("a user's plugin inside a folder the package lists whole")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("package-files.txt"), "VanteloStudio\nplugins\nruntime-files.txt\n"},
+                    {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                    {QStringLiteral("plugins/libqxcb.so"), "old"},
+                    {QStringLiteral("plugins/user-plugin.so"), "mine"},
+                    {QStringLiteral("plugins/mine/extra.so"), "mine too"}}
+            << newVersion({{QStringLiteral("plugins/libqxcb.so"), "new"}})
+            << Tree{{QStringLiteral("plugins/user-plugin.so"), "mine"}, {QStringLiteral("plugins/mine/extra.so"), "mine too"}};
+
+        QTest::newRow("files under a listed folder that the new version does not ship move over")
             << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
                     {QStringLiteral("package-files.txt"), "VanteloStudio\nplatforms/\ntranslations\nruntime-files.txt\n"
                                                           "VanteloRuntime\nlib/libvtl.so\n"},
@@ -220,7 +306,9 @@ private Q_SLOTS:
                     {QStringLiteral("platforms/libqxcb.so"), "old"},
                     {QStringLiteral("platforms/libqoffscreen.so"), "only in the old version"},
                     {QStringLiteral("translations/qt_de.qm"), "old"}}
-            << newVersion({{QStringLiteral("platforms/libqxcb.so"), "new"}}) << Tree();
+            << newVersion({{QStringLiteral("platforms/libqxcb.so"), "new"}})
+            << Tree{{QStringLiteral("platforms/libqoffscreen.so"), "only in the old version"},
+                    {QStringLiteral("translations/qt_de.qm"), "old"}};
     }
 
     void cleanSwaps()
@@ -334,6 +422,127 @@ private Q_SLOTS:
         QVERIFY(QDir(staging()).entryList({QStringLiteral("old*")}, QDir::Dirs).isEmpty());
         QTRY_COMPARE(vtltest::readBytes(marker()), (root() + QLatin1Char('\n')).toUtf8());
         QCOMPARE(keptBackups(), QStringList());
+    }
+
+    // A swap stopped at one of its moves (the whole script killed there) is finished by the
+    // next run: the script started again by hand, or the Studio in place as it starts. Where
+    // the two folders can be swapped in one step there is an installation in place at every
+    // moment; a swap stopped before anything moved is rolled back by a starting Studio.
+    void interruptedSwapIsFinished_data()
+    {
+        QTest::addColumn<bool>("oneStepSwap");
+        QTest::addColumn<int>("killAtMove");
+        QTest::addColumn<QString>("inPlaceMeanwhile"); // "new", "old" or "none"
+        QTest::addColumn<bool>("byTheStudio");
+        QTest::addColumn<bool>("withConflict");
+        // One step: move 1 sets the old version aside, the user's items follow.
+        QTest::newRow("swapped in one step, stopped before the old version is set aside, the Studio starts")
+            << true << 1 << "new" << true << false;
+        QTest::newRow("swapped in one step, stopped before the old version is set aside, run again")
+            << true << 1 << "new" << false << false;
+        QTest::newRow("stopped while the user's files move, the Studio starts") << true << 3 << "new" << true << false;
+        QTest::newRow("stopped as the backup goes beside the installation, the Studio starts")
+            << true << 5 << "new" << true << true;
+        // Two moves: the old version aside, then the new one in its place.
+        QTest::newRow("stopped between the two moves, run again") << false << 2 << "none" << false << false;
+        QTest::newRow("stopped before the first move, the old Studio starts") << false << 1 << "old" << true << false;
+    }
+
+    void interruptedSwapIsFinished()
+    {
+        QFETCH(bool, oneStepSwap);
+        QFETCH(int, killAtMove);
+        QFETCH(QString, inPlaceMeanwhile);
+        QFETCH(bool, byTheStudio);
+        QFETCH(bool, withConflict);
+        const Tree user{{QStringLiteral("notes.txt"), "n"},
+                        {QStringLiteral("projects/a.orvp"), "{}"},
+                        {QStringLiteral("projects/b.orvp"), "{\"b\":1}"},
+                        {QStringLiteral("z-last.txt"), "z"}};
+        Tree oldTree = with({{QStringLiteral("VanteloStudio"), QByteArray()},
+                             {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nlib/libvtl.so\n"
+                                                                   "runtime-files.txt\n"},
+                             {QStringLiteral("runtime-files.txt"), "VanteloRuntime\nlib/libvtl.so\n"},
+                             {QStringLiteral("VanteloRuntime"), "old runtime"},
+                             {QStringLiteral("lib/libvtl.so"), "old lib"}},
+                            user);
+        Tree newTree = newVersion();
+        if (withConflict) {
+            oldTree.insert(QStringLiteral("README.md"), "mine");
+            newTree.insert(QStringLiteral("README.md"), "theirs");
+        }
+
+        QVERIFY(shadowTools(killAtMove, oneStepSwap));
+        const qint64 pid = startSwap(oldTree, newTree, false);
+        unshadowTools();
+        QVERIFY(pid > 0);
+        QVERIFY(waitForEnd(pid, 60000));
+        QCOMPARE(movesMade(), killAtMove);
+        QVERIFY(QFileInfo::exists(staging() + QLatin1Char('/') + kSwapJournalName));
+        const QByteArray studioInPlace = vtltest::readBytes(root() + QStringLiteral("/VanteloStudio"));
+        if (inPlaceMeanwhile == QLatin1String("new"))
+            QCOMPARE(studioInPlace, vtltest::stubStudio(marker()));
+        else if (inPlaceMeanwhile == QLatin1String("old"))
+            QVERIFY(studioInPlace.endsWith("# old\n"));
+        else
+            QVERIFY(!QFileInfo::exists(root()));
+
+        if (byTheStudio) {
+            overrideInstallRoot(root());
+            const bool finished = finishInterruptedSwap(60000);
+            overrideInstallRoot(QString());
+            QVERIFY(finished);
+        } else {
+            QVERIFY(runScriptAgain());
+        }
+        QVERIFY(!QFileInfo::exists(staging() + QLatin1Char('/') + kSwapJournalName));
+
+        const Tree after = vtltest::readTree(root());
+        if (inPlaceMeanwhile == QLatin1String("old")) {
+            // Nothing had moved: the old installation stays, and the next start says so.
+            Tree expected = oldTree;
+            expected.insert(QStringLiteral("VanteloStudio"), vtltest::stubStudio(marker()) + "# old\n");
+            QCOMPARE(after, expected);
+            QCOMPARE(readUpdateFailure(staging()),
+                     QStringLiteral("the update was interrupted before the new version was put in place"));
+            QCOMPARE(keptBackups(), QStringList());
+            return;
+        }
+        Tree expected = with(newTree, user);
+        QCOMPARE(after.keys(), expected.keys());
+        QCOMPARE(after, expected);
+        if (!withConflict) {
+            QVERIFY2(!QFileInfo::exists(staging()), qPrintable(vtltest::readTree(staging()).keys().join(',')));
+            QCOMPARE(keptBackups(), QStringList());
+            return;
+        }
+        const QStringList kept = keptBackups();
+        QCOMPARE(kept.size(), 1);
+        const QString backup = parentFolder() + QLatin1Char('/') + kept.constFirst();
+        QCOMPARE(vtltest::readBytes(backup + QStringLiteral("/README.md")), QByteArray("mine"));
+        QCOMPARE(QString::fromUtf8(vtltest::readBytes(staging() + QStringLiteral("/restore-notice.txt"))),
+                 QStringLiteral("Some user files could not be restored automatically. Backup kept at: %1\n"
+                                "README.md: already exists in new version\n")
+                     .arg(backup));
+    }
+
+    // A staging folder without a journal, or with the start of one only, needs nothing
+    // finished; the start of a journal means that the swap stopped before it moved anything.
+    void nothingToFinishWithoutAJournal()
+    {
+        QDir(parentFolder()).removeRecursively();
+        QVERIFY(vtltest::writeTree(root(), newVersion()));
+        QVERIFY(vtltest::writeTree(staging(), {{QStringLiteral("new/pkg/VanteloStudio"), "x"}}));
+        overrideInstallRoot(root());
+        QVERIFY(!finishInterruptedSwap(10000));
+        QVERIFY(!QFileInfo::exists(staging() + QLatin1Char('/') + swapScriptFileName()));
+        QVERIFY(vtltest::writeBytes(staging() + QLatin1Char('/') + kSwapJournalName, "vantelo-swap 1\npid 1\ninode 4"));
+        QVERIFY(finishInterruptedSwap(10000));
+        overrideInstallRoot(QString());
+        QVERIFY(!QFileInfo::exists(staging() + QLatin1Char('/') + kSwapJournalName));
+        QCOMPARE(readUpdateFailure(staging()),
+                 QStringLiteral("the update was interrupted before the new version was put in place"));
+        QCOMPARE(vtltest::readTree(root()), newVersion());
     }
 };
 

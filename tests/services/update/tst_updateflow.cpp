@@ -145,7 +145,8 @@ private Q_SLOTS:
         QDir(m_dir.path() + QStringLiteral("/apps")).removeRecursively();
         QSettings().clear();
         QVERIFY(vtltest::writeTree(root(), {{studioExecutableName(), "#!/bin/sh\n"},
-                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"}}));
+                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                            {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"}}));
         overrideInstallRoot(root());
         m_server = std::make_unique<ReleaseServer>();
         QVERIFY(m_server->start());

@@ -1,7 +1,11 @@
-// The update installer on temporary installations: whether one can be updated, the staging
-// folder and its leftovers, unpacking with the system's bsdtar (and a double for kill and
-// abort), the notices a swap leaves, and a swap asked for without a prepared package.
+// The update installer on temporary installations: whether one can be updated (and that a
+// build folder cannot), the staging folder and its leftovers, never reached through a link,
+// unpacking with the system's bsdtar (and a double for kill and abort), the new Studio tried
+// before it is prepared, the notices a swap leaves, and a swap asked for without a prepared
+// package.
+#include "common/testpaths.h"
 #include "services/update/releaseinfo.h"
+#include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
 #include "services/update/updateinstaller.h"
 #include "updatefixtures.h"
@@ -50,32 +54,130 @@ private Q_SLOTS:
     {
         QDir(parentFolder()).removeRecursively();
         QVERIFY(vtltest::writeTree(root(), {{studioExecutableName(), "#!/bin/sh\n"},
-                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"}}));
+                                            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                            {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"}}));
         overrideInstallRoot(root());
     }
 
     void cleanupTestCase() { overrideInstallRoot(QString()); }
 
-    void installationAndStagingFolders()
+    // An installation holds what a package installs: the Studio, the Runtime's list and the
+    // package's own manifest. A build folder has the first two only.
+    void whatMakesAnInstallation_data()
     {
-        QCOMPARE(installRoot(), root());
-        QCOMPARE(stagingDirectory(), staging());
-        QVERIFY(QFile::remove(root() + QStringLiteral("/runtime-files.txt")));
-        QCOMPARE(installRoot(), QString());
-        QCOMPARE(stagingDirectory(), QString());
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("installation");
+        QTest::newRow("all three") << QString() << true;
+        QTest::newRow("no package manifest, as in a build folder") << "package-files.txt" << false;
+        QTest::newRow("no Runtime list") << "runtime-files.txt" << false;
+        QTest::newRow("no Studio") << studioExecutableName() << false;
     }
 
-    // Without "runtime-files.txt" there is nothing to update, and the staging folder is not
-    // touched, whatever it holds.
+    void whatMakesAnInstallation()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, installation);
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(root() + QLatin1Char('/') + removed));
+        QCOMPARE(installRoot(), installation ? root() : QString());
+        QCOMPARE(stagingDirectory(), installation ? staging() : QString());
+    }
+
+    // Without the marks of an installation there is nothing to update, and the staging folder
+    // is not touched, whatever it holds.
+    void notAnInstallationCannotBeUpdated_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("no Runtime list") << "runtime-files.txt";
+        QTest::newRow("no package manifest") << "package-files.txt";
+    }
+
     void notAnInstallationCannotBeUpdated()
     {
+        QFETCH(QString, removed);
         QVERIFY(vtltest::writeTree(staging(), {{QStringLiteral("new/x"), "x"}}));
-        QVERIFY(QFile::remove(root() + QStringLiteral("/runtime-files.txt")));
+        QVERIFY(QFile::remove(root() + QLatin1Char('/') + removed));
         UpdateInstaller installer;
         QString message;
         QVERIFY(!installer.canInstall(&message));
         QCOMPARE(message, QStringLiteral("当前运行的不是安装包中的 Studio（例如从构建目录运行）"));
         QVERIFY(QFile::exists(staging() + QStringLiteral("/new/x")));
+    }
+
+    // The folder this build puts its programs into, with the Runtime's list the build writes
+    // beside them, is no installation: the Studio started from there is never swapped out.
+    void theBuildFolderIsNoInstallation()
+    {
+        const QString built = QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath();
+        QVERIFY(QFileInfo(built + QLatin1Char('/') + studioExecutableName()).isExecutable());
+        QVERIFY(QFileInfo(built + QStringLiteral("/runtime-files.txt")).isFile());
+        overrideInstallRoot(built);
+        QCOMPARE(installRoot(), QString());
+        UpdateInstaller installer;
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("当前运行的不是安装包中的 Studio（例如从构建目录运行）"));
+        QVERIFY(!QFileInfo::exists(QFileInfo(built).absolutePath() + QStringLiteral("/.vantelo-update")));
+    }
+
+    // A staging folder that is a link is refused with a message and never written or emptied
+    // through: whatever the link points to stays as it was, through every step of an update.
+    void stagingLinkIsNeverFollowed()
+    {
+        const QString victim = m_dir.path() + QStringLiteral("/someone else's folder");
+        QDir(victim).removeRecursively();
+        const Tree victimFiles{{QStringLiteral("report.docx"), "keep me"},
+                               {QStringLiteral("update-failed.txt"), "not a notice of ours"},
+                               {QStringLiteral("new/VanteloStudio"), "x"},
+                               {QStringLiteral("sub/data.csv"), "1,2"}};
+        QVERIFY(vtltest::writeTree(victim, victimFiles));
+        QVERIFY(QFile::link(victim, staging()));
+        const QString expected = stagingLinkMessage(staging());
+        QVERIFY(expected.contains(QDir::toNativeSeparators(staging())));
+
+        UpdateInstaller installer;
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, expected);
+        installer.unpack(staging() + QStringLiteral("/p.zip"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expected);
+        installer.discard();
+        QCOMPARE(readUpdateFailure(staging()), QString());
+        QCOMPARE(readRestoreNotice(), QString());
+        QVERIFY(!installer.recordFailure(QStringLiteral("why")));
+        QVERIFY(!installer.launchSwap(false, &message));
+        QVERIFY(!finishInterruptedSwap(1000));
+
+        QVERIFY(QFileInfo(staging()).isSymLink());
+        QCOMPARE(vtltest::readTree(victim), victimFiles);
+    }
+
+    // Links inside a real staging folder are removed as links: the unpack folder and the
+    // files the update writes never reach what they point to.
+    void linksInsideTheStagingFolderGoAlone()
+    {
+        const QString victim = m_dir.path() + QStringLiteral("/victim");
+        QDir(victim).removeRecursively();
+        QVERIFY(vtltest::writeTree(victim, {{QStringLiteral("a.txt"), "a"}, {QStringLiteral("probe"), "p"}}));
+        QVERIFY(QDir().mkpath(staging()));
+        QVERIFY(QFile::link(victim, staging() + QStringLiteral("/new")));
+        QVERIFY(QFile::link(victim + QStringLiteral("/a.txt"), staging() + QStringLiteral("/update-failed.txt")));
+        QVERIFY(QFile::link(victim + QStringLiteral("/probe"), staging() + QStringLiteral("/probe")));
+
+        FakeUnpacker *fake = nullptr;
+        UpdateInstaller installer;
+        installer.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        installer.unpack(staging() + QStringLiteral("/p.zip"));
+        QVERIFY(fake);
+        QVERIFY(QFileInfo(staging() + QStringLiteral("/new")).isDir());
+        QVERIFY(!QFileInfo(staging() + QStringLiteral("/new")).isSymLink());
+        QVERIFY(installer.recordFailure(QStringLiteral("why")));
+        QCOMPARE(vtltest::readBytes(staging() + QStringLiteral("/update-failed.txt")), QByteArray("why"));
+        QString message;
+        QVERIFY2(installer.canInstall(&message), qPrintable(message));
+        QCOMPARE(vtltest::readTree(victim), (Tree{{QStringLiteral("a.txt"), "a"}, {QStringLiteral("probe"), "p"}}));
     }
 
     // The write probe clears a staging folder without leftovers; one with leftovers keeps
@@ -117,6 +219,32 @@ private Q_SLOTS:
         QCOMPARE(vtltest::readTree(staging()), after);
     }
 
+    // While a swap's journal is there, the staging folder may hold the old installation
+    // itself (a swap stopped after its one-step exchange): nothing in it is cleared, no new
+    // update starts, and a notice read from it leaves the rest alone.
+    void unfinishedSwapKeepsTheStagingFolder()
+    {
+        const Tree before{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "the old installation"},
+                          {QStringLiteral("new/Vantelo-Studio-0.11.0/projects/mine.orvp"), "{}"},
+                          {QStringLiteral("swap-journal.txt"), "vantelo-swap 1\n"},
+                          {QStringLiteral("update-failed.txt"), "why"},
+                          {swapScriptFileName(), "script"}};
+        QVERIFY(vtltest::writeTree(staging(), before));
+        UpdateInstaller installer;
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("上次更新的替换还没有完成，请重新启动 Studio 后再试"));
+        installer.unpack(staging() + QStringLiteral("/p.zip"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        installer.discard();
+        QCOMPARE(readUpdateFailure(staging()), QStringLiteral("why"));
+        Tree after = before;
+        after.remove(QStringLiteral("update-failed.txt"));
+        QCOMPARE(vtltest::readTree(staging()), after);
+    }
+
     void discardWithoutLeftoversRemovesTheStagingFolder()
     {
         QVERIFY(vtltest::writeTree(staging(), {{QStringLiteral("new/pkg/a"), "a"}, {QStringLiteral("p.zip"), "z"}}));
@@ -136,44 +264,87 @@ private Q_SLOTS:
         QCOMPARE(vtltest::readBytes(staging()), QByteArray("a file where the folder goes"));
     }
 
-    // Unpacking with the system's bsdtar.
+    // Unpacking with the system's bsdtar; the new Studio must then start from the package
+    // folder (with --version) before the package counts as prepared.
     void unpackWithBsdtar_data()
     {
         QTest::addColumn<Tree>("entries");
+        QTest::addColumn<bool>("unixModes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("package folder") << packageEntries() << QString();
-        QTest::newRow("files at the top") << packageEntries(QString()) << "安装包里没有找到 Vantelo Studio";
+        QTest::newRow("package folder") << packageEntries() << true << QString();
+        QTest::newRow("entries without file modes, as Windows tools write them")
+            << packageEntries() << false << QString();
+        QTest::newRow("files at the top") << packageEntries(QString()) << true << "安装包里没有找到 Vantelo Studio";
         QTest::newRow("folder without runtime list")
-            << Tree{{kPackageFolder + QLatin1Char('/') + studioExecutableName(), "#!/bin/sh\n"}}
+            << Tree{{kPackageFolder + QLatin1Char('/') + studioExecutableName(), "#!/bin/sh\n"}} << true
             << "安装包里没有找到 Vantelo Studio";
+        Tree noManifest = packageEntries();
+        noManifest.remove(kPackageFolder + QStringLiteral("/package-files.txt"));
+        QTest::newRow("folder without package manifest") << noManifest << true << "安装包里没有找到 Vantelo Studio";
+        Tree failing = packageEntries();
+        failing.insert(kPackageFolder + QLatin1Char('/') + studioExecutableName(),
+                       "#!/bin/sh\necho \"cannot load libvtl_core.so\" >&2\nexit 3\n");
+        QTest::newRow("a Studio that does not start")
+            << failing << true << "新版本无法启动，没有安装: 退出代码 3: cannot load libvtl_core.so";
+        Tree notAProgram = packageEntries();
+        notAProgram.insert(kPackageFolder + QLatin1Char('/') + studioExecutableName(), QByteArray(4096, 'z'));
+        QTest::newRow("a Studio that is no program") << notAProgram << false << "新版本无法启动，没有安装: ";
     }
 
     void unpackWithBsdtar()
     {
         QFETCH(Tree, entries);
+        QFETCH(bool, unixModes);
         QFETCH(QString, message);
         if (!QFileInfo(TarUnpacker::tarProgram()).isExecutable())
             QFAIL("bsdtar is not installed (scripts/setup.sh installs libarchive-tools)");
         const QString archive = staging() + QStringLiteral("/Vantelo-Studio-0.11.0") + platformAssetSuffix();
         QVERIFY(QDir().mkpath(staging()));
-        QVERIFY(vtltest::makeZip(archive, entries));
+        QVERIFY(vtltest::makeZip(archive, entries, unixModes));
         UpdateInstaller installer;
         QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
         QSignalSpy failed(&installer, &UpdateInstaller::failed);
         installer.unpack(archive);
-        QTRY_COMPARE_WITH_TIMEOUT(prepared.size() + failed.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.size() + failed.size(), 1, 40000);
         if (message.isEmpty()) {
-            QCOMPARE(prepared.size(), 1);
+            QVERIFY2(prepared.size() == 1, qPrintable(failed.value(0).value(0).toString()));
             QCOMPARE(installer.preparedRoot(), staging() + QStringLiteral("/new/") + kPackageFolder);
             QVERIFY(QFileInfo(installer.preparedRoot() + QLatin1Char('/') + studioExecutableName()).isExecutable());
+            QVERIFY(QFileInfo(installer.preparedRoot() + QStringLiteral("/VanteloRuntime")).isExecutable());
             QVERIFY(QFileInfo(installer.preparedRoot() + QStringLiteral("/docs")).isDir());
             QVERIFY(!QFileInfo::exists(archive));
         } else {
-            QCOMPARE(failed.at(0).at(0).toString(), message);
+            QCOMPARE(prepared.size(), 0);
+            const QString reported = failed.at(0).at(0).toString();
+            QVERIFY2(reported.startsWith(message) && (message.endsWith(QLatin1Char(' ')) || reported == message),
+                     qPrintable(reported));
             QCOMPARE(installer.preparedRoot(), QString());
             // The owner gives up with discard; until then the archive stays.
             QVERIFY(QFileInfo::exists(archive));
         }
+    }
+
+    // The new Studio is given a while to answer; one that hangs is stopped and not installed,
+    // and discarding the update meanwhile stops it without a word.
+    void hangingNewStudioIsNotInstalled()
+    {
+        const QString package = staging() + QStringLiteral("/new/") + kPackageFolder;
+        Tree entries = packageEntries(QString());
+        entries.insert(studioExecutableName(), "#!/bin/sh\nexec sleep 30\n");
+        entries.remove(QStringLiteral("docs/"));
+        FakeUnpacker *fake = nullptr;
+        UpdateInstaller installer;
+        installer.setUnpackerFactory([&](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        installer.unpack(staging() + QStringLiteral("/p.zip"));
+        QVERIFY(vtltest::writeTree(package, entries));
+        fake->finish(0);
+        QTest::qWait(300);
+        installer.discard();
+        QTest::qWait(300);
+        QCOMPARE(prepared.size() + failed.size(), 0);
+        QVERIFY(!QFileInfo::exists(staging()));
     }
 
     void brokenArchiveReportsTheToolsWords_data()
@@ -214,6 +385,7 @@ private Q_SLOTS:
         QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
         QSignalSpy failed(&installer, &UpdateInstaller::failed);
         QVERIFY(vtltest::writeTree(staging(), {{QStringLiteral("new/") + kPackageFolder + QStringLiteral("/runtime-files.txt"), "x"},
+                                               {QStringLiteral("new/") + kPackageFolder + QStringLiteral("/package-files.txt"), "x"},
                                                {QStringLiteral("new/") + kPackageFolder + QLatin1Char('/') + studioExecutableName(), "x"}}));
 
         installer.unpack(QStringLiteral("/tmp/a.zip"));
@@ -247,15 +419,27 @@ private Q_SLOTS:
     void unpackerReports_data()
     {
         QTest::addColumn<int>("how"); // 0 start failure, 1 exit code, 2 crash
+        QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cannot start") << 0 << "无法启动解压程序 /nowhere/bsdtar";
-        QTest::newRow("exit code") << 1 << "解压安装包失败: bad header";
-        QTest::newRow("crash") << 2 << "解压安装包失败: bad header";
+        QTest::newRow("cannot start") << 0 << QByteArray() << "无法启动解压程序 /nowhere/bsdtar";
+        QTest::newRow("exit code") << 1 << QByteArray("  bad header\n") << "解压安装包失败: bad header";
+        QTest::newRow("crash") << 2 << QByteArray("  bad header\n") << "解压安装包失败: bad header";
+        // A broken archive can make the tool complain about every entry.
+        QByteArray many;
+        for (int i = 0; many.size() < 1100 * 1024; ++i)
+            many += "bsdtar: entry " + QByteArray::number(i) + ": Damaged archive\n";
+        QString shown = QStringLiteral("解压安装包失败: ");
+        for (int i = 0; i < 12; ++i)
+            shown += QStringLiteral("bsdtar: entry %1: Damaged archive%2").arg(i).arg(i < 11 ? QStringLiteral("\n") : QString());
+        QTest::newRow("a megabyte of complaints") << 1 << many << shown + QStringLiteral(" …");
+        QTest::newRow("one endless line")
+            << 1 << QByteArray(200 * 1024, 'x') << QStringLiteral("解压安装包失败: ") + QString(1200, u'x') + QStringLiteral(" …");
     }
 
     void unpackerReports()
     {
         QFETCH(int, how);
+        QFETCH(QByteArray, output);
         QFETCH(QString, message);
         FakeUnpacker *fake = nullptr;
         UpdateInstaller installer;
@@ -265,7 +449,7 @@ private Q_SLOTS:
         if (how == 0)
             fake->failToStart();
         else
-            fake->finish(how == 1 ? 1 : 0, how == 2, "  bad header\n");
+            fake->finish(how == 1 ? 1 : 0, how == 2, output);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), message);
     }

@@ -1,7 +1,8 @@
 // The release feed client against stub servers on 127.0.0.1: the feed and its failures, and
 // the package download checked against its checksum file (made by sha256sum), by size and by
-// digest, streamed, cancelled and stalled; with a secure feed, plain download addresses and
-// redirects to plain addresses are refused.
+// digest, streamed, cancelled and stalled, never past its published size; feed and checksum
+// file of bounded size; never written through a link; with a secure feed, plain download
+// addresses and redirects to plain addresses are refused.
 #include "common/files.h"
 #include "common/httpstub.h"
 #include "services/update/updateservice.h"
@@ -613,6 +614,115 @@ private Q_SLOTS:
 #else
         QVERIFY2(grownMb < 64, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grownMb)));
 #endif
+    }
+
+    // A server that sends more than the release publishes is stopped as soon as the bytes pass
+    // that size, whether it announces the length or not; nothing of it stays on disk.
+    void downloadStopsAtThePublishedSize_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length, the body ends with the connection") << false;
+    }
+
+    void downloadStopsAtThePublishedSize()
+    {
+        QFETCH(bool, announced);
+        constexpr qint64 sent = 200LL * 1024 * 1024;
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/sum", HttpStub::text(200, sha256Hex(packageBytes(0, 1000)) + "  " + kAsset.toUtf8() + "\n",
+                                          "text/plain"));
+        HttpStub::Response body;
+        body.header("Content-Type", "application/zip");
+        body.generatedSize = sent;
+        body.generate = packageBytes;
+        body.sendLength = announced;
+        stub.route("/pkg", body);
+        auto owned = serviceFor(stub.url("/feed"));
+        UpdateService &service = *owned;
+        QSignalSpy failed(&service, &UpdateService::failed);
+        QSignalSpy downloaded(&service, &UpdateService::downloaded);
+        service.download(releaseFor(stub, 1000), folder());
+        QVERIFY(failed.wait(30000));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("下载的数据比发布的大小（1000 字节）多，已停止"));
+        QTest::qWait(200);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(downloaded.size(), 0);
+        QVERIFY(!QFile::exists(target() + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(target()));
+        // What the server got rid of is what the sockets' buffers hold, not the body.
+        QVERIFY2(stub.bodyBytesSent < 32LL * 1024 * 1024, qPrintable(QString::number(stub.bodyBytesSent)));
+    }
+
+    // The feed and the checksum file are small texts: one that keeps coming is stopped.
+    void oversizedTextsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("feed") << QByteArray("/feed")
+                              << QStringLiteral("发布信息太大（超过 %1 字节），已停止读取").arg(UpdateService::kMaxFeedBytes);
+        QTest::newRow("checksum file")
+            << QByteArray("/sum")
+            << QStringLiteral("校验文件太大（超过 %1 字节），已停止读取").arg(UpdateService::kMaxChecksumBytes);
+    }
+
+    void oversizedTextsAreRefused()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        HttpStub::Response body;
+        body.generatedSize = 100LL * 1024 * 1024;
+        body.generate = [](qint64, qint64 count) { return QByteArray(count, ' '); };
+        stub.route(path, body);
+        stub.route("/pkg", HttpStub::text(200, "never asked for", "application/zip"));
+        auto owned = serviceFor(stub.url("/feed"));
+        UpdateService &service = *owned;
+        QSignalSpy failed(&service, &UpdateService::failed);
+        if (path == "/feed")
+            service.check();
+        else
+            service.download(releaseFor(stub, 15), folder());
+        QVERIFY(failed.wait(30000));
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        QCOMPARE(countPaths(stub, "/pkg"), 0);
+        QVERIFY2(stub.bodyBytesSent < 32LL * 1024 * 1024, qPrintable(QString::number(stub.bodyBytesSent)));
+    }
+
+    // The download folder, or a partial file left there, that is a link is never written
+    // through: what the link points to stays as it was.
+    void linksAreNotWrittenThrough()
+    {
+        const QByteArray package = packageBytes(0, 5000);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/sum", HttpStub::text(200, sha256Hex(package) + "  " + kAsset.toUtf8() + "\n", "text/plain"));
+        stub.route("/pkg", HttpStub::text(200, package, "application/zip"));
+        const QString victim = m_dir.path() + QStringLiteral("/victim");
+        QDir(victim).removeRecursively();
+        QVERIFY(vtltest::writeFileAt(victim + QStringLiteral("/precious.txt"), "precious"));
+
+        QDir(folder()).removeRecursively();
+        QVERIFY(QFile::link(victim, folder()));
+        auto owned = serviceFor(stub.url("/feed"));
+        UpdateService &service = *owned;
+        QSignalSpy failed(&service, &UpdateService::failed);
+        QSignalSpy downloaded(&service, &UpdateService::downloaded);
+        service.download(releaseFor(stub, package.size()), folder());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(QDir::toNativeSeparators(folder())));
+        QCOMPARE(QDir(victim).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
+
+        QVERIFY(QFile::remove(folder()));
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QFile::link(victim + QStringLiteral("/precious.txt"), target() + QStringLiteral(".part")));
+        service.download(releaseFor(stub, package.size()), folder());
+        QVERIFY(downloaded.wait(10000));
+        QCOMPARE(vtltest::readBytes(target()), package);
+        QCOMPARE(vtltest::readBytes(victim + QStringLiteral("/precious.txt")), QByteArray("precious"));
+        QDir(folder()).removeRecursively();
     }
 };
 

@@ -62,8 +62,9 @@ inline QMap<QString, QByteArray> readTree(const QString &folder)
 }
 
 // A ZIP archive with the entries (name -> bytes; a name ending in "/" is a folder), made by
-// Python's zipfile, executables marked so.
-inline bool makeZip(const QString &path, const QMap<QString, QByteArray> &entries)
+// Python's zipfile, executables marked so. Without Unix modes the entries carry only the
+// DOS folder bit, as archives written on Windows do.
+inline bool makeZip(const QString &path, const QMap<QString, QByteArray> &entries, bool unixModes = true)
 {
     QJsonObject list;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
@@ -71,16 +72,21 @@ inline bool makeZip(const QString &path, const QMap<QString, QByteArray> &entrie
     const QString script = QStringLiteral(
         "import base64, json, sys, zipfile\n"
         "entries = json.load(sys.stdin)\n"
+        "unix = sys.argv[2] == '1'\n"
         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
         "    for name, data in entries.items():\n"
         "        info = zipfile.ZipInfo(name)\n"
         "        body = base64.b64decode(data)\n"
-        "        info.external_attr = ((0o40755 if name.endswith('/') else 0o100755 if body.startswith(b'#!')\n"
-        "                               else 0o100644) << 16)\n"
+        "        if unix:\n"
+        "            info.external_attr = ((0o40755 if name.endswith('/') else 0o100755 if body.startswith(b'#!')\n"
+        "                                   else 0o100644) << 16)\n"
+        "        else:\n"
+        "            info.create_system = 0\n"
+        "            info.external_attr = 0x10 if name.endswith('/') else 0\n"
         "        info.compress_type = zipfile.ZIP_DEFLATED\n"
         "        z.writestr(info, body)\n");
     QProcess python;
-    python.start(pythonProgram(), {QStringLiteral("-c"), script, path});
+    python.start(pythonProgram(), {QStringLiteral("-c"), script, path, unixModes ? QStringLiteral("1") : QStringLiteral("0")});
     if (!python.waitForStarted(10000))
         return false;
     python.write(QJsonDocument(list).toJson(QJsonDocument::Compact));

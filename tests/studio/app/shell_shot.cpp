@@ -2,7 +2,7 @@
 // eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--connect]
-//                         [--screenshot file.png]
+//                         [--ask-export] [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private
 // folder, so nothing of the user's is read or changed.
 #include "studio/app/mainwindow.h"
@@ -15,6 +15,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileDialog>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -31,12 +37,53 @@ int main(int argc, char **argv)
                    {{"project", "open this project", "file"},
                     {"page", "design, data, preview or settings", "page", "design"},
                     {"run", "start the preview"},
-                    {"connect", "with --run: press Connect on every connection card"}});
+                    {"connect", "with --run: press Connect on every connection card"},
+                    {"ask-export", "export a project that names files from outside its folder, up to its question"}});
+
+    // A project whose pictures lie beside its folder, not in it.
+    QTemporaryDir work;
+    QString project = parser.value("project");
+    if (parser.isSet("ask-export")) {
+        QDir().mkpath(work.filePath("Line 3/project"));
+        QDir().mkpath(work.filePath("shared pictures"));
+        QDir().mkpath(work.filePath("out"));
+        QJsonArray widgets;
+        for (const char *name : {"pump.png", "valve.png", "tank overview.png"}) {
+            const int n = int(widgets.size());
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(work.filePath(QStringLiteral("shared pictures/") + QLatin1String(name)));
+            widgets.append(QJsonObject{{"id", QStringLiteral("img%1").arg(n + 1)},
+                                       {"type", "ImageDisplay"},
+                                       {"geometry", QJsonObject{{"x", 40 + 220 * n}, {"y", 40}, {"w", 200}, {"h", 150}}},
+                                       {"properties", QJsonObject{{"imagePath", QString(QStringLiteral("../../shared pictures/") + QLatin1String(name))}}}});
+        }
+        project = work.filePath("Line 3/project/line3.orvp");
+        QFile file(project);
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(QJsonObject{{"version", "1.5"}, {"appName", "Line 3"}, {"widgets", widgets}}).toJson());
+    }
 
     MainWindow window;
     window.show();
-    if (parser.isSet("project"))
-        window.openProject(parser.value("project"));
+    if (!project.isEmpty())
+        window.openProject(project);
+    if (parser.isSet("ask-export")) {
+        // The folder dialog answered with the output folder, then the question stays open.
+        auto *answer = new QTimer(&window);
+        QObject::connect(answer, &QTimer::timeout, &window, [answer, out = work.filePath("out")] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setDirectory(out);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->clear();
+            QMetaObject::invokeMethod(dialog, "accept");
+            answer->stop();
+        });
+        answer->start(50);
+        QTimer::singleShot(400, &window, [&window] { window.exportApplication(); });
+    }
     window.switchTo(parser.value("page"));
     if (parser.isSet("run"))
         window.previewPage()->startPreview();

@@ -1,10 +1,13 @@
 // The window's export with a fake export service held at a gate: one export at a time, the
 // progress dialog that only the export's end removes, the folder it starts in and keeps,
-// the overwrite question, the result notices, and a window destroyed while it runs.
+// the overwrite question (a link whose target is gone is in the way too), the question that
+// lists files from outside the project's folder, the result notices, and a window destroyed
+// while it runs.
 #include "studio/app/mainwindow.h"
 
 #include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
+#include "kit/components/basic/label.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "kit/components/dialogs/messageboxbase.h"
 #include "kit/components/infobar/infobar.h"
@@ -13,6 +16,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -229,15 +233,22 @@ private Q_SLOTS:
     void overwriteQuestion_data()
     {
         QTest::addColumn<bool>("accept");
-        QTest::newRow("cancel") << false;
-        QTest::newRow("overwrite") << true;
+        QTest::addColumn<bool>("danglingLink");
+        QTest::newRow("cancel") << false << false;
+        QTest::newRow("overwrite") << true << false;
+        QTest::newRow("a link whose target is gone, cancel") << false << true;
+        QTest::newRow("a link whose target is gone, overwrite") << true << true;
     }
 
     void overwriteQuestion()
     {
         QFETCH(bool, accept);
+        QFETCH(bool, danglingLink);
         QTemporaryDir out;
-        QVERIFY(QDir().mkpath(out.filePath("泵站 Pump")));
+        if (danglingLink)
+            QVERIFY(QFile::link(out.filePath("moved away"), out.filePath("泵站 Pump")));
+        else
+            QVERIFY(QDir().mkpath(out.filePath("泵站 Pump")));
         Parts parts;
         giveProject(parts, QString());
         parts.exports->answer = out.filePath("泵站 Pump");
@@ -279,6 +290,84 @@ private Q_SLOTS:
             window.exportApplication();
             QVERIFY(driver.idle());
         }
+    }
+
+    // Files the project names from outside its folder are listed before the export, which
+    // starts only when the user agrees; a project without such files is not asked about.
+    void outsideFilesQuestion_data()
+    {
+        QTest::addColumn<int>("outside"); // files the project names from outside its folder
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("none") << 0 << true;
+        QTest::newRow("two, export") << 2 << true;
+        QTest::newRow("two, cancel") << 2 << false;
+        QTest::newRow("twelve, the list cut") << 12 << true;
+    }
+
+    void outsideFilesQuestion()
+    {
+        QFETCH(int, outside);
+        QFETCH(bool, accept);
+        QTemporaryDir out;
+        Parts parts;
+        giveProject(parts, m_dir.filePath("project/pump.orvp"));
+        parts.exports->answer = out.filePath("泵站 Pump");
+        MainWindow window(parts.parts);
+        window.openExternal = [](const QUrl &) {};
+        window.show();
+        QStringList listed;
+        for (int i = 0; i < outside; ++i) {
+            const QString path = m_dir.filePath(QStringLiteral("shared/<b>pic %1</b>.png").arg(i));
+            listed << QDir::toNativeSeparators(path);
+            parts.designer->project.widgets.append(
+                QJsonObject{{"id", QStringLiteral("img%1").arg(i)},
+                            {"type", "ImageDisplay"},
+                            {"properties", QJsonObject{{"imagePath", i % 2 ? path : QStringLiteral("../shared/<b>pic %1</b>.png").arg(i)}}}});
+        }
+        parts.designer->project.widgets.append(
+            QJsonObject{{"id", "inside"}, {"type", "ImageDisplay"}, {"properties", QJsonObject{{"imagePath", "pics/a.png"}}}});
+
+        bool asked = false;
+        QString title;
+        QString content;
+        Qt::TextFormat format = Qt::AutoText;
+        QStringList buttons;
+        shelltest::ModalDriver driver;
+        driver.add(shelltest::chooseFolder(out.path()));
+        if (outside > 0) {
+            driver.add([&] {
+                auto *box = window.findChild<SableQt::MessageBox *>(QStringLiteral("outsideFilesQuestion"));
+                if (!box || !box->isVisible())
+                    return false;
+                asked = true;
+                title = box->titleLabel()->text();
+                content = box->content();
+                format = box->contentLabel()->textFormat();
+                buttons = QStringList{box->yesButton()->text(), box->cancelButton()->text()};
+                if (accept)
+                    box->yesButton()->click();
+                else
+                    box->cancelButton()->click();
+                return true;
+            });
+        }
+        window.exportApplication();
+        QVERIFY(driver.idle());
+        QTRY_VERIFY(!window.isExporting());
+        QCOMPARE(parts.exports->calls.load(), accept ? 1 : 0);
+        QVERIFY(!window.findChild<SableQt::MessageBox *>(QStringLiteral("overwriteQuestion")));
+        if (outside == 0) {
+            QVERIFY(!asked);
+            return;
+        }
+        QVERIFY(asked);
+        QCOMPARE(title, QStringLiteral("导出项目文件夹之外的文件？"));
+        QStringList lines = listed.mid(0, 10);
+        if (outside > 10)
+            lines << QStringLiteral("……以及另外 %1 个文件").arg(outside - 10);
+        QCOMPARE(content, QStringLiteral("项目引用了项目文件夹之外的文件，导出会把它们复制到应用中：\n") + lines.join('\n'));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(buttons, (QStringList{"导出", "取消"}));
     }
 
     // The export goes on without the window; its result is dropped.

@@ -13,6 +13,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/settings/settingcard.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "services/ai/memorycredentialstore.h"
@@ -25,6 +26,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -113,7 +115,17 @@ private Q_SLOTS:
     void init()
     {
         QSettings().clear();
+        m_store.release();
+        AiKeyring::instance().waitIdle(5000);
         m_store = vtltest::MemoryCredentialStore();
+        setAiCredentialStore(&m_store);
+    }
+
+    void cleanup()
+    {
+        m_store.release();
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        AiKeyring::instance().setTimeout(5000);
     }
 
     // The stored provider's values fill the form; building it stores nothing.
@@ -134,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(f.page->aiModelEdit()->text(), QStringLiteral("my-own-model"));
         QCOMPARE(f.page->aiModelEdit()->count(), aiProviderModels(QStringLiteral("moonshot")).size());
         QCOMPARE(f.page->aiModelEdit()->maxVisibleItems(), 10);
-        QCOMPARE(f.page->aiApiKeyEdit()->text(), QStringLiteral("sk-stored"));
+        // Read from the store in the background: at once, or as soon as the store answers.
+        QTRY_COMPARE(f.page->aiApiKeyEdit()->text(), QStringLiteral("sk-stored"));
         QCOMPARE(m_store.writes, writes);
         QCOMPARE(settings.value("ai/moonshot/model").toString(), QStringLiteral("my-own-model"));
 
@@ -181,8 +194,9 @@ private Q_SLOTS:
         QCOMPARE(settings.value(QStringLiteral("ai/%1/model").arg(provider)).toString(),
                  aiProviderDefaultModel(provider));
         // The first provider keeps its key; the new one has none.
-        QCOMPARE(m_store.entries.value(QStringLiteral("ai/deepseek/apiKey")), QStringLiteral("sk-deepseek"));
-        QVERIFY(!m_store.entries.contains(QStringLiteral("ai/%1/apiKey").arg(provider)));
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/deepseek/apiKey")), QStringLiteral("sk-deepseek"));
+        QVERIFY(!m_store.entriesNow().contains(QStringLiteral("ai/%1/apiKey").arg(provider)));
 
         // Back to the first: its own values, and the cloud key sample again.
         f.chooseProvider(QStringLiteral("deepseek"));
@@ -220,7 +234,12 @@ private Q_SLOTS:
         QTest::keyClicks(key, secret);
         QCOMPARE(key->text(), secret);
         QVERIFY(!key->displayText().contains(QStringLiteral("secret")));
-        QCOMPARE(m_store.entries.value(QStringLiteral("ai/deepseek/apiKey")), secret);
+        // Written once, when the editing ends, not once per keystroke.
+        QCOMPARE(m_store.writes, 0);
+        QTest::keyClick(key, Qt::Key_Return);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/deepseek/apiKey")), secret);
+        QCOMPARE(m_store.writes, 1);
 
         QSettings().sync();
         SableQt::SableConfig::instance()->save();
@@ -229,30 +248,141 @@ private Q_SLOTS:
         QVERIFY(!files.contains("very-secret"));
         QVERIFY(!files.contains("sk-4f8e"));
 
-        // Clearing the field clears the entry.
+        // Clearing the field clears the entry, once the typing rests.
         key->clear();
-        QVERIFY(!m_store.entries.contains(QStringLiteral("ai/deepseek/apiKey")));
+        QTRY_VERIFY(!m_store.entriesNow().contains(QStringLiteral("ai/deepseek/apiKey")));
     }
 
-    // A key the store refuses is said once, not on every keystroke; the rest is stored.
+    // A key the store refuses is said once, not on every edit; the rest is stored, and the
+    // session keeps the key.
     void refusedKeyIsSaidOnce()
     {
         Fixture f;
         m_store.refuseWrites = true;
         QTest::keyClicks(f.page->aiApiKeyEdit(), QStringLiteral("sk-abc"));
+        QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_Return);
+        QTRY_COMPARE(f.bars().size(), 1);
         QList<SableQt::InfoBar *> bars = f.bars();
-        QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.at(0)->title(), QStringLiteral("API 密钥未保存"));
         QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
-        QVERIFY(bars.at(0)->content().contains(QStringLiteral("write refused")));
-        QVERIFY(!m_store.entries.contains(QStringLiteral("ai/deepseek/apiKey")));
+        QCOMPARE(bars.at(0)->content(), QStringLiteral("API 密钥无法安全保存（write refused），只在本次运行中有效"));
+        QVERIFY(!m_store.entriesNow().contains(QStringLiteral("ai/deepseek/apiKey")));
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-abc"));
         f.page->aiBaseUrlEdit()->setText(QStringLiteral("https://b.example.invalid/v1"));
         QCOMPARE(QSettings().value("ai/deepseek/baseUrl").toString(), QStringLiteral("https://b.example.invalid/v1"));
+        QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_E);
+        QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_Return);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.bars().size(), 1);
 
         m_store.refuseWrites = false;
         QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_D);
-        QCOMPARE(m_store.entries.value(QStringLiteral("ai/deepseek/apiKey")), QStringLiteral("sk-abcd"));
+        QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_Return);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/deepseek/apiKey")), QStringLiteral("sk-abced"));
+        QCoreApplication::processEvents();
         QCOMPARE(f.bars().size(), 1);
+    }
+
+    // A key store that never answers freezes nothing: the page is built, edited and switched
+    // while each call to the store waits on a thread of its own, and the time-out is shown.
+    // The typed key serves the session and reaches the store once it answers.
+    void hungKeyStoreFreezesNothing()
+    {
+        m_store.entries.insert(QStringLiteral("ai/deepseek/apiKey"), QStringLiteral("sk-stored"));
+        m_store.block(20000);
+        AiKeyring::instance().setTimeout(400);
+
+        // The longest the GUI thread went without turning its event loop.
+        QElapsedTimer beat;
+        qint64 longest = 0;
+        QTimer heart;
+        heart.setInterval(5);
+        QObject::connect(&heart, &QTimer::timeout, &heart, [&] {
+            longest = qMax(longest, beat.restart());
+        });
+
+        QElapsedTimer timer;
+        timer.start();
+        Fixture f;
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QCOMPARE(f.page->aiApiKeyEdit()->text(), QString());
+
+        beat.start();
+        heart.start();
+        SableQt::PasswordLineEdit *key = f.page->aiApiKeyEdit();
+        key->setFocus();
+        QTest::keyClicks(key, QStringLiteral("sk-new"));
+        QTest::keyClick(key, Qt::Key_Return);
+        QTest::qWait(50);
+        f.chooseProvider(QStringLiteral("qwen"));
+        QTest::qWait(50);
+        f.chooseProvider(QStringLiteral("deepseek"));
+        QCOMPARE(key->text(), QStringLiteral("sk-new"));
+
+        QTRY_COMPARE(f.bars().size(), 1);
+        QCOMPARE(f.bars().at(0)->title(), QStringLiteral("API 密钥未保存"));
+        QCOMPARE(f.bars().at(0)->content(),
+                 QStringLiteral("API 密钥无法安全保存（系统密钥存储没有及时响应），只在本次运行中有效"));
+        QCOMPARE(f.bars().at(0)->duration(), -1);
+        QTest::qWait(100);
+        heart.stop();
+        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+        QCOMPARE(m_store.guiThreadCalls(), 0);
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-new"));
+
+        // The store answers: the late read leaves the typed key, which is written after it.
+        m_store.release();
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/deepseek/apiKey")), QStringLiteral("sk-new"));
+        QCOMPARE(key->text(), QStringLiteral("sk-new"));
+    }
+
+    // A key left in the clear by an older version leaves the settings file in every case;
+    // when the key store cannot take it, the session keeps it and the page says so.
+    void plainKeyLeavesTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("storeMode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("store takes it") << "ok" << QString();
+        QTest::newRow("no store") << "unavailable"
+                                  << "配置文件中以明文保存的 API 密钥已删除，但无法安全保存（没有可用的系统密钥存储），只在本次运行中有效";
+        QTest::newRow("store refuses") << "refuse"
+                                       << "配置文件中以明文保存的 API 密钥已删除，但无法安全保存（write refused），只在本次运行中有效";
+    }
+
+    void plainKeyLeavesTheSettingsFile()
+    {
+        QFETCH(QString, storeMode);
+        QFETCH(QString, message);
+        m_store.unavailable = storeMode == QLatin1String("unavailable");
+        m_store.refuseWrites = storeMode == QLatin1String("refuse");
+        {
+            QSettings settings;
+            settings.setValue("ai/provider", "moonshot");
+            settings.setValue("ai/apiKey", "sk-plain-legacy");
+            settings.sync();
+        }
+        Fixture f;
+        QTRY_COMPARE(f.page->aiApiKeyEdit()->text(), QStringLiteral("sk-plain-legacy"));
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        QCoreApplication::processEvents();
+        QSettings settings;
+        settings.sync();
+        QVERIFY(!settings.contains("ai/apiKey"));
+        QVERIFY(!allFilesUnder(m_configHome).contains("sk-plain-legacy"));
+        if (message.isEmpty()) {
+            QVERIFY(f.bars().isEmpty());
+            QCOMPARE(m_store.entriesNow().value(QStringLiteral("ai/moonshot/apiKey")), QStringLiteral("sk-plain-legacy"));
+            return;
+        }
+        QTRY_COMPARE(f.bars().size(), 1);
+        QCOMPARE(f.bars().at(0)->title(), QStringLiteral("API 密钥未保存"));
+        QCOMPARE(f.bars().at(0)->content(), message);
+        QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-plain-legacy"));
     }
 
     // The connection test and the model refresh against the stub, with their bars.

@@ -3,14 +3,19 @@
 // Windows 11, and the link cards that open only secure addresses.
 #include "studio/app/settingspage.h"
 
+#include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/infobar/infobar.h"
+#include "kit/components/layout/expandlayout.h"
 #include "kit/components/settings/expandsettingcard.h"
 #include "kit/components/settings/settingcard.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -197,6 +202,48 @@ private Q_SLOTS:
         Q_EMIT f.page->micaCard()->checkedChanged(true);
         QCOMPARE(SableQt::SableConfig::instance()->micaEnabled(), before);
         QVERIFY(!QFile::exists(f.dir.filePath("sable.json")));
+    }
+
+    // The about group: the product, the licence texts it carries, the version, the start-up
+    // check, in that order; the licence card shows the texts from the resources.
+    void aboutGroupShowsTheLicenceTexts()
+    {
+        Fixture f;
+        f.window.show();
+        auto *about = f.page->findChild<SableQt::SettingCardGroup *>(QStringLiteral("aboutGroup"));
+        QVERIFY(about);
+        QStringList order;
+        for (int i = 0; i < about->cardLayout()->count(); ++i) {
+            if (QWidget *card = about->cardLayout()->itemAt(i)->widget())
+                order << card->objectName();
+        }
+        QCOMPARE(order, (QStringList{"projectInfoCard", "licenceCard", "checkUpdateCard", "startupCheckCard"}));
+        QStringList texts;
+        for (const QString &path : kLicenceTextPaths) {
+            QFile file(QStringLiteral(":/vantelo/") + path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            texts << QString::fromUtf8(file.readAll());
+            QVERIFY2(texts.constLast().size() > 200, qPrintable(path));
+        }
+        QCOMPARE(kLicenceTextPaths, (QStringList{"licenses/pcbusb/LICENSE", "licenses/pcbusb/NOTICE"}));
+        auto *card = f.page->findChild<SableQt::PushSettingCard *>(QStringLiteral("licenceCard"));
+        QVERIFY(card);
+        QCOMPARE(card->title(), QStringLiteral("许可证"));
+        QVERIFY(card->content().contains(QStringLiteral("licenses/pcbusb/LICENSE"))
+                && card->content().contains(QStringLiteral("licenses/pcbusb/NOTICE")));
+
+        QPushButton *button = buttonOf(*f.page, QStringLiteral("showLicences"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.window.findChild<QWidget *>(QStringLiteral("licenceDialog"))) && dialog->isVisible());
+        auto *shown = dialog->findChild<QPlainTextEdit *>(QStringLiteral("licenceText"));
+        QVERIFY(shown && shown->isReadOnly());
+        for (const QString &text : texts)
+            QVERIFY(shown->toPlainText().contains(text));
+        const QPointer<QWidget> open(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("appDialogAccept")), Qt::LeftButton);
+        QTRY_VERIFY(!open);
     }
 
     void checkButtonAsksOncePerClick()

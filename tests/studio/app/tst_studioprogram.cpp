@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
 #include "common/files.h"
@@ -41,6 +44,21 @@ QByteArray projectJson(const QString &appName)
                            {"version", "1.5"},
                            {"canvas", QJsonObject{{"width", 400}, {"height", 300}, {"gridSize", 10}}},
                            {"widgets", QJsonArray{}}};
+    return QJsonDocument(root).toJson();
+}
+
+// A project whose image widget and icon name the given files; either may be empty.
+QByteArray projectWithFiles(const QString &image, const QString &icon)
+{
+    QJsonArray widgets;
+    if (!image.isEmpty())
+        widgets.append(QJsonObject{{"id", "picture"},
+                                   {"type", "ImageDisplay"},
+                                   {"geometry", QJsonObject{{"x", 20}, {"y", 20}, {"w", 200}, {"h", 150}}},
+                                   {"properties", QJsonObject{{"imagePath", image}}}});
+    QJsonObject root{{"appName", "Files"}, {"version", "1.5"}, {"widgets", widgets}};
+    if (!icon.isEmpty())
+        root.insert("icon", icon);
     return QJsonDocument(root).toJson();
 }
 
@@ -162,6 +180,66 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_dir.filePath("out")));
     }
 
+    // The export never waits on a path that is no regular file: a project that is a FIFO or
+    // links to /dev/zero, an icon or image that is a FIFO, each refused with a message that
+    // names it and nothing written. A run that does not end in its time failed.
+    void unreadableFilesNeverHoldTheExport_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("named"); // the file the message names
+        const QString folder = m_dir.filePath("unreadable");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + QStringLiteral("/pipe.orvp");
+        const QString pictureFifo = folder + QStringLiteral("/pipe.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(pictureFifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.orvp")));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/fifoicon.orvp"),
+                                     projectWithFiles(QString(), QStringLiteral("pipe.png"))));
+        QVERIFY(vtltest::writeFileAt(folder + QStringLiteral("/fifoimage.orvp"),
+                                     projectWithFiles(QStringLiteral("pipe.png"), QString())));
+        QTest::newRow("project is a FIFO") << fifo << fifo;
+        QTest::newRow("project links to /dev/zero") << folder + QStringLiteral("/zero.orvp")
+                                                    << folder + QStringLiteral("/zero.orvp");
+        QTest::newRow("icon is a FIFO") << folder + QStringLiteral("/fifoicon.orvp") << pictureFifo;
+        QTest::newRow("image is a FIFO") << folder + QStringLiteral("/fifoimage.orvp") << pictureFifo;
+    }
+    void unreadableFilesNeverHoldTheExport()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, named);
+        const QString out = m_dir.filePath("unreadable-out");
+        const Run r = run({"--export", out, project}, 20000);
+        QVERIFY2(r.finished, "the export never ended");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(named) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Files")));
+    }
+
+    // Under a file size limit the export's first large write fails and is reported; the
+    // signal that comes with it does not end the program, and no half folder stays behind.
+    void exportSurvivesTheFileSizeLimit()
+    {
+        const QString out = m_dir.filePath("limited-out");
+        QVERIFY(QDir().mkpath(out));
+        QProcess process;
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("program-config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(65536), rlim_t(65536)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start(vtltest::programPath("VanteloStudio"), {"--export", out, m_good});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = vtltest::withoutPlatformNotes(process.readAllStandardError());
+        QVERIFY2(err.endsWith('\n') && err.count('\n') == 1, err.constData());
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     void helpNamesTheOptions()
     {
         const Run r = run({"--help"});
@@ -173,6 +251,53 @@ private Q_SLOTS:
         QVERIFY(help.contains(QStringLiteral("Export <project> as a standalone application into <dir>, then exit.")));
         QVERIFY(help.contains(QStringLiteral("--update Install the latest release if it is newer, then exit.")));
         QVERIFY(help.contains(QStringLiteral("project A .orvp project to open.")));
+    }
+
+    // On a build server or over ssh: no display, no platform chosen. The options that show no
+    // window answer all the same; an export writes its folder.
+    void commandLineWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        const QString out = m_dir.filePath("headless");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "*--export <dir>*";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "*--update*";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Vantelo Studio 0.10.6\n";
+        QTest::newRow("export without a project") << QStringList{"--export", out} << 2 << "";
+        QTest::newRow("export of a broken project") << QStringList{"--export", out, m_bad} << 1 << "";
+        QTest::newRow("export") << QStringList{"--export", out, m_good} << 0
+                                << QDir::toNativeSeparators(out + QStringLiteral("/泵站 Pump")) + "\n";
+        QTest::newRow("export, folder after =") << QStringList{"--export=" + out + "2", m_good} << 0
+                                                << QDir::toNativeSeparators(out + QStringLiteral("2/泵站 Pump")) + "\n";
+        // The release feed is a closed port of this machine: a failure, said on standard error.
+        QTest::newRow("update") << QStringList{"--update"} << 1 << "";
+    }
+
+    void commandLineWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(QLatin1String(name));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("headless-config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        env.insert("VTL_UPDATE_URL", "http://127.0.0.1:9/feed");
+        vtltest::suppressForeignLeaks(env);
+        const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloStudio"), args, env);
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        const QString printed = QString::fromUtf8(r.out);
+        if (out.startsWith(QLatin1Char('*')))
+            QVERIFY2(printed.contains(out.mid(1, out.size() - 2)), qPrintable(printed));
+        else
+            QCOMPARE(printed, out);
+        // A failure says why, on standard error.
+        QCOMPARE(r.err.trimmed().isEmpty(), exitCode == 0);
+        if (exitCode == 0 && args.first().startsWith(QLatin1String("--export")))
+            QVERIFY(QFileInfo::exists(printed.trimmed() + QStringLiteral("/project.orvp")));
     }
 
     void updateWinsOverExport_data()

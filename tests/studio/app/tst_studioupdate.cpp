@@ -54,6 +54,9 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("VTL_UPDATE_URL"), feed.toString());
+        // The installation holds a link to the built program only; its libraries stay in the
+        // build, where a test build's program does not look for them by itself.
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath());
         env.insert(QStringLiteral("LSAN_OPTIONS"),
                    QString(QStringLiteral("print_suppressions=0:suppressions=") + vtltest::sourcePath("tests/lsan.supp")));
         process.setProcessEnvironment(env);

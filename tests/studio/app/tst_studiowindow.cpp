@@ -365,9 +365,11 @@ private Q_SLOTS:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
+        // The new Studio was tried with --version from the prepared folder before the swap; the
+        // relaunch after it starts it without options.
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(marker) && timer.elapsed() < 60000)
+        while ((!QFileInfo::exists(marker) || vtltest::readBytes(marker).contains("--version")) && timer.elapsed() < 60000)
             QTest::qWait(100);
         QTest::qWait(200);
         const QStringList lines = QString::fromUtf8(vtltest::readBytes(marker)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -1,8 +1,9 @@
 // The assistant panel inside the design page, for looking at by eye under Xvfb: a
 // conversation whose streamed reply (from a stub chat service on 127.0.0.1 in this process)
-// carries a proposal card, or the same card refused after an edit of the project.
+// carries a proposal card, or the same card refused after an edit of the project, or a reply
+// so long that it is cut off.
 //   studio_assistant_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view card|conflict|applied|attachments]
+//                         [--view card|conflict|applied|attachments|toolarge]
 #include "common/httpstub.h"
 #include "core/project/project.h"
 #include "gui/levelinfobar.h"
@@ -75,7 +76,8 @@ int main(int argc, char **argv)
     QTemporaryDir settingsFolder;
     shotkit::keepSettingsIn(settingsFolder);
     QCommandLineParser parser;
-    const bool dark = shotkit::setUp(app, parser, {{"view", "card, conflict, applied or attachments", "view", "card"}});
+    const bool dark =
+        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments or toolarge", "view", "card"}});
     const QString view = parser.value("view");
     const bool english = parser.value("language") == QLatin1String("en_US");
 
@@ -90,6 +92,26 @@ int main(int argc, char **argv)
     reply.pieces << "data: [DONE]\n\n";
     reply.pieceGapMs = 10;
     stub.route("/v1/chat/completions", reply);
+    if (view == QLatin1String("toolarge")) {
+        // One line of a log the model repeats without end, made as the stub sends it.
+        const QByteArray event =
+            sse(english ? QStringLiteral("2031-04-07 08:15:02  pump 3  outlet pressure 0.82 MPa  flow 41.6 m3/h  ok\n")
+                        : QStringLiteral("2031-04-07 08:15:02  三号泵  出口压力 0.82 MPa  流量 41.6 m3/h  正常\n"));
+        HttpStub::Response endless;
+        endless.header("Content-Type", "text/event-stream");
+        endless.generatedSize = 200000 * event.size();
+        endless.generate = [event](qint64 offset, qint64 count) {
+            QByteArray out;
+            qint64 at = offset % event.size();
+            while (out.size() < count) {
+                const qint64 take = qMin<qint64>(event.size() - at, count - out.size());
+                out.append(event.constData() + at, take);
+                at = 0;
+            }
+            return out;
+        };
+        stub.route("/v1/chat/completions", endless);
+    }
 
     vtltest::MemoryCredentialStore store;
     store.entries.insert(QStringLiteral("ai/custom/apiKey"), QStringLiteral("sk-shot"));
@@ -134,7 +156,12 @@ int main(int argc, char **argv)
         shotkit::saveLater(parser, window, 900);
         return app.exec();
     }
-    QTimer::singleShot(200, panel, [panel, english] {
+    QTimer::singleShot(200, panel, [panel, english, view] {
+        if (view == QLatin1String("toolarge")) {
+            panel->sendPrompt(english ? QStringLiteral("List the pump station's log of last month")
+                                      : QStringLiteral("列出泵站上个月的运行日志"));
+            return;
+        }
         panel->sendPrompt(english ? QStringLiteral("Add a current gauge (0-2000 A) beside the voltage display")
                                   : QStringLiteral("在电压显示旁加一个电流仪表盘（0~2000A），并把标题改成泵站监控"));
     });
@@ -152,6 +179,6 @@ int main(int argc, char **argv)
             apply->click();
         }
     });
-    shotkit::saveLater(parser, window, 2600);
+    shotkit::saveLater(parser, window, view == QLatin1String("toolarge") ? 30000 : 2600);
     return app.exec();
 }

@@ -3,7 +3,9 @@
 // buttons, and the attachments waiting for the next request.
 #include "studio/assistant/aiassistantpanel.h"
 
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
+#include "services/ai/aisettings.h"
 #include "tests/kit/kittest.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
@@ -14,12 +16,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "kit/components/edit/textedit.h"
+#include "studio/assistant/replytext.h"
 
 using namespace vtl;
 
@@ -103,6 +107,9 @@ struct Rig
     {
         panel.setProjectProvider([this] { return project; });
         panel.resize(420, 760);
+        // The key is read from the store in the background; a request waits for it.
+        loadAiSettings();
+        AiKeyring::instance().waitIdle(5000);
     }
 
     QList<QLabel *> replyBodies() const
@@ -356,6 +363,111 @@ private Q_SLOTS:
         QCOMPARE(rig.panel.history().constLast().role, QStringLiteral("assistant"));
         QCOMPARE(rig.panel.history().constLast().content, stored);
         QCOMPARE(rig.panel.findChildren<QWidget *>(QStringLiteral("aiPatchProposalCard")).size(), cards);
+    }
+
+    // Pieces reach the reply's labels with the next frame, however many arrive at once.
+    void piecesShowWithTheNextFrame()
+    {
+        Rig rig;
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        for (int i = 0; i < 2000; ++i)
+            rig.service->chunk(QStringLiteral("ab"));
+        QCOMPARE(rig.lastReply(), QStringLiteral("思考中…"));
+        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        rig.service->finish(QString());
+        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+    }
+
+    // A reply that passes 4 MB (UTF-8) is cut there like a stop, with a message below what came.
+    void oversizedReplyIsCutWithAMessage_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("bytesPerChar");
+        QTest::newRow("ASCII") << QStringLiteral("abcdefgh\n") << 1;
+        QTest::newRow("Chinese") << QStringLiteral("回复过大的文字") << 3;
+        QTest::newRow("pairs of surrogates") << QStringLiteral("\U0001F600\U0001F680") << 2;
+    }
+
+    void oversizedReplyIsCutWithAMessage()
+    {
+        QFETCH(QString, piece);
+        QFETCH(int, bytesPerChar);
+        Rig rig;
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        const QString megabyte = piece.repeated(1024 * 1024 / piece.size() + 1);
+        for (int i = 0; i < 20 && rig.service->busy; ++i)
+            rig.service->chunk(megabyte);
+        QVERIFY(!rig.service->busy);
+        QCOMPARE(rig.service->cancels, 1);
+
+        const auto *reply = static_cast<ReplyText *>(rig.panel.findChildren<QWidget *>(QStringLiteral("aiReplyText")).constLast());
+        const QString shown = reply->text();
+        QCOMPARE(shown.size(), qsizetype(AiAssistantPanel::kMaxReplyBytes / bytesPerChar));
+        QVERIFY(shown.toUtf8().size() <= AiAssistantPanel::kMaxReplyBytes);
+        QVERIFY(!shown.back().isHighSurrogate());
+        const QLabel *note = rig.panel.findChild<QLabel *>(QStringLiteral("aiReplyTooLarge"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("回复超过 4 MB，已停止接收"));
+        QVERIFY(rig.send()->isEnabled());
+        QVERIFY(rig.panel.findChild<QPushButton *>(QStringLiteral("aiStopButton"))->isHidden());
+        QCOMPARE(roles(rig.panel.history()), QStringList{"user"});
+        // A late end of the cut reply changes nothing.
+        rig.service->finish(QStringLiteral("迟到"));
+        QCOMPARE(reply->text(), shown);
+        QCOMPARE(roles(rig.panel.history()), QStringList{"user"});
+    }
+
+    // A text cut into labels as it streams in gives the same pieces as the whole text, none
+    // longer than twice the piece size, none ending inside a surrogate pair.
+    void replyTextCutsStreamsLikeWholeTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        const qsizetype chunk = ReplyText::kChunkChars;
+        QTest::newRow("short") << QStringLiteral("一行\n两行");
+        QTest::newRow("many lines") << QString(QString(99, u'x') + QLatin1Char('\n')).repeated(3000);
+        QTest::newRow("one long line") << QString(5 * chunk + 7, u'y');
+        QTest::newRow("surrogates at the hard cut")
+            << QString(QStringLiteral("z") + QStringLiteral("\U0001F600").repeated(int(3 * chunk)));
+        QTest::newRow("break just past the piece size")
+            << QString(QString(chunk, u'a') + QLatin1Char('\n') + QString(chunk - 1, u'b') + QLatin1Char('\n') + QString(3 * chunk, u'c'));
+        QTest::newRow("break at the hard limit") << QString(QString(2 * chunk, u'd') + QLatin1Char('\n') + QString(10, u'e'));
+    }
+
+    void replyTextCutsStreamsLikeWholeTexts()
+    {
+        QFETCH(QString, text);
+        QStringList whole;
+        ReplyText::appendChunked(whole, text);
+        QCOMPARE(whole.join(QString()), text);
+        for (const QString &piece : std::as_const(whole)) {
+            QVERIFY(piece.size() <= 2 * ReplyText::kChunkChars + 1);
+            QVERIFY(!piece.back().isHighSurrogate());
+        }
+        for (quint32 seed : {1u, 7u, 42u}) {
+            QRandomGenerator random(seed);
+            QStringList streamed;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype size = qMin<qsizetype>(random.bounded(1, 5000), text.size() - at);
+                ReplyText::appendChunked(streamed, QStringView(text).mid(at, size));
+                at += size;
+            }
+            QCOMPARE(streamed, whole);
+        }
+
+        // Shown through the widget: each label holds its piece without the line break that
+        // ends it, and a shorter text later takes the labels back.
+        ReplyText reply;
+        reply.setText(text);
+        while (!reply.isShown())
+            reply.flush();
+        const QList<QLabel *> labels = reply.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), whole.size());
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(labels.at(i)->text() + (whole.at(i).endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QString()), whole.at(i));
+        reply.setText(QStringLiteral("完"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(reply.findChildren<QLabel *>().size(), 1);
+        QCOMPARE(reply.findChild<QLabel *>(QStringLiteral("aiReplyBody"))->text(), QStringLiteral("完"));
     }
 
     // Change lines carry names out of the model's reply: they are shown as text.

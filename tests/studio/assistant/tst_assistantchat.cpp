@@ -5,7 +5,9 @@
 #include "studio/assistant/aiassistantpanel.h"
 
 #include "common/httpstub.h"
+#include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
+#include "studio/assistant/replytext.h"
 #include "tests/services/ai/memorycredentialstore.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -14,10 +16,14 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "kit/components/edit/textedit.h"
+#include "kit/components/scroll/scrollarea.h"
 
 using namespace vtl;
 using vtltest::HttpStub;
@@ -44,6 +50,49 @@ HttpStub::Response streamedReply(const QString &text)
     r.pieceGapMs = 5;
     return r;
 }
+
+// A stream of `events` events of the same piece, made as the stub sends it.
+HttpStub::Response generatedStream(qint64 events, const QString &piece)
+{
+    const QByteArray event = sse(piece);
+    HttpStub::Response r;
+    r.header("Content-Type", "text/event-stream");
+    r.generatedSize = events * event.size();
+    r.generate = [event](qint64 offset, qint64 count) {
+        QByteArray out;
+        out.reserve(count);
+        qint64 at = offset % event.size();
+        while (out.size() < count) {
+            const qint64 take = qMin<qint64>(event.size() - at, count - out.size());
+            out.append(event.constData() + at, take);
+            at = 0;
+        }
+        return out;
+    };
+    return r;
+}
+
+// The longest time the GUI thread went without turning its event loop while it runs.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_longest = qMax(m_longest, m_beat.restart()); });
+        m_beat.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_beat;
+    qint64 m_longest = 0;
+};
+
+// One hundred characters with a line end: a reply of many lines.
+const QString kLine = QString(QString(99, u'x') + QLatin1Char('\n'));
 
 const QByteArray kWidgets = R"([
     {"id":"a","type":"Label","geometry":{"x":10,"y":10,"w":120,"h":30},"properties":{"text":"A"}},
@@ -151,6 +200,145 @@ private Q_SLOTS:
         QVERIFY(!page->scene()->itemById(QStringLiteral("gauge1")));
         QCOMPARE(pagetest::textOf(*page, "a"), QStringLiteral("A"));
         QCOMPARE(page->history().index(), steps - 1);
+    }
+
+    // A proposal that turns the MQTT card into a label leaves the credentials behind: the next
+    // request carries neither the user name nor the password.
+    void cardTurnedIntoALabelSendsNoCredentials()
+    {
+        m_stub.route("/v1/chat/completions",
+                     streamedReply(QStringLiteral("改好了。\n```vtl-patch\n"
+                                                  "{\"upsertWidgets\":[{\"id\":\"broker\",\"type\":\"Label\"}]}\n```")));
+        auto page = pagetest::pageWith(pagetest::projectWith(kWidgets));
+        QVERIFY(page);
+        AiAssistantPanel *panel = page->aiPanel();
+        panel->sendPrompt(QStringLiteral("把 broker 改成标签"));
+        QTRY_COMPARE(panel->findChildren<QPushButton *>(QStringLiteral("aiApplyPatchButton")).size(), 1);
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("aiPatchChanges"))->text(),
+                 QStringLiteral("• 修改控件：标签 (broker)"));
+        panel->findChild<QPushButton *>(QStringLiteral("aiApplyPatchButton"))->click();
+        QVERIFY(page->scene()->itemById(QStringLiteral("broker")));
+
+        m_stub.route("/v1/chat/completions", streamedReply(QStringLiteral("好的。")));
+        panel->sendPrompt(QStringLiteral("现在呢？"));
+        QTRY_COMPARE(m_stub.requests.size(), 2);
+        for (const HttpStub::Request &request : std::as_const(m_stub.requests)) {
+            QVERIFY(!request.body.contains(kPassword));
+            QVERIFY(!request.body.contains("\\\"plant\\\""));
+        }
+        QTRY_VERIFY(!panel->service()->isBusy());
+    }
+
+    // A reply streamed in many small pieces keeps the window turning, and one that passes
+    // 4 MB is cut there with a message; what came stays shown, the turn gets no answer.
+    void largeReplyIsCutWithoutFreezing()
+    {
+        m_stub.route("/v1/chat/completions", generatedStream(60000, kLine));
+        // On screen by itself, so that every label is laid out as it grows.
+        AiAssistantPanel shownPanel;
+        shownPanel.resize(420, 760);
+        shownPanel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shownPanel));
+        AiAssistantPanel *panel = &shownPanel;
+        Heartbeat heartbeat;
+        panel->sendPrompt(QStringLiteral("写一篇很长的说明"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QLabel *>(QStringLiteral("aiReplyTooLarge")), 60000);
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("aiReplyTooLarge"))->text(),
+                 QStringLiteral("回复超过 4 MB，已停止接收"));
+        auto *reply = static_cast<ReplyText *>(panel->findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 30000);
+        qInfo("longest stall %lld ms", heartbeat.longest());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        // The conversation follows to its end, where the message stands.
+        const QScrollBar *bar = panel->findChild<SableQt::ScrollArea *>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        QCOMPARE(reply->text().size(), qsizetype(AiAssistantPanel::kMaxReplyBytes));
+        QVERIFY(reply->text().startsWith(kLine));
+        QVERIFY(!panel->service()->isBusy());
+        QVERIFY(panel->findChild<QPushButton *>(QStringLiteral("aiSendButton"))->isEnabled());
+        QCOMPARE(panel->history().size(), 1);
+        QCOMPARE(m_stub.requests.size(), 1);
+    }
+
+    // Stop ends a long reply at once, whatever has come so far, and nothing follows it.
+    void stopEndsALongReplyAtOnce()
+    {
+        m_stub.route("/v1/chat/completions", generatedStream(1000000, kLine));
+        AiAssistantPanel shownPanel;
+        shownPanel.resize(420, 760);
+        shownPanel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shownPanel));
+        AiAssistantPanel *panel = &shownPanel;
+        panel->sendPrompt(QStringLiteral("写一篇很长的说明"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget *>(QStringLiteral("aiReplyText")), 10000);
+        auto *reply = static_cast<ReplyText *>(panel->findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->text().size() > 500000, 60000);
+
+        // The click waits for the GUI thread like a user's would.
+        auto *stop = panel->findChild<QPushButton *>(QStringLiteral("aiStopButton"));
+        QVERIFY(stop->isVisible());
+        QElapsedTimer armed;
+        qint64 done = -1;
+        armed.start();
+        QTimer::singleShot(0, panel, [&] {
+            stop->click();
+            done = armed.elapsed();
+        });
+        QTRY_VERIFY(done >= 0);
+        qInfo("stop took effect after %lld ms", done);
+        QVERIFY2(done < 100, qPrintable(QString::number(done)));
+        QVERIFY(!panel->service()->isBusy());
+        QVERIFY(stop->isHidden());
+        // What had come is still shown, a frame's share at a time.
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 60000);
+        const qsizetype shown = reply->text().size();
+        QVERIFY(shown < AiAssistantPanel::kMaxReplyBytes);
+        QTest::qWait(300);
+        QCOMPARE(reply->text().size(), shown);
+        QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("aiReplyTooLarge")));
+    }
+
+    // A request waits for a key store that is slow to answer, without holding the window,
+    // and leaves with the key once the store gives it, or without it when the store's time
+    // runs out (the service then says the key is missing).
+    void requestWaitsForASlowKeyStore_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("store answers") << true;
+        QTest::newRow("store never answers") << false;
+    }
+
+    void requestWaitsForASlowKeyStore()
+    {
+        QFETCH(bool, answers);
+        m_stub.route("/v1/chat/completions", streamedReply(QStringLiteral("收到。")));
+        vtl::setAiCredentialStore(&m_store); // the session forgets the keys it read
+        AiKeyring::instance().setTimeout(answers ? 10000 : 300);
+        m_store.block(20000);
+        AiAssistantPanel panel;
+        QElapsedTimer timer;
+        timer.start();
+        panel.sendPrompt(QStringLiteral("你好"));
+        QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("aiStopButton"))->isVisibleTo(&panel));
+        QTest::qWait(100);
+        QVERIFY(m_stub.requests.isEmpty());
+
+        if (answers) {
+            m_store.release();
+            QTRY_COMPARE(m_stub.requests.size(), 1);
+            QCOMPARE(m_stub.requests.constFirst().headers.value("authorization"), QByteArray("Bearer ") + kCustomKey);
+            QTRY_COMPARE(panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text(),
+                         QStringLiteral("收到。"));
+        } else {
+            QTRY_COMPARE(panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text(),
+                         QStringLiteral("请求失败：请先在“设置 → AI 助手”中配置 API 密钥"));
+            QVERIFY(m_stub.requests.isEmpty());
+            m_store.release();
+        }
+        QCOMPARE(m_store.guiThreadCalls(), 0);
+        QVERIFY(AiKeyring::instance().waitIdle(5000));
+        AiKeyring::instance().setTimeout(5000);
     }
 
     void attachmentsAloneOverTheWire()

@@ -1,6 +1,9 @@
 // The map dialogs with realistic content, for looking at by eye under Xvfb:
 //   studio_mapdialogs_shot [--theme light|dark] [--language zh_CN|en_US]
-//                          [--view mapping|filter|enum|led|import|columns|route] [--screenshot file.png]
+//                          [--view mapping|filter|enum|led|import|columns|route|workbook|progress]
+//                          [--screenshot file.png]
+// workbook: a workbook a script wrote, with a formula saved without its result and a chart
+// sheet; progress: a 200,000-row table still being worked on.
 #include "comm/modbus/modbusmap.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
@@ -17,6 +20,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -111,7 +115,7 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     shotkit::keepSettingsIn(config);
     QCommandLineParser parser;
-    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns or route", "view", "import"},
+    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns, route, workbook or progress", "view", "import"},
                                                    {"size", "window size", "WxH", "1400x900"}});
     QWidget window;
     const QStringList size = parser.value("size").split(QLatin1Char('x'));
@@ -177,6 +181,59 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, [&, led, props, tables] {
             editEnumMapping(led ? QStringLiteral("LEDIndicator") : QStringLiteral("NumericDisplay"), props, tables, !led,
                             &window);
+        });
+    } else if (view == QLatin1String("workbook") || view == QLatin1String("progress")) {
+        static Project project;
+        project = boilerProject(dir.path());
+        project.widgets = QJsonArray{project.widgets.at(1)};
+        QJsonObject card = project.widgets.at(0).toObject();
+        QJsonObject properties = card.value("properties").toObject();
+        QJsonArray targets = properties.value("tcpTargets").toArray();
+        QJsonObject first = targets.at(0).toObject();
+        first.remove("modbusMapFile");
+        targets.replace(0, first);
+        properties.insert("tcpTargets", targets);
+        card.insert("properties", properties);
+        project.widgets = QJsonArray{card};
+        ProjectEdits edits;
+        edits.current = [] { return project; };
+        edits.edit = [](const ProjectEdits::EditFunction &fn, const QString &) { fn(project); };
+        dialogName = QStringLiteral("modbusPointImportDialog");
+        QString source;
+        if (view == QLatin1String("workbook")) {
+            source = dir.path() + QStringLiteral("/boiler-script.xlsx");
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import openpyxl,sys\n"
+                                         "from openpyxl.chart import BarChart, Reference\n"
+                                         "wb=openpyxl.Workbook(); ws=wb.active; ws.title='点表'\n"
+                                         "ws.append(['名称','地址','类型','系数','单位','分组'])\n"
+                                         "ws.append(['供水温度',40001,'int16','=1/10','°C','锅炉'])\n"
+                                         "ws.append(['回水温度',40002,'int16',0.1,'°C','锅炉'])\n"
+                                         "ws.append(['出水压力',30011,'float32',1,'MPa','锅炉'])\n"
+                                         "ws.append(['燃烧器负荷',40022,'uint16','=B5/100','%','控制'])\n"
+                                         "cs=wb.create_chartsheet('温度曲线'); ch=BarChart()\n"
+                                         "ch.add_data(Reference(ws,min_col=2,min_row=1,max_row=5)); cs.add_chart(ch)\n"
+                                         "wb.save(sys.argv[1])\n"),
+                          source});
+            python.waitForFinished(60000);
+        } else {
+            source = dir.path() + QStringLiteral("/large.csv");
+            QFile file(source);
+            if (file.open(QIODevice::WriteOnly)) {
+                QByteArray text = "名称,地址,系数,单位\n";
+                for (int i = 0; i < 200000; ++i)
+                    text += "温度点 " + QByteArray::number(i) + ",HR" + QByteArray::number(i % 60000) + ",10,°C\n";
+                file.write(text);
+            }
+        }
+        mapFileDialogs().openFile = [source](QWidget *, const QString &, const QString &, const QString &) {
+            return source;
+        };
+        prepare = [](AppDialog *d) { d->findChild<QPushButton *>(QStringLiteral("browseModbusMap"))->click(); };
+        QTimer::singleShot(0, [&, edits] {
+            importModbusPoints(edits, DataRoute{QStringLiteral("plc1"), QStringLiteral("192.168.1.20:502")}, &window);
         });
     } else if (view == QLatin1String("import") || view == QLatin1String("columns")) {
         boilerMap().saveJson(dir.path() + QStringLiteral("/boiler.mbmap.json"));

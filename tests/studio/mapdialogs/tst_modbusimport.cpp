@@ -19,8 +19,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace vtl;
 using namespace maptest;
@@ -85,6 +88,33 @@ QJsonObject pointNamed(const Project &project, const QString &name)
             return v.toObject();
     }
     return {};
+}
+
+// A point table of `count` rows, large enough to be read on a worker thread: holding
+// registers HR1, HR2 ... with a scale of 10.
+bool writeLargeTable(const QString &path, int count)
+{
+    QByteArray text = "名称,地址,系数,单位\n";
+    for (int i = 0; i < count; ++i)
+        text += "Point " + QByteArray::number(i) + ",HR" + QByteArray::number(i + 1) + ",10,°C\n";
+    return writeFile(path, text);
+}
+
+// Whether the dialog is still working on its preview (it shows its progress bar meanwhile).
+bool busy(AppDialog *d)
+{
+    const auto *progress = d->findChild<QWidget *>(QStringLiteral("modbusImportProgress"));
+    return progress && !progress->isHidden();
+}
+
+// Runs the event loop until the preview is done; false when it is not done in time.
+bool waitIdle(AppDialog *d, int timeoutMs = 180000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (busy(d) && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return !busy(d);
 }
 
 QJsonObject boundPoint(const QString &name, const QString &key, int reg, const QString &endpoint = kRoute.endpoint)
@@ -827,6 +857,81 @@ private Q_SLOTS:
         QVERIFY(hidden);
     }
 
+    // A workbook a script wrote: the formula scale "=1/10" has no result in the file, so its
+    // row is an issue rather than a point with the scale 1; the chart sheet is left out and
+    // said so, and the worksheet reads.
+    void scriptWrittenWorkbook()
+    {
+        const QString path = m_dir->path() + "/script.xlsx";
+        const QString script = QStringLiteral(
+            "import openpyxl,sys\n"
+            "from openpyxl.chart import BarChart, Reference\n"
+            "wb=openpyxl.Workbook(); ws=wb.active; ws.title='Points'\n"
+            "ws.append(['名称','地址','系数']); ws.append(['Level',40001,'=1/10']); ws.append(['Speed',40002,0.5])\n"
+            "cs=wb.create_chartsheet('Chart1'); ch=BarChart()\n"
+            "ch.add_data(Reference(ws,min_col=2,min_row=1,max_row=3)); cs.add_chart(ch)\n"
+            "wb.save(sys.argv[1])\n");
+        QString error;
+        QVERIFY2(vtltest::runPython({"-c", script, path}, QByteArray(), nullptr, &error), qPrintable(error));
+        QStringList statuses, conversions;
+        QString label, shown;
+        bool levelCheckable = true;
+        const QStringList names = pickFile(path, [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            conversions = columnTexts(d, 3);
+            label = child<QLabel>(d, "modbusImportSourceLabel")->text();
+            shown = summary(d);
+            levelCheckable = table(d)->rowCount() == 0 || (table(d)->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+        });
+        QCOMPARE(names, QStringList{"Speed"});
+        QCOMPARE(statuses, (QStringList{"点表第 2 行的 scale 是公式，文件中没有它的计算结果", "新增"}));
+        QCOMPARE(conversions.last(), QStringLiteral("×0.5"));
+        QVERIFY(!levelCheckable);
+        QCOMPARE(shown, QStringLiteral("新增 1 · 更新 0 · 无变化 0 · 异常 1 · 已选 1"));
+        QCOMPARE(label, QStringLiteral("script.xlsx · 已跳过图表工作表：Chart1"));
+    }
+
+    // "Unicode text" as a spreadsheet program saves it (UTF-16 with a byte-order mark, tabs),
+    // and a CSV whose quoted cells follow a space after the comma, read like any table.
+    void textFilesOfOtherWriters_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("名称\t地址\t单位\r\n锅炉温度\t40001\t℃\r\n出水压力\t40002\tMPa\r\n");
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (const QChar c : text) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 LE") << "unicode.txt" << le;
+        QTest::newRow("UTF-16 BE") << "unicode-be.txt" << be;
+        QTest::newRow("space after the comma")
+            << "spaced.csv" << QByteArray("\"名称\", \"地址\", \"单位\"\n\"锅炉温度\", \"40001\", \"℃\"\n"
+                                          "\"出水压力\", \"40002\", \"MPa\"\n");
+    }
+
+    void textFilesOfOtherWriters()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir->path() + "/" + fileName;
+        QVERIFY(writeFile(path, bytes));
+        QStringList addresses;
+        const QStringList names = pickFile(path, [&](AppDialog *d) { addresses = columnTexts(d, 1); });
+        QCOMPARE(names, (QStringList{"锅炉温度", "出水压力"}));
+        QCOMPARE(addresses, (QStringList{"HR 0 (0x0000)", "HR 1 (0x0001)"}));
+    }
+
+    // A text that no separator reads as a table says which line and why.
+    void badTableNamesItsLine()
+    {
+        const QString path = m_dir->path() + "/broken.csv";
+        QVERIFY(writeFile(path, "名称,地址\nA,1\n\"B\" x,2\n"));
+        QString shown;
+        pickFile(path, [&](AppDialog *d) { shown = summary(d); }, false);
+        QCOMPARE(shown, QStringLiteral("表格第 3 行：右引号后只能是分隔符或换行\n点表需要名称列和地址列"));
+    }
+
     // A workbook written by another spreadsheet program reads like the CSV it came from.
     void libreOfficeWorkbook()
     {
@@ -908,9 +1013,134 @@ private Q_SLOTS:
         QCOMPARE(modbusConversionText(point), expected);
     }
 
+    // A large table is read, converted and planned off the GUI thread: the click returns at
+    // once, the window keeps answering (a timer keeps ticking) while the progress bar shows,
+    // and the preview ends complete.
+    void staysResponsiveOnALargeTable()
+    {
+        const QString path = m_dir->path() + "/large.csv";
+        QVERIFY(writeLargeTable(path, 30000));
+        int ticksWhileBusy = -1;
+        qint64 clickMs = -1;
+        bool busyAfterClick = false, idle = false, acceptWhileBusy = true;
+        int rows = -1;
+        QString last, shown;
+        pickFile(path, [&](AppDialog *d) {
+            int ticks = 0;
+            QTimer ticker;
+            ticker.setInterval(10);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                if (busy(d))
+                    ++ticks;
+            });
+            ticker.start();
+            QElapsedTimer clock;
+            clock.start();
+            child<QPushButton>(d, "browseModbusMap")->click();
+            clickMs = clock.elapsed();
+            busyAfterClick = busy(d);
+            acceptWhileBusy = d->yesButton()->isEnabled();
+            idle = waitIdle(d);
+            ticksWhileBusy = ticks;
+            rows = table(d)->rowCount();
+            last = table(d)->item(29999, 0)->text();
+            shown = summary(d);
+        }, false, false);
+        QVERIFY(busyAfterClick);
+        QVERIFY(!acceptWhileBusy);
+        QVERIFY2(clickMs < 1000, qPrintable(QString::number(clickMs)));
+        QVERIFY(idle);
+        QVERIFY2(ticksWhileBusy >= 3, qPrintable(QString::number(ticksWhileBusy)));
+        QCOMPARE(rows, 30000);
+        QCOMPARE(last, QStringLiteral("Point 29999"));
+        QCOMPARE(shown, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
+    }
+
+    // Options changed while the preview is still being worked out, or while the table is still
+    // being read, give the preview of the last choice; a choice made meanwhile is not lost.
+    void changesMidwayEndInTheLastChoice()
+    {
+        const QString path = m_dir->path() + "/large.csv";
+        QVERIFY(writeLargeTable(path, 30000));
+        bool busyOnBase = false, busyOnScale = false, busyOnRead = false;
+        QStringList afterOptions, afterReread;
+        QString summaryAfterOptions;
+        const auto firstRow = [](AppDialog *d) {
+            QStringList texts;
+            for (int column : {1, 3})
+                texts << (table(d)->rowCount() > 0 ? table(d)->item(0, column)->text() : QString());
+            texts << QString::number(table(d)->rowCount());
+            return texts;
+        };
+        pickFile(path, [&](AppDialog *d) {
+            if (!waitIdle(d))
+                return;
+            if (table(d)->rowCount() != 30000)
+                return;
+            combo(d, "modbusAddressBase")->setCurrentIndex(2); // 1-based
+            busyOnBase = busy(d);
+            combo(d, "modbusScaleMode")->setCurrentIndex(1); // divide
+            busyOnScale = busy(d);
+            if (!waitIdle(d))
+                return;
+            afterOptions = firstRow(d);
+            summaryAfterOptions = summary(d);
+            // Read again, and the scale back to a factor before the reading is done.
+            child<QPushButton>(d, "browseModbusMap")->click();
+            busyOnRead = busy(d);
+            combo(d, "modbusScaleMode")->setCurrentIndex(0);
+            if (!waitIdle(d))
+                return;
+            afterReread = firstRow(d);
+        }, false);
+        QVERIFY(busyOnBase);
+        QVERIFY(busyOnScale);
+        QVERIFY(busyOnRead);
+        QCOMPARE(afterOptions, (QStringList{"HR 0 (0x0000)", QStringLiteral("×0.1 · °C"), "30000"}));
+        QCOMPARE(summaryAfterOptions, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
+        QCOMPARE(afterReread, (QStringList{"HR 0 (0x0000)", QStringLiteral("×10 · °C"), "30000"}));
+    }
+
+    // A small table chosen while a large one is still being read wins; cancelling the
+    // dialog while it works closes it and changes nothing, and the late work is dropped.
+    void newSourceOrCancelMidway()
+    {
+        const QString path = m_dir->path() + "/large.csv";
+        QVERIFY(writeLargeTable(path, 30000));
+        bool busyBeforePaste = false;
+        QStringList pasted;
+        pickFile(path, [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            busyBeforePaste = busy(d);
+            QGuiApplication::clipboard()->setText("名称,地址\nSmall,1\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            QTest::qWait(200);
+            if (waitIdle(d))
+                pasted = columnTexts(d, 0);
+        }, false, false);
+        QVERIFY(busyBeforePaste);
+        QCOMPARE(pasted, QStringList{"Small"});
+
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        bool busyOnCancel = false;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            busyOnCancel = busy(d);
+            cancel(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), QStringList());
+        QVERIFY(busyOnCancel);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(designer.undo.isEmpty());
+    }
+
 private:
     // Picks the file through the browse button and imports every row; the names imported.
-    QStringList pickFile(const QString &path, const std::function<void(AppDialog *)> &look, bool commit = true)
+    // With click false the look clicks the browse button itself.
+    QStringList pickFile(const QString &path, const std::function<void(AppDialog *)> &look, bool commit = true,
+                         bool click = true)
     {
         FakeDesigner designer;
         designer.project = modbusProject(m_dir->path());
@@ -918,7 +1148,8 @@ private:
             return path;
         };
         onDialog("modbusPointImportDialog", [&](AppDialog *d) {
-            child<QPushButton>(d, "browseModbusMap")->click();
+            if (click)
+                child<QPushButton>(d, "browseModbusMap")->click();
             look(d);
             if (commit)
                 accept(d);

@@ -623,45 +623,44 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("withProject");
-        QTest::addColumn<bool>("impact");
         QTest::addColumn<bool>("goOn");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("reviews");
-        QTest::newRow("unchanged: nothing") << "OLD" << true << false << true << "OLD" << 0;
-        QTest::newRow("changed, nothing uses it") << "NEW" << true << false << true << "NEW" << 0;
-        QTest::newRow("changed, used, saved anyway") << "NEW" << true << true << true << "NEW" << 1;
-        QTest::newRow("changed, used, back to editing") << "NEW" << true << true << false << "OLD" << 1;
-        QTest::newRow("no project: stored directly") << "NEW" << false << false << true << "NEW" << 0;
+        QTest::newRow("unchanged: nothing") << "OLD" << true << true << "OLD" << 0;
+        QTest::newRow("changed, saved") << "NEW" << true << true << "NEW" << 1;
+        QTest::newRow("changed, back to editing") << "NEW" << true << false << "OLD" << 1;
+        QTest::newRow("no project: stored directly") << "NEW" << false << true << "NEW" << 0;
     }
     void signalDefinitionsAreReviewed()
     {
         QFETCH(QString, text);
         QFETCH(bool, withProject);
-        QFETCH(bool, impact);
         QFETCH(bool, goOn);
         QFETCH(QString, stored);
         QFETCH(int, reviews);
         DialogsScope dialogs;
-        int shown = 0;
-        panelDialogs().reviewCanSignalChange = [impact](Project &snapshot, const QString &id, const QString &newText) {
+        int reviewed = 0;
+        QHash<QString, QString> renamesSeen;
+        QString cardSeen;
+        bool withParent = false;
+        panelDialogs().reviewCanSignalChange = [&](Project &snapshot, const QString &id, const CanSignalEdit &edit,
+                                                   QWidget *parent) {
+            ++reviewed;
+            renamesSeen = edit.renames;
+            cardSeen = id;
+            withParent = parent != nullptr;
             QJsonArray widgets = snapshot.widgets;
             QJsonObject card = widgets.at(0).toObject();
             QJsonObject properties = card.value(QStringLiteral("properties")).toObject();
-            properties.insert(QStringLiteral("canSignals"), newText);
+            properties.insert(QStringLiteral("canSignals"), edit.text);
             card.insert(QStringLiteral("properties"), properties);
             widgets.replace(0, card);
             snapshot.widgets = widgets;
-            Q_UNUSED(id);
-            return impact ? QList<ImpactRow>{{QStringLiteral("display1"), QStringLiteral("Msg.A → Msg.B")}} : QList<ImpactRow>();
-        };
-        panelDialogs().showImpactDialog = [&shown, goOn](QWidget *, const QString &title, const QString &, const QList<ImpactRow> &,
-                                                         const QString &, const QString &, const QString &name) {
-            ++shown;
-            return title == QStringLiteral("CAN 信号变更影响范围") && name == QStringLiteral("canSignalImpact") && goOn;
+            return goOn;
         };
         panelDialogs().editCanSignalDefinitions = [text](const Project *, const QJsonObject &, QWidget *parent,
                                                          const CanSignalReview &review) {
-            const CanSignalEdit edit{text, {}};
+            const CanSignalEdit edit{text, {{QStringLiteral("0x100.a"), QStringLiteral("0x100.b")}}};
             return review(edit, parent) ? std::optional<CanSignalEdit>(edit) : std::nullopt;
         };
         Panel panel(R"([{"id":"can1","type":"CanConfigCard","properties":{"canSignals":"OLD"}}])");
@@ -671,7 +670,13 @@ private Q_SLOTS:
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
         QSignalSpy settings(&panel.editor, &PropertyEditor::projectSettingsChanged);
         panel.editor.editCanSignals(QStringLiteral("canSignals"));
-        QCOMPARE(shown, reviews);
+        QCOMPARE(reviewed, reviews);
+        // The card, the editor's renames and the dialog to open over reach the review.
+        if (reviews > 0) {
+            QCOMPARE(cardSeen, QStringLiteral("can1"));
+            QCOMPARE(renamesSeen.value(QStringLiteral("0x100.a")), QStringLiteral("0x100.b"));
+            QVERIFY(withParent);
+        }
         QCOMPARE(card->properties().value(QStringLiteral("canSignals")).toString(), stored);
         const bool changed = stored != QLatin1String("OLD");
         QCOMPARE(settings.count(), changed && withProject ? 1 : 0);

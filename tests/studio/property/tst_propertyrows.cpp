@@ -8,6 +8,7 @@
 #include "studio/property/propertywidgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QTest>
@@ -178,6 +179,60 @@ private Q_SLOTS:
         QCOMPARE(section->rowCount(), 3);
         QCOMPARE(panel.rows.value(QStringLiteral("k")).editor, second);
         QVERIFY(panel.helpButtons.value(QStringLiteral("k")) != firstHelp);
+    }
+
+    // Rows hidden and shown again after the section was laid out: each shown row keeps a line
+    // of its own as high as its editor, and a hidden row stays in its place and keeps its buddy.
+    void rowsShownAgainAfterALayoutKeepTheirOwnLines()
+    {
+        PropertyEditor panel;
+        QFormLayout *section = panel.addSection(QStringLiteral("S"));
+        const QStringList keys{"a", "b", "c", "d", "e", "f"};
+        QHash<QString, QWidget *> editors;
+        for (const QString &key : keys) {
+            auto *edit = new SableQt::LineEdit(panel.form);
+            editors.insert(key, edit);
+            // Long enough to wrap in a narrow panel: the section lays out by height for width.
+            panel.addRow(section, key, QStringLiteral("一个很长的属性名称 %1").arg(key), edit);
+        }
+        panel.resize(260, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto settle = [&panel] {
+            QApplication::sendPostedEvents();
+            panel.form->layout()->activate();
+            QTest::qWait(20);
+        };
+        settle();
+        panel.setRowVisible(QStringLiteral("a"), false);
+        panel.setRowVisible(QStringLiteral("b"), false);
+        settle();
+        panel.setRowVisible(QStringLiteral("e"), false);
+        panel.setRowVisible(QStringLiteral("a"), true);
+        panel.setRowVisible(QStringLiteral("b"), true);
+        settle();
+
+        QStringList problems;
+        int bottom = 0;
+        for (const QString &key : keys) {
+            QWidget *editor = editors.value(key);
+            QWidget *label = panel.rows.value(key).label;
+            if (key == QLatin1String("e")) {
+                QVERIFY(editor->isHidden() && label->isHidden());
+                continue;
+            }
+            if (label->height() < label->fontMetrics().height())
+                problems << QStringLiteral("%1: label %2 px high").arg(key).arg(label->height());
+            const int top = std::min(label->y(), editor->y());
+            if (top < bottom)
+                problems << QStringLiteral("%1 starts at %2, above the row before it (ends at %3)").arg(key).arg(top).arg(bottom);
+            bottom = std::max(label->geometry().bottom(), editor->geometry().bottom()) + 1;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The hidden row is still the fifth, its label still names its editor.
+        QCOMPARE(rowOf(section, editors.value(QStringLiteral("e"))), 5);
+        QCOMPARE(qobject_cast<QLabel *>(panel.rows.value(QStringLiteral("e")).label)->buddy(),
+                 editors.value(QStringLiteral("e")));
     }
 
     void endpointRowsBringProblemAndConfigureRows_data()

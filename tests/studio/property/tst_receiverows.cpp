@@ -9,10 +9,13 @@
 #include "core/project/datapoints.h"
 #include "core/parsing/hexframegroupparser.h"
 #include "gui/dialoghelpers.h"
+#include "gui/elidedwidgets.h"
 #include "gui/sharedkeys.h"
 #include "studio/property/propertylookups.h"
 
+#include <QAbstractButton>
 #include <QFormLayout>
+#include <QStyleOptionButton>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -20,6 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 #include "tests/studio/designer/designertestkit.h"
 
@@ -102,6 +108,59 @@ private Q_SLOTS:
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
         designertest::quietSizeHintWarnings();
+    }
+
+    // The sample frame row of a line-mode TCP card in a panel as narrow as the Studio's, in
+    // English: the two buttons share the field, so each draws a text that fits it, cut with
+    // an ellipsis and then shown whole as tool tip, never clipped at both ends.
+    void sampleFrameButtonsFitTheirTexts_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("width");
+        QTest::newRow("Chinese") << false << 420;
+        QTest::newRow("English") << true << 420;
+        QTest::newRow("English, wide panel") << true << 900;
+    }
+    void sampleFrameButtonsFitTheirTexts()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, width);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        Panel panel(R"([{"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"line"}}])");
+        panel.editor.resize(width, 900);
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.select(QStringLiteral("tcp"));
+        QTest::qWait(20);
+        QWidget *row = panel.editorOf(QStringLiteral("parserConfig.preview"));
+        QVERIFY(row && row->isVisible());
+        const QStringList names{QStringLiteral("editReceiveFrameFormat"), QStringLiteral("previewReceiveFrame")};
+        for (const QString &name : names) {
+            auto *button = row->findChild<QAbstractButton *>(name);
+            QVERIFY(button);
+            const QString full = button->text();
+            QCOMPARE(full, english ? QString() + (name == names.first() ? "Edit frame format…" : "Preview parsing…")
+                                   : QString() + (name == names.first() ? "编辑帧格式…" : "解析预览…"));
+            auto *elided = dynamic_cast<ElidedPushButton *>(button);
+            const QString drawn = elided ? elided->shownText() : full;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = drawn;
+            const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            QVERIFY2(button->fontMetrics().horizontalAdvance(drawn) <= room,
+                     qPrintable(QStringLiteral("%1 draws \"%2\" in %3 px").arg(name, drawn).arg(room)));
+            if (drawn != full) {
+                QVERIFY(drawn.endsWith(QChar(0x2026)));
+                QVERIFY(full.startsWith(drawn.chopped(1)));
+                QCOMPARE(button->toolTip(), full);
+            } else {
+                QVERIFY(button->toolTip().isEmpty());
+            }
+        }
     }
 
     void previewSavesAField_data()

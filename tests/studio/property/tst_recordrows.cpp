@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QStyledItemDelegate>
 #include <QTest>
+
+#include <memory>
 
 #include "kit/kittest.h"
 #include "studio/property/modalkit.h"
@@ -207,6 +210,78 @@ private Q_SLOTS:
         QCOMPARE(item->properties().value(key).toArray().size(), 0);
         if (failingRow >= 0)
             QCOMPARE(dialog.table->currentRow(), failingRow);
+    }
+
+    // The field cell of a record column offers what the table's source delivers: the keys of
+    // its line sample, its HEX fields, its frame group's qualified fields or its CAN signals;
+    // a points table its data points by their labels.
+    void recordColumnsSuggestTheSourceKeys_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("labels"); // key=label
+        QTest::newRow("a line card's sample")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordMode":"逐行记录","sourceCardId":"line1"}})")
+            << QStringList{"temp", "hum", "@time"} << QStringList();
+        QTest::newRow("a HEX card's fields")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordMode":"逐行记录","sourceCardId":"hex1"}})")
+            << QStringList{"volts", "amps", "@time"} << QStringList();
+        QTest::newRow("a frame group's fields by template")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordMode":"逐行记录","sourceCardId":"grp1"}})")
+            << QStringList{"t1.temp", "t1.level", "t2.code", "@time"} << QStringList();
+        QTest::newRow("a CAN card's signals")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordMode":"逐行记录","sourceCardId":"can1"}})")
+            << QStringList{"0x1A0.Speed", "0x1A0.Gear", "@time"} << QStringList();
+        QTest::newRow("no source: every card's")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordMode":"逐行记录"}})")
+            << QStringList{"0x1A0.Speed", "0x1A0.Gear", "temp", "hum", "volts", "amps",
+                           "t1.temp", "t1.level", "t2.code", "@time"}
+            << QStringList();
+        QTest::newRow("a points table: the points, labelled")
+            << QByteArray(R"({"id":"w","type":"DataTable","properties":{"recordSource":"points","sourceCardId":"line1"}})")
+            << QStringList{"Temp", "Level", "@time"} << QStringList{"Temp=Temp  ·  Boiler (°C)", "Level=Level"};
+    }
+    void recordColumnsSuggestTheSourceKeys()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, labels);
+        QJsonArray widgets = paneltest::array("[" + table + R"(,
+            {"id":"line1","type":"UdpConfigCard","properties":{"receiveFrameTemplateIds":["env"]}},
+            {"id":"hex1","type":"SerialConfigCard","properties":{"defaultParser":"hex",
+                "parserConfig":{"header":"AA","fields":[["volts",0,2,"uint16"],["amps",2,2,"uint16"]]}}},
+            {"id":"grp1","type":"UdpConfigCard","properties":{"receiveFrameTemplateIds":["t1","t2"]}}])");
+        const QString canSignals = QStringLiteral("0x1A0 Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\"\n"
+                                                  "0x1A0 Gear : 16|8@1+ (1,0) [0|8] \"\"");
+        widgets.insert(1, QJsonObject{{"id", "can1"},
+                                      {"type", "CanConfigCard"},
+                                      {"properties", QJsonObject{{"canSignals", canSignals}}}});
+        Panel panel(QJsonDocument(widgets).toJson(QJsonDocument::Compact));
+        panel.project.frameTemplates = paneltest::object(R"({
+            "env":{"name":"Env","parser":"line","parserConfig":{"separator":",","kvSeparator":"="},
+                   "sample":"temp=21.5,hum=40"},
+            "t1":{"name":"Status","parser":"hex","parserConfig":{"header":"AA","fields":[["temp",0,2,"int16"],["level",2,1,"uint8"]]}},
+            "t2":{"name":"Alarm","parser":"hex","parserConfig":{"header":"BB","fields":[["code",0,1,"uint8"]]}}})");
+        panel.project.logic = paneltest::object(
+            R"({"points":[{"name":"Temp","group":"Boiler","unit":"°C"},{"name":"Level"}]})");
+        panel.select(QStringLiteral("w"));
+        panel.editor.show();
+        RecordDialog dialog(panel, QStringLiteral("recordColumns"));
+        QVERIFY(dialog.open());
+        dialog.click("addRecord");
+        auto *delegate = dynamic_cast<QStyledItemDelegate *>(dialog.table->itemDelegateForColumn(0));
+        QVERIFY(delegate);
+        const QModelIndex cell = dialog.table->model()->index(0, 0);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(dialog.table->viewport(), QStyleOptionViewItem(), cell));
+        auto *edit = dynamic_cast<BindingKeyEdit *>(editor.get());
+        QVERIFY(edit);
+        QCOMPARE(edit->keys(), keys);
+        QStringList shown;
+        for (auto it = edit->labels().cbegin(); it != edit->labels().cend(); ++it)
+            shown << it.key() + QLatin1Char('=') + it.value();
+        shown.sort();
+        labels.sort();
+        QCOMPARE(shown, labels);
     }
 
     void colourSwatchesFollowTyping_data()

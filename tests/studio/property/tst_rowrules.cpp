@@ -15,6 +15,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <optional>
+
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 #include "studio/designer/designertestkit.h"
 #include "studio/property/paneltestkit.h"
@@ -316,6 +319,61 @@ private Q_SLOTS:
         if (!stored.isUndefined())
             properties.insert(QStringLiteral("mode"), stored);
         QCOMPARE(meta.isPropVisible(shown, properties), visible);
+    }
+
+    // A new push button switched to Modbus in the panel, as a user does it: the form is built
+    // again for the mode and every row the mode shows gets a place of its own, the function code
+    // among them, in Chinese and in English (the longer labels wrap).
+    void aButtonSwitchedToModbusShowsEveryRowWhole_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Chinese") << false;
+        QTest::newRow("English") << true;
+    }
+    void aButtonSwitchedToModbusShowsEveryRowWhole()
+    {
+        QFETCH(bool, english);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        Panel panel(R"([{"id":"b","type":"PushButton","properties":{}}])");
+        panel.editor.resize(360, 900);
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.select(QStringLiteral("b"));
+        QTest::qWait(20);
+        auto *mode = panel.editorAs<SableQt::ComboBox>(QStringLiteral("commandMode"));
+        QVERIFY(mode);
+        QVERIFY(mode->findText(QStringLiteral("Modbus")) >= 0);
+        mode->setCurrentIndex(mode->findText(QStringLiteral("Modbus")));
+        QCOMPARE(panel.scene.itemById(QStringLiteral("b"))->property(QStringLiteral("commandMode")).toString(),
+                 QStringLiteral("Modbus"));
+        // The form is built again for the mode from the event loop.
+        QTest::qWait(100);
+        for (const char *key : {"mbFunc", "mbSlave", "mbAddress", "commandInputs", "sendPreview"})
+            QVERIFY2(panel.shows(QLatin1String(key)), key);
+        QStringList problems;
+        // Rows of one section never share a line, and each is as high as its editor.
+        QList<QPair<QString, QRect>> placed;
+        for (auto it = panel.editor.rows.constBegin(); it != panel.editor.rows.constEnd(); ++it) {
+            QWidget *editor = it->editor;
+            if (!editor || !editor->isVisibleTo(&panel.editor) || !it->label)
+                continue;
+            const QRect label(it->label->mapTo(panel.editor.form, QPoint()), it->label->size());
+            const QRect field(editor->mapTo(panel.editor.form, QPoint()), editor->size());
+            if (label.height() <= 0 && !panel.labelText(it.key()).isEmpty())
+                problems << QStringLiteral("%1: its label has no height").arg(it.key());
+            placed.append({it.key(), label.united(field)});
+        }
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            for (qsizetype j = i + 1; j < placed.size(); ++j) {
+                if (placed.at(i).second.intersects(placed.at(j).second))
+                    problems << QStringLiteral("%1 and %2 overlap").arg(placed.at(i).first, placed.at(j).first);
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void refillsKeepAnOpenChooserAndTypedText()

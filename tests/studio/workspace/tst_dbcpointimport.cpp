@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -378,6 +379,63 @@ private Q_SLOTS:
         QCOMPARE(pointNamed(store.project, "Brake_Speed").value("unit"), QJsonValue(QString()));
         QCOMPARE(dataPointNames(store.project.logic, false).size(), 3);
         QCOMPARE(dataPointGroupNames(store.project.logic), groups);
+    }
+
+    // What the reader skipped or mended is listed above the table, line by line; a clean file
+    // shows no list.
+    void showsTheReadersWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("dbc"); // empty: the clean fixture
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("clean file") << QByteArray() << QStringList()
+                                    << QStringList{"Engine.Speed", "Engine.VehicleSpeed", "Engine.Torque", "Brake.Speed",
+                                                   "Brake.Pressure", "Gearbox.Gear"};
+        QTest::newRow("comment without semicolon, multiplexed signals")
+            << QByteArray("BO_ 100 Engine: 8 ECU\n SG_ Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\" Dash\n"
+                          "CM_ \"Front target\"\n"
+                          "BO_ 200 Mux: 8 ECU\n SG_ Sw M : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                          " SG_ A m0 : 8|8@1+ (1,0) [0|0] \"\" N\n SG_ B m1 : 8|8@1+ (1,0) [0|0] \"\" N\n")
+            << QStringList{"DBC 第 3 行: CM_ 语句缺少结尾的分号，在第 4 行前结束",
+                           "DBC 第 6 行: 报文 Mux 的多路复用信号不支持，已跳过"}
+            << QStringList{"Engine.Speed", "Mux.Sw"};
+    }
+    void showsTheReadersWarnings()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QStringList, warnings);
+        QFETCH(QStringList, keys);
+        QTemporaryDir dir;
+        QString path = kEngine;
+        if (!dbc.isEmpty()) {
+            path = dir.filePath(QStringLiteral("radar.dbc"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(dbc);
+        }
+        Store store{fixture(path)};
+        bool listed = false;
+        QString title;
+        QStringList shown, rowKeys;
+        run(store, {"can1", ""},
+            [&](QDialog *d) {
+                rowKeys = Rows(d).column(2);
+                const auto *list = d->findChild<QPlainTextEdit *>(QStringLiteral("dbcImportWarnings"));
+                const auto *caption = d->findChild<QLabel *>(QStringLiteral("dbcImportWarningsTitle"));
+                listed = list && caption && !list->isHidden() && !caption->isHidden();
+                if (list && caption) {
+                    title = caption->text();
+                    shown = list->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                }
+                d->reject();
+            },
+            &m_window);
+        QCOMPARE(rowKeys, keys);
+        QCOMPARE(listed, !warnings.isEmpty());
+        if (!warnings.isEmpty()) {
+            QCOMPARE(title, QStringLiteral("DBC 文件有 %1 条警告").arg(warnings.size()));
+            QCOMPARE(shown, warnings);
+        }
     }
 
     void cancelChangesNothing()

@@ -1,9 +1,10 @@
 // The data workspace and its dialogs on a fixture project, for looking at by eye under Xvfb:
 //   studio_workspace_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view host|floating|topology|batch|dbc|migration|cardmigration|impact|pointform|trial|threshold]
+//                         [--view host|floating|topology|batch|dbc|dbcwarnings|migration|cardmigration|impact|pointform|trial|threshold]
 // host: the data page docked in a window, one point selected and the issues open; floating:
 // the workspace's own window; topology: the points by connection, a card current; batch: two
-// points selected; dbc: the DBC point import; migration:
+// points selected; dbc: the DBC point import; dbcwarnings: the same on a file the reader had
+// to mend and skip parts of; migration:
 // the route migration dialog by selected points; cardmigration: the same for a card edit;
 // impact: the CAN signal change impact review; pointform: the point source dialog; trial:
 // the expression trial; threshold: the threshold dialog after a refused threshold.
@@ -32,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QTreeWidget>
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
-    parser.addOption({"view", "host, floating, topology, batch, dbc, migration, cardmigration, impact, pointform, trial or threshold",
+    parser.addOption({"view", "host, floating, topology, batch, dbc, dbcwarnings, migration, cardmigration, impact, pointform, trial or threshold",
                       "view", "host"});
     parser.process(app);
 
@@ -202,13 +204,30 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (view == QLatin1String("dbc")) {
+    if (view == QLatin1String("dbc") || view == QLatin1String("dbcwarnings")) {
         // The engine fixture of the tests on the first card; one of its signals imported already.
+        // With warnings: a radar file whose comment lacks its semicolon and whose tracks are
+        // multiplexed.
+        QTemporaryDir dbcDir;
+        QString dbcFile = vtltest::sourcePath("tests/studio/workspace/data/engine.dbc");
+        if (view == QLatin1String("dbcwarnings")) {
+            dbcFile = dbcDir.filePath(QStringLiteral("radar.dbc"));
+            QFile file(dbcFile);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("VERSION \"\"\nBU_: DSU XXX\n\nBO_ 513 RADAR_STATUS: 8 DSU\n"
+                           " SG_ STATE : 7|8@0+ (1,0) [0|255] \"\" XXX\n SG_ BLOCKED : 15|1@0+ (1,0) [0|1] \"\" XXX\n\n"
+                           "CM_ \"Front target\"\n\nBO_ 528 TRACK_A: 8 DSU\n"
+                           " SG_ LONG_DIST : 7|13@0+ (0.04,0) [0|327] \"m\" XXX\n SG_ LAT_DIST : 20|11@0- (0.04,0) [-40|40] \"m\" XXX\n"
+                           "BO_ 529 TRACK_B: 8 DSU\n SG_ TRACK_ID M : 7|8@0+ (1,0) [0|255] \"\" XXX\n"
+                           " SG_ REL_SPEED m0 : 39|12@0- (0.025,0) [-50|50] \"m/s\" XXX\n"
+                           " SG_ REL_ACCEL m1 : 39|12@0- (0.025,0) [-50|50] \"m/s2\" XXX\n"
+                           "BO_ 2048 TOO_BIG: 8 DSU\n");
+        }
         Project withFile = project;
         QJsonArray widgets = withFile.widgets;
         QJsonObject card = widgets.at(1).toObject();
         QJsonObject properties = card.value("properties").toObject();
-        properties.insert("dbcFile", vtltest::sourcePath("tests/studio/workspace/data/engine.dbc"));
+        properties.insert("dbcFile", dbcFile);
         properties.remove("canChannels");
         card.insert("properties", properties);
         widgets.replace(1, card);

@@ -1,0 +1,144 @@
+#include "services/update/packagecheck.h"
+
+#include "services/update/stagingfiles.h"
+#include "services/update/updateinstaller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+namespace vtl {
+
+namespace {
+
+// What the check keeps of the program's words; the rest is read and dropped.
+constexpr qsizetype kMaxOutputBytes = 16 * 1024;
+
+QString runtimeExecutableName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("VanteloRuntime.exe");
+#else
+    return QStringLiteral("VanteloRuntime");
+#endif
+}
+
+} // namespace
+
+PackageCheck::PackageCheck(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PackageCheck::~PackageCheck()
+{
+    kill();
+}
+
+bool PackageCheck::makeProgramsExecutable(const QString &packageRoot, QString *failedPath)
+{
+    const QDir root(packageRoot);
+    for (const QString &name : {studioExecutableName(), runtimeExecutableName()}) {
+        const QString path = root.filePath(name);
+        const QFileInfo info(path);
+        // The Runtime of an older package layout may be missing; the Studio never is.
+        if (!info.exists() && !info.isSymLink() && name != studioExecutableName())
+            continue;
+        if (isLinkEntry(path) || !info.isFile()) {
+            if (failedPath)
+                *failedPath = path;
+            return false;
+        }
+        QFile::Permissions permissions = info.permissions() | QFile::ReadOwner | QFile::ExeOwner | QFile::ExeUser;
+        if (permissions & QFile::ReadGroup)
+            permissions |= QFile::ExeGroup;
+        if (permissions & QFile::ReadOther)
+            permissions |= QFile::ExeOther;
+        if (permissions != info.permissions() && !QFile::setPermissions(path, permissions)) {
+            if (failedPath)
+                *failedPath = path;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PackageCheck::start(const QString &packageRoot)
+{
+    kill();
+    QString failedPath;
+    if (!makeProgramsExecutable(packageRoot, &failedPath)) {
+        Q_EMIT failed(tr("无法设置 %1 为可执行程序").arg(QDir::toNativeSeparators(failedPath)));
+        return;
+    }
+    m_output.clear();
+    m_process = new QProcess(this);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    QProcess *process = m_process;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setWorkingDirectory(packageRoot);
+    // Started without a display: the version answer needs none, and a session without one
+    // (the command-line update over a remote shell) must pass as well.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(environment);
+    connect(process, &QProcess::readyRead, this, [this, process] {
+        const QByteArray bytes = process->readAll();
+        m_output += bytes.left(kMaxOutputBytes - m_output.size());
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && process == m_process)
+            finish(process->errorString());
+    });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        if (process != m_process)
+            return;
+        m_output += process->readAll().left(kMaxOutputBytes - m_output.size());
+        const QString words = shortenToolOutput(QString::fromLocal8Bit(m_output));
+        if (status == QProcess::NormalExit && exitCode == 0) {
+            finish(QString());
+            return;
+        }
+        const QString how = status == QProcess::CrashExit ? tr("程序异常结束") : tr("退出代码 %1").arg(exitCode);
+        finish(words.isEmpty() ? how : how + QStringLiteral(": ") + words);
+    });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        finish(tr("%1 秒内没有响应").arg(m_timeoutMs / 1000));
+    });
+    m_timer->start(m_timeoutMs);
+    process->start(QDir(packageRoot).filePath(studioExecutableName()), {QStringLiteral("--version")});
+}
+
+void PackageCheck::finish(const QString &reason)
+{
+    kill();
+    if (reason.isEmpty())
+        Q_EMIT passed();
+    else
+        Q_EMIT failed(reason);
+}
+
+void PackageCheck::kill()
+{
+    if (QTimer *timer = m_timer) {
+        m_timer = nullptr;
+        timer->stop();
+        timer->deleteLater();
+    }
+    QProcess *process = m_process;
+    if (!process)
+        return;
+    m_process = nullptr;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+    process->deleteLater();
+}
+
+} // namespace vtl

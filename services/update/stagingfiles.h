@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+namespace vtl {
+
+// The staging folder beside the installation is written and emptied by the update. Nothing
+// there is ever reached through a link: a link in its place could point at any folder of the
+// user's, whose content the update would then write over or delete.
+
+// True for a symbolic link or a junction at the path (whatever it points to, if anything).
+bool isLinkEntry(const QString &path);
+
+// Removes the folder with everything in it; a link at the path is removed alone, its target
+// untouched. A plain file at the path is not the update's and stays. True when no folder or
+// link is left there.
+bool removeFolderNoFollow(const QString &path);
+
+// Creates the file afresh for writing: whatever was at the path (a link included) is removed
+// first, and the file is opened only if it is new, so no write goes through a link.
+bool createFreshFile(QFile &file, const QString &path);
+
+// Why a staging folder that is a link is not used.
+QString stagingLinkMessage(const QString &path);
+
+// A tool's words shortened for a message: at most a few lines of at most a few hundred
+// characters, an ellipsis where something was cut.
+QString shortenToolOutput(const QString &text);
+
+} // namespace vtl
