@@ -414,8 +414,7 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
         QList<vtl::CanvasItem *> chosen;
         for (int i = 0; i < count; ++i)
             chosen.append(tops.at(i * int(tops.size()) / count));
-        for (vtl::CanvasItem *item : chosen)
-            item->setSelected(true);
+        scene->selectItems(chosen);
         settle();
         vtl::CanvasItem *grabbed = chosen.first();
         QPoint at = view->mapFromScene(grabbed->mapToScene(QRectF(QPointF(0, 0), grabbed->size()).center()));
@@ -445,8 +444,8 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
     if (runs("paste")) {
         scene->clearSelection();
         const int count = std::min<int>(1000, int(tops.size()));
-        for (int i = 0; i < count; ++i)
-            tops.at(i)->setSelected(true);
+        // As a rubber band or select-all would: one change of the selection.
+        scene->selectItems(tops.mid(0, count));
         page->copySelection();
         double stall = 0;
         paste = pasteAll(page, &recorded, &stall);

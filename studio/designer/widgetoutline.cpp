@@ -12,6 +12,8 @@
 #include "studio/designer/designscene.h"
 
 #include <QHBoxLayout>
+#include <QItemSelection>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace vtl {
@@ -254,16 +256,40 @@ void WidgetOutline::syncSelection()
         return;
     m_syncing = true;
     const bool blocked = m_tree->blockSignals(true);
-    m_tree->clearSelection();
+    QSet<const QTreeWidgetItem *> wanted;
     QTreeWidgetItem *first = nullptr;
     for (CanvasItem *item : m_scene->selectedCanvasItems()) {
         QTreeWidgetItem *row = m_itemRows.value(item);
         if (!row)
             continue;
-        row->setSelected(true);
+        wanted.insert(row);
         if (!first)
             first = row;
     }
+    // One selection of runs of neighbouring rows: row by row, the selection model merges each
+    // new row with all it holds, which grows with the square of a large selection.
+    QItemSelection selection;
+    QAbstractItemModel *model = m_tree->model();
+    const std::function<void(QTreeWidgetItem *, const QModelIndex &)> collect = [&](QTreeWidgetItem *parentRow,
+                                                                                  const QModelIndex &parent) {
+        const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+        int runStart = -1;
+        for (int i = 0; i <= count; ++i) {
+            QTreeWidgetItem *row = i < count ? (parentRow ? parentRow->child(i) : m_tree->topLevelItem(i)) : nullptr;
+            const bool selected = row && wanted.contains(row);
+            if (selected && runStart < 0)
+                runStart = i;
+            if (!selected && runStart >= 0) {
+                selection.select(model->index(runStart, 0, parent), model->index(i - 1, 0, parent));
+                runStart = -1;
+            }
+            if (row && row->childCount() > 0)
+                collect(row, model->index(i, 0, parent));
+        }
+    };
+    if (!wanted.isEmpty())
+        collect(nullptr, QModelIndex());
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (first)
         m_tree->scrollToItem(first, QAbstractItemView::EnsureVisible);
     m_tree->blockSignals(blocked);

@@ -7,6 +7,8 @@
 #include "studio/property/propertyeditor.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -365,6 +367,48 @@ private Q_SLOTS:
             QVERIFY2((before.value(item->id()) == item) != edited, qPrintable(item->id()));
         }
         QCOMPARE(sceneState(*scene), loadedState(*page));
+    }
+
+    // A paste that takes long is made in slices, the window painting in between; it is still
+    // one step, undone at once.
+    void aLongPastePaintsMeanwhileAndIsOneStep()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        // Charts take long enough to make that a few hundred need several slices anywhere.
+        QJsonArray widgets;
+        for (int i = 0; i < 300; ++i)
+            widgets.append(QJsonObject{{"type", "RealtimeChart"},
+                                       {"geometry", QJsonObject{{"x", 5 * (i % 100)}, {"y", 200 + 5 * (i / 100)}}}});
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(QJsonDocument(widgets).toJson(QJsonDocument::Compact)));
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        page->view()->viewport()->installEventFilter(&counter);
+        const int entries = page->history().size();
+        QElapsedTimer timer;
+        timer.start();
+        page->pasteWidgets();
+        const qint64 took = timer.elapsed();
+        page->view()->viewport()->removeEventFilter(&counter);
+        QCOMPARE(page->scene()->topLevelItems().size(), 303);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), 300);
+        QCOMPARE(page->history().size(), entries + 1);
+        // Slices are 100 ms of work: a paste that took longer than two of them painted.
+        QVERIFY2(took > 250, qPrintable(QStringLiteral("the paste took only %1 ms").arg(took)));
+        QVERIFY2(counter.paints > 0, qPrintable(QStringLiteral("%1 ms without a paint").arg(took)));
+        page->undoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3);
+        page->redoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 303);
     }
 
     void aHundredAndOneChangesDropTheSavedEntry()
