@@ -14,6 +14,8 @@
 #include "bench/benchutil.h"
 
 #include "core/project/project.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgetregistry.h"
 #include "runtime_app/startup.h"
 #include "studio/app/mainwindow.h"
 #include "studio/app/startup.h"
@@ -30,6 +32,7 @@
 #include <QDial>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFormLayout>
 #include <QGraphicsScene>
@@ -95,15 +98,13 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Waits in the event loop.
+// Waits in an event loop that sleeps while nothing happens, as the application's does.
 void spin(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Calls `shown` once, on the first exposure of a top-level window of the given class.
@@ -348,6 +349,36 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
         const bench::Figure project = bench::timeMs(20, [&] { page->currentProject().toJson(); });
         detail("  widgets JSON %.1f ms, of it top-level items %.1f ms; project JSON %.1f ms\n", json.cpuMs,
                tops.cpuMs, project.cpuMs);
+    }
+
+    if (runs("floor")) {
+        // Where an open's time goes: the live widgets alone, then the canvas items that hold
+        // them (with their proxies), then one paint of the fitted view.
+        const QJsonArray widgets = page->currentProject().widgets;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QList<vtl::HmiWidget *> made;
+            for (const QJsonValue &value : widgets) {
+                const QJsonObject widget = value.toObject();
+                made.append(vtl::createWidget(widget.value("type").toString(),
+                                              widget.value("properties").toObject(), nullptr, QString()));
+            }
+            const double built = timer.nsecsElapsed() / 1e6;
+            qDeleteAll(made);
+            detail("  the %lld live widgets alone %.0f ms\n", qlonglong(widgets.size()), built);
+        }
+        settle();
+        timer.restart();
+        {
+            vtl::DesignScene items;
+            items.loadProject(widgets);
+            detail("  the canvas items %.0f ms\n", timer.nsecsElapsed() / 1e6);
+        }
+        settle();
+        timer.restart();
+        view->viewport()->repaint();
+        detail("  one paint of the fitted view %.0f ms\n", timer.nsecsElapsed() / 1e6);
     }
 
     // Selecting: a click on the widget, the panel built for it.

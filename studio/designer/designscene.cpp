@@ -4,6 +4,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 #include "runtime/hmi/widgets/modbusslavetable.h"
@@ -54,6 +55,10 @@ DesignScene::DesignScene(QObject *parent)
     // A change announced while a memo lives is not missed by it.
     connect(this, &DesignScene::modified, this, [this] { m_memo.reset(); });
     setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
+    // The views keep the background in a cache, which only the scene knows to be stale.
+    SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
+    connect(theme, &SableQt::ThemeManager::themeChanged, this, &DesignScene::invalidateBackground);
+    connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &DesignScene::invalidateBackground);
 }
 
 DesignScene::~DesignScene()
@@ -361,9 +366,11 @@ DesignScene::JsonMemo::~JsonMemo()
 
 void DesignScene::setCanvasSize(const QSize &size)
 {
+    const bool changed = size != m_canvasSize;
     m_canvasSize = size;
     setSceneRect(-40, -40, size.width() + 80, size.height() + 80);
-    update();
+    if (changed)
+        invalidateBackground();
 }
 
 void DesignScene::setDefaultParseMode(const QString &mode)
@@ -376,16 +383,27 @@ void DesignScene::setDefaultParseMode(const QString &mode)
 
 void DesignScene::setGridSize(int grid)
 {
+    const int previous = m_gridSize;
     m_gridSize = grid < 2 ? 1 : grid;
     for (CanvasItem *item : topLevelItems())
         item->setGridSize(m_gridSize);
-    update();
+    if (m_gridSize != previous)
+        invalidateBackground();
 }
 
 void DesignScene::setGridVisible(bool on)
 {
+    if (on == m_gridVisible)
+        return;
     m_gridVisible = on;
-    update();
+    invalidateBackground();
+}
+
+void DesignScene::invalidateBackground()
+{
+    // Beyond the scene too: a view larger than the scene shows the surround there.
+    constexpr double kFar = 1e6;
+    invalidate(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar), BackgroundLayer);
 }
 
 void DesignScene::setBaseDirectory(const QString &path)
@@ -583,6 +601,9 @@ void DesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
+    // As the view paints it: a view's cached background is painted without its hints.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
     const bool dark = isDarkTheme();
     painter->fillRect(rect, dark ? QColor(32, 32, 32) : QColor(233, 236, 240));
     const QRectF sheet(QPointF(0, 0), QSizeF(m_canvasSize));
@@ -612,6 +633,7 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1, Qt::SolidLine));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(sheet);
+    painter->restore();
 }
 
 } // namespace vtl

@@ -137,6 +137,8 @@ private:
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     void forwardEditorPageChanged();
     void setDropTarget(vtl::CanvasItem *item);
+    // What drawBackground paints changed: the views' cached backgrounds are drawn anew.
+    void invalidateBackground();
     QPointF snapped(const QPointF &point) const;
 
     QSize m_canvasSize{1200, 800};
