@@ -488,6 +488,18 @@ void CommandBar::layoutItems()
         m_moreButton->setVisible(overflowing);
     m_placedBarSize = size();
     m_placedItemSizes = itemSizes();
+    m_placedVisibleCount = visibleCount;
+}
+
+bool CommandBar::placementChanged() const
+{
+    if (size() != m_placedBarSize || itemSizes() != m_placedItemSizes)
+        return true;
+    // Someone else showed or hid an item: the bar decides which items show.
+    for (int i = 0; i < m_commandWidgets.size(); ++i)
+        if (m_commandWidgets.at(i)->isHidden() != (i >= m_placedVisibleCount))
+            return true;
+    return m_moreButton && m_moreButton->isHidden() == (m_placedVisibleCount < m_commandWidgets.size());
 }
 
 QList<QSize> CommandBar::itemSizes() const
@@ -502,10 +514,9 @@ QList<QSize> CommandBar::itemSizes() const
 bool CommandBar::event(QEvent *event)
 {
     // An item changed its size (a font change, a custom widget): place everything again. The
-    // items a pass shows or hides post this request too; with no size changed there is nothing
-    // to place.
-    if (event->type() == QEvent::LayoutRequest && !m_isDestroying
-        && (size() != m_placedBarSize || itemSizes() != m_placedItemSizes)) {
+    // items a pass shows or hides post this request too; when everything still stands as the
+    // last pass left it there is nothing to place.
+    if (event->type() == QEvent::LayoutRequest && !m_isDestroying && placementChanged()) {
         updateFixedHeight();
         layoutItems();
     }

@@ -168,6 +168,8 @@ private:
     void relayout();
     // Each item's width and height as the layout pass measures them.
     QList<QSize> itemSizes() const;
+    // Sizes or visibility differ from what the last layout pass left.
+    bool placementChanged() const;
 
     QList<QWidget *> m_commandWidgets;
     QList<QAction *> m_commandActions;
@@ -182,6 +184,7 @@ private:
     // What the last layout pass placed the items by.
     QSize m_placedBarSize;
     QList<QSize> m_placedItemSizes;
+    int m_placedVisibleCount = 0;
 };
 
 class CommandBarView;
