@@ -2,10 +2,12 @@
 // make_scale_page.py beside this file) started as the Runtime starts it, with its logic running.
 // Measures the time until the window is shown, the memory then held, and over an idle spell the
 // share of a core the process takes, the paint events it handles and how often the demo's
-// 500 ms rule really moves its tank level.
+// 500 ms rule really moves its tank level. The same page of plain Qt widgets, shown by a second
+// process in the same run, is the reference (--no-plain leaves it out).
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
-//   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10]
+//   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10] [--no-plain]
 #include "bench/benchutil.h"
+#include "bench/plainpage.h"
 #include "bench/runtimepage.h"
 
 #include "core/project/project.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QProcess>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTimer>
@@ -93,6 +96,37 @@ int main(int argc, char **argv)
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+
+    // The reference: the same page of plain Qt widgets, shown by this program started again on
+    // its own, so that neither page finds the other's memory or caches.
+    if (mode == "--plain-child") {
+        vtl::Project project;
+        QString error;
+        if (!vtl::loadProjectFile(path, project, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        QElapsedTimer plainTimer;
+        plainTimer.start();
+        QWidget *plain = bench::plainPageWindow(project.widgets, QSize(project.canvasWidth, project.canvasHeight),
+                                                QSize(1280, 800));
+        bench::showUntilExposed(plain);
+        std::printf("plain shown ms: %.1f\n", plainTimer.nsecsElapsed() / 1e6);
+        std::printf("plain resident MB: %.1f\n", bench::statusKb("VmRSS:") / 1024.0);
+        delete plain;
+        return 0;
+    }
+    QByteArray plainFigures;
+    if (mode != "--no-plain") {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {path, QStringLiteral("1"), QStringLiteral("--plain-child")});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the plain reference failed\n");
+            return 1;
+        }
+        plainFigures = child.readAllStandardOutput();
+    }
 
     const long baseKb = bench::statusKb("VmRSS:");
     bench::RuntimePageTimes times;
@@ -169,6 +203,9 @@ int main(int argc, char **argv)
     std::printf("  500 ms rule         %8.1f ms median period, %.1f ms mean, %.1f ms worst, %zu steps   (goal within 10 %%: %s)\n",
                 period, mean, worst, periods.size(),
                 !periods.empty() && std::abs(mean - kRulePeriodMs) <= 0.1 * kRulePeriodMs ? "within" : "OVER");
+    std::printf("runtime shown ms: %.1f\n", shownMs);
+    std::printf("runtime resident MB: %.1f\n", shownKb / 1024.0);
+    std::fputs(plainFigures.constData(), stdout);
     delete window;
     return 0;
 }

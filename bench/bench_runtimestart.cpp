@@ -4,23 +4,14 @@
 // is built and shown first in the same run, as the reference.
 //   bench_runtimestart [widget count] [only this widget type]
 #include "bench/benchutil.h"
+#include "bench/plainpage.h"
 #include "bench/runtimepage.h"
 
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QDial>
 #include <QElapsedTimer>
-#include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
-#include <QVBoxLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,50 +61,6 @@ QJsonObject generatedProject(int count, const QString &onlyType)
                        {"logic", QJsonObject{{"points", points}}}};
 }
 
-// The plain Qt widget nearest to each kind, at the same place on a canvas of the same size.
-QWidget *plainWidget(const QString &type, int index, QWidget *canvas)
-{
-    if (type == QLatin1String("Label") || type == QLatin1String("NumericDisplay"))
-        return new QLabel(type == QLatin1String("Label") ? QStringLiteral("Label %1").arg(index) : QStringLiteral("%1.5").arg(index % 50), canvas);
-    if (type == QLatin1String("LEDIndicator"))
-        return new QRadioButton(QStringLiteral("LED"), canvas);
-    if (type == QLatin1String("ProgressBar")) {
-        auto *bar = new QProgressBar(canvas);
-        bar->setValue(index % 100);
-        return bar;
-    }
-    if (type == QLatin1String("PushButton"))
-        return new QPushButton(QStringLiteral("Button"), canvas);
-    if (type == QLatin1String("GaugeMeter"))
-        return new QDial(canvas);
-    if (type == QLatin1String("ToggleSwitch"))
-        return new QCheckBox(QStringLiteral("Off"), canvas);
-    return new QSlider(Qt::Horizontal, canvas);
-}
-
-// The page of plain widgets in a view that scales it to fit, as the Runtime's window does.
-QWidget *plainWindow(int count, const QString &onlyType)
-{
-    auto *window = new QWidget;
-    window->resize(1280, 800);
-    auto *view = new QGraphicsView(window);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
-    auto *scene = new QGraphicsScene(view);
-    view->setScene(scene);
-    auto *canvas = new QWidget;
-    canvas->resize(kColumns * 60, (count / kColumns + 1) * 40);
-    for (int i = 0; i < count; ++i) {
-        QWidget *widget = plainWidget(onlyType.isEmpty() ? QString::fromLatin1(kTypes[i % 8]) : onlyType, i, canvas);
-        widget->setGeometry((i % kColumns) * 60, (i / kColumns) * 40, 56, 36);
-    }
-    scene->addWidget(canvas);
-    const qreal scale = std::min(1280.0 / canvas->width(), 800.0 / canvas->height());
-    view->setTransform(QTransform::fromScale(scale, scale));
-    return window;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,9 +73,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.orvp"));
+    const QJsonObject generated = generatedProject(count, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(generatedProject(count, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString())).toJson()) <= 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(generated).toJson()) <= 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
@@ -139,7 +87,11 @@ int main(int argc, char **argv)
     const long plainBaseKb = bench::statusKb("VmRSS:");
     QElapsedTimer plainTimer;
     plainTimer.start();
-    QWidget *plain = plainWindow(count, onlyType);
+    const QJsonObject canvas = generated.value(QLatin1String("canvas")).toObject();
+    QWidget *plain = bench::plainPageWindow(generated.value(QLatin1String("widgets")).toArray(),
+                                            QSize(canvas.value(QLatin1String("width")).toInt(),
+                                                  canvas.value(QLatin1String("height")).toInt()),
+                                            QSize(1280, 800));
     const double plainBuiltMs = plainTimer.nsecsElapsed() / 1e6;
     bench::showUntilExposed(plain);
     const double plainShownMs = plainTimer.nsecsElapsed() / 1e6;

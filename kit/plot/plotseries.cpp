@@ -43,8 +43,6 @@ PlotSeries newSeries(const QString &name, const QColor &color, int capacity)
     PlotSeries s;
     s.name = name;
     s.color = color;
-    if (capacity > 0)
-        s.ring.resize(capacity);
     resetBlocks(s, capacity, 0);
     return s;
 }
@@ -121,10 +119,16 @@ bool appendToSeries(PlotSeries &s, int capacity, double x, double y, bool bump)
             slot = s.head;
             yOld = s.ring[slot].y();
             overwritten = true;
+            s.ring[slot] = QPointF(x, y);
         } else {
-            slot = (s.head + n) % capacity;
+            // Until the ring is full the oldest sample sits in slot 0 and the ring grows by
+            // appending: a plot that never fills its capacity never pays for it.
+            Q_ASSERT(s.head == 0 && s.ring.size() == n);
+            slot = n;
+            if (s.ring.size() == s.ring.capacity())
+                s.ring.reserve(std::min(capacity, std::max(64, 2 * n)));
+            s.ring.append(QPointF(x, y));
         }
-        s.ring[slot] = QPointF(x, y);
         if (n < capacity)
             ++s.count;
         else
@@ -288,8 +292,12 @@ void invalidatePath(PlotSeries &s)
 void resetStorage(PlotSeries &s, int capacity, int reserveCount)
 {
     clearStorage(s);
+    // Emptying keeps the allocation for the refill; more than the new capacity would hold, or
+    // any at all in chunk mode, is given back.
+    if (s.ring.capacity() > capacity)
+        s.ring = QList<QPointF>();
     if (capacity > 0)
-        s.ring.resize(capacity);
+        s.ring.reserve(std::min(capacity, reserveCount));
     else
         s.chunks.reserve((reserveCount + ChunkSize - 1) / ChunkSize);
     s.head = 0;

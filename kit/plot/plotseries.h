@@ -1,7 +1,8 @@
 #pragma once
 
-// The sample store of one plot series: a fixed ring or a list of 4096-sample chunks, with
-// per-256-slot min/max summaries of y so that range scans and decimation stay cheap.
+// The sample store of one plot series: a ring of at most `capacity` samples, grown as samples
+// arrive, or a list of 4096-sample chunks, with per-256-slot min/max summaries of y so that
+// range scans and decimation stay cheap.
 // Plain values and functions; the plot widget owns the records and passes its capacity.
 #include <QColor>
 #include <QList>
@@ -50,7 +51,7 @@ constexpr int BlockSize = 256;
 // |a - b| * 1e12 <= min(|a|, |b|): equal up to rounding noise.
 bool relativeEqual(double a, double b);
 
-// A record with its storage sized for the capacity (0 = chunks).
+// A record for the capacity (0 = chunks); no sample storage is held until samples arrive.
 PlotSeries newSeries(const QString &name, const QColor &color, int capacity);
 // False (nothing changed) for a non-finite coordinate or a negative capacity.
 bool appendToSeries(PlotSeries &s, int capacity, double x, double y, bool bump);

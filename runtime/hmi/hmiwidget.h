@@ -154,6 +154,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Takes the base directory without applying: the properties that follow apply it.
+    friend HmiWidget *createWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
+                                   const QString &baseDirectory);
+
     // id: the widget id read when the job connection was made.
     void onPeriodicChanged(const QString &key, const QString &id);
 

@@ -12,6 +12,8 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QMetaObject>
 #include <QPainter>
@@ -33,6 +35,9 @@ bool madeAsWindow(const QString &type)
 {
     return isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7));
 }
+
+// Top-level widgets built between two passes over the posted polish requests.
+constexpr int kPolishBatch = 128;
 
 // Buttons held down in press-and-hold mode offer this; their release command goes out
 // before anything stops.
@@ -90,8 +95,23 @@ void RuntimeSurface::loadPage(const Project &project, bool start)
         m_context->commHub()->setDefaultParser(serial);
     }
     setFixedSize(project.canvasWidth, project.canvasHeight);
-    for (const QJsonValue &value : project.widgets)
+    int placed = 0;
+    for (const QJsonValue &value : project.widgets) {
         buildWidget(value.toObject(), nullptr, project.enumTables);
+        // Every new widget posts Qt a polish request, and Qt searches its whole list of posted
+        // events whenever a widget that already waits for one posts again (a layout request):
+        // with the requests of a large page piling up until the next event loop turn, building
+        // it grew with the square of its size. What the requests would do is done here, a
+        // batch at a time, and the requests are dropped.
+        if (++placed % kPolishBatch == 0) {
+            const QWidgetList widgets = QApplication::allWidgets();
+            for (QWidget *widget : widgets)
+                widget->ensurePolished();
+            QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+            if (!self || m_clearing)
+                return;
+        }
+    }
     if (!start)
         return;
 

@@ -170,8 +170,8 @@ HmiWidget *createWidget(const QString &type, const QJsonObject &properties, QWid
     widget->setObjectName(type);
     // Nobody is to hear what a widget says while it takes its first properties.
     const bool wasBlocked = widget->blockSignals(true);
-    if (!baseDirectory.isEmpty() && baseDirectory != widget->baseDirectory())
-        widget->setBaseDirectory(baseDirectory);
+    // Applying the bare widget for the directory first cost as much again as the properties.
+    widget->m_baseDirectory = baseDirectory;
 
     QJsonObject merged = meta->defaultProperties();
     const QJsonObject normalized = normalizeWidgetProperties(type, properties, QString());

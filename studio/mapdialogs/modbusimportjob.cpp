@@ -1,7 +1,8 @@
 #include "studio/mapdialogs/modbusimportjob.h"
 
+#include "core/common/regularfile.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -49,18 +50,14 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
         }
         break;
     case ModbusImportJob::Source::Table: {
-        QFile file(job.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            out.notice = file.errorString();
-        } else if (file.size() > kMaxTableFileBytes) {
+        // Only a regular file is opened: a FIFO picked by mistake would hold the dialog for good.
+        QString reason;
+        if (QFileInfo(job.path).size() > kMaxTableFileBytes)
             out.notice = trv("无法读取表格文件 %1：文件超过 128 MiB").arg(job.path);
-        } else {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                out.notice = file.errorString();
-            else
-                out.rows = decodeTableText(bytes, &out.tableProblem);
-        }
+        else if (const std::optional<QByteArray> bytes = readRegularFile(job.path, kMaxTableFileBytes, &reason))
+            out.rows = decodeTableText(*bytes, &out.tableProblem);
+        else
+            out.notice = reason;
         break;
     }
     }

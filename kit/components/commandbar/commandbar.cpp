@@ -449,7 +449,6 @@ void CommandBar::layoutItems()
     m_hiddenWidgets.clear();
     if (!m_moreButton)
         return;
-    m_moreButton->hide();
     int visibleCount = int(m_commandWidgets.size());
     if (width() < suitableWidth()) {
         int w = m_moreButton->width();
@@ -461,6 +460,8 @@ void CommandBar::layoutItems()
             visibleCount = i + 1;
         }
     }
+    // Only what really changes is shown or hidden: each change posts the bar a layout request,
+    // and a pass that toggled items every time would run again forever.
     int x = contentsMargins().left();
     const int h = height();
     for (int i = 0; i < m_commandWidgets.size(); ++i) {
@@ -468,25 +469,54 @@ void CommandBar::layoutItems()
         if (item->size().isEmpty() && preferredSize(item).isValid())
             item->resize(preferredSize(item));
         if (i < visibleCount) {
-            item->show();
             item->move(x, (h - item->height()) / 2);
+            if (item->isHidden())
+                item->show();
             x += m_spacing + item->width();
         } else {
-            item->hide();
+            if (!item->isHidden())
+                item->hide();
             m_hiddenWidgets.append(item);
         }
     }
-    if (visibleCount < m_commandWidgets.size()) {
+    const bool overflowing = visibleCount < m_commandWidgets.size();
+    if (overflowing) {
         m_moreButton->move(x, (h - m_moreButton->height()) / 2);
-        m_moreButton->show();
         m_moreButton->raise();
     }
+    if (m_moreButton->isHidden() == overflowing)
+        m_moreButton->setVisible(overflowing);
+    m_placedBarSize = size();
+    m_placedItemSizes = itemSizes();
+    m_placedVisibleCount = visibleCount;
+}
+
+bool CommandBar::placementChanged() const
+{
+    if (size() != m_placedBarSize || itemSizes() != m_placedItemSizes)
+        return true;
+    // Someone else showed or hid an item: the bar decides which items show.
+    for (int i = 0; i < m_commandWidgets.size(); ++i)
+        if (m_commandWidgets.at(i)->isHidden() != (i >= m_placedVisibleCount))
+            return true;
+    return m_moreButton && m_moreButton->isHidden() == (m_placedVisibleCount < m_commandWidgets.size());
+}
+
+QList<QSize> CommandBar::itemSizes() const
+{
+    QList<QSize> sizes;
+    sizes.reserve(m_commandWidgets.size());
+    for (QWidget *w : m_commandWidgets)
+        sizes.append(QSize(itemWidth(w), std::max(w->height(), preferredSize(w).height())));
+    return sizes;
 }
 
 bool CommandBar::event(QEvent *event)
 {
-    // An item changed its size (a font change, a custom widget): place everything again.
-    if (event->type() == QEvent::LayoutRequest && !m_isDestroying) {
+    // An item changed its size (a font change, a custom widget): place everything again. The
+    // items a pass shows or hides post this request too; when everything still stands as the
+    // last pass left it there is nothing to place.
+    if (event->type() == QEvent::LayoutRequest && !m_isDestroying && placementChanged()) {
         updateFixedHeight();
         layoutItems();
     }

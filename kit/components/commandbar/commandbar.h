@@ -166,6 +166,10 @@ private:
     void onActionDestroyed(QObject *action);
     void detach(CommandButton *button);
     void relayout();
+    // Each item's width and height as the layout pass measures them.
+    QList<QSize> itemSizes() const;
+    // Sizes or visibility differ from what the last layout pass left.
+    bool placementChanged() const;
 
     QList<QWidget *> m_commandWidgets;
     QList<QAction *> m_commandActions;
@@ -177,6 +181,10 @@ private:
     int m_spacing = 4;
     MoreActionsButton *m_moreButton = nullptr;
     bool m_isDestroying = false;
+    // What the last layout pass placed the items by.
+    QSize m_placedBarSize;
+    QList<QSize> m_placedItemSizes;
+    int m_placedVisibleCount = 0;
 };
 
 class CommandBarView;

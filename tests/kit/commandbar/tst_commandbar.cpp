@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -32,6 +33,35 @@ QIcon anIcon()
     return sableIconToIcon(SableIcon::Add, Theme::Auto);
 }
 
+// Counts, on a bar and its items, the layout requests the bar receives and the items shown or
+// hidden: each request is one layout pass of the bar.
+class LayoutCounter : public QObject
+{
+public:
+    explicit LayoutCounter(CommandBar *bar) : m_bar(bar)
+    {
+        bar->installEventFilter(this);
+        bar->moreButton()->installEventFilter(this);
+        for (QWidget *item : bar->commandWidgets())
+            item->installEventFilter(this);
+    }
+    int requests = 0;
+    int shownOrHidden = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::LayoutRequest)
+            ++requests;
+        else if (watched != m_bar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            ++shownOrHidden;
+        return false;
+    }
+
+private:
+    CommandBar *m_bar;
+};
+
 int visibleItems(const CommandBar &bar)
 {
     int n = 0;
@@ -53,7 +83,10 @@ private Q_SLOTS:
     void buttonSizes();
     void overflowAtTheWidthBoundary_data();
     void overflowAtTheWidthBoundary();
+    void idleBarLaysOutNoMore_data();
+    void idleBarLaysOutNoMore();
     void textChangeResizesAndRelayouts();
+    void growingWidgetPushesItemsOut();
     void deletedActionsLeave();
     void destructionWithManyActions();
     void spacingAndHeight();
@@ -165,6 +198,56 @@ void TestCommandBar::overflowAtTheWidthBoundary()
     QCOMPARE(bar->hiddenWidgets().first(), items[shown]);
 }
 
+void TestCommandBar::idleBarLaysOutNoMore_data()
+{
+    QTest::addColumn<int>("width"); // 0: the width that shows every item
+    QTest::addColumn<bool>("inLayout");
+    QTest::addColumn<bool>("withWidget");
+    QTest::newRow("everything fits") << 0 << false << false;
+    QTest::newRow("overflowing") << 200 << false << false;
+    QTest::newRow("overflowing, a widget among the actions") << 260 << false << true;
+    QTest::newRow("overflowing in a layout") << 200 << true << true;
+    QTest::newRow("only the more button fits") << 30 << false << false;
+}
+
+void TestCommandBar::idleBarLaysOutNoMore()
+{
+    QFETCH(int, width);
+    QFETCH(bool, inLayout);
+    QFETCH(bool, withWidget);
+    QWidget host;
+    auto *bar = new CommandBar(&host);
+    bar->setButtonTight(true);
+    for (int i = 0; i < 8; ++i) {
+        bar->addAction(anIcon(), QString::number(i));
+        if (i == 2 && withWidget)
+            bar->addWidget(new QLabel(QStringLiteral("数据与报警")));
+        if (i % 3 == 2)
+            bar->addSeparator();
+    }
+    if (inLayout) {
+        auto *layout = new QHBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(bar);
+        host.setFixedWidth(width);
+    } else {
+        bar->resize(width > 0 ? width : bar->suitableWidth(), 34);
+    }
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(50);
+    QCOMPARE(bar->moreButton()->isHidden(), width == 0);
+    const QList<QWidget *> hidden = bar->hiddenWidgets();
+
+    LayoutCounter counter(bar);
+    QTest::qWait(1000);
+    // A bar whose size and items stay as they are has nothing to place again.
+    QCOMPARE(counter.requests, 0);
+    QCOMPARE(counter.shownOrHidden, 0);
+    QCOMPARE(bar->hiddenWidgets(), hidden);
+    QCOMPARE(bar->moreButton()->isHidden(), width == 0);
+}
+
 void TestCommandBar::textChangeResizesAndRelayouts()
 {
     QWidget host;
@@ -182,6 +265,24 @@ void TestCommandBar::textChangeResizesAndRelayouts()
     QCOMPARE(first->width(), first->fontMetrics().horizontalAdvance(a->text()) + 47);
     // The fixed width no longer holds both.
     QVERIFY(!bar->moreButton()->isHidden());
+}
+
+void TestCommandBar::growingWidgetPushesItemsOut()
+{
+    QWidget host;
+    auto *bar = new CommandBar(&host);
+    auto *label = new QLabel(QStringLiteral("w"));
+    bar->addAction(anIcon(), QStringLiteral("a"));
+    bar->addAction(anIcon(), QStringLiteral("b"));
+    bar->addWidget(label);
+    bar->resize(bar->suitableWidth() + 60, 34);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(bar->moreButton()->isHidden());
+    // The label asks for more room through a layout request, not through the bar.
+    label->setText(QStringLiteral("a label that has grown much wider than the bar"));
+    QTRY_VERIFY(!bar->moreButton()->isHidden());
+    QCOMPARE(bar->hiddenWidgets(), QList<QWidget *>{label});
 }
 
 void TestCommandBar::deletedActionsLeave()

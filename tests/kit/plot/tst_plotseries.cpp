@@ -100,7 +100,7 @@ private:
         for (int i = 0; i < count; ++i)
             if (sampleAt(s, capacity, i) != m.samples[size_t(i)])
                 return QStringLiteral("sample %1").arg(i);
-        if (capacity > 0 && (s.ring.size() != capacity || s.head < 0 || s.head >= capacity))
+        if (capacity > 0 && (s.ring.size() != std::min(count, capacity) || s.head < 0 || s.head >= capacity))
             return QStringLiteral("ring size %1 head %2").arg(s.ring.size()).arg(s.head);
         if (s.blockMin.size() != s.blockMax.size() || s.blockMin.size() != s.blockMinIndex.size()
             || s.blockMin.size() != s.blockMaxIndex.size())
@@ -275,6 +275,37 @@ private Q_SLOTS:
                         QFAIL(qPrintable(QStringLiteral("step %1, series %2: %3").arg(step).arg(series).arg(problem)));
                 }
             }
+        }
+    }
+
+    void storageGrowsWithTheSamples_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("appended");
+        QTest::newRow("fresh plot") << 120000 << 0;
+        QTest::newRow("a few samples") << 120000 << 10;
+        QTest::newRow("half full") << 1000 << 500;
+        QTest::newRow("full") << 1000 << 1000;
+        QTest::newRow("wrapped") << 1000 << 2500;
+        QTest::newRow("capacity 3, wrapped") << 3 << 7;
+    }
+
+    // A plot holds memory for the samples it has, not for all it could hold.
+    void storageGrowsWithTheSamples()
+    {
+        QFETCH(int, capacity);
+        QFETCH(int, appended);
+        RealtimePlotWidget plot;
+        plot.setCapacity(capacity);
+        for (int i = 0; i < appended; ++i)
+            plot.appendSample(i);
+        const PlotSeries &s = plot.seriesData()[0];
+        QCOMPARE(s.count, std::min(appended, capacity));
+        QVERIFY2(s.ring.capacity() <= std::min(capacity, std::max(64, 2 * s.count)),
+                 qPrintable(QString::number(s.ring.capacity())));
+        if (appended > 0) {
+            QCOMPARE(sampleAt(s, capacity, 0), QPointF(appended - s.count, appended - s.count));
+            QCOMPARE(sampleAt(s, capacity, s.count - 1), QPointF(appended - 1, appended - 1));
         }
     }
 

@@ -120,6 +120,24 @@ QStringList namesOf(const RuntimeSurface &surface)
     return names;
 }
 
+// Counts the events of one type that reach any object.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type) : m_type(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
 CommandResult bytesTo(const QString &card, const QByteArray &bytes)
 {
     EncodedCommand c;
@@ -198,6 +216,27 @@ private Q_SLOTS:
         QCOMPARE(m_madeUnder, expected);
         for (int i = 0; i < surface.widgets().size(); ++i)
             QCOMPARE(surface.widgets().at(i)->parentWidget(), expected.at(i));
+    }
+
+    // Qt searches all posted events each time a waiting widget posts again; a large page must
+    // not leave a request per widget waiting for the next event loop turn.
+    void largePageLeavesFewRequestsWaiting()
+    {
+        RuntimeSurface surface;
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QJsonArray widgets;
+        for (int i = 0; i < 700; ++i)
+            widgets.append(widgetObject("Label", QStringLiteral("l%1").arg(i), QRect((i % 20) * 30, (i / 20) * 12, 28, 10)));
+        surface.loadPage(projectOf(widgets), false);
+        QCOMPARE(surface.widgets().size(), 700);
+        for (const QPointer<HmiWidget> &w : surface.widgets())
+            QVERIFY(w->testAttribute(Qt::WA_WState_Polished));
+        EventCounter counter(QEvent::PolishRequest);
+        qApp->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&counter);
+        QVERIFY2(counter.count < 150, qPrintable(QString::number(counter.count)));
     }
 
     void unknownTypeDropsItsSubtree()

@@ -20,6 +20,21 @@ using hmitest::ProbeWidget;
 namespace {
 
 // Renames itself whenever it applies its properties, so a spy can hear it.
+// Notes the directory and the text it sees each time it applies its properties.
+class DirectoryProbe : public ProbeWidget
+{
+public:
+    using ProbeWidget::ProbeWidget;
+    QStringList seen;
+
+protected:
+    void applyProperties() override
+    {
+        ProbeWidget::applyProperties();
+        seen << baseDirectory() + QLatin1Char('|') + stringProperty(QStringLiteral("text"));
+    }
+};
+
 class ChattyWidget : public ProbeWidget
 {
 public:
@@ -128,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(w->parentWidget(), &parent);
         QCOMPARE(w->objectName(), QStringLiteral("Label"));
         QCOMPARE(w->baseDirectory(), QStringLiteral("/srv/project"));
-        // Once for the directory (catalog defaults), once for the merged properties.
-        QCOMPARE(probe->applied, 2);
+        // Applied once, with the merged properties and the directory both in place.
+        QCOMPARE(probe->applied, 1);
         QCOMPARE(w->properties().value(QStringLiteral("text")).toString(), QStringLiteral("温度"));
         // Keys not given come from the catalog.
         QCOMPARE(w->properties().value(QStringLiteral("fontSize")).toInt(), 14);
@@ -140,6 +155,19 @@ private Q_SLOTS:
         // Without a directory nothing is applied for it.
         HmiWidget *plain = createWidget(QStringLiteral("Label"), QJsonObject(), &parent, QString());
         QCOMPARE(static_cast<ProbeWidget *>(plain)->applied, 1);
+    }
+
+    // Applying the bare widget for its directory first doubled the cost of building a page.
+    void appliedOnceWithDirectoryAndProperties()
+    {
+        registerWidgetFactory(QStringLiteral("Label"), make<DirectoryProbe>());
+        std::unique_ptr<HmiWidget> w(createWidget(QStringLiteral("Label"), QJsonObject{{"text", "温度"}}, nullptr,
+                                                  QStringLiteral("/srv/project")));
+        QCOMPARE(static_cast<DirectoryProbe *>(w.get())->seen, QStringList{QStringLiteral("/srv/project|温度")});
+        // A later directory change still applies again.
+        w->setBaseDirectory(QStringLiteral("/srv/other"));
+        QCOMPARE(static_cast<DirectoryProbe *>(w.get())->seen.size(), 2);
+        QCOMPARE(static_cast<DirectoryProbe *>(w.get())->seen.last(), QStringLiteral("/srv/other|温度"));
     }
 
     void signalsHeldBackWhileFirstApplied()

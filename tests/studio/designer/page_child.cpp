@@ -2,7 +2,7 @@
 // server (Xvfb, started by the test):
 //   keys   a page with five recorded changes and the focus in the palette's search field;
 //          says "ready <index>", then answers "report" ("<index> <repeats> <search text>",
-//          repeats = auto-repeated key presses seen) and "quit"
+//          repeats = presses of Z seen, flagged as repeats or not) and "quit"
 #include "core/project/project.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
@@ -25,7 +25,9 @@ using childlines::say;
 
 namespace {
 
-// Counts the auto-repeated presses of Z that reach any widget.
+// Counts the presses of Z that reach any widget while the key is held. Whether the platform
+// flags a repeat as one depends on how soon the window reads the server's events: an idle
+// window often reads a repeat's release before its press arrives and sees two plain events.
 class RepeatCounter : public QObject
 {
 public:
@@ -36,7 +38,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->isAutoRepeat() && key->key() == Qt::Key_Z)
+            if (key->key() == Qt::Key_Z)
                 ++repeats;
         }
         return false;

@@ -5,7 +5,9 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/spinbox.h"
+#include "studio/mapdialogs/modbusimportjob.h"
 #include "studio/mapdialogs/modbusmapdialogs.h"
+#include "common/forkedchild.h"
 #include "common/pythonoracle.h"
 #include "mapdialogtestkit.h"
 #include "modbusfixtures.h"
@@ -24,6 +26,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace vtl;
 using namespace maptest;
@@ -930,6 +934,27 @@ private Q_SLOTS:
         QString shown;
         pickFile(path, [&](AppDialog *d) { shown = summary(d); }, false);
         QCOMPARE(shown, QStringLiteral("表格第 3 行：右引号后只能是分隔符或换行\n点表需要名称列和地址列"));
+    }
+
+    // A FIFO picked as a table file is refused, never opened and waited on: the reading runs in
+    // a child so that a wait fails the test instead of holding it.
+    void aTableFileThatIsAFifoIsRefused()
+    {
+        const QString path = m_dir->path() + "/pipe.csv";
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        ModbusImportJob job;
+        job.readSource = true;
+        job.source = ModbusImportJob::Source::Table;
+        job.path = path;
+        const vtltest::ChildResult r = vtltest::runInChildWithin(
+            10000, [] {},
+            [&](QString *message) {
+                const ModbusImportResult result = runModbusImportJob(job, [] { return false; });
+                *message = result.notice;
+                return result.rows.isEmpty() && !result.notice.isEmpty();
+            });
+        QVERIFY2(!r.timedOut, "the FIFO was opened and waited on");
+        QVERIFY2(r.ok, qPrintable(r.message));
     }
 
     // A workbook written by another spreadsheet program reads like the CSV it came from.
