@@ -4,6 +4,7 @@
 //                             [--language zh_CN|en_US] [--screenshot file.png]
 #include "core/project/project.h"
 #include "studio/app/startup.h"
+#include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
 #include "tests/shotkit.h"
