@@ -109,8 +109,7 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
         QObject::connect(menu->addAction(tr("选中父容器")), &QAction::triggered, menu, [guardedScene, container] {
             if (!guardedScene || !container)
                 return;
-            guardedScene->clearSelection();
-            container->setSelected(true);
+            guardedScene->selectItems({container});
         });
     }
     if (item->meta()->container && !item->canvasChildren().isEmpty()) {
@@ -118,12 +117,13 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
         QObject::connect(menu->addAction(tr("选中子控件")), &QAction::triggered, menu, [guardedScene, target] {
             if (!guardedScene || !target)
                 return;
-            guardedScene->clearSelection();
             // Children on hidden tab pages stay unselected.
+            QList<CanvasItem *> shown;
             for (CanvasItem *child : target->canvasChildren()) {
                 if (child->isVisible())
-                    child->setSelected(true);
+                    shown.append(child);
             }
+            guardedScene->selectItems(shown);
         });
     }
     return menu;

@@ -150,6 +150,18 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
 
 QJsonObject CanvasItem::toJson() const
 {
+    QJsonObject object = ownJson();
+    if (!m_children.isEmpty()) {
+        QJsonArray children;
+        for (const CanvasItem *child : m_children)
+            children.append(child->toJson());
+        object.insert(QStringLiteral("children"), children);
+    }
+    return object;
+}
+
+QJsonObject CanvasItem::ownJson() const
+{
     QJsonObject object{
         {QStringLiteral("id"), m_id},
         {QStringLiteral("type"), m_meta->type},
@@ -164,12 +176,6 @@ QJsonObject CanvasItem::toJson() const
         object.insert(QStringLiteral("binding"), m_binding);
     if (m_tabIndex != 0)
         object.insert(QStringLiteral("tabIndex"), m_tabIndex);
-    if (!m_children.isEmpty()) {
-        QJsonArray children;
-        for (const CanvasItem *child : m_children)
-            children.append(child->toJson());
-        object.insert(QStringLiteral("children"), children);
-    }
     return object;
 }
 

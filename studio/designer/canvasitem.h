@@ -47,6 +47,8 @@ public:
     // not know its type. Children of unknown types are left out with their subtrees.
     static CanvasItem *fromJson(const QJsonObject &object, const QString &baseDirectory);
     QJsonObject toJson() const;
+    // The widget object without its "children".
+    QJsonObject ownJson() const;
 
     const WidgetMeta *meta() const { return m_meta; }
     QString typeName() const;
@@ -84,6 +86,9 @@ public:
     void setBaseDirectory(const QString &directory);
     // Whether item is found by following the containers up from other.
     static bool isAncestorOf(const CanvasItem *item, const CanvasItem *other);
+    // Restacks siblings (children of one item, or top-level items) from their current order,
+    // bottom to top, into the wanted one; both lists hold the same items.
+    static void stackInOrder(const QList<vtl::CanvasItem *> &wanted, QList<vtl::CanvasItem *> stacked);
     // Only for types with a bit profile: the live widget gets the project's profiles, and
     // "value" is bounded to what the item's profile can hold (255 or 65535).
     void setBitProfiles(const QJsonObject &profiles);
@@ -95,6 +100,13 @@ public:
                   std::optional<QPointF> position = std::nullopt);
     // The child goes to the top level at its scene position.
     void takeChild(vtl::CanvasItem *child);
+    // The list becomes the children in this order, stacked alike, as fromJson would have
+    // added them: children left out are deleted, items without a container join at their own
+    // position and page. Then laid out once.
+    void replaceChildren(const QList<vtl::CanvasItem *> &children);
+    // Children stack in their order, as they do when added one by one (a reorder of the
+    // children leaves the stacking as it was).
+    void restackChildren();
     // Swaps the child with its previous (direction < 0) or next sibling on its page.
     bool moveChild(vtl::CanvasItem *child, int direction);
     bool setChildPage(vtl::CanvasItem *child, int page);

@@ -193,6 +193,65 @@ void CanvasItem::takeChild(CanvasItem *child)
     layoutChildren();
 }
 
+void CanvasItem::replaceChildren(const QList<CanvasItem *> &children)
+{
+    const QList<CanvasItem *> previous = m_children;
+    for (CanvasItem *child : previous) {
+        if (!children.contains(child))
+            delete child;
+    }
+    const int pages = int(tabPageNames().size());
+    m_children.clear();
+    for (CanvasItem *child : children) {
+        if (child->m_container != this) {
+            Q_ASSERT(!child->m_container && !child->parentItem());
+            child->m_container = this;
+            child->setParentItem(this);
+            child->setGridSize(m_gridSize);
+            child->m_tabIndex =
+                isTabContainer() ? clampIndex(child->m_tabIndex < 0 ? m_editorPage : child->m_tabIndex, pages) : 0;
+        }
+        m_children.append(child);
+    }
+    restackChildren();
+    if (isTabContainer()) {
+        // As a load lays them out: on the page the container starts with, before the page
+        // shown is set again. Other pages keep the places their widgets were saved with.
+        const int shown = m_editorPage;
+        m_editorPage = clampIndex(jsonInt(property(QStringLiteral("currentTab"))), pages);
+        layoutChildren();
+        m_editorPage = shown;
+        syncTabChildren();
+    } else {
+        layoutChildren();
+    }
+}
+
+void CanvasItem::restackChildren()
+{
+    QList<CanvasItem *> stacked;
+    for (QGraphicsItem *child : childItems()) {
+        if (child->type() == Type)
+            stacked.append(static_cast<CanvasItem *>(child));
+    }
+    if (stacked != m_children)
+        stackInOrder(m_children, stacked);
+}
+
+void CanvasItem::stackInOrder(const QList<CanvasItem *> &wanted, QList<CanvasItem *> stacked)
+{
+    Q_ASSERT(wanted.size() == stacked.size());
+    // Each item out of place is moved down to its place; the ones before it are in theirs.
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (stacked.at(i) == wanted.at(i))
+            continue;
+        const qsizetype from = stacked.indexOf(wanted.at(i), i + 1);
+        Q_ASSERT(from > i);
+        wanted.at(i)->stackBefore(stacked.at(i));
+        stacked.move(from, i);
+    }
+}
+
 bool CanvasItem::moveChild(CanvasItem *child, int direction)
 {
     if (!child || child->m_container != this || direction == 0)

@@ -112,10 +112,8 @@ void DesignerPage::buildUi()
                 break;
             }
         }
-        if (hit && !hit->isSelected()) {
-            m_scene->clearSelection();
-            hit->setSelected(true);
-        }
+        if (hit && !hit->isSelected())
+            m_scene->selectItems({hit});
         showContextMenu(hit, globalPos);
     });
 
@@ -402,8 +400,18 @@ void DesignerPage::insertFromPalette(const QString &typeName)
 
 void DesignerPage::handleSelectionChanged()
 {
+    showSelection(false);
+}
+
+void DesignerPage::showSelection(bool rebuildPanel)
+{
     const QList<CanvasItem *> selected = m_scene->selectedCanvasItems();
-    m_propertyEditor->setItem(selected.size() == 1 ? selected.constFirst() : nullptr);
+    CanvasItem *single = selected.size() == 1 ? selected.constFirst() : nullptr;
+    // Any selection but one item shows the project form: from two items to three is no change.
+    if (rebuildPanel)
+        m_propertyEditor->releaseItem();
+    if (rebuildPanel || single || m_propertyEditor->item)
+        m_propertyEditor->setItem(single);
     m_aiPanel->updateContextLabel(selected);
     m_outline->syncSelection();
     updateEditActions();

@@ -160,6 +160,10 @@ private:
     void redo();
     void insertFromPalette(const QString &typeName);
     void handleSelectionChanged();
+    // The property panel, the assistant's context, the outline's rows and the edit actions
+    // for the scene's selection; the panel is rebuilt only when what it shows changes, or
+    // always with rebuildPanel.
+    void showSelection(bool rebuildPanel);
     void handleConnectionRenamed(const QString &previous, const QString &current);
     void handleWorkspaceRequest(const QString &tab, const QString &id);
 

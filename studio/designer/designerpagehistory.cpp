@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace vtl {
@@ -62,26 +63,31 @@ void DesignerPage::restoreHistory(int index)
     restored.observedEndpoints = m_project.observedEndpoints;
     restored.observedTextSamples = m_project.observedTextSamples;
 
-    m_propertyEditor->setItem(nullptr);
+    // Only the items that differ from the entry are built anew; the panel lets go of its item
+    // meanwhile and is built once, for the selection restored at the end.
+    m_propertyEditor->releaseItem();
     QString error;
-    if (!m_scene->loadProject(restored.widgets, &error)) {
+    if (!m_scene->restoreWidgets(restored.widgets, &error)) {
+        m_propertyEditor->setItem(nullptr);
         Q_EMIT notify(tr("无法撤销"), error, true);
         return;
     }
     m_history.moveTo(index);
     m_project = restored;
-    m_propertyEditor->setProject(&m_project);
+    m_propertyEditor->project = &m_project;
     applySceneSettings();
 
     const QHash<QString, int> &pages = m_history.at(index).tabPages;
-    const bool wasBlocked = m_scene->blockSignals(true);
-    for (CanvasItem *item : m_scene->allItems()) {
-        const auto page = pages.constFind(item->id());
-        if (page != pages.constEnd())
-            item->setEditorPage(*page);
+    {
+        const QSignalBlocker quiet(m_scene);
+        for (CanvasItem *item : m_scene->allItems()) {
+            const auto page = pages.constFind(item->id());
+            if (page != pages.constEnd())
+                item->setEditorPage(*page);
+        }
+        m_scene->selectIds(selectedIds);
     }
-    m_scene->blockSignals(wasBlocked);
-    m_scene->selectIds(selectedIds);
+    showSelection(true);
     announceHistoryStep(true);
 }
 

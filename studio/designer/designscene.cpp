@@ -4,6 +4,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 #include "runtime/hmi/widgets/modbusslavetable.h"
@@ -15,6 +16,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +52,13 @@ DesignScene::DesignScene(QObject *parent)
 {
     // First, so that the previews are current before anyone else hears of a change.
     connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTablePreviews);
+    // A change announced while a memo lives is not missed by it.
+    connect(this, &DesignScene::modified, this, [this] { m_memo.reset(); });
     setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
+    // The views keep the background in a cache, which only the scene knows to be stale.
+    SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
+    connect(theme, &SableQt::ThemeManager::themeChanged, this, &DesignScene::invalidateBackground);
+    connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &DesignScene::invalidateBackground);
 }
 
 DesignScene::~DesignScene()
@@ -119,13 +128,36 @@ CanvasItem *DesignScene::itemById(const QString &id) const
     return nullptr;
 }
 
-void DesignScene::selectIds(const QStringList &ids)
+void DesignScene::selectItems(const QList<CanvasItem *> &items)
 {
-    clearSelection();
-    for (const QString &id : ids) {
-        if (CanvasItem *item = itemById(id))
+    const QList<QGraphicsItem *> before = selectedItems();
+    {
+        // Each item would otherwise announce itself, and every listener walk the selection.
+        const QSignalBlocker quiet(this);
+        clearSelection();
+        for (CanvasItem *item : items)
             item->setSelected(true);
     }
+    const QList<QGraphicsItem *> after = selectedItems();
+    if (before.size() != after.size()
+        || QSet<QGraphicsItem *>(before.cbegin(), before.cend()) != QSet<QGraphicsItem *>(after.cbegin(), after.cend())) {
+        Q_EMIT selectionChanged();
+    }
+}
+
+void DesignScene::selectIds(const QStringList &ids)
+{
+    QHash<QString, CanvasItem *> byId;
+    for (CanvasItem *item : allItems()) {
+        if (!byId.contains(item->id()))
+            byId.insert(item->id(), item);
+    }
+    QList<CanvasItem *> items;
+    for (const QString &id : ids) {
+        if (CanvasItem *item = byId.value(id))
+            items.append(item);
+    }
+    selectItems(items);
 }
 
 CanvasItem *DesignScene::containerAt(const QPointF &scenePoint, const CanvasItem *skip) const
@@ -185,8 +217,7 @@ CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoin
     CanvasItem *item = createItem(*meta, newWidgetProperties(*meta), snapped(scenePoint));
     if (CanvasItem *container = containerAt(scenePoint, item))
         container->addChild(item, -1);
-    clearSelection();
-    item->setSelected(true);
+    selectItems({item});
     Q_EMIT modified(QString());
     return item;
 }
@@ -239,19 +270,107 @@ bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
     return true;
 }
 
+bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
+{
+    for (const QJsonValue &value : widgets) {
+        const QString type = value.toObject().value(QStringLiteral("type")).toString();
+        if (!findWidgetMeta(type)) {
+            if (error)
+                *error = tr("无法创建控件: %1").arg(type);
+            return false;
+        }
+    }
+    const QSignalBlocker quiet(this);
+    setDropTarget(nullptr);
+    const QList<CanvasItem *> live = topLevelItems();
+    const QList<CanvasItem *> wanted = matchItems(live, widgets);
+    const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
+    QList<CanvasItem *> stacked;
+    for (CanvasItem *item : live) {
+        if (kept.contains(item))
+            stacked.append(item);
+        else
+            delete item;
+    }
+    for (CanvasItem *item : wanted) {
+        if (!item->scene()) {
+            addItem(item);
+            attachItem(item);
+            stacked.append(item);
+        }
+    }
+    CanvasItem::stackInOrder(wanted, stacked);
+    refreshSlaveTablePreviews();
+    return true;
+}
+
+QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets)
+{
+    QHash<QString, CanvasItem *> byId;
+    for (CanvasItem *item : live) {
+        if (!byId.contains(item->id()))
+            byId.insert(item->id(), item);
+    }
+    const QString childrenKey = QStringLiteral("children");
+    QList<CanvasItem *> out;
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject object = value.toObject();
+        CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
+        QJsonObject own = object;
+        own.remove(childrenKey);
+        if (item && item->ownJson() == own) {
+            const QJsonArray children = object.value(childrenKey).toArray();
+            const QList<CanvasItem *> current = item->canvasChildren();
+            const QList<CanvasItem *> next = matchItems(current, children);
+            if (next != current) {
+                item->replaceChildren(next);
+                for (CanvasItem *child : next) {
+                    if (!current.contains(child))
+                        attachItem(child);
+                }
+            } else {
+                item->restackChildren();
+            }
+            out.append(item);
+        } else if (CanvasItem *fresh = CanvasItem::fromJson(object, m_baseDirectory)) {
+            out.append(fresh);
+        }
+    }
+    return out;
+}
+
 QJsonArray DesignScene::widgetsJson() const
 {
+    if (m_memo)
+        return *m_memo;
     QJsonArray out;
     for (const CanvasItem *item : topLevelItems())
         out.append(item->toJson());
+    if (m_memoDepth > 0)
+        m_memo = out;
     return out;
+}
+
+DesignScene::JsonMemo::JsonMemo(const DesignScene *scene)
+    : m_scene(scene)
+{
+    if (scene)
+        ++scene->m_memoDepth;
+}
+
+DesignScene::JsonMemo::~JsonMemo()
+{
+    if (m_scene && --m_scene->m_memoDepth == 0)
+        m_scene->m_memo.reset();
 }
 
 void DesignScene::setCanvasSize(const QSize &size)
 {
+    const bool changed = size != m_canvasSize;
     m_canvasSize = size;
     setSceneRect(-40, -40, size.width() + 80, size.height() + 80);
-    update();
+    if (changed)
+        invalidateBackground();
 }
 
 void DesignScene::setDefaultParseMode(const QString &mode)
@@ -264,16 +383,27 @@ void DesignScene::setDefaultParseMode(const QString &mode)
 
 void DesignScene::setGridSize(int grid)
 {
+    const int previous = m_gridSize;
     m_gridSize = grid < 2 ? 1 : grid;
     for (CanvasItem *item : topLevelItems())
         item->setGridSize(m_gridSize);
-    update();
+    if (m_gridSize != previous)
+        invalidateBackground();
 }
 
 void DesignScene::setGridVisible(bool on)
 {
+    if (on == m_gridVisible)
+        return;
     m_gridVisible = on;
-    update();
+    invalidateBackground();
+}
+
+void DesignScene::invalidateBackground()
+{
+    // Beyond the scene too: a view larger than the scene shows the surround there.
+    constexpr double kFar = 1e6;
+    invalidate(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar), BackgroundLayer);
 }
 
 void DesignScene::setBaseDirectory(const QString &path)
@@ -471,6 +601,9 @@ void DesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
+    // As the view paints it: a view's cached background is painted without its hints.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
     const bool dark = isDarkTheme();
     painter->fillRect(rect, dark ? QColor(32, 32, 32) : QColor(233, 236, 240));
     const QRectF sheet(QPointF(0, 0), QSizeF(m_canvasSize));
@@ -500,6 +633,7 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1, Qt::SolidLine));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(sheet);
+    painter->restore();
 }
 
 } // namespace vtl

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vtl {
 
 class CanvasItem;
@@ -36,6 +38,9 @@ public:
     // The selected movable items none of whose containers is itself selected and movable.
     QList<vtl::CanvasItem *> selectedMovableItems() const;
     vtl::CanvasItem *itemById(const QString &id) const;
+    // Replaces the selection with the items as one change: selectionChanged comes once, and
+    // only when the selection is not what it was.
+    void selectItems(const QList<vtl::CanvasItem *> &items);
     void selectIds(const QStringList &ids);
     // The innermost visible container whose rectangle holds the point, skipping one
     // item and its descendants.
@@ -51,7 +56,26 @@ public:
     void deleteSelection();
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
     bool loadProject(const QJsonArray &widgets, QString *error = nullptr);
+    // The same tree as loadProject would build, with every item whose widget object (its
+    // children aside) is unchanged kept as it is and only the others built anew. Refuses what
+    // loadProject refuses, with its message, before changing anything. Items that go leave
+    // the selection without a word: signals are blocked meanwhile.
+    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr);
     QJsonArray widgetsJson() const;
+
+    // While one lives, widgetsJson is made once and handed out again: for a caller that asks
+    // many times while nothing can change the canvas (the property panel building a form).
+    class JsonMemo
+    {
+    public:
+        explicit JsonMemo(const DesignScene *scene);
+        ~JsonMemo();
+        JsonMemo(const JsonMemo &) = delete;
+        JsonMemo &operator=(const JsonMemo &) = delete;
+
+    private:
+        QPointer<const DesignScene> m_scene;
+    };
 
     // --- project settings ---
     QSize canvasSize() const { return m_canvasSize; }
@@ -107,9 +131,14 @@ protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // The items for the widget objects under one parent (top level when null): the live ones
+    // whose objects are unchanged, reconciled below, and new trees for the others.
+    QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     void forwardEditorPageChanged();
     void setDropTarget(vtl::CanvasItem *item);
+    // What drawBackground paints changed: the views' cached backgrounds are drawn anew.
+    void invalidateBackground();
     QPointF snapped(const QPointF &point) const;
 
     QSize m_canvasSize{1200, 800};
@@ -120,6 +149,8 @@ private:
     QJsonObject m_bitProfiles;
     QJsonObject m_enumTables;
     QPointer<CanvasItem> m_dropTarget;
+    mutable int m_memoDepth = 0;
+    mutable std::optional<QJsonArray> m_memo;
 };
 
 } // namespace vtl

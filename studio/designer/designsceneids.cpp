@@ -7,7 +7,10 @@
 #include "core/project/datapoints.h"
 #include "studio/designer/canvasitem.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QHash>
 #include <QSet>
 
@@ -20,15 +23,25 @@ namespace {
 
 using IdMap = QHash<QString, QString>;
 
-QString uniqueWidgetId(const QString &base, const QSet<QString> &used)
+// The longest a paste works between two turns of the event loop.
+constexpr qint64 kPasteSliceMs = 100;
+
+// The first counter of each stem that may still be free; ids taken while it is used only
+// ever add to `used`, so a search never needs to go back below it.
+using NextFree = QHash<QString, qint64>;
+
+QString uniqueWidgetId(const QString &base, const QSet<QString> &used, NextFree *nextFree = nullptr)
 {
     QString stem = base;
     if (!stem.isEmpty())
         stem[0] = stem.at(0).toLower();
-    for (qint64 n = 1;; ++n) {
+    for (qint64 n = nextFree ? nextFree->value(stem, 1) : 1;; ++n) {
         const QString candidate = QStringLiteral("%1%2").arg(stem).arg(n);
-        if (!used.contains(candidate))
+        if (!used.contains(candidate)) {
+            if (nextFree)
+                nextFree->insert(stem, n + 1);
             return candidate;
+        }
     }
 }
 
@@ -87,11 +100,12 @@ void collectWidgetIds(const QJsonArray &widgets, QSet<QString> &ids)
     }
 }
 
-QJsonObject assignPasteIds(QJsonObject o, const QSet<QString> &existing, QSet<QString> &reserved, IdMap &map)
+QJsonObject assignPasteIds(QJsonObject o, const QSet<QString> &existing, QSet<QString> &reserved, IdMap &map,
+                           NextFree &nextFree)
 {
     const QString old = o.value(QStringLiteral("id")).toString();
     if (old.isEmpty() || existing.contains(old)) {
-        const QString fresh = uniqueWidgetId(o.value(QStringLiteral("type")).toString(), reserved);
+        const QString fresh = uniqueWidgetId(o.value(QStringLiteral("type")).toString(), reserved, &nextFree);
         reserved.insert(fresh);
         o.insert(QStringLiteral("id"), fresh);
         if (!old.isEmpty())
@@ -99,7 +113,7 @@ QJsonObject assignPasteIds(QJsonObject o, const QSet<QString> &existing, QSet<QS
     }
     QJsonArray children = o.value(QStringLiteral("children")).toArray();
     for (qsizetype i = 0; i < children.size(); ++i)
-        children[i] = assignPasteIds(children.at(i).toObject(), existing, reserved, map);
+        children[i] = assignPasteIds(children.at(i).toObject(), existing, reserved, map, nextFree);
     if (!children.isEmpty())
         o.insert(QStringLiteral("children"), children);
     return o;
@@ -200,10 +214,11 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     QSet<QString> reserved = existing;
     collectWidgetIds(widgets, reserved);
     IdMap map;
+    NextFree nextFree;
     std::optional<QRectF> bounds;
     QList<QJsonObject> kept;
     for (const QJsonValue &value : widgets) {
-        QJsonObject o = assignPasteIds(value.toObject(), existing, reserved, map);
+        QJsonObject o = assignPasteIds(value.toObject(), existing, reserved, map, nextFree);
         o.remove(QStringLiteral("tabIndex"));
         const WidgetMeta *meta = findWidgetMeta(o.value(QStringLiteral("type")).toString());
         if (!meta)
@@ -230,7 +245,13 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
         target.setY(std::clamp(target.y(), 0.0, area.height() - bounds->height()));
     const QPointF delta = target - bounds->topLeft();
 
-    QList<CanvasItem *> created;
+    // A large paste is made a slice at a time: between slices the window paints what is there
+    // so far, while input waits for the end. It is announced once, as one change.
+    const QPointer<DesignScene> self(this);
+    const QPointer<CanvasItem> guardedContainer(container);
+    QList<QPointer<CanvasItem>> made;
+    QElapsedTimer slice;
+    slice.start();
     for (const QJsonObject &o : std::as_const(kept)) {
         CanvasItem *item = CanvasItem::fromJson(o, m_baseDirectory);
         if (!item)
@@ -242,11 +263,22 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
             container->addChild(item, -1, place);
         else
             item->setPos(place);
-        created.append(item);
+        made.append(item);
+        if (slice.elapsed() >= kPasteSliceMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!self)
+                return {};
+            if (container && !guardedContainer)
+                break;
+            slice.restart();
+        }
     }
-    clearSelection();
-    for (CanvasItem *item : std::as_const(created))
-        item->setSelected(true);
+    QList<CanvasItem *> created;
+    for (const QPointer<CanvasItem> &item : std::as_const(made)) {
+        if (item)
+            created.append(item);
+    }
+    selectItems(created);
     Q_EMIT modified(QString());
     return created;
 }

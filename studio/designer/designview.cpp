@@ -140,6 +140,9 @@ void setUpDesignView(DesignView *view)
     view->setFrameShape(QFrame::NoFrame);
     view->setAcceptDrops(true);
     view->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    // The sheet and its grid are drawn once: a drag then repaints only the widgets it moves
+    // over, not the grid's dots beneath them (the scene invalidates the cache).
+    view->setCacheMode(QGraphicsView::CacheBackground);
     new SableQt::SmoothScrollDelegate(view);
 }
 

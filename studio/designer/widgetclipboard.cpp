@@ -5,6 +5,8 @@
 #include "core/project/frametemplates.h"
 #include "core/project/project.h"
 #include "core/project/valuemaps.h"
+#include "core/project/widgetwalk.h"
+#include "core/i18n/translator.h"
 #include "studio/designer/assetpaths.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -18,6 +20,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QPointer>
 
 #include <functional>
 
@@ -293,6 +296,20 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
     const QList<CanvasItem *> selected = scene.selectedCanvasItems();
     if (selected.size() == 1 && selected.constFirst()->meta()->container)
         target = selected.constFirst();
+    // The pasted trees hang below the target: the whole tree must stay within the depth a
+    // project may have, or no save would take it.
+    if (target) {
+        int level = 1;
+        for (const CanvasItem *up = target->container(); up; up = up->container())
+            ++level;
+        if (level > kMaxWidgetTreeDepth || !widgetTreeDepthWithin(pasted.widgets, kMaxWidgetTreeDepth - level)) {
+            if (warningTitle)
+                *warningTitle = QCoreApplication::translate("vtl::WidgetClipboard", "无法粘贴控件");
+            if (warningContent)
+                *warningContent = translateText("无效控件树");
+            return false;
+        }
+    }
     const QString targetId = target ? target->id() : QString();
     if (bytes == m_lastBytes && targetId == m_lastTargetId)
         ++m_repeatCount;
@@ -310,7 +327,11 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
     scene.setEnumTables(project.enumTables);
     project.frameTemplates = mergeClipboardTemplates(pasted, project.frameTemplates);
 
-    if (scene.pasteWidgets(pasted.widgets, target, m_repeatCount).isEmpty()) {
+    const QPointer<DesignScene> guardedScene(&scene);
+    const bool made = !scene.pasteWidgets(pasted.widgets, target, m_repeatCount).isEmpty();
+    if (!guardedScene)
+        return true;
+    if (!made) {
         // Nothing could be made: the project is left as it was.
         project.frameTemplates = keptTemplates;
         project.enumTables = keptTables;

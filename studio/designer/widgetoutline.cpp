@@ -12,6 +12,8 @@
 #include "studio/designer/designscene.h"
 
 #include <QHBoxLayout>
+#include <QItemSelection>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace vtl {
@@ -155,19 +157,42 @@ void WidgetOutline::rebuild()
         syncSelection();
         return;
     }
+    // Otherwise the rows are reused in order for the items now in their place, so that a
+    // widget added or gone costs its own rows, not a new tree; every row is expanded after.
     m_syncing = true;
-    m_tree->clear();
     m_itemRows.clear();
-    if (m_scene) {
-        for (CanvasItem *item : m_scene->topLevelItems())
-            addItemRow(item, nullptr);
-    }
-    m_tree->expandAll();
+    if (m_scene)
+        syncRows(m_scene->topLevelItems(), nullptr);
+    else
+        m_tree->clear();
     const QString text = m_search->text().trimmed();
     if (!text.isEmpty())
         filter(text);
     m_syncing = false;
     syncSelection();
+}
+
+void WidgetOutline::syncRows(const QList<CanvasItem *> &items, QTreeWidgetItem *parentRow)
+{
+    const auto rowAt = [this, parentRow](int i) { return parentRow ? parentRow->child(i) : m_tree->topLevelItem(i); };
+    const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+    for (int i = count - 1; i >= int(items.size()); --i)
+        delete (parentRow ? parentRow->takeChild(i) : m_tree->takeTopLevelItem(i));
+    for (int i = 0; i < int(items.size()); ++i) {
+        CanvasItem *item = items.at(i);
+        if (i >= count) {
+            addItemRow(item, parentRow);
+            continue;
+        }
+        QTreeWidgetItem *row = rowAt(i);
+        if (row->data(0, ItemRole).value<quintptr>() != quintptr(item))
+            row->setData(0, ItemRole, QVariant::fromValue(quintptr(item)));
+        updateRow(item, row);
+        m_itemRows.insert(item, row);
+        syncRows(item->canvasChildren(), row);
+        if (row->childCount() > 0 && !row->isExpanded())
+            row->setExpanded(true);
+    }
 }
 
 QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *parentRow)
@@ -178,6 +203,8 @@ QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *pa
     m_itemRows.insert(item, row);
     for (CanvasItem *child : item->canvasChildren())
         addItemRow(child, row);
+    if (row->childCount() > 0)
+        row->setExpanded(true);
     return row;
 }
 
@@ -229,16 +256,40 @@ void WidgetOutline::syncSelection()
         return;
     m_syncing = true;
     const bool blocked = m_tree->blockSignals(true);
-    m_tree->clearSelection();
+    QSet<const QTreeWidgetItem *> wanted;
     QTreeWidgetItem *first = nullptr;
     for (CanvasItem *item : m_scene->selectedCanvasItems()) {
         QTreeWidgetItem *row = m_itemRows.value(item);
         if (!row)
             continue;
-        row->setSelected(true);
+        wanted.insert(row);
         if (!first)
             first = row;
     }
+    // One selection of runs of neighbouring rows: row by row, the selection model merges each
+    // new row with all it holds, which grows with the square of a large selection.
+    QItemSelection selection;
+    QAbstractItemModel *model = m_tree->model();
+    const std::function<void(QTreeWidgetItem *, const QModelIndex &)> collect = [&](QTreeWidgetItem *parentRow,
+                                                                                  const QModelIndex &parent) {
+        const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+        int runStart = -1;
+        for (int i = 0; i <= count; ++i) {
+            QTreeWidgetItem *row = i < count ? (parentRow ? parentRow->child(i) : m_tree->topLevelItem(i)) : nullptr;
+            const bool selected = row && wanted.contains(row);
+            if (selected && runStart < 0)
+                runStart = i;
+            if (!selected && runStart >= 0) {
+                selection.select(model->index(runStart, 0, parent), model->index(i - 1, 0, parent));
+                runStart = -1;
+            }
+            if (row && row->childCount() > 0)
+                collect(row, model->index(i, 0, parent));
+        }
+    };
+    if (!wanted.isEmpty())
+        collect(nullptr, QModelIndex());
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (first)
         m_tree->scrollToItem(first, QAbstractItemView::EnsureVisible);
     m_tree->blockSignals(blocked);
@@ -268,14 +319,20 @@ void WidgetOutline::applyTreeSelection()
     if (m_syncing || !m_scene)
         return;
     m_syncing = true;
-    m_scene->clearSelection();
+    QHash<quintptr, CanvasItem *> live;
+    for (CanvasItem *item : m_scene->allItems())
+        live.insert(quintptr(item), item);
+    QList<CanvasItem *> items;
     const QList<QTreeWidgetItem *> rows = m_tree->selectedItems();
     for (const QTreeWidgetItem *row : rows) {
-        if (CanvasItem *item = itemOfRow(row)) {
+        // As in itemOfRow: the address is looked up among the living items, never followed.
+        const QVariant data = row->data(0, ItemRole);
+        if (CanvasItem *item = data.isValid() ? live.value(data.value<quintptr>()) : nullptr) {
             revealCanvasItem(item);
-            item->setSelected(true);
+            items.append(item);
         }
     }
+    m_scene->selectItems(items);
     m_syncing = false;
     updateButtons();
 }

@@ -50,6 +50,8 @@ Q_SIGNALS:
 
 private:
     QTreeWidgetItem *addItemRow(vtl::CanvasItem *item, QTreeWidgetItem *parentRow);
+    // The rows under parentRow (the top level when null) made to stand for the items.
+    void syncRows(const QList<vtl::CanvasItem *> &items, QTreeWidgetItem *parentRow);
     // Whether the rows under parentRow stand for exactly these items, nested alike.
     bool rowsMatch(const QList<vtl::CanvasItem *> &items, QTreeWidgetItem *parentRow) const;
     void updateRow(const vtl::CanvasItem *item, QTreeWidgetItem *row);

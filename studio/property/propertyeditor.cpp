@@ -79,6 +79,12 @@ PropertyEditor::PropertyEditor(QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formHolder = new QWidget(this);
+    auto *holderLayout = new QVBoxLayout(formHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    setWidget(formHolder);
+    enableTransparentBackground(true);
     rebuild();
 }
 
@@ -111,6 +117,13 @@ void PropertyEditor::setItem(CanvasItem *next)
         connect(next, &CanvasItem::editorPageChanged, this, postRebuild);
     }
     rebuild();
+}
+
+void PropertyEditor::releaseItem()
+{
+    if (item)
+        disconnect(item, nullptr, this, nullptr);
+    item = nullptr;
 }
 
 void PropertyEditor::setProject(Project *next)
@@ -153,6 +166,8 @@ void PropertyEditor::refresh()
 
 void PropertyEditor::rebuild()
 {
+    // Rows ask for the canvas's widgets many times over; nothing is committed while building.
+    const DesignScene::JsonMemo memo(scene);
     building = true;
     clearForm();
     if (!item) {
@@ -164,10 +179,12 @@ void PropertyEditor::rebuild()
     }
     formLayout->addStretch(1);
     updateRows();
-    // Installed once built: rows made inside a form already on screen would only appear on
-    // the next event loop turn, too late for a refresh to put the focus back.
-    setWidget(form);
-    enableTransparentBackground(true);
+    // Shown once built: rows made inside a form already on screen would only appear on the
+    // next event loop turn, too late for a refresh to put the focus back.
+    formHolder->layout()->addWidget(form);
+    // First among the holder's children, ahead of a replaced form that waits for deletion.
+    form->lower();
+    form->show();
     building = false;
     for (QLineEdit *edit : form->findChildren<QLineEdit *>())
         edit->setCursorPosition(0);
@@ -182,10 +199,11 @@ void PropertyEditor::clearForm()
     bindingEditors.clear();
     geometryEditors = GeometryEditors();
 
-    if (QWidget *old = takeWidget()) {
+    if (QWidget *old = form) {
+        old->hide();
+        formHolder->layout()->removeWidget(old);
         if (interactionDepth > 0 || modalOrPopupActive()) {
             // It may still be running one of its slots or own an open pop-up.
-            old->hide();
             old->setParent(nullptr);
             retiredWidgets.append(old);
             if (interactionDepth == 0)
@@ -195,8 +213,10 @@ void PropertyEditor::clearForm()
         }
     }
 
-    form = new QWidget();
+    // Hidden until it is built (a child made inside a shown widget starts hidden).
+    form = new QWidget(formHolder);
     form->setAttribute(Qt::WA_TranslucentBackground);
+    SableQt::applyTransparentBackground(form, true);
     formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(4, 8, 8, 8);
     formLayout->setSpacing(8);
@@ -294,6 +314,7 @@ void PropertyEditor::settleLayout()
 {
     // The scroll range of the new form is needed now, to put the user back where they were.
     formLayout->activate();
+    formHolder->layout()->activate();
 }
 
 void PropertyEditor::scheduleWidgetCleanup()

@@ -104,6 +104,9 @@ public:
     // --- for the owners (designer page, data point form) ---
     // The same item again does nothing; anything else (null included) rebuilds.
     void setItem(vtl::CanvasItem *item);
+    // Lets go of the item without building a form: for an owner that changes the canvas and
+    // then, before the event loop runs again, calls setItem (which then always rebuilds).
+    void releaseItem();
     // Rebuilds only while no item is selected.
     void setProject(vtl::Project *project);
     // A rebuild that keeps the focused binding field, its cursor and the scroll position.
@@ -267,6 +270,9 @@ public:
     std::optional<ModbusMap> modbusMapCache;
     QString modbusMapPath;
     QString bitProfileId = QStringLiteral("default");
+    // The scroll area's widget for the panel's whole life; each form is built inside it, so
+    // that neither a new form nor a retired one is restyled for a change of parent.
+    QWidget *formHolder = nullptr;
     QWidget *form = nullptr;
     int interactionDepth = 0;
     bool cleanupPending = false;

@@ -336,6 +336,25 @@ private Q_SLOTS:
         QCOMPARE(page->history().size(), 2);
     }
 
+    // Two items or more all show the project form: a wider selection keeps the form it has.
+    void aWiderSelectionKeepsTheProjectForm()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->scene()->selectIds({QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(!page->propertyEditor()->item);
+        const QPointer<QWidget> form = page->propertyEditor()->form;
+        page->scene()->itemById(QStringLiteral("c"))->setSelected(true);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), 3);
+        QCOMPARE(page->propertyEditor()->form, form.data());
+        page->scene()->clearSelection();
+        QCOMPARE(page->propertyEditor()->form, form.data());
+        // One item again: its own form.
+        page->scene()->itemById(QStringLiteral("c"))->setSelected(true);
+        QCOMPARE(page->propertyEditor()->item.data(), page->scene()->itemById(QStringLiteral("c")));
+        QVERIFY(page->propertyEditor()->form != form.data());
+    }
+
     void canvasMenuSelectsByTheClickedItem_data()
     {
         QTest::addColumn<QStringList>("before");

@@ -2,10 +2,13 @@
 // merge keys against a reference model; the cases of its rules (100 entries, changes that
 // change nothing, the saved entry, tab pages, nudges, selections, enabled actions); what the
 // preview observes; and a card password that stays in memory.
+#include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
 #include "studio/property/propertyeditor.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -70,6 +73,85 @@ QStringList textsOfSnapshots(const DesignerPage &page)
         out << json.value("widgets").toArray().at(0).toObject().value("properties").toObject().value("text").toString();
     return out;
 }
+
+// What a user can see of every item: its place in the tree and among its siblings (the order
+// of the widget object and the stacking order), geometry, visibility, movability and page.
+QStringList sceneState(const DesignScene &scene)
+{
+    QStringList out;
+    const auto stacked = [](const QList<QGraphicsItem *> &items) {
+        QStringList ids;
+        for (QGraphicsItem *item : items) {
+            if (item->type() == CanvasItem::Type)
+                ids << static_cast<CanvasItem *>(item)->id();
+        }
+        return ids.join(QLatin1Char(','));
+    };
+    QList<QGraphicsItem *> tops;
+    for (CanvasItem *item : scene.topLevelItems())
+        tops << item;
+    out << QStringLiteral("top: ") + stacked(tops);
+    for (const CanvasItem *item : scene.allItems()) {
+        QStringList children;
+        for (const CanvasItem *child : item->canvasChildren())
+            children << child->id();
+        out << QStringLiteral("%1 %2 in %3 at %4,%5 size %6x%7 %8 %9 page %10 tab %11 children %12 stacked %13")
+                   .arg(item->id(), item->typeName(), item->container() ? item->container()->id() : QStringLiteral("-"))
+                   .arg(item->pos().x())
+                   .arg(item->pos().y())
+                   .arg(item->size().width())
+                   .arg(item->size().height())
+                   // A widget on a hidden page is made movable or not when its page is shown.
+                   .arg(item->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                        !item->isVisible() ? QString()
+                        : (item->flags() & QGraphicsItem::ItemIsMovable) ? QStringLiteral("movable")
+                                                                         : QStringLiteral("fixed"))
+                   .arg(item->editorPage())
+                   .arg(item->tabIndex())
+                   .arg(children.join(QLatin1Char(',')), stacked(item->childItems()));
+    }
+    return out;
+}
+
+// The canvas a full load of the history's current entry builds: what undo and redo must give.
+QStringList loadedState(const DesignerPage &page)
+{
+    const HistorySnapshot &entry = page.history().current();
+    const Project project = Project::fromJson(entry.project);
+    DesignScene scene;
+    scene.setBaseDirectory(page.scene()->baseDirectory());
+    scene.setCanvasSize(QSize(project.canvasWidth, project.canvasHeight));
+    scene.setDefaultParseMode(project.serialParseMode());
+    scene.setBitProfiles(project.bitProfiles);
+    scene.setEnumTables(project.enumTables);
+    scene.setGridSize(project.gridSize);
+    if (!scene.loadProject(project.widgets))
+        return {QStringLiteral("refused")};
+    for (CanvasItem *item : scene.allItems()) {
+        if (entry.tabPages.contains(item->id()))
+            item->setEditorPage(entry.tabPages.value(item->id()));
+    }
+    return sceneState(scene);
+}
+
+// Containers of every layout kind, tab pages, nesting two deep.
+const QByteArray kNested = R"([
+    {"id":"a","type":"Label","geometry":{"x":10,"y":10,"w":120,"h":30},"properties":{"text":"A"}},
+    {"id":"btn","type":"PushButton","geometry":{"x":200,"y":10,"w":100,"h":32}},
+    {"id":"group","type":"GroupBox","geometry":{"x":10,"y":80,"w":260,"h":220},
+     "children":[{"id":"g1","type":"Label","properties":{"text":"G1"}},{"id":"g2","type":"LEDIndicator"}]},
+    {"id":"row","type":"HBoxLayout","geometry":{"x":10,"y":320,"w":400,"h":60},
+     "children":[{"id":"r1","type":"PushButton"},{"id":"r2","type":"Label","properties":{"text":"R2"}}]},
+    {"id":"tabs","type":"TabWidget","geometry":{"x":430,"y":80,"w":420,"h":320},
+     "properties":{"tabNames":"One\nTwo\nThree","_tabLayout_2":"垂直"},
+     "children":[{"id":"t1","type":"Label","geometry":{"x":10,"y":50},"properties":{"text":"T1"}},
+                 {"id":"t2","type":"NumericDisplay","tabIndex":1,"geometry":{"x":20,"y":60}},
+                 {"id":"t3","type":"Label","tabIndex":2,"properties":{"text":"T3"}},
+                 {"id":"inner","type":"CardContainer","geometry":{"x":120,"y":60,"w":220,"h":160},
+                  "children":[{"id":"c1","type":"Label","geometry":{"x":10,"y":10},"properties":{"text":"C1"}},
+                              {"id":"c2","type":"Label","geometry":{"x":30,"y":40},"properties":{"text":"C2"}}]}]},
+    {"id":"b","type":"Label","geometry":{"x":10,"y":420,"w":120,"h":30},"properties":{"text":"B"}}
+])";
 
 bool titleMarked(const DesignerPage &page)
 {
@@ -152,6 +234,181 @@ private Q_SLOTS:
             QVERIFY2(page->undoAction()->isEnabled() == (model.index > 0), qPrintable(where));
             QVERIFY2(page->redoAction()->isEnabled() == (model.index + 1 < model.texts.size()), qPrintable(where));
         }
+    }
+
+    // Undo and redo rebuild only the items that differ; whatever they keep, the canvas must be
+    // the one a full load of the entry gives, after any sequence of the canvas's own edits.
+    void undoAndRedoGiveWhatALoadGives_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 3") << 3u;
+        QTest::newRow("seed 41") << 41u;
+        QTest::newRow("seed 977") << 977u;
+        QTest::newRow("seed 31337") << 31337u;
+    }
+    void undoAndRedoGiveWhatALoadGives()
+    {
+        QFETCH(quint32, seed);
+        auto page = pageWith(projectWith(kNested));
+        QVERIFY(page);
+        DesignScene *scene = page->scene();
+        QRandomGenerator random(seed);
+        const QStringList types{"Label", "PushButton", "GroupBox", "VBoxLayout", "CardContainer", "TabWidget"};
+        const auto anyItem = [&]() -> CanvasItem * {
+            const QList<CanvasItem *> items = scene->allItems();
+            return items.isEmpty() ? nullptr : items.at(int(random.bounded(int(items.size()))));
+        };
+        const auto anyChild = [&]() -> CanvasItem * {
+            QList<CanvasItem *> children;
+            for (CanvasItem *item : scene->allItems()) {
+                if (item->container())
+                    children << item;
+            }
+            return children.isEmpty() ? nullptr : children.at(int(random.bounded(int(children.size()))));
+        };
+        int undos = 0;
+        bool restored = false;
+        for (int step = 0; step < 160; ++step) {
+            QString what;
+            const int roll = int(random.bounded(22));
+            CanvasItem *item = anyItem();
+            if (roll < 3 && item) {
+                what = QStringLiteral("text of ") + item->id();
+                item->setProperty(QStringLiteral("text"), QStringLiteral("x%1").arg(step));
+                Q_EMIT scene->modified(random.bounded(2) ? QString() : QStringLiteral("text"));
+            } else if (roll < 5 && item) {
+                what = QStringLiteral("move ") + item->id();
+                item->setPos(item->pos() + QPointF(10 * int(random.bounded(-3, 4)), 10 * int(random.bounded(-3, 4))));
+                if (item->container())
+                    item->container()->layoutChildren();
+                Q_EMIT scene->modified(QString());
+            } else if (roll < 7) {
+                what = QStringLiteral("add");
+                scene->addWidget(types.at(int(random.bounded(int(types.size())))),
+                                 QPointF(random.bounded(860), random.bounded(460)));
+            } else if (roll < 8 && item) {
+                what = QStringLiteral("delete ") + item->id();
+                scene->selectItems({item});
+                scene->deleteSelection();
+            } else if (roll < 9 && item) {
+                what = QStringLiteral("copy and paste ") + item->id();
+                scene->selectItems({item});
+                page->copySelection();
+                CanvasItem *target = anyItem();
+                scene->selectItems(target && random.bounded(2) ? QList<CanvasItem *>{target} : QList<CanvasItem *>());
+                page->pasteWidgets();
+            } else if (roll < 10) {
+                if (CanvasItem *child = anyChild()) {
+                    what = QStringLiteral("reorder ") + child->id();
+                    if (child->container()->moveChild(child, random.bounded(2) ? 1 : -1))
+                        Q_EMIT scene->modified(QString());
+                }
+            } else if (roll < 11) {
+                if (CanvasItem *child = anyChild()) {
+                    what = QStringLiteral("take out ") + child->id();
+                    child->container()->takeChild(child);
+                    Q_EMIT scene->modified(QString());
+                }
+            } else if (roll < 12) {
+                if (CanvasItem *tabs = scene->itemById(QStringLiteral("tabs"))) {
+                    what = QStringLiteral("tab pages");
+                    const int pages = int(tabs->tabPageNames().size());
+                    if (random.bounded(2))
+                        tabs->setEditorPage(int(random.bounded(pages)));
+                    else if (random.bounded(2))
+                        tabs->addTabPage(QString());
+                    else if (CanvasItem *child = tabs->canvasChildren().value(0))
+                        tabs->setChildPage(child, int(random.bounded(pages)));
+                    Q_EMIT scene->modified(QString());
+                }
+            } else if (roll < 13 && item) {
+                what = QStringLiteral("rename ") + item->id();
+                QString error;
+                scene->renameWidgetId(item, QStringLiteral("n%1").arg(step), &error);
+            } else if (roll < 18) {
+                what = QStringLiteral("undo");
+                restored = page->undoAction()->isEnabled();
+                page->undoAction()->trigger();
+                undos += restored ? 1 : 0;
+            } else {
+                what = QStringLiteral("redo");
+                restored = page->redoAction()->isEnabled();
+                page->redoAction()->trigger();
+            }
+            const QString where = QStringLiteral("step %1 (%2)").arg(step).arg(what);
+            if (restored) {
+                restored = false;
+                QCOMPARE(sceneState(*scene), loadedState(*page));
+                QVERIFY2(page->currentProject().toJson() == page->history().current().project, qPrintable(where));
+            }
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where));
+        }
+        QVERIFY(undos > 20);
+    }
+
+    void undoKeepsTheItemsItDoesNotChange()
+    {
+        auto page = pageWith(projectWith(kNested));
+        QVERIFY(page);
+        DesignScene *scene = page->scene();
+        QHash<QString, CanvasItem *> before;
+        for (CanvasItem *item : scene->allItems())
+            before.insert(item->id(), item);
+        setText(*page, QStringLiteral("g1"), QStringLiteral("G1 changed"));
+        setText(*page, QStringLiteral("c2"), QStringLiteral("C2 changed"));
+        page->undoAction()->trigger();
+        page->undoAction()->trigger();
+        QCOMPARE(textOf(*page, "g1"), QStringLiteral("G1"));
+        QCOMPARE(textOf(*page, "c2"), QStringLiteral("C2"));
+        // The two edited labels are built anew; every other item, their containers included,
+        // is the one the page had.
+        for (CanvasItem *item : scene->allItems()) {
+            const bool edited = item->id() == QLatin1String("g1") || item->id() == QLatin1String("c2");
+            QVERIFY2((before.value(item->id()) == item) != edited, qPrintable(item->id()));
+        }
+        QCOMPARE(sceneState(*scene), loadedState(*page));
+    }
+
+    // A paste that takes long is made in slices, the window painting in between; it is still
+    // one step, undone at once.
+    void aLongPastePaintsMeanwhileAndIsOneStep()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        // Charts take long enough to make that a few hundred need several slices anywhere.
+        QJsonArray widgets;
+        for (int i = 0; i < 300; ++i)
+            widgets.append(QJsonObject{{"type", "RealtimeChart"},
+                                       {"geometry", QJsonObject{{"x", 5 * (i % 100)}, {"y", 200 + 5 * (i / 100)}}}});
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(QJsonDocument(widgets).toJson(QJsonDocument::Compact)));
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        page->view()->viewport()->installEventFilter(&counter);
+        const int entries = page->history().size();
+        QElapsedTimer timer;
+        timer.start();
+        page->pasteWidgets();
+        const qint64 took = timer.elapsed();
+        page->view()->viewport()->removeEventFilter(&counter);
+        QCOMPARE(page->scene()->topLevelItems().size(), 303);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), 300);
+        QCOMPARE(page->history().size(), entries + 1);
+        // Slices are 100 ms of work: a paste that took longer than two of them painted.
+        QVERIFY2(took > 250, qPrintable(QStringLiteral("the paste took only %1 ms").arg(took)));
+        QVERIFY2(counter.paints > 0, qPrintable(QStringLiteral("%1 ms without a paint").arg(took)));
+        page->undoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3);
+        page->redoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 303);
     }
 
     void aHundredAndOneChangesDropTheSavedEntry()

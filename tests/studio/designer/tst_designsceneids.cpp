@@ -220,6 +220,30 @@ private Q_SLOTS:
         QCOMPARE(pasted.at(1)->pos(), QPointF(410, 10));
     }
 
+    // A paste of many widgets selects them as one change: every listener of the selection
+    // would otherwise run once per widget, each time over the whole selection.
+    void aPasteAnnouncesItsSelectionOnce()
+    {
+        DesignScene scene;
+        QVERIFY(scene.loadProject(array(R"([{"id":"old","type":"Label","geometry":{"x":0,"y":500}}])")));
+        scene.selectIds({QStringLiteral("old")});
+        QJsonArray widgets;
+        for (int i = 0; i < 40; ++i)
+            widgets.append(QJsonObject{{"type", "Label"}, {"geometry", QJsonObject{{"x", 10 * i}, {"y", 0}}}});
+        QSignalSpy selection(&scene, &QGraphicsScene::selectionChanged);
+        const QList<CanvasItem *> pasted = scene.pasteWidgets(widgets, nullptr, 1);
+        QCOMPARE(pasted.size(), 40);
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(scene.selectedCanvasItems().size(), 40);
+        QVERIFY(!scene.itemById(QStringLiteral("old"))->isSelected());
+        // The same selection again is no change.
+        scene.selectItems(pasted);
+        QCOMPARE(selection.count(), 1);
+        scene.selectIds({QStringLiteral("old"), QStringLiteral("nothing")});
+        QCOMPARE(selection.count(), 2);
+        QCOMPARE(ids(scene.selectedCanvasItems()), QStringList{"old"});
+    }
+
     void pasteIntoAnotherCanvasKeepsIds()
     {
         DesignScene source;

@@ -3,6 +3,7 @@
 // server), the context-menu handler, the canvas menu per selection, and the mirrored icon.
 #include "studio/designer/designview.h"
 
+#include "kit/common/thememanager.h"
 #include "kit/components/menu/roundmenu.h"
 #include "studio/designer/canvascontextmenu.h"
 #include "studio/designer/canvasitem.h"
@@ -423,6 +424,70 @@ private Q_SLOTS:
         QVERIFY(!scene.itemById(QStringLiteral("col")));
         QVERIFY(!scene.itemById(QStringLiteral("a")));
         QCOMPARE(modified.count(), 4);
+    }
+
+    // The view keeps its background in a cache; whatever changes the sheet (its size, the grid,
+    // the theme) or the view (zoom, scroll) must show what a view without a cache paints.
+    void theCachedBackgroundFollowsEveryChange()
+    {
+        DesignScene scene;
+        scene.setCanvasSize(QSize(900, 600));
+        DesignView cached(&scene);
+        setUpDesignView(&cached);
+        DesignView plain(&scene);
+        setUpDesignView(&plain);
+        plain.setCacheMode(QGraphicsView::CacheNone);
+        for (DesignView *view : {&cached, &plain}) {
+            view->resize(700, 500);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
+        const SableQt::Theme original = theme->theme();
+        const auto same = [&](const char *what) {
+            QCoreApplication::processEvents();
+            QCOMPARE(plain.transform(), cached.transform());
+            QCOMPARE(plain.horizontalScrollBar()->value(), cached.horizontalScrollBar()->value());
+            // Painted through a pixmap, a pixel may come out one level apart.
+            const QImage a = cached.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage b = plain.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(a.size(), b.size());
+            int differing = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y);
+                    const QRgb q = b.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                            std::abs(qBlue(p) - qBlue(q))});
+                    QVERIFY2(d <= 2, qPrintable(QStringLiteral("%1: (%2, %3) %4 apart").arg(what).arg(x).arg(y).arg(d)));
+                    differing += d > 0 ? 1 : 0;
+                }
+            }
+            QVERIFY2(differing <= 10, qPrintable(QStringLiteral("%1: %2 pixels apart").arg(what).arg(differing)));
+        };
+        same("shown");
+        for (DesignView *view : {&cached, &plain})
+            fitDesignView(view, scene.canvasSize());
+        same("fitted");
+        for (DesignView *view : {&cached, &plain}) {
+            view->resetTransform();
+            view->horizontalScrollBar()->setValue(120);
+            view->verticalScrollBar()->setValue(90);
+        }
+        same("actual size, scrolled");
+        scene.setGridSize(4);
+        same("grid 4");
+        scene.setGridVisible(false);
+        same("grid hidden");
+        scene.setGridVisible(true);
+        scene.setGridSize(20);
+        same("grid 20");
+        scene.setCanvasSize(QSize(500, 400));
+        same("smaller canvas");
+        theme->setTheme(theme->effectiveTheme() == SableQt::Theme::Dark ? SableQt::Theme::Light : SableQt::Theme::Dark);
+        same("other theme");
+        theme->setTheme(original);
+        same("theme back");
     }
 
     void mirroredIcon()

@@ -65,6 +65,17 @@ QJsonObject envelope()
     return QJsonDocument::fromJson(clipboardBytes()).object();
 }
 
+// A chain of group boxes, each the only child of the one before: `levels` boxes deep.
+QJsonArray groupChain(int levels, const QString &prefix)
+{
+    QJsonObject inner{{"id", QStringLiteral("%1%2").arg(prefix).arg(levels)}, {"type", "GroupBox"}};
+    for (int level = levels - 1; level >= 1; --level)
+        inner = QJsonObject{{"id", QStringLiteral("%1%2").arg(prefix).arg(level)},
+                            {"type", "GroupBox"},
+                            {"children", QJsonArray{inner}}};
+    return QJsonArray{inner};
+}
+
 void setClipboardText(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
@@ -245,6 +256,52 @@ private Q_SLOTS:
         QVERIFY2(warning.startsWith(QStringLiteral("剪贴板里没有可粘贴的控件 | ")) && warning.size() > 16,
                  qPrintable(warning));
         QVERIFY(page.scene.topLevelItems().isEmpty());
+    }
+
+    // A paste below a container makes the tree deeper by the container's own depth: beyond
+    // what a project may hold, it is refused with the tree check's message, and nothing of it
+    // happens (no widget, no step, no repeat count); within, it pastes and saves.
+    void aPasteTooDeepForAProjectIsRefused_data()
+    {
+        QTest::addColumn<int>("targetDepth");
+        QTest::addColumn<int>("pastedDepth");
+        QTest::addColumn<bool>("accepted");
+        // A chain of n boxes reaches "children" level n - 1; a project may reach 64.
+        QTest::newRow("two chains of 60") << 60 << 60 << false;
+        QTest::newRow("one level too many") << 33 << 33 << false;
+        QTest::newRow("the deepest a project may be") << 33 << 32 << true;
+        QTest::newRow("a plain widget at the bottom") << 64 << 0 << true;
+        QTest::newRow("a plain widget one below") << 65 << 0 << false;
+    }
+    void aPasteTooDeepForAProjectIsRefused()
+    {
+        QFETCH(int, targetDepth);
+        QFETCH(int, pastedDepth);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        Page page;
+        QVERIFY(page.scene.loadProject(groupChain(targetDepth, QStringLiteral("t"))));
+        CanvasItem *target = page.scene.itemById(QStringLiteral("t%1").arg(targetDepth));
+        QVERIFY(target);
+        setClipboardText(QString::fromUtf8(QJsonDocument(pastedDepth > 0 ? groupChain(pastedDepth, QStringLiteral("p"))
+                                                                           : array(R"([{"id":"p","type":"Label"}])"))
+                                               .toJson(QJsonDocument::Compact)));
+        page.scene.selectItems({target});
+        const int before = int(page.scene.allItems().size());
+        QSignalSpy modified(&page.scene, &DesignScene::modified);
+        const QString warning = page.paste();
+        if (!accepted) {
+            QCOMPARE(warning, QStringLiteral("无法粘贴控件 | 无效控件树"));
+            QCOMPARE(int(page.scene.allItems().size()), before);
+            QCOMPARE(modified.count(), 0);
+            QCOMPARE(page.clipboard.repeatCount(), 0);
+            return;
+        }
+        QCOMPARE(warning, QString());
+        QCOMPARE(int(page.scene.allItems().size()), before + std::max(1, pastedDepth));
+        page.project.widgets = page.scene.widgetsJson();
+        QString error;
+        QVERIFY2(page.project.save(dir.filePath(QStringLiteral("deep.orvp")), &error), qPrintable(error));
     }
 
     void aRefusedPasteLeavesTheProjectAsItWas()

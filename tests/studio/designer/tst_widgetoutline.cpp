@@ -13,6 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +73,23 @@ struct OutlineFixture
     }
     void click(const char *name) { outline.findChild<QAbstractButton *>(QLatin1String(name))->click(); }
 };
+
+// Every row as "depth text | tip | item", open rows marked, in tree order.
+QStringList rowsOf(const QTreeWidget *tree)
+{
+    QStringList out;
+    const std::function<void(QTreeWidgetItem *, int)> add = [&](QTreeWidgetItem *row, int depth) {
+        out << QStringLiteral("%1%2 | %3 | %4%5")
+                   .arg(QString(depth, QLatin1Char(' ')), row->text(0), row->toolTip(0))
+                   .arg(row->data(0, WidgetOutline::ItemRole).value<quintptr>())
+                   .arg(row->childCount() > 0 && row->isExpanded() ? QStringLiteral(" open") : QString());
+        for (int i = 0; i < row->childCount(); ++i)
+            add(row->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        add(tree->topLevelItem(i), 0);
+    return out;
+}
 
 QString label(const char *type)
 {
@@ -335,6 +353,49 @@ private Q_SLOTS:
         QVERIFY(f.row(QStringLiteral("col"))->isExpanded());
         QCOMPARE(f.row(QStringLiteral("col"))->childCount(), 2);
         QCOMPARE(f.row(QStringLiteral("a"))->text(0), QStringLiteral("a · 乙丙"));
+    }
+
+    // A rebuild after any change of the tree reuses rows where it can; what it shows must be
+    // what a new outline shows, and every row must still lead to its item.
+    void rebuiltRowsMatchANewOutline()
+    {
+        OutlineFixture f;
+        QRandomGenerator random(85);
+        const QStringList types{"Label", "PushButton", "GroupBox", "TabWidget"};
+        for (int step = 0; step < 120; ++step) {
+            const QList<CanvasItem *> items = f.scene.allItems();
+            CanvasItem *item = items.isEmpty() ? nullptr : items.at(int(random.bounded(int(items.size()))));
+            switch (random.bounded(5)) {
+            case 0:
+                f.scene.addWidget(types.at(int(random.bounded(int(types.size())))),
+                                  QPointF(random.bounded(700), random.bounded(500)));
+                break;
+            case 1:
+                delete item;
+                break;
+            case 2:
+                if (item && item->container())
+                    item->container()->takeChild(item);
+                break;
+            case 3:
+                if (item)
+                    item->setProperty(QStringLiteral("text"), QStringLiteral("t%1").arg(step));
+                break;
+            default:
+                f.scene.loadProject(f.scene.widgetsJson());
+                break;
+            }
+            f.outline.rebuild();
+            WidgetOutline fresh;
+            fresh.setScene(&f.scene);
+            QCOMPARE(rowsOf(f.tree), rowsOf(fresh.findChild<QTreeWidget *>(QStringLiteral("outlineTree"))));
+            for (CanvasItem *live : f.scene.allItems()) {
+                if (!live->isVisible())
+                    continue; // on a hidden page: not selectable
+                f.scene.selectItems({live});
+                QCOMPARE(f.selectedRows(), QStringList{live->id()});
+            }
+        }
     }
 
     void rowMenu()

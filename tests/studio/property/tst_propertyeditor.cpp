@@ -80,7 +80,8 @@ private Q_SLOTS:
     {
         PropertyEditor editor;
         QVERIFY(editor.form);
-        QCOMPARE(editor.widget(), editor.form);
+        QCOMPARE(editor.form->parentWidget(), editor.widget());
+        QVERIFY(editor.form->isVisibleTo(&editor));
         QVERIFY(editor.formLayout);
         QCOMPARE(editor.formLayout->parentWidget(), editor.form);
         QCOMPARE(editor.bitProfileId, QStringLiteral("default"));
