@@ -22,6 +22,18 @@ QString plainToolTip(const QString &text)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
+// While its text is cut, a widget's tool tip holds the whole text; a tool tip its owner set
+// (anything but the one last set here) is left alone.
+void followElision(QWidget *widget, QString &autoToolTip, bool elided, const QString &text)
+{
+    if (!widget->toolTip().isEmpty() && widget->toolTip() != autoToolTip)
+        return;
+    const QString tip = elided ? plainToolTip(text) : QString();
+    autoToolTip = tip;
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- ElidedLabel
@@ -152,12 +164,7 @@ void ElidedComboBox::resizeEvent(QResizeEvent *event)
 
 void ElidedComboBox::updateToolTip()
 {
-    if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
-        return;
-    const QString tip = isElided() ? plainToolTip(text()) : QString();
-    m_autoToolTip = tip;
-    if (toolTip() != tip)
-        setToolTip(tip);
+    followElision(this, m_autoToolTip, isElided(), text());
 }
 
 // ---------------------------------------------------------------- ElidedPushButton
@@ -220,12 +227,7 @@ void ElidedPushButton::resizeEvent(QResizeEvent *event)
 
 void ElidedPushButton::updateToolTip()
 {
-    if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
-        return;
-    const QString tip = isElided() ? plainToolTip(text()) : QString();
-    m_autoToolTip = tip;
-    if (toolTip() != tip)
-        setToolTip(tip);
+    followElision(this, m_autoToolTip, isElided(), text());
 }
 
 } // namespace vtl

@@ -284,15 +284,21 @@ void MainWindow::exportApplication()
     bool overwrite = false;
     const QString target = m_parts.exportPath(project, folder);
     // A link whose target is gone is in the way all the same.
-    if (!target.isEmpty() && exportTargetExists(target)) {
-        QPointer<SableQt::MessageBox> box = new SableQt::MessageBox(
-            tr("覆盖已有应用？"), tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target)), this);
-        box->setObjectName(QStringLiteral("overwriteQuestion"));
-        box->yesButton()->setText(tr("覆盖"));
+    // Paths and file names are shown as they are, never as markup.
+    const auto ask = [this](const QString &title, const QString &text, const QString &name, const QString &yes) {
+        QPointer<SableQt::MessageBox> box = new SableQt::MessageBox(title, text, this);
+        box->setObjectName(name);
+        box->contentLabel()->setTextFormat(Qt::PlainText);
+        box->yesButton()->setText(yes);
         box->cancelButton()->setText(tr("取消"));
         const int answer = box->exec();
         delete box;
-        if (!self || answer != QDialog::Accepted) {
+        return answer == QDialog::Accepted;
+    };
+    if (!target.isEmpty() && exportTargetExists(target)) {
+        const bool yes = ask(tr("覆盖已有应用？"), tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target)),
+                             QStringLiteral("overwriteQuestion"), tr("覆盖"));
+        if (!self || !yes) {
             doneAsking();
             return;
         }
@@ -308,16 +314,10 @@ void MainWindow::exportApplication()
             lines << QDir::toNativeSeparators(path);
         if (outside.size() > kListed)
             lines << tr("……以及另外 %1 个文件").arg(outside.size() - kListed);
-        QPointer<SableQt::MessageBox> box = new SableQt::MessageBox(
-            tr("导出项目文件夹之外的文件？"),
-            tr("项目引用了项目文件夹之外的文件，导出会把它们复制到应用中：\n%1").arg(lines.join(u'\n')), this);
-        box->setObjectName(QStringLiteral("outsideFilesQuestion"));
-        box->contentLabel()->setTextFormat(Qt::PlainText);
-        box->yesButton()->setText(tr("导出"));
-        box->cancelButton()->setText(tr("取消"));
-        const int answer = box->exec();
-        delete box;
-        if (!self || answer != QDialog::Accepted) {
+        const bool yes = ask(tr("导出项目文件夹之外的文件？"),
+                             tr("项目引用了项目文件夹之外的文件，导出会把它们复制到应用中：\n%1").arg(lines.join(u'\n')),
+                             QStringLiteral("outsideFilesQuestion"), tr("导出"));
+        if (!self || !yes) {
             doneAsking();
             return;
         }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <poll.h>
@@ -22,36 +23,8 @@ struct ChildResult
     bool timedOut = false; // the child was still at work when the time limit came; killed
 };
 
-// Runs prepare, then work, in a child; the child sends back the message work wrote.
-inline ChildResult runInChild(const std::function<void()> &prepare, const std::function<bool(QString *)> &work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {false, QStringLiteral("pipe failed")};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        prepare();
-        QString message;
-        const bool ok = work(&message);
-        const QByteArray bytes = message.toUtf8();
-        if (write(fds[1], bytes.constData(), size_t(bytes.size())) < 0)
-            _exit(3);
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    QByteArray bytes;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
-}
-
-// As runInChild, but a child still at work after limitMs is killed and reported as timed out.
+// Runs prepare, then work, in a child; the child sends back the message work wrote. A child
+// still at work after limitMs (none when negative) is killed and reported as timed out.
 inline ChildResult runInChildWithin(int limitMs, const std::function<void()> &prepare,
                                     const std::function<bool(QString *)> &work)
 {
@@ -75,8 +48,8 @@ inline ChildResult runInChildWithin(int limitMs, const std::function<void()> &pr
     timer.start();
     bool timedOut = false;
     for (;;) {
-        const qint64 left = limitMs - timer.elapsed();
-        if (left <= 0) {
+        const qint64 left = limitMs < 0 ? -1 : std::max<qint64>(0, limitMs - timer.elapsed());
+        if (left == 0) {
             timedOut = true;
             break;
         }
@@ -102,6 +75,11 @@ inline ChildResult runInChildWithin(int limitMs, const std::function<void()> &pr
     ChildResult result{!timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(bytes)};
     result.timedOut = timedOut;
     return result;
+}
+
+inline ChildResult runInChild(const std::function<void()> &prepare, const std::function<bool(QString *)> &work)
+{
+    return runInChildWithin(-1, prepare, work);
 }
 
 } // namespace vtltest

@@ -45,6 +45,18 @@ inline QProcessEnvironment offscreenEnvironment(const QString &configFolder)
     return env;
 }
 
+// The environment of a build server or an ssh session: no display of any kind, nor a chosen
+// platform; configuration and home in the given folders.
+inline QProcessEnvironment displaylessEnvironment(const QString &configFolder, const QString &homeFolder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    env.insert(QStringLiteral("HOME"), homeFolder);
+    return env;
+}
+
 // Under the sanitizers, the suppressions of what is not the program's own (see the file).
 inline void suppressForeignLeaks(QProcessEnvironment &env)
 {

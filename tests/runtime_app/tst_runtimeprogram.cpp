@@ -201,11 +201,7 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-            env.remove(QLatin1String(name));
-        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
-        env.insert("HOME", m_dir.filePath("home"));
+        QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("config"), m_dir.filePath("home"));
         const Run r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"), args, env);
         QVERIFY(r.finished);
         QVERIFY2(r.exitCode == exitCode, r.err.constData());

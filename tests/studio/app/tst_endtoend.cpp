@@ -59,6 +59,7 @@
 #include <unistd.h>
 
 #include "kit/kittest.h"
+#include "studio/app/e2eslave.h"
 #include "studio/app/shellfakes.h"
 
 using namespace vtl;
@@ -116,54 +117,7 @@ void stopXServer()
     }
 }
 
-// The slave, its port and the lines it has written so far.
-class Slave
-{
-public:
-    ~Slave() { vtltest::stopPeer(m_process); }
-
-    bool start(QString *error)
-    {
-        return vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/studio/app/data/e2e_modbus_slave.py"),
-                                         {QStringLiteral("--max-seconds"), QStringLiteral("240")}, &port, error);
-    }
-
-    QStringList lines()
-    {
-        while (m_process.canReadLine())
-            m_log << QString::fromUtf8(m_process.readLine().trimmed());
-        return m_log;
-    }
-
-    // A read of holding registers (function 3) that covers the address.
-    bool readCovering(int address)
-    {
-        for (const QString &line : lines()) {
-            const QStringList w = line.split(QLatin1Char(' '));
-            if (w.size() == 4 && w.at(0) == QLatin1String("get") && w.at(1) == QLatin1String("3")
-                && w.at(2).toInt() <= address && address < w.at(2).toInt() + w.at(3).toInt())
-                return true;
-        }
-        return false;
-    }
-
-    bool wrote(int address, int value)
-    {
-        for (const QString &line : lines()) {
-            const QStringList w = line.split(QLatin1Char(' '));
-            if (w.size() >= 4 && w.at(0) == QLatin1String("set") && w.at(2).toInt() == address
-                && w.at(3).toInt() == value)
-                return true;
-        }
-        return false;
-    }
-
-    quint16 port = 0;
-
-private:
-    QProcess m_process;
-    QStringList m_log;
-};
+using Slave = vtltest::E2eSlave;
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
@@ -292,7 +246,7 @@ private Q_SLOTS:
     {
         Slave slave;
         QString error;
-        QVERIFY2(slave.start(&error), qPrintable(error));
+        QVERIFY2(slave.start(240, &error), qPrintable(error));
 
         const QString runtimeFolder = QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath();
         StudioParts parts;

@@ -38,48 +38,14 @@
 
 #include "common/files.h"
 #include "kit/kittest.h"
+#include "studio/app/e2eslave.h"
 #include "studio/app/shellfakes.h"
 
 using namespace vtl;
 
 namespace {
 
-// The logging slave of the end-to-end test: every table access is a line on its output.
-class Slave
-{
-public:
-    ~Slave() { vtltest::stopPeer(m_process); }
-
-    bool start(QString *error)
-    {
-        return vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/studio/app/data/e2e_modbus_slave.py"),
-                                         {QStringLiteral("--max-seconds"), QStringLiteral("120")}, &port, error);
-    }
-
-    QStringList lines()
-    {
-        while (m_process.canReadLine())
-            m_log << QString::fromUtf8(m_process.readLine().trimmed());
-        return m_log;
-    }
-
-    // The writes seen so far, as "<function> <address> <values>".
-    QStringList writes()
-    {
-        QStringList found;
-        for (const QString &line : lines()) {
-            if (line.startsWith(QLatin1String("set ")))
-                found << line.mid(4);
-        }
-        return found;
-    }
-
-    quint16 port = 0;
-
-private:
-    QProcess m_process;
-    QStringList m_log;
-};
+using Slave = vtltest::E2eSlave;
 
 // A client TCP card on the slave and, for the write target, a device point on holding
 // register 12 of slave 1 behind it.
@@ -170,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, throughPoint);
         Slave slave;
         QString error;
-        QVERIFY2(slave.start(&error), qPrintable(error));
+        QVERIFY2(slave.start(120, &error), qPrintable(error));
         const QString path = m_dir.filePath(throughPoint ? "point.orvp" : "typed.orvp");
         QVERIFY(vtltest::writeFileAt(path, projectJson(slave.port)));
 

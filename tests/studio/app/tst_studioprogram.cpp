@@ -279,11 +279,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, out);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-            env.remove(QLatin1String(name));
-        env.insert("XDG_CONFIG_HOME", m_dir.filePath("headless-config"));
-        env.insert("HOME", m_dir.filePath("home"));
+        QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("headless-config"), m_dir.filePath("home"));
         env.insert("VTL_UPDATE_URL", "http://127.0.0.1:9/feed");
         vtltest::suppressForeignLeaks(env);
         const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloStudio"), args, env);
