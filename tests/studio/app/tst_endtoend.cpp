@@ -59,7 +59,7 @@
 #include <unistd.h>
 
 #include "kit/kittest.h"
-#include "studio/app/e2eslave.h"
+#include "studio/app/e2ekit.h"
 #include "studio/app/shellfakes.h"
 
 using namespace vtl;
@@ -162,25 +162,6 @@ class TestEndToEnd : public QObject
 
     QTemporaryDir m_dir;
 
-    // A double click on the palette's row of the type, as the user adds a widget.
-    static bool addFromPalette(DesignerPage *designer, const QString &type)
-    {
-        QTreeWidget *tree = designer->palette()->tree();
-        QTreeWidgetItemIterator it(tree);
-        for (; *it; ++it) {
-            if ((*it)->data(0, WidgetPalette::TypeNameRole).toString() == type)
-                break;
-        }
-        if (!*it)
-            return false;
-        tree->scrollToItem(*it);
-        const QPoint at = tree->visualItemRect(*it).center();
-        // As the system delivers it: press and release, then the double click.
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-        return true;
-    }
-
     // Places the selected item through the panel's geometry fields.
     static bool place(PropertyEditor *panel, int x, int y)
     {
@@ -265,7 +246,7 @@ private Q_SLOTS:
         PropertyEditor *panel = designer->propertyEditor();
 
         // The TCP card from the palette, set up in the property panel.
-        QVERIFY(addFromPalette(designer, QStringLiteral("TcpConfigCard")));
+        QVERIFY(vtltest::addFromPalette(designer, QStringLiteral("TcpConfigCard")));
         QList<CanvasItem *> selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         CanvasItem *card = selected.constFirst();
@@ -324,7 +305,7 @@ private Q_SLOTS:
 
         // A numeric display bound to the first point, a push button writing the second.
         window->switchTo(QStringLiteral("design"));
-        QVERIFY(addFromPalette(designer, QStringLiteral("NumericDisplay")));
+        QVERIFY(vtltest::addFromPalette(designer, QStringLiteral("NumericDisplay")));
         selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         CanvasItem *display = selected.constFirst();
@@ -341,7 +322,7 @@ private Q_SLOTS:
         }
         QCOMPARE(designer->currentProject().widgets.size(), 2);
 
-        QVERIFY(addFromPalette(designer, QStringLiteral("PushButton")));
+        QVERIFY(vtltest::addFromPalette(designer, QStringLiteral("PushButton")));
         selected = designer->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         const QString buttonId = selected.constFirst()->id();

@@ -38,7 +38,7 @@
 
 #include "common/files.h"
 #include "kit/kittest.h"
-#include "studio/app/e2eslave.h"
+#include "studio/app/e2ekit.h"
 #include "studio/app/shellfakes.h"
 
 using namespace vtl;
@@ -72,22 +72,7 @@ QByteArray projectJson(quint16 port)
     return QJsonDocument(root).toJson();
 }
 
-bool addFromPalette(DesignerPage *designer, const QString &type)
-{
-    QTreeWidget *tree = designer->palette()->tree();
-    QTreeWidgetItemIterator it(tree);
-    for (; *it; ++it) {
-        if ((*it)->data(0, WidgetPalette::TypeNameRole).toString() == type)
-            break;
-    }
-    if (!*it)
-        return false;
-    tree->scrollToItem(*it);
-    const QPoint at = tree->visualItemRect(*it).center();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    return true;
-}
+using vtltest::addFromPalette;
 
 // The entry with this text, chosen as a user picks it; false when there is none.
 bool choose(SableQt::ComboBox *box, const QString &text)

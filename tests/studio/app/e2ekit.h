@@ -1,15 +1,22 @@
 #pragma once
 
-// The logging Modbus TCP slave of the end-to-end tests, on 127.0.0.1: every table access is a
-// line on its output ("get <function> <address> <count>", "set <function> <address> <values>").
+// What the end-to-end tests of the Studio share: the logging Modbus slave and the user's way
+// of adding a widget.
 #include "common/peers.h"
 #include "common/testpaths.h"
+#include "studio/designer/designerpage.h"
+#include "studio/designer/widgetpalette.h"
 
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace vtltest {
 
+// The logging Modbus TCP slave, on 127.0.0.1: every table access is a line on its output
+// ("get <function> <address> <count>", "set <function> <address> <values>").
 class E2eSlave
 {
 public:
@@ -67,5 +74,24 @@ private:
     QProcess m_process;
     QStringList m_log;
 };
+
+// A double click on the palette's row of the type, as the user adds a widget.
+inline bool addFromPalette(vtl::DesignerPage *designer, const QString &type)
+{
+    QTreeWidget *tree = designer->palette()->tree();
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it) {
+        if ((*it)->data(0, vtl::WidgetPalette::TypeNameRole).toString() == type)
+            break;
+    }
+    if (!*it)
+        return false;
+    tree->scrollToItem(*it);
+    const QPoint at = tree->visualItemRect(*it).center();
+    // As the system delivers it: press and release, then the double click.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    return true;
+}
 
 } // namespace vtltest
