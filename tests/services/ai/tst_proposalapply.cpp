@@ -422,35 +422,51 @@ private Q_SLOTS:
                  (QStringList{"label9", "label10"}));
     }
 
-    // Twenty thousand new widgets without ids are checked and applied in linear time.
+    // Twenty thousand new widgets without ids are checked and applied in linear time: four
+    // times the widgets take about four times as long (sixteen times when each new id searches
+    // the ids before it), on a slow build as on a fast one.
     void manyNewWidgetsAtOnce()
     {
-        constexpr int count = 20000;
         const Project base = fixtureProject();
-        QJsonArray entries;
-        for (int i = 0; i < count; ++i)
-            entries.append(QJsonObject{{"type", "Label"}, {"properties", QJsonObject{{"text", QString::number(i)}}}});
-        const QJsonObject patch{{"upsertWidgets", entries}};
+        struct Run
+        {
+            qint64 checkMs = 0;
+            qint64 applyMs = 0;
+            QStringList touched;
+            Project applied;
+        };
+        const auto run = [&base](int count, Run *r) {
+            QJsonArray entries;
+            for (int i = 0; i < count; ++i)
+                entries.append(QJsonObject{{"type", "Label"}, {"properties", QJsonObject{{"text", QString::number(i)}}}});
+            const QJsonObject patch{{"upsertWidgets", entries}};
+            QElapsedTimer timer;
+            timer.start();
+            Project dry;
+            QString error;
+            QVERIFY2(applyAiPatch(base, patch, &dry, nullptr, &r->touched, &error), qPrintable(error));
+            r->checkMs = timer.restart();
+            QVERIFY2(applyAiPatch(base, patch, &r->applied, nullptr, nullptr, &error, &base), qPrintable(error));
+            r->applyMs = timer.elapsed();
+            qInfo("%d new widgets: dry run %lld ms, apply %lld ms", count, r->checkMs, r->applyMs);
+        };
+        constexpr int count = 20000;
+        Run small;
+        run(count / 4, &small);
+        Run large;
+        run(count, &large);
+        if (QTest::currentTestFailed())
+            return;
+        // A floor keeps timer noise on tiny figures from deciding.
+        const auto linear = [](qint64 quarter, qint64 whole) { return whole < 8 * std::max<qint64>(quarter, 25); };
+        QVERIFY2(linear(small.checkMs, large.checkMs), qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(small.checkMs).arg(large.checkMs)));
+        QVERIFY2(linear(small.applyMs, large.applyMs), qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(small.applyMs).arg(large.applyMs)));
 
-        QElapsedTimer timer;
-        timer.start();
-        Project dry;
-        QStringList touched;
-        QString error;
-        QVERIFY2(applyAiPatch(base, patch, &dry, nullptr, &touched, &error), qPrintable(error));
-        const qint64 checkMs = timer.restart();
-        Project applied;
-        QVERIFY2(applyAiPatch(base, patch, &applied, nullptr, nullptr, &error, &base), qPrintable(error));
-        const qint64 applyMs = timer.elapsed();
-        qInfo("%d new widgets: dry run %lld ms, apply %lld ms", count, checkMs, applyMs);
-        QVERIFY2(checkMs < 2000, qPrintable(QString::number(checkMs)));
-        QVERIFY2(applyMs < 2000, qPrintable(QString::number(applyMs)));
-
-        QCOMPARE(touched.size(), count);
-        QCOMPARE(touched.constFirst(), QStringLiteral("label1"));
-        QCOMPARE(touched.constLast(), QStringLiteral("label%1").arg(count));
-        QCOMPARE(QSet<QString>(touched.cbegin(), touched.cend()).size(), count);
-        QCOMPARE(applied.widgets.size(), base.widgets.size() + count);
+        QCOMPARE(large.touched.size(), count);
+        QCOMPARE(large.touched.constFirst(), QStringLiteral("label1"));
+        QCOMPARE(large.touched.constLast(), QStringLiteral("label%1").arg(count));
+        QCOMPARE(QSet<QString>(large.touched.cbegin(), large.touched.cend()).size(), count);
+        QCOMPARE(large.applied.widgets.size(), base.widgets.size() + count);
     }
 
     void failedProjectCheckRefuses()
