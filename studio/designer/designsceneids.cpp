@@ -187,16 +187,10 @@ bool DesignScene::renameWidgetId(CanvasItem *item, const QString &text, QString 
 
 QJsonArray DesignScene::copySelection() const
 {
-    const QList<CanvasItem *> selected = selectedCanvasItems();
     const QDir directory(m_baseDirectory);
     QJsonArray out;
     for (CanvasItem *item : allItems()) {
-        if (!item->isSelected())
-            continue;
-        bool covered = false;
-        for (const CanvasItem *other : selected)
-            covered = covered || CanvasItem::isAncestorOf(other, item);
-        if (covered)
+        if (!item->isSelected() || hasSelectedContainer(item))
             continue;
         QJsonObject o = item->toJson();
         QJsonObject geometry = o.value(QStringLiteral("geometry")).toObject();
