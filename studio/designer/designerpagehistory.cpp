@@ -46,6 +46,8 @@ QString DesignerPage::documentTitle() const
 
 void DesignerPage::recordHistory(const QString &mergeKey)
 {
+    // The canvas JSON is made once for the history and for all who are told of the change.
+    const DesignScene::JsonMemo memo(m_scene);
     const QJsonObject json = currentProject().toJson();
     if (!m_history.record(json, [this] { return tabPages(); }, mergeKey))
         return;
@@ -88,6 +90,7 @@ void DesignerPage::restoreHistory(int index)
         m_scene->selectIds(selectedIds);
     }
     showSelection(true);
+    const DesignScene::JsonMemo memo(m_scene);
     announceHistoryStep(true);
 }
 

@@ -65,7 +65,31 @@ DesignScene::~DesignScene()
 {
     blockSignals(true);
     const QList<CanvasItem *> items = topLevelItems();
+    setItemIndexMethod(QGraphicsScene::NoIndex);
     qDeleteAll(items);
+}
+
+DesignScene::UnindexedScope::UnindexedScope(DesignScene *scene, qsizetype count)
+    : m_scene(count >= kManyItems ? scene : nullptr)
+    , m_method(scene->itemIndexMethod())
+{
+    if (m_scene)
+        m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+DesignScene::UnindexedScope::~UnindexedScope()
+{
+    if (m_scene)
+        m_scene->setItemIndexMethod(m_method);
+}
+
+bool DesignScene::hasSelectedContainer(const CanvasItem *item)
+{
+    for (const CanvasItem *up = item->container(); up; up = up->container()) {
+        if (up->isSelected())
+            return true;
+    }
+    return false;
 }
 
 QList<CanvasItem *> DesignScene::topLevelItems() const
@@ -224,15 +248,12 @@ CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoin
 
 void DesignScene::deleteSelection()
 {
-    const QList<CanvasItem *> selected = selectedCanvasItems();
     QList<CanvasItem *> roots;
-    for (CanvasItem *item : selected) {
-        const bool covered = std::any_of(selected.cbegin(), selected.cend(), [item](const CanvasItem *other) {
-            return CanvasItem::isAncestorOf(other, item);
-        });
-        if (!covered)
+    for (CanvasItem *item : selectedCanvasItems()) {
+        if (!hasSelectedContainer(item))
             roots.append(item);
     }
+    const UnindexedScope unindexed(this, roots.size());
     for (CanvasItem *item : std::as_const(roots)) {
         if (m_dropTarget && (m_dropTarget == item || CanvasItem::isAncestorOf(item, m_dropTarget)))
             setDropTarget(nullptr);
@@ -260,8 +281,11 @@ bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
         trees.append(tree);
     }
     setDropTarget(nullptr);
-    const QList<CanvasItem *> old = topLevelItems();
-    qDeleteAll(old);
+    {
+        const QList<CanvasItem *> old = topLevelItems();
+        const UnindexedScope unindexed(this, old.size());
+        qDeleteAll(old);
+    }
     for (CanvasItem *tree : std::as_const(trees)) {
         addItem(tree);
         attachItem(tree);
@@ -286,11 +310,16 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
     const QList<CanvasItem *> wanted = matchItems(live, widgets);
     const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
     QList<CanvasItem *> stacked;
+    QList<CanvasItem *> gone;
     for (CanvasItem *item : live) {
         if (kept.contains(item))
             stacked.append(item);
         else
-            delete item;
+            gone.append(item);
+    }
+    {
+        const UnindexedScope unindexed(this, gone.size());
+        qDeleteAll(gone);
     }
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {

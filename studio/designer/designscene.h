@@ -131,6 +131,23 @@ protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Taking an item out of the scene's index costs more the more items the index holds: many
+    // items are taken out with the index off, which is built again once they are gone.
+    class UnindexedScope
+    {
+    public:
+        static constexpr qsizetype kManyItems = 100;
+        UnindexedScope(DesignScene *scene, qsizetype count);
+        ~UnindexedScope();
+        UnindexedScope(const UnindexedScope &) = delete;
+        UnindexedScope &operator=(const UnindexedScope &) = delete;
+
+    private:
+        DesignScene *m_scene;
+        QGraphicsScene::ItemIndexMethod m_method;
+    };
+    // Whether a container of the item, at any depth, is selected.
+    static bool hasSelectedContainer(const vtl::CanvasItem *item);
     // The items for the widget objects under one parent (top level when null): the live ones
     // whose objects are unchanged, reconciled below, and new trees for the others.
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);

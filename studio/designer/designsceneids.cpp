@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QHash>
 #include <QSet>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <optional>
@@ -186,16 +187,10 @@ bool DesignScene::renameWidgetId(CanvasItem *item, const QString &text, QString 
 
 QJsonArray DesignScene::copySelection() const
 {
-    const QList<CanvasItem *> selected = selectedCanvasItems();
     const QDir directory(m_baseDirectory);
     QJsonArray out;
     for (CanvasItem *item : allItems()) {
-        if (!item->isSelected())
-            continue;
-        bool covered = false;
-        for (const CanvasItem *other : selected)
-            covered = covered || CanvasItem::isAncestorOf(other, item);
-        if (covered)
+        if (!item->isSelected() || hasSelectedContainer(item))
             continue;
         QJsonObject o = item->toJson();
         QJsonObject geometry = o.value(QStringLiteral("geometry")).toObject();
@@ -246,9 +241,16 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     const QPointF delta = target - bounds->topLeft();
 
     // A large paste is made a slice at a time: between slices the window paints what is there
-    // so far, while input waits for the end. It is announced once, as one change.
+    // so far, while input waits for the end. It is announced once, as one change. Each item is
+    // selected as it is made, so that it is painted as it ends up: selecting them all at the
+    // end would paint the whole canvas again in one go.
     const QPointer<DesignScene> self(this);
     const QPointer<CanvasItem> guardedContainer(container);
+    const bool hadSelection = !selectedItems().isEmpty();
+    {
+        const QSignalBlocker quiet(this);
+        clearSelection();
+    }
     QList<QPointer<CanvasItem>> made;
     QElapsedTimer slice;
     slice.start();
@@ -263,6 +265,10 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
             container->addChild(item, -1, place);
         else
             item->setPos(place);
+        {
+            const QSignalBlocker quiet(this);
+            item->setSelected(true);
+        }
         made.append(item);
         if (slice.elapsed() >= kPasteSliceMs) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -278,7 +284,15 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
         if (item)
             created.append(item);
     }
-    selectItems(created);
+    {
+        // Those not selected yet: an item made visible only by a later one.
+        const QSignalBlocker quiet(this);
+        for (CanvasItem *item : std::as_const(created))
+            item->setSelected(true);
+    }
+    // Only new items are selected now: any selection before or after is a change.
+    if (hadSelection || !selectedItems().isEmpty())
+        Q_EMIT selectionChanged();
     Q_EMIT modified(QString());
     return created;
 }

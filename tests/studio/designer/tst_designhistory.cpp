@@ -383,15 +383,24 @@ private Q_SLOTS:
             widgets.append(QJsonObject{{"type", "RealtimeChart"},
                                        {"geometry", QJsonObject{{"x", 5 * (i % 100)}, {"y", 200 + 5 * (i / 100)}}}});
         QGuiApplication::clipboard()->setText(QString::fromUtf8(QJsonDocument(widgets).toJson(QJsonDocument::Compact)));
+        // The pasted items are painted as they end up, selected: selecting them only at the
+        // end would paint the whole canvas again at once, a long stall on a large paste.
         struct PaintCounter : QObject
         {
+            DesignScene *scene = nullptr;
             int paints = 0;
+            int unselected = 0;
             bool eventFilter(QObject *, QEvent *event) override
             {
-                paints += event->type() == QEvent::Paint ? 1 : 0;
+                if (event->type() != QEvent::Paint)
+                    return false;
+                ++paints;
+                for (const CanvasItem *item : scene->topLevelItems())
+                    unselected += item->typeName() == QLatin1String("RealtimeChart") && !item->isSelected() ? 1 : 0;
                 return false;
             }
         } counter;
+        counter.scene = page->scene();
         page->view()->viewport()->installEventFilter(&counter);
         const int entries = page->history().size();
         QElapsedTimer timer;
@@ -405,6 +414,7 @@ private Q_SLOTS:
         // Slices are 100 ms of work: a paste that took longer than two of them painted.
         QVERIFY2(took > 250, qPrintable(QStringLiteral("the paste took only %1 ms").arg(took)));
         QVERIFY2(counter.paints > 0, qPrintable(QStringLiteral("%1 ms without a paint").arg(took)));
+        QCOMPARE(counter.unselected, 0);
         page->undoAction()->trigger();
         QCOMPARE(page->scene()->topLevelItems().size(), 3);
         page->redoAction()->trigger();

@@ -340,6 +340,43 @@ private Q_SLOTS:
         QCOMPARE(modified.count(), 1);
     }
 
+    // Many items at once are taken out with the scene's index off: it is back on after, and
+    // what is left is still found where it stands.
+    void removingManyItemsKeepsTheRestFound_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("restore") << QStringLiteral("restore");
+        QTest::newRow("load") << QStringLiteral("load");
+    }
+    void removingManyItemsKeepsTheRestFound()
+    {
+        QFETCH(QString, how);
+        const QJsonObject kept{{"id", "kept"}, {"type", "Label"}, {"geometry", QJsonObject{{"x", 900}, {"y", 600}}}};
+        QJsonArray widgets{kept};
+        for (int i = 0; i < 150; ++i) {
+            widgets.append(QJsonObject{{"id", QStringLiteral("l%1").arg(i)}, {"type", "Label"},
+                                       {"geometry", QJsonObject{{"x", 5 * (i % 30)}, {"y", 20 * (i / 30)}}}});
+        }
+        DesignScene scene;
+        QVERIFY(scene.loadProject(widgets));
+        if (how == QLatin1String("delete")) {
+            QList<CanvasItem *> many = scene.topLevelItems();
+            many.removeAll(scene.itemById(QStringLiteral("kept")));
+            scene.selectItems(many);
+            scene.deleteSelection();
+        } else if (how == QLatin1String("restore")) {
+            QVERIFY(scene.restoreWidgets(QJsonArray{kept}, nullptr));
+        } else {
+            QVERIFY(scene.loadProject(QJsonArray{kept}));
+        }
+        QCOMPARE(ids(scene.allItems()), QStringList{"kept"});
+        QCOMPARE(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+        QVERIFY(scene.items(QPointF(5, 5)).isEmpty());
+        CanvasItem *item = scene.itemById(QStringLiteral("kept"));
+        QVERIFY(scene.items(item->sceneBoundingRect().center()).contains(item));
+    }
+
     void loadIsAllOrNothing()
     {
         DesignScene scene;
