@@ -430,8 +430,17 @@ private Q_SLOTS:
                       panel.select(QStringLiteral("l1"));
                       auto *dialog = qobject_cast<QFileDialog *>(modal);
                       QVERIFY(dialog);
+                      // The dialog leaves its name field as it is while the field has the
+                      // focus, which it gets once the window is active: take the focus first.
+                      if (QWidget *focused = dialog->focusWidget())
+                          focused->clearFocus();
                       dialog->selectFile(icon.fileName());
+                      const QStringList selected = dialog->selectedFiles();
                       QMetaObject::invokeMethod(dialog, "accept");
+                      // Never left open: a dialog that stays would hold the test for good.
+                      if (dialog->isVisible())
+                          dialog->reject();
+                      QCOMPARE(selected, QStringList{icon.fileName()});
                   });
         QCOMPARE(panel.project.icon, QStringLiteral("img/app.png"));
         QCOMPARE(settings.count(), 1);
