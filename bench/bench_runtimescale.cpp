@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <sys/resource.h>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -42,15 +41,6 @@ constexpr double kShownGoalMs = 3000.0;
 constexpr double kMemoryGoalMb = 600.0;
 constexpr double kIdleGoalPercent = 25.0;
 constexpr double kRulePeriodMs = 500.0;
-
-// CPU time of the whole process, every thread, in seconds.
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Counts the paint events widgets receive, by class.
 class PaintCounter : public QObject
@@ -155,14 +145,14 @@ int main(int argc, char **argv)
     levelTimes.clear();
     PaintCounter counter;
     app.installEventFilter(&counter);
-    const double cpuStart = processSeconds();
+    const double cpuStart = bench::processSeconds();
     QElapsedTimer idle;
     idle.start();
     QEventLoop loop;
     QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const double idleWall = idle.nsecsElapsed() / 1e9;
-    const double idlePercent = 100.0 * (processSeconds() - cpuStart) / idleWall;
+    const double idlePercent = 100.0 * (bench::processSeconds() - cpuStart) / idleWall;
     app.removeEventFilter(&counter);
     const long idleKb = bench::statusKb("VmRSS:");
 

@@ -12,6 +12,7 @@
 //   bench_studioscale [widgets, default 1000] [rounds, default 3] [idle seconds, default 10]
 //                     [--paste N: also paste N generated widgets]
 #include "bench/benchutil.h"
+#include "bench/firstshown.h"
 
 #include "core/project/project.h"
 #include "runtime/hmi/hmiwidget.h"
@@ -56,7 +57,6 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,14 +67,6 @@
 namespace {
 
 constexpr int kSettleMs = 2000;
-
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void say(const QByteArray &line)
 {
@@ -107,38 +99,6 @@ void spin(int ms)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Calls `shown` once, on the first exposure of a top-level window of the given class.
-class FirstShown : public QObject
-{
-public:
-    FirstShown(const char *className, std::function<void(QWidget *)> shown)
-        : m_className(className)
-        , m_shown(std::move(shown))
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (m_seen || event->type() != QEvent::Expose)
-            return false;
-        auto *window = qobject_cast<QWindow *>(watched);
-        if (!window || !window->isExposed())
-            return false;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->windowHandle() == window && top->inherits(m_className)) {
-                m_seen = true;
-                QTimer::singleShot(0, top, [this, top] { m_shown(top); });
-            }
-        }
-        return false;
-    }
-
-private:
-    const char *m_className;
-    std::function<void(QWidget *)> m_shown;
-    bool m_seen = false;
-};
-
 // --- the children ---------------------------------------------------------------------
 
 // After the first shown window: its time and memory, the memory once settled, the idle share.
@@ -148,11 +108,11 @@ void reportShownAndIdle(double shownMs, int idleSeconds)
     spin(kSettleMs);
     say(QByteArray("settled ") + QByteArray::number(bench::statusKb("VmRSS:")));
     if (idleSeconds > 0) {
-        const double cpu = processSeconds();
+        const double cpu = bench::processSeconds();
         QElapsedTimer wall;
         wall.start();
         spin(idleSeconds * 1000);
-        say(QByteArray("idle ") + QByteArray::number(100.0 * (processSeconds() - cpu) / (wall.nsecsElapsed() / 1e9)));
+        say(QByteArray("idle ") + QByteArray::number(100.0 * (bench::processSeconds() - cpu) / (wall.nsecsElapsed() / 1e9)));
     }
     QCoreApplication::exit(0);
 }
@@ -160,12 +120,12 @@ void reportShownAndIdle(double shownMs, int idleSeconds)
 int runStudioChild(int argc, char **argv, const QString &path, int idleSeconds, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("vtl::MainWindow", [&](QWidget *top) {
+    bench::FirstShown watcher("vtl::MainWindow", bench::afterThisTurn([&](QWidget *top) {
         const double ms = sinceMain.nsecsElapsed() / 1e6;
         const auto *window = static_cast<vtl::MainWindow *>(top);
         say(QByteArray("items ") + QByteArray::number(window->designerPage()->scene()->allItems().size()));
         reportShownAndIdle(ms, idleSeconds);
-    });
+    }));
     app.installEventFilter(&watcher);
     return vtl::runStudio(app, {QCoreApplication::applicationFilePath(), path});
 }
@@ -173,7 +133,9 @@ int runStudioChild(int argc, char **argv, const QString &path, int idleSeconds, 
 int runRuntimeChild(int argc, char **argv, const QString &path, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("vtl::PlayerWindow", [&](QWidget *) { reportShownAndIdle(sinceMain.nsecsElapsed() / 1e6, 0); });
+    bench::FirstShown watcher("vtl::PlayerWindow", bench::afterThisTurn([&](QWidget *) {
+        reportShownAndIdle(sinceMain.nsecsElapsed() / 1e6, 0);
+    }));
     app.installEventFilter(&watcher);
     return vtl::runRuntime(app, {QCoreApplication::applicationFilePath(), path});
 }
@@ -216,7 +178,9 @@ QWidget *plainWidget(const QString &type, QWidget *canvas)
 int runPlainChild(int argc, char **argv, const QString &path, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("QMainWindow", [&](QWidget *) { reportShownAndIdle(sinceMain.nsecsElapsed() / 1e6, 0); });
+    bench::FirstShown watcher("QMainWindow", bench::afterThisTurn([&](QWidget *) {
+        reportShownAndIdle(sinceMain.nsecsElapsed() / 1e6, 0);
+    }));
     app.installEventFilter(&watcher);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -518,8 +482,9 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
 int runOperationsChild(int argc, char **argv, const QString &path, const QString &largePaste)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("vtl::MainWindow",
-                       [&](QWidget *top) { runOperations(static_cast<vtl::MainWindow *>(top), largePaste); });
+    bench::FirstShown watcher("vtl::MainWindow", bench::afterThisTurn([&](QWidget *top) {
+        runOperations(static_cast<vtl::MainWindow *>(top), largePaste);
+    }));
     app.installEventFilter(&watcher);
     return vtl::runStudio(app, {QCoreApplication::applicationFilePath(), path});
 }

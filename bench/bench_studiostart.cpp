@@ -4,6 +4,7 @@
 // measured in the same run; the two alternate, each in a fresh process.
 //   bench_studiostart [rounds]
 #include "bench/benchutil.h"
+#include "bench/firstshown.h"
 
 #include "studio/app/startup.h"
 
@@ -29,31 +30,10 @@ constexpr int kSettleMs = 2000;
 
 // Reports the first exposure of a top-level window of the given class to standard output
 // (milliseconds since main, resident kB), then the resident kB once settled, and quits.
-class FirstShown : public QObject
+bench::FirstShown reporter(const char *className, QElapsedTimer &sinceMain)
 {
-public:
-    FirstShown(const char *className, QElapsedTimer *sinceMain)
-        : m_className(className)
-        , m_sinceMain(sinceMain)
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (m_seen || event->type() != QEvent::Expose)
-            return false;
-        auto *window = qobject_cast<QWindow *>(watched);
-        if (!window || !window->isExposed())
-            return false;
-        QWidget *widget = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->windowHandle() == window)
-                widget = top;
-        }
-        if (!widget || !widget->inherits(m_className))
-            return false;
-        m_seen = true;
-        const double ms = m_sinceMain->nsecsElapsed() / 1e6;
+    return bench::FirstShown(className, [&sinceMain](QWidget *) {
+        const double ms = sinceMain.nsecsElapsed() / 1e6;
         QTimer::singleShot(0, [ms] {
             std::printf("shown %.1f %ld\n", ms, bench::statusKb("VmRSS:"));
             std::fflush(stdout);
@@ -63,19 +43,13 @@ public:
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
-        return false;
-    }
-
-private:
-    const char *m_className;
-    QElapsedTimer *m_sinceMain;
-    bool m_seen = false;
-};
+    });
+}
 
 int runPlain(int argc, char **argv, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("QMainWindow", &sinceMain);
+    bench::FirstShown watcher = reporter("QMainWindow", sinceMain);
     app.installEventFilter(&watcher);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("未命名 — plain"));
@@ -99,7 +73,7 @@ int runPlain(int argc, char **argv, QElapsedTimer &sinceMain)
 int runStudio(int argc, char **argv, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    FirstShown watcher("vtl::MainWindow", &sinceMain);
+    bench::FirstShown watcher = reporter("vtl::MainWindow", sinceMain);
     app.installEventFilter(&watcher);
     // The Studio's own start-up, on a new, untitled project.
     return vtl::runStudio(app, {QCoreApplication::applicationFilePath()});

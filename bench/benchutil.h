@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace bench {
 
 // CPU time of this thread, so that other work on a shared machine counts less.
@@ -18,6 +20,15 @@ inline double threadSeconds()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// CPU time of the whole process, every thread: what an idle window costs.
+inline double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Timing
