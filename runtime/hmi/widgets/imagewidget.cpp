@@ -82,12 +82,14 @@ void ImageWidget::applyProperties()
         path = base.absoluteFilePath(path);
     }
     m_image = QImage();
+    QString why;
     if (!path.isEmpty()) {
         // Read whole with a limit: a FIFO or a device never blocks the page.
         ImageFileReader file(path);
         // A file whose suffix lies about its format still loads.
         file.reader().setDecideFormatFromContent(true);
         m_image = file.reader().read();
+        why = file.reason().isEmpty() ? file.reader().errorString() : file.reason();
     }
     m_scaleMode = stringProperty(QStringLiteral("scaleMode"));
     m_rotation = intProperty(QStringLiteral("rotation"));
@@ -97,6 +99,10 @@ void ImageWidget::applyProperties()
     m_label->setVisible(m_image.isNull());
     m_label->setText(path.isEmpty() ? QCoreApplication::translate("vtl::ImageWidget", "未选择图片")
                                     : QCoreApplication::translate("vtl::ImageWidget", "无法加载图片"));
+    // The placeholder names the file and why it did not load.
+    m_label->setToolTip(m_image.isNull() && !path.isEmpty()
+                            ? QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why)
+                            : QString());
     update();
 }
 

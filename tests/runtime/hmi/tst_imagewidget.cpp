@@ -4,9 +4,13 @@
 
 #include "kit/components/basic/label.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "kit/kittest.h"
 #include "runtime/hmi/displaytestkit.h"
@@ -144,20 +148,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no path") << "" << false << "未选择图片";
-        QTest::newRow("relative") << "pictures/pump.png" << true << "";
-        QTest::newRow("absolute") << "@/pictures/pump.png" << true << "";
-        QTest::newRow("wrong suffix") << "pictures/pump.jpg" << true << "";
-        QTest::newRow("missing") << "pictures/none.png" << false << "无法加载图片";
-        QTest::newRow("not an image") << "pictures/notes.png" << false << "无法加载图片";
+        QTest::addColumn<QString>("why"); // in the tool tip, after the file's path
+        QTest::newRow("no path") << "" << false << "未选择图片" << "";
+        QTest::newRow("relative") << "pictures/pump.png" << true << "" << "";
+        QTest::newRow("absolute") << "@/pictures/pump.png" << true << "" << "";
+        QTest::newRow("wrong suffix") << "pictures/pump.jpg" << true << "" << "";
+        QTest::newRow("missing") << "pictures/none.png" << false << "无法加载图片" << "";
+        QTest::newRow("not an image") << "pictures/notes.png" << false << "无法加载图片" << "";
+        QTest::newRow("a FIFO") << "pictures/pipe.png" << false << "无法加载图片" << "不是普通文件";
     }
     void loadsRelativeToTheProjectFolder()
     {
         QFETCH(QString, path);
         QFETCH(bool, loaded);
         QFETCH(QString, message);
+        QFETCH(QString, why);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pictures")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pictures/pipe.png"))).constData(), 0600), 0);
         const QImage picture = twoColours(40, 20);
         QVERIFY(picture.save(dir.filePath(QStringLiteral("pictures/pump.png")), "PNG"));
         QVERIFY(picture.save(dir.filePath(QStringLiteral("pictures/pump.jpg")), "PNG"));
@@ -174,10 +182,20 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(!w->image().isNull(), loaded);
         QCOMPARE(w->label()->isHidden(), loaded);
-        if (!loaded)
+        if (!loaded) {
             QCOMPARE(w->label()->text(), message);
-        else
+            const QString tip = w->label()->toolTip();
+            if (path.isEmpty()) {
+                QVERIFY(tip.isEmpty());
+            } else {
+                QVERIFY2(tip.startsWith(QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(stored)) + ": "),
+                         qPrintable(tip));
+                QVERIFY2(tip.size() > stored.size() + 2 && tip.endsWith(why), qPrintable(tip));
+            }
+        } else {
             QCOMPARE(w->image().size(), QSize(40, 20));
+            QVERIFY(w->label()->toolTip().isEmpty());
+        }
     }
 
     void baseDirectoryChangeReloads()
