@@ -184,6 +184,8 @@ private Q_SLOTS:
     void failsBeforeWritingAnything();
     void refusesAnExistingApplicationWithoutOverwrite();
     void setsTheOldApplicationAsideAndRemovesIt();
+    void successNeedsTheProgramInPlace_data();
+    void successNeedsTheProgramInPlace();
     void removesOnlyALinkLeftAsTheWorkingFolder();
     void failingStepLeavesTheApplicationAsItWas_data();
     void failingStepLeavesTheApplicationAsItWas();
@@ -419,6 +421,52 @@ void TestAppExport::setsTheOldApplicationAsideAndRemovesIt()
     QCOMPARE(readBytes(target + ".old/keep"), QByteArray("older"));
     QCOMPARE(readBytes(target + ".old.1/keep"), QByteArray("oldest"));
     QVERIFY(!QFileInfo::exists(target + ".partial"));
+}
+
+// Something else at work in the export's folder takes or replaces the program right after
+// the move into place: the export reports no success and keeps the older application aside.
+class ProgramTakenAfterTheMove : public ExportFileSystem
+{
+public:
+    QString program;
+    bool link = false;
+
+    bool renamePath(const QString &from, const QString &to) const override
+    {
+        if (!ExportFileSystem::renamePath(from, to))
+            return false;
+        if (from.endsWith(QLatin1String(".partial"))) {
+            const QString placed = QDir(to).filePath(program);
+            QFile::remove(placed);
+            if (link)
+                QFile::link(QStringLiteral("/bin/true"), placed);
+        }
+        return true;
+    }
+};
+
+void TestAppExport::successNeedsTheProgramInPlace_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("program gone") << false;
+    QTest::newRow("a link in its place") << true;
+}
+
+void TestAppExport::successNeedsTheProgramInPlace()
+{
+    QFETCH(bool, link);
+    const QString target = m_out + "/Pump Station";
+    writeFileAt(target + "/old-file", "old application");
+    ProgramTakenAfterTheMove files;
+    files.program = QStringLiteral("Pump Station");
+    files.link = link;
+
+    QString error;
+    const QString result = exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                                       {m_programFolder, &files, nullptr});
+    QVERIFY(result.isEmpty());
+    QCOMPARE(error, QStringLiteral("导出的文件夹中没有程序，导出没有完成: %1").arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(readBytes(target + ".old/old-file"), QByteArray("old application"));
 }
 
 void TestAppExport::removesOnlyALinkLeftAsTheWorkingFolder()
