@@ -95,7 +95,9 @@ Column *makeColumn(QWidget *parent, Project *project, const QString &id,
     rows(column->editor, *item);
     column->editor.formLayout->addStretch(1);
     column->editor.building = false;
-    column->editor.setWidget(column->editor.form);
+    // Into the panel's lasting holder, as a rebuild places its form.
+    column->editor.formHolder->layout()->addWidget(column->editor.form);
+    column->editor.form->show();
     column->editor.enableTransparentBackground(true);
     return column;
 }
