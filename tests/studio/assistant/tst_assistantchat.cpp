@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
+
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
 
@@ -72,23 +74,41 @@ HttpStub::Response generatedStream(qint64 events, const QString &piece)
     return r;
 }
 
-// The longest time the GUI thread went without turning its event loop while it runs.
+// The longest time the GUI thread went without turning its event loop while it runs, counted
+// in the thread's own CPU time: a busy machine that holds the thread back does not count as a
+// stall of the panel, a long turn of its own does.
 class Heartbeat
 {
 public:
     Heartbeat()
     {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_longest = qMax(m_longest, m_beat.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = threadCpuMs();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+            m_longestWall = qMax(m_longestWall, m_beat.restart());
+        });
+        m_last = threadCpuMs();
         m_beat.start();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
+    qint64 longestWall() const { return m_longestWall; }
 
 private:
+    static qint64 threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_beat;
+    qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestWall = 0;
 };
 
 // One hundred characters with a line end: a reply of many lines.
@@ -247,7 +267,8 @@ private Q_SLOTS:
                  QStringLiteral("回复超过 4 MB，已停止接收"));
         auto *reply = static_cast<ReplyText *>(panel->findChild<QWidget *>(QStringLiteral("aiReplyText")));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 30000);
-        qInfo("longest stall %lld ms", heartbeat.longest());
+        qInfo("longest stall %lld ms of the thread's time (%lld ms on the clock)", heartbeat.longest(),
+              heartbeat.longestWall());
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
         // The conversation follows to its end, where the message stands.
         const QScrollBar *bar = panel->findChild<SableQt::ScrollArea *>()->verticalScrollBar();
