@@ -2,6 +2,7 @@
 // keeps of the user's place, focus requests, geometry and value ranges, receive contexts,
 // and the modal dialogs of the forms with their item deleted or deselected meanwhile.
 #include "studio/property/bindingservices.h"
+#include "common/filedialog.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/menu/roundmenu.h"
@@ -430,17 +431,7 @@ private Q_SLOTS:
                       panel.select(QStringLiteral("l1"));
                       auto *dialog = qobject_cast<QFileDialog *>(modal);
                       QVERIFY(dialog);
-                      // The dialog leaves its name field as it is while the field has the
-                      // focus, which it gets once the window is active: take the focus first.
-                      if (QWidget *focused = dialog->focusWidget())
-                          focused->clearFocus();
-                      dialog->selectFile(icon.fileName());
-                      const QStringList selected = dialog->selectedFiles();
-                      QMetaObject::invokeMethod(dialog, "accept");
-                      // Never left open: a dialog that stays would hold the test for good.
-                      if (dialog->isVisible())
-                          dialog->reject();
-                      QCOMPARE(selected, QStringList{icon.fileName()});
+                      QCOMPARE(vtltest::chooseInFileDialog(dialog, icon.fileName()), QStringList{icon.fileName()});
                   });
         QCOMPARE(panel.project.icon, QStringLiteral("img/app.png"));
         QCOMPARE(settings.count(), 1);

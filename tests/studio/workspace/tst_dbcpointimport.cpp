@@ -2,6 +2,7 @@
 // proposed names and skipped signals, search, message filter and selection, groups, the one
 // undo step of a commit, a DBC file picked in the dialog and where it is stored, and the
 // refusal when the project or the file changed after the preview.
+#include "common/filedialog.h"
 #include "common/pythonoracle.h"
 #include "core/project/datapoints.h"
 #include "gui/appdialog.h"
@@ -132,8 +133,7 @@ void pickFile(const QString &path)
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (dialog && dialog->isVisible()) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
+                vtltest::chooseInFileDialog(dialog, path);
                 poll->deleteLater();
                 return;
             }
