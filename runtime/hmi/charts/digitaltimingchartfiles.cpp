@@ -2,6 +2,7 @@
 // export into a folder, and the import of an exported file for viewing.
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 
+#include "core/common/regularfile.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/menu/roundmenu.h"
@@ -190,13 +191,11 @@ void DigitalTimingChartWidget::importFile()
 
 bool DigitalTimingChartWidget::loadImport(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    // A FIFO or a link to a device picked by mistake never holds the page.
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, error);
+    if (!bytes)
         return false;
-    }
-    std::optional<TimingData> data = readTimingFile(file.readAll(), isJsonPath(path), error);
+    std::optional<TimingData> data = readTimingFile(*bytes, isJsonPath(path), error);
     if (!data)
         return false;
     m_importVisibleMask = -1;

@@ -1,6 +1,7 @@
 #include "runtime/hmi/charts/realtimechartwidget.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/common/regularfile.h"
 #include "core/project/widgetsettingchecks.h"
 #include "gui/dialoghelpers.h"
 #include "kit/common/sableicon.h"
@@ -16,7 +17,6 @@
 #include "runtime/hmi/charts/chartplot.h"
 #include "runtime/hmi/runtimecontext.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -425,10 +425,12 @@ void RealtimeChartWidget::loadCompareCurve(const QString &path)
     QString error;
     QStringList names;
     QList<QList<double>> series;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else if (!readCurveFile(file.readAll(), isJsonPath(path), &names, &series, &error) && error.isEmpty()) {
+    // A FIFO or a link to a device picked by mistake never holds the page.
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &error);
+    if (!bytes) {
+        if (error.isEmpty())
+            error = tr("无法读取");
+    } else if (!readCurveFile(*bytes, isJsonPath(path), &names, &series, &error) && error.isEmpty()) {
         error = tr("无法读取");
     }
     if (!error.isEmpty()) {

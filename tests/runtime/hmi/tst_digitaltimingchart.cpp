@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QTimer>
 
 using namespace vtl;
@@ -418,6 +420,14 @@ private Q_SLOTS:
         QVERIFY(!page.chart->exportFullData(page.dir.filePath(QStringLiteral("missing/") + name)));
         QCOMPARE(page.notices, QStringList{QStringLiteral("时序数据导出失败|错误|2000")});
         QVERIFY(!page.chart->loadImport(page.dir.filePath(QStringLiteral("page.vtl")), &error));
+        QVERIFY(!page.chart->plot()->isImported());
+
+        // A FIFO picked by mistake is refused at once instead of waiting for a writer.
+        const QString fifo = page.dir.filePath(QStringLiteral("pipe.") + name.section(QLatin1Char('.'), -1));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        error.clear();
+        QVERIFY(!page.chart->loadImport(fifo, &error));
+        QCOMPARE(error, QStringLiteral("不是普通文件"));
         QVERIFY(!page.chart->plot()->isImported());
     }
 

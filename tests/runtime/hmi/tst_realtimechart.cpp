@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
@@ -390,6 +392,13 @@ private Q_SLOTS:
         bad.close();
         page.chart->loadCompareCurve(bad.fileName());
         QVERIFY(page.chart->statusText().startsWith(QStringLiteral("加载失败: ")));
+        QCOMPARE(page.chart->comparisons().size(), 2);
+
+        // A FIFO picked by mistake is refused at once instead of waiting for a writer.
+        const QString fifo = dir.filePath(QStringLiteral("pipe.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        page.chart->loadCompareCurve(fifo);
+        QCOMPARE(page.chart->statusText(), QStringLiteral("加载失败: 不是普通文件"));
         QCOMPARE(page.chart->comparisons().size(), 2);
     }
 
