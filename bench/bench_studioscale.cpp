@@ -497,12 +497,7 @@ using Lines = QHash<QByteArray, QList<QByteArray>>;
 bool runChild(const QStringList &args, const QString &configHome, Lines *lines, int timeoutMs = 600000)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    // A closed port on this machine: the update check never leaves it.
-    env.insert(QStringLiteral("VTL_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/feed"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bench::prepareStudioChild(process, configHome);
     process.start(QCoreApplication::applicationFilePath(), args);
     if (!process.waitForStarted(10000))
         return false;

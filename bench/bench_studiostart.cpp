@@ -90,13 +90,7 @@ struct Reading
 bool measure(const QString &mode, const QString &configHome, Reading *reading)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    // A closed port on this machine: the update check never leaves it (it would start after
-    // the window anyway).
-    env.insert(QStringLiteral("VTL_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/feed"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bench::prepareStudioChild(process, configHome);
     QElapsedTimer wall;
     wall.start();
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});

@@ -3,6 +3,8 @@
 // The moment a program's main window is first on screen, seen from inside the process.
 #include <QApplication>
 #include <QEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -11,6 +13,17 @@
 #include <utility>
 
 namespace bench {
+
+// Prepares a child of this benchmark that starts a Studio: its settings in configHome, the
+// update check on a closed port of this machine so that it never leaves it, its errors on ours.
+inline void prepareStudioChild(QProcess &process, const QString &configHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("VTL_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/feed"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
 
 // Calls `exposed` once, at the first exposure of a top-level window of the given class, from
 // inside that event: anything that takes long belongs in a later turn (see afterThisTurn).
