@@ -169,13 +169,19 @@ void DesignScene::selectItems(const QList<CanvasItem *> &items)
     }
 }
 
-void DesignScene::selectIds(const QStringList &ids)
+QHash<QString, CanvasItem *> DesignScene::firstById(const QList<CanvasItem *> &items)
 {
     QHash<QString, CanvasItem *> byId;
-    for (CanvasItem *item : allItems()) {
+    for (CanvasItem *item : items) {
         if (!byId.contains(item->id()))
             byId.insert(item->id(), item);
     }
+    return byId;
+}
+
+void DesignScene::selectIds(const QStringList &ids)
+{
+    const QHash<QString, CanvasItem *> byId = firstById(allItems());
     QList<CanvasItem *> items;
     for (const QString &id : ids) {
         if (CanvasItem *item = byId.value(id))
@@ -335,11 +341,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
 
 QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets)
 {
-    QHash<QString, CanvasItem *> byId;
-    for (CanvasItem *item : live) {
-        if (!byId.contains(item->id()))
-            byId.insert(item->id(), item);
-    }
+    QHash<QString, CanvasItem *> byId = firstById(live);
     const QString childrenKey = QStringLiteral("children");
     QList<CanvasItem *> out;
     for (const QJsonValue &value : widgets) {

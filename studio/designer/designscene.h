@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -148,6 +149,8 @@ private:
     };
     // Whether a container of the item, at any depth, is selected.
     static bool hasSelectedContainer(const vtl::CanvasItem *item);
+    // The items by id, the first one where ids repeat (as itemById finds them).
+    static QHash<QString, vtl::CanvasItem *> firstById(const QList<vtl::CanvasItem *> &items);
     // The items for the widget objects under one parent (top level when null): the live ones
     // whose objects are unchanged, reconciled below, and new trees for the others.
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);

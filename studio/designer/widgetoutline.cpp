@@ -111,13 +111,23 @@ void WidgetOutline::setScene(DesignScene *scene)
     rebuild();
 }
 
+int WidgetOutline::rowCount(const QTreeWidgetItem *parentRow) const
+{
+    return parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+}
+
+QTreeWidgetItem *WidgetOutline::rowAt(QTreeWidgetItem *parentRow, int i) const
+{
+    return parentRow ? parentRow->child(i) : m_tree->topLevelItem(i);
+}
+
 bool WidgetOutline::rowsMatch(const QList<CanvasItem *> &items, QTreeWidgetItem *parentRow) const
 {
-    const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+    const int count = rowCount(parentRow);
     if (count != items.size())
         return false;
     for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem *row = parentRow ? parentRow->child(i) : m_tree->topLevelItem(i);
+        QTreeWidgetItem *row = rowAt(parentRow, i);
         // Compared as numbers only: a row of a deleted item is never followed.
         if (row->data(0, ItemRole).value<quintptr>() != quintptr(items.at(i))
             || !rowsMatch(items.at(i)->canvasChildren(), row))
@@ -174,8 +184,7 @@ void WidgetOutline::rebuild()
 
 void WidgetOutline::syncRows(const QList<CanvasItem *> &items, QTreeWidgetItem *parentRow)
 {
-    const auto rowAt = [this, parentRow](int i) { return parentRow ? parentRow->child(i) : m_tree->topLevelItem(i); };
-    const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+    const int count = rowCount(parentRow);
     for (int i = count - 1; i >= int(items.size()); --i)
         delete (parentRow ? parentRow->takeChild(i) : m_tree->takeTopLevelItem(i));
     for (int i = 0; i < int(items.size()); ++i) {
@@ -184,7 +193,7 @@ void WidgetOutline::syncRows(const QList<CanvasItem *> &items, QTreeWidgetItem *
             addItemRow(item, parentRow);
             continue;
         }
-        QTreeWidgetItem *row = rowAt(i);
+        QTreeWidgetItem *row = rowAt(parentRow, i);
         if (row->data(0, ItemRole).value<quintptr>() != quintptr(item))
             row->setData(0, ItemRole, QVariant::fromValue(quintptr(item)));
         updateRow(item, row);
@@ -272,10 +281,10 @@ void WidgetOutline::syncSelection()
     QAbstractItemModel *model = m_tree->model();
     const std::function<void(QTreeWidgetItem *, const QModelIndex &)> collect = [&](QTreeWidgetItem *parentRow,
                                                                                   const QModelIndex &parent) {
-        const int count = parentRow ? parentRow->childCount() : m_tree->topLevelItemCount();
+        const int count = rowCount(parentRow);
         int runStart = -1;
         for (int i = 0; i <= count; ++i) {
-            QTreeWidgetItem *row = i < count ? (parentRow ? parentRow->child(i) : m_tree->topLevelItem(i)) : nullptr;
+            QTreeWidgetItem *row = i < count ? rowAt(parentRow, i) : nullptr;
             const bool selected = row && wanted.contains(row);
             if (selected && runStart < 0)
                 runStart = i;
@@ -297,21 +306,27 @@ void WidgetOutline::syncSelection()
     updateButtons();
 }
 
+QHash<quintptr, CanvasItem *> WidgetOutline::liveItems() const
+{
+    QHash<quintptr, CanvasItem *> live;
+    if (m_scene) {
+        for (CanvasItem *item : m_scene->allItems())
+            live.insert(quintptr(item), item);
+    }
+    return live;
+}
+
 CanvasItem *WidgetOutline::itemOfRow(const QTreeWidgetItem *row) const
 {
-    if (!row || !m_scene)
-        return nullptr;
-    const QVariant data = row->data(0, ItemRole);
-    if (!data.isValid())
-        return nullptr;
+    return row && m_scene ? itemOfRow(row, liveItems()) : nullptr;
+}
+
+CanvasItem *WidgetOutline::itemOfRow(const QTreeWidgetItem *row, const QHash<quintptr, CanvasItem *> &live)
+{
     // A row may outlive its item (a reload before the next rebuild): the address is
     // looked up among the living items, never followed.
-    const quintptr address = data.value<quintptr>();
-    for (CanvasItem *item : m_scene->allItems()) {
-        if (quintptr(item) == address)
-            return item;
-    }
-    return nullptr;
+    const QVariant data = row->data(0, ItemRole);
+    return data.isValid() ? live.value(data.value<quintptr>()) : nullptr;
 }
 
 void WidgetOutline::applyTreeSelection()
@@ -319,15 +334,11 @@ void WidgetOutline::applyTreeSelection()
     if (m_syncing || !m_scene)
         return;
     m_syncing = true;
-    QHash<quintptr, CanvasItem *> live;
-    for (CanvasItem *item : m_scene->allItems())
-        live.insert(quintptr(item), item);
+    const QHash<quintptr, CanvasItem *> live = liveItems();
     QList<CanvasItem *> items;
     const QList<QTreeWidgetItem *> rows = m_tree->selectedItems();
     for (const QTreeWidgetItem *row : rows) {
-        // As in itemOfRow: the address is looked up among the living items, never followed.
-        const QVariant data = row->data(0, ItemRole);
-        if (CanvasItem *item = data.isValid() ? live.value(data.value<quintptr>()) : nullptr) {
+        if (CanvasItem *item = itemOfRow(row, live)) {
             revealCanvasItem(item);
             items.append(item);
         }

@@ -55,8 +55,14 @@ private:
     // Whether the rows under parentRow stand for exactly these items, nested alike.
     bool rowsMatch(const QList<vtl::CanvasItem *> &items, QTreeWidgetItem *parentRow) const;
     void updateRow(const vtl::CanvasItem *item, QTreeWidgetItem *row);
+    // The rows under parentRow, the top level when null.
+    int rowCount(const QTreeWidgetItem *parentRow) const;
+    QTreeWidgetItem *rowAt(QTreeWidgetItem *parentRow, int i) const;
+    // The scene's items by address, for finding the items of many rows at once.
+    QHash<quintptr, vtl::CanvasItem *> liveItems() const;
     // The live item of a row, found among the scene's items; null when it is gone.
     vtl::CanvasItem *itemOfRow(const QTreeWidgetItem *row) const;
+    static vtl::CanvasItem *itemOfRow(const QTreeWidgetItem *row, const QHash<quintptr, vtl::CanvasItem *> &live);
     vtl::CanvasItem *selectedItem() const;
     void updateButtons();
     void moveUp();

@@ -105,8 +105,7 @@ void PropertyEditor::setItem(CanvasItem *next)
 {
     if (next && next == item.data())
         return;
-    if (item)
-        disconnect(item, nullptr, this, nullptr);
+    releaseItem();
     item = next;
     if (next) {
         // Queued: a rebuild never runs inside the item's own signal.
@@ -181,13 +180,18 @@ void PropertyEditor::rebuild()
     updateRows();
     // Shown once built: rows made inside a form already on screen would only appear on the
     // next event loop turn, too late for a refresh to put the focus back.
+    showForm();
+    building = false;
+    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
+        edit->setCursorPosition(0);
+}
+
+void PropertyEditor::showForm()
+{
     formHolder->layout()->addWidget(form);
     // First among the holder's children, ahead of a replaced form that waits for deletion.
     form->lower();
     form->show();
-    building = false;
-    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
-        edit->setCursorPosition(0);
 }
 
 void PropertyEditor::clearForm()

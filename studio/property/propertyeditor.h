@@ -132,6 +132,8 @@ public:
 
     // --- for the panel's own builders and row actions ---
     void clearForm();
+    // Puts the form built since clearForm on screen in the panel.
+    void showForm();
     void scheduleWidgetCleanup();
     // A rebuild from the event loop that restores the vertical scroll position.
     void scheduleRebuild();

@@ -95,9 +95,7 @@ Column *makeColumn(QWidget *parent, Project *project, const QString &id,
     rows(column->editor, *item);
     column->editor.formLayout->addStretch(1);
     column->editor.building = false;
-    // Into the panel's lasting holder, as a rebuild places its form.
-    column->editor.formHolder->layout()->addWidget(column->editor.form);
-    column->editor.form->show();
+    column->editor.showForm();
     column->editor.enableTransparentBackground(true);
     return column;
 }
