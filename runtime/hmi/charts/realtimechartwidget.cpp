@@ -427,12 +427,8 @@ void RealtimeChartWidget::loadCompareCurve(const QString &path)
     QList<QList<double>> series;
     // A FIFO or a link to a device picked by mistake never holds the page.
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxAssetFileBytes, &error);
-    if (!bytes) {
-        if (error.isEmpty())
-            error = tr("无法读取");
-    } else if (!readCurveFile(*bytes, isJsonPath(path), &names, &series, &error) && error.isEmpty()) {
+    if (bytes && !readCurveFile(*bytes, isJsonPath(path), &names, &series, &error) && error.isEmpty())
         error = tr("无法读取");
-    }
     if (!error.isEmpty()) {
         m_statusLabel->setText(tr("加载失败: %1").arg(error));
         return;
