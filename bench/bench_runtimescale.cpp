@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QWindow>
 
-
 #include <cxxabi.h>
 #include <typeinfo>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The moment a program's main window is first on screen, seen from inside the process.
+// What the benchmarks that start a Studio share: its child processes prepared alike, and the
+// moment a program's main window is first on screen, seen from inside the process.
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
