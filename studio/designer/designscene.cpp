@@ -261,17 +261,13 @@ CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoin
     return item;
 }
 
-int DesignScene::childLevel(const CanvasItem *container)
+bool DesignScene::widgetsFitIn(const QJsonArray &widgets, const CanvasItem *container, QString *reason)
 {
+    // The container's children sit one level below it: level 0 at the top.
     int level = 0;
     for (const CanvasItem *up = container; up; up = up->container())
         ++level;
-    return level;
-}
-
-bool DesignScene::widgetsFitIn(const QJsonArray &widgets, const CanvasItem *container, QString *reason)
-{
-    return widgetsFitAtLevel(widgets, childLevel(container), reason);
+    return widgetsFitAtLevel(widgets, level, reason);
 }
 
 void DesignScene::deleteSelection()

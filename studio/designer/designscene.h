@@ -56,9 +56,6 @@ public:
     // the point if any; selected and announced. Null for an unknown type, and null (refused)
     // when the container lies too deep to take it.
     vtl::CanvasItem *addWidget(const QString &type, const QPointF &scenePoint);
-    // The widget level of a container's children: 0 for the top level (no container), one
-    // more per container.
-    static int childLevel(const vtl::CanvasItem *container);
     // Whether widgets (memory form) may become children of the container (top level when
     // null) in a tree that still saves and opens again; the reason otherwise.
     static bool widgetsFitIn(const QJsonArray &widgets, const vtl::CanvasItem *container, QString *reason);
