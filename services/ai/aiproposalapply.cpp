@@ -2,6 +2,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/i18n/translator.h"
+#include "core/project/documentnesting.h"
 #include "core/project/formatversion.h"
 #include "core/project/project.h"
 #include "services/ai/aibindingnormalize.h"
@@ -437,6 +438,11 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
     Project built;
     QString checkError;
     if (!Project::applyJsonPatch(root, &checkError, false, &built)) {
+        setError(error, checkError);
+        return false;
+    }
+    // The designer saves what it takes: a project nested too deep for the reader is refused here.
+    if (!documentNestingWithin(built.toJson(), &checkError)) {
         setError(error, checkError);
         return false;
     }

@@ -302,6 +302,7 @@ void DesignerPage::connectParts()
     connect(m_scene, &DesignScene::editorPageChanged, this,
             [this](CanvasItem *item) { m_history.setTabPage(item->id(), item->editorPage()); });
     connect(m_scene, &DesignScene::connectionRenamed, this, &DesignerPage::handleConnectionRenamed);
+    connect(m_scene, &DesignScene::refused, this, &DesignerPage::warning);
     connect(m_propertyEditor, &PropertyEditor::workspaceRequested, this, &DesignerPage::handleWorkspaceRequest);
     connect(m_propertyEditor, &PropertyEditor::message, this, &DesignerPage::notify);
     connect(m_aiPanel, &AiAssistantPanel::applyProjectRequested, this, &DesignerPage::applyAiProject);

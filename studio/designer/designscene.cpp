@@ -4,6 +4,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/project/documentnesting.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgets/ledtheme.h"
@@ -244,12 +245,29 @@ CanvasItem *DesignScene::addWidget(const QString &type, const QPointF &scenePoin
     const WidgetMeta *meta = findWidgetMeta(type);
     if (!meta)
         return nullptr;
-    CanvasItem *item = createItem(*meta, newWidgetProperties(*meta), snapped(scenePoint));
-    if (CanvasItem *container = containerAt(scenePoint, item))
+    CanvasItem *container = containerAt(scenePoint);
+    const QJsonObject properties = newWidgetProperties(*meta);
+    QString reason;
+    if (!widgetsFitIn(QJsonArray{QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("properties"), properties}}},
+                      container, &reason)) {
+        Q_EMIT refused(tr("无法添加控件"), reason);
+        return nullptr;
+    }
+    CanvasItem *item = createItem(*meta, properties, snapped(scenePoint));
+    if (container)
         container->addChild(item, -1);
     selectItems({item});
     Q_EMIT modified(QString());
     return item;
+}
+
+bool DesignScene::widgetsFitIn(const QJsonArray &widgets, const CanvasItem *container, QString *reason)
+{
+    // The container's children sit one level below it: level 0 at the top.
+    int level = 0;
+    for (const CanvasItem *up = container; up; up = up->container())
+        ++level;
+    return widgetsFitAtLevel(widgets, level, reason);
 }
 
 void DesignScene::deleteSelection()
@@ -526,6 +544,24 @@ void DesignScene::handleItemChanged(CanvasItem *item, bool resized)
     if ((item->flags() & QGraphicsItem::ItemIsMovable) && !moved.contains(item))
         moved.append(item);
     QList<QPointer<CanvasItem>> guarded(moved.cbegin(), moved.cend());
+    const QString refusal = moveRefusal(guarded);
+    if (!refusal.isEmpty()) {
+        // Refused whole: every dragged item goes back where the press found it.
+        setDropTarget(nullptr);
+        for (const auto &start : std::as_const(m_dragStart)) {
+            if (start.first)
+                start.first->setPos(start.second);
+        }
+        for (const QPointer<CanvasItem> &m : std::as_const(guarded)) {
+            if (!m)
+                continue;
+            if (CanvasItem *now = m->container())
+                now->layoutChildren();
+            Q_EMIT itemPropertiesChanged(m);
+        }
+        Q_EMIT refused(tr("无法移动控件"), refusal);
+        return;
+    }
     for (const QPointer<CanvasItem> &m : std::as_const(guarded)) {
         if (!m)
             continue;
@@ -548,6 +584,20 @@ void DesignScene::handleItemChanged(CanvasItem *item, bool resized)
     }
     if (!moved.isEmpty())
         Q_EMIT modified(QString());
+}
+
+QString DesignScene::moveRefusal(const QList<QPointer<CanvasItem>> &moved) const
+{
+    QString reason;
+    for (const QPointer<CanvasItem> &m : moved) {
+        if (!m)
+            continue;
+        const QPointF centre = m->mapToScene(QRectF(QPointF(0, 0), m->size()).center());
+        const CanvasItem *target = containerAt(centre, m);
+        if (target != m->container() && !widgetsFitIn(QJsonArray{m->toJson()}, target, &reason))
+            return reason;
+    }
+    return QString();
 }
 
 void DesignScene::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
@@ -622,6 +672,14 @@ void DesignScene::keyPressEvent(QKeyEvent *event)
         Q_EMIT modified(QStringLiteral("nudge:") + ids.join(QLatin1Char('\n')));
     }
     event->accept();
+}
+
+void DesignScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsScene::mousePressEvent(event);
+    m_dragStart.clear();
+    for (CanvasItem *item : selectedMovableItems())
+        m_dragStart.append({item, item->pos()});
 }
 
 void DesignScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
@@ -52,8 +53,12 @@ public:
     // Gives the item (and its subtree) the scene's settings and listens to it.
     void attachItem(vtl::CanvasItem *item);
     // A new widget of the type at the point snapped to the grid, inside the container under
-    // the point if any; selected and announced. Null for an unknown type.
+    // the point if any; selected and announced. Null for an unknown type, and null (refused)
+    // when the container lies too deep to take it.
     vtl::CanvasItem *addWidget(const QString &type, const QPointF &scenePoint);
+    // Whether widgets (memory form) may become children of the container (top level when
+    // null) in a tree that still saves and opens again; the reason otherwise.
+    static bool widgetsFitIn(const QJsonArray &widgets, const vtl::CanvasItem *container, QString *reason);
     void deleteSelection();
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
     bool loadProject(const QJsonArray &widgets, QString *error = nullptr);
@@ -121,6 +126,8 @@ Q_SIGNALS:
     void connectionRenamed(const QString &previous, const QString &current);
     void itemPropertiesChanged(vtl::CanvasItem *item);
     void editorPageChanged(vtl::CanvasItem *item);
+    // An add or a move that would nest the tree beyond what saves was not made.
+    void refused(const QString &title, const QString &reason);
 
 protected:
     void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
@@ -128,6 +135,7 @@ protected:
     void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
     void dropEvent(QGraphicsSceneDragDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 
@@ -155,6 +163,9 @@ private:
     // whose objects are unchanged, reconciled below, and new trees for the others.
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
+    // The first reason why one of the moved items may not go into the container its centre
+    // now lies in; empty when all may.
+    QString moveRefusal(const QList<QPointer<vtl::CanvasItem>> &moved) const;
     void forwardEditorPageChanged();
     void setDropTarget(vtl::CanvasItem *item);
     // What drawBackground paints changed: the views' cached backgrounds are drawn anew.
@@ -169,6 +180,8 @@ private:
     QJsonObject m_bitProfiles;
     QJsonObject m_enumTables;
     QPointer<CanvasItem> m_dropTarget;
+    // Where the items a mouse press may drag stood at the press.
+    QList<QPair<QPointer<CanvasItem>, QPointF>> m_dragStart;
     mutable int m_memoDepth = 0;
     mutable std::optional<QJsonArray> m_memo;
 };

@@ -5,8 +5,6 @@
 #include "core/project/frametemplates.h"
 #include "core/project/project.h"
 #include "core/project/valuemaps.h"
-#include "core/project/widgetwalk.h"
-#include "core/i18n/translator.h"
 #include "studio/designer/assetpaths.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -296,19 +294,15 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
     const QList<CanvasItem *> selected = scene.selectedCanvasItems();
     if (selected.size() == 1 && selected.constFirst()->meta()->container)
         target = selected.constFirst();
-    // The pasted trees hang below the target: the whole tree must stay within the depth a
-    // project may have, or no save would take it.
-    if (target) {
-        int level = 1;
-        for (const CanvasItem *up = target->container(); up; up = up->container())
-            ++level;
-        if (level > kMaxWidgetTreeDepth || !widgetTreeDepthWithin(pasted.widgets, kMaxWidgetTreeDepth - level)) {
-            if (warningTitle)
-                *warningTitle = QCoreApplication::translate("vtl::WidgetClipboard", "无法粘贴控件");
-            if (warningContent)
-                *warningContent = translateText("无效控件树");
-            return false;
-        }
+    // The pasted trees hang below the target: the whole tree must stay within what a save
+    // writes and the reader opens again.
+    QString reason;
+    if (!DesignScene::widgetsFitIn(pasted.widgets, target, &reason)) {
+        if (warningTitle)
+            *warningTitle = QCoreApplication::translate("vtl::WidgetClipboard", "无法粘贴控件");
+        if (warningContent)
+            *warningContent = reason;
+        return false;
     }
     const QString targetId = target ? target->id() : QString();
     if (bytes == m_lastBytes && targetId == m_lastTargetId)

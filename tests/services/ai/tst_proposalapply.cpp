@@ -5,6 +5,7 @@
 
 #include "common/jsonfixture.h"
 #include "common/testpaths.h"
+#include "core/project/documentnesting.h"
 #include "core/project/project.h"
 #include "services/ai/aiproposedwidget.h"
 
@@ -486,6 +487,46 @@ private Q_SLOTS:
         QVERIFY(!applyAiPatch(base, q("{'rules':[{'id':'r2','name':'坏','trigger':'nonsense'}]}"), nullptr, nullptr,
                               nullptr, &error));
         QCOMPARE(error, checkError);
+    }
+
+    // A proposal the designer would take but no save could write again is refused: here a
+    // label whose property nests 1000 arrays, added to the innermost of a chain of boxes.
+    void aProposalNestedPastWhatOpensAgainIsRefused_data()
+    {
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("accepted");
+        // Root, "widgets", two levels per box, the label and its properties: 1024 with 10.
+        QTest::newRow("in 10 boxes") << 10 << true;
+        QTest::newRow("in 11 boxes") << 11 << false;
+        QTest::newRow("in 60 boxes") << 60 << false;
+    }
+    void aProposalNestedPastWhatOpensAgainIsRefused()
+    {
+        QFETCH(int, boxes);
+        QFETCH(bool, accepted);
+        QJsonObject box;
+        for (int i = boxes; i >= 1; --i) {
+            QJsonObject outer{{"id", QStringLiteral("box%1").arg(i)}, {"type", "GroupBox"}};
+            if (i < boxes)
+                outer.insert("children", QJsonArray{box});
+            box = outer;
+        }
+        Project base;
+        base.widgets = QJsonArray{box};
+        QJsonValue deep = 1;
+        for (int i = 0; i < 1000; ++i)
+            deep = QJsonArray{deep};
+        const QJsonObject patch{
+            {"upsertWidgets", QJsonArray{QJsonObject{{"id", "deep"}, {"type", "Label"},
+                                                     {"parentId", QStringLiteral("box%1").arg(boxes)},
+                                                     {"properties", QJsonObject{{"note", deep}}}}}}};
+        Project out;
+        QString error;
+        QCOMPARE(applyAiPatch(base, patch, &out, nullptr, nullptr, &error), accepted);
+        if (accepted)
+            QVERIFY(documentNestingWithin(out.toJson()));
+        else
+            QCOMPARE(error, QStringLiteral("工程文件的嵌套不能超过 %1 层，否则无法再打开").arg(kMaxJsonNesting));
     }
 
     void treeHelpers()

@@ -1,7 +1,8 @@
 // The design page's project files: the save question and its answers, the save dialog's
 // proposal and suffix, saving into another folder (file, canvas and every undo snapshot),
-// saves that fail on a read-only folder or a full disk, the signals of a save, opening,
-// the open dialog's start folder, and the recent list with its menu.
+// saves that fail on a read-only folder or a full disk or are refused by the writer, the
+// signals of a save, opening, the open dialog's start folder, and the recent list with its
+// menu.
 #include "gui/sharedkeys.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/studio/designer/designertestkit.h"
@@ -352,6 +354,54 @@ private Q_SLOTS:
         QCOMPARE(lines.at(2), QStringLiteral("file ") + QFileInfo(path).absoluteFilePath());
         QCOMPARE(readBytes(path), before);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"p.orvp"});
+    }
+
+    // What the writer refuses is a failed save, never "已保存": a FIFO put where the file
+    // was, and a label whose property nests 1000 arrays inside 60 group boxes (a file the
+    // reader would refuse). The document stays modified and keeps its path.
+    void refusedSavesAreNeverReportedSaved_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO where the file was") << "fifo" << QStringLiteral("不是普通文件");
+        QTest::newRow("nested past what opens again")
+            << "deep" << QStringLiteral("工程文件的嵌套不能超过 1024 层，否则无法再打开");
+    }
+    void refusedSavesAreNeverReportedSaved()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.orvp"));
+        Project project = projectWith(kLabels);
+        if (kind == QLatin1String("deep")) {
+            QJsonValue deep = 1;
+            for (int i = 0; i < 1000; ++i)
+                deep = QJsonArray{deep};
+            QJsonObject widget{{"id", "deep"}, {"type", "Label"}, {"properties", QJsonObject{{"note", deep}}}};
+            for (int i = 60; i >= 1; --i)
+                widget = QJsonObject{{"id", QStringLiteral("box%1").arg(i)}, {"type", "GroupBox"},
+                                     {"children", QJsonArray{widget}}};
+            project.widgets.append(widget);
+        }
+        auto page = pageWith(project);
+        QVERIFY(page);
+        QString expectedPath;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(page->saveTo(path));
+            expectedPath = QFileInfo(path).absoluteFilePath();
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        setText(*page, QStringLiteral("a"), QStringLiteral("changed"));
+        SignalLog log(page.get());
+        QVERIFY(!page->saveTo(path));
+        QCOMPARE(log.lines, QStringList{QStringLiteral("notify 保存失败|无法写入 %1: %2|error")
+                                            .arg(QDir::toNativeSeparators(path), reason)});
+        QVERIFY(page->isModified());
+        QCOMPARE(page->currentProject().filePath, expectedPath);
+        QCOMPARE(QFileInfo(path).exists(), kind == QLatin1String("fifo"));
+        QVERIFY(!QFileInfo(path).isFile());
     }
 
     void theFirstSaveOfANewProjectMovesIt()

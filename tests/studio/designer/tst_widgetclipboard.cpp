@@ -5,6 +5,7 @@
 #include "studio/designer/widgetclipboard.h"
 
 #include "core/project/project.h"
+#include "core/project/widgetwalk.h"
 #include "studio/designer/assetpaths.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -259,7 +260,7 @@ private Q_SLOTS:
     }
 
     // A paste below a container makes the tree deeper by the container's own depth: beyond
-    // what a project may hold, it is refused with the tree check's message, and nothing of it
+    // what a project may hold, it is refused saying how deep widgets may nest, and nothing of it
     // happens (no widget, no step, no repeat count); within, it pastes and saves.
     void aPasteTooDeepForAProjectIsRefused_data()
     {
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QSignalSpy modified(&page.scene, &DesignScene::modified);
         const QString warning = page.paste();
         if (!accepted) {
-            QCOMPARE(warning, QStringLiteral("无法粘贴控件 | 无效控件树"));
+            QCOMPARE(warning, QStringLiteral("无法粘贴控件 | 控件最多只能嵌套 %1 层").arg(kMaxWidgetTreeDepth));
             QCOMPARE(int(page.scene.allItems().size()), before);
             QCOMPARE(modified.count(), 0);
             QCOMPARE(page.clipboard.repeatCount(), 0);
