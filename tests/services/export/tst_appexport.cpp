@@ -341,6 +341,9 @@ void TestAppExport::failsBeforeWritingAnything_data()
     QTest::newRow("icon missing") << "icon" << "图标不存在或不可读: %1";
     QTest::newRow("icon no picture") << "icon text" << "图标不存在或不可读: %1";
     QTest::newRow("picture missing") << "asset" << "图片不存在或不可读: %1";
+    // A valid PNG padded past what the image widget reads: the program would show its placeholder.
+    QTest::newRow("picture too large to show") << "asset 312 MB"
+                                               << "控件 img 的 imagePath 引用的文件不是可显示的图片: %1（文件超过 256 MB 上限）";
     // Programs have no suffix here: these names would be overwritten by the export's own files.
     QTest::newRow("named as the project") << "name project.orvp" << "应用名称与导出的文件重名: project.orvp";
     QTest::newRow("named as the look") << "name appearance.json" << "应用名称与导出的文件重名: appearance.json";
@@ -363,6 +366,8 @@ void TestAppExport::failsBeforeWritingAnything()
         writeFileAt(m_projectFolder + "/art/icon.png", "not a picture");
     if (fault == "asset")
         QFile::remove(m_projectFolder + "/pics/logo.png");
+    if (fault == "asset 312 MB")
+        QVERIFY(QFile(m_projectFolder + "/pics/logo.png").resize(qint64(312) * 1024 * 1024)); // sparse
     if (fault.startsWith("name "))
         project.appName = fault.mid(5);
     // The current folder holds a picture of the same relative path: not the project's.
