@@ -8,6 +8,7 @@
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
 #include "services/update/updateinstaller.h"
+#include "services/update/updateservice.h"
 #include "updatefixtures.h"
 
 #include <QSignalSpy>
@@ -31,6 +32,11 @@ Tree packageEntries(const QString &top = kPackageFolder)
             {prefix + QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
             {prefix + QStringLiteral("VanteloRuntime"), "#!/bin/sh\nexit 0\n"},
             {prefix + QStringLiteral("docs/"), QByteArray()}};
+}
+
+QString oneLine(const QString &path)
+{
+    return QDir::toNativeSeparators(path).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
 }
 
 } // namespace
@@ -152,6 +158,200 @@ private Q_SLOTS:
 
         QVERIFY(QFileInfo(staging()).isSymLink());
         QCOMPARE(vtltest::readTree(victim), victimFiles);
+    }
+
+    // An installation folder named as the staging folder is the staging folder: nothing of
+    // an update may touch it (emptying the staging folder would delete the installation
+    // with the user's files). Every step refuses, with the reason, and no file changes.
+    void stagingThatIsTheInstallationIsNeverUsed()
+    {
+        const QString installation = parentFolder() + QStringLiteral("/.vantelo-update");
+        const Tree files{{studioExecutableName(), "#!/bin/sh\n"},
+                         {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                         {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
+                         {QStringLiteral("projects/boiler.orvp"), "{}"},
+                         {QStringLiteral("update-failed.txt"), "the user's own file"},
+                         {QStringLiteral("new/notes.txt"), "mine"},
+                         {QStringLiteral("old-notes/a.txt"), "mine too"}};
+        QVERIFY(vtltest::writeTree(installation, files));
+        overrideInstallRoot(installation);
+        QCOMPARE(installRoot(), installation);
+        QCOMPARE(stagingDirectory(), QString());
+        const QString expected =
+            QStringLiteral("更新暂存目录 %1 就是安装目录 %1，或与它互相包含：更新会清空暂存目录，所以不会更新。"
+                           "请给安装目录换个名称或位置后重试")
+                .arg(QDir::toNativeSeparators(installation));
+
+        FakeUnpacker *fake = nullptr;
+        UpdateInstaller installer;
+        installer.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, expected);
+        installer.unpack(installation + QStringLiteral("/p.zip"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expected);
+        QVERIFY(!fake);
+        installer.discard();
+        QCOMPARE(readUpdateFailure(stagingDirectory()), QString());
+        QCOMPARE(readRestoreNotice(), QString());
+        QVERIFY(!installer.recordFailure(QStringLiteral("why")));
+        QVERIFY(!installer.launchSwap(false, &message));
+        QVERIFY(!finishInterruptedSwap(1000));
+        QCOMPARE(vtltest::readTree(installation), files);
+        overrideInstallRoot(root());
+    }
+
+    // Whether two folders are one or one holds the other, by their paths and, where they
+    // exist, by what they are.
+    void foldersOverlap_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("overlap");
+        QTest::newRow("the same folder") << "@/inst" << "@/inst" << true;
+        QTest::newRow("the same, spelt with a trailing separator and a dot") << "@/inst/" << "@/./inst" << true;
+        QTest::newRow("one inside the other") << "@/inst/.vantelo-update" << "@/inst" << true;
+        QTest::newRow("one holding the other") << "@" << "@/inst/sub" << true;
+        QTest::newRow("one inside the other, not yet made") << "@/inst/later/on" << "@/inst" << true;
+        QTest::newRow("siblings") << "@/.vantelo-update" << "@/inst" << false;
+        QTest::newRow("a sibling whose name starts alike") << "@/inst-2" << "@/inst" << false;
+        QTest::newRow("the folder through a link to it") << "@/alias" << "@/inst" << true;
+        QTest::newRow("inside the folder through a link") << "@/alias/sub" << "@/inst" << true;
+    }
+
+    void foldersOverlap()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, overlap);
+        const QString base = m_dir.path() + QStringLiteral("/overlap");
+        QDir(base).removeRecursively();
+        QVERIFY(vtltest::writeTree(base, {{QStringLiteral("inst/sub/"), QByteArray()},
+                                          {QStringLiteral("inst-2/"), QByteArray()}}));
+        QVERIFY(QFile::link(base + QStringLiteral("/inst"), base + QStringLiteral("/alias")));
+        a.replace(QLatin1Char('@'), base);
+        b.replace(QLatin1Char('@'), base);
+        QCOMPARE(vtl::foldersOverlap(a, b), overlap);
+        QCOMPARE(vtl::foldersOverlap(b, a), overlap);
+    }
+
+    // Nothing of the update acts on an empty path (the current folder) or on a relative one
+    // (something in it): not the notices, not a folder's removal, not a fresh file, not a
+    // download.
+    void emptyOrRelativeStagingPathsAreNeverUsed()
+    {
+        const QString current = m_dir.path() + QStringLiteral("/current");
+        QDir(current).removeRecursively();
+        const Tree files{{QStringLiteral("new/mine.txt"), "mine"},
+                         {QStringLiteral("probe"), "mine"},
+                         {QStringLiteral("update-failed.txt"), "mine"},
+                         {QStringLiteral("sub/update-failed.txt"), "mine"},
+                         {QStringLiteral("sub/restore-notice.txt"), "mine"}};
+        QVERIFY(vtltest::writeTree(current, files));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(current));
+
+        for (const QString &folder : {QString(), QStringLiteral("sub"), QStringLiteral(".")}) {
+            QCOMPARE(takeStagingNotice(folder, QStringLiteral("update-failed.txt"), QStringLiteral("fallback")),
+                     QString());
+            QCOMPARE(readUpdateFailure(folder), QString());
+            QVERIFY(!stagingHasLeftovers(folder));
+        }
+        QVERIFY(!removeFolderNoFollow(QStringLiteral("new")));
+        QVERIFY(!removeFolderNoFollow(QString()));
+        QFile file;
+        QVERIFY(!createFreshFile(file, QStringLiteral("probe")));
+
+        ReleaseInfo release;
+        release.tag = QStringLiteral("v0.11.0");
+        release.assetName = QStringLiteral("Vantelo-Studio-0.11.0") + platformAssetSuffix();
+        // Never asked: the download stops before any request.
+        release.assetUrl = QUrl(QStringLiteral("https://127.0.0.1:9/pkg"));
+        release.checksumUrl = QUrl(QStringLiteral("https://127.0.0.1:9/sum"));
+        for (const QString &folder : {QString(), QStringLiteral("staging")}) {
+            UpdateService service;
+            QSignalSpy failed(&service, &UpdateService::failed);
+            service.download(release, folder);
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(),
+                     QStringLiteral("更新用到的路径“%1”为空或不是绝对路径，不会使用它").arg(folder));
+        }
+        QTest::qWait(100);
+
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(vtltest::readTree(current), files);
+    }
+
+    // A path the swap script cannot take (it keeps its paths one to a line) is refused
+    // before anything starts, with a message on one line: no "installing" for a swap that
+    // would quit at once.
+    void pathsTheSwapCannotTakeAreRefusedFirst_data()
+    {
+        QTest::addColumn<QString>("parent");  // the folder holding the installation
+        QTest::addColumn<QString>("name");    // the installation's folder
+        QTest::addColumn<QString>("package"); // the package folder in the archive
+        QTest::addColumn<QString>("refused"); // the path the message names, "" when none
+        QTest::newRow("plain paths") << "Program Files" << "Vantelo Studio" << "Vantelo-Studio-0.11.0" << "";
+        QTest::newRow("a line feed in the installation's name")
+            << "Program Files" << "Vantelo\nStudio" << "Vantelo-Studio-0.11.0" << "@p/@n";
+        QTest::newRow("a line feed in the name of the folder holding it")
+            << "Program\nFiles" << "Vantelo Studio" << "Vantelo-Studio-0.11.0" << "@p/@n";
+        QTest::newRow("a line feed in the package's folder")
+            << "Program Files" << "Vantelo Studio" << "Vantelo-Studio\n0.11.0" << "@p/.vantelo-update/new/@k";
+    }
+
+    void pathsTheSwapCannotTakeAreRefusedFirst()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, name);
+        QFETCH(QString, package);
+        QFETCH(QString, refused);
+        const QString holder = m_dir.path() + QLatin1Char('/') + parent;
+        const QString installation = holder + QLatin1Char('/') + name;
+        const QString staging = holder + QStringLiteral("/.vantelo-update");
+        QDir(holder).removeRecursively();
+        QVERIFY(vtltest::writeTree(installation, {{studioExecutableName(), "#!/bin/sh\n"},
+                                                  {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                                  {QStringLiteral("package-files.txt"), "VanteloStudio\n"}}));
+        overrideInstallRoot(installation);
+        refused.replace(QStringLiteral("@p"), holder).replace(QStringLiteral("@n"), name).replace(QStringLiteral("@k"), package);
+        const QString expected =
+            refused.isEmpty() ? QString()
+                              : QStringLiteral("路径 %1 含有换行符，更新程序无法处理这样的路径，所以不会更新").arg(oneLine(refused));
+
+        UpdateInstaller installer;
+        FakeUnpacker *fake = nullptr;
+        installer.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        const bool installable = installer.canInstall(&message);
+        const bool packageRefused = refused.contains(QStringLiteral("/new/"));
+        QCOMPARE(installable, refused.isEmpty() || packageRefused);
+        if (!installable) {
+            QCOMPARE(message, expected);
+            QVERIFY(!message.contains(QLatin1Char('\n')));
+            QCOMPARE(vtltest::readTree(holder).keys().filter(QStringLiteral(".vantelo-update")), QStringList());
+            return;
+        }
+        installer.unpack(staging + QStringLiteral("/p.zip"));
+        QVERIFY(fake);
+        Tree entries = packageEntries(package);
+        QVERIFY(vtltest::writeTree(fake->folder, entries));
+        fake->finish(0);
+        QTRY_COMPARE(prepared.size() + failed.size(), 1);
+        if (packageRefused) {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(), expected);
+            QCOMPARE(installer.preparedRoot(), QString());
+            QVERIFY(!installer.launchSwap(false, &message));
+            QVERIFY(!QFileInfo::exists(staging + QLatin1Char('/') + swapScriptFileName()));
+        } else {
+            QCOMPARE(installer.preparedRoot(), staging + QStringLiteral("/new/") + package);
+        }
+        installer.discard();
     }
 
     // Links inside a real staging folder are removed as links: the unpack folder and the
