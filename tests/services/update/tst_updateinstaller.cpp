@@ -7,13 +7,17 @@
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
+#include "services/update/packagecheck.h"
 #include "services/update/updateinstaller.h"
 #include "services/update/updateservice.h"
 #include "updatefixtures.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace vtl;
 using vtltest::FakeUnpacker;
@@ -32,6 +36,16 @@ Tree packageEntries(const QString &top = kPackageFolder)
             {prefix + QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
             {prefix + QStringLiteral("VanteloRuntime"), "#!/bin/sh\nexit 0\n"},
             {prefix + QStringLiteral("docs/"), QByteArray()}};
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
 }
 
 QString oneLine(const QString &path)
@@ -352,6 +366,46 @@ private Q_SLOTS:
             QCOMPARE(installer.preparedRoot(), staging + QStringLiteral("/new/") + package);
         }
         installer.discard();
+    }
+
+    // However the check of a new Studio ends, nothing it started keeps running: not after
+    // it hung past the time limit, not after it answered or failed and left a child behind.
+    void checkEndsEverythingTheNewStudioStarted_data()
+    {
+        QTest::addColumn<QByteArray>("last"); // how the new Studio ends, after starting a child
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("hangs past the time limit") << QByteArray("exec sleep 300") << false;
+        QTest::newRow("answers, leaving a child") << QByteArray("exit 0") << true;
+        QTest::newRow("fails, leaving a child") << QByteArray("exit 3") << false;
+    }
+
+    void checkEndsEverythingTheNewStudioStarted()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, passes);
+        const QString package = m_dir.path() + QStringLiteral("/checked package");
+        const QString childPid = package + QStringLiteral("/child.pid");
+        QDir(package).removeRecursively();
+        QVERIFY(vtltest::writeTree(package, {{studioExecutableName(),
+                                              "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '"
+                                                  + childPid.toUtf8() + "'\n" + last + "\n"}}));
+        PackageCheck check;
+        check.setTimeout(1500);
+        QSignalSpy passed(&check, &PackageCheck::passed);
+        QSignalSpy failed(&check, &PackageCheck::failed);
+        check.start(package);
+        QTRY_COMPARE_WITH_TIMEOUT(passed.size() + failed.size(), 1, 10000);
+        QCOMPARE(passed.size(), passes ? 1 : 0);
+        const qint64 child = vtltest::readBytes(childPid).trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QElapsedTimer waited;
+        waited.start();
+        while (processAlive(child) && waited.elapsed() < 3000)
+            QTest::qWait(50);
+        const bool left = processAlive(child);
+        if (left)
+            ::kill(pid_t(child), SIGKILL);
+        QVERIFY2(!left, "the new Studio's child is still running");
     }
 
     // Links inside a real staging folder are removed as links: the unpack folder and the
