@@ -1,5 +1,6 @@
 #include "services/export/appexport.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "services/export/assetfiles.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -114,6 +116,33 @@ QString makeWorkingFolder(const QString &target, std::unique_ptr<QLockFile> *loc
     return QString();
 }
 
+// Puts the licence texts of what the Runtime links beside the program. Whatever the
+// Runtime's folder brought under those names gives way, and a link there never leads the
+// writing out of the working folder.
+bool writeLicenceTexts(const QString &working, const ExportFileSystem &files, QString *error)
+{
+    constexpr QFile::Permissions kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    for (const QString &path : runtimeLicenceTexts()) {
+        const QString target = QDir(working).filePath(path);
+        QString level = working;
+        const QStringList folders = path.split(u'/').mid(0, path.count(u'/'));
+        for (const QString &folder : folders) {
+            level += u'/' + folder;
+            const QFileInfo info(level);
+            if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir()))
+                removeEntry(level, files);
+        }
+        if (existsOrLink(target))
+            removeEntry(target, files);
+        if (!files.makePath(QFileInfo(target).absolutePath())
+            || !files.copyFile(QStringLiteral(":/vantelo/") + path, target) || !files.setPermissions(target, kReadable)) {
+            return setError(error, translateText("无法写入 %1").arg(QDir::toNativeSeparators(target)));
+        }
+    }
+    return true;
+}
+
 // A Runtime (or a library it lists) that finds its libraries in its own folder by that
 // folder's absolute path: a test build's. Copied elsewhere, it would still load them from
 // here, or not start at all.
@@ -137,6 +166,13 @@ QString libraryPathIntoRuntimeFolder(const QString &runtimeProgram, const QStrin
 }
 
 } // namespace
+
+const QStringList &runtimeLicenceTexts()
+{
+    static const QStringList texts{QStringLiteral("licenses/snap7/LICENSE.txt"),
+                                   QStringLiteral("licenses/snap7/RELINKING.txt")};
+    return texts;
+}
 
 bool exportTargetExists(const QString &target)
 {
@@ -231,7 +267,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QFileInfo runtimeInfo(runtimeProgram);
     const QString programName =
         runtimeInfo.suffix().isEmpty() ? appName : appName + u'.' + runtimeInfo.suffix();
-    for (const char *own : {"project.orvp", "appearance.json", "assets"}) {
+    for (const char *own : {"project.orvp", "appearance.json", "assets", "licenses"}) {
         if (sameFileName(programName, QLatin1String(own)))
             return fail(translateText("应用名称与导出的文件重名: %1").arg(programName));
     }
@@ -262,6 +298,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
         return failKeepingMessage();
     if (!copyCanAdapterFiles({runtimeFolder, programFolder}, working, error, files))
+        return failKeepingMessage();
+    if (!writeLicenceTexts(working, files, error))
         return failKeepingMessage();
     const QDir workingDir(working);
     const QString program = workingDir.filePath(programName);

@@ -22,6 +22,11 @@ struct ExportEnvironment
     const ResourceEditor *resources = nullptr;
 };
 
+// The licence texts of the libraries linked into the Runtime (Snap7's licence and how to
+// relink the program with another Snap7 build), as paths below ":/vantelo/". An export puts
+// each beside the program under the same relative path.
+const QStringList &runtimeLicenceTexts();
+
 // The Runtime program in the Studio's own folder (or the given one); empty when missing.
 QString findRuntimeExecutable();
 QString findRuntimeExecutable(const QString &programFolder);

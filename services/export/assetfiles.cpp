@@ -5,11 +5,11 @@
 #include "core/common/errortext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
+#include "runtime/hmi/widgets/picturefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -171,10 +171,11 @@ bool checkAssetKind(const QString &path, const AssetRule &rule, QString *reason)
     bool accepted = false;
     switch (rule.kind) {
     case AssetKind::Image: {
-        // As the image widget reads it: the content decides the format, not the suffix.
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        accepted = !reader.format().isEmpty() && !reader.read().isNull();
+        // Exactly as the image widget reads it, its limit included. Only the file's own
+        // problem is a reason worth naming; the decoder's words are the toolkit's.
+        const PictureFile picture = readPictureFile(path);
+        accepted = !picture.image.isNull();
+        why = picture.fileReason;
         break;
     }
     case AssetKind::Dbc: {
@@ -216,10 +217,13 @@ bool validateAssetFiles(const QJsonArray &widgets, const QString &baseFolder, QS
             return true;
         QString reason;
         if (!checkAssetKind(path, rule, &reason)) {
-            const QString message = translateText(rule.wrongKindMessage);
             const QString file = QDir::toNativeSeparators(path);
-            return setError(error, rule.kind == AssetKind::Image ? message.arg(widgetId, property, file)
-                                                                 : message.arg(widgetId, property, file, reason));
+            if (rule.kind != AssetKind::Image)
+                return setError(error, translateText(rule.wrongKindMessage).arg(widgetId, property, file, reason));
+            if (reason.isEmpty())
+                return setError(error, translateText(rule.wrongKindMessage).arg(widgetId, property, file));
+            return setError(error, translateText("控件 %1 的 %2 引用的文件不是可显示的图片: %3（%4）")
+                                       .arg(widgetId, property, file, reason));
         }
         accepted.insert(key);
         return true;

@@ -9,6 +9,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <unistd.h>
+#endif
+
 namespace vtl {
 
 namespace {
@@ -86,6 +91,10 @@ void PackageCheck::start(const QString &packageRoot)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
+#if defined(Q_OS_UNIX)
+    // A process group of its own: whatever the new Studio starts is ended with it.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     connect(process, &QProcess::readyRead, this, [this, process] {
         const QByteArray bytes = process->readAll();
         m_output += bytes.left(kMaxOutputBytes - m_output.size());
@@ -111,6 +120,13 @@ void PackageCheck::start(const QString &packageRoot)
     });
     m_timer->start(m_timeoutMs);
     process->start(QDir(packageRoot).filePath(studioExecutableName()), {QStringLiteral("--version")});
+#if defined(Q_OS_UNIX)
+    if (process == m_process && process->processId() > 0) {
+        m_group = process->processId();
+        // Also from this side, so that the group exists whichever of the two runs first.
+        ::setpgid(pid_t(m_group), pid_t(m_group));
+    }
+#endif
 }
 
 void PackageCheck::finish(const QString &reason)
@@ -134,6 +150,14 @@ void PackageCheck::kill()
         return;
     m_process = nullptr;
     process->disconnect(this);
+#if defined(Q_OS_UNIX)
+    // The whole group, also when the Studio itself has ended: a child it left behind would
+    // run on, re-parented, after its package folder is gone. The group's number stays
+    // reserved while any member lives, so no other process is hit.
+    if (m_group > 0)
+        ::kill(-pid_t(m_group), SIGKILL);
+    m_group = 0;
+#endif
     if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(2000);

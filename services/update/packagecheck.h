@@ -12,7 +12,8 @@ namespace vtl {
 // Tries an unpacked package before it is swapped in: its programs made executable (archives
 // written on Windows carry no file modes), then the new Studio started from the package
 // folder with --version, without a display. Reports once: passed, or failed with the reason.
-// kill() stops it without any further report.
+// kill() stops it without any further report. However the check ends, nothing it started
+// runs on: the new Studio runs in a process group of its own, and the group is ended.
 class PackageCheck : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void finish(const QString &reason);
 
     QProcess *m_process = nullptr;
+    qint64 m_group = 0; // the process group of the running check, 0 when none
     QTimer *m_timer = nullptr;
     QByteArray m_output;
     int m_timeoutMs = 30000;

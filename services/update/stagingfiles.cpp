@@ -5,12 +5,58 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace vtl {
 
 namespace {
 
 constexpr int kToolOutputLines = 12;
 constexpr int kToolOutputChars = 1200;
+
+#if defined(Q_OS_WIN)
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
+bool textSameOrInside(const QString &inner, const QString &outer)
+{
+    if (inner.isEmpty() || outer.isEmpty())
+        return false;
+    const QString prefix = outer.endsWith(u'/') ? outer : outer + u'/';
+    return inner.compare(outer, kPathCase) == 0 || inner.startsWith(prefix, kPathCase);
+}
+
+// Whether inner is outer or lies below it.
+bool sameOrInside(const QString &inner, const QString &outer)
+{
+    const QString innerPath = QDir::cleanPath(QDir(inner).absolutePath());
+    const QString outerPath = QDir::cleanPath(QDir(outer).absolutePath());
+    if (textSameOrInside(innerPath, outerPath)
+        || textSameOrInside(QFileInfo(innerPath).canonicalFilePath(), QFileInfo(outerPath).canonicalFilePath())) {
+        return true;
+    }
+#if defined(Q_OS_UNIX)
+    struct stat outerInfo;
+    if (::stat(QFile::encodeName(outerPath).constData(), &outerInfo) != 0)
+        return false;
+    for (QString path = innerPath;;) {
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == outerInfo.st_dev
+            && info.st_ino == outerInfo.st_ino) {
+            return true;
+        }
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            break;
+        path = up;
+    }
+#endif
+    return false;
+}
 
 } // namespace
 
@@ -20,8 +66,26 @@ bool isLinkEntry(const QString &path)
     return info.isSymLink() || info.isJunction();
 }
 
+bool isAbsoluteUpdatePath(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path);
+}
+
+QString notAbsoluteMessage(const QString &path)
+{
+    return QCoreApplication::translate("vtl::UpdateInstaller", "更新用到的路径“%1”为空或不是绝对路径，不会使用它")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool foldersOverlap(const QString &a, const QString &b)
+{
+    return sameOrInside(a, b) || sameOrInside(b, a);
+}
+
 bool removeFolderNoFollow(const QString &path)
 {
+    if (!isAbsoluteUpdatePath(path))
+        return false;
     if (isLinkEntry(path)) {
         // A junction is a folder to the file functions; a link is a file.
         if (!QFile::remove(path))
@@ -36,6 +100,8 @@ bool removeFolderNoFollow(const QString &path)
 
 bool createFreshFile(QFile &file, const QString &path)
 {
+    if (!isAbsoluteUpdatePath(path))
+        return false;
     // What is there, a link or a file, goes first: the new file is created, never opened.
     const QFileInfo info(path);
     if ((isLinkEntry(path) || info.isFile()) && !QFile::remove(path))

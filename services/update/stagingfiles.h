@@ -13,13 +13,25 @@ namespace vtl {
 // True for a symbolic link or a junction at the path (whatever it points to, if anything).
 bool isLinkEntry(const QString &path);
 
+// Whether the update may act on the path at all: an empty path would be taken for the
+// current folder and a relative one for something in it, which belongs to someone else.
+bool isAbsoluteUpdatePath(const QString &path);
+// Why a path is no path the update acts on.
+QString notAbsoluteMessage(const QString &path);
+
+// Whether one folder is the other or lies inside it: by the paths, links resolved, and, on
+// this platform, by the identity of what exists there (a file system that ignores letter
+// case takes another spelling for the same folder).
+bool foldersOverlap(const QString &a, const QString &b);
+
 // Removes the folder with everything in it; a link at the path is removed alone, its target
 // untouched. A plain file at the path is not the update's and stays. True when no folder or
-// link is left there.
+// link is left there; false, with nothing removed, for a path that is not absolute.
 bool removeFolderNoFollow(const QString &path);
 
 // Creates the file afresh for writing: whatever was at the path (a link included) is removed
-// first, and the file is opened only if it is new, so no write goes through a link.
+// first, and the file is opened only if it is new, so no write goes through a link. False for
+// a path that is not absolute.
 bool createFreshFile(QFile &file, const QString &path);
 
 // Why a staging folder that is a link is not used.

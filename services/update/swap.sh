@@ -34,7 +34,9 @@ done
 case $ProcessId in '' | *[!0-9]*) ProcessId=0 ;; esac
 case $Relaunch in '' | *[!0-9]*) Relaunch=0 ;; esac
 case $Resume in 1) ;; *) Resume=0 ;; esac
-case $Staging in '' | /) exit 2 ;; esac
+# Without a staging folder there is nowhere to say anything; the Studio never starts the
+# script so.
+case $Staging in /?*) ;; *) exit 2 ;; esac
 
 NL='
 '
@@ -101,6 +103,12 @@ record() {
 write_notice() {
     rm -f -- "$1"
     cat >"$1"
+}
+
+# A swap that does not start says why, where the next start of the Studio looks.
+refuse() {
+    printf '%s\n' "$1" | write_notice "$Staging/update-failed.txt"
+    exit 2
 }
 
 write_journal() {
@@ -264,10 +272,16 @@ else
         exit 0
     fi
     for required in "$Root" "$New" "$Backup"; do
-        case $required in '' | /) exit 2 ;; esac
+        case $required in
+            /) refuse "the update was not started: a path names the root folder" ;;
+            /*) ;;
+            *) refuse "the update was not started: a path is empty or not absolute: '$required'" ;;
+        esac
     done
     # The journal holds one path per line.
-    case $Root$New$Backup$Staging in *"$NL"*) exit 2 ;; esac
+    case $Root$New$Backup$Staging in
+        *"$NL"*) refuse "the update was not started: a path contains a line break" ;;
+    esac
 
     # 1. Wait for the Studio to end, at most 120 s; a process already gone is fine.
     if [ "$ProcessId" -gt 0 ]; then

@@ -2,6 +2,7 @@
 
 #include "services/update/stagingfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,23 @@ QByteArray resource(const QString &path)
 }
 
 } // namespace
+
+QString swapPathProblem(const QString &path)
+{
+    if (!isAbsoluteUpdatePath(path))
+        return notAbsoluteMessage(path);
+    if (QDir(path).isRoot()) {
+        return QCoreApplication::translate("vtl::UpdateInstaller", "更新程序不会移动或清空根目录 %1")
+            .arg(QDir::toNativeSeparators(path));
+    }
+    if (path.contains(u'\n')) {
+        // Shown on one line, the line feed where it is.
+        return QCoreApplication::translate("vtl::UpdateInstaller",
+                                           "路径 %1 含有换行符，更新程序无法处理这样的路径，所以不会更新")
+            .arg(QDir::toNativeSeparators(path).replace(u'\n', QStringLiteral("\\n")));
+    }
+    return QString();
+}
 
 QByteArray windowsSwapScript()
 {

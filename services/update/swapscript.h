@@ -18,6 +18,11 @@ struct SwapRun
     bool relaunch = false;
 };
 
+// Why the swap script could not work on the path, empty when it can: an empty or relative
+// path, the root folder, or a line feed (the script keeps its paths one to a line). The
+// script refuses such a path at once, so nothing is started with one.
+QString swapPathProblem(const QString &path);
+
 // The swap script in its Windows PowerShell form and in its POSIX shell form, as carried in
 // the program: plain ASCII with line feeds.
 QByteArray windowsSwapScript();

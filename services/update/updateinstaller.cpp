@@ -42,6 +42,42 @@ bool holdsInstallation(const QString &folder)
         && QFileInfo(dir.filePath(kPackageManifestName)).isFile();
 }
 
+QString notInstalledMessage()
+{
+    return platformAssetSuffix().isEmpty() ? tr("这个平台没有安装包")
+                                           : tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
+}
+
+QString stagingBeside(const QString &root)
+{
+    return QFileInfo(root).absolutePath() + QStringLiteral("/.vantelo-update");
+}
+
+// The staging folder of this installation, or empty with the reason the update cannot use
+// it. Emptying a staging folder that is the installation (one named ".vantelo-update"), or
+// that holds it or lies in it, would delete the installation with the user's files.
+QString usableStaging(QString *problem)
+{
+    const QString root = installRoot();
+    if (root.isEmpty()) {
+        *problem = notInstalledMessage();
+        return QString();
+    }
+    const QString staging = stagingBeside(root);
+    if (foldersOverlap(staging, root)) {
+        *problem = tr("更新暂存目录 %1 就是安装目录 %2，或与它互相包含：更新会清空暂存目录，所以不会更新。"
+                      "请给安装目录换个名称或位置后重试")
+                       .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(root));
+        return QString();
+    }
+    for (const QString &path : {root, staging}) {
+        *problem = swapPathProblem(path);
+        if (!problem->isEmpty())
+            return QString();
+    }
+    return staging;
+}
+
 // The first folder of the unpacked archive, as the file system lists them, that holds a
 // package. A link is never taken for the package.
 QString findPackageRoot(const QString &folder)
@@ -95,13 +131,14 @@ QString stagingDirectory()
     const QString root = installRoot();
     if (root.isEmpty())
         return QString();
-    return QFileInfo(root).absolutePath() + QStringLiteral("/.vantelo-update");
+    const QString staging = stagingBeside(root);
+    return foldersOverlap(staging, root) ? QString() : staging;
 }
 
 bool stagingHasLeftovers(const QString &folder)
 {
     const QDir dir(folder);
-    if (folder.isEmpty() || isLinkEntry(folder) || !dir.exists())
+    if (!isAbsoluteUpdatePath(folder) || isLinkEntry(folder) || !dir.exists())
         return false;
     if (QFileInfo(dir.filePath(QStringLiteral("update-failed.txt"))).exists()
         || QFileInfo(dir.filePath(QStringLiteral("restore-notice.txt"))).exists()
@@ -118,7 +155,7 @@ bool stagingHasLeftovers(const QString &folder)
 
 QString takeStagingNotice(const QString &folder, const QString &fileName, const QString &fallback)
 {
-    if (folder.isEmpty() || isLinkEntry(folder))
+    if (!isAbsoluteUpdatePath(folder) || isLinkEntry(folder))
         return QString();
     const QString path = QDir(folder).filePath(fileName);
     QFile file(path);
@@ -174,16 +211,14 @@ void UpdateInstaller::setUnpackerFactory(UnpackerFactory factory)
 
 bool UpdateInstaller::canInstall(QString *message) const
 {
-    const QString root = installRoot();
-    if (root.isEmpty()) {
-        if (message) {
-            *message = platformAssetSuffix().isEmpty()
-                ? tr("这个平台没有安装包")
-                : tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
-        }
+    QString problem;
+    const QString staging = usableStaging(&problem);
+    if (staging.isEmpty()) {
+        if (message)
+            *message = problem;
         return false;
     }
-    const QString staging = stagingDirectory();
+    const QString root = installRoot();
     if (isLinkEntry(staging)) {
         if (message)
             *message = stagingLinkMessage(staging);
@@ -218,7 +253,12 @@ bool UpdateInstaller::canInstall(QString *message) const
 void UpdateInstaller::unpack(const QString &archivePath)
 {
     abortUnpack();
-    const QString staging = stagingDirectory();
+    QString problem;
+    const QString staging = usableStaging(&problem);
+    if (staging.isEmpty()) {
+        Q_EMIT failed(problem);
+        return;
+    }
     if (isLinkEntry(staging)) {
         Q_EMIT failed(stagingLinkMessage(staging));
         return;
@@ -264,6 +304,12 @@ void UpdateInstaller::onUnpacked(Unpacker *unpacker, int exitCode, bool crashed,
     const QString packageRoot = findPackageRoot(folder);
     if (packageRoot.isEmpty()) {
         Q_EMIT failed(tr("安装包里没有找到 Vantelo Studio"));
+        return;
+    }
+    // A package folder the swap could not move is refused now, not when the Studio exits.
+    const QString problem = swapPathProblem(packageRoot);
+    if (!problem.isEmpty()) {
+        Q_EMIT failed(problem);
         return;
     }
     // A package whose Studio does not start is never swapped in.
@@ -337,7 +383,13 @@ bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
             *message = tr("没有准备好的新版本");
         return false;
     }
-    const QString stagingPath = stagingDirectory();
+    QString problem;
+    const QString stagingPath = usableStaging(&problem);
+    if (stagingPath.isEmpty()) {
+        if (message)
+            *message = problem;
+        return false;
+    }
     if (isLinkEntry(stagingPath)) {
         if (message)
             *message = stagingLinkMessage(stagingPath);
@@ -348,6 +400,15 @@ bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
     QString backup = staging.filePath(QStringLiteral("old-") + stamp);
     for (int counter = 1; QFileInfo::exists(backup) || QFileInfo(backup).isSymLink(); ++counter)
         backup = staging.filePath(QStringLiteral("old-%1-%2").arg(stamp).arg(counter));
+    // The script would quit at once on any of these; it is never started with one.
+    for (const QString &path : {m_preparedRoot, backup}) {
+        problem = swapPathProblem(path);
+        if (!problem.isEmpty()) {
+            if (message)
+                *message = problem;
+            return false;
+        }
+    }
 
     const QString scriptPath = staging.filePath(swapScriptFileName());
     if (!writeSwapScript(scriptPath)) {

@@ -123,7 +123,12 @@ void UpdateService::download(const ReleaseInfo &release, const QString &folder)
             }
         }
     }
-    // The folder is where the package and its partial file go: never through a link.
+    // The folder is where the package and its partial file go: never the current folder
+    // (an empty path) or something in it, never through a link.
+    if (!isAbsoluteUpdatePath(folder)) {
+        Q_EMIT failed(notAbsoluteMessage(folder));
+        return;
+    }
     if (isLinkEntry(folder)) {
         Q_EMIT failed(stagingLinkMessage(folder));
         return;

@@ -10,6 +10,7 @@
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
+#include "services/export/appexport.h"
 #include "studio/app/updatecontrol.h"
 #include "kit/components/infobar/infobar.h"
 #include "gui/sharedkeys.h"
@@ -55,11 +56,12 @@ QWidget *infoBarParent(QWidget *page)
     return page->window();
 }
 
-// The licence texts the program carries in its resources, each with a heading of its path.
+// The licence texts the program carries in its resources, each with a heading of its path:
+// the adapter libraries', then those of the libraries linked into the programs.
 QString carriedLicenceTexts()
 {
     QString texts;
-    for (const QString &path : kLicenceTextPaths) {
+    for (const QString &path : kLicenceTextPaths + runtimeLicenceTexts()) {
         QFile file(QStringLiteral(":/vantelo/") + path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -167,7 +169,7 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     about->addSettingCard(info);
     auto *licences = new SableQt::PushSettingCard(
         tr("查看"), SableQt::SableIcon::Certificate, tr("许可证"),
-        tr("随附的适配器库许可证文本：%1").arg(kLicenceTextPaths.join(QStringLiteral(", "))), about);
+        tr("适配器库和 Snap7（LGPL-3.0）的许可证文本，以及如何重新链接"), about);
     licences->setObjectName(QStringLiteral("licenceCard"));
     licences->button()->setObjectName(QStringLiteral("showLicencesButton"));
     connect(licences, &SableQt::PushSettingCard::clicked, this, [this] { showLicenceTexts(this); });

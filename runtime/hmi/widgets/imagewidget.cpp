@@ -1,8 +1,8 @@
 #include "runtime/hmi/widgets/imagewidget.h"
 
-#include "core/common/imagefile.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/widgets/ledtheme.h"
+#include "runtime/hmi/widgets/picturefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,16 +81,9 @@ void ImageWidget::applyProperties()
         const QDir base(baseDirectory().isEmpty() ? QDir::currentPath() : baseDirectory());
         path = base.absoluteFilePath(path);
     }
-    m_image = QImage();
-    QString why;
-    if (!path.isEmpty()) {
-        // Read whole with a limit: a FIFO or a device never blocks the page.
-        ImageFileReader file(path);
-        // A file whose suffix lies about its format still loads.
-        file.reader().setDecideFormatFromContent(true);
-        m_image = file.reader().read();
-        why = file.reason().isEmpty() ? file.reader().errorString() : file.reason();
-    }
+    const PictureFile picture = readPictureFile(path);
+    m_image = picture.image;
+    const QString why = picture.fileReason.isEmpty() ? picture.readReason : picture.fileReason;
     m_scaleMode = stringProperty(QStringLiteral("scaleMode"));
     m_rotation = intProperty(QStringLiteral("rotation"));
     m_mirrorH = boolProperty(QStringLiteral("mirrorH"));

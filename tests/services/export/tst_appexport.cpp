@@ -202,6 +202,8 @@ private Q_SLOTS:
     void aLinkWhoseTargetIsGoneIsAnExistingTarget();
     void refusesARuntimeThatLoadsLibrariesFromItsBuildFolder_data();
     void refusesARuntimeThatLoadsLibrariesFromItsBuildFolder();
+    void carriesTheLicenceTextsOfWhatTheRuntimeLinks_data();
+    void carriesTheLicenceTextsOfWhatTheRuntimeLinks();
 
 private:
     Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
@@ -291,11 +293,19 @@ void TestAppExport::exportsAFinishedApplication()
     QCOMPARE(result, m_out + "/Pump Station");
     QCOMPARE(treeListing(m_out + "/Pump Station"),
              (QStringList{"PCANBasic.dll", "Pump Station", "appearance.json", "assets/", "assets/logo.png",
-                          "assets/logo_1.png", "lib/", "lib/libvtl.so", "project.orvp"}));
+                          "assets/logo_1.png", "lib/", "lib/libvtl.so", "licenses/", "licenses/snap7/",
+                          "licenses/snap7/LICENSE.txt", "licenses/snap7/RELINKING.txt", "project.orvp"}));
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"}); // nothing beside it
     QCOMPARE(readBytes(result + "/Pump Station"), QByteArray("runtime program"));
     QCOMPARE(readBytes(result + "/assets/logo.png"), pictureBytes(Qt::red));
     QCOMPARE(readBytes(result + "/assets/logo_1.png"), readBytes(m_projectFolder + "/art/logo.png"));
+    // The licence texts of what the Runtime links (Snap7, LGPL-3.0), and how to relink it.
+    for (const QString &text : runtimeLicenceTexts()) {
+        QCOMPARE(readBytes(result + "/" + text), readBytes(":/vantelo/" + text));
+        QVERIFY(QFileInfo(result + "/" + text).permissions().testFlag(QFile::WriteOwner));
+    }
+    QVERIFY(readBytes(result + "/licenses/snap7/LICENSE.txt").contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    QVERIFY(readBytes(result + "/licenses/snap7/RELINKING.txt").contains("-DVTL_SNAP7_ROOT=<prefix>"));
 
     // The exported project: assets paths, the icon, and everything else unchanged; the MQTT
     // password stays, since the exported program connects with it.
@@ -341,10 +351,14 @@ void TestAppExport::failsBeforeWritingAnything_data()
     QTest::newRow("icon missing") << "icon" << "图标不存在或不可读: %1";
     QTest::newRow("icon no picture") << "icon text" << "图标不存在或不可读: %1";
     QTest::newRow("picture missing") << "asset" << "图片不存在或不可读: %1";
+    // A valid PNG padded past what the image widget reads: the program would show its placeholder.
+    QTest::newRow("picture too large to show") << "asset 312 MB"
+                                               << "控件 img 的 imagePath 引用的文件不是可显示的图片: %1（文件超过 256 MB 上限）";
     // Programs have no suffix here: these names would be overwritten by the export's own files.
     QTest::newRow("named as the project") << "name project.orvp" << "应用名称与导出的文件重名: project.orvp";
     QTest::newRow("named as the look") << "name appearance.json" << "应用名称与导出的文件重名: appearance.json";
     QTest::newRow("named as the assets") << "name assets" << "应用名称与导出的文件重名: assets";
+    QTest::newRow("named as the licences") << "name licenses" << "应用名称与导出的文件重名: licenses";
 }
 
 void TestAppExport::failsBeforeWritingAnything()
@@ -363,6 +377,8 @@ void TestAppExport::failsBeforeWritingAnything()
         writeFileAt(m_projectFolder + "/art/icon.png", "not a picture");
     if (fault == "asset")
         QFile::remove(m_projectFolder + "/pics/logo.png");
+    if (fault == "asset 312 MB")
+        QVERIFY(QFile(m_projectFolder + "/pics/logo.png").resize(qint64(312) * 1024 * 1024)); // sparse
     if (fault.startsWith("name "))
         project.appName = fault.mid(5);
     // The current folder holds a picture of the same relative path: not the project's.
@@ -495,8 +511,11 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas_data()
                                      << "copyFile @i/VanteloRuntime";
     QTest::newRow("adapter files") << "copyFile" << "/PCANBasic.dll" << 1 << 0 << "无法复制: @i/PCANBasic.dll"
                                       << "copyFile @i/lib/libvtl.so";
+    QTest::newRow("licence texts") << "copyFile" << "/licenses/snap7/RELINKING.txt" << 1 << 0
+                                      << "无法写入 @w/licenses/snap7/RELINKING.txt"
+                                      << "copyFile :/vantelo/licenses/snap7/LICENSE.txt";
     QTest::newRow("program name") << "renameFile" << "/VanteloRuntime" << 1 << 0 << "无法重命名程序"
-                                     << "copyFile @i/PCANBasic.dll";
+                                     << "copyFile :/vantelo/licenses/snap7/RELINKING.txt";
     QTest::newRow("version block") << "" << "" << 1 << 1 << "无法写入程序信息: @w/Pump Station"
                                       << "renameFile @w/VanteloRuntime";
     QTest::newRow("program icon") << "" << "" << 1 << 2 << "无法写入程序图标: @w/Pump Station"
@@ -867,6 +886,44 @@ void TestAppExport::refusesARuntimeThatLoadsLibrariesFromItsBuildFolder()
     QCOMPARE(error, QStringLiteral("这个 Runtime 是测试构建，它从 %1 加载库，导出的应用换了位置就无法运行。请用不带测试的构建导出")
                         .arg(QDir::toNativeSeparators(QString(refused).replace("@", m_programFolder))));
     QCOMPARE(treeListing(m_out), QStringList());
+}
+
+// Snap7 (LGPL-3.0) is linked into the Runtime: its licence and how to relink the program go
+// beside it, whatever the Runtime's own folder brought under the same names, and nothing is
+// written through a link it brought.
+void TestAppExport::carriesTheLicenceTextsOfWhatTheRuntimeLinks_data()
+{
+    QTest::addColumn<QString>("brought"); // what the Runtime's file list brings along
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a link named licenses to a folder elsewhere") << "link";
+    QTest::newRow("a file in the place of the Snap7 folder") << "file";
+    QTest::newRow("an older licence text") << "older";
+}
+
+void TestAppExport::carriesTheLicenceTextsOfWhatTheRuntimeLinks()
+{
+    QFETCH(QString, brought);
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    writeFileAt(elsewhere + "/snap7/LICENSE.txt", "someone else's");
+    if (brought == "link")
+        QVERIFY(QFile::link(elsewhere, m_programFolder + "/licenses"));
+    if (brought == "file")
+        writeFileAt(m_programFolder + "/licenses/snap7", "in the way");
+    if (brought == "older")
+        writeFileAt(m_programFolder + "/licenses/snap7/LICENSE.txt", "an older text");
+    if (!brought.isEmpty())
+        writeFileAt(m_programFolder + "/runtime-files.txt", "VanteloRuntime\nlib/libvtl.so\nlicenses\n");
+
+    QString error;
+    const QString result = exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                                       {m_programFolder, nullptr, nullptr});
+    QVERIFY2(!result.isEmpty(), qPrintable(error));
+    QCOMPARE(treeListing(result + "/licenses"),
+             (QStringList{"snap7/", "snap7/LICENSE.txt", "snap7/RELINKING.txt"}));
+    for (const QString &text : runtimeLicenceTexts())
+        QCOMPARE(readBytes(result + "/" + text), readBytes(":/vantelo/" + text));
+    QCOMPARE(treeListing(elsewhere), (QStringList{"snap7/", "snap7/LICENSE.txt"}));
+    QCOMPARE(readBytes(elsewhere + "/snap7/LICENSE.txt"), QByteArray("someone else's"));
 }
 
 QTEST_MAIN(TestAppExport)

@@ -5,7 +5,9 @@
 #include "services/export/assetfiles.h"
 
 #include "common/files.h"
+#include "core/common/regularfile.h"
 #include "exportfixture.h"
+#include "runtime/hmi/widgets/picturefile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void refusesFilesThatAreNotWhatThePropertyExpects();
     void acceptsWhatTheReadersAccept_data();
     void acceptsWhatTheReadersAccept();
+    void checksPicturesAsTheImageWidgetReadsThem_data();
+    void checksPicturesAsTheImageWidgetReadsThem();
     void namesFilesFromOutsideTheProjectFolder();
 
 private:
@@ -332,6 +336,41 @@ void TestAssetFiles::acceptsWhatTheReadersAccept()
     }
     QString error;
     QVERIFY2(validateAssetFiles(QJsonArray{good}, m_project, &error), qPrintable(error));
+}
+
+// A picture the image widget would not show (a valid PNG padded past the widget's limit on
+// what it reads) is not carried into an application: the export reads it exactly as the
+// widget does. Sparse files: nothing of the padding is written to the disk.
+void TestAssetFiles::checksPicturesAsTheImageWidgetReadsThem_data()
+{
+    QTest::addColumn<qint64>("size"); // the file padded to this size; 0 keeps it as it is
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a picture as it is") << qint64(0) << true;
+    QTest::newRow("padded up to the limit") << kMaxAssetFileBytes << true;
+    QTest::newRow("padded one byte past it") << kMaxAssetFileBytes + 1 << false;
+    QTest::newRow("padded to 312 MB") << qint64(312) * 1024 * 1024 << false;
+}
+
+void TestAssetFiles::checksPicturesAsTheImageWidgetReadsThem()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, shown);
+    const QString path = m_project + "/pics/padded.png";
+    QVERIFY(writeFileAt(path, pictureBytes(Qt::magenta)));
+    if (size > 0) {
+        QFile file(path);
+        QVERIFY(file.resize(size));
+    }
+    QCOMPARE(readPictureFile(path).image.isNull(), !shown);
+
+    const QJsonArray widgets{widget("img1", "ImageDisplay", {{"imagePath", "pics/logo.png"}}),
+                             widget("box", "GroupBox", {}, {widget("big", "ImageDisplay", {{"imagePath", "pics/padded.png"}})})};
+    QString error;
+    QCOMPARE(validateAssetFiles(widgets, m_project, &error), shown);
+    if (!shown) {
+        QCOMPARE(error, QStringLiteral("控件 big 的 imagePath 引用的文件不是可显示的图片: %1（文件超过 256 MB 上限）")
+                            .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 // Files that lie outside the project's folder, however the project names them (an absolute

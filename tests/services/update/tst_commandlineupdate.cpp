@@ -132,6 +132,58 @@ private Q_SLOTS:
         // The installation is untouched.
         QVERIFY(QFileInfo::exists(root() + QLatin1Char('/') + studioExecutableName()));
     }
+
+    // An installation the update must not touch: one that is its own staging folder (an
+    // update would empty it, then work in the current folder), one whose path the swap
+    // cannot take (it would print "installing" for a swap that quits at once). Refused
+    // before the download, with the reason; the installation and the current folder stay.
+    void refusesInstallationsItCannotUpdate_data()
+    {
+        QTest::addColumn<QString>("name"); // the installation's folder in "apps"
+        QTest::addColumn<QString>("err");
+        QTest::newRow("named .vantelo-update")
+            << ".vantelo-update"
+            << "更新暂存目录 @i 就是安装目录 @i，或与它互相包含：更新会清空暂存目录，所以不会更新。请给安装目录换个名称或位置后重试";
+        QTest::newRow("a line feed in its name")
+            << "Vantelo\nStudio" << "路径 @i 含有换行符，更新程序无法处理这样的路径，所以不会更新";
+    }
+
+    void refusesInstallationsItCannotUpdate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, err);
+        QDir(m_dir.path() + QStringLiteral("/apps")).removeRecursively();
+        const QString installation = m_dir.path() + QStringLiteral("/apps/") + name;
+        const Tree files{{studioExecutableName(), "#!/bin/sh\n"},
+                         {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                         {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
+                         {QStringLiteral("projects/boiler.orvp"), "{}"}};
+        QVERIFY(vtltest::writeTree(installation, files));
+        const QString current = m_dir.path() + QStringLiteral("/current");
+        const Tree mine{{QStringLiteral("new/mine.txt"), "mine"}};
+        QVERIFY(vtltest::writeTree(current, mine));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(current));
+        overrideInstallRoot(installation);
+        ReleaseServer server;
+        QVERIFY(server.start());
+        qputenv("VTL_UPDATE_URL", server.feedUrl().toEncoded());
+
+        vtltest::Console console;
+        const int code = runCommandLineUpdate(console.out, console.err);
+        qunsetenv("VTL_UPDATE_URL");
+        QVERIFY(QDir::setCurrent(before));
+        const QString errors = vtltest::Console::read(console.err);
+
+        QCOMPARE(code, 1);
+        QCOMPARE(vtltest::Console::read(console.out), QString());
+        QCOMPARE(errors, err.replace(QStringLiteral("@i"), QDir::toNativeSeparators(installation)
+                                                               .replace(QLatin1Char('\n'), QStringLiteral("\\n")))
+                             + QLatin1Char('\n'));
+        QCOMPARE(server.requestsOf("/pkg"), 0);
+        QCOMPARE(vtltest::readTree(installation), files);
+        QCOMPARE(vtltest::readTree(current), mine);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLineUpdate)

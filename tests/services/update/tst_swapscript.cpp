@@ -544,6 +544,56 @@ private Q_SLOTS:
                  QStringLiteral("the update was interrupted before the new version was put in place"));
         QCOMPARE(vtltest::readTree(root()), newVersion());
     }
+
+    // A swap the script cannot do (a path it cannot take) is refused at once, nothing moved,
+    // and says why where the next start of the Studio looks: no swap ends without a notice.
+    void refusedSwapLeavesTheFailureNotice_data()
+    {
+        QTest::addColumn<QString>("which"); // the parameter given an unusable path
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("notice");
+        const QString lineBreak = QStringLiteral("the update was not started: a path contains a line break");
+        QTest::newRow("a line feed in the installation's path") << "-Root" << "@/Vantelo\nStudio" << lineBreak;
+        QTest::newRow("a line feed in the new version's path") << "-New" << "@/.vantelo-update/new/a\nb" << lineBreak;
+        QTest::newRow("a line feed in the backup's path") << "-Backup" << "@/.vantelo-update/old-\n1" << lineBreak;
+        QTest::newRow("an empty installation path")
+            << "-Root" << "" << "the update was not started: a path is empty or not absolute: ''";
+        QTest::newRow("a relative new version")
+            << "-New" << "new/pkg" << "the update was not started: a path is empty or not absolute: 'new/pkg'";
+        QTest::newRow("the root folder as the backup")
+            << "-Backup" << "/" << "the update was not started: a path names the root folder";
+    }
+
+    void refusedSwapLeavesTheFailureNotice()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, path);
+        QFETCH(QString, notice);
+        QDir(parentFolder()).removeRecursively();
+        const Tree oldTree{{QStringLiteral("VanteloStudio"), "old"}, {QStringLiteral("package-files.txt"), "VanteloStudio\n"}};
+        QVERIFY(vtltest::writeTree(root(), oldTree));
+        QVERIFY(vtltest::writeTree(newRoot(), newVersion()));
+        QVERIFY(vtltest::writeBytes(script(), posixSwapScript()));
+        QMap<QString, QString> arguments{{QStringLiteral("-Root"), root()},
+                                         {QStringLiteral("-New"), newRoot()},
+                                         {QStringLiteral("-Backup"), swapRun(0, false).backup}};
+        arguments.insert(which, path.replace(QLatin1Char('@'), parentFolder()));
+        QProcess swap;
+        swap.start(QStringLiteral("/bin/sh"), {script(), QStringLiteral("-ProcessId"), QStringLiteral("0"),
+                                               QStringLiteral("-Root"), arguments.value(QStringLiteral("-Root")),
+                                               QStringLiteral("-New"), arguments.value(QStringLiteral("-New")),
+                                               QStringLiteral("-Backup"), arguments.value(QStringLiteral("-Backup")),
+                                               QStringLiteral("-Staging"), staging(), QStringLiteral("-Relaunch"),
+                                               QStringLiteral("1")});
+        QVERIFY(swap.waitForFinished(30000));
+        QCOMPARE(swap.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(vtltest::readBytes(staging() + QStringLiteral("/update-failed.txt"))),
+                 notice + QLatin1Char('\n'));
+        QCOMPARE(vtltest::readTree(root()), oldTree);
+        QCOMPARE(vtltest::readTree(newRoot()), newVersion());
+        QVERIFY(!QFileInfo::exists(staging() + QLatin1Char('/') + kSwapJournalName));
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSwapScript)

@@ -7,12 +7,17 @@
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
+#include "services/update/packagecheck.h"
 #include "services/update/updateinstaller.h"
+#include "services/update/updateservice.h"
 #include "updatefixtures.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace vtl;
 using vtltest::FakeUnpacker;
@@ -31,6 +36,21 @@ Tree packageEntries(const QString &top = kPackageFolder)
             {prefix + QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
             {prefix + QStringLiteral("VanteloRuntime"), "#!/bin/sh\nexit 0\n"},
             {prefix + QStringLiteral("docs/"), QByteArray()}};
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
+
+QString oneLine(const QString &path)
+{
+    return QDir::toNativeSeparators(path).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
 }
 
 } // namespace
@@ -152,6 +172,240 @@ private Q_SLOTS:
 
         QVERIFY(QFileInfo(staging()).isSymLink());
         QCOMPARE(vtltest::readTree(victim), victimFiles);
+    }
+
+    // An installation folder named as the staging folder is the staging folder: nothing of
+    // an update may touch it (emptying the staging folder would delete the installation
+    // with the user's files). Every step refuses, with the reason, and no file changes.
+    void stagingThatIsTheInstallationIsNeverUsed()
+    {
+        const QString installation = parentFolder() + QStringLiteral("/.vantelo-update");
+        const Tree files{{studioExecutableName(), "#!/bin/sh\n"},
+                         {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                         {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
+                         {QStringLiteral("projects/boiler.orvp"), "{}"},
+                         {QStringLiteral("update-failed.txt"), "the user's own file"},
+                         {QStringLiteral("new/notes.txt"), "mine"},
+                         {QStringLiteral("old-notes/a.txt"), "mine too"}};
+        QVERIFY(vtltest::writeTree(installation, files));
+        overrideInstallRoot(installation);
+        QCOMPARE(installRoot(), installation);
+        QCOMPARE(stagingDirectory(), QString());
+        const QString expected =
+            QStringLiteral("更新暂存目录 %1 就是安装目录 %1，或与它互相包含：更新会清空暂存目录，所以不会更新。"
+                           "请给安装目录换个名称或位置后重试")
+                .arg(QDir::toNativeSeparators(installation));
+
+        FakeUnpacker *fake = nullptr;
+        UpdateInstaller installer;
+        installer.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, expected);
+        installer.unpack(installation + QStringLiteral("/p.zip"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expected);
+        QVERIFY(!fake);
+        installer.discard();
+        QCOMPARE(readUpdateFailure(stagingDirectory()), QString());
+        QCOMPARE(readRestoreNotice(), QString());
+        QVERIFY(!installer.recordFailure(QStringLiteral("why")));
+        QVERIFY(!installer.launchSwap(false, &message));
+        QVERIFY(!finishInterruptedSwap(1000));
+        QCOMPARE(vtltest::readTree(installation), files);
+        overrideInstallRoot(root());
+    }
+
+    // Whether two folders are one or one holds the other, by their paths and, where they
+    // exist, by what they are.
+    void foldersOverlap_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("overlap");
+        QTest::newRow("the same folder") << "@/inst" << "@/inst" << true;
+        QTest::newRow("the same, spelt with a trailing separator and a dot") << "@/inst/" << "@/./inst" << true;
+        QTest::newRow("one inside the other") << "@/inst/.vantelo-update" << "@/inst" << true;
+        QTest::newRow("one holding the other") << "@" << "@/inst/sub" << true;
+        QTest::newRow("one inside the other, not yet made") << "@/inst/later/on" << "@/inst" << true;
+        QTest::newRow("siblings") << "@/.vantelo-update" << "@/inst" << false;
+        QTest::newRow("a sibling whose name starts alike") << "@/inst-2" << "@/inst" << false;
+        QTest::newRow("the folder through a link to it") << "@/alias" << "@/inst" << true;
+        QTest::newRow("inside the folder through a link") << "@/alias/sub" << "@/inst" << true;
+    }
+
+    void foldersOverlap()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, overlap);
+        const QString base = m_dir.path() + QStringLiteral("/overlap");
+        QDir(base).removeRecursively();
+        QVERIFY(vtltest::writeTree(base, {{QStringLiteral("inst/sub/"), QByteArray()},
+                                          {QStringLiteral("inst-2/"), QByteArray()}}));
+        QVERIFY(QFile::link(base + QStringLiteral("/inst"), base + QStringLiteral("/alias")));
+        a.replace(QLatin1Char('@'), base);
+        b.replace(QLatin1Char('@'), base);
+        QCOMPARE(vtl::foldersOverlap(a, b), overlap);
+        QCOMPARE(vtl::foldersOverlap(b, a), overlap);
+    }
+
+    // Nothing of the update acts on an empty path (the current folder) or on a relative one
+    // (something in it): not the notices, not a folder's removal, not a fresh file, not a
+    // download.
+    void emptyOrRelativeStagingPathsAreNeverUsed()
+    {
+        const QString current = m_dir.path() + QStringLiteral("/current");
+        QDir(current).removeRecursively();
+        const Tree files{{QStringLiteral("new/mine.txt"), "mine"},
+                         {QStringLiteral("probe"), "mine"},
+                         {QStringLiteral("update-failed.txt"), "mine"},
+                         {QStringLiteral("sub/update-failed.txt"), "mine"},
+                         {QStringLiteral("sub/restore-notice.txt"), "mine"}};
+        QVERIFY(vtltest::writeTree(current, files));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(current));
+
+        for (const QString &folder : {QString(), QStringLiteral("sub"), QStringLiteral(".")}) {
+            QCOMPARE(takeStagingNotice(folder, QStringLiteral("update-failed.txt"), QStringLiteral("fallback")),
+                     QString());
+            QCOMPARE(readUpdateFailure(folder), QString());
+            QVERIFY(!stagingHasLeftovers(folder));
+        }
+        QVERIFY(!removeFolderNoFollow(QStringLiteral("new")));
+        QVERIFY(!removeFolderNoFollow(QString()));
+        QFile file;
+        QVERIFY(!createFreshFile(file, QStringLiteral("probe")));
+
+        ReleaseInfo release;
+        release.tag = QStringLiteral("v0.11.0");
+        release.assetName = QStringLiteral("Vantelo-Studio-0.11.0") + platformAssetSuffix();
+        // Never asked: the download stops before any request.
+        release.assetUrl = QUrl(QStringLiteral("https://127.0.0.1:9/pkg"));
+        release.checksumUrl = QUrl(QStringLiteral("https://127.0.0.1:9/sum"));
+        for (const QString &folder : {QString(), QStringLiteral("staging")}) {
+            UpdateService service;
+            QSignalSpy failed(&service, &UpdateService::failed);
+            service.download(release, folder);
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(),
+                     QStringLiteral("更新用到的路径“%1”为空或不是绝对路径，不会使用它").arg(folder));
+        }
+        QTest::qWait(100);
+
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(vtltest::readTree(current), files);
+    }
+
+    // A path the swap script cannot take (it keeps its paths one to a line) is refused
+    // before anything starts, with a message on one line: no "installing" for a swap that
+    // would quit at once.
+    void pathsTheSwapCannotTakeAreRefusedFirst_data()
+    {
+        QTest::addColumn<QString>("parent");  // the folder holding the installation
+        QTest::addColumn<QString>("name");    // the installation's folder
+        QTest::addColumn<QString>("package"); // the package folder in the archive
+        QTest::addColumn<QString>("refused"); // the path the message names, "" when none
+        QTest::newRow("plain paths") << "Program Files" << "Vantelo Studio" << "Vantelo-Studio-0.11.0" << "";
+        QTest::newRow("a line feed in the installation's name")
+            << "Program Files" << "Vantelo\nStudio" << "Vantelo-Studio-0.11.0" << "@p/@n";
+        QTest::newRow("a line feed in the name of the folder holding it")
+            << "Program\nFiles" << "Vantelo Studio" << "Vantelo-Studio-0.11.0" << "@p/@n";
+        QTest::newRow("a line feed in the package's folder")
+            << "Program Files" << "Vantelo Studio" << "Vantelo-Studio\n0.11.0" << "@p/.vantelo-update/new/@k";
+    }
+
+    void pathsTheSwapCannotTakeAreRefusedFirst()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, name);
+        QFETCH(QString, package);
+        QFETCH(QString, refused);
+        const QString holder = m_dir.path() + QLatin1Char('/') + parent;
+        const QString installation = holder + QLatin1Char('/') + name;
+        const QString staging = holder + QStringLiteral("/.vantelo-update");
+        QDir(holder).removeRecursively();
+        QVERIFY(vtltest::writeTree(installation, {{studioExecutableName(), "#!/bin/sh\n"},
+                                                  {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                                  {QStringLiteral("package-files.txt"), "VanteloStudio\n"}}));
+        overrideInstallRoot(installation);
+        refused.replace(QStringLiteral("@p"), holder).replace(QStringLiteral("@n"), name).replace(QStringLiteral("@k"), package);
+        const QString expected =
+            refused.isEmpty() ? QString()
+                              : QStringLiteral("路径 %1 含有换行符，更新程序无法处理这样的路径，所以不会更新").arg(oneLine(refused));
+
+        UpdateInstaller installer;
+        FakeUnpacker *fake = nullptr;
+        installer.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        QString message;
+        const bool installable = installer.canInstall(&message);
+        const bool packageRefused = refused.contains(QStringLiteral("/new/"));
+        QCOMPARE(installable, refused.isEmpty() || packageRefused);
+        if (!installable) {
+            QCOMPARE(message, expected);
+            QVERIFY(!message.contains(QLatin1Char('\n')));
+            QCOMPARE(vtltest::readTree(holder).keys().filter(QStringLiteral(".vantelo-update")), QStringList());
+            return;
+        }
+        installer.unpack(staging + QStringLiteral("/p.zip"));
+        QVERIFY(fake);
+        Tree entries = packageEntries(package);
+        QVERIFY(vtltest::writeTree(fake->folder, entries));
+        fake->finish(0);
+        QTRY_COMPARE(prepared.size() + failed.size(), 1);
+        if (packageRefused) {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(), expected);
+            QCOMPARE(installer.preparedRoot(), QString());
+            QVERIFY(!installer.launchSwap(false, &message));
+            QVERIFY(!QFileInfo::exists(staging + QLatin1Char('/') + swapScriptFileName()));
+        } else {
+            QCOMPARE(installer.preparedRoot(), staging + QStringLiteral("/new/") + package);
+        }
+        installer.discard();
+    }
+
+    // However the check of a new Studio ends, nothing it started keeps running: not after
+    // it hung past the time limit, not after it answered or failed and left a child behind.
+    void checkEndsEverythingTheNewStudioStarted_data()
+    {
+        QTest::addColumn<QByteArray>("last"); // how the new Studio ends, after starting a child
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("hangs past the time limit") << QByteArray("exec sleep 300") << false;
+        QTest::newRow("answers, leaving a child") << QByteArray("exit 0") << true;
+        QTest::newRow("fails, leaving a child") << QByteArray("exit 3") << false;
+    }
+
+    void checkEndsEverythingTheNewStudioStarted()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(bool, passes);
+        const QString package = m_dir.path() + QStringLiteral("/checked package");
+        const QString childPid = package + QStringLiteral("/child.pid");
+        QDir(package).removeRecursively();
+        QVERIFY(vtltest::writeTree(package, {{studioExecutableName(),
+                                              "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '"
+                                                  + childPid.toUtf8() + "'\n" + last + "\n"}}));
+        PackageCheck check;
+        check.setTimeout(1500);
+        QSignalSpy passed(&check, &PackageCheck::passed);
+        QSignalSpy failed(&check, &PackageCheck::failed);
+        check.start(package);
+        QTRY_COMPARE_WITH_TIMEOUT(passed.size() + failed.size(), 1, 10000);
+        QCOMPARE(passed.size(), passes ? 1 : 0);
+        const qint64 child = vtltest::readBytes(childPid).trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QElapsedTimer waited;
+        waited.start();
+        while (processAlive(child) && waited.elapsed() < 3000)
+            QTest::qWait(50);
+        const bool left = processAlive(child);
+        if (left)
+            ::kill(pid_t(child), SIGKILL);
+        QVERIFY2(!left, "the new Studio's child is still running");
     }
 
     // Links inside a real staging folder are removed as links: the unpack folder and the

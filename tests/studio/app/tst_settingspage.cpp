@@ -11,6 +11,7 @@
 #include "kit/components/layout/expandlayout.h"
 #include "kit/components/settings/expandsettingcard.h"
 #include "kit/components/settings/settingcard.h"
+#include "services/export/appexport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -205,7 +206,8 @@ private Q_SLOTS:
     }
 
     // The about group: the product, the licence texts it carries, the version, the start-up
-    // check, in that order; the licence card shows the texts from the resources.
+    // check, in that order; the licence card shows the texts from the resources: the adapter
+    // libraries', then Snap7's (linked into the programs) with the note on relinking.
     void aboutGroupShowsTheLicenceTexts()
     {
         Fixture f;
@@ -219,18 +221,21 @@ private Q_SLOTS:
         }
         QCOMPARE(order, (QStringList{"projectInfoCard", "licenceCard", "checkUpdateCard", "startupCheckCard"}));
         QStringList texts;
-        for (const QString &path : kLicenceTextPaths) {
+        for (const QString &path : kLicenceTextPaths + runtimeLicenceTexts()) {
             QFile file(QStringLiteral(":/vantelo/") + path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             texts << QString::fromUtf8(file.readAll());
             QVERIFY2(texts.constLast().size() > 200, qPrintable(path));
         }
         QCOMPARE(kLicenceTextPaths, (QStringList{"licenses/pcbusb/LICENSE", "licenses/pcbusb/NOTICE"}));
+        QCOMPARE(runtimeLicenceTexts(), (QStringList{"licenses/snap7/LICENSE.txt", "licenses/snap7/RELINKING.txt"}));
+        QVERIFY(texts.at(2).contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE"))
+                && texts.at(2).contains(QStringLiteral("Version 3, 29 June 2007")));
+        QVERIFY(texts.at(3).contains(QStringLiteral("-DVTL_SNAP7_ROOT=<prefix>")));
         auto *card = f.page->findChild<SableQt::PushSettingCard *>(QStringLiteral("licenceCard"));
         QVERIFY(card);
         QCOMPARE(card->title(), QStringLiteral("许可证"));
-        QVERIFY(card->content().contains(QStringLiteral("licenses/pcbusb/LICENSE"))
-                && card->content().contains(QStringLiteral("licenses/pcbusb/NOTICE")));
+        QCOMPARE(card->content(), QStringLiteral("适配器库和 Snap7（LGPL-3.0）的许可证文本，以及如何重新链接"));
 
         QPushButton *button = buttonOf(*f.page, QStringLiteral("showLicences"));
         QVERIFY(button);
