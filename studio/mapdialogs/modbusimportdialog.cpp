@@ -1008,10 +1008,11 @@ void ModbusImportDialog::applySource(const ModbusImportResult &result)
     {
         const QSignalBlocker blocker(m_sheet);
         m_sheet->clear();
+        // A hidden sheet (an old copy, a list the table looks up) is offered, and said to be one.
         for (const XlsxSheet &sheet : std::as_const(sheets))
-            m_sheet->addItem(sheet.name);
+            m_sheet->addItem(sheet.hidden ? trv("%1（隐藏）").arg(sheet.name) : sheet.name);
         if (!sheets.isEmpty())
-            m_sheet->setCurrentIndex(0);
+            m_sheet->setCurrentIndex(result.activeSheet);
     }
     if (m_job.source == ModbusImportJob::Source::Clipboard) {
         const QString text = trv("剪贴板（%1 行）").arg(QString::number(result.rows.size()));

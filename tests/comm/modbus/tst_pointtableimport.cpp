@@ -117,6 +117,7 @@ private Q_SLOTS:
     void refusesTables();
     void appliesOptions();
     void importsXlsxSheet();
+    void importsVendorWorkbook();
 };
 
 void TestPointTableImport::findsHeaderRow_data()
@@ -651,6 +652,27 @@ void TestPointTableImport::importsXlsxSheet()
     QCOMPARE(map->points[2].description, QStringLiteral("bold normal"));
     // The stray cell in column J makes a row without name or address.
     QCOMPARE(describe(issues), QStringLiteral("[3 address 点表第 8 行的 address 无效]"));
+}
+
+// The sheet a vendor's workbook opens on, with the data type merged over four energy
+// registers and the access over two settings: every row of a range has its value.
+void TestPointTableImport::importsVendorWorkbook()
+{
+    QString error;
+    const auto workbook = readXlsxFile(kDataDir + QStringLiteral("vendor_openpyxl.xlsx"), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(workbook->sheets.at(workbook->activeSheet).rows, {}, &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(describe(issues), QString());
+    QStringList types, access;
+    for (const ModbusMapPoint &point : map->points) {
+        types << point.dataType;
+        access << modbusAccessText(point.access);
+    }
+    QCOMPARE(types, (QStringList{"float32", "float32", "float32", "float32", "uint16", "uint16", "uint16"}));
+    QCOMPARE(access, (QStringList{"R", "R", "R", "R", "RW", "RW", "R"}));
+    QVERIFY2(map->validate(&error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestPointTableImport)
