@@ -43,7 +43,7 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
             out.chartSheets = book->chartSheets;
             if (!out.sheets.isEmpty()) {
                 // The sheet the workbook opens on, not a hidden list sheet before it.
-                out.activeSheet = int(qBound<qsizetype>(0, qsizetype(book->activeSheet), out.sheets.size() - 1));
+                out.activeSheet = book->activeSheet;
                 out.rows = out.sheets.at(out.activeSheet).rows;
                 out.unknownCells = out.sheets.at(out.activeSheet).uncalculated;
             } else {

@@ -21,12 +21,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QScreen>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
