@@ -705,6 +705,8 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         return fail(importIssues.constFirst().message);
     if (!options.defaultRegOrder.isEmpty())
         device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
+    if (options.fallbackSlave && !device.contains(QLatin1String("defaultSlave")))
+        device.insert(QStringLiteral("defaultSlave"), *options.fallbackSlave);
 
     QJsonObject root;
     root.insert(QStringLiteral("schema"), kModbusMapSchema);

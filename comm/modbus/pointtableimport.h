@@ -31,6 +31,9 @@ struct ModbusTableImportOptions
     QMap<QString, int> columns; // column key -> index chosen by the user; -1 removes the role
     std::optional<int> firstDataRow;
     QString defaultRegOrder;
+    // The device's slave when the table names none: the slave of the connection the points
+    // are imported for, so that they poll the unit that connection talks to.
+    std::optional<int> fallbackSlave;
 };
 
 struct ModbusAddress

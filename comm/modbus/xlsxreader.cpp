@@ -223,8 +223,14 @@ QString readRichText(QXmlStreamReader &xml)
     return text;
 }
 
-// Column index from a reference such as "C7"; none for a bad reference.
-std::optional<int> columnFromReference(QStringView ref)
+struct CellPosition
+{
+    int row = 0; // zero-based
+    int column = 0;
+};
+
+// Row and column of a reference such as "C7"; none for a bad reference.
+std::optional<CellPosition> cellFromReference(QStringView ref)
 {
     int letters = 0;
     qsizetype i = 0;
@@ -238,7 +244,25 @@ std::optional<int> columnFromReference(QStringView ref)
     const std::optional<int> row = decimalInt(ref.mid(i));
     if (!row || *row < 1 || *row > kMaxRows)
         return std::nullopt;
-    return letters - 1;
+    return CellPosition{*row - 1, letters - 1};
+}
+
+// A merged range as the sheet lists it: "B5:B8", or a single cell.
+struct CellRange
+{
+    CellPosition first;
+    CellPosition last;
+};
+
+std::optional<CellRange> rangeFromReference(QStringView ref)
+{
+    const qsizetype colon = ref.indexOf(u':');
+    const std::optional<CellPosition> a = cellFromReference(colon < 0 ? ref : ref.left(colon));
+    const std::optional<CellPosition> b = colon < 0 ? a : cellFromReference(ref.mid(colon + 1));
+    if (!a || !b)
+        return std::nullopt;
+    return CellRange{{qMin(a->row, b->row), qMin(a->column, b->column)},
+                     {qMax(a->row, b->row), qMax(a->column, b->column)}};
 }
 
 class WorkbookReader
@@ -260,16 +284,19 @@ private:
     enum class SheetKind { Worksheet, Chart, Unreadable };
     SheetKind readWorksheet(const QByteArray &entry, XlsxSheet &sheet);
     bool readRow(QXmlStreamReader &xml, XlsxSheet &sheet);
+    bool spreadMergedCells(const QList<CellRange> &ranges, XlsxSheet &sheet);
 
     struct SheetEntry
     {
         QString name;
         QByteArray path;
+        bool hidden = false;
     };
 
     ZipReader m_zip;
     QHash<QString, QByteArray> m_relationships;
     QList<SheetEntry> m_sheets;
+    int m_activeTab = 0; // position in m_sheets
     QStringList m_sharedStrings;
     qint64 m_items = kMaxItems;
 };
@@ -300,13 +327,26 @@ bool WorkbookReader::readSheetList()
     bool known = true;
     const bool read = readPart(m_zip, QByteArrayLiteral("xl/workbook.xml"), {QLatin1StringView("workbook")},
                                [this, &known](QXmlStreamReader &xml) {
+        bool viewSeen = false;
         while (xml.readNextStartElement()) {
+            // The first view is the one the workbook opens in.
+            if (xml.name() == u"bookViews") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"workbookView" && !viewSeen) {
+                        viewSeen = true;
+                        m_activeTab = decimalInt(plainAttribute(xml, QLatin1StringView("activeTab"))).value_or(0);
+                    }
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
             if (xml.name() != u"sheets") {
                 xml.skipCurrentElement();
                 continue;
             }
             while (xml.readNextStartElement()) {
                 if (xml.name() == u"sheet") {
+                    const QStringView state = plainAttribute(xml, QLatin1StringView("state"));
                     QString id;
                     for (const QXmlStreamAttribute &attribute : xml.attributes()) {
                         if (attribute.name() == u"id")
@@ -316,7 +356,8 @@ bool WorkbookReader::readSheetList()
                     if (relation == m_relationships.constEnd())
                         known = false;
                     else
-                        m_sheets.append({plainAttribute(xml, QLatin1StringView("name")).toString(), *relation});
+                        m_sheets.append({plainAttribute(xml, QLatin1StringView("name")).toString(), *relation,
+                                         state == u"hidden" || state == u"veryHidden"});
                 }
                 xml.skipCurrentElement();
             }
@@ -354,7 +395,21 @@ WorkbookReader::SheetKind WorkbookReader::readWorksheet(const QByteArray &entry,
             xml.skipCurrentElement();
             return true;
         }
+        QList<CellRange> merged;
         while (xml.readNextStartElement()) {
+            if (xml.name() == u"mergeCells") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"mergeCell") {
+                        const std::optional<CellRange> range =
+                            rangeFromReference(plainAttribute(xml, QLatin1StringView("ref")));
+                        if (!range || !takeItems(1))
+                            return false;
+                        merged.append(*range);
+                    }
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
             if (xml.name() != u"sheetData") {
                 xml.skipCurrentElement();
                 continue;
@@ -368,7 +423,7 @@ WorkbookReader::SheetKind WorkbookReader::readWorksheet(const QByteArray &entry,
                     return false;
             }
         }
-        return true;
+        return !xml.hasError() && spreadMergedCells(merged, sheet);
     });
     if (!read)
         return SheetKind::Unreadable;
@@ -394,10 +449,10 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, XlsxSheet &sheet)
         const QStringView ref = plainAttribute(xml, QLatin1StringView("r"));
         int column = int(row.size());
         if (!ref.isEmpty()) {
-            const std::optional<int> parsed = columnFromReference(ref);
-            if (!parsed || *parsed >= kMaxColumns)
+            const std::optional<CellPosition> parsed = cellFromReference(ref);
+            if (!parsed || parsed->column >= kMaxColumns)
                 return false;
-            column = *parsed;
+            column = parsed->column;
         }
         const QString type = plainAttribute(xml, QLatin1StringView("t")).toString();
 
@@ -447,6 +502,61 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, XlsxSheet &sheet)
     return !xml.hasError();
 }
 
+// Each range takes the value (and the unknown mark) of its top-left cell, read before any
+// range is spread. A range is cut to the rows and columns the sheet holds, so that a range
+// drawn past the table adds no rows; every cell it reaches spends an item, as do the slots
+// of a row it lengthens.
+bool WorkbookReader::spreadMergedCells(const QList<CellRange> &ranges, XlsxSheet &sheet)
+{
+    QList<QStringList> &rows = sheet.rows;
+    qsizetype width = 0;
+    for (const QStringList &row : std::as_const(rows))
+        width = qMax(width, row.size());
+    struct Anchor
+    {
+        QString text;
+        bool unknown = false;
+    };
+    QList<Anchor> anchors;
+    anchors.reserve(ranges.size());
+    for (const CellRange &range : ranges) {
+        const CellPosition &at = range.first;
+        anchors.append({at.row < rows.size() ? rows.at(at.row).value(at.column) : QString(),
+                        sheet.uncalculated.contains({at.row, at.column})});
+    }
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const CellRange &range = ranges.at(i);
+        const Anchor &anchor = anchors.at(i);
+        const int bottom = int(qMin<qsizetype>(range.last.row, rows.size() - 1));
+        const int right = int(qMin<qsizetype>(range.last.column, width - 1));
+        if (bottom < range.first.row || right < range.first.column)
+            continue;
+        if (!takeItems(qint64(bottom - range.first.row + 1) * (right - range.first.column + 1) - 1))
+            return false;
+        for (int r = range.first.row; r <= bottom; ++r) {
+            QStringList &row = rows[r];
+            for (int c = range.first.column; c <= right; ++c) {
+                if (r == range.first.row && c == range.first.column)
+                    continue;
+                if (c >= row.size()) {
+                    // Nothing to write past the row's end.
+                    if (anchor.text.isEmpty() && !anchor.unknown)
+                        break;
+                    if (!takeItems(c - row.size() + 1))
+                        return false;
+                    row.resize(c + 1);
+                }
+                row[c] = anchor.text;
+                if (anchor.unknown)
+                    sheet.uncalculated.insert({r, c});
+                else
+                    sheet.uncalculated.remove({r, c});
+            }
+        }
+    }
+    return true;
+}
+
 std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString *error)
 {
     if (!m_zip.open(data)) {
@@ -468,11 +578,16 @@ std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString
         return std::nullopt;
     }
     XlsxWorkbook workbook;
-    for (const SheetEntry &entry : std::as_const(m_sheets)) {
+    int active = -1;
+    for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+        const SheetEntry &entry = m_sheets.at(i);
         XlsxSheet sheet;
         sheet.name = entry.name;
+        sheet.hidden = entry.hidden;
         switch (readWorksheet(entry.path, sheet)) {
         case SheetKind::Worksheet:
+            if (i == m_activeTab && !sheet.hidden)
+                active = int(workbook.sheets.size());
             workbook.sheets.append(std::move(sheet));
             break;
         case SheetKind::Chart:
@@ -483,6 +598,12 @@ std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString
             return std::nullopt;
         }
     }
+    // An active tab that is hidden, a chart or missing: the first sheet its owner sees.
+    for (qsizetype i = 0; active < 0 && i < workbook.sheets.size(); ++i) {
+        if (!workbook.sheets.at(i).hidden)
+            active = int(i);
+    }
+    workbook.activeSheet = qMax(active, 0);
     return workbook;
 }
 

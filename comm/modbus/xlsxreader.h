@@ -15,10 +15,14 @@ namespace vtl {
 struct XlsxSheet
 {
     QString name;
+    // A merged range's value stands in every cell of the range (within the rows and columns
+    // the sheet holds), as the spreadsheet shows it.
     QList<QStringList> rows;
     // (row index, column index) of formula cells saved without their result, as a workbook
     // written by a script is: their text is empty, their value unknown.
     QSet<QPair<int, int>> uncalculated;
+    // Hidden in the workbook ("hidden" or "veryHidden"): its owner does not see it as a tab.
+    bool hidden = false;
 };
 
 // The sheets of a workbook in the order of the workbook's sheet list. Chart sheets hold no
@@ -27,6 +31,9 @@ struct XlsxWorkbook
 {
     QList<XlsxSheet> sheets;
     QStringList chartSheets;
+    // The position in sheets of the sheet the workbook opens on: its active tab when that is a
+    // visible worksheet, else the first visible worksheet, else 0.
+    int activeSheet = 0;
 };
 
 // Reads the stored cell texts of every sheet; nothing is evaluated or formatted.

@@ -193,35 +193,61 @@ public:
 
     // Up to the first ';' outside double quotes; a backslash in quotes escapes the next character.
     // A statement whose ';' is missing ends before the next line that starts with a keyword
-    // (*cut set), so that it cannot swallow the messages after it.
+    // (*cut set), so that it cannot swallow the messages after it. Inside quotes such a line is
+    // text (a multi-line comment may quote a message line with its unit) when the statement
+    // ends as quoted text ends one, with its closing quote right before the ';' (or before the
+    // next statement, when only the ';' is missing). Ending any other way, or not at all,
+    // shows a quote that never closed and paired with the quotes of later statements: then
+    // the statement ends before the first such line, so that nothing is lost.
     QStringView statement(bool *cut)
     {
         *cut = false;
         const QChar *start = m_at;
+        const QChar *p = m_at;
+        int line = m_line;
         bool quoted = false;
-        while (m_at < m_end) {
-            const QChar c = *m_at;
+        QChar last; // the last character other than white space
+        // The line break before the first keyword line met inside quotes, and the line after it.
+        const QChar *quotedBreak = nullptr;
+        int quotedBreakLine = 0;
+        const auto endAt = [&](const QChar *end, int nextLine, bool early) {
+            if (quotedBreak && (quoted || last != u'"')) {
+                end = quotedBreak;
+                nextLine = quotedBreakLine;
+                early = true;
+            }
+            const QStringView out(start, end);
+            m_at = end < m_end ? end + 1 : end;
+            m_line = nextLine;
+            *cut = early;
+            return out;
+        };
+        while (p < m_end) {
+            const QChar c = *p;
             if (c == u'"') {
                 quoted = !quoted;
             } else if (quoted && c == u'\\') {
-                m_at += (m_end - m_at >= 2) ? 2 : 1;
+                last = c;
+                p += (m_end - p >= 2) ? 2 : 1;
                 continue;
             } else if (c == u'\n') {
-                ++m_line;
-                if (startsStatementLine(m_at + 1)) {
-                    const QStringView out(start, m_at);
-                    ++m_at;
-                    *cut = true;
-                    return out;
+                ++line;
+                if (startsStatementLine(p + 1)) {
+                    if (!quoted)
+                        return endAt(p, line, true);
+                    if (!quotedBreak) {
+                        quotedBreak = p;
+                        quotedBreakLine = line;
+                    }
                 }
             } else if (c == u';' && !quoted) {
-                const QStringView out(start, m_at);
-                ++m_at;
-                return out;
+                return endAt(p, line, false);
             }
-            ++m_at;
+            if (!c.isSpace())
+                last = c;
+            ++p;
         }
-        return QStringView(start, m_at);
+        return endAt(p, line, false);
     }
 
 private:

@@ -336,6 +336,8 @@ private:
     void reloadProject(const DataRoute &route);
     DataRoute currentRoute() const;
     QJsonObject currentCard() const;
+    // The slave of the card the points are for: a table that names none takes it.
+    int cardSlave() const;
 
     void loadSource(const QString &path, bool userChosen);
     void reloadRouteMap();
@@ -382,6 +384,7 @@ private:
     ModbusCellSet unknownCells;
     QString tableProblem;
     ModbusTableImportOptions tableOptions;
+    std::optional<int> convertedSlave; // the card slave the table was last converted for
     std::optional<ModbusMap> map;
     QList<ModbusMapIssue> messages;
     bool mapValid = false;
@@ -757,6 +760,11 @@ DataRoute ModbusImportDialog::currentRoute() const
     return DataRoute{comboCurrentValue(m_card), comboCurrentValue(m_endpoint)};
 }
 
+int ModbusImportDialog::cardSlave() const
+{
+    return cardModbusSlaveAddress(projectRoot(project), comboCurrentValue(m_card));
+}
+
 QString ModbusImportDialog::currentMapFile() const
 {
     const QJsonObject card = currentCard();
@@ -864,6 +872,11 @@ void ModbusImportDialog::reparseTable()
 
 void ModbusImportDialog::refreshPreview()
 {
+    // The card's slave changed under the dialog: a table that names none is converted again.
+    if (!rows.isEmpty() && convertedSlave != cardSlave()) {
+        reparseTable();
+        return;
+    }
     startJob(nextJob());
 }
 
@@ -885,6 +898,7 @@ ModbusImportJob ModbusImportDialog::nextJob() const
     }
     job.reparse = m_running && m_job.reparse;
     job.options = tableOptions;
+    job.options.fallbackSlave = cardSlave();
     job.keepGroup = m_keepGroup->isChecked();
     job.group = m_group->currentText().trimmed();
     job.project = projectRoot(project);
@@ -988,6 +1002,8 @@ void ModbusImportDialog::applyResult(const ModbusImportResult &result)
         messages = result.messages;
         notice = result.notice;
         mapValid = result.mapValid;
+        if (result.converted)
+            convertedSlave = m_job.options.fallbackSlave;
         if (result.converted && tableOptions.defaultRegOrder.isEmpty()) {
             const QSignalBlocker blocker(m_defaultOrder);
             const QString order = map ? map->defaultRegOrder : QStringLiteral("大端(AB CD)");
@@ -1008,10 +1024,11 @@ void ModbusImportDialog::applySource(const ModbusImportResult &result)
     {
         const QSignalBlocker blocker(m_sheet);
         m_sheet->clear();
+        // A hidden sheet (an old copy, a list the table looks up) is offered, and said to be one.
         for (const XlsxSheet &sheet : std::as_const(sheets))
-            m_sheet->addItem(sheet.name);
+            m_sheet->addItem(sheet.hidden ? trv("%1（隐藏）").arg(sheet.name) : sheet.name);
         if (!sheets.isEmpty())
-            m_sheet->setCurrentIndex(0);
+            m_sheet->setCurrentIndex(result.activeSheet);
     }
     if (m_job.source == ModbusImportJob::Source::Clipboard) {
         const QString text = trv("剪贴板（%1 行）").arg(QString::number(result.rows.size()));

@@ -42,8 +42,10 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
             out.sheets = book->sheets;
             out.chartSheets = book->chartSheets;
             if (!out.sheets.isEmpty()) {
-                out.rows = out.sheets.constFirst().rows;
-                out.unknownCells = out.sheets.constFirst().uncalculated;
+                // The sheet the workbook opens on, not a hidden list sheet before it.
+                out.activeSheet = book->activeSheet;
+                out.rows = out.sheets.at(out.activeSheet).rows;
+                out.unknownCells = out.sheets.at(out.activeSheet).uncalculated;
             } else {
                 out.notice = trv("工作簿中没有工作表，只有图表：%1").arg(book->chartSheets.join(QStringLiteral("、")));
             }

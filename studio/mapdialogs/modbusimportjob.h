@@ -57,6 +57,7 @@ struct ModbusImportResult
     // The source state after reading and converting.
     QList<XlsxSheet> sheets;
     QStringList chartSheets;
+    int activeSheet = 0; // the sheet of sheets whose rows are read
     ModbusTable rows;
     ModbusCellSet unknownCells;
     QString tableProblem;

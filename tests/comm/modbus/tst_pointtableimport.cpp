@@ -116,7 +116,10 @@ private Q_SLOTS:
     void refusesTables_data();
     void refusesTables();
     void appliesOptions();
+    void takesTheConnectionsSlaveWhenTheTableNamesNone_data();
+    void takesTheConnectionsSlaveWhenTheTableNamesNone();
     void importsXlsxSheet();
+    void importsVendorWorkbook();
 };
 
 void TestPointTableImport::findsHeaderRow_data()
@@ -631,6 +634,48 @@ void TestPointTableImport::appliesOptions()
     QVERIFY(map->points.isEmpty());
 }
 
+// A table without a slave polls the unit of the connection it is imported for; a slave the
+// table names (or a fallback the caller does not give) stays as it was.
+void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<std::optional<int>>("fallback");
+    QTest::addColumn<int>("slave");
+    QTest::addColumn<QString>("error"); // of the import without an issue list
+    QTest::newRow("no slave column") << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>(7) << 7
+                                     << QString();
+    QTest::newRow("an empty slave column")
+        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,\n") << std::optional<int>(7) << 7 << QString();
+    QTest::newRow("the table's slave wins")
+        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,3\n") << std::optional<int>(7) << 3 << QString();
+    QTest::newRow("the device line of a map without points")
+        << QStringLiteral("name,address,defaultSlave\n,,12\n") << std::optional<int>(7) << 12 << QString();
+    QTest::newRow("no fallback: the default") << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>()
+                                              << 1 << QString();
+    QTest::newRow("a fallback outside the slave range is checked as any slave")
+        << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>(0) << 0
+        << QStringLiteral("从站地址必须在 1 到 247 之间");
+}
+
+void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone()
+{
+    QFETCH(QString, csv);
+    QFETCH(std::optional<int>, fallback);
+    QFETCH(int, slave);
+    QFETCH(QString, error);
+    ModbusTableImportOptions options;
+    options.fallbackSlave = fallback;
+    QString message;
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(rows(csv), options, &message, &issues);
+    QVERIFY2(map, qPrintable(message));
+    QCOMPARE(map->defaultSlave, slave);
+    QString checked;
+    QCOMPARE(map->validate(&checked), error.isEmpty());
+    QCOMPARE(checked, error);
+    QCOMPARE(bool(importModbusTable(rows(csv), options, &message)), error.isEmpty());
+}
+
 void TestPointTableImport::importsXlsxSheet()
 {
     QString error;
@@ -651,6 +696,27 @@ void TestPointTableImport::importsXlsxSheet()
     QCOMPARE(map->points[2].description, QStringLiteral("bold normal"));
     // The stray cell in column J makes a row without name or address.
     QCOMPARE(describe(issues), QStringLiteral("[3 address 点表第 8 行的 address 无效]"));
+}
+
+// The sheet a vendor's workbook opens on, with the data type merged over four energy
+// registers and the access over two settings: every row of a range has its value.
+void TestPointTableImport::importsVendorWorkbook()
+{
+    QString error;
+    const auto workbook = readXlsxFile(kDataDir + QStringLiteral("vendor_openpyxl.xlsx"), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(workbook->sheets.at(workbook->activeSheet).rows, {}, &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(describe(issues), QString());
+    QStringList types, access;
+    for (const ModbusMapPoint &point : map->points) {
+        types << point.dataType;
+        access << modbusAccessText(point.access);
+    }
+    QCOMPARE(types, (QStringList{"float32", "float32", "float32", "float32", "uint16", "uint16", "uint16"}));
+    QCOMPARE(access, (QStringList{"R", "R", "R", "R", "RW", "RW", "R"}));
+    QVERIFY2(map->validate(&error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestPointTableImport)

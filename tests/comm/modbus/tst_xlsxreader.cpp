@@ -60,6 +60,33 @@ ZipBuilder oneSheet(const QByteArray &rows, const QList<QByteArray> &shared = {}
 }
 
 using Rows = QList<QStringList>;
+using Cells = QSet<QPair<int, int>>;
+
+// Merged ranges, to stand after the rows of oneSheet (it puts them into a sheetData element).
+QByteArray merges(const QList<QByteArray> &refs)
+{
+    QByteArray xml = "</sheetData><mergeCells count=\"" + QByteArray::number(refs.size()) + "\">";
+    for (const QByteArray &ref : refs)
+        xml += "<mergeCell ref=\"" + ref + "\"/>";
+    return xml + "</mergeCells><sheetData>";
+}
+
+// The active sheet of a vendor's table with its merged title, data type and access.
+Rows vendorRows()
+{
+    const QString title = QStringLiteral("PM-300 电表 Modbus 点表");
+    return {
+        {title, title, title, title, title},
+        {"名称", "地址", "数据类型", "读写", "单位"},
+        {"正向有功电能", "40101", "float32", "R", "kWh"},
+        {"反向有功电能", "40103", "float32", "R", "kWh"},
+        {"正向无功电能", "40105", "float32", "R", "kvarh"},
+        {"反向无功电能", "40107", "float32", "R", "kvarh"},
+        {"电压上限", "40201", "uint16", "RW", "V"},
+        {"电压下限", "40202", "uint16", "RW", "V"},
+        {"运行频率", "40301", "uint16", "R", "Hz"},
+    };
+}
 
 Rows fixtureRows()
 {
@@ -109,6 +136,12 @@ private Q_SLOTS:
     void marksUncalculatedFormulas();
     void skipsChartSheets();
     void readsScriptWrittenWorkbook();
+    void readsVendorWorkbook_data();
+    void readsVendorWorkbook();
+    void spreadsMergedCells_data();
+    void spreadsMergedCells();
+    void marksHiddenSheetsAndOpensOnTheActiveOne_data();
+    void marksHiddenSheetsAndOpensOnTheActiveOne();
 };
 
 void TestXlsxReader::readsSameRowsFromEveryWriter_data()
@@ -212,6 +245,16 @@ void TestXlsxReader::brokenSheetsFail_data()
     QTest::newRow("reference row past the last") << QByteArray("<row><c r=\"A1048577\"><v>1</v></c></row>") << five;
     QTest::newRow("element inside a value") << QByteArray("<row><c><v>1<b/></v></c></row>") << five;
     QTest::newRow("malformed XML") << QByteArray("<row><c><v>1</v></row>") << five;
+    QTest::newRow("merged range in lower case") << QByteArray("<row><c><v>1</v></c></row>" + merges({"a1:b1"})) << five;
+    QTest::newRow("merged range without its end") << QByteArray("<row><c><v>1</v></c></row>" + merges({"A1:"})) << five;
+    QTest::newRow("merged range from row 0") << QByteArray("<row><c><v>1</v></c></row>" + merges({"A0:B1"})) << five;
+    QTest::newRow("merged range past the last column")
+        << QByteArray("<row><c><v>1</v></c></row>" + merges({"A1:XFE1"})) << five;
+    // 130 rows of the widest sheet: more cells than the item budget holds.
+    QTest::newRow("merged range beyond the item budget")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>x</v></c><c r=\"XFD1\"><v>y</v></c></row><row r=\"130\"/>"
+                      + merges({"A1:XFD130"}))
+        << five;
 }
 
 void TestXlsxReader::brokenSheetsFail()
@@ -571,6 +614,153 @@ void TestXlsxReader::readsScriptWrittenWorkbook()
     QCOMPARE(workbook->sheets[0].rows, Rows({{"名称", "地址", "系数"}, {"T1", "40001", ""}, {"T2", "40002", "0.5"}}));
     QCOMPARE(workbook->sheets[0].uncalculated, (QSet<QPair<int, int>>{{1, 2}}));
     QCOMPARE(workbook->chartSheets, QStringList{"Chart1"});
+}
+
+// A vendor's workbook as two writers save it: a hidden list sheet first, an outdated copy of
+// the table hidden too, the table itself active; the merged title, data type and access
+// stand in every cell of their range.
+void TestXlsxReader::readsVendorWorkbook_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("openpyxl") << QStringLiteral("vendor_openpyxl.xlsx");
+    QTest::newRow("xlsxwriter") << QStringLiteral("vendor_xlsxwriter.xlsx");
+}
+
+void TestXlsxReader::readsVendorWorkbook()
+{
+    QFETCH(QString, file);
+    QString error;
+    const auto workbook = readXlsxFile(vtltest::sourcePath("tests/comm/modbus/data/") + file, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QStringList names;
+    QList<bool> hidden;
+    for (const XlsxSheet &sheet : workbook->sheets) {
+        names << sheet.name;
+        hidden << sheet.hidden;
+    }
+    QCOMPARE(names, (QStringList{"Lists", "点表 V1", "点表"}));
+    QCOMPARE(hidden, (QList<bool>{true, true, false}));
+    QCOMPARE(workbook->activeSheet, 2);
+    QCOMPARE(workbook->sheets[2].rows, vendorRows());
+    QCOMPARE(workbook->sheets[0].rows, Rows({{"数据类型", "读写"}, {"uint16", "R"}, {"float32", "RW"}}));
+}
+
+void TestXlsxReader::spreadsMergedCells_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<Rows>("expected");
+    QTest::addColumn<Cells>("uncalculated");
+
+    const QByteArray grid = "<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"B1\"><v>b</v></c><c r=\"C1\"><v>c</v></c></row>"
+                            "<row r=\"2\"><c r=\"A2\"><v>d</v></c></row>"
+                            "<row r=\"3\"><c r=\"A3\"><v>g</v></c><c r=\"C3\"><v>i</v></c></row>";
+    const Cells none;
+    QTest::newRow("a column over three rows, past the short row's end")
+        << QByteArray(grid + merges({"B1:B3"})) << Rows({{"a", "b", "c"}, {"d", "b"}, {"g", "b", "i"}}) << none;
+    QTest::newRow("a block; cells under it take the first cell's value")
+        << QByteArray(grid + merges({"A1:B2"})) << Rows({{"a", "a", "c"}, {"a", "a"}, {"g", "", "i"}}) << none;
+    QTest::newRow("written bottom-right first")
+        << QByteArray(grid + merges({"B2:A1"})) << Rows({{"a", "a", "c"}, {"a", "a"}, {"g", "", "i"}}) << none;
+    QTest::newRow("an empty first cell empties the range")
+        << QByteArray("<row r=\"1\"><c r=\"B1\"><v>b</v></c></row><row r=\"2\"><c r=\"A2\"><v>x</v></c>"
+                      "<c r=\"B2\"><v>y</v></c></row>" + merges({"A1:B2"}))
+        << Rows({{"", ""}, {"", ""}}) << none;
+    QTest::newRow("cut to the rows and columns the sheet holds")
+        << QByteArray(grid + merges({"C1:F9"})) << Rows({{"a", "b", "c"}, {"d", "", "c"}, {"g", "", "c"}}) << none;
+    QTest::newRow("a range wholly outside the table")
+        << QByteArray(grid + merges({"E5:F9", "D1:D3"})) << Rows({{"a", "b", "c"}, {"d"}, {"g", "", "i"}}) << none;
+    QTest::newRow("a row the file skips inside the range")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>x</v></c><c r=\"B1\"><v>y</v></c></row><row r=\"3\"/>"
+                      + merges({"B1:B3"}))
+        << Rows({{"x", "y"}, {"", "y"}, {"", "y"}}) << none;
+    QTest::newRow("one cell")
+        << QByteArray(grid + merges({"A2", "C3:C3"})) << Rows({{"a", "b", "c"}, {"d"}, {"g", "", "i"}}) << none;
+    QTest::newRow("overlapping ranges spread their own first cells")
+        << QByteArray(grid + merges({"A1:A2", "A2:A3"})) << Rows({{"a", "b", "c"}, {"a"}, {"d", "", "i"}}) << none;
+    QTest::newRow("a formula without its result leaves the whole range unknown")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><f>1/10</f></c><c r=\"B1\"><v>1</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>old</v></c><c r=\"B2\"><v>2</v></c></row>" + merges({"A1:A2"}))
+        << Rows({{"", "1"}, {"", "2"}}) << Cells{{0, 0}, {1, 0}};
+    QTest::newRow("mergeCells before the rows")
+        << QByteArray(merges({"A1:B1"}) + "<row r=\"1\"><c r=\"A1\"><v>t</v></c><c r=\"C1\"><v>c</v></c></row>")
+        << Rows({{"t", "t", "c"}}) << none;
+}
+
+void TestXlsxReader::spreadsMergedCells()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(Rows, expected);
+    QFETCH(Cells, uncalculated);
+    QString error;
+    const auto workbook = readXlsxBytes(oneSheet(rows).build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QCOMPARE(workbook->sheets[0].rows, expected);
+    QCOMPARE(workbook->sheets[0].uncalculated, uncalculated);
+}
+
+void TestXlsxReader::marksHiddenSheetsAndOpensOnTheActiveOne_data()
+{
+    QTest::addColumn<QByteArray>("views");  // the bookViews element, or none
+    QTest::addColumn<QList<QByteArray>>("states"); // per listed sheet; "chart" for a chart sheet
+    QTest::addColumn<QList<bool>>("hidden"); // per worksheet read
+    QTest::addColumn<int>("active");
+
+    const auto view = [](const char *attributes) -> QByteArray {
+        return QByteArray("<bookViews><workbookView ") + attributes + "/><workbookView activeTab=\"0\"/></bookViews>";
+    };
+    QTest::newRow("no views: the first sheet") << QByteArray() << QList<QByteArray>{"", "visible"}
+                                               << QList<bool>{false, false} << 0;
+    QTest::newRow("no views, hidden first sheet: the first visible one")
+        << QByteArray() << QList<QByteArray>{"hidden", "veryHidden", "visible"} << QList<bool>{true, true, false} << 2;
+    QTest::newRow("the active tab of the first view")
+        << view("activeTab=\"1\"") << QList<QByteArray>{"", "", ""} << QList<bool>{false, false, false} << 1;
+    QTest::newRow("an active tab that is hidden: the first visible sheet")
+        << view("activeTab=\"0\"") << QList<QByteArray>{"hidden", "visible", "visible"}
+        << QList<bool>{true, false, false} << 1;
+    QTest::newRow("an active tab past the sheets")
+        << view("activeTab=\"7\"") << QList<QByteArray>{"veryHidden", ""} << QList<bool>{true, false} << 1;
+    QTest::newRow("an active tab that is no number")
+        << view("activeTab=\"-1\"") << QList<QByteArray>{"", ""} << QList<bool>{false, false} << 0;
+    QTest::newRow("an active tab counts chart sheets")
+        << view("activeTab=\"2\"") << QList<QByteArray>{"", "chart", ""} << QList<bool>{false, false} << 1;
+    QTest::newRow("an active chart sheet: the first visible worksheet")
+        << view("activeTab=\"1\"") << QList<QByteArray>{"hidden", "chart", ""} << QList<bool>{true, false} << 1;
+    QTest::newRow("every sheet hidden: the first")
+        << view("activeTab=\"1\"") << QList<QByteArray>{"hidden", "hidden"} << QList<bool>{true, true} << 0;
+    QTest::newRow("an unknown state is shown")
+        << QByteArray() << QList<QByteArray>{"Hidden"} << QList<bool>{false} << 0;
+}
+
+void TestXlsxReader::marksHiddenSheetsAndOpensOnTheActiveOne()
+{
+    QFETCH(QByteArray, views);
+    QFETCH(QList<QByteArray>, states);
+    QFETCH(QList<bool>, hidden);
+    QFETCH(int, active);
+    ZipBuilder zip;
+    QList<QPair<QByteArray, QByteArray>> relations;
+    QByteArray sheets;
+    for (int i = 0; i < states.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        const bool chart = states.at(i) == "chart";
+        const QByteArray part = QByteArray(chart ? "chartsheets/sheet" : "worksheets/sheet") + n + ".xml";
+        relations.append({"rId" + n, part});
+        const QByteArray state = states.at(i).isEmpty() || chart ? QByteArray() : QByteArray(" state=\"" + states.at(i) + "\"");
+        sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"" + state + "/>";
+        zip.add("xl/" + part,
+                chart ? QByteArray("<chartsheet " + kMainNs + "/>") : sheetXml("<row><c><v>" + n + "</v></c></row>"));
+    }
+    zip.add("xl/_rels/workbook.xml.rels", relsXml(relations));
+    zip.add("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + kMainNs + " " + kRelNs + ">" + views
+                                   + "<sheets>" + sheets + "</sheets></workbook>");
+    QString error;
+    const auto workbook = readXlsxBytes(zip.build(), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QList<bool> shownHidden;
+    for (const XlsxSheet &sheet : workbook->sheets)
+        shownHidden << sheet.hidden;
+    QCOMPARE(shownHidden, hidden);
+    QCOMPARE(workbook->activeSheet, active);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)

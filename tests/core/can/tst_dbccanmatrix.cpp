@@ -140,25 +140,40 @@ private Q_SLOTS:
         }
     }
 
-    // A comment statement without its ';' before the messages (as in a radar database in
-    // the wild): every message and signal after it is still read, as canmatrix reads them,
-    // and the warning names the line.
-    void unterminatedCommentLosesNothing()
+    // Comments as files in the wild write them: a comment statement without its ';' before
+    // the messages (as in a radar database), and closed multi-line comments whose lines start
+    // with keywords. Every message and signal is read as canmatrix reads them, none more, and
+    // only the missing ';' is warned of, naming the line.
+    void readsCommentsAsCanmatrixDoes_data()
     {
-        const QString path = kData + QStringLiteral("unterminated_comment.dbc");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("unterminated comment")
+            << QStringLiteral("unterminated_comment.dbc")
+            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7;
+        QTest::newRow("closed comments quoting keyword lines")
+            << QStringLiteral("closed_comments.dbc") << QStringList() << 2;
+    }
+
+    void readsCommentsAsCanmatrixDoes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, warnings);
+        QFETCH(int, messages);
+        const QString path = kData + file;
         QString error;
         const std::optional<CanDatabase> db = parseDbc(vtltest::readBytes(path), &error);
         QVERIFY2(db, qPrintable(error));
-        QCOMPARE(db->warnings,
-                 QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")});
+        QCOMPARE(db->warnings, warnings);
         QJsonObject answer;
         QVERIFY2(vtltest::askDbcOracle(path, QJsonArray(), &answer, &error), qPrintable(error));
-        const QJsonArray messages = answer.value("messages").toArray();
-        QCOMPARE(messages.size(), 7);
-        QCOMPARE(db->messages.size(), messages.size());
-        for (int i = 0; i < messages.size(); ++i) {
+        const QJsonArray theirMessages = answer.value("messages").toArray();
+        QCOMPARE(theirMessages.size(), messages);
+        QCOMPARE(db->messages.size(), theirMessages.size());
+        for (int i = 0; i < theirMessages.size(); ++i) {
             const CanMessageDef &m = db->messages.at(i);
-            const QJsonObject theirs = messages.at(i).toObject();
+            const QJsonObject theirs = theirMessages.at(i).toObject();
             QCOMPARE(m.name, theirs.value("name").toString());
             QCOMPARE(qint64(m.id), theirs.value("id").toInteger());
             QCOMPARE(m.cycleMs, theirs.value("cycle").toInt());

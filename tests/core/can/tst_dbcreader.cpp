@@ -163,6 +163,26 @@ private Q_SLOTS:
         QTest::newRow("comment whose quote never closes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Front target;\n\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 4)};
+        // Quoted text that closes is read whole, whatever its lines start with; a quote that
+        // never closes (it pairs with a later statement's) or a missing ';' after closed text
+        // still ends the statement before the messages it would swallow.
+        QTest::newRow("closed comments quoting keyword lines")
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
+            << QStringLiteral("Limits 0x201 8 cyc=100: MaxSpeed\"km/h\" MaxTorque\"Nm\"; "
+                              "Status 0x202 8 cyc=20: Mode{0=Off,1=Eco,2=Normal,3=Sport} Fault")
+            << QStringList();
+        QTest::newRow("unclosed quote, closed comment without semicolon")
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/unclosed_comments.dbc"))
+            << QStringLiteral("RADAR_STATUS 0x201 8: STATE{0=off,1=on}; TRACK_0 0x210 8 cyc=50: LONG_DIST\"m\" VALID; "
+                              "TRACK_1 0x211 8: LONG_DIST\"m\"")
+            << QStringList{unterminated(9, "CM_", 11), unterminated(15, "CM_", 19)};
+        QTest::newRow("unclosed quote that pairs with a later comment's")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    "CM_ BO_ 2 \"x; y\";\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 3)};
+        QTest::newRow("closed comment without semicolon at the end of the file")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\nuntil V2\"\n")
+            << QStringLiteral("A 0x001 8:") << QStringList();
         QTest::newRow("attribute without semicolon still counts")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 50\n"
                     "\tBA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 100;\nBO_ 2 B: 8 N\n")

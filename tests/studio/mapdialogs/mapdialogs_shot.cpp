@@ -1,9 +1,11 @@
 // The map dialogs with realistic content, for looking at by eye under Xvfb:
 //   studio_mapdialogs_shot [--theme light|dark] [--language zh_CN|en_US]
-//                          [--view mapping|filter|enum|led|import|columns|route|workbook|progress]
+//                          [--view mapping|filter|enum|led|import|columns|route|workbook|sheets|progress]
 //                          [--screenshot file.png]
 // workbook: a workbook a script wrote, with a formula saved without its result and a chart
-// sheet; progress: a 200,000-row table still being worked on.
+// sheet; sheets: a vendor workbook with hidden sheets, its worksheet choice open (the whole
+// screen is saved, the drop-down being a window of its own); progress: a 200,000-row table
+// still being worked on.
 #include "comm/modbus/modbusmap.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
@@ -15,13 +17,16 @@
 #include "tests/shotkit.h"
 #include "common/testpaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -115,7 +120,7 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     shotkit::keepSettingsIn(config);
     QCommandLineParser parser;
-    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns, route, workbook or progress", "view", "import"},
+    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns, route, workbook, sheets or progress", "view", "import"},
                                                    {"size", "window size", "WxH", "1400x900"}});
     QWidget window;
     const QStringList size = parser.value("size").split(QLatin1Char('x'));
@@ -139,8 +144,11 @@ int main(int argc, char **argv)
         poll.stop();
         if (d)
             prepare(d);
-        QTimer::singleShot(700, &window, [&window, shot, d] {
-            const bool saved = shot.isEmpty() || window.grab().save(shot);
+        QTimer::singleShot(700, &window, [&window, shot, d, view] {
+            const QPixmap picture = view == QLatin1String("sheets")
+                                        ? window.screen()->grabWindow(0)
+                                        : window.grab();
+            const bool saved = shot.isEmpty() || picture.save(shot);
             AppDialog *open = findDialog(QString());
             while (open) {
                 open->cancelButton()->click();
@@ -182,7 +190,7 @@ int main(int argc, char **argv)
             editEnumMapping(led ? QStringLiteral("LEDIndicator") : QStringLiteral("NumericDisplay"), props, tables, !led,
                             &window);
         });
-    } else if (view == QLatin1String("workbook") || view == QLatin1String("progress")) {
+    } else if (view == QLatin1String("workbook") || view == QLatin1String("sheets") || view == QLatin1String("progress")) {
         static Project project;
         project = boilerProject(dir.path());
         project.widgets = QJsonArray{project.widgets.at(1)};
@@ -218,6 +226,9 @@ int main(int argc, char **argv)
                                          "wb.save(sys.argv[1])\n"),
                           source});
             python.waitForFinished(60000);
+        } else if (view == QLatin1String("sheets")) {
+            source = dir.path() + QStringLiteral("/PM-300 点表.xlsx");
+            QFile::copy(vtltest::sourcePath("tests/comm/modbus/data/vendor_openpyxl.xlsx"), source);
         } else {
             source = dir.path() + QStringLiteral("/large.csv");
             QFile file(source);
@@ -231,7 +242,12 @@ int main(int argc, char **argv)
         mapFileDialogs().openFile = [source](QWidget *, const QString &, const QString &, const QString &) {
             return source;
         };
-        prepare = [](AppDialog *d) { d->findChild<QPushButton *>(QStringLiteral("browseModbusMap"))->click(); };
+        prepare = [view](AppDialog *d) {
+            d->findChild<QPushButton *>(QStringLiteral("browseModbusMap"))->click();
+            if (view != QLatin1String("sheets"))
+                return;
+            QTimer::singleShot(200, d, [d] { d->findChild<QAbstractButton *>(QStringLiteral("modbusImportSheet"))->click(); });
+        };
         QTimer::singleShot(0, [&, edits] {
             importModbusPoints(edits, DataRoute{QStringLiteral("plc1"), QStringLiteral("192.168.1.20:502")}, &window);
         });

@@ -9,6 +9,7 @@
 #include "studio/mapdialogs/modbusmapdialogs.h"
 #include "common/forkedchild.h"
 #include "common/pythonoracle.h"
+#include "common/testpaths.h"
 #include "mapdialogtestkit.h"
 #include "modbusfixtures.h"
 
@@ -843,6 +844,86 @@ private Q_SLOTS:
         QCOMPARE(afterSheet, QStringLiteral("新增 2 · 更新 0 · 无变化 0 · 异常 0 · 已选 2"));
         QCOMPARE(valves, (QStringList{"V1", "V2"}));
         QCOMPARE(backOnFirst, QStringLiteral("新增 3 · 更新 0 · 无变化 0 · 异常 0 · 已选 3"));
+    }
+
+    // A vendor workbook for a TCP card set to slave 7. It opens on its active sheet, not on the
+    // hidden list sheet before it, and offers its hidden sheets marked; the merged data type
+    // and access stand for every row of their range; without a slave column the points take
+    // the card's slave, so the point made by hand on the card is updated, not doubled, and
+    // the standard map saved from the table names slave 7.
+    void vendorWorkbookOnTheCardsSlave()
+    {
+        const QString path = m_dir->path() + "/PM-300.xlsx";
+        QVERIFY(QFile::copy(vtltest::sourcePath("tests/comm/modbus/data/vendor_openpyxl.xlsx"), path));
+        const QString saved = m_dir->path() + "/maps/pm300";
+        mapFileDialogs().openFile = [path](QWidget *, const QString &, const QString &, const QString &) {
+            return path;
+        };
+        mapFileDialogs().saveFile = [saved](QWidget *, const QString &, const QString &, const QString &filters,
+                                            QString *) { return filters.contains("csv") ? QString() : saved; };
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets(), 7));
+        designer.project.widgets = widgets;
+        designer.project.logic = QJsonObject{{"points", QJsonArray{boundPoint("运行频率", QString(), 300)}}};
+        QStringList sheets, types, access, statuses;
+        QString sheet;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            sheets = comboItems(combo(d, "modbusImportSheet"));
+            sheet = combo(d, "modbusImportSheet")->currentText();
+            types = columnTexts(d, 2);
+            access = columnTexts(d, 4);
+            statuses = columnTexts(d, 7);
+            child<QPushButton>(d, "saveAsModbusMap")->click();
+            accept(d);
+        });
+        const QStringList names = importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(sheets, (QStringList{"Lists（隐藏）", "点表 V1（隐藏）", "点表"}));
+        QCOMPARE(sheet, QStringLiteral("点表"));
+        const QString energy = QStringLiteral("float32 · AB CD");
+        QCOMPARE(types, (QStringList{energy, energy, energy, energy, "uint16", "uint16", "uint16"}));
+        QCOMPARE(access, (QStringList{"R", "R", "R", "R", "RW", "RW", "R"}));
+        QCOMPARE(statuses, (QStringList{"新增", "新增", "新增", "新增", "新增", "新增", "更新已有"}));
+        QCOMPARE(names.size(), 7);
+        QCOMPARE(names.last(), QStringLiteral("运行频率"));
+        QCOMPARE(points(designer.project).size(), 7);
+        QVERIFY(pointNamed(designer.project, "运行频率_2").isEmpty());
+        for (const QJsonValue &point : points(designer.project)) {
+            const QJsonObject binding = point.toObject().value("binding").toObject();
+            QCOMPARE(binding.value("mbSlaveFilter").toInt(), 7);
+        }
+        QCOMPARE(pointNamed(designer.project, "运行频率").value("binding").toObject().value("mbMapKey").toString(),
+                 QStringLiteral("运行频率"));
+        QFile file(saved + ".mbmap.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value("device").toObject().value("defaultSlave").toInt(),
+                 7);
+    }
+
+    // The card's slave changed under the dialog: the commit is refused as stale, and the
+    // table, which names no slave, is read again for the new slave.
+    void tableFollowsTheCardsNewSlave()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        designer.beforeEdit = [](Project &p) {
+            QJsonArray widgets = p.widgets;
+            widgets.replace(1, tcpCard("tcp1", twoTargets(), 9));
+            p.widgets = widgets;
+        };
+        QString shown;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址\nLevel,40001\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            tryAccept(d);
+            shown = summary(d);
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), QStringList{"Level"});
+        QCOMPARE(shown, QStringLiteral("工程已变化，请重新核对预览"));
+        QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 9);
     }
 
     void oneSheetNoChooser()

@@ -3,6 +3,7 @@
 // undo step of a commit, a DBC file picked in the dialog and where it is stored, and the
 // refusal when the project or the file changed after the preview.
 #include "common/filedialog.h"
+#include "common/files.h"
 #include "common/pythonoracle.h"
 #include "core/project/datapoints.h"
 #include "gui/appdialog.h"
@@ -399,6 +400,10 @@ private Q_SLOTS:
             << QStringList{"DBC 第 3 行: CM_ 语句缺少结尾的分号，在第 4 行前结束",
                            "DBC 第 6 行: 报文 Mux 的多路复用信号不支持，已跳过"}
             << QStringList{"Engine.Speed", "Mux.Sw"};
+        // A closed comment that quotes an old message line offers no such message.
+        QTest::newRow("closed comments quoting keyword lines")
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc")) << QStringList()
+            << QStringList{"Limits.MaxSpeed", "Limits.MaxTorque", "Status.Mode", "Status.Fault"};
     }
     void showsTheReadersWarnings()
     {

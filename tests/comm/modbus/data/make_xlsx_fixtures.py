@@ -3,9 +3,11 @@
 
 Run once by hand (the outputs are committed; CI needs none of the writers):
     /usr/bin/python3 make_xlsx_fixtures.py OUTDIR
-Writes table_openpyxl.xlsx, table_xlsxwriter.xlsx, table_xlsxwriter_inline.xlsx and,
-when LibreOffice (soffice) is installed, table_libreoffice.xlsx converted headless from
-the openpyxl workbook.
+Writes table_openpyxl.xlsx, table_xlsxwriter.xlsx, table_xlsxwriter_inline.xlsx,
+vendor_openpyxl.xlsx, vendor_xlsxwriter.xlsx and, when LibreOffice (soffice) is installed,
+table_libreoffice.xlsx converted headless from the openpyxl workbook. (A vendor workbook
+through LibreOffice comes back with its list sheet shown and its first tab active, so it
+is no fixture of hidden sheets.)
 """
 import datetime
 import os
@@ -81,6 +83,70 @@ def write_libreoffice(source, path):
         shutil.copy(os.path.join(tmp, "table.xlsx"), path)
 
 
+# A vendor's point table as such files come: a hidden list sheet first, an outdated copy of the
+# table hidden as well, and the table itself active, with a title merged across, the data type
+# merged over four energy registers and the access merged over two settings.
+VENDOR_TITLE = "PM-300 电表 Modbus 点表"
+VENDOR_HEADER = ["名称", "地址", "数据类型", "读写", "单位"]
+VENDOR_ROWS = [
+    ["正向有功电能", 40101, "float32", "R", "kWh"],
+    ["反向有功电能", 40103, None, "R", "kWh"],
+    ["正向无功电能", 40105, None, "R", "kvarh"],
+    ["反向无功电能", 40107, None, "R", "kvarh"],
+    ["电压上限", 40201, "uint16", "RW", "V"],
+    ["电压下限", 40202, "uint16", None, "V"],
+    ["运行频率", 40301, "uint16", "R", "Hz"],
+]
+VENDOR_MERGES = ["A1:E1", "C3:C6", "D7:D8"]
+VENDOR_LISTS = [["数据类型", "读写"], ["uint16", "R"], ["float32", "RW"]]
+VENDOR_OLD = [["名称", "地址"], ["正向有功电能", 40001], ["运行频率", 40011]]
+
+
+def write_vendor_openpyxl(path):
+    wb = openpyxl.Workbook()
+    lists = wb.active
+    lists.title = "Lists"
+    for row in VENDOR_LISTS:
+        lists.append(row)
+    lists.sheet_state = "hidden"
+    old = wb.create_sheet("点表 V1")
+    for row in VENDOR_OLD:
+        old.append(row)
+    old.sheet_state = "veryHidden"
+    ws = wb.create_sheet("点表")
+    ws.append([VENDOR_TITLE])
+    ws.append(VENDOR_HEADER)
+    for row in VENDOR_ROWS:
+        ws.append(row)
+    for ref in VENDOR_MERGES:
+        ws.merge_cells(ref)
+    wb.active = 2
+    wb.save(path)
+
+
+def write_vendor_xlsxwriter(path):
+    wb = xlsxwriter.Workbook(path)
+    lists = wb.add_worksheet("Lists")
+    for r, row in enumerate(VENDOR_LISTS):
+        lists.write_row(r, 0, row)
+    old = wb.add_worksheet("点表 V1")
+    for r, row in enumerate(VENDOR_OLD):
+        old.write_row(r, 0, row)
+    ws = wb.add_worksheet("点表")
+    ws.merge_range("A1:E1", VENDOR_TITLE)
+    ws.write_row(1, 0, VENDOR_HEADER)
+    for r, row in enumerate(VENDOR_ROWS):
+        for c, v in enumerate(row):
+            if v is not None and (c, r) not in ((2, 0), (3, 4)):
+                ws.write(r + 2, c, v)
+    ws.merge_range("C3:C6", "float32")
+    ws.merge_range("D7:D8", "RW")
+    ws.activate()
+    lists.hide()
+    old.hide()
+    wb.close()
+
+
 def main(outdir):
     os.makedirs(outdir, exist_ok=True)
     write_openpyxl(os.path.join(outdir, "table_openpyxl.xlsx"))
@@ -90,6 +156,8 @@ def main(outdir):
         source = os.path.join(tmp, "table.xlsx")
         shutil.copy(os.path.join(outdir, "table_openpyxl.xlsx"), source)
         write_libreoffice(source, os.path.join(outdir, "table_libreoffice.xlsx"))
+    write_vendor_openpyxl(os.path.join(outdir, "vendor_openpyxl.xlsx"))
+    write_vendor_xlsxwriter(os.path.join(outdir, "vendor_xlsxwriter.xlsx"))
 
 
 if __name__ == "__main__":
