@@ -180,9 +180,10 @@ private Q_SLOTS:
         for (const QKeySequence &standard : QKeySequence::keyBindings(QKeySequence::Redo))
             QCOMPARE(keys.count(standard), 1);
         QCOMPARE(keys.size(), QSet<QKeySequence>(keys.begin(), keys.end()).size());
-        // Redo shows the Undo arrow mirrored.
+        // Redo shows the Undo arrow mirrored, which tells the two apart.
         const QImage undo = pictureOf(page.undoAction()->icon());
         QCOMPARE(pictureOf(page.redoAction()->icon()), undo.mirrored(true, false));
+        QVERIFY(pictureOf(page.redoAction()->icon()) != undo);
     }
 
     void panelTogglesHideAndShowTheirPanel_data()
