@@ -1,5 +1,9 @@
 #include "gui/windowlessstart.h"
 
+#include "gui/commandlineanswers.h"
+
+#include <QString>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +35,7 @@ WindowlessStart::WindowlessStart(int &argc, char **&argv, std::initializer_list<
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0)
             return;
+        windowless = windowless || isHelpOrVersionWord(QString::fromLocal8Bit(argv[i]));
         for (const char *option : options)
             windowless = windowless || isOption(argv[i], option);
     }

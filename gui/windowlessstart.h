@@ -11,9 +11,10 @@ namespace vtl {
 class WindowlessStart
 {
 public:
-    // When one of the arguments is one of `options` (an "--option=value" form counts) and no
-    // platform was chosen ("-platform", QT_QPA_PLATFORM), argc and argv are pointed at a copy
-    // that asks for the offscreen platform; it lives as long as this object.
+    // When one of the arguments asks for help or version (isHelpOrVersionWord) or is one of
+    // the program's `options` (an "--option=value" form counts) and no platform was chosen
+    // ("-platform", QT_QPA_PLATFORM), argc and argv are pointed at a copy that asks for the
+    // offscreen platform; it lives as long as this object.
     WindowlessStart(int &argc, char **&argv, std::initializer_list<const char *> options);
 
     bool isWindowless() const { return !m_arguments.empty(); }

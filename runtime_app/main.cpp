@@ -8,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    const vtl::WindowlessStart windowless(argc, argv, {"--version", "--check"});
+    const vtl::WindowlessStart windowless(argc, argv, {"--check"});
     QApplication app(argc, argv);
     return vtl::runRuntime(app, QCoreApplication::arguments());
 }

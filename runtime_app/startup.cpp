@@ -2,6 +2,7 @@
 
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
+#include "gui/commandlineanswers.h"
 #include "gui/language.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -10,6 +11,7 @@
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,6 +59,27 @@ QString findBundledProject()
     return QString();
 }
 
+// The Runtime's words in the layout of Qt's parser, as the Studio's are shown. The parser
+// only answers help and version: the words themselves are read as they stand (runRuntime).
+void describeCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Vantelo Runtime"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(QStringLiteral("theme"), QStringLiteral("Run in the dark or the light theme."),
+                                        QStringLiteral("dark|light")));
+    parser.addOption(QCommandLineOption(QStringLiteral("check"),
+                                        QStringLiteral("Load the project, say whether it loads, then exit. Nothing "
+                                                       "is shown and nothing is connected.")));
+    parser.addOption(QCommandLineOption(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the page into <file> one second after "
+                                                       "the window shows, then exit."),
+                                        QStringLiteral("file")));
+    parser.addPositionalArgument(QStringLiteral("project"),
+                                 QStringLiteral("A .orvp project to run. Without one, the project beside the "
+                                                "program runs, else the one you pick."));
+}
+
 // The word right after the first occurrence of the option, or empty.
 QString optionValue(const QStringList &args, const QString &option)
 {
@@ -87,11 +110,9 @@ int runRuntime(QApplication &app, const QStringList &args)
     QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.10.6"));
     // Asked from a shell or a build script: the answer, and nothing is loaded or shown.
-    if (args.contains(QStringLiteral("--version"))) {
-        out() << "Vantelo Runtime " << QCoreApplication::applicationVersion() << '\n';
-        out().flush();
-        return 0;
-    }
+    QCommandLineParser commandLine;
+    describeCommandLine(commandLine);
+    answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();

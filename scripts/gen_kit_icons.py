@@ -247,7 +247,8 @@ ICONS = {
     "AddTo": rect(1.5, 4, 10.5, 10.5, 1.5) + line(6.75, 6.5, 6.75, 12) + line(4, 9.25, 9.5, 9.25) + path("M4.5 1.5h8.5q1.5 0 1.5 1.5v8.5"),
     "Accept": poly((2.5, 8.5), (6, 12), (13.5, 4)),
     "Camera": path("M1.5 5.5q0-1.5 1.5-1.5h2l1.2-1.8h3.6L11 4h2q1.5 0 1.5 1.5V12q0 1.5-1.5 1.5H3Q1.5 13.5 1.5 12z") + circle(8, 8.5, 2.6),
-    "Cancel": line(3.5, 3.5, 12.5, 12.5) + line(12.5, 3.5, 3.5, 12.5),
+    # A turn back (undo, reset); its mirror image is Redo. The cross is Close and CancelMedium.
+    "Cancel": arc(8.5, 9, 5, 180, 405) + poly((1.5, 6.8), (3.5, 9.6), (6.3, 7.6)),
     "Delete": line(2, 4, 14, 4) + path("M6 4V2.5h4V4") + path("M3.5 4l.8 9.5q.1 1 1.1 1h5.2q1 0 1.1-1l.8-9.5") + line(6.5, 6.5, 6.5, 12) + line(9.5, 6.5, 9.5, 12),
     "Folder": folder(),
     "Filter": path("M1.8 2.5h12.4L9.5 8.5V13l-3 1.5V8.5z"),
@@ -373,7 +374,7 @@ EXTRA = {
 
 INFO_BAR = {
     # name: (light fill, dark fill, glyph)
-    "Info": ("#0067c0", "#99ebff", line(8, 7, 8, 11.2) + dot(8, 4.9, 0.8)),
+    "Info": ("#00b7c3", "#29f7ff", line(8, 7, 8, 11.2) + dot(8, 4.9, 0.8)),
     "Success": ("#0f7b0f", "#6ccb5f", poly((4.8, 8.2), (7, 10.4), (11.2, 5.8))),
     "Warning": ("#9d5d00", "#fce100", line(8, 4.5, 8, 8.8) + dot(8, 11.2, 0.8)),
     "Error": ("#c42b1c", "#ff99a4", line(5.5, 5.5, 10.5, 10.5) + line(10.5, 5.5, 5.5, 10.5)),

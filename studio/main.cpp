@@ -8,8 +8,8 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    const vtl::WindowlessStart windowless(argc, argv,
-                                          {"-h", "-?", "--help", "--help-all", "-v", "--version", "--export", "--update"});
+    // "-?" asks for help on Windows; elsewhere the parser's error for it needs no display either.
+    const vtl::WindowlessStart windowless(argc, argv, {"-?", "--export", "--update"});
     QApplication app(argc, argv);
     return vtl::runStudio(app, QCoreApplication::arguments());
 }

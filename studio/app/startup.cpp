@@ -1,6 +1,7 @@
 #include "studio/app/startup.h"
 
 #include "core/project/project.h"
+#include "gui/commandlineanswers.h"
 #include "gui/language.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -136,6 +137,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     parser.addOption(exportOption);
     parser.addOption(updateOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
+    answerHelpOrVersion(parser, args, kStudioName);
     parser.process(args);
 
     // A swap of the installation that was stopped half done is finished (or rolled back)

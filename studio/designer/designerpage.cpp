@@ -134,7 +134,11 @@ void DesignerPage::buildUi()
             saveTo(m_project.filePath);
     });
     m_saveAction->setObjectName(QStringLiteral("projectSave"));
-    addCommand(SableQt::SableIcon::SaveAs, tr("另存为"), QKeySequence(QKeySequence::SaveAs), [this] { saveAs(); });
+    // Some platforms (X11 without a desktop theme) name no Save As key: the usual one then.
+    addCommand(SableQt::SableIcon::SaveAs, tr("另存为"),
+               QKeySequence(QKeySequence::SaveAs).isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                                            : QKeySequence(QKeySequence::SaveAs),
+               [this] { saveAs(); });
     auto *dataButton = new SableQt::TransparentPushButton(tr("数据与报警"), m_commandBar);
     dataButton->setObjectName(QStringLiteral("projectLogicButton"));
     connect(dataButton, &QPushButton::clicked, m_propertyEditor, &PropertyEditor::openProjectData);

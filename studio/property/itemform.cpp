@@ -10,6 +10,7 @@
 #include "core/project/project.h"
 #include "core/project/writepoints.h"
 #include "gui/dialoghelpers.h"
+#include "gui/elidedwidgets.h"
 #include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -32,6 +33,18 @@
 namespace vtl {
 
 namespace {
+
+// A text button of the transparent look that a narrow panel may make narrower than its text:
+// the text then ends in an ellipsis, whole as tool tip, instead of being cut at both ends.
+class TransparentElidedButton : public ElidedPushButton
+{
+public:
+    TransparentElidedButton(const QString &text, QWidget *parent)
+        : ElidedPushButton(text, parent)
+    {
+        setUpButton(QStringLiteral("TransparentPushButton"));
+    }
+};
 
 const QStringList &sendKeyOrder()
 {
@@ -190,9 +203,11 @@ void PropertyEditor::buildItemProperties()
         if (type == QLatin1String("LineEdit"))
             addRow(section, QStringLiteral("lineInputProblem"), QString(), new ProblemLabel(form));
         if (type == QLatin1String("CanConfigCard") && project) {
-            auto *button = new SableQt::TransparentPushButton(tr("从 CAN 信号创建数据点…"), form);
+            auto *button = new TransparentElidedButton(tr("从 CAN 信号创建数据点…"), form);
             connect(button, &QAbstractButton::clicked, this, &PropertyEditor::createPointFromCanSignal);
-            addRow(section, QString(), QString(), button);
+            // The whole row: it has no caption, and the field column alone is too narrow
+            // for its text in the panel's usual width.
+            section->addRow(button);
         }
     }
 

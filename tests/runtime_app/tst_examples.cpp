@@ -5,6 +5,8 @@
 #include "runtime/hmi/cards/tcpcard.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/widgets/labelwidget.h"
 #include "runtime/projectdata.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTcpSocket>
@@ -167,6 +170,41 @@ private Q_SLOTS:
         QVERIFY(runtime.waitForFinished(30000));
         QCOMPARE(runtime.exitCode(), 0);
         QCOMPARE(QImage(png).size(), QSize(project.canvasWidth, project.canvasHeight));
+    }
+
+    // What an example's page says of itself is read whole: a label's text fits its box, in
+    // the font the label gets.
+    void exampleTextsFitTheirBoxes_data() { examples_data(); }
+    void exampleTextsFitTheirBoxes()
+    {
+        QFETCH(QString, path);
+        Project project;
+        QString error;
+        QVERIFY2(loadProjectFile(path, project, &error), qPrintable(error));
+        RuntimeSurface surface;
+        surface.loadPage(project, false);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        int labels = 0;
+        for (const QPointer<HmiWidget> &widget : surface.widgets()) {
+            auto *label = dynamic_cast<LabelWidget *>(widget.data());
+            if (!label)
+                continue;
+            ++labels;
+            const QLabel *text = label->label();
+            const QFontMetrics metrics(text->font());
+            const QRect room = text->contentsRect();
+            QVERIFY2(metrics.horizontalAdvance(text->text()) <= room.width() && metrics.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1: \"%2\" needs %3 x %4 in %5 x %6")
+                                    .arg(label->widgetId(), text->text())
+                                    .arg(metrics.horizontalAdvance(text->text()))
+                                    .arg(metrics.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+        surface.clear();
+        if (labels == 0)
+            QSKIP("no label on this example's page");
     }
 
     // The device-free example: its own slave card answers its master card over 127.0.0.1,

@@ -187,6 +187,14 @@ private Q_SLOTS:
                                  << QString();
         QTest::newRow("version before a project") << QStringList{"--version", m_good} << 0
                                                   << QStringLiteral("Vantelo Runtime 0.10.6\n") << QString();
+        QTest::newRow("short version") << QStringList{"-v"} << 0 << QStringLiteral("Vantelo Runtime 0.10.6\n")
+                                       << QString();
+        // Help wins over everything else on the line: nothing is loaded, nothing asked.
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QStringLiteral("*--screenshot <file>*") << QString();
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << QStringLiteral("*--theme <dark|light>*")
+                                    << QString();
+        QTest::newRow("help with a project to check") << QStringList{"--check", m_good, "--help"} << 0
+                                                      << QStringLiteral("*Usage: *") << QString();
         QTest::newRow("check, project loads") << QStringList{"--check", m_good} << 0
                                               << QStringLiteral("ok: 泵站 Pump\n") << QString();
         QTest::newRow("check without any project") << QStringList{"--check"} << 1 << QString()
@@ -205,7 +213,10 @@ private Q_SLOTS:
         const Run r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"), args, env);
         QVERIFY(r.finished);
         QVERIFY2(r.exitCode == exitCode, r.err.constData());
-        QCOMPARE(QString::fromUtf8(r.out), out);
+        if (out.startsWith(QLatin1Char('*')))
+            QVERIFY2(QString::fromUtf8(r.out).contains(out.mid(1, out.size() - 2)), r.out.constData());
+        else
+            QCOMPARE(QString::fromUtf8(r.out), out);
         if (err == QLatin1String("*"))
             QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
         else

@@ -5,7 +5,9 @@
 #include "runtime/hmi/widgets/numericcard.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,22 @@ GaugeGeometry gaugeGeometry(int width, int height)
     g.valuePixelSize = std::max(10, int(g.diameter / 5.5));
     g.unitPixelSize = std::max(9, int(g.diameter / 11));
     return g;
+}
+
+QRectF gaugeTitleRect(const GaugeGeometry &g, int width, int height, double lineHeight)
+{
+    // The arc's ends lie 45 degrees below the middle on either side of its centre line, each
+    // with a round cap of half the arc's width.
+    const double reach = g.diameter / 2 * std::sqrt(0.5);
+    const QPointF centre = g.arcRect.center();
+    const double capHalf = g.arcWidth / 2;
+    const double belowEnds = centre.y() + reach + capHalf + 1;
+    if (height - belowEnds >= lineHeight)
+        return QRectF(0, belowEnds, width, height - belowEnds);
+    // Too low a widget: the bottom line, as wide as the gap between the caps.
+    const double top = std::max(0.0, height - lineHeight);
+    const double half = std::max(0.0, reach - capHalf - 2);
+    return QRectF(centre.x() - half, top, 2 * half, height - top);
 }
 
 QList<double> gaugeTickAngles(const QList<ColorRange> &ranges, double minimum, double maximum)
@@ -151,14 +169,44 @@ void GaugeWidget::paintEvent(QPaintEvent *)
     painter.setPen(valueColour);
     painter.drawText(arc, Qt::AlignCenter, text);
 
-    QFont small = font();
-    small.setWeight(QFont::Normal);
-    small.setPixelSize(g.unitPixelSize);
-    painter.setFont(small);
+    painter.setFont(smallFont());
     painter.setPen(secondary);
     painter.drawText(arc.adjusted(0, 0.32 * d, 0, 0), Qt::AlignCenter, stringProperty(QStringLiteral("unit")));
-    painter.drawText(QRectF(arc.left(), arc.bottom() - 0.2 * d, arc.width(), 0.2 * d),
-                     Qt::AlignHCenter | Qt::AlignTop, stringProperty(QStringLiteral("title")));
+    painter.drawText(titleRect(), Qt::AlignHCenter | Qt::AlignTop, shownTitle());
+}
+
+QFont GaugeWidget::smallFont() const
+{
+    QFont small = font();
+    small.setWeight(QFont::Normal);
+    small.setPixelSize(gaugeGeometry(width(), height()).unitPixelSize);
+    return small;
+}
+
+QRectF GaugeWidget::titleRect() const
+{
+    return gaugeTitleRect(gaugeGeometry(width(), height()), width(), height(), QFontMetricsF(smallFont()).height());
+}
+
+QString GaugeWidget::shownTitle() const
+{
+    // Two pixels of air on either side.
+    const int room = std::max(0, int(titleRect().width()) - 4);
+    return QFontMetrics(smallFont()).elidedText(stringProperty(QStringLiteral("title")), Qt::ElideRight, room);
+}
+
+bool GaugeWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString title = stringProperty(QStringLiteral("title"));
+        const QRect place = titleRect().toAlignedRect();
+        if (shownTitle() != title && place.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), plainTextToolTip(title), this, place);
+            return true;
+        }
+    }
+    return HmiWidget::event(event);
 }
 
 } // namespace vtl

@@ -18,6 +18,10 @@ struct GaugeGeometry
 };
 
 GaugeGeometry gaugeGeometry(int width, int height);
+// Where the title goes in a widget of that size, for a title line that high: below the ends
+// of the arc (their round caps included), across the widget. Where that leaves less than a
+// line, on the widget's bottom edge between the arc's ends.
+QRectF gaugeTitleRect(const GaugeGeometry &g, int width, int height, double lineHeight);
 // Angles in degrees (Qt's counter-clockwise convention, 225 at the minimum) of the tick
 // marks: one per range bound strictly inside minimum .. maximum; none when the scale is empty.
 QList<double> gaugeTickAngles(const QList<ColorRange> &ranges, double minimum, double maximum);
@@ -35,13 +39,20 @@ public:
     bool isValid() const { return m_valid; }
     // The text drawn in the middle.
     QString valueText() const;
+    // The title as drawn: cut on the right with an ellipsis where it does not fit.
+    QString shownTitle() const;
+    QRectF titleRect() const;
 
 protected:
     void applyProperties() override;
     void applyDataState(vtl::HmiWidget::DataState state) override;
     void paintEvent(QPaintEvent *event) override;
+    // A cut title shows whole as tool tip over it.
+    bool event(QEvent *event) override;
 
 private:
+    QFont smallFont() const;
+
     double m_value = 0;
     QList<ColorRange> m_colorRanges;
     bool m_valid = true;

@@ -2,9 +2,11 @@
 
 #include "core/binding/bindingspec.h"
 #include "core/binding/valueconversion.h"
+#include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -217,7 +219,13 @@ void LedWidget::relayoutLabel()
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    const QMargins margins = box->contentsMargins();
+    // The quality badge sits in the top right corner above everything: the caption ends
+    // before it rather than under it.
+    QMargins margins = box->contentsMargins();
+    if (const int room = badgeRoom(margins); room > margins.right()) {
+        margins.setRight(room);
+        box->setContentsMargins(margins);
+    }
     int available = width() - margins.left() - margins.right();
     if (available < 1)
         available = 0;
@@ -232,6 +240,27 @@ void LedWidget::relayoutLabel()
     // shown whole as tool tip, never cut off mid-word.
     m_label->setText(fits ? full : metrics.elidedText(full, Qt::ElideRight, available));
     setToolTip(fits ? QString() : plainTextToolTip(full));
+}
+
+int LedWidget::badgeRoom(const QMargins &margins) const
+{
+    const SableQt::InfoBadge *badge = qualityBadge();
+    if (!badge || badge->isHidden())
+        return 0;
+    // Where the badge will be once placed: its size may have changed with its text.
+    const QSize size = badge->sizeHint();
+    const QRect place(std::max(width() - size.width() - 2, 1), 1, size.width(), size.height());
+    const QRect band = rect().marginsRemoved(QMargins(0, margins.top(), 0, margins.bottom()));
+    const int lineHeight = QFontMetrics(m_label->font()).height();
+    // The text's own line within the band, as the label's alignment puts it.
+    QRect line = band;
+    if (m_label->alignment() & Qt::AlignBottom)
+        line.setTop(band.bottom() - lineHeight + 1);
+    else if (m_label->alignment() & Qt::AlignVCenter)
+        line = QRect(band.left(), band.center().y() - lineHeight / 2, band.width(), lineHeight);
+    if (!line.intersects(place))
+        return 0;
+    return width() - place.left() + 4;
 }
 
 double LedWidget::ledDiameter() const
@@ -358,6 +387,31 @@ void LedWidget::resizeEvent(QResizeEvent *event)
 {
     HmiWidget::resizeEvent(event);
     relayoutLabel();
+}
+
+void LedWidget::childEvent(QChildEvent *event)
+{
+    HmiWidget::childEvent(event);
+    // The quality badge comes and goes as the data's quality does; the caption makes room
+    // for it each time.
+    if (event->added() && event->child()->isWidgetType() && event->child() != m_label)
+        event->child()->installEventFilter(this);
+}
+
+bool LedWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qualityBadge()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+            relayoutLabel();
+            break;
+        default:
+            break;
+        }
+    }
+    return HmiWidget::eventFilter(watched, event);
 }
 
 } // namespace vtl

@@ -42,6 +42,8 @@ protected:
     void applyDataState(vtl::HmiWidget::DataState state) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyStateValue(const QVariant &value);
@@ -49,6 +51,8 @@ private:
     void relayoutLabel();
     void onBlinkTimeout();
     bool isLabelInside() const;
+    // The quality badge's width plus a gap when it shares the label's band, else 0.
+    int badgeRoom(const QMargins &margins) const;
 
     SableQt::BodyLabel *m_label = nullptr;
     QTimer *m_blinkTimer = nullptr;

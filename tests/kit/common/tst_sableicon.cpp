@@ -139,6 +139,44 @@ private Q_SLOTS:
         ThemeManager::instance()->setTheme(Theme::Light);
     }
 
+    // Drawings that stand for different commands look different: Cancel (undo, reset) is no
+    // cross like Close, and it differs from its own mirror image, which stands for redo.
+    void distinctCommandsHaveDistinctDrawings_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("other"); // -1: the icon itself, mirrored left to right
+        QTest::addColumn<int>("theme");
+        for (Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *name = theme == Theme::Light ? "light" : "dark";
+            QTest::addRow("cancel and close, %s", name) << int(SableIcon::Cancel) << int(SableIcon::Close) << int(theme);
+            QTest::addRow("cancel and cancel medium, %s", name)
+                << int(SableIcon::Cancel) << int(SableIcon::CancelMedium) << int(theme);
+            QTest::addRow("cancel and its mirror image, %s", name) << int(SableIcon::Cancel) << -1 << int(theme);
+        }
+    }
+
+    void distinctCommandsHaveDistinctDrawings()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, other);
+        QFETCH(int, theme);
+        const auto picture = [theme](int id) {
+            return engine(id, Theme(theme)).scaledPixmap(QSize(32, 32), QIcon::Normal, QIcon::Off, 1.0).toImage()
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage first = picture(icon);
+        const QImage second = other < 0 ? first.mirrored(true, false) : picture(other);
+        QCOMPARE(first.size(), second.size());
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x)
+                differing += std::abs(qAlpha(first.pixel(x, y)) - qAlpha(second.pixel(x, y))) > 96 ? 1 : 0;
+        }
+        // A 32-pixel drawing of 2-pixel strokes: a whole stroke's worth apart, not a pixel of
+        // antialiasing.
+        QVERIFY2(differing >= 40, qPrintable(QString::number(differing)));
+    }
+
     void everyIconRendersInBothThemesAtEveryRatio_data()
     {
         QTest::addColumn<Theme>("theme");

@@ -4,8 +4,11 @@
 
 #include "runtime/hmi/widgets/ledtheme.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -226,6 +229,103 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         problem = check(atEnd, -30);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // The title lies clear of the arc, round caps included, whatever the size and however
+    // long the title: the pixels the title changes are all off the arc's stroke.
+    void titleClearsTheArc_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("catalog size, Chinese") << QSize(180, 180) << "仪表";
+        QTest::newRow("catalog size, English") << QSize(180, 180) << "Water temperature";
+        QTest::newRow("the boiler's gauge") << QSize(240, 240) << "Water temperature";
+        QTest::newRow("wide") << QSize(400, 180) << "Water temperature";
+        QTest::newRow("tall") << QSize(180, 300) << "锅炉出水温度";
+        QTest::newRow("small") << QSize(100, 100) << "Pressure";
+        QTest::newRow("low: no line below the arc") << QSize(200, 90) << "Water temperature";
+        QTest::newRow("longer than the widget") << QSize(180, 180) << "Temperature of the boiler's feed water";
+    }
+    void titleClearsTheArc()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, title);
+        // A full arc: every point of the stroke is drawn.
+        const QJsonObject full{{"value", 100}, {"minimum", 0}, {"maximum", 100}};
+        QJsonObject titled = full;
+        titled["title"] = title;
+        QJsonObject untitled = full;
+        untitled["title"] = QString();
+        auto with = make<GaugeWidget>("GaugeMeter", titled, size);
+        auto without = make<GaugeWidget>("GaugeMeter", untitled, size);
+        const QImage a = kittest::grabOf(*with);
+        const QImage b = kittest::grabOf(*without);
+        QCOMPARE(a.size(), b.size());
+
+        const GaugeGeometry g = gaugeGeometry(size.width(), size.height());
+        const QPointF c = g.arcRect.center();
+        const double r = g.diameter / 2;
+        const double reach = r * std::sqrt(0.5);
+        const QPointF ends[] = {c + QPointF(-reach, reach), c + QPointF(reach, reach)};
+        // The stroke and its caps, half a pixel wider for antialiasing.
+        const double half = g.arcWidth / 2 + 0.5;
+        int titlePixels = 0;
+        QStringList onTheArc;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                if (qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue()) < 30)
+                    continue;
+                ++titlePixels;
+                const QPointF at(x + 0.5, y + 0.5);
+                const QPointF v = at - c;
+                const double angle = std::atan2(-v.y(), v.x()) * 180 / 3.14159265358979323846;
+                // The arc runs from 225 degrees clockwise to -45: all angles but the bottom quarter.
+                const bool onSpan = angle > -45 || angle < -135;
+                const bool onStroke = onSpan && std::abs(std::hypot(v.x(), v.y()) - r) <= half;
+                bool onCap = false;
+                for (const QPointF &end : ends)
+                    onCap = onCap || std::hypot(at.x() - end.x(), at.y() - end.y()) <= half;
+                if ((onStroke || onCap) && onTheArc.size() < 5)
+                    onTheArc << QStringLiteral("(%1,%2)").arg(x).arg(y);
+            }
+        }
+        QVERIFY2(titlePixels > 20, "no title drawn");
+        QVERIFY2(onTheArc.isEmpty(), qPrintable(onTheArc.join(QLatin1Char(' '))));
+    }
+
+    // A title too long for the widget ends in an ellipsis and shows whole as tool tip over
+    // it; one that fits has none.
+    void cutTitleShowsWholeAsToolTip_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << "Water temperature" << false;
+        QTest::newRow("too long") << "Temperature of the boiler's feed water" << true;
+        QTest::newRow("too long, Chinese") << "锅炉给水泵出口的水温（经过除氧器后）" << true;
+    }
+    void cutTitleShowsWholeAsToolTip()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, cut);
+        auto gauge = make<GaugeWidget>("GaugeMeter", QJsonObject{{"title", title}}, QSize(180, 180));
+        gauge->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gauge.get()));
+        QToolTip::hideText();
+        const QPoint onTitle(90, 174);
+        QHelpEvent help(QEvent::ToolTip, onTitle, gauge->mapToGlobal(onTitle));
+        QApplication::sendEvent(gauge.get(), &help);
+        if (cut) {
+            QTRY_COMPARE(QToolTip::text(), title);
+            QVERIFY(gauge->shownTitle().endsWith(QChar(0x2026)));
+            QVERIFY(title.startsWith(gauge->shownTitle().chopped(1)));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(QToolTip::text().isEmpty());
+            QCOMPARE(gauge->shownTitle(), title);
+        }
+        QToolTip::hideText();
     }
 };
 

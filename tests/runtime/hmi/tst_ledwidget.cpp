@@ -3,9 +3,12 @@
 // lamp looks like lit and unlit.
 #include "runtime/hmi/widgets/ledwidget.h"
 
+#include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -223,6 +226,70 @@ private Q_SLOTS:
             QCOMPARE(led->label()->text(), QStringLiteral("状态"));
             QVERIFY(led->toolTip().isEmpty());
         }
+    }
+
+    // A value gone stale brings the quality badge into the top right corner, over everything:
+    // the caption's text ends before it (with an ellipsis and the whole caption as tool tip
+    // when it no longer fits) and gets its room back when the badge goes.
+    void staleBadgeLeavesTheCaptionItsRoom_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("Chinese, catalog size") << false << QJsonObject() << QSize(140, 30) << "旧值";
+        QTest::newRow("English, catalog size") << true << QJsonObject() << QSize(140, 30) << "Stale";
+        QTest::newRow("English, the boiler's lamp")
+            << true << QJsonObject{{"label", "Burner on"}} << QSize(240, 30) << "Stale";
+        QTest::newRow("multi-state") << false << multiState() << QSize(170, 30) << "旧值";
+        QTest::newRow("pill") << true << QJsonObject{{"ledShape", "胶囊灯牌"}} << QSize(160, 30) << "Stale";
+        QTest::newRow("caption below, badge above it") << true << QJsonObject{{"labelPosition", "底部"}}
+                                                       << QSize(140, 80) << "Stale";
+    }
+    void staleBadgeLeavesTheCaptionItsRoom()
+    {
+        QFETCH(bool, english);
+        QFETCH(QJsonObject, properties);
+        QFETCH(QSize, size);
+        QFETCH(QString, badge);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        QWidget page;
+        page.resize(600, 200);
+        auto led = make<LedWidget>("LEDIndicator", properties);
+        led->setParent(&page);
+        led->setGeometry(QRect(QPoint(10, 10), size));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        led->setDataState(DS::Current);
+        led->setValue(1, displaytest::binding());
+        led->setDataState(DS::NotCurrent);
+        const QMargins before = led->layout()->contentsMargins();
+        led->setQualityBadge(badge, QStringLiteral("connection lost"));
+        QApplication::sendPostedEvents();
+
+        const SableQt::BodyLabel *label = led->label();
+        const QString shown = label->text();
+        const QSize textSize(label->fontMetrics().horizontalAdvance(shown), label->fontMetrics().height());
+        const QRect text = QStyle::alignedRect(Qt::LeftToRight, label->alignment(), textSize, label->contentsRect())
+                               .translated(label->pos());
+        const QRect badgeBox = led->qualityBadge()->geometry();
+        QVERIFY2(!text.intersects(badgeBox), qPrintable(QStringLiteral("\"%1\" at %2,%3 %4x%5, badge at %6,%7 %8x%9")
+                                                            .arg(shown).arg(text.x()).arg(text.y()).arg(text.width())
+                                                            .arg(text.height()).arg(badgeBox.x()).arg(badgeBox.y())
+                                                            .arg(badgeBox.width()).arg(badgeBox.height())));
+        QVERIFY(text.right() < led->width());
+        // Cut short, the whole caption is the tool tip.
+        if (shown.endsWith(QChar(0x2026)) && !properties.contains(QLatin1String("stateMode")))
+            QVERIFY2(led->toolTip().startsWith(shown.chopped(1)), qPrintable(led->toolTip()));
+
+        // The badge goes: the caption's room is what it was.
+        led->setQualityBadge(QString());
+        QApplication::sendPostedEvents();
+        QCOMPARE(led->layout()->contentsMargins(), before);
     }
 
     void multiStateLooksTheValueUp_data()

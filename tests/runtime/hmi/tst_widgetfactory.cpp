@@ -1,6 +1,6 @@
 // The widget factory over the whole catalog: every type gets its class (or the industrial
-// symbol, or a placeholder while its class is missing), named after the type, at its
-// starting size; a named write point keeps only an explicit function code.
+// symbol), named after the type, at its starting size; only a type without its entry gets
+// the placeholder; a named write point keeps only an explicit function code.
 #include "runtime/hmi/widgetregistry.h"
 
 #include "core/catalog/widgetmeta.h"
@@ -66,15 +66,6 @@ const QHash<QString, QString> &expectedClasses()
     return table;
 }
 
-// Classes still being written on other branches: until they are in, their types take the
-// fall-back, which is what the factory must give then.
-bool classStillMissing(const QString &type)
-{
-    static const QSet<QString> pending{"RealtimeChart", "DigitalTimingChart", "DataTable",    "LogBox",
-                                       "ModbusSlaveTable", "DataRecvCard",   "DataSendCard", "CanConfigCard"};
-    return pending.contains(type) && !widgetFactories().contains(type);
-}
-
 // The most derived class, without namespaces: not every widget class has a meta-object.
 QString classOf(const HmiWidget *widget)
 {
@@ -100,29 +91,28 @@ private Q_SLOTS:
         QVERIFY(widgetCatalog().size() >= 100);
     }
 
+    // Every catalog type has its class: the class of the table above through its factory
+    // entry, or else, in an industrial category, the industrial symbol. A type the table does not name, or one whose entry is missing
+    // (it would show as the placeholder), fails here.
     void everyCatalogType_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expectedClass");
-        QStringList waiting;
         for (const WidgetMeta &meta : widgetCatalog()) {
             QString expected = expectedClasses().value(meta.type);
-            if (expected.isEmpty() || classStillMissing(meta.type)) {
-                if (!expected.isEmpty())
-                    waiting.append(meta.type);
-                expected = isIndustrialCategory(meta.category) ? QStringLiteral("IndustrialWidget")
-                                                               : QStringLiteral("PlaceholderWidget");
-            }
+            if (expected.isEmpty() && isIndustrialCategory(meta.category))
+                expected = QStringLiteral("IndustrialWidget");
             QTest::newRow(qPrintable(meta.type)) << meta.type << expected;
         }
-        if (!waiting.isEmpty())
-            qInfo("types still on their fall-back: %s", qPrintable(waiting.join(QLatin1String(", "))));
     }
 
     void everyCatalogType()
     {
         QFETCH(QString, type);
         QFETCH(QString, expectedClass);
+        QVERIFY2(!expectedClass.isEmpty(), "a catalog type without its class in this test's table");
+        if (expectedClass != QLatin1String("IndustrialWidget"))
+            QVERIFY2(widgetFactories().contains(type), "no factory entry: the type shows as the placeholder");
         QWidget parent;
         HmiWidget *w = createWidget(type, QJsonObject(), &parent, QString());
         QVERIFY(w);
@@ -138,12 +128,6 @@ private Q_SLOTS:
         for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
             QVERIFY2(w->properties().contains(it.key()), qPrintable(it.key()));
 
-        if (expectedClass == QLatin1String("PlaceholderWidget")) {
-            auto *caption = w->findChild<SableQt::CaptionLabel *>();
-            QVERIFY(caption);
-            QVERIFY(caption->text().contains(QLatin1Char('\n')));
-        }
-
         if (w->isConnectionCard()) {
             // A card starts at its catalog width and at least as tall as its content needs,
             // that height also being its minimum unless it fixed a maximum of its own.
@@ -158,6 +142,24 @@ private Q_SLOTS:
         } else {
             QCOMPARE(w->size(), QSize(meta.defaultWidth, meta.defaultHeight));
         }
+    }
+
+    // A catalog type whose factory entry is missing still gets a widget: the placeholder,
+    // which names the type on two lines.
+    void aTypeWithoutItsEntryGetsThePlaceholder()
+    {
+        const QString type = QStringLiteral("GaugeMeter");
+        const WidgetFactory entry = widgetFactories().take(type);
+        QVERIFY(entry);
+        QWidget parent;
+        HmiWidget *w = createWidget(type, QJsonObject(), &parent, QString());
+        registerWidgetFactory(type, entry);
+        QVERIFY(w);
+        QCOMPARE(classOf(w), QStringLiteral("PlaceholderWidget"));
+        QCOMPARE(w->objectName(), type);
+        auto *caption = w->findChild<SableQt::CaptionLabel *>();
+        QVERIFY(caption);
+        QVERIFY(caption->text().contains(QLatin1Char('\n')));
     }
 
     void writePointKeepsOnlyAGivenFunctionCode_data()

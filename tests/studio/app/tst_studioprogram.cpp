@@ -296,6 +296,62 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(printed.trimmed() + QStringLiteral("/project.orvp")));
     }
 
+    // Help and version of both programs: without a display, on standard output, at once (an
+    // open dialog or window would hold the run until it is killed), in one form: Qt's parser's
+    // usage line, the standard help and version options, the program's own, the project.
+    void helpAndVersionOfBothPrograms_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("parts"); // in the output with its lines joined
+        const QStringList help{QStringLiteral("Usage: %1 [options] project"),
+                               QStringLiteral("Options: -h, --help Displays help on commandline options. --help-all "
+                                              "Displays help including Qt specific options. -v, --version Displays "
+                                              "version information."),
+                               QStringLiteral("Arguments: project A .orvp project to ")};
+        const QStringList studio{QStringLiteral("--export <dir> Export <project>"), QStringLiteral("--update Install")};
+        const QStringList runtime{QStringLiteral("--theme <dark|light> Run in the dark or the light theme."),
+                                  QStringLiteral("--check Load the project"),
+                                  QStringLiteral("--screenshot <file> Save a picture of the page")};
+        const QStringList qtOptions{QStringLiteral("--platform <platformName[:options]>")};
+        const QString s = QStringLiteral("VanteloStudio");
+        const QString r = QStringLiteral("VanteloRuntime");
+        QTest::newRow("studio --help") << s << QStringList{"--help"} << help + studio;
+        QTest::newRow("studio -h") << s << QStringList{"-h"} << help + studio;
+        QTest::newRow("studio --help-all") << s << QStringList{"--help-all"} << help + studio + qtOptions;
+        QTest::newRow("studio -v") << s << QStringList{"-v"} << QStringList{"Vantelo Studio 0.10.6"};
+        QTest::newRow("runtime --help") << r << QStringList{"--help"} << help + runtime;
+        QTest::newRow("runtime -h") << r << QStringList{"-h"} << help + runtime;
+        QTest::newRow("runtime --help-all") << r << QStringList{"--help-all"} << help + runtime + qtOptions;
+        QTest::newRow("runtime --version") << r << QStringList{"--version"} << QStringList{"Vantelo Runtime 0.10.6"};
+        QTest::newRow("runtime -v") << r << QStringList{"-v"} << QStringList{"Vantelo Runtime 0.10.6"};
+        // The Runtime reads its other words as they stand: none of them changes the answer.
+        QTest::newRow("runtime, help after a project and --check")
+            << r << QStringList{m_good, "--check", "--theme", "--help"} << help + runtime;
+        QTest::newRow("runtime, version among unknown words")
+            << r << QStringList{"--bogus", "-v", m_bad} << QStringList{"Vantelo Runtime 0.10.6"};
+    }
+
+    void helpAndVersionOfBothPrograms()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, parts);
+        QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("headless-config"), m_dir.filePath("home"));
+        vtltest::suppressForeignLeaks(env);
+        const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath(qPrintable(program)), args, env, 15000);
+        QVERIFY2(r.finished, "the program waited for something");
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(r.err, QByteArray());
+        const QString printed = QString::fromUtf8(r.out).simplified();
+        for (const QString &part : parts) {
+            const QString wanted = part.contains(QLatin1String("%1")) ? part.arg(vtltest::programPath(qPrintable(program))) : part;
+            QVERIFY2(printed.contains(wanted), qPrintable(QStringLiteral("%1\nnot in:\n%2").arg(wanted, printed)));
+        }
+        if (parts.size() == 1)
+            QCOMPARE(QString::fromUtf8(r.out), parts.first() + QLatin1Char('\n'));
+    }
+
     void updateWinsOverExport_data()
     {
         QTest::addColumn<int>("answer");

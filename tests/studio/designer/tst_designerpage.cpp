@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "tests/studio/designer/designertestkit.h"
@@ -43,6 +45,13 @@ bool activate(QWidget &window)
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     return QTest::qWaitForWindowActive(&window);
+}
+
+// The platform's Save As key, or Ctrl+Shift+S where it names none.
+QKeySequence saveAsKeys()
+{
+    const QKeySequence standard(QKeySequence::SaveAs);
+    return standard.isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) : standard;
 }
 
 QImage pictureOf(const QIcon &icon)
@@ -137,7 +146,7 @@ private Q_SLOTS:
         QTest::newRow("new") << "新建" << QKeySequence(QKeySequence::New);
         QTest::newRow("open") << "打开" << QKeySequence(QKeySequence::Open);
         QTest::newRow("save") << "保存" << QKeySequence(QKeySequence::Save);
-        QTest::newRow("save as") << "另存为" << QKeySequence(QKeySequence::SaveAs);
+        QTest::newRow("save as") << "另存为" << saveAsKeys();
         QTest::newRow("undo") << "撤销" << QKeySequence(QKeySequence::Undo);
         QTest::newRow("copy") << "复制" << QKeySequence(QKeySequence::Copy);
         QTest::newRow("paste") << "粘贴" << QKeySequence(QKeySequence::Paste);
@@ -171,6 +180,33 @@ private Q_SLOTS:
         }
     }
 
+    // Save As answers its key, also where the platform names none for it (X11 without a
+    // desktop theme, as this platform): the key opens the save dialog.
+    void saveAsKeyOpensTheSaveDialog()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        QVERIFY(activate(*page));
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        for (QWidget *focus : {static_cast<QWidget *>(page->palette()->searchField()),
+                               static_cast<QWidget *>(page->view())}) {
+            // The closed dialog leaves the page to be made active again.
+            QVERIFY(activate(*page));
+            focus->setFocus();
+            const int before = dialogs;
+            QTest::keySequence(focus, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+            QTRY_COMPARE(dialogs, before + 1);
+        }
+    }
+
     void redoTakesEachExtraBindingOnce()
     {
         DesignerPage page;
@@ -180,9 +216,10 @@ private Q_SLOTS:
         for (const QKeySequence &standard : QKeySequence::keyBindings(QKeySequence::Redo))
             QCOMPARE(keys.count(standard), 1);
         QCOMPARE(keys.size(), QSet<QKeySequence>(keys.begin(), keys.end()).size());
-        // Redo shows the Undo arrow mirrored.
+        // Redo shows the Undo arrow mirrored, which tells the two apart.
         const QImage undo = pictureOf(page.undoAction()->icon());
         QCOMPARE(pictureOf(page.redoAction()->icon()), undo.mirrored(true, false));
+        QVERIFY(pictureOf(page.redoAction()->icon()) != undo);
     }
 
     void panelTogglesHideAndShowTheirPanel_data()

@@ -4,6 +4,7 @@
 // The signal pickers are fakes; each dialog may outlive its item.
 #include "comm/can/cansettings.h"
 #include "gui/appdialog.h"
+#include "gui/elidedwidgets.h"
 #include "core/can/canchannel.h"
 #include "core/catalog/propdef.h"
 #include "core/catalog/widgetmeta.h"
@@ -18,10 +19,15 @@
 #include <QFormLayout>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
+#include "common/englishtable.h"
 #include "kit/kittest.h"
 #include "studio/property/modalkit.h"
 #include "studio/property/paneltestkit.h"
@@ -102,6 +108,57 @@ private Q_SLOTS:
     {
         kittest::isolateDesktopSettings();
         kittest::quietPlatformNotes();
+    }
+
+    // --- the card's own button ---
+
+    // "Create data point from CAN signal…" in a panel as wide as the Studio gives it: its
+    // text has the whole row and shows whole, where the field column alone clipped it at both
+    // ends. (A panel too narrow even for that cuts it on the right: ElidedPushButton.)
+    void canSignalPointButtonFitsItsText_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("width");
+        QTest::newRow("Chinese, usual panel") << false << 330;
+        QTest::newRow("English, usual panel") << true << 330;
+        QTest::newRow("English, wide panel") << true << 900;
+    }
+    void canSignalPointButtonFitsItsText()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, width);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        Panel panel(R"([{"id":"can1","type":"CanConfigCard"}])");
+        panel.editor.resize(width, 900);
+        panel.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.editor));
+        panel.select(QStringLiteral("can1"));
+        QTest::qWait(20);
+        const QString full = english ? QStringLiteral("Create data point from CAN signal…")
+                                     : QStringLiteral("从 CAN 信号创建数据点…");
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : panel.editor.form->findChildren<QAbstractButton *>()) {
+            if (candidate->text() == full)
+                button = candidate;
+        }
+        QVERIFY(button && button->isVisible());
+        // What the button draws, in the room its frame leaves.
+        auto *elided = dynamic_cast<ElidedPushButton *>(button);
+        const QString drawn = elided ? elided->shownText() : full;
+        QCOMPARE(drawn, full);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = drawn;
+        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        QVERIFY2(button->fontMetrics().horizontalAdvance(drawn) <= room,
+                 qPrintable(QStringLiteral("\"%1\" needs %2 px in %3").arg(drawn).arg(button->fontMetrics().horizontalAdvance(drawn)).arg(room)));
+        const QRect onPanel(button->mapTo(&panel.editor, QPoint(0, 0)), button->size());
+        QVERIFY2(onPanel.right() < panel.editor.width(), qPrintable(QString::number(onPanel.right())));
+        QVERIFY(button->toolTip().isEmpty());
     }
 
     // --- channel preset ---
