@@ -720,8 +720,7 @@ bool AiAssistantPanel::addAttachmentFile(const QString &path)
         Q_EMIT notify(aiText("无法添加附件"), message, true);
         return false;
     }
-    m_pending.append(attachment);
-    refreshAttachmentBar();
+    appendAttachment(attachment);
     return true;
 }
 
@@ -730,8 +729,15 @@ void AiAssistantPanel::addImageAttachment(const QImage &image)
     if (image.isNull())
         return;
     ++m_imageCounter;
-    m_pending.append(clipboardImageAttachment(image, m_imageCounter));
-    refreshAttachmentBar();
+    appendAttachment(clipboardImageAttachment(image, m_imageCounter));
+}
+
+// One row more, not the bar built again: a drop of many files costs one row each.
+void AiAssistantPanel::appendAttachment(const AiAttachment &attachment)
+{
+    m_pending.append(attachment);
+    addAttachmentRow(attachment);
+    m_attachmentBar->show();
 }
 
 void AiAssistantPanel::removeAttachment(int index)
@@ -739,7 +745,15 @@ void AiAssistantPanel::removeAttachment(int index)
     if (index < 0 || index >= m_pending.size())
         return;
     m_pending.removeAt(index);
-    refreshAttachmentBar();
+    if (QLayoutItem *item = m_attachmentLayout->takeAt(index)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    if (m_pending.isEmpty())
+        m_attachmentBar->hide();
 }
 
 void AiAssistantPanel::refreshAttachmentBar()
@@ -755,21 +769,27 @@ void AiAssistantPanel::refreshAttachmentBar()
         m_attachmentBar->hide();
         return;
     }
-    for (int i = 0; i < m_pending.size(); ++i) {
-        auto *row = new QWidget(m_attachmentBar);
-        row->setObjectName(QStringLiteral("aiAttachmentRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(6, 2, 4, 2);
-        rowLayout->setSpacing(6);
-        rowLayout->addWidget(plainLabel<SableQt::CaptionLabel>(attachmentLine(m_pending.at(i)), row), 1);
-        auto *remove = new SableQt::TransparentToolButton(SableQt::sableIconToIcon(SableQt::SableIcon::Close), row);
-        remove->setObjectName(QStringLiteral("aiRemoveAttachmentButton"));
-        remove->setFixedSize(20, 20);
-        connect(remove, &QAbstractButton::clicked, this, [this, i] { removeAttachment(i); });
-        rowLayout->addWidget(remove);
-        m_attachmentLayout->addWidget(row);
-    }
+    for (const AiAttachment &attachment : std::as_const(m_pending))
+        addAttachmentRow(attachment);
     m_attachmentBar->show();
+}
+
+void AiAssistantPanel::addAttachmentRow(const AiAttachment &attachment)
+{
+    auto *row = new QWidget(m_attachmentBar);
+    row->setObjectName(QStringLiteral("aiAttachmentRow"));
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(6, 2, 4, 2);
+    rowLayout->setSpacing(6);
+    rowLayout->addWidget(plainLabel<SableQt::CaptionLabel>(attachmentLine(attachment), row), 1);
+    auto *remove = new SableQt::TransparentToolButton(SableQt::sableIconToIcon(SableQt::SableIcon::Close), row);
+    remove->setObjectName(QStringLiteral("aiRemoveAttachmentButton"));
+    remove->setFixedSize(20, 20);
+    // The bar holds one row per pending attachment, in order: the row's place is the index.
+    connect(remove, &QAbstractButton::clicked, this,
+            [this, row] { removeAttachment(m_attachmentLayout->indexOf(row)); });
+    rowLayout->addWidget(remove);
+    m_attachmentLayout->addWidget(row);
 }
 
 } // namespace vtl

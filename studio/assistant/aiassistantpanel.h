@@ -115,6 +115,8 @@ private:
     void scrollToBottom();
 
     void refreshAttachmentBar();
+    void appendAttachment(const AiAttachment &attachment);
+    void addAttachmentRow(const AiAttachment &attachment);
     // Adds the local files among the URLs; the number added.
     int addLocalFiles(const QList<QUrl> &urls);
 

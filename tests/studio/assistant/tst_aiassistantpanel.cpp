@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
+#include <ctime>
+
 #include "kit/components/edit/textedit.h"
 #include "studio/assistant/replytext.h"
 
@@ -199,6 +202,44 @@ QImage screenshot(QColor color)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+qint64 threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What one drop of files cost: the thread's time, the heap it left in use before the event
+// loop turned again, and the rows the bar held then (shown or waiting to be deleted).
+struct DropCost
+{
+    qint64 cpuMs = 0;
+    qint64 heapBytes = 0;
+    int rows = 0;
+    int added = 0;
+};
+
+DropCost dropFiles(const QList<QUrl> &urls)
+{
+    auto *service = new FakeAiService;
+    AiAssistantPanel panel(nullptr, service);
+    panel.resize(420, 760);
+    panel.show();
+    QCoreApplication::processEvents();
+    QMimeData data;
+    data.setUrls(urls);
+    DropCost cost;
+    const qint64 heap = qint64(mallinfo2().uordblks);
+    const qint64 cpu = threadCpuMs();
+    drop(&panel, &data);
+    cost.cpuMs = threadCpuMs() - cpu;
+    cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
+    const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+    cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
+    cost.added = int(panel.pendingAttachments().size());
+    return cost;
 }
 
 } // namespace
@@ -711,6 +752,37 @@ private Q_SLOTS:
         QCOMPARE(rig.panel.pendingAttachments().size(), 1);
         removeButtons().at(0)->click();
         QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
+    }
+
+    // Many files in one drop: each gets its row once, so the time and the memory grow with
+    // the number of files, not with its square; the bar then lists them all, in order.
+    void manyFilesInOneDrop()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        for (int i = 0; i < 300; ++i)
+            urls << QUrl::fromLocalFile(writeFile(dir.path(), QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')), "AA 55"));
+        const DropCost small = dropFiles(urls.mid(0, 100));
+        const DropCost large = dropFiles(urls);
+        qInfo("100 files: %lld ms, %lld KB; 300 files: %lld ms, %lld KB", small.cpuMs, small.heapBytes / 1024,
+              large.cpuMs, large.heapBytes / 1024);
+        QCOMPARE(small.added, 100);
+        QCOMPARE(large.added, 300);
+        QCOMPARE(small.rows, 100);
+        QCOMPARE(large.rows, 300);
+        // Three times the files: about three times the cost (the square would be nine).
+        QVERIFY2(large.cpuMs <= 5 * qMax<qint64>(small.cpuMs, 20), qPrintable(QString::number(large.cpuMs)));
+        QVERIFY2(large.heapBytes < 300 * 256 * 1024, qPrintable(QString::number(large.heapBytes)));
+
+        Rig rig;
+        rig.panel.show();
+        QMimeData data;
+        data.setUrls(urls);
+        QVERIFY(drop(&rig.panel, &data));
+        const QStringList rows = rig.attachmentRows();
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.constFirst(), QStringLiteral("[文档] frame000.txt"));
+        QCOMPARE(rows.constLast(), QStringLiteral("[文档] frame299.txt"));
     }
 
 private:
