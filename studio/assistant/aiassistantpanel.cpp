@@ -15,6 +15,7 @@
 #include "services/ai/aiproposalapply.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
+#include "studio/assistant/fittedlabel.h"
 #include "studio/assistant/replytext.h"
 #include "studio/designer/canvasitem.h"
 
@@ -55,6 +56,43 @@ Label *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setText(text);
+    return label;
+}
+
+using CaptionText = FittedLabel<SableQt::CaptionLabel>;
+
+// Under a label that shows only the start of its text: says so, and copies the whole text.
+QWidget *cutNote(const QString &whole, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("aiTextCutNote"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(plainLabel<SableQt::CaptionLabel>(
+                          aiText("内容过长，仅显示开头部分（共 %1 个字符）").arg(QString::number(whole.size())), row),
+                      1);
+    auto *copy = new SableQt::TransparentPushButton(aiText("复制全文"), row);
+    copy->setIcon(SableQt::sableIconToIcon(SableQt::SableIcon::Copy));
+    copy->setObjectName(QStringLiteral("aiCopyFullTextButton"));
+    QObject::connect(copy, &QAbstractButton::clicked, row, [whole] { QApplication::clipboard()->setText(whole); });
+    layout->addWidget(copy);
+    return row;
+}
+
+// A label of the text in the layout, or of its start and a note when the whole text would
+// hold the window too long (the whole text stays where it came from, and the note copies it).
+template <typename Base>
+FittedLabel<Base> *addShownText(QVBoxLayout *layout, QWidget *parent, const QString &text)
+{
+    const ShownText shown = shownText(text);
+    auto *label = new FittedLabel<Base>(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFittedText(shown.text);
+    layout->addWidget(label);
+    if (shown.cut)
+        layout->addWidget(cutNote(text, parent));
     return label;
 }
 
@@ -143,7 +181,7 @@ void AiAssistantPanel::build()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(6);
-    m_context = plainLabel<SableQt::CaptionLabel>(QString(), this);
+    m_context = plainLabel<CaptionText>(QString(), this);
     m_context->setObjectName(QStringLiteral("aiContextLabel"));
     m_context->setMinimumWidth(0);
     m_context->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -295,7 +333,7 @@ void AiAssistantPanel::updateModelLabel()
 {
     const AiSettings settings = loadAiSettingsWithoutKey();
     const QString model = settings.model.isEmpty() ? aiProviderDefaultModel(settings.provider) : settings.model;
-    m_model->setText(QStringLiteral("%1 · %2").arg(aiProviderDisplayName(settings.provider), model));
+    m_model->setText(shownText(QStringLiteral("%1 · %2").arg(aiProviderDisplayName(settings.provider), model)).text);
 }
 
 void AiAssistantPanel::showEvent(QShowEvent *event)
@@ -315,13 +353,15 @@ void AiAssistantPanel::updateContextLabel(const QList<CanvasItem *> &items)
         const QString type = item->meta() ? translateString(item->meta()->displayName) : item->typeName();
         m_selectedLabels << QStringLiteral("%1 (%2)").arg(item->id(), type);
     }
+    QString text;
     if (m_selectedIds.isEmpty())
-        m_context->setText(aiText("上下文：全工程（未选中控件）"));
+        text = aiText("上下文：全工程（未选中控件）");
     else if (m_selectedIds.size() == 1)
-        m_context->setText(aiText("当前选中：%1").arg(m_selectedLabels.constFirst()));
+        text = aiText("当前选中：%1").arg(m_selectedLabels.constFirst());
     else
-        m_context->setText(aiText("当前选中：%1 个控件 (%2)")
-                               .arg(QString::number(m_selectedIds.size()), m_selectedIds.join(QStringLiteral(", "))));
+        text = aiText("当前选中：%1 个控件 (%2)")
+                   .arg(QString::number(m_selectedIds.size()), m_selectedIds.join(QStringLiteral(", ")));
+    static_cast<CaptionText *>(m_context)->setFittedText(shownText(text).text);
 }
 
 QString AiAssistantPanel::contextText() const
@@ -400,12 +440,12 @@ void AiAssistantPanel::appendUserMessage(const QString &text, const QList<AiAtta
         QStringList lines;
         for (const AiAttachment &attachment : attachments)
             lines << attachmentLine(attachment);
-        layout->addWidget(plainLabel<SableQt::CaptionLabel>(lines.join(QStringLiteral("  ")), bubble));
+        addShownText<SableQt::CaptionLabel>(layout, bubble, lines.join(QStringLiteral("  ")));
     }
     if (!text.isEmpty()) {
-        auto *body = plainLabel<SableQt::BodyLabel>(text, bubble);
+        auto *body = addShownText<SableQt::BodyLabel>(layout, bubble, text);
+        body->setObjectName(QStringLiteral("aiUserText"));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(body);
     }
     scrollToBottom();
 }
@@ -538,14 +578,13 @@ void AiAssistantPanel::addProposalCard(const AiPatchProposal &proposal)
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(6);
-    layout->addWidget(plainLabel<SableQt::StrongBodyLabel>(proposal.title, card));
+    addShownText<SableQt::StrongBodyLabel>(layout, card, proposal.title)->setObjectName(QStringLiteral("aiPatchTitle"));
     if (proposal.valid) {
         QStringList lines;
         for (const QString &change : proposal.changes)
             lines << QStringLiteral("• %1").arg(change);
-        auto *changes = plainLabel<SableQt::CaptionLabel>(lines.join(QLatin1Char('\n')), card);
-        changes->setObjectName(QStringLiteral("aiPatchChanges"));
-        layout->addWidget(changes);
+        addShownText<SableQt::CaptionLabel>(layout, card, lines.join(QLatin1Char('\n')))
+            ->setObjectName(QStringLiteral("aiPatchChanges"));
         auto *apply = new SableQt::PrimaryPushButton(SableQt::sableIconToIcon(SableQt::SableIcon::Accept),
                                                      aiText("应用到工程"), card);
         apply->setObjectName(QStringLiteral("aiApplyPatchButton"));
@@ -555,10 +594,9 @@ void AiAssistantPanel::addProposalCard(const AiPatchProposal &proposal)
                 [this, apply, patch, snapshot] { applyProposal(apply, patch, snapshot); });
         layout->addWidget(apply, 0, Qt::AlignLeft);
     } else {
-        auto *error = plainLabel<SableQt::CaptionLabel>(aiText("变更未通过工程校验：%1").arg(proposal.error), card);
+        auto *error = addShownText<SableQt::CaptionLabel>(layout, card, aiText("变更未通过工程校验：%1").arg(proposal.error));
         error->setObjectName(QStringLiteral("aiPatchError"));
         error->setTextColor(kErrorLight, kErrorDark);
-        layout->addWidget(error);
     }
     m_replyLayout->addWidget(card);
 }
