@@ -44,6 +44,8 @@ QString aiText(const char *sourceText)
 }
 
 constexpr int kHistoryWindow = 8;
+// About five rows of the attachment bar.
+constexpr int kAttachmentBarHeight = 150;
 
 const QColor kErrorLight(196, 43, 28);
 const QColor kErrorDark(255, 153, 164);
@@ -220,6 +222,7 @@ void AiAssistantPanel::build()
     layout->addLayout(quick);
 
     m_scroll = new SableQt::ScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("aiConversation"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -248,11 +251,26 @@ void AiAssistantPanel::build()
     m_scroll->setWidget(m_messages);
     layout->addWidget(m_scroll, 1);
 
+    // The rows scroll once they pass a few lines: many attachments leave the conversation and
+    // the input their room.
     m_attachmentBar = new QWidget(this);
     m_attachmentBar->setObjectName(QStringLiteral("aiAttachmentBar"));
-    m_attachmentLayout = new QVBoxLayout(m_attachmentBar);
+    auto *barLayout = new QVBoxLayout(m_attachmentBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    auto *barScroll = new SableQt::ScrollArea(m_attachmentBar);
+    m_attachmentList = barScroll;
+    barScroll->setWidgetResizable(true);
+    barScroll->setFrameShape(QFrame::NoFrame);
+    barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->enableTransparentBackground(true);
+    auto *rows = new QWidget(barScroll);
+    rows->setObjectName(QStringLiteral("aiAttachmentRows"));
+    rows->setAttribute(Qt::WA_TranslucentBackground);
+    m_attachmentLayout = new QVBoxLayout(rows);
     m_attachmentLayout->setContentsMargins(0, 2, 0, 2);
     m_attachmentLayout->setSpacing(4);
+    barScroll->setWidget(rows);
+    barLayout->addWidget(barScroll);
     m_attachmentBar->hide();
     layout->addWidget(m_attachmentBar);
 
@@ -775,6 +793,7 @@ void AiAssistantPanel::appendAttachment(const AiAttachment &attachment)
 {
     m_pending.append(attachment);
     addAttachmentRow(attachment);
+    fitAttachmentList();
     m_attachmentBar->show();
 }
 
@@ -790,6 +809,7 @@ void AiAssistantPanel::removeAttachment(int index)
         }
         delete item;
     }
+    fitAttachmentList();
     if (m_pending.isEmpty())
         m_attachmentBar->hide();
 }
@@ -809,12 +829,27 @@ void AiAssistantPanel::refreshAttachmentBar()
     }
     for (const AiAttachment &attachment : std::as_const(m_pending))
         addAttachmentRow(attachment);
+    fitAttachmentList();
     m_attachmentBar->show();
+}
+
+// The list is as high as its rows, up to a few of them, then it scrolls. Only the rows up to
+// that height are measured (new rows show with the next turn of the event loop, so their own
+// sizes count, not the layout's).
+void AiAssistantPanel::fitAttachmentList()
+{
+    const QMargins margins = m_attachmentLayout->contentsMargins();
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < m_attachmentLayout->count() && height < kAttachmentBarHeight; ++i) {
+        if (const QWidget *row = m_attachmentLayout->itemAt(i)->widget())
+            height += row->sizeHint().height() + (i > 0 ? m_attachmentLayout->spacing() : 0);
+    }
+    m_attachmentList->setFixedHeight(qMin(height, kAttachmentBarHeight));
 }
 
 void AiAssistantPanel::addAttachmentRow(const AiAttachment &attachment)
 {
-    auto *row = new QWidget(m_attachmentBar);
+    auto *row = new QWidget(m_attachmentLayout->parentWidget());
     row->setObjectName(QStringLiteral("aiAttachmentRow"));
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(6, 2, 4, 2);

@@ -28,6 +28,7 @@
 #include <ctime>
 
 #include "kit/components/edit/textedit.h"
+#include "kit/components/scroll/scrollarea.h"
 #include "studio/assistant/fittedlabel.h"
 #include "studio/assistant/replytext.h"
 
@@ -146,7 +147,7 @@ struct Rig
     {
         settle();
         QStringList rows;
-        const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+        const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentRows"));
         for (QWidget *row : bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow"), Qt::FindDirectChildrenOnly)) {
             rows << row->findChild<QLabel *>()->text();
         }
@@ -811,6 +812,13 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 300);
         QCOMPARE(rows.constFirst(), QStringLiteral("[文档] frame000.txt"));
         QCOMPARE(rows.constLast(), QStringLiteral("[文档] frame299.txt"));
+        // The rows scroll in a bar of a few lines; the conversation and the input keep their room.
+        const QWidget *bar = rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(bar->height() >= 100);
+        QVERIFY2(bar->height() <= 160, qPrintable(QString::number(bar->height())));
+        QCOMPARE(rig.input()->height(), 78);
+        QVERIFY(rig.panel.findChild<SableQt::ScrollArea *>(QStringLiteral("aiConversation"))->height() > 300);
     }
 
     // A long text in the panel (the user's message, a card's title, change lines or error,
