@@ -73,8 +73,12 @@ bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(message, tr("无法打开文件：%1").arg(name));
-    // A file that grew since its size was checked is refused, not read without bound.
-    const QByteArray bytes = file.read(kAttachmentFileLimit + 1);
+    // As much as the size seen asks for (a read sized for the limit costs 20 MB of memory
+    // for each small file), on past it only for a file that grew meanwhile; one that grew
+    // past the limit is refused, not read without bound.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += file.read(kAttachmentFileLimit + 1 - bytes.size());
     if (bytes.size() > kAttachmentFileLimit)
         return fail(message, tr("文件不能超过 20 MB：%1").arg(name));
 

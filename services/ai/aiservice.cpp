@@ -8,12 +8,25 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace vtl {
 
 namespace {
+
+// What the message of a failed reply is made from.
+struct ReplyStatus
+{
+    int httpStatus = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+};
 
 // The base address trimmed and without trailing slashes.
 QString trimmedBase(const QString &baseUrl)
@@ -67,21 +80,24 @@ QString extractReplyContent(const QByteArray &body)
     return content.isEmpty() ? choice.value(QLatin1String("text")).toString() : content;
 }
 
-QString aiReplyErrorText(QNetworkReply *reply, const QByteArray &body)
+// The message a failed reply's body carries, if any.
+QString replyErrorDetail(const QByteArray &body)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString detail;
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject()) {
-        const QJsonObject root = document.object();
-        const QJsonValue error = root.value(QLatin1String("error"));
-        if (error.isObject())
-            detail = error.toObject().value(QLatin1String("message")).toString();
-        else if (error.isString())
-            detail = error.toString();
-        else
-            detail = root.value(QLatin1String("message")).toString();
-    }
+    if (!document.isObject())
+        return QString();
+    const QJsonObject root = document.object();
+    const QJsonValue error = root.value(QLatin1String("error"));
+    if (error.isObject())
+        return error.toObject().value(QLatin1String("message")).toString();
+    if (error.isString())
+        return error.toString();
+    return root.value(QLatin1String("message")).toString();
+}
+
+QString aiReplyErrorText(const ReplyStatus &reply, const QString &detail)
+{
+    const int status = reply.httpStatus;
     if (status == 401 || status == 403) {
         return detail.isEmpty() ? AiService::tr("API 密钥无效或无权限 (HTTP %1)").arg(status)
                                 : AiService::tr("认证失败 (HTTP %1): %2").arg(QString::number(status), detail);
@@ -95,13 +111,49 @@ QString aiReplyErrorText(QNetworkReply *reply, const QByteArray &body)
                                 : AiService::tr("请求受限 (HTTP 429): %1").arg(detail);
     }
     if (status < 400) {
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        if (reply.error == QNetworkReply::TimeoutError || reply.error == QNetworkReply::OperationCanceledError)
             return AiService::tr("AI 请求超时");
-        return AiService::tr("网络错误: %1").arg(reply->errorString());
+        return AiService::tr("网络错误: %1").arg(reply.errorString);
     }
     return detail.isEmpty() ? AiService::tr("服务器返回 HTTP %1").arg(status)
                             : AiService::tr("HTTP %1: %2").arg(QString::number(status), detail);
+}
+
+ReplyStatus statusOf(QNetworkReply *reply)
+{
+    return ReplyStatus{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error(),
+                       reply->errorString()};
+}
+
+// The model ids of a model-list body, in the server's order and each once.
+QStringList modelIds(const QByteArray &body)
+{
+    QStringList models;
+    QSet<QString> seen;
+    auto add = [&models, &seen](const QString &id) {
+        if (id.isEmpty() || seen.contains(id))
+            return;
+        seen.insert(id);
+        models.append(id);
+    };
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return models;
+    const QJsonObject root = document.object();
+    for (const QJsonValue &entry : root.value(QLatin1String("data")).toArray()) {
+        QString id = entry.toObject().value(QLatin1String("id")).toString().trimmed();
+        if (id.startsWith(QLatin1String("models/")))
+            id.remove(0, 7);
+        add(id);
+    }
+    for (const QJsonValue &entry : root.value(QLatin1String("models")).toArray()) {
+        const QJsonObject model = entry.toObject();
+        QString id = model.value(QLatin1String("name")).toString().trimmed();
+        if (id.isEmpty())
+            id = model.value(QLatin1String("model")).toString().trimmed();
+        add(id);
+    }
+    return models;
 }
 
 QString requestModel(const AiSettings &settings)
@@ -186,9 +238,7 @@ QNetworkReply *AiService::postJson(const AiSettings &settings, const QUrl &url, 
 {
     QNetworkRequest request = makeRequest(settings, url, accept, timeoutMs);
     request.setRawHeader("Content-Type", "application/json");
-    QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_reply = reply;
-    return reply;
+    return m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 QNetworkReply *AiService::takeFinishedReply(QByteArray *rest)
@@ -220,9 +270,7 @@ void AiService::sendChat(const AiSettings &settings, const QList<AiChatMessage> 
     const QJsonObject body{{QStringLiteral("model"), requestModel(settings)},
                            {QStringLiteral("messages"), list},
                            {QStringLiteral("stream"), true}};
-    QNetworkReply *reply = postJson(settings, url, body, "text/event-stream, application/json", m_chatTimeoutMs);
-    connect(reply, &QNetworkReply::readyRead, this, &AiService::onChatReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &AiService::onChatFinished);
+    watch(postJson(settings, url, body, "text/event-stream, application/json", m_chatTimeoutMs), Kind::Chat);
 }
 
 void AiService::testConnection(const AiSettings &settings)
@@ -241,8 +289,8 @@ void AiService::testConnection(const AiSettings &settings)
          QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                 {QStringLiteral("content"), QStringLiteral("Reply with OK")}}}},
         {QStringLiteral("stream"), false}};
-    QNetworkReply *reply = postJson(settings, url, body, "application/json", m_shortTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [this, model] { onTestReply(model); });
+    m_testModel = model;
+    watch(postJson(settings, url, body, "application/json", m_shortTimeoutMs), Kind::Test);
 }
 
 void AiService::fetchModels(const AiSettings &settings)
@@ -254,12 +302,20 @@ void AiService::fetchModels(const AiSettings &settings)
         Q_EMIT modelsFetched(false, QStringList(), message);
         return;
     }
-    QNetworkReply *reply = m_manager->get(makeRequest(settings, url, "application/json", m_shortTimeoutMs));
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, &AiService::onModelsReply);
+    watch(m_manager->get(makeRequest(settings, url, "application/json", m_shortTimeoutMs)), Kind::Models);
 }
 
-void AiService::onChatReadyRead()
+void AiService::watch(QNetworkReply *reply, Kind kind)
+{
+    m_reply = reply;
+    m_kind = kind;
+    connect(reply, &QNetworkReply::readyRead, this, &AiService::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &AiService::onReplyFinished);
+}
+
+// Every reply is read as it comes, in slices, and dropped once it passes the size its kind
+// may have: a service that answers without end holds neither the memory nor the window.
+void AiService::onReadyRead()
 {
     QNetworkReply *reply = m_reply.data();
     if (!reply)
@@ -269,6 +325,17 @@ void AiService::onChatReadyRead()
     const QByteArray bytes = reply->read(kReadSlice);
     if (bytes.isEmpty())
         return;
+    if (m_kind != Kind::Chat) {
+        m_raw += bytes;
+        // What waits unread counts too: the reply is dropped as soon as it cannot fit.
+        if (m_raw.size() + reply->bytesAvailable() > kMaxShortBodyBytes) {
+            refuseOversizedReply();
+            return;
+        }
+        if (reply->bytesAvailable() > 0)
+            scheduleSlice();
+        return;
+    }
     if (reply->bytesAvailable() > 0)
         scheduleSlice();
     // The whole body is kept only while it may still be one plain answer or an error body: a
@@ -285,8 +352,15 @@ void AiService::onChatReadyRead()
 
 void AiService::refuseOversizedReply()
 {
+    const Kind kind = m_kind;
     cancel();
-    Q_EMIT failed(tr("AI 回复过大，已停止接收"));
+    const QString message = tr("AI 回复过大，已停止接收");
+    if (kind == Kind::Chat)
+        Q_EMIT failed(message);
+    else if (kind == Kind::Test)
+        Q_EMIT testFinished(false, message);
+    else
+        Q_EMIT modelsFetched(false, QStringList(), message);
 }
 
 void AiService::scheduleSlice()
@@ -300,18 +374,18 @@ void AiService::scheduleSlice()
         if (serial != m_serial)
             return;
         if (m_finishWaits)
-            onChatFinished();
+            onReplyFinished();
         else
-            onChatReadyRead();
+            onReadyRead();
     });
 }
 
-void AiService::onChatFinished()
+void AiService::onReplyFinished()
 {
     // What is still buffered is read in slices first; the reply counts as running meanwhile.
     if (QNetworkReply *running = m_reply.data(); running && running->bytesAvailable() > kReadSlice) {
         m_finishWaits = true;
-        onChatReadyRead();
+        onReadyRead();
         if (m_reply.data() == running)
             scheduleSlice();
         return;
@@ -321,6 +395,14 @@ void AiService::onChatFinished()
     QNetworkReply *reply = takeFinishedReply(&rest);
     if (!reply)
         return;
+    if (m_kind == Kind::Chat)
+        finishChat(reply, rest);
+    else
+        finishShortReply(reply, rest);
+}
+
+void AiService::finishChat(QNetworkReply *reply, const QByteArray &rest)
+{
     if (!m_streamSeen)
         m_raw += rest;
     m_pending += rest;
@@ -331,7 +413,7 @@ void AiService::onChatFinished()
     if (!self || serial != m_serial)
         return;
     if (reply->error() != QNetworkReply::NoError) {
-        Q_EMIT failed(aiReplyErrorText(reply, m_raw));
+        Q_EMIT failed(aiReplyErrorText(statusOf(reply), replyErrorDetail(m_raw)));
         return;
     }
     if (!m_streamSeen && m_replyText.isEmpty()) {
@@ -344,6 +426,61 @@ void AiService::onChatFinished()
         }
     }
     Q_EMIT finished(m_replyText);
+}
+
+// The body of a test or a model list is taken apart on a thread of its own: a body near the
+// limit may take a JSON parser seconds, which the window must not wait for. A request that
+// is cancelled meanwhile gets no signal; the thread finishes unseen.
+void AiService::finishShortReply(QNetworkReply *reply, const QByteArray &rest)
+{
+    m_raw += rest;
+    if (m_raw.size() > kMaxShortBodyBytes) {
+        refuseOversizedReply();
+        return;
+    }
+    struct Outcome
+    {
+        QString detail;  // of a failed reply
+        QString content; // of a test's reply
+        QStringList models;
+    };
+    const Kind kind = m_kind;
+    const ReplyStatus status = statusOf(reply);
+    const bool failedReply = reply->error() != QNetworkReply::NoError;
+    const QByteArray body = std::exchange(m_raw, QByteArray());
+    auto outcome = std::make_shared<Outcome>();
+    QThread *thread = QThread::create([outcome, body, kind, failedReply] {
+        if (failedReply)
+            outcome->detail = replyErrorDetail(body);
+        else if (kind == Kind::Test)
+            outcome->content = extractReplyContent(body);
+        else
+            outcome->models = modelIds(body);
+    });
+    thread->setObjectName(QStringLiteral("vtl-ai-reply"));
+    const quint64 serial = m_serial;
+    const QString model = m_testModel;
+    connect(thread, &QThread::finished, this, [this, outcome, serial, kind, status, failedReply, model] {
+        if (serial != m_serial)
+            return;
+        if (kind == Kind::Test) {
+            if (failedReply)
+                Q_EMIT testFinished(false, aiReplyErrorText(status, outcome->detail));
+            else if (outcome->content.trimmed().isEmpty())
+                Q_EMIT testFinished(false, tr("接口未返回有效的模型回复，请检查接口地址和模型。"));
+            else
+                Q_EMIT testFinished(true, tr("连接成功（模型：%1）").arg(model));
+            return;
+        }
+        if (failedReply)
+            Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(status, outcome->detail));
+        else if (outcome->models.isEmpty())
+            Q_EMIT modelsFetched(false, QStringList(), tr("服务端未返回可用模型列表"));
+        else
+            Q_EMIT modelsFetched(true, outcome->models, tr("已获取 %1 个模型").arg(outcome->models.size()));
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 void AiService::processStreamBuffer(bool final)
@@ -413,62 +550,6 @@ void AiService::processStreamBuffer(bool final)
             return;
         }
     }
-}
-
-void AiService::onTestReply(const QString &model)
-{
-    QByteArray body;
-    QNetworkReply *reply = takeFinishedReply(&body);
-    if (!reply)
-        return;
-    if (reply->error() != QNetworkReply::NoError) {
-        Q_EMIT testFinished(false, aiReplyErrorText(reply, body));
-        return;
-    }
-    if (extractReplyContent(body).trimmed().isEmpty()) {
-        Q_EMIT testFinished(false, tr("接口未返回有效的模型回复，请检查接口地址和模型。"));
-        return;
-    }
-    Q_EMIT testFinished(true, tr("连接成功（模型：%1）").arg(model));
-}
-
-void AiService::onModelsReply()
-{
-    QByteArray body;
-    QNetworkReply *reply = takeFinishedReply(&body);
-    if (!reply)
-        return;
-    if (reply->error() != QNetworkReply::NoError) {
-        Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(reply, body));
-        return;
-    }
-    QStringList models;
-    auto add = [&models](const QString &id) {
-        if (!id.isEmpty() && !models.contains(id))
-            models.append(id);
-    };
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject()) {
-        const QJsonObject root = document.object();
-        for (const QJsonValue &entry : root.value(QLatin1String("data")).toArray()) {
-            QString id = entry.toObject().value(QLatin1String("id")).toString().trimmed();
-            if (id.startsWith(QLatin1String("models/")))
-                id.remove(0, 7);
-            add(id);
-        }
-        for (const QJsonValue &entry : root.value(QLatin1String("models")).toArray()) {
-            const QJsonObject model = entry.toObject();
-            QString id = model.value(QLatin1String("name")).toString().trimmed();
-            if (id.isEmpty())
-                id = model.value(QLatin1String("model")).toString().trimmed();
-            add(id);
-        }
-    }
-    if (models.isEmpty()) {
-        Q_EMIT modelsFetched(false, QStringList(), tr("服务端未返回可用模型列表"));
-        return;
-    }
-    Q_EMIT modelsFetched(true, models, tr("已获取 %1 个模型").arg(models.size()));
 }
 
 } // namespace vtl

@@ -39,6 +39,10 @@ public:
     // The most a chat reply's body may hold unread as one plain answer, or as one line of a
     // stream; a reply that passes it fails.
     static constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+    // The most the body of a connection test or of a model list may hold: it is kept whole
+    // and taken apart in one go. The longest model lists of public services are some hundred
+    // kilobytes.
+    static constexpr qsizetype kMaxShortBodyBytes = 2 * 1024 * 1024;
     // The most of a reply taken in one turn of the event loop.
     static constexpr qint64 kReadSlice = 64 * 1024;
 
@@ -59,29 +63,32 @@ private:
     bool prepare(const AiSettings &settings, Kind kind, const QUrl &url, QString *message) const;
     QNetworkRequest makeRequest(const AiSettings &settings, const QUrl &url, const QByteArray &accept,
                                 int timeoutMs) const;
-    // Posts the body as JSON; the reply becomes the running request.
     QNetworkReply *postJson(const AiSettings &settings, const QUrl &url, const QJsonObject &body,
                             const QByteArray &accept, int timeoutMs);
+    // The reply becomes the running request of that kind.
+    void watch(QNetworkReply *reply, Kind kind);
     // The running request once it has finished, no longer running and deleted later, with the
     // rest of its body; null when it was cancelled.
     QNetworkReply *takeFinishedReply(QByteArray *rest);
-    void onChatReadyRead();
-    void onChatFinished();
+    void onReadyRead();
+    void onReplyFinished();
     // Reads on with the next turn of the event loop, unless the request ends meanwhile.
     void scheduleSlice();
-    void onTestReply(const QString &model);
-    void onModelsReply();
+    void finishChat(QNetworkReply *reply, const QByteArray &rest);
+    void finishShortReply(QNetworkReply *reply, const QByteArray &rest);
     void processStreamBuffer(bool final);
-    // Ends the request with a message: the body passed the size a reply may have.
+    // Ends the request with a message: the body passed the size a reply of its kind may have.
     void refuseOversizedReply();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
+    Kind m_kind = Kind::Chat;
+    QString m_testModel; // the model the running connection test asks
     QByteArray m_pending;
     qsizetype m_scanFrom = 0; // the pending bytes before this hold no line end
     bool m_sliceQueued = false;
     bool m_finishWaits = false; // the reply has ended; its buffered rest is still being read
-    QByteArray m_raw;
+    QByteArray m_raw; // a short reply's whole body, or a chat reply's until it streams
     QString m_replyText;
     bool m_streamSeen = false;
     int m_chatTimeoutMs = 90000;

@@ -15,6 +15,7 @@
 #include "services/ai/aiproposalapply.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
+#include "studio/assistant/fittedlabel.h"
 #include "studio/assistant/replytext.h"
 #include "studio/designer/canvasitem.h"
 
@@ -43,6 +44,8 @@ QString aiText(const char *sourceText)
 }
 
 constexpr int kHistoryWindow = 8;
+// About five rows of the attachment bar.
+constexpr int kAttachmentBarHeight = 150;
 
 const QColor kErrorLight(196, 43, 28);
 const QColor kErrorDark(255, 153, 164);
@@ -55,6 +58,43 @@ Label *plainLabel(const QString &text, QWidget *parent, bool wrap = true)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setText(text);
+    return label;
+}
+
+using CaptionText = FittedLabel<SableQt::CaptionLabel>;
+
+// Under a label that shows only the start of its text: says so, and copies the whole text.
+QWidget *cutNote(const QString &whole, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("aiTextCutNote"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(plainLabel<SableQt::CaptionLabel>(
+                          aiText("内容过长，仅显示开头部分（共 %1 个字符）").arg(QString::number(whole.size())), row),
+                      1);
+    auto *copy = new SableQt::TransparentPushButton(aiText("复制全文"), row);
+    copy->setIcon(SableQt::sableIconToIcon(SableQt::SableIcon::Copy));
+    copy->setObjectName(QStringLiteral("aiCopyFullTextButton"));
+    QObject::connect(copy, &QAbstractButton::clicked, row, [whole] { QApplication::clipboard()->setText(whole); });
+    layout->addWidget(copy);
+    return row;
+}
+
+// A label of the text in the layout, or of its start and a note when the whole text would
+// hold the window too long (the whole text stays where it came from, and the note copies it).
+template <typename Base>
+FittedLabel<Base> *addShownText(QVBoxLayout *layout, QWidget *parent, const QString &text)
+{
+    const ShownText shown = shownText(text);
+    auto *label = new FittedLabel<Base>(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFittedText(shown.text);
+    layout->addWidget(label);
+    if (shown.cut)
+        layout->addWidget(cutNote(text, parent));
     return label;
 }
 
@@ -143,7 +183,7 @@ void AiAssistantPanel::build()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(6);
-    m_context = plainLabel<SableQt::CaptionLabel>(QString(), this);
+    m_context = plainLabel<CaptionText>(QString(), this);
     m_context->setObjectName(QStringLiteral("aiContextLabel"));
     m_context->setMinimumWidth(0);
     m_context->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -182,6 +222,7 @@ void AiAssistantPanel::build()
     layout->addLayout(quick);
 
     m_scroll = new SableQt::ScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("aiConversation"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -210,11 +251,26 @@ void AiAssistantPanel::build()
     m_scroll->setWidget(m_messages);
     layout->addWidget(m_scroll, 1);
 
+    // The rows scroll once they pass a few lines: many attachments leave the conversation and
+    // the input their room.
     m_attachmentBar = new QWidget(this);
     m_attachmentBar->setObjectName(QStringLiteral("aiAttachmentBar"));
-    m_attachmentLayout = new QVBoxLayout(m_attachmentBar);
+    auto *barLayout = new QVBoxLayout(m_attachmentBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    auto *barScroll = new SableQt::ScrollArea(m_attachmentBar);
+    m_attachmentList = barScroll;
+    barScroll->setWidgetResizable(true);
+    barScroll->setFrameShape(QFrame::NoFrame);
+    barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->enableTransparentBackground(true);
+    auto *rows = new QWidget(barScroll);
+    rows->setObjectName(QStringLiteral("aiAttachmentRows"));
+    rows->setAttribute(Qt::WA_TranslucentBackground);
+    m_attachmentLayout = new QVBoxLayout(rows);
     m_attachmentLayout->setContentsMargins(0, 2, 0, 2);
     m_attachmentLayout->setSpacing(4);
+    barScroll->setWidget(rows);
+    barLayout->addWidget(barScroll);
     m_attachmentBar->hide();
     layout->addWidget(m_attachmentBar);
 
@@ -295,7 +351,7 @@ void AiAssistantPanel::updateModelLabel()
 {
     const AiSettings settings = loadAiSettingsWithoutKey();
     const QString model = settings.model.isEmpty() ? aiProviderDefaultModel(settings.provider) : settings.model;
-    m_model->setText(QStringLiteral("%1 · %2").arg(aiProviderDisplayName(settings.provider), model));
+    m_model->setText(shownText(QStringLiteral("%1 · %2").arg(aiProviderDisplayName(settings.provider), model)).text);
 }
 
 void AiAssistantPanel::showEvent(QShowEvent *event)
@@ -315,13 +371,15 @@ void AiAssistantPanel::updateContextLabel(const QList<CanvasItem *> &items)
         const QString type = item->meta() ? translateString(item->meta()->displayName) : item->typeName();
         m_selectedLabels << QStringLiteral("%1 (%2)").arg(item->id(), type);
     }
+    QString text;
     if (m_selectedIds.isEmpty())
-        m_context->setText(aiText("上下文：全工程（未选中控件）"));
+        text = aiText("上下文：全工程（未选中控件）");
     else if (m_selectedIds.size() == 1)
-        m_context->setText(aiText("当前选中：%1").arg(m_selectedLabels.constFirst()));
+        text = aiText("当前选中：%1").arg(m_selectedLabels.constFirst());
     else
-        m_context->setText(aiText("当前选中：%1 个控件 (%2)")
-                               .arg(QString::number(m_selectedIds.size()), m_selectedIds.join(QStringLiteral(", "))));
+        text = aiText("当前选中：%1 个控件 (%2)")
+                   .arg(QString::number(m_selectedIds.size()), m_selectedIds.join(QStringLiteral(", ")));
+    static_cast<CaptionText *>(m_context)->setFittedText(shownText(text).text);
 }
 
 QString AiAssistantPanel::contextText() const
@@ -400,12 +458,12 @@ void AiAssistantPanel::appendUserMessage(const QString &text, const QList<AiAtta
         QStringList lines;
         for (const AiAttachment &attachment : attachments)
             lines << attachmentLine(attachment);
-        layout->addWidget(plainLabel<SableQt::CaptionLabel>(lines.join(QStringLiteral("  ")), bubble));
+        addShownText<SableQt::CaptionLabel>(layout, bubble, lines.join(QStringLiteral("  ")));
     }
     if (!text.isEmpty()) {
-        auto *body = plainLabel<SableQt::BodyLabel>(text, bubble);
+        auto *body = addShownText<SableQt::BodyLabel>(layout, bubble, text);
+        body->setObjectName(QStringLiteral("aiUserText"));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(body);
     }
     scrollToBottom();
 }
@@ -538,14 +596,13 @@ void AiAssistantPanel::addProposalCard(const AiPatchProposal &proposal)
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(6);
-    layout->addWidget(plainLabel<SableQt::StrongBodyLabel>(proposal.title, card));
+    addShownText<SableQt::StrongBodyLabel>(layout, card, proposal.title)->setObjectName(QStringLiteral("aiPatchTitle"));
     if (proposal.valid) {
         QStringList lines;
         for (const QString &change : proposal.changes)
             lines << QStringLiteral("• %1").arg(change);
-        auto *changes = plainLabel<SableQt::CaptionLabel>(lines.join(QLatin1Char('\n')), card);
-        changes->setObjectName(QStringLiteral("aiPatchChanges"));
-        layout->addWidget(changes);
+        addShownText<SableQt::CaptionLabel>(layout, card, lines.join(QLatin1Char('\n')))
+            ->setObjectName(QStringLiteral("aiPatchChanges"));
         auto *apply = new SableQt::PrimaryPushButton(SableQt::sableIconToIcon(SableQt::SableIcon::Accept),
                                                      aiText("应用到工程"), card);
         apply->setObjectName(QStringLiteral("aiApplyPatchButton"));
@@ -555,10 +612,9 @@ void AiAssistantPanel::addProposalCard(const AiPatchProposal &proposal)
                 [this, apply, patch, snapshot] { applyProposal(apply, patch, snapshot); });
         layout->addWidget(apply, 0, Qt::AlignLeft);
     } else {
-        auto *error = plainLabel<SableQt::CaptionLabel>(aiText("变更未通过工程校验：%1").arg(proposal.error), card);
+        auto *error = addShownText<SableQt::CaptionLabel>(layout, card, aiText("变更未通过工程校验：%1").arg(proposal.error));
         error->setObjectName(QStringLiteral("aiPatchError"));
         error->setTextColor(kErrorLight, kErrorDark);
-        layout->addWidget(error);
     }
     m_replyLayout->addWidget(card);
 }
@@ -720,8 +776,7 @@ bool AiAssistantPanel::addAttachmentFile(const QString &path)
         Q_EMIT notify(aiText("无法添加附件"), message, true);
         return false;
     }
-    m_pending.append(attachment);
-    refreshAttachmentBar();
+    appendAttachment(attachment);
     return true;
 }
 
@@ -730,8 +785,16 @@ void AiAssistantPanel::addImageAttachment(const QImage &image)
     if (image.isNull())
         return;
     ++m_imageCounter;
-    m_pending.append(clipboardImageAttachment(image, m_imageCounter));
-    refreshAttachmentBar();
+    appendAttachment(clipboardImageAttachment(image, m_imageCounter));
+}
+
+// One row more, not the bar built again: a drop of many files costs one row each.
+void AiAssistantPanel::appendAttachment(const AiAttachment &attachment)
+{
+    m_pending.append(attachment);
+    addAttachmentRow(attachment);
+    fitAttachmentList();
+    m_attachmentBar->show();
 }
 
 void AiAssistantPanel::removeAttachment(int index)
@@ -739,7 +802,16 @@ void AiAssistantPanel::removeAttachment(int index)
     if (index < 0 || index >= m_pending.size())
         return;
     m_pending.removeAt(index);
-    refreshAttachmentBar();
+    if (QLayoutItem *item = m_attachmentLayout->takeAt(index)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    fitAttachmentList();
+    if (m_pending.isEmpty())
+        m_attachmentBar->hide();
 }
 
 void AiAssistantPanel::refreshAttachmentBar()
@@ -755,21 +827,42 @@ void AiAssistantPanel::refreshAttachmentBar()
         m_attachmentBar->hide();
         return;
     }
-    for (int i = 0; i < m_pending.size(); ++i) {
-        auto *row = new QWidget(m_attachmentBar);
-        row->setObjectName(QStringLiteral("aiAttachmentRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(6, 2, 4, 2);
-        rowLayout->setSpacing(6);
-        rowLayout->addWidget(plainLabel<SableQt::CaptionLabel>(attachmentLine(m_pending.at(i)), row), 1);
-        auto *remove = new SableQt::TransparentToolButton(SableQt::sableIconToIcon(SableQt::SableIcon::Close), row);
-        remove->setObjectName(QStringLiteral("aiRemoveAttachmentButton"));
-        remove->setFixedSize(20, 20);
-        connect(remove, &QAbstractButton::clicked, this, [this, i] { removeAttachment(i); });
-        rowLayout->addWidget(remove);
-        m_attachmentLayout->addWidget(row);
-    }
+    for (const AiAttachment &attachment : std::as_const(m_pending))
+        addAttachmentRow(attachment);
+    fitAttachmentList();
     m_attachmentBar->show();
+}
+
+// The list is as high as its rows, up to a few of them, then it scrolls. Only the rows up to
+// that height are measured (new rows show with the next turn of the event loop, so their own
+// sizes count, not the layout's).
+void AiAssistantPanel::fitAttachmentList()
+{
+    const QMargins margins = m_attachmentLayout->contentsMargins();
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < m_attachmentLayout->count() && height < kAttachmentBarHeight; ++i) {
+        if (const QWidget *row = m_attachmentLayout->itemAt(i)->widget())
+            height += row->sizeHint().height() + (i > 0 ? m_attachmentLayout->spacing() : 0);
+    }
+    m_attachmentList->setFixedHeight(qMin(height, kAttachmentBarHeight));
+}
+
+void AiAssistantPanel::addAttachmentRow(const AiAttachment &attachment)
+{
+    auto *row = new QWidget(m_attachmentLayout->parentWidget());
+    row->setObjectName(QStringLiteral("aiAttachmentRow"));
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(6, 2, 4, 2);
+    rowLayout->setSpacing(6);
+    rowLayout->addWidget(plainLabel<SableQt::CaptionLabel>(attachmentLine(attachment), row), 1);
+    auto *remove = new SableQt::TransparentToolButton(SableQt::sableIconToIcon(SableQt::SableIcon::Close), row);
+    remove->setObjectName(QStringLiteral("aiRemoveAttachmentButton"));
+    remove->setFixedSize(20, 20);
+    // The bar holds one row per pending attachment, in order: the row's place is the index.
+    connect(remove, &QAbstractButton::clicked, this,
+            [this, row] { removeAttachment(m_attachmentLayout->indexOf(row)); });
+    rowLayout->addWidget(remove);
+    m_attachmentLayout->addWidget(row);
 }
 
 } // namespace vtl

@@ -115,6 +115,9 @@ private:
     void scrollToBottom();
 
     void refreshAttachmentBar();
+    void appendAttachment(const AiAttachment &attachment);
+    void addAttachmentRow(const AiAttachment &attachment);
+    void fitAttachmentList();
     // Adds the local files among the URLs; the number added.
     int addLocalFiles(const QList<QUrl> &urls);
 
@@ -142,6 +145,7 @@ private:
     QList<AiChatMessage> m_request;
     QString m_keyWait;
     QWidget *m_attachmentBar = nullptr;
+    QWidget *m_attachmentList = nullptr; // scrolls the rows
     QVBoxLayout *m_attachmentLayout = nullptr;
     SableQt::PlainTextEdit *m_input = nullptr;
     QPushButton *m_send = nullptr;

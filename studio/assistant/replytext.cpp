@@ -1,10 +1,9 @@
 #include "studio/assistant/replytext.h"
 
 #include "kit/components/basic/label.h"
+#include "studio/assistant/fittedlabel.h"
 
-#include <QEvent>
 #include <QElapsedTimer>
-#include <QPair>
 #include <QVBoxLayout>
 
 namespace vtl {
@@ -15,54 +14,9 @@ namespace {
 constexpr int kFrameMs = 16;
 constexpr int kPassMs = 20;
 
-// A piece of the reply. A word-wrapped label lays its whole text out again for each height
-// a layout asks it for; a reply of hundreds of pieces would be laid out whole on every
-// frame. The piece keeps the heights it gave until its text, font or style changes.
-class PieceLabel : public SableQt::BodyLabel
-{
-public:
-    using SableQt::BodyLabel::BodyLabel;
-
-    void setPiece(const QString &text)
-    {
-        m_heights.clear();
-        setText(text);
-    }
-
-    int heightForWidth(int width) const override
-    {
-        for (const auto &known : m_heights) {
-            if (known.first == width)
-                return known.second;
-        }
-        const int height = SableQt::BodyLabel::heightForWidth(width);
-        if (m_heights.size() >= 4)
-            m_heights.removeFirst();
-        m_heights.append({width, height});
-        return height;
-    }
-
-    // The width a label of wrapped text would like is found by laying the text out at
-    // several trial widths; the reply takes whatever width its bubble has, and its height
-    // comes from heightForWidth.
-    QSize sizeHint() const override
-    {
-        const int width = qMax(this->width(), fontMetrics().averageCharWidth() * 40);
-        return QSize(width, fontMetrics().lineSpacing());
-    }
-    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().lineSpacing()); }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_heights.clear();
-        SableQt::BodyLabel::changeEvent(event);
-    }
-
-private:
-    mutable QList<QPair<int, int>> m_heights;
-};
+// A piece of the reply. A reply of hundreds of pieces would otherwise be laid out whole on
+// every frame.
+using PieceLabel = FittedLabel<SableQt::BodyLabel>;
 
 } // namespace
 
@@ -198,7 +152,7 @@ void ReplyText::pass()
         const QString shown = chunk.endsWith(u'\n') ? chunk.chopped(1) : chunk;
         QLabel *label = labelAt(int(m_synced));
         if (label->text() != shown) {
-            static_cast<PieceLabel *>(label)->setPiece(shown);
+            static_cast<PieceLabel *>(label)->setFittedText(shown);
             if (width() > 0)
                 label->heightForWidth(contentsRect().width());
             budget -= qMax<qsizetype>(shown.size(), 1);
@@ -217,7 +171,7 @@ void ReplyText::pass()
             changed = true;
         }
         if (m_chunks.isEmpty() && !m_labels.constFirst()->text().isEmpty()) {
-            static_cast<PieceLabel *>(m_labels.constFirst())->setPiece(QString());
+            static_cast<PieceLabel *>(m_labels.constFirst())->setFittedText(QString());
             changed = true;
         }
     }

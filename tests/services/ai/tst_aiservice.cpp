@@ -3,6 +3,7 @@
 // one message each, the model list, cancelling, and keys that never follow a redirect away.
 #include "common/httpstub.h"
 #include "services/ai/aiservice.h"
+#include "tests/services/ai/heartbeat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace vtl;
+using vtltest::Heartbeat;
 using vtltest::HttpStub;
 
 namespace {
@@ -665,6 +667,94 @@ private Q_SLOTS:
         QVERIFY(!service.isBusy());
         QTest::qWait(100);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A model list or a connection test that answers without end is dropped once it passes
+    // its limit, long before its end, with the message of an oversized reply; the window
+    // keeps turning while it streams in.
+    void shortRepliesStopAtTheirLimit_data()
+    {
+        QTest::addColumn<bool>("modelList");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("model list") << true << QByteArray("{\"data\":[") + QByteArray("{\"id\":\"m\"},").repeated(1000);
+        QTest::newRow("connection test") << false << QByteArray("{\"choices\":[{\"message\":{\"content\":\"")
+                                                        + QByteArray(16000, 'O');
+    }
+
+    void shortRepliesStopAtTheirLimit()
+    {
+        QFETCH(bool, modelList);
+        QFETCH(QByteArray, unit);
+        constexpr qint64 size = 1024LL * 1024 * 1024;
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route(modelList ? "/v1/models" : "/v1/chat/completions", generated(unit, size, "application/json"));
+        AiService service;
+        QSignalSpy tested(&service, &AiService::testFinished);
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        Heartbeat heartbeat;
+        if (modelList)
+            service.fetchModels(settingsFor(stub.origin()));
+        else
+            service.testConnection(settingsFor(stub.origin()));
+        QSignalSpy &spy = modelList ? models : tested;
+        QVERIFY(spy.wait(60000));
+        heartbeat.beat();
+        const QString message = QStringLiteral("AI 回复过大，已停止接收");
+        if (modelList)
+            QCOMPARE(spy.at(0), QVariantList({false, QStringList(), message}));
+        else
+            QCOMPARE(spy.at(0), QVariantList({false, message}));
+        QVERIFY(!service.isBusy());
+        qInfo("sent %lld of %lld bytes; longest stall %lld ms of the thread's time (%lld ms on the clock)",
+              stub.bodyBytesSent, size, heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(stub.bodyBytesSent < 16 * AiService::kMaxShortBodyBytes, qPrintable(QString::number(stub.bodyBytesSent)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QTest::qWait(200);
+        QCOMPARE(tested.size() + models.size(), 1);
+    }
+
+    // A model list just under the limit, of a great many short ids, is taken apart without
+    // holding the window; cancelled while that goes on, or with its service gone, it
+    // reports nothing.
+    void largeModelListKeepsTheWindowTurning()
+    {
+        QByteArray body("{\"data\":[");
+        int count = 0;
+        while (body.size() < AiService::kMaxShortBodyBytes - 64)
+            body += "{\"id\":\"m" + QByteArray::number(count++) + "\"},";
+        body += "{\"id\":\"m0\"}]}";
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/models", HttpStub::text(200, body));
+        AiService service;
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        Heartbeat heartbeat;
+        service.fetchModels(settingsFor(stub.origin()));
+        QVERIFY(models.wait(60000));
+        heartbeat.beat();
+        qInfo("%d ids; longest stall %lld ms of the thread's time (%lld ms on the clock)", count, heartbeat.longest(),
+              heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QCOMPARE(models.at(0).at(0).toBool(), true);
+        const QStringList ids = models.at(0).at(1).toStringList();
+        QCOMPARE(ids.size(), count);
+        QCOMPARE(ids.constFirst(), QStringLiteral("m0"));
+        QCOMPARE(ids.constLast(), QStringLiteral("m%1").arg(count - 1));
+        QCOMPARE(models.at(0).at(2).toString(), QStringLiteral("已获取 %1 个模型").arg(count));
+
+        // Cancelled once the body is in, while it is taken apart.
+        service.fetchModels(settingsFor(stub.origin()));
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isBusy(), 30000);
+        service.cancel();
+        {
+            // Gone altogether at the same point.
+            auto gone = std::make_unique<AiService>();
+            gone->fetchModels(settingsFor(stub.origin()));
+            QTRY_VERIFY_WITH_TIMEOUT(!gone->isBusy(), 30000);
+        }
+        QTest::qWait(3000);
+        QCOMPARE(models.size(), 1);
     }
 };
 

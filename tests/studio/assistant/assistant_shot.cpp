@@ -1,13 +1,16 @@
 // The assistant panel inside the design page, for looking at by eye under Xvfb: a
 // conversation whose streamed reply (from a stub chat service on 127.0.0.1 in this process)
 // carries a proposal card, or the same card refused after an edit of the project, or a reply
-// so long that it is cut off.
+// so long that it is cut off, or a pasted log and a card title too long to show whole, or
+// three hundred files waiting.
 //   studio_assistant_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view card|conflict|applied|attachments|toolarge]
+//                         [--view card|conflict|applied|attachments|toolarge|longtext|longmessage|
+//                                 manyfiles]
 #include "common/httpstub.h"
 #include "core/project/project.h"
 #include "gui/levelinfobar.h"
 #include "kit/components/navigation/pivot.h"
+#include "kit/components/scroll/scrollarea.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
@@ -77,7 +80,7 @@ int main(int argc, char **argv)
     shotkit::keepSettingsIn(settingsFolder);
     QCommandLineParser parser;
     const bool dark =
-        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments or toolarge", "view", "card"}});
+        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments, toolarge, longtext, longmessage or manyfiles", "view", "card"}});
     const QString view = parser.value("view");
     const bool english = parser.value("language") == QLatin1String("en_US");
 
@@ -92,6 +95,29 @@ int main(int argc, char **argv)
     reply.pieces << "data: [DONE]\n\n";
     reply.pieceGapMs = 10;
     stub.route("/v1/chat/completions", reply);
+    const QString logLine = english
+        ? QStringLiteral("2031-04-07 08:15:02  pump 3  outlet pressure 0.82 MPa  flow 41.6 m3/h  ok\n")
+        : QStringLiteral("2031-04-07 08:15:02  三号泵  出口压力 0.82 MPa  流量 41.6 m3/h  正常\n");
+    if (view == QLatin1String("longtext") || view == QLatin1String("longmessage")) {
+        // A card whose title is a log the model copied, far too long to show whole.
+        QString title = (english ? QStringLiteral("Alarm limits from the log: ") : QStringLiteral("按日志设定报警限值："))
+            + logLine.repeated(400);
+        title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString longReply = (english ? QStringLiteral("Here is the change.") : QStringLiteral("变更如下。"))
+            + QStringLiteral("\n```vtl-patch\n")
+            + QString::fromUtf8(QJsonDocument(QJsonObject{{"title", title},
+                                                          {"upsertWidgets", QJsonArray{QJsonObject{
+                                                                                {"id", "title"},
+                                                                                {"properties", QJsonObject{{"text", "P3"}}}}}}})
+                                    .toJson(QJsonDocument::Compact))
+            + QStringLiteral("\n```");
+        HttpStub::Response cardReply;
+        cardReply.header("Content-Type", "text/event-stream");
+        for (int at = 0; at < longReply.size(); at += 4000)
+            cardReply.pieces << sse(longReply.mid(at, 4000));
+        cardReply.pieces << "data: [DONE]\n\n";
+        stub.route("/v1/chat/completions", cardReply);
+    }
     if (view == QLatin1String("toolarge")) {
         // One line of a log the model repeats without end, made as the stub sends it.
         const QByteArray event =
@@ -156,7 +182,23 @@ int main(int argc, char **argv)
         shotkit::saveLater(parser, window, 900);
         return app.exec();
     }
-    QTimer::singleShot(200, panel, [panel, english, view] {
+    if (view == QLatin1String("manyfiles")) {
+        for (int i = 0; i < 300; ++i) {
+            const QString file = settingsFolder.filePath(QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+            QFile log(file);
+            if (log.open(QIODevice::WriteOnly))
+                log.write("AA 55 01 02\n");
+            log.close();
+            panel->addAttachmentFile(file);
+        }
+        shotkit::saveLater(parser, window, 900);
+        return app.exec();
+    }
+    QTimer::singleShot(200, panel, [panel, english, view, logLine] {
+        if (view == QLatin1String("longtext") || view == QLatin1String("longmessage")) {
+            panel->sendPrompt(logLine.repeated(30000));
+            return;
+        }
         if (view == QLatin1String("toolarge")) {
             panel->sendPrompt(english ? QStringLiteral("List the pump station's log of last month")
                                       : QStringLiteral("列出泵站上个月的运行日志"));
@@ -179,6 +221,14 @@ int main(int argc, char **argv)
             apply->click();
         }
     });
+    if (view == QLatin1String("longmessage")) {
+        // The user's bubble of the same conversation, with its note.
+        QTimer::singleShot(2300, panel, [panel] {
+            auto *scroll = panel->findChild<SableQt::ScrollArea *>();
+            if (QWidget *note = panel->findChild<QWidget *>(QStringLiteral("aiTextCutNote")))
+                scroll->ensureWidgetVisible(note, 0, 40);
+        });
+    }
     shotkit::saveLater(parser, window, view == QLatin1String("toolarge") ? 30000 : 2600);
     return app.exec();
 }

@@ -7,12 +7,14 @@
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "tests/kit/kittest.h"
+#include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -22,7 +24,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
+#include <ctime>
+
 #include "kit/components/edit/textedit.h"
+#include "kit/components/scroll/scrollarea.h"
+#include "studio/assistant/fittedlabel.h"
 #include "studio/assistant/replytext.h"
 
 using namespace vtl;
@@ -140,7 +147,7 @@ struct Rig
     {
         settle();
         QStringList rows;
-        const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+        const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentRows"));
         for (QWidget *row : bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow"), Qt::FindDirectChildrenOnly)) {
             rows << row->findChild<QLabel *>()->text();
         }
@@ -199,6 +206,69 @@ QImage screenshot(QColor color)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+// A text of `size` characters of one shape: lines of a log, one word without end, line
+// breaks alone, or Chinese with combining marks, emoji and right-to-left script.
+QString longText(const QString &shape, qsizetype size)
+{
+    QString unit;
+    if (shape == QLatin1String("log"))
+        unit = QStringLiteral("2031-04-07 08:15:02  三号泵  outlet pressure 0.82 MPa  flow 41.6 m3/h  ok\n");
+    else if (shape == QLatin1String("word"))
+        unit = QStringLiteral("x");
+    else if (shape == QLatin1String("breaks"))
+        unit = QStringLiteral("a\n");
+    else
+        unit = QStringLiteral("泵压e\u0301\U0001F600\u0633\u0644\u0627\u0645 ");
+    QString text = unit.repeated(size / unit.size() + 1).left(size);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
+QString proposalReply(const QJsonObject &proposal)
+{
+    return QStringLiteral("看卡片\n```vtl-patch\n") + QString::fromUtf8(QJsonDocument(proposal).toJson(QJsonDocument::Compact))
+        + QStringLiteral("\n```");
+}
+
+qint64 threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What one drop of files cost: the thread's time, the heap it left in use before the event
+// loop turned again, and the rows the bar held then (shown or waiting to be deleted).
+struct DropCost
+{
+    qint64 cpuMs = 0;
+    qint64 heapBytes = 0;
+    int rows = 0;
+    int added = 0;
+};
+
+DropCost dropFiles(const QList<QUrl> &urls)
+{
+    auto *service = new FakeAiService;
+    AiAssistantPanel panel(nullptr, service);
+    panel.resize(420, 760);
+    panel.show();
+    QCoreApplication::processEvents();
+    QMimeData data;
+    data.setUrls(urls);
+    DropCost cost;
+    const qint64 heap = qint64(mallinfo2().uordblks);
+    const qint64 cpu = threadCpuMs();
+    drop(&panel, &data);
+    cost.cpuMs = threadCpuMs() - cpu;
+    cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
+    const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+    cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
+    cost.added = int(panel.pendingAttachments().size());
+    return cost;
 }
 
 } // namespace
@@ -711,6 +781,166 @@ private Q_SLOTS:
         QCOMPARE(rig.panel.pendingAttachments().size(), 1);
         removeButtons().at(0)->click();
         QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
+    }
+
+    // Many files in one drop: each gets its row once, so the time and the memory grow with
+    // the number of files, not with its square; the bar then lists them all, in order.
+    void manyFilesInOneDrop()
+    {
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        for (int i = 0; i < 300; ++i)
+            urls << QUrl::fromLocalFile(writeFile(dir.path(), QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')), "AA 55"));
+        const DropCost small = dropFiles(urls.mid(0, 100));
+        const DropCost large = dropFiles(urls);
+        qInfo("100 files: %lld ms, %lld KB; 300 files: %lld ms, %lld KB", small.cpuMs, small.heapBytes / 1024,
+              large.cpuMs, large.heapBytes / 1024);
+        QCOMPARE(small.added, 100);
+        QCOMPARE(large.added, 300);
+        QCOMPARE(small.rows, 100);
+        QCOMPARE(large.rows, 300);
+        // Three times the files: about three times the cost (the square would be nine).
+        QVERIFY2(large.cpuMs <= 5 * qMax<qint64>(small.cpuMs, 20), qPrintable(QString::number(large.cpuMs)));
+        QVERIFY2(large.heapBytes < 300 * 256 * 1024, qPrintable(QString::number(large.heapBytes)));
+
+        Rig rig;
+        rig.panel.show();
+        QMimeData data;
+        data.setUrls(urls);
+        QVERIFY(drop(&rig.panel, &data));
+        const QStringList rows = rig.attachmentRows();
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.constFirst(), QStringLiteral("[文档] frame000.txt"));
+        QCOMPARE(rows.constLast(), QStringLiteral("[文档] frame299.txt"));
+        // The rows scroll in a bar of a few lines; the conversation and the input keep their room.
+        const QWidget *bar = rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(bar->height() >= 100);
+        QVERIFY2(bar->height() <= 160, qPrintable(QString::number(bar->height())));
+        QCOMPARE(rig.input()->height(), 78);
+        QVERIFY(rig.panel.findChild<SableQt::ScrollArea *>(QStringLiteral("aiConversation"))->height() > 300);
+    }
+
+    // A long text in the panel (the user's message, a card's title, change lines or error,
+    // the reply) keeps the window turning when it appears and each time the panel is shown
+    // again. A plain label shows the start of the text and a note below it says so and copies
+    // the whole text, which stays in the conversation.
+    void longTextsKeepTheWindowTurning_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("shape");
+        for (const char *place : {"user", "title", "changes", "error", "reply"}) {
+            for (const char *shape : {"log", "word", "breaks", "scripts"})
+                QTest::addRow("%s, %s", place, shape) << QString::fromLatin1(place) << QString::fromLatin1(shape);
+        }
+    }
+
+    void longTextsKeepTheWindowTurning()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, shape);
+        const QString text = longText(shape, place == QLatin1String("user") ? 2 * 1024 * 1024 : 4 * 1024 * 1024);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        const QJsonObject change{{"id", "a"}, {"properties", QJsonObject{{"text", "Z"}}}};
+        QString reply = QStringLiteral("好的");
+        if (place == QLatin1String("title"))
+            reply = proposalReply({{"title", text}, {"upsertWidgets", QJsonArray{change}}});
+        else if (place == QLatin1String("changes") && shape == QLatin1String("breaks")) {
+            // Many lines: one per new widget.
+            QJsonArray widgets;
+            for (int i = 0; i < 5000; ++i)
+                widgets.append(QJsonObject{{"id", QStringLiteral("w%1").arg(i)}, {"type", "Label"}});
+            reply = proposalReply({{"title", "t"}, {"upsertWidgets", widgets}});
+        } else if (place == QLatin1String("changes"))
+            reply = proposalReply({{"title", "t"}, {"enumTables", QJsonObject{{text, "1=开"}}}});
+        else if (place == QLatin1String("error"))
+            reply = proposalReply({{"title", "t"}, {"upsertWidgets", QJsonArray{QJsonObject{{"type", text}}}}});
+        else if (place == QLatin1String("reply"))
+            reply = text;
+
+        // Taking the proposal out of the reply is no part of showing it: the stalls are
+        // counted from the moment the reply's end has been handled.
+        rig.panel.sendPrompt(place == QLatin1String("user") ? text : QStringLiteral("ask"));
+        const qint64 before = threadCpuMs();
+        rig.service->finish(reply);
+        const qint64 parsed = threadCpuMs() - before;
+        vtltest::Heartbeat heartbeat;
+        QTest::qWait(300);
+        for (int i = 0; i < 3; ++i) {
+            rig.panel.hide();
+            QTest::qWait(20);
+            rig.panel.show();
+            QTest::qWait(100);
+        }
+        heartbeat.beat();
+        qInfo("end of the reply handled in %lld ms; then longest stall %lld ms of the thread's time (%lld ms on the "
+              "clock)", parsed, heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+
+        // The conversation keeps every text whole.
+        QCOMPARE(rig.panel.history().size(), 2);
+        QCOMPARE(rig.panel.history().constFirst().content,
+                 place == QLatin1String("user") ? text.trimmed() : QStringLiteral("ask"));
+        QCOMPARE(rig.panel.history().constLast().content, reply);
+        if (place == QLatin1String("reply")) {
+            auto *body = static_cast<ReplyText *>(rig.panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+            QCOMPARE(body->text(), text.trimmed());
+            return;
+        }
+        const char *names[] = {"aiUserText", "aiPatchTitle", "aiPatchChanges", "aiPatchError"};
+        const QStringList places{"user", "title", "changes", "error"};
+        const QLabel *label = rig.panel.findChild<QLabel *>(QString::fromLatin1(names[places.indexOf(place)]));
+        if (!label) {
+            const QLabel *error = rig.panel.findChild<QLabel *>(QStringLiteral("aiPatchError"));
+            QFAIL(qPrintable(error ? error->text().left(80) : QStringLiteral("no card")));
+        }
+        QVERIFY(label->text().size() <= kShownChars + 1);
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        const QWidget *note = label->parentWidget()->findChild<QWidget *>(QStringLiteral("aiTextCutNote"));
+        QVERIFY(note);
+        auto *copy = note->findChild<QPushButton *>(QStringLiteral("aiCopyFullTextButton"));
+        QVERIFY(copy);
+        QApplication::clipboard()->clear();
+        copy->click();
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY(copied.startsWith(label->text().chopped(1)));
+        if (place == QLatin1String("changes") && shape == QLatin1String("breaks")) {
+            QCOMPARE(copied.count(QLatin1Char('\n')), 5000 - 1);
+        } else {
+            QVERIFY(copied.trimmed().endsWith(text.trimmed()));
+            QVERIFY(copied.size() >= text.trimmed().size());
+        }
+    }
+
+    // Where a text is cut: after so many characters or lines, never inside a surrogate pair;
+    // a text within both is shown whole.
+    void shownTextCuts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("short") << QStringLiteral("寄存器 40001") << QStringLiteral("寄存器 40001");
+        QTest::newRow("at the limit") << QString(kShownChars, u'x') << QString(kShownChars, u'x');
+        QTest::newRow("one more") << QString(kShownChars + 1, u'x') << QString(kShownChars, u'x') + QChar(0x2026);
+        QTest::newRow("pair at the cut") << QString(kShownChars - 1, u'x') + emoji
+                                         << QString(kShownChars - 1, u'x') + QChar(0x2026);
+        QTest::newRow("lines at the limit") << QStringLiteral("a\n").repeated(kShownLines - 1) + QStringLiteral("a")
+                                            << QStringLiteral("a\n").repeated(kShownLines - 1) + QStringLiteral("a");
+        QTest::newRow("one line more") << QStringLiteral("a\n").repeated(kShownLines) + QStringLiteral("a")
+                                       << QStringLiteral("a\n").repeated(kShownLines - 1) + QStringLiteral("a")
+                + QChar(0x2026);
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void shownTextCuts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const ShownText result = shownText(text);
+        QCOMPARE(result.text, shown);
+        QCOMPARE(result.cut, shown != text);
     }
 
 private:

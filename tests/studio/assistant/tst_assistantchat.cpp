@@ -8,6 +8,7 @@
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "studio/assistant/replytext.h"
+#include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -22,12 +23,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
-
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
 
 using namespace vtl;
+using vtltest::Heartbeat;
 using vtltest::HttpStub;
 
 namespace {
@@ -73,43 +73,6 @@ HttpStub::Response generatedStream(qint64 events, const QString &piece)
     };
     return r;
 }
-
-// The longest time the GUI thread went without turning its event loop while it runs, counted
-// in the thread's own CPU time: a busy machine that holds the thread back does not count as a
-// stall of the panel, a long turn of its own does.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const qint64 now = threadCpuMs();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-            m_longestWall = qMax(m_longestWall, m_beat.restart());
-        });
-        m_last = threadCpuMs();
-        m_beat.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-    qint64 longestWall() const { return m_longestWall; }
-
-private:
-    static qint64 threadCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_beat;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestWall = 0;
-};
 
 // One hundred characters with a line end: a reply of many lines.
 const QString kLine = QString(QString(99, u'x') + QLatin1Char('\n'));

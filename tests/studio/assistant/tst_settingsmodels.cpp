@@ -1,0 +1,176 @@
+// The settings page's model list and connection test against a stub chat service on
+// 127.0.0.1 that answers without end, or with a very long list: the page keeps turning,
+// says why a reply was dropped, and fills its model box with a long list at once.
+#include "studio/app/settingspage.h"
+
+#include "common/httpstub.h"
+#include "kit/common/sableconfig.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/edit/editablecombobox.h"
+#include "kit/components/edit/lineedit.h"
+#include "kit/components/infobar/infobar.h"
+#include "services/ai/aikeyring.h"
+#include "services/ai/aiservice.h"
+#include "tests/kit/kittest.h"
+#include "tests/services/ai/heartbeat.h"
+#include "tests/services/ai/memorycredentialstore.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vtl;
+using vtltest::Heartbeat;
+using vtltest::HttpStub;
+
+namespace {
+
+// A body of `size` bytes made as the stub sends it, from a head and a repeated unit.
+HttpStub::Response endless(const QByteArray &head, const QByteArray &unit, qint64 size)
+{
+    HttpStub::Response r;
+    r.header("Content-Type", "application/json");
+    r.generatedSize = size;
+    r.generate = [head, unit](qint64 offset, qint64 count) {
+        QByteArray out;
+        out.reserve(count);
+        while (out.size() < count) {
+            const qint64 at = offset + out.size();
+            if (at < head.size()) {
+                out.append(head.mid(at, count - out.size()));
+                continue;
+            }
+            const qint64 inUnit = (at - head.size()) % unit.size();
+            out.append(unit.mid(inUnit, count - out.size()));
+        }
+        return out;
+    };
+    return r;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        SableQt::SableConfig::instance()->setFileName(dir.filePath(QStringLiteral("sable.json")));
+        page = new SettingsPage(&window, SettingsLinks());
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page);
+        window.resize(1100, 900);
+        window.show();
+    }
+
+    QStringList errorBars() const
+    {
+        QStringList out;
+        for (const SableQt::InfoBar *bar : window.findChildren<SableQt::InfoBar *>())
+            out << bar->title() + QLatin1Char('|') + bar->content();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QWidget window;
+    SettingsPage *page = nullptr;
+};
+
+} // namespace
+
+class TestSettingsModels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        kittest::isolateDesktopSettings();
+        kittest::quietPlatformNotes();
+        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantelo settings model list tests"));
+        QVERIFY(m_stub.listen());
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        AiKeyring::instance().waitIdle(5000);
+    }
+
+    // A service that answers the model list or the test without end: the page goes on
+    // turning, the request stops at its limit, and the bar says why.
+    void endlessReplyIsDropped_data()
+    {
+        QTest::addColumn<bool>("modelList");
+        QTest::newRow("model list") << true;
+        QTest::newRow("connection test") << false;
+    }
+
+    void endlessReplyIsDropped()
+    {
+        QFETCH(bool, modelList);
+        constexpr qint64 size = 1024LL * 1024 * 1024;
+        m_stub.route("/v1/models", endless("{\"data\":[", "{\"id\":\"model-name\"},", size));
+        m_stub.route("/v1/chat/completions",
+                     endless("{\"choices\":[{\"message\":{\"content\":\"", QByteArray(4096, 'O'), size));
+        m_stub.bodyBytesSent = 0;
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
+        f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        AiService *service = modelList ? f.page->aiModelService() : f.page->aiTestService();
+        QSignalSpy tested(service, &AiService::testFinished);
+        QSignalSpy fetched(service, &AiService::modelsFetched);
+        const int models = f.page->aiModelEdit()->count();
+
+        Heartbeat heartbeat;
+        QTest::mouseClick(modelList ? static_cast<QWidget *>(f.page->aiRefreshButton()) : f.page->aiTestButton(),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(tested.size() + fetched.size(), 1, 60000);
+        QTest::qWait(100);
+        heartbeat.beat();
+        qInfo("sent %lld bytes; longest stall %lld ms of the thread's time (%lld ms on the clock)", m_stub.bodyBytesSent,
+              heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QVERIFY(m_stub.bodyBytesSent < size / 8);
+        const QString title = modelList ? QStringLiteral("获取模型列表失败") : QStringLiteral("AI 连接失败");
+        QCOMPARE(f.errorBars(), QStringList{title + QStringLiteral("|AI 回复过大，已停止接收")});
+        QCOMPARE(f.page->aiModelEdit()->count(), models);
+        QVERIFY(f.page->aiRefreshButton()->isEnabled());
+        QVERIFY(f.page->aiTestButton()->isEnabled());
+    }
+
+    // The longest list the limit lets through fills the model box without holding the page.
+    void longModelListFillsTheBox()
+    {
+        QByteArray body("{\"data\":[");
+        int count = 0;
+        while (body.size() < AiService::kMaxShortBodyBytes - 64)
+            body += "{\"id\":\"m" + QByteArray::number(count++) + "\"},";
+        body.chop(1);
+        body += "]}";
+        m_stub.route("/v1/models", HttpStub::text(200, body));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
+        f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        Heartbeat heartbeat;
+        QTest::mouseClick(f.page->aiRefreshButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->aiModelEdit()->count(), count, 60000);
+        QTest::qWait(100);
+        heartbeat.beat();
+        qInfo("%d models; longest stall %lld ms of the thread's time (%lld ms on the clock)", count,
+              heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QCOMPARE(f.page->aiModelEdit()->text(), QStringLiteral("m0"));
+        QCOMPARE(f.page->aiModelEdit()->itemText(count - 1), QStringLiteral("m%1").arg(count - 1));
+    }
+
+private:
+    vtltest::MemoryCredentialStore m_store;
+    vtltest::ScopedCredentialStore m_scope{&m_store};
+    HttpStub m_stub;
+};
+
+QTEST_MAIN(TestSettingsModels)
+#include "tst_settingsmodels.moc"
