@@ -198,7 +198,9 @@ public:
     // ends as quoted text ends one, with its closing quote right before the ';' (or before the
     // next statement, when only the ';' is missing). Ending any other way, or not at all,
     // shows a quote that never closed and paired with the quotes of later statements: then
-    // the statement ends before the first such line, so that nothing is lost.
+    // the statement ends before the first such line, so that nothing is lost. So does an
+    // escaped quote met outside quotes after that line: only a later text seen the wrong way
+    // round has one there.
     QStringView statement(bool *cut)
     {
         *cut = false;
@@ -210,8 +212,9 @@ public:
         // The line break before the first keyword line met inside quotes, and the line after it.
         const QChar *quotedBreak = nullptr;
         int quotedBreakLine = 0;
+        bool pairedWrongly = false;
         const auto endAt = [&](const QChar *end, int nextLine, bool early) {
-            if (quotedBreak && (quoted || last != u'"')) {
+            if (quotedBreak && (quoted || last != u'"' || pairedWrongly)) {
                 end = quotedBreak;
                 nextLine = quotedBreakLine;
                 early = true;
@@ -225,6 +228,8 @@ public:
         while (p < m_end) {
             const QChar c = *p;
             if (c == u'"') {
+                if (quotedBreak && !quoted && p > start && p[-1] == u'\\')
+                    pairedWrongly = true;
                 quoted = !quoted;
             } else if (quoted && c == u'\\') {
                 last = c;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #if defined(Q_OS_UNIX)
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -29,6 +30,64 @@ QString runtimeExecutableName()
     return QStringLiteral("VanteloRuntime");
 #endif
 }
+
+#if defined(Q_OS_UNIX)
+// The process groups of the checks running in this process, read by the signal handler.
+std::atomic<pid_t> g_checkGroups[8];
+
+// Ctrl+C, a closed terminal or a kill reach this process's group, which the checks have
+// left: their groups are ended first, then the signal ends this process as it would have.
+extern "C" void endChecksAndExit(int signal)
+{
+    for (std::atomic<pid_t> &group : g_checkGroups) {
+        const pid_t number = group.load();
+        if (number > 0)
+            ::kill(-number, SIGKILL);
+    }
+    // The handler was reset on entry (SA_RESETHAND): raised again, the default action ends us.
+    ::raise(signal);
+}
+
+// Only signals left to their default action are taken: one the program handles or ignores
+// itself stays its own.
+void endChecksWithThisProcess()
+{
+    static const bool installed = [] {
+        for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)
+                || current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction mine {};
+            mine.sa_handler = endChecksAndExit;
+            sigemptyset(&mine.sa_mask);
+            mine.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &mine, nullptr);
+        }
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void rememberGroup(pid_t group)
+{
+    for (std::atomic<pid_t> &slot : g_checkGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group))
+            return;
+    }
+}
+
+void forgetGroup(pid_t group)
+{
+    for (std::atomic<pid_t> &slot : g_checkGroups) {
+        pid_t held = group;
+        if (slot.compare_exchange_strong(held, 0))
+            return;
+    }
+}
+#endif
 
 } // namespace
 
@@ -125,6 +184,8 @@ void PackageCheck::start(const QString &packageRoot)
         m_group = process->processId();
         // Also from this side, so that the group exists whichever of the two runs first.
         ::setpgid(pid_t(m_group), pid_t(m_group));
+        endChecksWithThisProcess();
+        rememberGroup(pid_t(m_group));
     }
 #endif
 }
@@ -154,8 +215,10 @@ void PackageCheck::kill()
     // The whole group, also when the Studio itself has ended: a child it left behind would
     // run on, re-parented, after its package folder is gone. The group's number stays
     // reserved while any member lives, so no other process is hit.
-    if (m_group > 0)
+    if (m_group > 0) {
         ::kill(-pid_t(m_group), SIGKILL);
+        forgetGroup(pid_t(m_group));
+    }
     m_group = 0;
 #endif
     if (process->state() != QProcess::NotRunning) {

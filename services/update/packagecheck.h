@@ -13,7 +13,8 @@ namespace vtl {
 // written on Windows carry no file modes), then the new Studio started from the package
 // folder with --version, without a display. Reports once: passed, or failed with the reason.
 // kill() stops it without any further report. However the check ends, nothing it started
-// runs on: the new Studio runs in a process group of its own, and the group is ended.
+// runs on: the new Studio runs in a process group of its own, and the group is ended, also
+// when this process is ended by Ctrl+C, a closed terminal or a kill.
 class PackageCheck : public QObject
 {
     Q_OBJECT

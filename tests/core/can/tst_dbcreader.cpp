@@ -180,6 +180,15 @@ private Q_SLOTS:
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ BO_ 2 \"x; y\";\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 3)};
+        // Paired with the quotes of a later text that escapes quotes, the stray quote seems to
+        // close right before a ';': the messages between still count.
+        QTest::newRow("unclosed quote, a later comment with escaped quotes")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"km/h\" N\n"
+                    "CM_ SG_ 2 Y \"say \\\"hi\\\" now\";\nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"km/h\"; C 0x003 8:") << QStringList{unterminated(2, "CM_", 3)};
+        QTest::newRow("closed comment quoting a line with escaped quotes")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \\\"km/h\\\" N\";\n")
+            << QStringLiteral("A 0x001 8:") << QStringList();
         QTest::newRow("closed comment without semicolon at the end of the file")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\nuntil V2\"\n")
             << QStringLiteral("A 0x001 8:") << QStringList();

@@ -13,11 +13,13 @@
 #include "updatefixtures.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace vtl;
 using vtltest::FakeUnpacker;
@@ -406,6 +408,54 @@ private Q_SLOTS:
         if (left)
             ::kill(pid_t(child), SIGKILL);
         QVERIFY2(!left, "the new Studio's child is still running");
+    }
+
+    // The program running the check is ended from outside while the new Studio hangs: Ctrl+C
+    // or a closed terminal (which signal the program's own process group, no longer the
+    // check's), or a plain kill. The new Studio and what it started end with it.
+    void endingTheCheckingProgramEndsTheCheck_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << int(SIGINT);
+        QTest::newRow("the terminal closed") << int(SIGHUP);
+        QTest::newRow("kill") << int(SIGTERM);
+    }
+
+    void endingTheCheckingProgramEndsTheCheck()
+    {
+        QFETCH(int, signal);
+        const QString package = m_dir.path() + QStringLiteral("/hanging package");
+        const QString studioPid = package + QStringLiteral("/studio.pid");
+        const QString childPid = package + QStringLiteral("/child.pid");
+        QDir(package).removeRecursively();
+        QVERIFY(vtltest::writeTree(package, {{studioExecutableName(),
+                                              "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '"
+                                                  + childPid.toUtf8() + "'\necho $$ > '" + studioPid.toUtf8()
+                                                  + "'\nexec sleep 300\n"}}));
+        QProcess program;
+        // A process group of its own, as a shell gives the job it runs.
+        program.setChildProcessModifier([] { ::setpgid(0, 0); });
+        program.start(vtltest::programPath("services_packagecheck_child"), {package});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!vtltest::readBytes(studioPid).trimmed().isEmpty()
+                                     && !vtltest::readBytes(childPid).trimmed().isEmpty(),
+                                 10000);
+        const qint64 studio = vtltest::readBytes(studioPid).trimmed().toLongLong();
+        const qint64 child = vtltest::readBytes(childPid).trimmed().toLongLong();
+        QVERIFY(processAlive(studio) && processAlive(child));
+        QCOMPARE(::kill(-pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QElapsedTimer waited;
+        waited.start();
+        while ((processAlive(studio) || processAlive(child)) && waited.elapsed() < 3000)
+            QTest::qWait(50);
+        const bool left = processAlive(studio) || processAlive(child);
+        for (const qint64 pid : {studio, child}) {
+            if (processAlive(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        QVERIFY2(!left, "the new Studio or its child is still running");
     }
 
     // Links inside a real staging folder are removed as links: the unpack folder and the
