@@ -19,6 +19,13 @@ namespace {
 
 const QString kModifiedMark = QStringLiteral("\u25CF ");
 
+// What the project form shows: everything of an entry but its widgets.
+QJsonObject projectSettings(QJsonObject entry)
+{
+    entry.remove(QStringLiteral("widgets"));
+    return entry;
+}
+
 } // namespace
 
 Project DesignerPage::currentProject() const
@@ -60,6 +67,11 @@ void DesignerPage::restoreHistory(int index)
     for (const CanvasItem *item : m_scene->selectedCanvasItems())
         selectedIds << item->id();
 
+    // With no single widget selected the panel shows the project form, which an undo of a
+    // widget change leaves as it was: rebuilt, it would cost each step a good part of a second.
+    const bool settingsChange =
+        projectSettings(m_history.current().project) != projectSettings(m_history.at(index).project);
+
     Project restored = Project::fromJson(m_history.at(index).project);
     restored.filePath = m_project.filePath;
     restored.observedEndpoints = m_project.observedEndpoints;
@@ -67,6 +79,7 @@ void DesignerPage::restoreHistory(int index)
 
     // Only the items that differ from the entry are built anew; the panel lets go of its item
     // meanwhile and is built once, for the selection restored at the end.
+    const bool showedItem = m_propertyEditor->item;
     m_propertyEditor->releaseItem();
     QString error;
     if (!m_scene->restoreWidgets(restored.widgets, &error)) {
@@ -89,7 +102,7 @@ void DesignerPage::restoreHistory(int index)
         }
         m_scene->selectIds(selectedIds);
     }
-    showSelection(true);
+    showSelection(settingsChange || showedItem);
     const DesignScene::JsonMemo memo(m_scene);
     announceHistoryStep(true);
 }

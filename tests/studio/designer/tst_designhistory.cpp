@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "tests/studio/designer/designertestkit.h"
@@ -561,6 +563,56 @@ private Q_SLOTS:
         selected = page->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.constFirst()->id(), QStringLiteral("a"));
+    }
+
+    // The project form shows no widget: an undo of a widget change leaves it standing, an undo
+    // of a project setting builds it again with the setting as it was.
+    void undoRebuildsTheProjectFormOnlyForItsSettings()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        PropertyEditor *panel = page->propertyEditor();
+        const auto canvasWidthBox = [panel]() -> QSpinBox * {
+            for (QSpinBox *box : panel->form->findChildren<QSpinBox *>()) {
+                if (box->minimum() == 100 && box->maximum() == 9999)
+                    return box;
+            }
+            return nullptr;
+        };
+        QVERIFY(canvasWidthBox());
+        QCOMPARE(canvasWidthBox()->value(), 1200);
+
+        canvasWidthBox()->setValue(1500);
+        QCOMPARE(panel->project->canvasWidth, 1500);
+        QCOMPARE(page->history().size(), 2);
+        setText(*page, QStringLiteral("a"), QStringLiteral("A1"));
+        QVERIFY(!panel->item);
+        const QPointer<QWidget> form = panel->form;
+
+        page->undoAction()->trigger();
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A"));
+        QCOMPARE(panel->form, form.data());
+        QCOMPARE(canvasWidthBox()->value(), 1500);
+
+        page->undoAction()->trigger();
+        QCOMPARE(panel->project->canvasWidth, 1200);
+        QVERIFY(panel->form != form.data());
+        QCOMPARE(canvasWidthBox()->value(), 1200);
+
+        page->redoAction()->trigger();
+        QCOMPARE(canvasWidthBox()->value(), 1500);
+        const QPointer<QWidget> again = panel->form;
+        page->redoAction()->trigger();
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A1"));
+        QCOMPARE(panel->form, again.data());
+
+        // An item shown before the undo gives way to the project form.
+        CanvasItem *added = page->scene()->addWidget(QStringLiteral("PushButton"), QPointF(400, 400));
+        QVERIFY(added);
+        QCOMPARE(panel->item.data(), added);
+        page->undoAction()->trigger();
+        QVERIFY(!panel->item);
+        QVERIFY(canvasWidthBox());
     }
 
     void aLoadStartsOverWithTheActionsOff()
