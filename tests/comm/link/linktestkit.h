@@ -40,6 +40,14 @@ inline QJsonObject json(const char *text)
     return vtltest::value(text).toObject();
 }
 
+inline QString zh(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A HEX frame format: header AA, footer 55 and one byte between.
+constexpr const char *kFooterFormat = R"({"header":"AA","footer":"55","fields":[["v",0,1,"uint8"]]})";
+
 // Every signal of a link as one line: "<signal> <bytes hex> <message> @<endpoint>".
 class Transcript : public QObject
 {
