@@ -11,7 +11,9 @@ import os
 import subprocess
 import sys
 
-KINDS = {'function', 'variable', 'class', 'struct', 'union', 'enum', 'typedef', 'enumerator', 'macro', 'alias'}
+# ctags takes `const T name(args);` at file scope for a prototype: counted, as such lines are
+# variables far more often than declarations of functions defined elsewhere.
+KINDS = {'function', 'prototype', 'variable', 'class', 'struct', 'union', 'enum', 'typedef', 'enumerator', 'macro', 'alias'}
 
 
 def file_scope_names(path):
