@@ -96,14 +96,14 @@ public:
         using vtl::DataSource;
         using vtl::CommHub;
         connect(hub, &CommHub::messageReceived, this, [this](const vtl::Message &m, const DataSource &s) {
-            add(QStringLiteral("message ") + messageText(m), s);
+            add(QStringLiteral("message ") + hubtest::messageText(m), s);
         });
         connect(hub, &CommHub::rawReceived, this, [this](const QByteArray &b, const DataSource &s) {
             add(QStringLiteral("raw ") + QString::fromLatin1(b.toHex()), s);
         });
         connect(hub, &CommHub::unitReceived, this,
                 [this](const QByteArray &b, const vtl::Message &m, const DataSource &s) {
-                    add(QStringLiteral("unit %1 %2").arg(QString::fromLatin1(b.toHex()), messageText(m)), s);
+                    add(QStringLiteral("unit %1 %2").arg(QString::fromLatin1(b.toHex()), hubtest::messageText(m)), s);
                 });
         connect(hub, &CommHub::wireReceived, this, [this](const QByteArray &b, const DataSource &s) {
             add(QStringLiteral("wire ") + QString::fromLatin1(b.toHex()), s);
@@ -138,7 +138,7 @@ public:
                 });
         connect(hub, &CommHub::canFrameDecoded, this,
                 [this](const vtl::CanFrame &, const vtl::Message &m, const DataSource &s) {
-                    add(QStringLiteral("canFrameDecoded ") + messageText(m), s);
+                    add(QStringLiteral("canFrameDecoded ") + hubtest::messageText(m), s);
                 });
         connect(hub, &CommHub::canLinkConnected, this,
                 [this](vtl::CanLink *) { put(QStringLiteral("canLinkConnected")); });
