@@ -15,6 +15,9 @@
 
 namespace hubtest {
 
+// What the hub answers to a send whose targets changed after it was encoded.
+inline const QString kChanged = QStringLiteral("发送目标已变化，请重新下发");
+
 // A connection without a device: the test opens and closes it and fires its signals.
 class FakeLink : public vtl::Link
 {
