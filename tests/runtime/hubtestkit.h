@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the hub tests: a link double whose signals the test fires by hand, and a
-// transcript of every hub signal, one line each, so orders compare as lists.
+// Shared by the hub tests: a link double whose signals the test fires by hand (and one
+// that names its peer), and a transcript of every hub signal, one line each, so orders
+// compare as lists.
 
 #include "comm/can/canlink.h"
 #include "comm/link/link.h"
@@ -66,6 +67,15 @@ public:
         open = true;
         Q_EMIT connectedChanged(true);
     }
+};
+
+// A serial line that tells which device answers on it.
+class PeerLink : public FakeLink
+{
+public:
+    using FakeLink::FakeLink;
+    QString peer;
+    QString peerText() const override { return peer; }
 };
 
 inline QString sourceText(const vtl::DataSource &s)
