@@ -3,7 +3,6 @@
 // with and without retrying, the notice memory, and the worker's thread at the end.
 #include "runtime/hmi/cards/s7card.h"
 
-#include "comm/link/linktestkit.h"
 #include "comm/s7/s7client.h"
 #include "comm/s7/s7testpeer.h"
 #include "kit/components/basic/label.h"
@@ -18,6 +17,8 @@
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "common/ports.h"
 
 using namespace vtl;
 
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
     void refusedConnectionWithoutRetryEndsIdle()
     {
-        S7Page page(plc(linktest::closedPort(), false, false));
+        S7Page page(plc(vtltest::freeLoopbackPort(), false, false));
         page.press();
         QCOMPARE(page.buttonText(), QStringLiteral("断开"));
         QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("连接失败"), 10000);
@@ -224,7 +225,7 @@ private Q_SLOTS:
 
     void refusedConnectionWithRetryStaysActiveAndNoticesOnce()
     {
-        S7Page page(plc(linktest::closedPort(), false, true, 150));
+        S7Page page(plc(vtltest::freeLoopbackPort(), false, true, 150));
         QStringList seen;
         QObject::connect(page.context.s7Client(), &S7Client::statusChanged, page.card.get(),
                          [&seen](const QString &, bool, const QString &text) { seen.append(text); });
@@ -239,7 +240,7 @@ private Q_SLOTS:
 
     void noticeIsReArmedByAConnection()
     {
-        const quint16 dead = linktest::closedPort();
+        const quint16 dead = vtltest::freeLoopbackPort();
         S7Page page(plc(dead, false, false));
         page.press();
         QTRY_COMPARE_WITH_TIMEOUT(page.notices.count(), 1, 10000);
