@@ -65,11 +65,11 @@ public:
                 [this](const QByteArray &b, const DataSource &s) { add("raw", b, s); });
         connect(link, &vtl::Link::messageReceived, this,
                 [this](const vtl::Message &m, const DataSource &s) {
-                    add("msg " + messageText(m), QByteArray(), s);
+                    add("msg " + linktest::messageText(m), QByteArray(), s);
                 });
         connect(link, &vtl::Link::unitReceived, this,
                 [this](const QByteArray &b, const vtl::Message &m, const DataSource &s) {
-                    add("unit " + messageText(m), b, s);
+                    add("unit " + linktest::messageText(m), b, s);
                 });
         connect(link, &vtl::Link::frameRejected, this,
                 [this](const vtl::FrameNotice &n, const DataSource &s) {
