@@ -17,8 +17,6 @@ public:
     // offscreen platform; it lives as long as this object.
     WindowlessStart(int &argc, char **&argv, std::initializer_list<const char *> options);
 
-    bool isWindowless() const { return !m_arguments.empty(); }
-
 private:
     std::vector<char *> m_arguments;
 };
