@@ -42,9 +42,14 @@ void ReplyText::appendChunked(QStringList &chunks, QStringView more)
     qsizetype from = 0;
     while (rest.size() - from > kChunkChars) {
         const qsizetype limit = from + 2 * kChunkChars;
-        qsizetype cut = rest.indexOf(u'\n', from + kChunkChars);
+        // Only as far as the piece may reach: a text without line breaks is not searched to
+        // its end once per piece.
+        const qsizetype start = from + kChunkChars;
+        qsizetype cut = QStringView(rest).mid(start, qMin(limit, rest.size()) - start).indexOf(u'\n');
+        if (cut >= 0)
+            cut += start;
         qsizetype next = cut + 1;
-        if (cut < 0 || cut >= limit) {
+        if (cut < 0) {
             if (rest.size() < limit)
                 break; // a line break may still come before the hard limit
             cut = limit;

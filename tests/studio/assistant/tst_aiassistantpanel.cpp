@@ -540,6 +540,20 @@ private Q_SLOTS:
         QCOMPARE(reply.findChild<QLabel *>(QStringLiteral("aiReplyBody"))->text(), QStringLiteral("完"));
     }
 
+    // A long text without line breaks, such as a reply of one word, is cut into its pieces
+    // in one sweep: the time grows with the text, not with its square.
+    void replyTextCutsALongLineInOneSweep()
+    {
+        const QString text(8 * 1024 * 1024, u'y');
+        QStringList pieces;
+        const qint64 before = threadCpuMs();
+        ReplyText::appendChunked(pieces, text);
+        const qint64 spent = threadCpuMs() - before;
+        qInfo("%lld pieces in %lld ms of the thread's time", qint64(pieces.size()), spent);
+        QVERIFY2(spent < 200, qPrintable(QString::number(spent)));
+        QCOMPARE(pieces.join(QString()), text);
+    }
+
     // Change lines carry names out of the model's reply: they are shown as text.
     void proposalCardShowsPlainText()
     {
