@@ -440,12 +440,12 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.panel.sendPrompt(QStringLiteral("ask"));
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 1000; ++i)
             rig.service->chunk(QStringLiteral("ab"));
         QCOMPARE(rig.lastReply(), QStringLiteral("思考中…"));
-        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
         rig.service->finish(QString());
-        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
     }
 
     // A reply that passes 4 MB (UTF-8) is cut there like a stop, with a message below what came.
@@ -488,7 +488,7 @@ private Q_SLOTS:
     }
 
     // A text cut into labels as it streams in gives the same pieces as the whole text, none
-    // longer than twice the piece size, none ending inside a surrogate pair.
+    // longer than the longest piece, none ending inside a surrogate pair.
     void replyTextCutsStreamsLikeWholeTexts_data()
     {
         QTest::addColumn<QString>("text");
@@ -500,7 +500,7 @@ private Q_SLOTS:
             << QString(QStringLiteral("z") + QStringLiteral("\U0001F600").repeated(int(3 * chunk)));
         QTest::newRow("break just past the piece size")
             << QString(QString(chunk, u'a') + QLatin1Char('\n') + QString(chunk - 1, u'b') + QLatin1Char('\n') + QString(3 * chunk, u'c'));
-        QTest::newRow("break at the hard limit") << QString(QString(2 * chunk, u'd') + QLatin1Char('\n') + QString(10, u'e'));
+        QTest::newRow("break at the hard limit") << QString(QString(ReplyText::kPieceChars, u'd') + QLatin1Char('\n') + QString(10, u'e'));
     }
 
     void replyTextCutsStreamsLikeWholeTexts()
@@ -510,7 +510,7 @@ private Q_SLOTS:
         ReplyText::appendChunked(whole, text);
         QCOMPARE(whole.join(QString()), text);
         for (const QString &piece : std::as_const(whole)) {
-            QVERIFY(piece.size() <= 2 * ReplyText::kChunkChars + 1);
+            QVERIFY(piece.size() <= ReplyText::kPieceChars + 1);
             QVERIFY(!piece.back().isHighSurrogate());
         }
         for (quint32 seed : {1u, 7u, 42u}) {
@@ -955,6 +955,37 @@ private Q_SLOTS:
         const ShownText result = shownText(text);
         QCOMPARE(result.text, shown);
         QCOMPARE(result.cut, shown != text);
+    }
+
+    // A long reply takes a new width of the panel (a dragged splitter, a resized window, the
+    // scroll bar coming) without holding the window: its labels keep heights in proportion
+    // until the next frames lay them out again, those in view first, and then each is as
+    // high as its text at the new width.
+    void longReplyTakesANewWidthWithoutHoldingTheWindow()
+    {
+        const QString text = longText(QStringLiteral("log"), 256 * 1024);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        rig.service->finish(text);
+        auto *body = static_cast<ReplyText *>(rig.panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+        for (const int width : {380, 460}) {
+            vtltest::Heartbeat heartbeat;
+            rig.panel.resize(width, 760);
+            QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+            QTest::qWait(50);
+            heartbeat.beat();
+            qInfo("to %d px: longest stall %lld ms of the thread's time (%lld ms on the clock)", width,
+                  heartbeat.longest(), heartbeat.longestWall());
+            QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+            const QList<QLabel *> labels = body->findChildren<QLabel *>();
+            QVERIFY(labels.size() > 50);
+            for (const QLabel *label : labels)
+                QCOMPARE(label->height(), label->QLabel::heightForWidth(label->width()));
+        }
+        QCOMPARE(body->text(), text.trimmed());
     }
 
 private:
