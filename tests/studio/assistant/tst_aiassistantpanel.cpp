@@ -241,10 +241,12 @@ qint64 threadCpuMs()
 }
 
 // What one drop of files cost: the thread's time, the heap it left in use before the event
-// loop turned again, and the rows the bar held then (shown or waiting to be deleted).
+// loop turned again, the thread's time the event loop then took to show the rows, and the
+// rows the bar held then (shown or waiting to be deleted).
 struct DropCost
 {
     qint64 cpuMs = 0;
+    qint64 showMs = 0;
     qint64 heapBytes = 0;
     int rows = 0;
     int added = 0;
@@ -265,6 +267,10 @@ DropCost dropFiles(const QList<QUrl> &urls)
     drop(&panel, &data);
     cost.cpuMs = threadCpuMs() - cpu;
     cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
+    const qint64 shown = threadCpuMs();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    cost.showMs = threadCpuMs() - shown;
     const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
     cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
     cost.added = int(panel.pendingAttachments().size());
@@ -803,12 +809,18 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QList<QUrl> urls;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 600; ++i)
             urls << QUrl::fromLocalFile(writeFile(dir.path(), QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')), "AA 55"));
         const DropCost small = dropFiles(urls.mid(0, 100));
-        const DropCost large = dropFiles(urls);
-        qInfo("100 files: %lld ms, %lld KB; 300 files: %lld ms, %lld KB", small.cpuMs, small.heapBytes / 1024,
-              large.cpuMs, large.heapBytes / 1024);
+        const DropCost large = dropFiles(urls.mid(0, 300));
+        // Showing the rows: six times the files, about six times the cost (the square: 36).
+        const DropCost largest = dropFiles(urls);
+        qInfo("600 files: %lld ms, shown in %lld ms", largest.cpuMs, largest.showMs);
+        QCOMPARE(largest.rows, 600);
+        QVERIFY2(largest.showMs <= 10 * qMax<qint64>(small.showMs, 20), qPrintable(QString::number(largest.showMs)));
+        urls = urls.mid(0, 300);
+        qInfo("100 files: %lld ms, %lld KB, shown in %lld ms; 300 files: %lld ms, %lld KB, shown in %lld ms",
+              small.cpuMs, small.heapBytes / 1024, small.showMs, large.cpuMs, large.heapBytes / 1024, large.showMs);
         QCOMPARE(small.added, 100);
         QCOMPARE(large.added, 300);
         QCOMPARE(small.rows, 100);
