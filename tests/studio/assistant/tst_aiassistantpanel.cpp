@@ -994,8 +994,18 @@ private Q_SLOTS:
             QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
             const QList<QLabel *> labels = body->findChildren<QLabel *>();
             QVERIFY(labels.size() > 50);
-            for (const QLabel *label : labels)
-                QCOMPARE(label->height(), label->QLabel::heightForWidth(label->width()));
+            // Once laid out again (a scroll bar that comes or goes asks for one more round).
+            const auto unfit = [&labels] {
+                for (const QLabel *label : labels) {
+                    if (label->height() != label->QLabel::heightForWidth(label->width()))
+                        return QStringLiteral("%1 high at %2, its text needs %3")
+                            .arg(label->height())
+                            .arg(label->width())
+                            .arg(label->QLabel::heightForWidth(label->width()));
+                }
+                return QString();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(unfit(), QString(), 60000);
         }
         QCOMPARE(body->text(), text.trimmed());
     }
