@@ -862,7 +862,13 @@ void AiAssistantPanel::addAttachmentRow(const AiAttachment &attachment)
     connect(remove, &QAbstractButton::clicked, this,
             [this, row] { removeAttachment(m_attachmentLayout->indexOf(row)); });
     rowLayout->addWidget(remove);
+    // Shown at once with the list's layout off: a row left to show itself with the next turn
+    // of the event loop lays the whole list out again, once per row of a drop of many files.
+    // The list is laid out once, with the next turn.
+    m_attachmentLayout->setEnabled(false);
     m_attachmentLayout->addWidget(row);
+    row->show();
+    m_attachmentLayout->setEnabled(true);
 }
 
 } // namespace vtl

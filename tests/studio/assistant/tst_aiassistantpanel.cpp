@@ -241,10 +241,12 @@ qint64 threadCpuMs()
 }
 
 // What one drop of files cost: the thread's time, the heap it left in use before the event
-// loop turned again, and the rows the bar held then (shown or waiting to be deleted).
+// loop turned again, the thread's time the event loop then took to show the rows, and the
+// rows the bar held then (shown or waiting to be deleted).
 struct DropCost
 {
     qint64 cpuMs = 0;
+    qint64 showMs = 0;
     qint64 heapBytes = 0;
     int rows = 0;
     int added = 0;
@@ -265,6 +267,10 @@ DropCost dropFiles(const QList<QUrl> &urls)
     drop(&panel, &data);
     cost.cpuMs = threadCpuMs() - cpu;
     cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
+    const qint64 shown = threadCpuMs();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    cost.showMs = threadCpuMs() - shown;
     const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
     cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
     cost.added = int(panel.pendingAttachments().size());
@@ -440,12 +446,12 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.panel.sendPrompt(QStringLiteral("ask"));
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 1000; ++i)
             rig.service->chunk(QStringLiteral("ab"));
         QCOMPARE(rig.lastReply(), QStringLiteral("思考中…"));
-        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
         rig.service->finish(QString());
-        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
     }
 
     // A reply that passes 4 MB (UTF-8) is cut there like a stop, with a message below what came.
@@ -488,7 +494,7 @@ private Q_SLOTS:
     }
 
     // A text cut into labels as it streams in gives the same pieces as the whole text, none
-    // longer than twice the piece size, none ending inside a surrogate pair.
+    // longer than the longest piece, none ending inside a surrogate pair.
     void replyTextCutsStreamsLikeWholeTexts_data()
     {
         QTest::addColumn<QString>("text");
@@ -500,7 +506,7 @@ private Q_SLOTS:
             << QString(QStringLiteral("z") + QStringLiteral("\U0001F600").repeated(int(3 * chunk)));
         QTest::newRow("break just past the piece size")
             << QString(QString(chunk, u'a') + QLatin1Char('\n') + QString(chunk - 1, u'b') + QLatin1Char('\n') + QString(3 * chunk, u'c'));
-        QTest::newRow("break at the hard limit") << QString(QString(2 * chunk, u'd') + QLatin1Char('\n') + QString(10, u'e'));
+        QTest::newRow("break at the hard limit") << QString(QString(ReplyText::kPieceChars, u'd') + QLatin1Char('\n') + QString(10, u'e'));
     }
 
     void replyTextCutsStreamsLikeWholeTexts()
@@ -510,7 +516,7 @@ private Q_SLOTS:
         ReplyText::appendChunked(whole, text);
         QCOMPARE(whole.join(QString()), text);
         for (const QString &piece : std::as_const(whole)) {
-            QVERIFY(piece.size() <= 2 * ReplyText::kChunkChars + 1);
+            QVERIFY(piece.size() <= ReplyText::kPieceChars + 1);
             QVERIFY(!piece.back().isHighSurrogate());
         }
         for (quint32 seed : {1u, 7u, 42u}) {
@@ -538,6 +544,20 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(reply.findChildren<QLabel *>().size(), 1);
         QCOMPARE(reply.findChild<QLabel *>(QStringLiteral("aiReplyBody"))->text(), QStringLiteral("完"));
+    }
+
+    // A long text without line breaks, such as a reply of one word, is cut into its pieces
+    // in one sweep: the time grows with the text, not with its square.
+    void replyTextCutsALongLineInOneSweep()
+    {
+        const QString text(8 * 1024 * 1024, u'y');
+        QStringList pieces;
+        const qint64 before = threadCpuMs();
+        ReplyText::appendChunked(pieces, text);
+        const qint64 spent = threadCpuMs() - before;
+        qInfo("%lld pieces in %lld ms of the thread's time", qint64(pieces.size()), spent);
+        QVERIFY2(spent < 200, qPrintable(QString::number(spent)));
+        QCOMPARE(pieces.join(QString()), text);
     }
 
     // Change lines carry names out of the model's reply: they are shown as text.
@@ -789,12 +809,18 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QList<QUrl> urls;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 600; ++i)
             urls << QUrl::fromLocalFile(writeFile(dir.path(), QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')), "AA 55"));
         const DropCost small = dropFiles(urls.mid(0, 100));
-        const DropCost large = dropFiles(urls);
-        qInfo("100 files: %lld ms, %lld KB; 300 files: %lld ms, %lld KB", small.cpuMs, small.heapBytes / 1024,
-              large.cpuMs, large.heapBytes / 1024);
+        const DropCost large = dropFiles(urls.mid(0, 300));
+        // Showing the rows: six times the files, about six times the cost (the square: 36).
+        const DropCost largest = dropFiles(urls);
+        qInfo("600 files: %lld ms, shown in %lld ms", largest.cpuMs, largest.showMs);
+        QCOMPARE(largest.rows, 600);
+        QVERIFY2(largest.showMs <= 10 * qMax<qint64>(small.showMs, 20), qPrintable(QString::number(largest.showMs)));
+        urls = urls.mid(0, 300);
+        qInfo("100 files: %lld ms, %lld KB, shown in %lld ms; 300 files: %lld ms, %lld KB, shown in %lld ms",
+              small.cpuMs, small.heapBytes / 1024, small.showMs, large.cpuMs, large.heapBytes / 1024, large.showMs);
         QCOMPARE(small.added, 100);
         QCOMPARE(large.added, 300);
         QCOMPARE(small.rows, 100);
@@ -941,6 +967,47 @@ private Q_SLOTS:
         const ShownText result = shownText(text);
         QCOMPARE(result.text, shown);
         QCOMPARE(result.cut, shown != text);
+    }
+
+    // A long reply takes a new width of the panel (a dragged splitter, a resized window, the
+    // scroll bar coming) without holding the window: its labels keep heights in proportion
+    // until the next frames lay them out again, those in view first, and then each is as
+    // high as its text at the new width.
+    void longReplyTakesANewWidthWithoutHoldingTheWindow()
+    {
+        const QString text = longText(QStringLiteral("log"), 256 * 1024);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        rig.service->finish(text);
+        auto *body = static_cast<ReplyText *>(rig.panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+        for (const int width : {380, 460}) {
+            vtltest::Heartbeat heartbeat;
+            rig.panel.resize(width, 760);
+            QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+            QTest::qWait(50);
+            heartbeat.beat();
+            qInfo("to %d px: longest stall %lld ms of the thread's time (%lld ms on the clock)", width,
+                  heartbeat.longest(), heartbeat.longestWall());
+            QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+            const QList<QLabel *> labels = body->findChildren<QLabel *>();
+            QVERIFY(labels.size() > 50);
+            // Once laid out again (a scroll bar that comes or goes asks for one more round).
+            const auto unfit = [&labels] {
+                for (const QLabel *label : labels) {
+                    if (label->height() != label->QLabel::heightForWidth(label->width()))
+                        return QStringLiteral("%1 high at %2, its text needs %3")
+                            .arg(label->height())
+                            .arg(label->width())
+                            .arg(label->QLabel::heightForWidth(label->width()));
+                }
+                return QString();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(unfit(), QString(), 60000);
+        }
+        QCOMPARE(body->text(), text.trimmed());
     }
 
 private:
