@@ -30,6 +30,7 @@
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "studio/assistant/fittedlabel.h"
+#include "studio/assistant/promptinput.h"
 #include "studio/assistant/replytext.h"
 
 using namespace vtl;
@@ -801,6 +802,140 @@ private Q_SLOTS:
         QCOMPARE(rig.panel.pendingAttachments().size(), 1);
         removeButtons().at(0)->click();
         QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
+    }
+
+    // A pasted text goes into the prompt while the prompt it makes stays within the input's
+    // limits (characters, lines, the longest line, counted with what the input keeps), the
+    // window turning all the while; a longer one stays out, on the clipboard, and a notice
+    // gives its size and the limit.
+    void pastedTextWithinTheInputsLimits_data()
+    {
+        QTest::addColumn<QString>("before"); // in the input, the cursor at its end
+        QTest::addColumn<bool>("replace");   // the paste replaces all of it
+        QTest::addColumn<QString>("text");   // on the clipboard
+        QTest::addColumn<QString>("notice"); // empty when the text goes in
+        const qsizetype chars = PromptInput::kMaxChars;
+        const qsizetype lines = PromptInput::kMaxLines;
+        const qsizetype line = PromptInput::kMaxLineChars;
+        const QString attach = QStringLiteral("可将其存为文件，作为附件添加。");
+        // The text's size, what the input keeps (none: the short form) and the limit.
+        const auto tooMany = [attach](qsizetype text, qsizetype kept) -> QString {
+            const QString why = kept == 0
+                ? QStringLiteral("这段文本有 %1 个字符，输入框最多可容纳 %2 个。").arg(text).arg(PromptInput::kMaxChars)
+                : QStringLiteral("这段文本有 %1 个字符，输入框中已有 %2 个，最多可容纳 %3 个。")
+                      .arg(text)
+                      .arg(kept)
+                      .arg(PromptInput::kMaxChars);
+            return why + attach;
+        };
+        const auto tooManyLines = [attach](qsizetype text, qsizetype kept) -> QString {
+            const QString why = kept == 0
+                ? QStringLiteral("这段文本有 %1 行，输入框最多可容纳 %2 行。").arg(text).arg(PromptInput::kMaxLines)
+                : QStringLiteral("这段文本有 %1 行，输入框中已有 %2 行，最多可容纳 %3 行。")
+                      .arg(text)
+                      .arg(kept)
+                      .arg(PromptInput::kMaxLines);
+            return why + attach;
+        };
+        const auto tooLong = [attach](qsizetype longest) -> QString {
+            return QStringLiteral("这段文本放入后有一行长 %1 个字符，输入框的一行最多 %2 个字符。")
+                       .arg(longest)
+                       .arg(PromptInput::kMaxLineChars)
+                + attach;
+        };
+        // Lines of 120 characters up to the given size.
+        const auto hundreds = [](qsizetype size) -> QString {
+            return QString(QString(119, u'a') + QLatin1Char('\n')).repeated(size / 120 + 1).left(size);
+        };
+        const QString log = longText(QStringLiteral("log"), 2 * 1024 * 1024);
+        const QString word = longText(QStringLiteral("word"), 200 * 1000);
+        QTest::newRow("short") << QStringLiteral("读 ") << false << QStringLiteral("寄存器 40001\n线圈 1") << QString();
+        QTest::newRow("long log") << QString() << false << log << tooMany(log.size(), 0);
+        QTest::newRow("one long line") << QString() << false << word << tooLong(word.size());
+        QTest::newRow("characters at the limit") << QString() << false << hundreds(chars) << QString();
+        QTest::newRow("one character more") << QStringLiteral("x") << false << hundreds(chars)
+                                            << tooMany(chars, 1);
+        QTest::newRow("over the limit, replacing all") << hundreds(chars) << true << hundreds(chars) << QString();
+        QTest::newRow("lines at the limit") << QString() << false
+                                            << QStringLiteral("a\n").repeated(lines - 1) + QStringLiteral("a")
+                                            << QString();
+        QTest::newRow("one line more") << QStringLiteral("x\n") << false
+                                       << QStringLiteral("a\n").repeated(lines - 1) + QStringLiteral("a")
+                                       << tooManyLines(lines, 2);
+        QTest::newRow("carriage returns end lines") << QString() << false
+                                                    << QStringLiteral("a\r\n").repeated(lines) << tooManyLines(lines + 1, 0);
+        QTest::newRow("line at the limit") << QString() << false << longText(QStringLiteral("word"), line) << QString();
+        QTest::newRow("line one more with the input's") << QStringLiteral("ab\ncd") << false
+                                                        << longText(QStringLiteral("word"), line - 1) << tooLong(line + 1);
+        // Mixed scripts in lines at the longest: the slowest text to lay out within the limits.
+        const QString scripts = longText(QStringLiteral("scripts"), line - 1) + QLatin1Char('\n');
+        QTest::newRow("long lines of mixed scripts at the limits")
+            << QString() << false << scripts.repeated(chars / scripts.size()) << QString();
+    }
+
+    void pastedTextWithinTheInputsLimits()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, replace);
+        QFETCH(QString, text);
+        QFETCH(QString, notice);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        SableQt::PlainTextEdit *input = rig.input();
+        input->setPlainText(before);
+        input->moveCursor(QTextCursor::End);
+        if (replace)
+            input->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::qWait(50);
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        vtltest::Heartbeat heartbeat;
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(300);
+        heartbeat.beat();
+        qInfo("%lld characters: longest stall %lld ms of the thread's time (%lld ms on the clock)",
+              qint64(text.size()), heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        if (notice.isEmpty()) {
+            QCOMPARE(notices.size(), 0);
+            QCOMPARE(input->toPlainText(), replace ? text : before + text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            return;
+        }
+        QCOMPARE(input->toPlainText(), before);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("文本过长，未放入输入框"));
+        QCOMPARE(notices.constFirst().at(1).toString(), notice);
+        QVERIFY(notices.constFirst().at(2).toBool());
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    // Text dropped on the input: within the limits it goes in; over them it stays out, the
+    // drop is not accepted (a source that moves its text keeps it) and the notice says why.
+    void droppedTextWithinTheInputsLimits()
+    {
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        SableQt::PlainTextEdit *input = rig.input();
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QMimeData small;
+        small.setText(QStringLiteral("AA 55 01"));
+        QVERIFY(drop(input->viewport(), &small));
+        QCOMPARE(input->toPlainText(), QStringLiteral("AA 55 01"));
+        QCOMPARE(notices.size(), 0);
+
+        QMimeData large;
+        large.setText(longText(QStringLiteral("log"), 2 * 1024 * 1024));
+        vtltest::Heartbeat heartbeat;
+        QVERIFY(!drop(input->viewport(), &large));
+        QTest::qWait(100);
+        heartbeat.beat();
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QCOMPARE(input->toPlainText(), QStringLiteral("AA 55 01"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("文本过长，未放入输入框"));
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
     }
 
     // Many files in one drop: each gets its row once, so the time and the memory grow with
