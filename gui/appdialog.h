@@ -35,8 +35,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void cancelClicked();
-
     QSize m_contentSize{640, 480};
     std::function<bool()> m_acceptCheck;
 };

@@ -5,30 +5,28 @@
 
 namespace vtl {
 
-namespace {
-
-// Qt's parser takes "-?" for help on Windows only.
-const char *const kHelpAndVersionWords[] = {
-#ifdef _WIN32
-    "-?",
-#endif
-    "-h", "--help", "--help-all", "-v", "--version"};
-
-} // namespace
-
-bool isHelpOrVersionWord(const QString &word)
+bool asksForHelpOrVersion(QCommandLineParser &parser, const QString &word)
 {
-    for (const char *known : kHelpAndVersionWords) {
-        if (word == QLatin1String(known))
+    // A word that is no option (a project path) asks for nothing; the program is left unnamed.
+    if (!word.startsWith(QLatin1Char('-')) || !parser.parse(QStringList{QString(), word}))
+        return false;
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"));
+}
+
+bool parserAnswers(QCommandLineParser &parser, const QStringList &args)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        if (asksForHelpOrVersion(parser, args.at(i)))
             return true;
     }
-    return false;
+    return !parser.parse(args);
 }
 
 void answerHelpOrVersion(QCommandLineParser &parser, const QStringList &args, const QString &name)
 {
     for (int i = 1; i < args.size(); ++i) {
-        if (!isHelpOrVersionWord(args.at(i)))
+        if (!asksForHelpOrVersion(parser, args.at(i)))
             continue;
         // The version line is the application's name and version; the Runtime names itself
         // after its project only once that is loaded.

@@ -1,7 +1,5 @@
 #include "gui/helptopics.h"
 
-#include <QCoreApplication>
-
 namespace vtl {
 
 const HelpTip &helpTip(HelpTopic topic)
@@ -22,11 +20,6 @@ std::optional<HelpTopic> findHelpTopic(const QString &key)
             return tip.topic;
     }
     return std::nullopt;
-}
-
-QString helpText(const char *source)
-{
-    return QCoreApplication::translate("FieldHelp", source);
 }
 
 } // namespace vtl

@@ -81,7 +81,4 @@ const HelpTip &helpTip(HelpTopic topic);
 // The topic whose key equals the text exactly; none otherwise.
 std::optional<HelpTopic> findHelpTopic(const QString &key);
 
-// A table text in the current language.
-QString helpText(const char *source);
-
 } // namespace vtl

@@ -1,45 +1,71 @@
 #include "gui/windowlessstart.h"
 
-#include "gui/commandlineanswers.h"
-
 #include <QString>
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace vtl {
 
 namespace {
 
-bool isOption(const char *argument, const char *option)
+#if !defined(_WIN32) && !defined(__APPLE__)
+// The options the application object takes from the command line before the program reads
+// it (with one dash or two), those of the X11 platform among them: left out, the program's
+// parser sees the line as it will.
+const char *const kQtOptionsWithValue[] = {
+    "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle", "-qwindowicon",
+    "-session", "-style", "-stylesheet", "-display", "-geometry", "-title", "-icon", "-name", "-visual"};
+const char *const kQtOptions[] = {"-reverse", "-widgetcount", "-testability", "-nograb", "-dograb"};
+const char *const kQtOptionsJoined[] = {"-plugin=", "-style=", "-stylesheet=", "-qmljsdebugger="};
+
+bool isOneOf(const char *word, const char *const *list, std::size_t count)
 {
-    const std::size_t length = std::strlen(option);
-    return std::strncmp(argument, option, length) == 0
-        && (argument[length] == '\0' || (argument[length] == '=' && option[1] == '-'));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strcmp(word, list[i]) == 0)
+            return true;
+    }
+    return false;
 }
+
+bool startsWithOneOf(const char *word, const char *const *list, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strncmp(word, list[i], std::strlen(list[i])) == 0)
+            return true;
+    }
+    return false;
+}
+#endif
 
 } // namespace
 
-WindowlessStart::WindowlessStart(int &argc, char **&argv, std::initializer_list<const char *> options)
+WindowlessStart::WindowlessStart(int &argc, char **&argv, bool (*needsNoWindow)(const QStringList &words))
 {
 #if defined(_WIN32) || defined(__APPLE__)
     // Their platforms start without a display server; the offscreen one may not be shipped.
     (void)argc;
     (void)argv;
-    (void)options;
+    (void)needsNoWindow;
 #else
     const char *chosen = std::getenv("QT_QPA_PLATFORM");
     if (chosen && *chosen)
         return;
-    bool windowless = false;
+    QStringList words{QString::fromLocal8Bit(argv[0])};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0)
+        const char *word = argv[i];
+        if (word[0] == '-' && word[1] == '-')
+            ++word;
+        if (std::strcmp(word, "-platform") == 0)
             return;
-        windowless = windowless || isHelpOrVersionWord(QString::fromLocal8Bit(argv[i]));
-        for (const char *option : options)
-            windowless = windowless || isOption(argv[i], option);
+        if (isOneOf(word, kQtOptionsWithValue, std::size(kQtOptionsWithValue)))
+            ++i;
+        else if (!isOneOf(word, kQtOptions, std::size(kQtOptions))
+                 && !startsWithOneOf(word, kQtOptionsJoined, std::size(kQtOptionsJoined)))
+            words << QString::fromLocal8Bit(argv[i]);
     }
-    if (!windowless)
+    if (!needsNoWindow(words))
         return;
     static char platformOption[] = "-platform";
     static char offscreen[] = "offscreen";

@@ -43,7 +43,6 @@ public:
     void fail(const QString &reason);
 
     bool hasFailed() const { return m_failed; }
-    QString baseName() const { return m_baseName; }
 
 Q_SIGNALS:
     void failed(const QString &reason, quint64 unsavedFrames);

@@ -71,7 +71,6 @@ public:
     bool beginReplyWait(const SendTargets &targets);
     bool sendAndWaitForReply(const EncodedCommand &command, const SendTargets &targets,
                              const ReplyRule &rule);
-    bool isWaiting(const ReplyKey &key) const { return m_replies.contains(key); }
     int waitCount() const { return int(m_replies.size()); }
 
     void onWireReceived(const QByteArray &bytes, const vtl::DataSource &source);

@@ -8,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    const vtl::WindowlessStart windowless(argc, argv, {"--check"});
+    const vtl::WindowlessStart windowless(argc, argv, vtl::runtimeNeedsNoWindow);
     QApplication app(argc, argv);
     return vtl::runRuntime(app, QCoreApplication::arguments());
 }

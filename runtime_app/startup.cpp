@@ -103,6 +103,20 @@ void saveScreenshotLater(PlayerWindow *window, const QString &path)
 
 } // namespace
 
+bool runtimeNeedsNoWindow(const QStringList &args)
+{
+    if (args.contains(QStringLiteral("--check")))
+        return true;
+    // The other words are read as they stand: one the parser cannot read starts the window.
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    for (int i = 1; i < args.size(); ++i) {
+        if (asksForHelpOrVersion(parser, args.at(i)))
+            return true;
+    }
+    return false;
+}
+
 int runRuntime(QApplication &app, const QStringList &args)
 {
     initResources();

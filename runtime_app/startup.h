@@ -11,4 +11,8 @@ namespace vtl {
 // program's own (the first is the program). Returns the exit code.
 int runRuntime(QApplication &app, const QStringList &args);
 
+// Whether the Runtime answers the command line (the first word is the program) without a
+// window: help, version or --check.
+bool runtimeNeedsNoWindow(const QStringList &args);
+
 } // namespace vtl

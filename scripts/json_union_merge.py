@@ -24,7 +24,12 @@ if ours is None or theirs is None:
 base = base or {}
 result = dict(ours)
 for key, value in theirs.items():
-    if key not in result or result[key] == base.get(key):
+    if key in result:
+        if result[key] == base.get(key):
+            result[key] = value
+    elif key not in base or value != base[key]:
+        # New on their side, or changed there: an entry our side dropped stays dropped only
+        # where theirs left it as it was.
         result[key] = value
 for key in base:
     if key not in theirs and result.get(key) == base[key]:

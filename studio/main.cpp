@@ -8,8 +8,7 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    // "-?" asks for help on Windows; elsewhere the parser's error for it needs no display either.
-    const vtl::WindowlessStart windowless(argc, argv, {"-?", "--export", "--update"});
+    const vtl::WindowlessStart windowless(argc, argv, vtl::studioNeedsNoWindow);
     QApplication app(argc, argv);
     return vtl::runStudio(app, QCoreApplication::arguments());
 }

@@ -318,11 +318,6 @@ bool usesFormat12Routes(const WidgetEntries &widgets)
     return anyWidget(widgets, widgetUses12Routes);
 }
 
-bool projectUsesS7Features(const QJsonArray &widgets)
-{
-    return projectUsesS7(widgets, s7WidgetLookup());
-}
-
 bool projectUsesS7Features(const WidgetEntries &widgets)
 {
     return projectUsesS7(widgets, s7WidgetLookup());

@@ -26,7 +26,6 @@ bool usesFormat13ListSettings(const WidgetEntries &widgets);
 bool usesFormat12Routes(const QJsonArray &widgets);
 bool usesFormat12Routes(const WidgetEntries &widgets);
 // Whether some widget is an S7 card or binds, sends or plots through S7.
-bool projectUsesS7Features(const QJsonArray &widgets);
 bool projectUsesS7Features(const WidgetEntries &widgets);
 // What the S7 checks need to know of a widget, answered by the widget catalog.
 S7WidgetLookup s7WidgetLookup();

@@ -50,7 +50,6 @@ public:
 
     explicit BitMapView(QWidget *parent = nullptr);
 
-    Model *bitModel() const { return m_model; }
     // Replaces the content, then scrolls the focus bit's cell into view when it lies in it.
     void showRanges(int byteCount, const QByteArray *payload, const QList<Range> &ranges, int focusBit);
     // The bits of one CAN signal in the field colour; none for a null signal.

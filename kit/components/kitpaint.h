@@ -19,10 +19,4 @@ inline T themed(const T &light, const T &dark)
     return isDarkTheme() ? dark : light;
 }
 
-inline QColor withAlphaF(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 } // namespace SableQt

@@ -169,7 +169,9 @@ QString libraryPathIntoRuntimeFolder(const QString &runtimeProgram, const QStrin
 
 const QStringList &runtimeLicenceTexts()
 {
+    // LGPL-3.0 is the GPL-3.0 with added permissions: a copy of each goes with the program.
     static const QStringList texts{QStringLiteral("licenses/snap7/LICENSE.txt"),
+                                   QStringLiteral("licenses/snap7/GPL-3.0.txt"),
                                    QStringLiteral("licenses/snap7/RELINKING.txt")};
     return texts;
 }

@@ -22,8 +22,9 @@ struct ExportEnvironment
     const ResourceEditor *resources = nullptr;
 };
 
-// The licence texts of the libraries linked into the Runtime (Snap7's licence and how to
-// relink the program with another Snap7 build), as paths below ":/vantelo/". An export puts
+// The licence texts of the libraries linked into the Runtime (Snap7's licence, LGPL-3.0, the
+// GPL-3.0 it builds on, and how to relink the program with another Snap7 build), as paths
+// below ":/vantelo/". An export puts
 // each beside the program under the same relative path.
 const QStringList &runtimeLicenceTexts();
 

@@ -156,12 +156,6 @@ bool copyTree(const QString &source, const QString &destination, QString *error,
     return copyTreeImpl(source, destination, error, {}, files);
 }
 
-bool copyTree(const QString &source, const QString &destination, QString *error, const QStringList &skip,
-              const ExportFileSystem &files)
-{
-    return copyTreeImpl(source, destination, error, skip, files);
-}
-
 bool copyRuntimeFiles(const QString &runtimeFolder, const QString &workingFolder, QString *error,
                       const QStringList &skip, const ExportFileSystem &files)
 {

@@ -22,8 +22,6 @@ bool copyRuntimeFiles(const QString &runtimeFolder, const QString &workingFolder
 // Copies one file, link or folder tree; a link is recreated, never followed.
 bool copyTree(const QString &source, const QString &destination, QString *error,
               const ExportFileSystem &files = ExportFileSystem::real());
-bool copyTree(const QString &source, const QString &destination, QString *error, const QStringList &skip,
-              const ExportFileSystem &files);
 
 // The CAN adapter libraries and folders the adapter layer loads from beside the program,
 // taken from the first source folder that has each of them.

@@ -75,6 +75,29 @@ int runExport(const StudioParts &parts, const QString &folder, const QStringList
 
 } // namespace
 
+void describeStudioCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(kStudioName);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("export"), QStringLiteral("Export <project> as a standalone application into <dir>, then exit."),
+        QStringLiteral("dir"), QString()));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("update"),
+        QStringLiteral("Install the latest release if it is newer, then exit. The installation is replaced once "
+                       "this process has ended.")));
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
+}
+
+bool studioNeedsNoWindow(const QStringList &args)
+{
+    QCommandLineParser parser;
+    describeStudioCommandLine(parser);
+    return parserAnswers(parser, args) || parser.isSet(QStringLiteral("export"))
+        || parser.isSet(QStringLiteral("update"));
+}
+
 QString studioConfigFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Vantelo");
@@ -124,19 +147,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(kStudioName);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption exportOption(
-        QStringLiteral("export"), QStringLiteral("Export <project> as a standalone application into <dir>, then exit."),
-        QStringLiteral("dir"), QString());
-    const QCommandLineOption updateOption(
-        QStringLiteral("update"),
-        QStringLiteral("Install the latest release if it is newer, then exit. The installation is replaced once "
-                       "this process has ended."));
-    parser.addOption(exportOption);
-    parser.addOption(updateOption);
-    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A .orvp project to open."));
+    describeStudioCommandLine(parser);
     answerHelpOrVersion(parser, args, kStudioName);
     parser.process(args);
 
@@ -144,11 +155,11 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     // before anything else, so that what starts now works on a whole installation.
     finishInterruptedSwap();
 
-    if (parser.isSet(updateOption))
+    if (parser.isSet(QStringLiteral("update")))
         return parts.commandLineUpdate();
     const QStringList projects = parser.positionalArguments();
-    if (parser.isSet(exportOption))
-        return runExport(parts, parser.value(exportOption), projects, out, err);
+    if (parser.isSet(QStringLiteral("export")))
+        return runExport(parts, parser.value(QStringLiteral("export")), projects, out, err);
 
     installStudioEditors();
 

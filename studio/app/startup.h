@@ -6,6 +6,7 @@
 #include <cstdio>
 
 class QApplication;
+class QCommandLineParser;
 
 namespace vtl {
 
@@ -19,6 +20,12 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &par
 // Puts the Studio's own editors and dialogs behind the seams of the property panel, the
 // template library and the data page, which hold stand-ins until then. runStudio does it.
 void installStudioEditors();
+
+// The Studio's options, help and version among them, as its start-up reads them.
+void describeStudioCommandLine(QCommandLineParser &parser);
+// Whether the Studio answers the command line (the first word is the program) without a
+// window: help, version, a line its parser refuses, an export or an update.
+bool studioNeedsNoWindow(const QStringList &args);
 
 // Where the Studio keeps its settings file: the per-user configuration folder + "/Vantelo".
 QString studioConfigFolder();

@@ -16,6 +16,7 @@
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "studio/assistant/fittedlabel.h"
+#include "studio/assistant/promptinput.h"
 #include "studio/assistant/replytext.h"
 #include "studio/designer/canvasitem.h"
 
@@ -96,6 +97,36 @@ FittedLabel<Base> *addShownText(QVBoxLayout *layout, QWidget *parent, const QStr
     if (shown.cut)
         layout->addWidget(cutNote(text, parent));
     return label;
+}
+
+// Why a pasted or dropped text was not put into the prompt, with its size and the limit.
+QString refusalText(const PromptFit &fit)
+{
+    QString why;
+    switch (fit.outcome) {
+    case PromptFit::TooManyChars:
+        why = fit.chars == fit.textChars
+            ? aiText("这段文本有 %1 个字符，输入框最多可容纳 %2 个。")
+                  .arg(QString::number(fit.textChars), QString::number(PromptInput::kMaxChars))
+            : aiText("这段文本有 %1 个字符，输入框中已有 %2 个，最多可容纳 %3 个。")
+                  .arg(QString::number(fit.textChars), QString::number(fit.chars - fit.textChars),
+                       QString::number(PromptInput::kMaxChars));
+        break;
+    case PromptFit::TooManyLines:
+        // The text's first line joins the line it lands on.
+        why = fit.chars == fit.textChars
+            ? aiText("这段文本有 %1 行，输入框最多可容纳 %2 行。")
+                  .arg(QString::number(fit.textLines), QString::number(PromptInput::kMaxLines))
+            : aiText("这段文本有 %1 行，输入框中已有 %2 行，最多可容纳 %3 行。")
+                  .arg(QString::number(fit.textLines), QString::number(fit.lines - fit.textLines + 1),
+                       QString::number(PromptInput::kMaxLines));
+        break;
+    default:
+        why = aiText("这段文本放入后有一行长 %1 个字符，输入框的一行最多 %2 个字符。")
+                  .arg(QString::number(fit.longestLine), QString::number(PromptInput::kMaxLineChars));
+        break;
+    }
+    return aiText("%1可将其存为文件，作为附件添加。").arg(why);
 }
 
 QString kindTag(const AiAttachment &attachment)
@@ -274,7 +305,11 @@ void AiAssistantPanel::build()
     m_attachmentBar->hide();
     layout->addWidget(m_attachmentBar);
 
-    m_input = new SableQt::PlainTextEdit(this);
+    auto *input = new PromptInput(this);
+    input->setRefusedHandler([this](const PromptFit &fit) {
+        Q_EMIT notify(aiText("文本过长，未放入输入框"), refusalText(fit), true);
+    });
+    m_input = input;
     m_input->setObjectName(QStringLiteral("aiPromptInput"));
     m_input->setPlaceholderText(aiText("输入问题、粘贴截图或拖入图片/PDF协议文档… (Ctrl+Enter 发送)"));
     m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -862,7 +897,13 @@ void AiAssistantPanel::addAttachmentRow(const AiAttachment &attachment)
     connect(remove, &QAbstractButton::clicked, this,
             [this, row] { removeAttachment(m_attachmentLayout->indexOf(row)); });
     rowLayout->addWidget(remove);
+    // Shown at once with the list's layout off: a row left to show itself with the next turn
+    // of the event loop lays the whole list out again, once per row of a drop of many files.
+    // The list is laid out once, with the next turn.
+    m_attachmentLayout->setEnabled(false);
     m_attachmentLayout->addWidget(row);
+    row->show();
+    m_attachmentLayout->setEnabled(true);
 }
 
 } // namespace vtl

@@ -153,7 +153,6 @@ private:
 
     // The apply button whose project the owner is deciding on.
     QPointer<QPushButton> m_applying;
-    bool m_applyTaken = false;
 };
 
 } // namespace vtl

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
+
 class QWidget;
 
 namespace vtl {
@@ -27,20 +29,36 @@ public:
     void setFittedText(const QString &text)
     {
         m_heights.clear();
+        m_stale = false;
         Base::setText(text);
+    }
+
+    // From now on a width it has no height for (or any width, after a change of font or
+    // style) gets the height it had at a known width, scaled, instead of a layout of the
+    // whole text; the owner lays its labels out at the new width a few at a time (fit), so
+    // that a wider or narrower window costs no long turn of the event loop.
+    void setEstimatesNewWidths(bool on) { m_estimates = on; }
+    // Whether the height at the width is the one the text takes there.
+    bool fits(int width) const { return !m_stale && knownAt(width) >= 0; }
+    // Lays the text out at the width unless its height there is known.
+    void fit(int width)
+    {
+        if (!fits(width))
+            measure(width);
     }
 
     int heightForWidth(int width) const override
     {
-        for (const auto &known : m_heights) {
-            if (known.first == width)
-                return known.second;
+        if (const int at = m_stale ? -1 : knownAt(width); at >= 0)
+            return m_heights.at(at).second;
+        if (m_estimates && !m_heights.isEmpty()) {
+            // As many lines as the same text needs at the known width, in proportion.
+            const QPair<int, int> &known = m_heights.constLast();
+            const int line = qMax(1, this->fontMetrics().lineSpacing());
+            const double lines = double(known.second) / line * known.first / qMax(1, width);
+            return qMax(line, int(std::ceil(lines)) * line);
         }
-        const int height = Base::heightForWidth(width);
-        if (m_heights.size() >= 4)
-            m_heights.removeFirst();
-        m_heights.append({width, height});
-        return height;
+        return measure(width);
     }
 
     QSize sizeHint() const override
@@ -53,13 +71,40 @@ public:
 protected:
     void changeEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_heights.clear();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            if (m_estimates && !m_heights.isEmpty())
+                m_stale = true;
+            else
+                m_heights.clear();
+        }
         Base::changeEvent(event);
     }
 
 private:
+    int knownAt(int width) const
+    {
+        for (int i = 0; i < m_heights.size(); ++i) {
+            if (m_heights.at(i).first == width)
+                return i;
+        }
+        return -1;
+    }
+    int measure(int width) const
+    {
+        if (m_stale) {
+            m_heights.clear();
+            m_stale = false;
+        }
+        const int height = Base::heightForWidth(width);
+        if (m_heights.size() >= 4)
+            m_heights.removeFirst();
+        m_heights.append({width, height});
+        return height;
+    }
+
     mutable QList<QPair<int, int>> m_heights;
+    mutable bool m_stale = false; // the heights are those of another font or style
+    bool m_estimates = false;
 };
 
 // What a label shows of a text: the text, or its start when the whole would hold the window

@@ -4,7 +4,10 @@
 #include "studio/assistant/fittedlabel.h"
 
 #include <QElapsedTimer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vtl {
 
@@ -41,10 +44,15 @@ void ReplyText::appendChunked(QStringList &chunks, QStringView more)
     rest.append(more);
     qsizetype from = 0;
     while (rest.size() - from > kChunkChars) {
-        const qsizetype limit = from + 2 * kChunkChars;
-        qsizetype cut = rest.indexOf(u'\n', from + kChunkChars);
+        const qsizetype limit = from + kPieceChars;
+        // Only as far as the piece may reach: a text without line breaks is not searched to
+        // its end once per piece.
+        const qsizetype start = from + kChunkChars;
+        qsizetype cut = QStringView(rest).mid(start, qMin(limit, rest.size()) - start).indexOf(u'\n');
+        if (cut >= 0)
+            cut += start;
         qsizetype next = cut + 1;
-        if (cut < 0 || cut >= limit) {
+        if (cut < 0) {
             if (rest.size() < limit)
                 break; // a line break may still come before the hard limit
             cut = limit;
@@ -61,7 +69,18 @@ void ReplyText::appendChunked(QStringList &chunks, QStringView more)
 QLabel *ReplyText::labelAt(int index)
 {
     while (m_labels.size() <= index) {
-        auto *label = new PieceLabel(this);
+        const qsizetype group = m_labels.size() / kGroupLabels;
+        if (group == m_groups.size()) {
+            auto *box = new QWidget(this);
+            auto *boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(0, 0, 0, 0);
+            boxLayout->setSpacing(0);
+            m_layout->addWidget(box);
+            m_groups.append(box);
+        }
+        QWidget *box = m_groups.at(group);
+        auto *label = new PieceLabel(box);
+        label->setEstimatesNewWidths(true);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -69,7 +88,7 @@ QLabel *ReplyText::labelAt(int index)
             label->setObjectName(QStringLiteral("aiReplyBody"));
         if (m_coloured)
             label->setTextColor(m_light, m_dark);
-        m_layout->addWidget(label);
+        box->layout()->addWidget(label);
         m_labels.append(label);
     }
     return m_labels.at(index);
@@ -160,15 +179,21 @@ void ReplyText::pass()
         }
         ++m_synced;
     }
-    if (m_synced < m_chunks.size()) {
+    const bool fitting = width() > 0 && fitLabels(contentsRect().width(), spent);
+    if (m_synced < m_chunks.size() || fitting)
         m_frame.start();
-    } else {
+    if (m_synced == m_chunks.size()) {
         // Labels beyond the text go; the first one stays, empty or not.
         while (m_labels.size() > qMax<qsizetype>(1, m_chunks.size())) {
             QLabel *label = m_labels.takeLast();
             label->hide();
             label->deleteLater();
             changed = true;
+        }
+        while (m_groups.size() > (m_labels.size() + kGroupLabels - 1) / kGroupLabels) {
+            QWidget *box = m_groups.takeLast();
+            box->hide();
+            box->deleteLater();
         }
         if (m_chunks.isEmpty() && !m_labels.constFirst()->text().isEmpty()) {
             static_cast<PieceLabel *>(m_labels.constFirst())->setFittedText(QString());
@@ -177,6 +202,45 @@ void ReplyText::pass()
     }
     if (changed && m_shown)
         m_shown();
+}
+
+bool ReplyText::fitLabels(int width, const QElapsedTimer &spent)
+{
+    std::optional<QRect> inView;
+    for (const bool viewFirst : {true, false}) {
+        for (QLabel *label : std::as_const(m_labels)) {
+            auto *piece = static_cast<PieceLabel *>(label);
+            if (piece->fits(width))
+                continue;
+            if (viewFirst) {
+                if (!inView)
+                    inView = visibleRegion().boundingRect();
+                if (!label->geometry().translated(label->parentWidget()->pos()).intersects(*inView))
+                    continue;
+            }
+            if (spent.elapsed() >= kPassMs)
+                return true;
+            piece->fit(width);
+            piece->updateGeometry();
+        }
+    }
+    return false;
+}
+
+// A new width, font or style: the labels are laid out again a few at a time, with the next
+// frames (until then they keep heights in proportion to the old ones).
+void ReplyText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && !m_frame.isActive())
+        m_frame.start();
+}
+
+void ReplyText::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !m_frame.isActive())
+        m_frame.start();
 }
 
 } // namespace vtl

@@ -343,11 +343,6 @@ void CanSignalDialog::addMessageEntry(const CanId &id, const QString &name)
     m_messageLabels.append(name.isEmpty() ? idText : QString(idText + QStringLiteral(" \u00B7 ") + name));
 }
 
-QList<int> CanSignalDialog::inlineSignalsOf(const CanId &id) const
-{
-    return m_inlineById.value(id);
-}
-
 bool CanSignalDialog::keyMatchesSearch(int index, const QString &search) const
 {
     if (search.isEmpty() || m_messageLabels.at(index).contains(search, Qt::CaseInsensitive))

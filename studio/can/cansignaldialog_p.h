@@ -89,7 +89,6 @@ private:
     std::optional<CanId> currentKey() const;
     void addMessageEntry(const CanId &id, const QString &name);
     bool keyMatchesSearch(int index, const QString &search) const;
-    QList<int> inlineSignalsOf(const CanId &id) const;
     QString rowValueText(const CanSignalRow &row) const;
 
     // What the dialog works on.
@@ -112,7 +111,6 @@ private:
     QHash<QString, QString> m_renameMap; // current reference key -> key when the editor opened
     QString m_parseError;
     QString m_dbcError;
-    bool m_noSource = false;
 
     // The sample.
     QString m_sampleText;

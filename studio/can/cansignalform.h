@@ -39,8 +39,6 @@ public:
     CanSignalForm(const QJsonObject &formJson, QWidget *parent, const CanSignalSet *signalSet, bool canFd,
                   const CanSignalDef *inlineDefinition);
 
-    bool isInlineMode() const { return m_inline; }
-
     // The binding keys of the controls; none with the error text when scale or offset is
     // no number.
     std::optional<QJsonObject> checkSignalForm(QString *error) const;
@@ -56,7 +54,6 @@ public:
     SableQt::LineEdit *sampleEdit() const { return m_sample; }
 
 private:
-    std::optional<CanSignalDef> definitionFromJson(const QJsonObject &json, QString *error) const;
     void setErrorText(const QString &text);
 
     const CanSignalSet *m_signalSet;

@@ -190,9 +190,6 @@ public:
     void addFrameRows(QFormLayout *layout, const QString &prefix, const std::function<QJsonObject()> &getter,
                       const std::function<void(const QJsonObject &, const QString &)> &setter);
     void addReceiveEditorRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
-    void addReceiveTemplateGroupRow(QFormLayout *layout, const QString &key, const QString &label,
-                                    const std::function<QString()> &getter,
-                                    const std::function<void(const QString &)> &setter);
     void addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target);
     bool updateReceiveTemplateGroupRow(const QString &key, ReceiveTarget target, bool resolve);
     void updateConnectionProblems(const QString &cardKey, const QString &endpointKey, bool check);

@@ -268,20 +268,6 @@ void PropertyEditor::addReceiveTemplateGroupRow(QFormLayout *layout, const QStri
         connect(choose, &QAbstractButton::clicked, this, [group] { group(); });
 }
 
-void PropertyEditor::addReceiveTemplateGroupRow(QFormLayout *layout, const QString &key, const QString &label,
-                                                const std::function<QString()> &getter,
-                                                const std::function<void(const QString &)> &setter)
-{
-    addReceiveTemplateGroupRow(
-        layout, key, label, setter,
-        [this, getter] {
-            openFrameTemplateLibrary(item ? resolveCardParser(project, item->properties())
-                                          : LinkParser::Format{LinkParser::kModeLine, QJsonObject()},
-                                     getter ? getter() : QString());
-        },
-        std::function<void()>());
-}
-
 void PropertyEditor::addReceiveTemplateRow(QFormLayout *layout, const QString &key, ReceiveTarget target)
 {
     if (!project)

@@ -9,7 +9,6 @@
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
-#include "kit/components/dialogs/messagebox.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
@@ -122,22 +121,11 @@ bool isCardType(const QString &type)
     return isConnectionCardType(type, 0) || isConnectionCardType(type, 3);
 }
 
-QStringList defaultImport(const ProjectEdits &, const DataRoute &, QWidget *parent)
-{
-    SableQt::MessageBox box(DataPointsPage::tr("导入"), DataPointsPage::tr("此功能尚在建设中"), parent);
-    box.hideCancelButton();
-    box.exec();
-    return {};
-}
-
 } // namespace
 
 PointImports &defaultPointImports()
 {
-    static PointImports imports{importDbcPoints, defaultImport,
-                                [](const Project &, const DataRoute &route, QWidget *parent) {
-                                    defaultImport(ProjectEdits(), route, parent);
-                                }};
+    static PointImports imports{importDbcPoints, {}, {}};
     return imports;
 }
 
@@ -544,17 +532,18 @@ QWidget *DataPointsPage::buildActions()
             assignGroup(names, *group);
     });
     button("migratePointRoutes", tr("批量迁移通道…"), [this] { migrateSelection(); });
-    button("importDbcPoints", tr("从 DBC 批量导入…"), [this] { importDbc(); });
-    button("importModbusPoints", tr("导入 Modbus 点表…"), [this] {
+    m_importDbc = button("importDbcPoints", tr("从 DBC 批量导入…"), [this] { importDbc(); });
+    m_importModbus = button("importModbusPoints", tr("导入 Modbus 点表…"), [this] {
         const QStringList names = m_imports.modbus ? m_imports.modbus(m_edits, currentRoute(), window()) : QStringList();
         if (!names.isEmpty())
             selectPoints(names, true);
     });
-    button("exportModbusPoints", tr("导出 Modbus 点表…"), [this] {
+    m_exportModbus = button("exportModbusPoints", tr("导出 Modbus 点表…"), [this] {
         if (m_imports.exportModbus)
             m_imports.exportModbus(m_project, currentRoute(), window());
     });
     column->addWidget(bar);
+    enableImports();
 
     connect(m_search, &QLineEdit::textChanged, this, &DataPointsPage::applyFilter);
     connect(m_onlyIssues, &QAbstractButton::toggled, this, &DataPointsPage::applyFilter);
@@ -699,6 +688,19 @@ void DataPointsPage::migrateSelection()
     const QStringList names = selectedPointNames();
     const QStringList source = names.isEmpty() && m_navigationKey.value(0) == kCard ? m_navigationKey : QStringList();
     migratePointRoutes(m_edits, names, source, {}, window());
+}
+
+void DataPointsPage::setImports(const PointImports &imports)
+{
+    m_imports = imports;
+    enableImports();
+}
+
+void DataPointsPage::enableImports()
+{
+    m_importDbc->setEnabled(bool(m_imports.dbc));
+    m_importModbus->setEnabled(bool(m_imports.modbus));
+    m_exportModbus->setEnabled(bool(m_imports.exportModbus));
 }
 
 void DataPointsPage::importDbc()

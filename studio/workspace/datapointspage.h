@@ -34,9 +34,8 @@ class PointDetails;
 class PointFilter;
 class PointTableModel;
 
-// Imports and exports of points from files, reached from the page's action bar. The DBC
-// import is the real dialog; the Modbus point-table import and export say they are not
-// available yet until their dialogs exist. Tests put their own in.
+// Imports and exports of points from files, reached from the page's action bar; the button
+// of an empty entry is disabled. Tests put their own in.
 struct PointImports
 {
     // The names of the imported points; empty when cancelled or nothing was imported.
@@ -45,7 +44,8 @@ struct PointImports
     std::function<void(const Project &, const DataRoute &, QWidget *)> exportModbus;
 };
 
-// What every new page starts with; the program puts the real Modbus dialogs in at start-up.
+// What every new page starts with: the DBC import; the program puts the Modbus dialogs in
+// at start-up.
 PointImports &defaultPointImports();
 
 // The "points" tab of the project data workspace: navigation by group or by connection,
@@ -80,7 +80,7 @@ public:
     void resolveIssue(bool createPoint);
     void applyFilter();
 
-    void setImports(const PointImports &imports) { m_imports = imports; }
+    void setImports(const PointImports &imports);
 
     // The project as the page last took it, and its parts, for the workspace and tests.
     const Project &snapshot() const { return m_project; }
@@ -98,6 +98,7 @@ Q_SIGNALS:
 private:
     QWidget *buildNavigation();
     QWidget *buildActions();
+    void enableImports();
     void buildIssuesPanel(QVBoxLayout *layout);
     void switchMode(int index);
     void rebuildTree();
@@ -133,6 +134,9 @@ private:
     SableQt::PushButton *m_clone = nullptr;
     SableQt::PushButton *m_delete = nullptr;
     SableQt::PushButton *m_assign = nullptr;
+    SableQt::PushButton *m_importDbc = nullptr;
+    SableQt::PushButton *m_importModbus = nullptr;
+    SableQt::PushButton *m_exportModbus = nullptr;
 
     QList<SableQt::InfoBadge *> m_badges;
     SableQt::PushButton *m_issuesToggle = nullptr;

@@ -4,6 +4,7 @@
 // cancelled open dialog, a closed error box) run the start-up in this process.
 #include "runtime_app/startup.h"
 
+#include "gui/windowlessstart.h"
 #include "kit/components/dialogs/messagebox.h"
 
 #include <QApplication>
@@ -195,8 +196,15 @@ private Q_SLOTS:
                                     << QString();
         QTest::newRow("help with a project to check") << QStringList{"--check", m_good, "--help"} << 0
                                                       << QStringLiteral("*Usage: *") << QString();
+        // Short options run together, as Qt's parser reads them: the version is answered first.
+        QTest::newRow("-hv") << QStringList{"-hv"} << 0 << QStringLiteral("Vantelo Runtime 0.10.6\n") << QString();
+        QTest::newRow("-vh") << QStringList{"-vh", m_good} << 0 << QStringLiteral("Vantelo Runtime 0.10.6\n")
+                             << QString();
         QTest::newRow("check, project loads") << QStringList{"--check", m_good} << 0
                                               << QStringLiteral("ok: 泵站 Pump\n") << QString();
+        // Words that are no option of the Runtime's are read as they stand, and left.
+        QTest::newRow("check among unknown words") << QStringList{"--bogus", "--help=1", "--check", m_good} << 0
+                                                   << QStringLiteral("ok: 泵站 Pump\n") << QString();
         QTest::newRow("check without any project") << QStringList{"--check"} << 1 << QString()
                                                   << QStringLiteral("no project.orvp found\n");
         QTest::newRow("check, project broken") << QStringList{"--check", m_bad} << 1 << QString()
@@ -221,6 +229,51 @@ private Q_SLOTS:
             QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
         else
             QCOMPARE(QString::fromUtf8(r.err), err);
+    }
+
+    // Which lines start without a display: help, version and --check. The Runtime reads its
+    // other words as they stand, so a word its help does not name starts the window.
+    void linesWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("windowless");
+        QTest::newRow("a project") << QStringList{"pump.orvp"} << false;
+        QTest::newRow("-h") << QStringList{"pump.orvp", "-h"} << true;
+        QTest::newRow("-hv") << QStringList{"-hv"} << true;
+        QTest::newRow("-vh") << QStringList{"-vh"} << true;
+        QTest::newRow("--help-all") << QStringList{"--help-all"} << true;
+        QTest::newRow("--check") << QStringList{"--check", "pump.orvp"} << true;
+        QTest::newRow("--help=1") << QStringList{"--help=1"} << false;
+        QTest::newRow("--bogus") << QStringList{"--bogus", "pump.orvp"} << false;
+        QTest::newRow("--theme dark") << QStringList{"--theme", "dark", "pump.orvp"} << false;
+        QTest::newRow("-qwindowtitle takes -v") << QStringList{"-qwindowtitle", "-v"} << false;
+        QTest::newRow("-platform chosen") << QStringList{"-platform", "xcb", "--check"} << false;
+    }
+
+    void linesWithoutAWindow()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, windowless);
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_QPA_PLATFORM");
+        QList<QByteArray> words{"VanteloRuntime"};
+        for (const QString &arg : args)
+            words << arg.toLocal8Bit();
+        std::vector<char *> pointers;
+        for (QByteArray &word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        int argc = int(words.size());
+        char **argv = pointers.data();
+        {
+            const vtl::WindowlessStart start(argc, argv, vtl::runtimeNeedsNoWindow);
+            QStringList seen;
+            for (int i = 0; i < argc; ++i)
+                seen << QString::fromLocal8Bit(argv[i]);
+            qputenv("QT_QPA_PLATFORM", platform);
+            const QStringList offscreen{"-platform", "offscreen"};
+            QCOMPARE(seen, QStringList{"VanteloRuntime"} + args + (windowless ? offscreen : QStringList()));
+        }
     }
 
     // A FIFO or a link to /dev/zero never holds the start-up: only regular files are read, with

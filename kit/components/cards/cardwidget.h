@@ -166,7 +166,6 @@ public:
     QVBoxLayout *groupLayout() const { return m_groupLayout; }
 
 private:
-    QList<QWidget *> m_groups;
     QVBoxLayout *m_groupLayout;
 };
 

@@ -81,7 +81,6 @@ public:
     SableQt::TableView *table() const { return m_table; }
     CanRecorder *recorder() const { return m_recorder; }
     QFileDialog *folderDialog() const;
-    QString autoSaveDirectoryText() const { return m_folderText; }
     bool isPaused() const { return m_paused; }
     bool followPosition() const { return m_followPosition; }
 

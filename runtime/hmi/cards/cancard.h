@@ -129,20 +129,14 @@ public:
     QWidget *channelOverview() const { return m_overview; }
     QWidget *manageRow() const { return m_manageRow; }
     SableQt::PushButton *manageButton() const { return m_manageButton; }
-    QWidget *adapterRow() const { return m_adapterRow; }
     QWidget *channelRow() const { return m_channelRow; }
     QWidget *deviceRow() const { return m_deviceRow; }
-    QWidget *channelDeviceWidget() const { return m_channelDevice; }
     QWidget *bitrateRow() const { return m_bitrateRow; }
     QWidget *fdRow() const { return m_fdRow; }
     QWidget *transportRow() const { return m_transportRow; }
     QWidget *timingRow() const { return m_timingRow; }
-    QWidget *hintCaption() const { return m_hintCaption; }
     // The captions of the rows that hide with their row.
-    QWidget *bitrateCaption() const { return m_bitrateCaption; }
-    QWidget *dataCaption() const { return m_dataCaption; }
-    QWidget *transportCaption() const { return m_transportCaption; }
-    QWidget *timingCaption() const { return m_timingCaption; }
+    QWidget *hintCaption() const { return m_hintCaption; }
     QWidget *channelCaption() const { return m_channelCaption; }
 
 Q_SIGNALS:

@@ -106,7 +106,6 @@ protected:
 
     QVBoxLayout *cardLayout() const { return m_layout; }
     QGridLayout *summaryGrid() const { return m_grid; }
-    QWidget *lastRowWidget() const { return m_lastRowWidget; }
     int lastRow() const { return m_lastRow; }
 
 private:

@@ -26,9 +26,6 @@ public:
     SableQt::ComboBox *portCombo() const { return m_portCombo; }
     SableQt::ToolButton *searchButton() const { return m_searchButton; }
     SableQt::ComboBox *baudCombo() const { return m_baudCombo; }
-    SableQt::ComboBox *dataBitsCombo() const { return m_dataBitsCombo; }
-    SableQt::ComboBox *parityCombo() const { return m_parityCombo; }
-    SableQt::ComboBox *stopBitsCombo() const { return m_stopBitsCombo; }
     SableQt::ComboBox *flowCombo() const { return m_flowCombo; }
     QWidget *dataBitsRow() const { return m_dataBitsRow; }
 

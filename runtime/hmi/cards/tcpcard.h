@@ -53,7 +53,6 @@ public:
 
     SableQt::ComboBox *modeCombo() const { return m_modeCombo; }
     SableQt::LineEdit *hostEdit() const { return m_hostEdit; }
-    SableQt::SpinBox *portSpinBox() const { return m_portSpinBox; }
     // The open connections dialog, or null.
     AppDialog *connectionsDialog() const;
 

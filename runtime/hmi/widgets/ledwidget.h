@@ -29,7 +29,6 @@ public:
     // Read-outs for tests and the shot program.
     SableQt::BodyLabel *label() const { return m_label; }
     QTimer *blinkTimer() const { return m_blinkTimer; }
-    bool isMultiState() const { return m_multiState; }
     bool isKnown() const { return m_known; }
     bool isOn() const { return m_on; }
     bool blinkPhaseOn() const { return m_blinkPhaseOn; }

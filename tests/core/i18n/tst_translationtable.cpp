@@ -1,10 +1,11 @@
 // Every Chinese text the sources pass to the translator has its English entry,
-// with the same placeholders, and the table itself is sound.
+// with the same placeholders, every entry is still used, and the table itself is sound.
 #include "common/files.h"
 #include "common/testpaths.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char *const kSourceFolders[] = {"core", "comm", "runtime", "kit", "runtime_app", "studio", "services"};
+const char *const kSourceFolders[] = {"core", "comm", "runtime", "kit", "gui", "runtime_app", "studio", "services"};
 
 QString unescape(const QString &literal)
 {
@@ -67,7 +68,7 @@ QList<Use> translatedLiterals()
     static const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     QList<Use> uses;
     for (const char *folder : kSourceFolders) {
-        const QString root = vtltest::sourcePath("") + QLatin1String(folder);
+        const QString root = vtltest::sourcePath("") + QLatin1Char('/') + QLatin1String(folder);
         QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -100,6 +101,84 @@ QList<Use> translatedLiterals()
 QByteArray readTable()
 {
     return vtltest::readBytes(vtltest::sourcePath("resources/i18n/en.json"));
+}
+
+void collectJsonStrings(const QJsonValue &value, QSet<QString> *whole)
+{
+    if (value.isString()) {
+        whole->insert(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray())
+            collectJsonStrings(element, whole);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            whole->insert(it.key());
+            collectJsonStrings(it.value(), whole);
+        }
+    }
+}
+
+// Every text the programs could hand to the translator: the string literals of the sources
+// (adjacent ones joined, escapes read), the strings of the JSON data files and the whole of
+// every other text file (help, style sheets, scripts), beside the table.
+struct TextCorpus
+{
+    QSet<QString> whole;
+    QString text;
+};
+
+TextCorpus programTexts()
+{
+    static const QRegularExpression literal(
+        QStringLiteral("R\"([^(\\s]*)\\((.*?)\\)\\1\"|\"((?:[^\"\\\\\\n]|\\\\.)*)\""),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression gap(QStringLiteral("^\\s*$"));
+    TextCorpus corpus;
+    QStringList folders;
+    for (const char *folder : kSourceFolders)
+        folders << QLatin1String(folder);
+    folders << QStringLiteral("resources");
+    const QString table = QFileInfo(vtltest::sourcePath("resources/i18n/en.json")).canonicalFilePath();
+    for (const QString &folder : folders) {
+        QDirIterator it(vtltest::sourcePath("") + QLatin1Char('/') + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).canonicalFilePath() == table)
+                continue;
+            const QByteArray bytes = vtltest::readBytes(path);
+            if (bytes.contains('\0'))
+                continue;
+            const QString src = QString::fromUtf8(bytes);
+            if (path.endsWith(QLatin1String(".cpp")) || path.endsWith(QLatin1String(".h"))) {
+                QString joined;
+                qsizetype end = -1;
+                for (auto m = literal.globalMatch(src); m.hasNext();) {
+                    const QRegularExpressionMatch found = m.next();
+                    const QString piece = found.capturedStart(2) >= 0 ? found.captured(2) : unescape(found.captured(3));
+                    if (end >= 0 && gap.match(src.mid(end, found.capturedStart() - end)).hasMatch()) {
+                        joined += piece;
+                    } else {
+                        corpus.whole.insert(joined);
+                        corpus.text += joined + QChar(0);
+                        joined = piece;
+                    }
+                    corpus.whole.insert(piece);
+                    end = found.capturedEnd();
+                }
+                corpus.whole.insert(joined);
+                corpus.text += joined + QChar(0);
+            } else if (path.endsWith(QLatin1String(".json"))) {
+                const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+                collectJsonStrings(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()),
+                                   &corpus.whole);
+                corpus.text += src + QChar(0);
+            } else {
+                corpus.text += src + QChar(0);
+            }
+        }
+    }
+    return corpus;
 }
 
 } // namespace
@@ -153,6 +232,23 @@ private Q_SLOTS:
         }
         missing.removeDuplicates();
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no English entry for:\n") + missing.join(u'\n')));
+    }
+
+    // An entry whose text no source or data file carries any more is a left-over of a
+    // changed or removed text.
+    void everyEntryIsUsed()
+    {
+        static const QRegularExpression meaning(QStringLiteral("\\|[a-z]+$"));
+        const QJsonObject table = QJsonDocument::fromJson(readTable()).object();
+        const TextCorpus corpus = programTexts();
+        QStringList unused;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            QString text = it.key();
+            text.remove(meaning);
+            if (!corpus.whole.contains(text) && !corpus.text.contains(text))
+                unused.append(it.key());
+        }
+        QVERIFY2(unused.isEmpty(), qPrintable(QStringLiteral("no source uses:\n") + unused.join(u'\n')));
     }
 };
 

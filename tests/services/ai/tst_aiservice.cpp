@@ -714,6 +714,57 @@ private Q_SLOTS:
         QCOMPARE(tested.size() + models.size(), 1);
     }
 
+    // The limit counts the body as the service sends it, with or without its length, and
+    // chunked: a list of exactly that size is read, one byte more is dropped.
+    void modelListLimitIsExact_data()
+    {
+        QTest::addColumn<qint64>("past"); // bytes beyond the limit
+        QTest::addColumn<QString>("framing");
+        for (const char *framing : {"length", "no length", "chunked"}) {
+            QTest::addRow("at the limit, %s", framing) << qint64(0) << QString::fromLatin1(framing);
+            QTest::addRow("one byte past, %s", framing) << qint64(1) << QString::fromLatin1(framing);
+        }
+    }
+
+    void modelListLimitIsExact()
+    {
+        QFETCH(qint64, past);
+        QFETCH(QString, framing);
+        const qint64 size = AiService::kMaxShortBodyBytes + past;
+        QByteArray body("{\"data\":[{\"id\":\"m0\"}");
+        int count = 1;
+        while (body.size() < size - 64)
+            body += ",{\"id\":\"m" + QByteArray::number(count++) + "\"}";
+        body += QByteArray(size - body.size() - 2, ' ') + "]}";
+        QCOMPARE(body.size(), size);
+
+        HttpStub::Response response = HttpStub::text(200, body);
+        if (framing == QLatin1String("no length")) {
+            response.sendLength = false;
+        } else if (framing == QLatin1String("chunked")) {
+            response.body.clear();
+            response.header("Transfer-Encoding", "chunked");
+            for (qint64 at = 0; at < body.size(); at += 65536) {
+                const QByteArray part = body.mid(at, 65536);
+                response.pieces << QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            }
+            response.pieces << "0\r\n\r\n";
+        }
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/models", response);
+        AiService service;
+        QSignalSpy models(&service, &AiService::modelsFetched);
+        service.fetchModels(settingsFor(stub.origin()));
+        QVERIFY(models.wait(60000));
+        if (past > 0) {
+            QCOMPARE(models.at(0), QVariantList({false, QStringList(), QStringLiteral("AI 回复过大，已停止接收")}));
+        } else {
+            QCOMPARE(models.at(0).at(0).toBool(), true);
+            QCOMPARE(models.at(0).at(1).toStringList().size(), count);
+        }
+    }
+
     // A model list just under the limit, of a great many short ids, is taken apart without
     // holding the window; cancelled while that goes on, or with its service gone, it
     // reports nothing.

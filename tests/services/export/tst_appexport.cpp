@@ -294,7 +294,8 @@ void TestAppExport::exportsAFinishedApplication()
     QCOMPARE(treeListing(m_out + "/Pump Station"),
              (QStringList{"PCANBasic.dll", "Pump Station", "appearance.json", "assets/", "assets/logo.png",
                           "assets/logo_1.png", "lib/", "lib/libvtl.so", "licenses/", "licenses/snap7/",
-                          "licenses/snap7/LICENSE.txt", "licenses/snap7/RELINKING.txt", "project.orvp"}));
+                          "licenses/snap7/GPL-3.0.txt", "licenses/snap7/LICENSE.txt", "licenses/snap7/RELINKING.txt",
+                          "project.orvp"}));
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"}); // nothing beside it
     QCOMPARE(readBytes(result + "/Pump Station"), QByteArray("runtime program"));
     QCOMPARE(readBytes(result + "/assets/logo.png"), pictureBytes(Qt::red));
@@ -305,6 +306,7 @@ void TestAppExport::exportsAFinishedApplication()
         QVERIFY(QFileInfo(result + "/" + text).permissions().testFlag(QFile::WriteOwner));
     }
     QVERIFY(readBytes(result + "/licenses/snap7/LICENSE.txt").contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    QVERIFY(readBytes(result + "/licenses/snap7/GPL-3.0.txt").contains("GNU GENERAL PUBLIC LICENSE"));
     QVERIFY(readBytes(result + "/licenses/snap7/RELINKING.txt").contains("-DVTL_SNAP7_ROOT=<prefix>"));
 
     // The exported project: assets paths, the icon, and everything else unchanged; the MQTT
@@ -919,7 +921,7 @@ void TestAppExport::carriesTheLicenceTextsOfWhatTheRuntimeLinks()
                                                        {m_programFolder, nullptr, nullptr});
     QVERIFY2(!result.isEmpty(), qPrintable(error));
     QCOMPARE(treeListing(result + "/licenses"),
-             (QStringList{"snap7/", "snap7/LICENSE.txt", "snap7/RELINKING.txt"}));
+             (QStringList{"snap7/", "snap7/GPL-3.0.txt", "snap7/LICENSE.txt", "snap7/RELINKING.txt"}));
     for (const QString &text : runtimeLicenceTexts())
         QCOMPARE(readBytes(result + "/" + text), readBytes(":/vantelo/" + text));
     QCOMPARE(treeListing(elsewhere), (QStringList{"snap7/", "snap7/LICENSE.txt"}));

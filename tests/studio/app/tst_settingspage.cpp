@@ -228,10 +228,14 @@ private Q_SLOTS:
             QVERIFY2(texts.constLast().size() > 200, qPrintable(path));
         }
         QCOMPARE(kLicenceTextPaths, (QStringList{"licenses/pcbusb/LICENSE", "licenses/pcbusb/NOTICE"}));
-        QCOMPARE(runtimeLicenceTexts(), (QStringList{"licenses/snap7/LICENSE.txt", "licenses/snap7/RELINKING.txt"}));
+        QCOMPARE(runtimeLicenceTexts(), (QStringList{"licenses/snap7/LICENSE.txt", "licenses/snap7/GPL-3.0.txt",
+                                                     "licenses/snap7/RELINKING.txt"}));
         QVERIFY(texts.at(2).contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE"))
                 && texts.at(2).contains(QStringLiteral("Version 3, 29 June 2007")));
-        QVERIFY(texts.at(3).contains(QStringLiteral("-DVTL_SNAP7_ROOT=<prefix>")));
+        // LGPL-3.0 adds its permissions to the GPL-3.0, whose text must go with it.
+        QVERIFY(texts.at(3).contains(QStringLiteral("GNU GENERAL PUBLIC LICENSE"))
+                && texts.at(3).contains(QStringLiteral("Version 3, 29 June 2007")));
+        QVERIFY(texts.at(4).contains(QStringLiteral("-DVTL_SNAP7_ROOT=<prefix>")));
         auto *card = f.page->findChild<SableQt::PushSettingCard *>(QStringLiteral("licenceCard"));
         QVERIFY(card);
         QCOMPARE(card->title(), QStringLiteral("许可证"));

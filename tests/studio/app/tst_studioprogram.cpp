@@ -4,6 +4,7 @@
 #include "studio/app/startup.h"
 
 #include "core/i18n/translator.h"
+#include "gui/windowlessstart.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -298,12 +299,16 @@ private Q_SLOTS:
 
     // Help and version of both programs: without a display, on standard output, at once (an
     // open dialog or window would hold the run until it is killed), in one form: Qt's parser's
-    // usage line, the standard help and version options, the program's own, the project.
+    // usage line, the standard help and version options, the program's own, the project. The
+    // Studio's parser refuses a line it cannot read the same way, on standard error with 1; the
+    // Runtime reads its other words as they stand.
     void helpAndVersionOfBothPrograms_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("parts"); // in the output with its lines joined
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // all of standard error
         const QStringList help{QStringLiteral("Usage: %1 [options] project"),
                                QStringLiteral("Options: -h, --help Displays help on commandline options. --help-all "
                                               "Displays help including Qt specific options. -v, --version Displays "
@@ -316,20 +321,45 @@ private Q_SLOTS:
         const QStringList qtOptions{QStringLiteral("--platform <platformName[:options]>")};
         const QString s = QStringLiteral("VanteloStudio");
         const QString r = QStringLiteral("VanteloRuntime");
-        QTest::newRow("studio --help") << s << QStringList{"--help"} << help + studio;
-        QTest::newRow("studio -h") << s << QStringList{"-h"} << help + studio;
-        QTest::newRow("studio --help-all") << s << QStringList{"--help-all"} << help + studio + qtOptions;
-        QTest::newRow("studio -v") << s << QStringList{"-v"} << QStringList{"Vantelo Studio 0.10.6"};
-        QTest::newRow("runtime --help") << r << QStringList{"--help"} << help + runtime;
-        QTest::newRow("runtime -h") << r << QStringList{"-h"} << help + runtime;
-        QTest::newRow("runtime --help-all") << r << QStringList{"--help-all"} << help + runtime + qtOptions;
-        QTest::newRow("runtime --version") << r << QStringList{"--version"} << QStringList{"Vantelo Runtime 0.10.6"};
-        QTest::newRow("runtime -v") << r << QStringList{"-v"} << QStringList{"Vantelo Runtime 0.10.6"};
+        const QStringList studioVersion{QStringLiteral("Vantelo Studio 0.10.6")};
+        const QStringList runtimeVersion{QStringLiteral("Vantelo Runtime 0.10.6")};
+        QTest::newRow("studio --help") << s << QStringList{"--help"} << help + studio << 0 << QString();
+        QTest::newRow("studio -h") << s << QStringList{"-h"} << help + studio << 0 << QString();
+        QTest::newRow("studio --help-all") << s << QStringList{"--help-all"} << help + studio + qtOptions << 0
+                                           << QString();
+        QTest::newRow("studio -v") << s << QStringList{"-v"} << studioVersion << 0 << QString();
+        // Short options run together, as the parser reads them: the version is answered first.
+        QTest::newRow("studio -hv") << s << QStringList{"-hv"} << studioVersion << 0 << QString();
+        QTest::newRow("studio -vh") << s << QStringList{"-vh", m_good} << studioVersion << 0 << QString();
+        QTest::newRow("studio -hh") << s << QStringList{"-hh"} << help + studio << 0 << QString();
+        QTest::newRow("studio --help=1") << s << QStringList{"--help=1"} << QStringList() << 1
+                                         << "Vantelo Studio: Unexpected value after '--help'.\n";
+        QTest::newRow("studio --bogus") << s << QStringList{"--bogus"} << QStringList() << 1
+                                        << "Vantelo Studio: Unknown option 'bogus'.\n";
+        QTest::newRow("studio --bogus with a project") << s << QStringList{m_good, "--bogus"} << QStringList() << 1
+                                                       << "Vantelo Studio: Unknown option 'bogus'.\n";
+        QTest::newRow("studio -?") << s << QStringList{"-?"} << QStringList() << 1
+                                   << "Vantelo Studio: Unknown option '?'.\n";
+        // The application object takes its own options first; the parser answers the rest.
+        QTest::newRow("studio -style fusion --bogus") << s << QStringList{"-style", "fusion", "--bogus"}
+                                                      << QStringList() << 1
+                                                      << "Vantelo Studio: Unknown option 'bogus'.\n";
+        QTest::newRow("studio -reverse -v") << s << QStringList{"-reverse", "-v"} << studioVersion << 0 << QString();
+        QTest::newRow("runtime --help") << r << QStringList{"--help"} << help + runtime << 0 << QString();
+        QTest::newRow("runtime -h") << r << QStringList{"-h"} << help + runtime << 0 << QString();
+        QTest::newRow("runtime --help-all") << r << QStringList{"--help-all"} << help + runtime + qtOptions << 0
+                                            << QString();
+        QTest::newRow("runtime --version") << r << QStringList{"--version"} << runtimeVersion << 0 << QString();
+        QTest::newRow("runtime -v") << r << QStringList{"-v"} << runtimeVersion << 0 << QString();
+        QTest::newRow("runtime -hv") << r << QStringList{"-hv"} << runtimeVersion << 0 << QString();
+        QTest::newRow("runtime -vh") << r << QStringList{"-vh", m_good} << runtimeVersion << 0 << QString();
         // The Runtime reads its other words as they stand: none of them changes the answer.
         QTest::newRow("runtime, help after a project and --check")
-            << r << QStringList{m_good, "--check", "--theme", "--help"} << help + runtime;
+            << r << QStringList{m_good, "--check", "--theme", "--help"} << help + runtime << 0 << QString();
         QTest::newRow("runtime, version among unknown words")
-            << r << QStringList{"--bogus", "-v", m_bad} << QStringList{"Vantelo Runtime 0.10.6"};
+            << r << QStringList{"--bogus", "-v", m_bad} << runtimeVersion << 0 << QString();
+        QTest::newRow("runtime, help=1 is no help") << r << QStringList{"--help=1", "--check", m_good}
+                                                    << QStringList{"ok: 泵站 Pump"} << 0 << QString();
     }
 
     void helpAndVersionOfBothPrograms()
@@ -337,19 +367,73 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QStringList, args);
         QFETCH(QStringList, parts);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
         QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("headless-config"), m_dir.filePath("home"));
         vtltest::suppressForeignLeaks(env);
         const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath(qPrintable(program)), args, env, 15000);
         QVERIFY2(r.finished, "the program waited for something");
-        QVERIFY2(r.exitCode == 0, r.err.constData());
-        QCOMPARE(r.err, QByteArray());
+        // -1: it crashed or aborted.
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
+        QCOMPARE(QString::fromUtf8(r.err), err);
         const QString printed = QString::fromUtf8(r.out).simplified();
         for (const QString &part : parts) {
             const QString wanted = part.contains(QLatin1String("%1")) ? part.arg(vtltest::programPath(qPrintable(program))) : part;
             QVERIFY2(printed.contains(wanted), qPrintable(QStringLiteral("%1\nnot in:\n%2").arg(wanted, printed)));
         }
-        if (parts.size() == 1)
-            QCOMPARE(QString::fromUtf8(r.out), parts.first() + QLatin1Char('\n'));
+        if (parts.size() <= 1)
+            QCOMPARE(QString::fromUtf8(r.out), parts.isEmpty() ? QString() : parts.first() + QLatin1Char('\n'));
+    }
+
+    // Which lines start without a display: those the parser answers, and the export and the
+    // update. The application object's own options are no words of the Studio's: alone they
+    // leave the window to start on the desktop's platform; a platform chosen on the line wins.
+    void linesWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("windowless");
+        QTest::newRow("a project") << QStringList{"pump.orvp"} << false;
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("-hv") << QStringList{"-hv"} << true;
+        QTest::newRow("--help=1") << QStringList{"--help=1"} << true;
+        QTest::newRow("--bogus") << QStringList{"pump.orvp", "--bogus"} << true;
+        QTest::newRow("--export without a folder") << QStringList{"--export"} << true;
+        QTest::newRow("--export=") << QStringList{"--export=out", "pump.orvp"} << true;
+        QTest::newRow("--update") << QStringList{"--update"} << true;
+        QTest::newRow("-reverse") << QStringList{"-reverse", "pump.orvp"} << false;
+        QTest::newRow("--style fusion") << QStringList{"--style", "fusion", "pump.orvp"} << false;
+        QTest::newRow("-stylesheet=") << QStringList{"-stylesheet=a.qss"} << false;
+        QTest::newRow("-display") << QStringList{"-display", ":1", "pump.orvp"} << false;
+        QTest::newRow("-qwindowtitle takes -h") << QStringList{"-qwindowtitle", "-h"} << false;
+        QTest::newRow("-style fusion --bogus") << QStringList{"-style", "fusion", "--bogus"} << true;
+        QTest::newRow("-platform chosen") << QStringList{"-platform", "xcb", "--help"} << false;
+        QTest::newRow("--platform chosen") << QStringList{"--platform", "xcb", "--bogus"} << false;
+    }
+
+    void linesWithoutAWindow()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, windowless);
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_QPA_PLATFORM");
+        QList<QByteArray> words{"VanteloStudio"};
+        for (const QString &arg : args)
+            words << arg.toLocal8Bit();
+        std::vector<char *> pointers;
+        for (QByteArray &word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        int argc = int(words.size());
+        char **argv = pointers.data();
+        {
+            const WindowlessStart start(argc, argv, studioNeedsNoWindow);
+            QStringList seen;
+            for (int i = 0; i < argc; ++i)
+                seen << QString::fromLocal8Bit(argv[i]);
+            qputenv("QT_QPA_PLATFORM", platform);
+            const QStringList offscreen{"-platform", "offscreen"};
+            QCOMPARE(seen, QStringList{"VanteloStudio"} + args + (windowless ? offscreen : QStringList()));
+        }
     }
 
     void updateWinsOverExport_data()

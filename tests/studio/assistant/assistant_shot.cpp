@@ -2,13 +2,14 @@
 // conversation whose streamed reply (from a stub chat service on 127.0.0.1 in this process)
 // carries a proposal card, or the same card refused after an edit of the project, or a reply
 // so long that it is cut off, or a pasted log and a card title too long to show whole, or
-// three hundred files waiting.
+// three hundred files waiting, or a pasted log too long for the input.
 //   studio_assistant_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
 //                         [--view card|conflict|applied|attachments|toolarge|longtext|longmessage|
-//                                 manyfiles]
+//                                 manyfiles|longpaste]
 #include "common/httpstub.h"
 #include "core/project/project.h"
 #include "gui/levelinfobar.h"
+#include "kit/components/edit/textedit.h"
 #include "kit/components/navigation/pivot.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "studio/assistant/aiassistantpanel.h"
@@ -19,10 +20,12 @@
 #include "tests/shotkit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -80,7 +83,7 @@ int main(int argc, char **argv)
     shotkit::keepSettingsIn(settingsFolder);
     QCommandLineParser parser;
     const bool dark =
-        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments, toolarge, longtext, longmessage or manyfiles", "view", "card"}});
+        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments, toolarge, longtext, longmessage, manyfiles or longpaste", "view", "card"}});
     const QString view = parser.value("view");
     const bool english = parser.value("language") == QLatin1String("en_US");
 
@@ -192,6 +195,18 @@ int main(int argc, char **argv)
             panel->addAttachmentFile(file);
         }
         shotkit::saveLater(parser, window, 900);
+        return app.exec();
+    }
+    if (view == QLatin1String("longpaste")) {
+        // Ctrl+V with a long log on the clipboard: the input stays empty and the notice says why.
+        QTimer::singleShot(300, panel, [panel, logLine] {
+            QApplication::clipboard()->setText(logLine.repeated(30000));
+            auto *input = panel->findChild<SableQt::PlainTextEdit *>(QStringLiteral("aiPromptInput"));
+            input->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(input, &press);
+        });
+        shotkit::saveLater(parser, window, 1500);
         return app.exec();
     }
     QTimer::singleShot(200, panel, [panel, english, view, logLine] {

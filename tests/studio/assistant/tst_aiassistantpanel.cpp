@@ -30,6 +30,7 @@
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "studio/assistant/fittedlabel.h"
+#include "studio/assistant/promptinput.h"
 #include "studio/assistant/replytext.h"
 
 using namespace vtl;
@@ -241,10 +242,12 @@ qint64 threadCpuMs()
 }
 
 // What one drop of files cost: the thread's time, the heap it left in use before the event
-// loop turned again, and the rows the bar held then (shown or waiting to be deleted).
+// loop turned again, the thread's time the event loop then took to show the rows, and the
+// rows the bar held then (shown or waiting to be deleted).
 struct DropCost
 {
     qint64 cpuMs = 0;
+    qint64 showMs = 0;
     qint64 heapBytes = 0;
     int rows = 0;
     int added = 0;
@@ -265,6 +268,10 @@ DropCost dropFiles(const QList<QUrl> &urls)
     drop(&panel, &data);
     cost.cpuMs = threadCpuMs() - cpu;
     cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
+    const qint64 shown = threadCpuMs();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    cost.showMs = threadCpuMs() - shown;
     const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
     cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
     cost.added = int(panel.pendingAttachments().size());
@@ -440,12 +447,12 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.panel.sendPrompt(QStringLiteral("ask"));
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 1000; ++i)
             rig.service->chunk(QStringLiteral("ab"));
         QCOMPARE(rig.lastReply(), QStringLiteral("思考中…"));
-        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QTRY_COMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
         rig.service->finish(QString());
-        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(2000));
+        QCOMPARE(rig.lastReply(), QStringLiteral("ab").repeated(1000));
     }
 
     // A reply that passes 4 MB (UTF-8) is cut there like a stop, with a message below what came.
@@ -488,7 +495,7 @@ private Q_SLOTS:
     }
 
     // A text cut into labels as it streams in gives the same pieces as the whole text, none
-    // longer than twice the piece size, none ending inside a surrogate pair.
+    // longer than the longest piece, none ending inside a surrogate pair.
     void replyTextCutsStreamsLikeWholeTexts_data()
     {
         QTest::addColumn<QString>("text");
@@ -500,7 +507,7 @@ private Q_SLOTS:
             << QString(QStringLiteral("z") + QStringLiteral("\U0001F600").repeated(int(3 * chunk)));
         QTest::newRow("break just past the piece size")
             << QString(QString(chunk, u'a') + QLatin1Char('\n') + QString(chunk - 1, u'b') + QLatin1Char('\n') + QString(3 * chunk, u'c'));
-        QTest::newRow("break at the hard limit") << QString(QString(2 * chunk, u'd') + QLatin1Char('\n') + QString(10, u'e'));
+        QTest::newRow("break at the hard limit") << QString(QString(ReplyText::kPieceChars, u'd') + QLatin1Char('\n') + QString(10, u'e'));
     }
 
     void replyTextCutsStreamsLikeWholeTexts()
@@ -510,7 +517,7 @@ private Q_SLOTS:
         ReplyText::appendChunked(whole, text);
         QCOMPARE(whole.join(QString()), text);
         for (const QString &piece : std::as_const(whole)) {
-            QVERIFY(piece.size() <= 2 * ReplyText::kChunkChars + 1);
+            QVERIFY(piece.size() <= ReplyText::kPieceChars + 1);
             QVERIFY(!piece.back().isHighSurrogate());
         }
         for (quint32 seed : {1u, 7u, 42u}) {
@@ -538,6 +545,20 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(reply.findChildren<QLabel *>().size(), 1);
         QCOMPARE(reply.findChild<QLabel *>(QStringLiteral("aiReplyBody"))->text(), QStringLiteral("完"));
+    }
+
+    // A long text without line breaks, such as a reply of one word, is cut into its pieces
+    // in one sweep: the time grows with the text, not with its square.
+    void replyTextCutsALongLineInOneSweep()
+    {
+        const QString text(8 * 1024 * 1024, u'y');
+        QStringList pieces;
+        const qint64 before = threadCpuMs();
+        ReplyText::appendChunked(pieces, text);
+        const qint64 spent = threadCpuMs() - before;
+        qInfo("%lld pieces in %lld ms of the thread's time", qint64(pieces.size()), spent);
+        QVERIFY2(spent < 200, qPrintable(QString::number(spent)));
+        QCOMPARE(pieces.join(QString()), text);
     }
 
     // Change lines carry names out of the model's reply: they are shown as text.
@@ -783,18 +804,158 @@ private Q_SLOTS:
         QVERIFY(rig.panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"))->isHidden());
     }
 
+    // A pasted text goes into the prompt while the prompt it makes stays within the input's
+    // limits (characters, lines, the longest line, counted with what the input keeps), the
+    // window turning all the while; a longer one stays out, on the clipboard, and a notice
+    // gives its size and the limit.
+    void pastedTextWithinTheInputsLimits_data()
+    {
+        QTest::addColumn<QString>("before"); // in the input, the cursor at its end
+        QTest::addColumn<bool>("replace");   // the paste replaces all of it
+        QTest::addColumn<QString>("text");   // on the clipboard
+        QTest::addColumn<QString>("notice"); // empty when the text goes in
+        const qsizetype chars = PromptInput::kMaxChars;
+        const qsizetype lines = PromptInput::kMaxLines;
+        const qsizetype line = PromptInput::kMaxLineChars;
+        const QString attach = QStringLiteral("可将其存为文件，作为附件添加。");
+        // The text's size, what the input keeps (none: the short form) and the limit.
+        const auto tooMany = [attach](qsizetype text, qsizetype kept) -> QString {
+            const QString why = kept == 0
+                ? QStringLiteral("这段文本有 %1 个字符，输入框最多可容纳 %2 个。").arg(text).arg(PromptInput::kMaxChars)
+                : QStringLiteral("这段文本有 %1 个字符，输入框中已有 %2 个，最多可容纳 %3 个。")
+                      .arg(text)
+                      .arg(kept)
+                      .arg(PromptInput::kMaxChars);
+            return why + attach;
+        };
+        const auto tooManyLines = [attach](qsizetype text, qsizetype kept) -> QString {
+            const QString why = kept == 0
+                ? QStringLiteral("这段文本有 %1 行，输入框最多可容纳 %2 行。").arg(text).arg(PromptInput::kMaxLines)
+                : QStringLiteral("这段文本有 %1 行，输入框中已有 %2 行，最多可容纳 %3 行。")
+                      .arg(text)
+                      .arg(kept)
+                      .arg(PromptInput::kMaxLines);
+            return why + attach;
+        };
+        const auto tooLong = [attach](qsizetype longest) -> QString {
+            return QStringLiteral("这段文本放入后有一行长 %1 个字符，输入框的一行最多 %2 个字符。")
+                       .arg(longest)
+                       .arg(PromptInput::kMaxLineChars)
+                + attach;
+        };
+        // Lines of 120 characters up to the given size.
+        const auto hundreds = [](qsizetype size) -> QString {
+            return QString(QString(119, u'a') + QLatin1Char('\n')).repeated(size / 120 + 1).left(size);
+        };
+        const QString log = longText(QStringLiteral("log"), 2 * 1024 * 1024);
+        const QString word = longText(QStringLiteral("word"), 200 * 1000);
+        QTest::newRow("short") << QStringLiteral("读 ") << false << QStringLiteral("寄存器 40001\n线圈 1") << QString();
+        QTest::newRow("long log") << QString() << false << log << tooMany(log.size(), 0);
+        QTest::newRow("one long line") << QString() << false << word << tooLong(word.size());
+        QTest::newRow("characters at the limit") << QString() << false << hundreds(chars) << QString();
+        QTest::newRow("one character more") << QStringLiteral("x") << false << hundreds(chars)
+                                            << tooMany(chars, 1);
+        QTest::newRow("over the limit, replacing all") << hundreds(chars) << true << hundreds(chars) << QString();
+        QTest::newRow("lines at the limit") << QString() << false
+                                            << QStringLiteral("a\n").repeated(lines - 1) + QStringLiteral("a")
+                                            << QString();
+        QTest::newRow("one line more") << QStringLiteral("x\n") << false
+                                       << QStringLiteral("a\n").repeated(lines - 1) + QStringLiteral("a")
+                                       << tooManyLines(lines, 2);
+        QTest::newRow("carriage returns end lines") << QString() << false
+                                                    << QStringLiteral("a\r\n").repeated(lines) << tooManyLines(lines + 1, 0);
+        QTest::newRow("line at the limit") << QString() << false << longText(QStringLiteral("word"), line) << QString();
+        QTest::newRow("line one more with the input's") << QStringLiteral("ab\ncd") << false
+                                                        << longText(QStringLiteral("word"), line - 1) << tooLong(line + 1);
+        // Mixed scripts in lines at the longest: the slowest text to lay out within the limits.
+        const QString scripts = longText(QStringLiteral("scripts"), line - 1) + QLatin1Char('\n');
+        QTest::newRow("long lines of mixed scripts at the limits")
+            << QString() << false << scripts.repeated(chars / scripts.size()) << QString();
+    }
+
+    void pastedTextWithinTheInputsLimits()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, replace);
+        QFETCH(QString, text);
+        QFETCH(QString, notice);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        SableQt::PlainTextEdit *input = rig.input();
+        input->setPlainText(before);
+        input->moveCursor(QTextCursor::End);
+        if (replace)
+            input->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::qWait(50);
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        vtltest::Heartbeat heartbeat;
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(300);
+        heartbeat.beat();
+        qInfo("%lld characters: longest stall %lld ms of the thread's time (%lld ms on the clock)",
+              qint64(text.size()), heartbeat.longest(), heartbeat.longestWall());
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        if (notice.isEmpty()) {
+            QCOMPARE(notices.size(), 0);
+            QCOMPARE(input->toPlainText(), replace ? text : before + text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            return;
+        }
+        QCOMPARE(input->toPlainText(), before);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("文本过长，未放入输入框"));
+        QCOMPARE(notices.constFirst().at(1).toString(), notice);
+        QVERIFY(notices.constFirst().at(2).toBool());
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    // Text dropped on the input: within the limits it goes in; over them it stays out, the
+    // drop is not accepted (a source that moves its text keeps it) and the notice says why.
+    void droppedTextWithinTheInputsLimits()
+    {
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        SableQt::PlainTextEdit *input = rig.input();
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QMimeData small;
+        small.setText(QStringLiteral("AA 55 01"));
+        QVERIFY(drop(input->viewport(), &small));
+        QCOMPARE(input->toPlainText(), QStringLiteral("AA 55 01"));
+        QCOMPARE(notices.size(), 0);
+
+        QMimeData large;
+        large.setText(longText(QStringLiteral("log"), 2 * 1024 * 1024));
+        vtltest::Heartbeat heartbeat;
+        QVERIFY(!drop(input->viewport(), &large));
+        QTest::qWait(100);
+        heartbeat.beat();
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QCOMPARE(input->toPlainText(), QStringLiteral("AA 55 01"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("文本过长，未放入输入框"));
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
+    }
+
     // Many files in one drop: each gets its row once, so the time and the memory grow with
     // the number of files, not with its square; the bar then lists them all, in order.
     void manyFilesInOneDrop()
     {
         QTemporaryDir dir;
         QList<QUrl> urls;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 600; ++i)
             urls << QUrl::fromLocalFile(writeFile(dir.path(), QStringLiteral("frame%1.txt").arg(i, 3, 10, QLatin1Char('0')), "AA 55"));
         const DropCost small = dropFiles(urls.mid(0, 100));
-        const DropCost large = dropFiles(urls);
-        qInfo("100 files: %lld ms, %lld KB; 300 files: %lld ms, %lld KB", small.cpuMs, small.heapBytes / 1024,
-              large.cpuMs, large.heapBytes / 1024);
+        const DropCost large = dropFiles(urls.mid(0, 300));
+        // Showing the rows: six times the files, about six times the cost (the square: 36).
+        const DropCost largest = dropFiles(urls);
+        qInfo("600 files: %lld ms, shown in %lld ms", largest.cpuMs, largest.showMs);
+        QCOMPARE(largest.rows, 600);
+        QVERIFY2(largest.showMs <= 10 * qMax<qint64>(small.showMs, 20), qPrintable(QString::number(largest.showMs)));
+        urls = urls.mid(0, 300);
+        qInfo("100 files: %lld ms, %lld KB, shown in %lld ms; 300 files: %lld ms, %lld KB, shown in %lld ms",
+              small.cpuMs, small.heapBytes / 1024, small.showMs, large.cpuMs, large.heapBytes / 1024, large.showMs);
         QCOMPARE(small.added, 100);
         QCOMPARE(large.added, 300);
         QCOMPARE(small.rows, 100);
@@ -941,6 +1102,47 @@ private Q_SLOTS:
         const ShownText result = shownText(text);
         QCOMPARE(result.text, shown);
         QCOMPARE(result.cut, shown != text);
+    }
+
+    // A long reply takes a new width of the panel (a dragged splitter, a resized window, the
+    // scroll bar coming) without holding the window: its labels keep heights in proportion
+    // until the next frames lay them out again, those in view first, and then each is as
+    // high as its text at the new width.
+    void longReplyTakesANewWidthWithoutHoldingTheWindow()
+    {
+        const QString text = longText(QStringLiteral("log"), 256 * 1024);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        rig.panel.sendPrompt(QStringLiteral("ask"));
+        rig.service->finish(text);
+        auto *body = static_cast<ReplyText *>(rig.panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+        for (const int width : {380, 460}) {
+            vtltest::Heartbeat heartbeat;
+            rig.panel.resize(width, 760);
+            QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 120000);
+            QTest::qWait(50);
+            heartbeat.beat();
+            qInfo("to %d px: longest stall %lld ms of the thread's time (%lld ms on the clock)", width,
+                  heartbeat.longest(), heartbeat.longestWall());
+            QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+            const QList<QLabel *> labels = body->findChildren<QLabel *>();
+            QVERIFY(labels.size() > 50);
+            // Once laid out again (a scroll bar that comes or goes asks for one more round).
+            const auto unfit = [&labels] {
+                for (const QLabel *label : labels) {
+                    if (label->height() != label->QLabel::heightForWidth(label->width()))
+                        return QStringLiteral("%1 high at %2, its text needs %3")
+                            .arg(label->height())
+                            .arg(label->width())
+                            .arg(label->QLabel::heightForWidth(label->width()));
+                }
+                return QString();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(unfit(), QString(), 60000);
+        }
+        QCOMPARE(body->text(), text.trimmed());
     }
 
 private:

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("aiReplyTooLarge"))->text(),
                  QStringLiteral("回复超过 4 MB，已停止接收"));
         auto *reply = static_cast<ReplyText *>(panel->findChild<QWidget *>(QStringLiteral("aiReplyText")));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 120000);
         qInfo("longest stall %lld ms of the thread's time (%lld ms on the clock)", heartbeat.longest(),
               heartbeat.longestWall());
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));

@@ -816,6 +816,26 @@ private Q_SLOTS:
         QCOMPARE(exported.cardId, QStringLiteral("plc"));
     }
 
+    // An import or export the page is not given is not offered: its button is disabled. A
+    // new page has the DBC import; the program puts the Modbus ones in at start-up.
+    void importsNotGivenAreDisabled()
+    {
+        Fixture f(projectOf(kCards, "[]"));
+        const auto enabled = [&] {
+            return QList<bool>{f.child<QPushButton>("importDbcPoints")->isEnabled(),
+                               f.child<QPushButton>("importModbusPoints")->isEnabled(),
+                               f.child<QPushButton>("exportModbusPoints")->isEnabled()};
+        };
+        QCOMPARE(enabled(), (QList<bool>{true, false, false}));
+        PointImports imports;
+        imports.modbus = [](const ProjectEdits &, const DataRoute &, QWidget *) { return QStringList(); };
+        f.page->setImports(imports);
+        QCOMPARE(enabled(), (QList<bool>{false, true, false}));
+        imports.exportModbus = [](const Project &, const DataRoute &, QWidget *) {};
+        f.page->setImports(imports);
+        QCOMPARE(enabled(), (QList<bool>{false, true, true}));
+    }
+
     // Through the designer: deleting unreferenced points and one undo, and a unit typed
     // in the details panel as one undo step.
     void undoStepsThroughTheDesigner()
