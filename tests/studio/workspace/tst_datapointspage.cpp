@@ -820,7 +820,7 @@ private Q_SLOTS:
     // new page has the DBC import; the program puts the Modbus ones in at start-up.
     void importsNotGivenAreDisabled()
     {
-        Fixture f(projectOf(kCards, "[]"));
+        PointsPageFixture f(projectOf(kCards, "[]"));
         const auto enabled = [&] {
             return QList<bool>{f.child<QPushButton>("importDbcPoints")->isEnabled(),
                                f.child<QPushButton>("importModbusPoints")->isEnabled(),
