@@ -123,31 +123,56 @@ function(_vtl_test_settings target)
     # cache leaves in the objects against the folder the compiler ran in: the build's root,
     # taken at run time from common/testpaths.h.
     target_compile_definitions(${target} PRIVATE "QT_TESTCASE_BUILDDIR=vtltest::buildDir()")
+    # A test's own classes may hold its file's private types: the file is included into its
+    # program's source, which GCC takes for a header that several files would share.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
-# vtl_test_uses_program(<test-target> <program-target>): the test runs the program, built
-# before it, and finds it with vtltest::programPath("<program-target>").
+# A folder's tests are compiled a few sources at a time into one program (VTL_TEST_BATCH
+# sources to a program): the precompiled header and the project's headers are read once per
+# program instead of once per test, and the tests' own code goes without optimisation, which
+# the libraries they test keep. Most of a cold test build's time went there. Each test keeps
+# its CTest entry and a link of its name beside the program, which runs it.
+set(VTL_TEST_BATCH 10 CACHE STRING "Test sources compiled together into one test program")
+
+# vtl_test_target(<out-var> <test>): the program that holds the test (a name such as
+# studio_app_tst_endtoend); empty when there is no such test.
+function(vtl_test_target out_var test)
+    get_property(_target GLOBAL PROPERTY "VTL_TEST_TARGET_${test}")
+    set(${out_var} "${_target}" PARENT_SCOPE)
+endfunction()
+
+# vtl_test_uses_program(<test> <program-target>): the test runs the program, built before
+# it, and finds it with vtltest::programPath("<program-target>").
 function(vtl_test_uses_program test program)
-    if(TARGET ${test})
-        add_dependencies(${test} ${program})
+    vtl_test_target(_target ${test})
+    if(_target)
+        add_dependencies(${_target} ${program})
         set_property(GLOBAL APPEND PROPERTY VTL_TEST_PROGRAMS ${program})
     endif()
 endfunction()
 
-# vtl_add_tests(<libs...>): one test executable per tst_*.cpp in the current folder
-# (and below), linked with the given libraries and registered with CTest.
+# vtl_add_tests(<libs...> [ALONE <tst_name...>]): every tst_*.cpp of the current folder (and
+# below) as a test, linked with the given libraries and registered with CTest. The tests
+# named after ALONE get a program of their own: one that links more than its folder's
+# libraries (a resource library, say) keeps that to itself.
 function(vtl_add_tests)
+    cmake_parse_arguments(PARSE_ARGV 0 _arg "" "" "ALONE")
+    set(_libs ${_arg_UNPARSED_ARGUMENTS})
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
     vtl_drop_nested(_tests)
     if(NOT _tests)
         return()
     endif()
+    list(SORT _tests)
     file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "_" _prefix "${_rel}")
 
     # Tests linked with the same libraries have the same compile flags and so share one
     # precompiled header, across folders too, built by a small target of those settings.
-    string(MAKE_C_IDENTIFIER "${ARGN}" _libs_key)
+    string(MAKE_C_IDENTIFIER "${_libs}" _libs_key)
     get_property(_pch_target GLOBAL PROPERTY "VTL_TEST_PCH_${_libs_key}")
     if(VTL_PCH AND NOT _pch_target)
         set(_pch_target "${_prefix}_tests_pch")
@@ -157,40 +182,114 @@ function(vtl_add_tests)
         endif()
         add_library(${_pch_target} OBJECT "${_stub}")
         set_target_properties(${_pch_target} PROPERTIES AUTOMOC OFF)
-        _vtl_test_settings(${_pch_target} ${ARGN})
+        _vtl_test_settings(${_pch_target} ${_libs})
         target_precompile_headers(${_pch_target} PRIVATE ${VTL_TEST_PCH_HEADERS})
         set_property(GLOBAL PROPERTY "VTL_TEST_PCH_${_libs_key}" ${_pch_target})
     endif()
 
+    # The batches: the tests of one source folder in name order, VTL_TEST_BATCH to a
+    # program; each ALONE test in one of its own. The files of a folder may be compiled
+    # together, so their file-scope names must differ from each other's.
+    set(_batches)
+    set(_open)
+    set(_count 0)
+    set(_open_dir)
     foreach(_src IN LISTS _tests)
         get_filename_component(_name "${_src}" NAME_WE)
-        set(_target "${_prefix}_${_name}")
-        add_executable(${_target} "${_src}")
-        _vtl_test_settings(${_target} ${ARGN})
+        get_filename_component(_dir "${_src}" DIRECTORY)
+        if(_name IN_LIST _arg_ALONE)
+            list(APPEND _batches "${_src}")
+            continue()
+        endif()
+        if(_open AND NOT _dir STREQUAL _open_dir)
+            list(APPEND _batches "${_open}")
+            set(_open)
+            set(_count 0)
+        endif()
+        set(_open_dir "${_dir}")
+        if(_open)
+            string(APPEND _open "|${_src}")
+        else()
+            set(_open "${_src}")
+        endif()
+        math(EXPR _count "${_count} + 1")
+        if(_count GREATER_EQUAL VTL_TEST_BATCH)
+            list(APPEND _batches "${_open}")
+            set(_open)
+            set(_count 0)
+        endif()
+    endforeach()
+    if(_open)
+        list(APPEND _batches "${_open}")
+    endif()
+
+    set(_index 0)
+    foreach(_batch IN LISTS _batches)
+        math(EXPR _index "${_index} + 1")
+        set(_target "${_prefix}_tests${_index}")
+        string(REPLACE "|" ";" _srcs "${_batch}")
+        set(_moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc")
+        set(_unity "${CMAKE_CURRENT_BINARY_DIR}/${_target}.cpp")
+        set(_code "// The tests of one program, made by vtl_add_tests; each source's main is renamed.\n")
+        set(_table)
+        set(_mocs)
+        set(_names)
+        set(_n 0)
+        foreach(_src IN LISTS _srcs)
+            get_filename_component(_name "${_src}" NAME_WE)
+            # Relative to the checkout, so that the file is the same in every checkout.
+            file(RELATIVE_PATH _include "${CMAKE_SOURCE_DIR}" "${_src}")
+            string(APPEND _code "#define main vtltest_main_${_n}\n#include \"${_include}\"\n#undef main\n")
+            string(APPEND _table "        {\"${_prefix}_${_name}\", &vtltest_main_${_n}},\n")
+            qt_generate_moc("${_src}" "${_moc_dir}/${_name}.moc" TARGET ${_target})
+            list(APPEND _mocs "${_moc_dir}/${_name}.moc")
+            list(APPEND _names "${_prefix}_${_name}")
+            math(EXPR _n "${_n} + 1")
+        endforeach()
+        string(APPEND _code "
+#include \"common/testmain.h\"
+
+int main(int argc, char **argv)
+{
+    static const vtltest::NamedMain mains[] = {
+${_table}    };
+    return vtltest::runNamedMain(mains, int(sizeof mains / sizeof *mains), argc, argv);
+}
+")
+        # Written only when it changes, so that a new configure run rebuilds nothing.
+        set(_old)
+        if(EXISTS "${_unity}")
+            file(READ "${_unity}" _old)
+        endif()
+        if(NOT _old STREQUAL _code)
+            file(WRITE "${_unity}" "${_code}")
+        endif()
+
+        add_executable(${_target} "${_unity}" ${_mocs})
+        set_source_files_properties(${_mocs} PROPERTIES HEADER_FILE_ONLY ON)
+        _vtl_test_settings(${_target} ${_libs})
+        target_include_directories(${_target} PRIVATE "${_moc_dir}")
+        set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
         if(NOT VTL_PCH)
             # For QT_TESTCASE_BUILDDIR; the precompiled header declares vtltest::buildDir() otherwise.
             target_compile_options(${_target} PRIVATE -include common/testpaths.h)
         endif()
-        file(STRINGS "${_src}" _own_moc REGEX "#include \"${_name}\\.moc\"" LIMIT_COUNT 1)
-        if(_own_moc)
-            # A test that includes its own moc output needs that one moc run and nothing
-            # of automoc's per-target step and extra source.
-            set(_moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc")
-            qt_generate_moc("${_src}" "${_moc_dir}/${_name}.moc" TARGET ${_target})
-            target_sources(${_target} PRIVATE "${_moc_dir}/${_name}.moc")
-            target_include_directories(${_target} PRIVATE "${_moc_dir}")
-            set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
-        else()
-            vtl_enable_moc(${_target} "${_src}")
-        endif()
         if(VTL_PCH)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_target})
         endif()
-        add_test(NAME ${_target} COMMAND ${_target})
+
         set(_env QT_QPA_PLATFORM=offscreen ${VTL_SANITIZER_TEST_ENV})
-        set_tests_properties(${_target} PROPERTIES
-            ENVIRONMENT "${_env}"
-            TIMEOUT 300)
+        foreach(_test IN LISTS _names)
+            set_property(GLOBAL PROPERTY "VTL_TEST_TARGET_${_test}" ${_target})
+            add_custom_command(TARGET ${_target} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" -E create_symlink "$<TARGET_FILE_NAME:${_target}>" "${_test}"
+                WORKING_DIRECTORY "$<TARGET_FILE_DIR:${_target}>"
+                VERBATIM)
+            add_test(NAME ${_test} COMMAND "$<TARGET_FILE_DIR:${_target}>/${_test}")
+            set_tests_properties(${_test} PROPERTIES
+                ENVIRONMENT "${_env}"
+                TIMEOUT 300)
+        endforeach()
     endforeach()
 endfunction()
 

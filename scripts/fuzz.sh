@@ -5,8 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+# A run over the seeds needs no optimiser, and the sanitizers' instrumentation compiles in
+# less than half the time without it; FUZZ_OPT=-O2 builds programs for a long fuzzing run.
+FUZZ_OPT=${FUZZ_OPT:--O0}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_FUZZ=ON -DVTL_BUILD_TESTS=OFF
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_FUZZ=ON -DVTL_BUILD_TESTS=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -19,11 +19,14 @@
 
 #include "common/dbcoracle.h"
 #include "common/testpaths.h"
+#include "gui/guitestkit.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
+
+using guitest::card;
 
 const QString kDbcPath = vtltest::sourcePath("tests/gui/data/preview.dbc");
 
@@ -46,14 +49,6 @@ CanFrame frame(quint32 id, const QByteArray &hex)
     f.id = id;
     f.data = QByteArray::fromHex(hex);
     return f;
-}
-
-DataSource card(const QString &id, const QString &endpoint)
-{
-    DataSource source;
-    source.cardId = id;
-    source.subchannel = endpoint;
-    return source;
 }
 
 } // namespace

@@ -13,12 +13,15 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "gui/guitestkit.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 using CommandEncoder::BinaryFrameLayout;
 
 namespace {
+
+using guitest::setLight;
 
 // AA 55 | len | data ... | crc16 | 0D: a frame with every fixed part.
 BinaryFrameLayout fullLayout()
@@ -55,11 +58,6 @@ QByteArray frameOf(int count)
 FramePart field(const QString &key, qint64 start, qint64 length, int tint = 0)
 {
     return {key, key, start, length, FramePartKind::Field, tint};
-}
-
-void setLight(bool light)
-{
-    SableQt::ThemeManager::instance()->setTheme(light ? SableQt::Theme::Light : SableQt::Theme::Dark);
 }
 
 bool near(QColor a, QColor b, int tolerance = 6)

@@ -19,12 +19,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "gui/guitestkit.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 using CommandEncoder::BinaryFrameLayout;
 
 namespace {
+
+using guitest::setLight;
 
 struct LayoutSpec
 {
@@ -64,11 +67,6 @@ QByteArray countingFrame(int count)
 bool rowShown(const QLabel *label, const QWidget *preview)
 {
     return label->parentWidget()->isVisibleTo(preview);
-}
-
-void setLight(bool light)
-{
-    SableQt::ThemeManager::instance()->setTheme(light ? SableQt::Theme::Light : SableQt::Theme::Dark);
 }
 
 QString partsText(const QList<FramePart> &parts)

@@ -25,7 +25,7 @@ using namespace vtl;
 namespace {
 
 // AA 55 | identifier | v | pad, five bytes.
-QJsonObject templateConfig(const QString &match)
+QJsonObject matchingConfig(const QString &match)
 {
     return QJsonObject{{"header", "AA55"},     {"footer", ""},       {"fixedLength", 5},
                        {"matchBytes", match},  {"matchOffset", 2},
@@ -34,24 +34,24 @@ QJsonObject templateConfig(const QString &match)
 
 QJsonObject groupConfig(const QString &secondMatch = QStringLiteral("02"), const QString &firstSample = QString())
 {
-    QJsonObject first{{"id", "t.1/a"}, {"name", "Status"}, {"parser", "hex"}, {"parserConfig", templateConfig("01")}};
+    QJsonObject first{{"id", "t.1/a"}, {"name", "Status"}, {"parser", "hex"}, {"parserConfig", matchingConfig("01")}};
     if (!firstSample.isEmpty())
         first["sample"] = firstSample;
     const QJsonObject second{{"id", "t2"}, {"name", "Alarm"}, {"parser", "hex"},
-                             {"parserConfig", templateConfig(secondMatch)}, {"sample", ""}};
+                             {"parserConfig", matchingConfig(secondMatch)}, {"sample", ""}};
     return QJsonObject{{"templates", QJsonArray{first, second}}};
 }
 
-struct Opened
+struct OpenedPreview
 {
     AppDialog *dialog = nullptr;
     ReceivePreview *preview = nullptr;
     SableQt::ComboBox *chooser = nullptr;
 };
 
-Opened findDialog(QWidget *parent)
+OpenedPreview findDialog(QWidget *parent)
 {
-    Opened o;
+    OpenedPreview o;
     o.dialog = parent->findChild<AppDialog *>("receiveFramePreview");
     if (o.dialog) {
         o.preview = o.dialog->findChild<ReceivePreview *>();
@@ -97,9 +97,9 @@ private Q_SLOTS:
 
     void singleFormat()
     {
-        openHexFramePreview(templateConfig("01"), m_parent, QByteArray::fromHex("AA55010700"),
+        openHexFramePreview(matchingConfig("01"), m_parent, QByteArray::fromHex("AA55010700"),
                             [](const QString &, bool) {}, QStringLiteral("Status"));
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         QVERIFY(o.dialog && o.preview);
         QVERIFY(!o.chooser);
         QCOMPARE(o.dialog->windowTitle(), QStringLiteral("接收帧预览 · Status"));
@@ -114,8 +114,8 @@ private Q_SLOTS:
 
     void withoutFrameOrNameGeneratesASample()
     {
-        openHexFramePreview(templateConfig("01"), m_parent, QByteArray(), {}, QString());
-        const Opened o = findDialog(m_parent);
+        openHexFramePreview(matchingConfig("01"), m_parent, QByteArray(), {}, QString());
+        const OpenedPreview o = findDialog(m_parent);
         QCOMPARE(o.dialog->windowTitle(), QStringLiteral("接收帧预览"));
         QVERIFY(o.preview->isSampleGenerated());
         QVERIFY(!o.dialog->findChild<QPushButton *>("saveReceivedField"));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(int, chosen);
         openHexGroupPreview(groupConfig(), m_parent, {}, frame);
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         QVERIFY(o.chooser);
         QCOMPARE(o.dialog->windowTitle(), QStringLiteral("接收帧预览"));
         QCOMPARE(o.dialog->contentSize(), QSize(980, 700));
@@ -142,13 +142,13 @@ private Q_SLOTS:
         QCOMPARE(o.chooser->currentIndex(), chosen);
         QCOMPARE(o.chooser->accessibleName(), QStringLiteral("接收模板"));
         QCOMPARE(o.preview->sampleText(), bytesToSpacedHex(frame));
-        QCOMPARE(o.preview->parserConfig(), templateConfig(chosen == 1 ? "02" : "01"));
+        QCOMPARE(o.preview->parserConfig(), matchingConfig(chosen == 1 ? "02" : "01"));
     }
 
     void pasteSwitchesTemplate()
     {
         openHexGroupPreview(groupConfig("02", "AA 55 01 05 00"), m_parent, {}, QByteArray());
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         QCOMPARE(o.chooser->currentIndex(), 0);
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 01 05 00"));
         QSignalSpy indexChanged(o.chooser, &SableQt::ComboBox::currentIndexChanged);
@@ -157,14 +157,14 @@ private Q_SLOTS:
         pasteText(o.preview, QStringLiteral("AA 55 02 09 00"));
         QCOMPARE(o.chooser->currentIndex(), 1);
         QCOMPARE(indexChanged.count(), 0); // moved with its signals blocked
-        QCOMPARE(o.preview->parserConfig(), templateConfig("02"));
+        QCOMPARE(o.preview->parserConfig(), matchingConfig("02"));
         QCOMPARE(o.preview->statusLabel()->text(), QStringLiteral("解析通过 · 5 字节"));
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 02 09 00"));
 
         // Going back shows the sample the first template had before the paste.
         o.chooser->setCurrentIndex(0);
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 01 05 00"));
-        QCOMPARE(o.preview->parserConfig(), templateConfig("01"));
+        QCOMPARE(o.preview->parserConfig(), matchingConfig("01"));
         o.chooser->setCurrentIndex(1);
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 02 09 00"));
         QVERIFY(selection.count() > 0);
@@ -173,7 +173,7 @@ private Q_SLOTS:
     void pasteIntoAGeneratedSampleLeavesNoSample()
     {
         openHexGroupPreview(groupConfig(), m_parent, {}, QByteArray());
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         QVERIFY(o.preview->isSampleGenerated());
         pasteText(o.preview, QStringLiteral("AA 55 02 09 00"));
         QCOMPARE(o.chooser->currentIndex(), 1);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void typedSamplesSurviveSwitching()
     {
         openHexGroupPreview(groupConfig(), m_parent, {}, QByteArray());
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         o.preview->setSampleText(QStringLiteral("AA 55 01 03 00"));
         o.chooser->setCurrentIndex(1);
         QVERIFY(o.preview->isSampleGenerated());
@@ -198,7 +198,7 @@ private Q_SLOTS:
         // The same identifier in both: the match rules overlap, so no automatic choice.
         QVERIFY(!readHexGroupFormat(groupConfig("01")));
         openHexGroupPreview(groupConfig("01"), m_parent, {}, QByteArray::fromHex("AA55010900"));
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         QVERIFY(o.chooser);
         QCOMPARE(o.chooser->currentIndex(), 0);
         QCOMPARE(o.preview->sampleText(), QStringLiteral("AA 55 01 09 00"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         templates[0] = first;
         group["templates"] = templates;
         openHexGroupPreview(group, m_parent, {}, QByteArray());
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         // Shown through a mnemonic-aware button and menu: the "&" is doubled to stay visible.
         QCOMPARE(o.chooser->itemText(0), QStringLiteral("Pump && Valve"));
         QCOMPARE(QAction(o.chooser->itemText(0)).iconText(), QStringLiteral("Pump & Valve"));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         openHexGroupPreview(groupConfig(), m_parent,
                             [&saved](const QString &key, bool isPath) { saved.append({key, isPath}); },
                             QByteArray::fromHex("AA55010700"));
-        const Opened o = findDialog(m_parent);
+        const OpenedPreview o = findDialog(m_parent);
         auto *save = o.dialog->findChild<QPushButton *>("saveReceivedField");
         QVERIFY(save && save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);

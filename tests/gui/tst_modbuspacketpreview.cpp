@@ -17,11 +17,14 @@
 
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
+#include "gui/guitestkit.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
+
+using guitest::card;
 
 // pymodbus frames one packet per line (see the script for the line format).
 QHash<QString, QByteArray> framePackets(const QStringList &lines)
@@ -57,20 +60,12 @@ Message registers(qint64 start, const QString &area, int count)
     return m;
 }
 
-QStringList rowTexts(const ModbusPacketInfo &info)
+QStringList packetRowTexts(const ModbusPacketInfo &info)
 {
     QStringList out;
     for (const ModbusPacketRow &row : info.rows)
         out << row.name + QLatin1Char('=') + row.valueText;
     return out;
-}
-
-DataSource card(const QString &id, const QString &endpoint = QString())
-{
-    DataSource source;
-    source.cardId = id;
-    source.subchannel = endpoint;
-    return source;
 }
 
 } // namespace
@@ -95,7 +90,7 @@ private Q_SLOTS:
                                                            registers(100, "hr", 2), card("rtu1", "COM3"), true);
         QVERIFY(info.valid);
         QCOMPARE(info.protocol, QStringLiteral("Modbus RTU"));
-        QCOMPARE(rowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "数据字节数=4", "HR100=10", "HR101=11",
+        QCOMPARE(packetRowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "数据字节数=4", "HR100=10", "HR101=11",
                                               "CRC16=校验通过"}));
         const QJsonObject expected{{"parseMode", "Modbus"}, {"sourceCardId", "rtu1"}, {"sourceEndpoint", "COM3"},
                                    {"mbArea", "保持寄存器"}, {"mbRegIndex", 100},     {"mbSlaveFilter", 1}};
@@ -134,7 +129,7 @@ private Q_SLOTS:
     {
         const ModbusPacketInfo info = describeModbusPacket(m_packets.value("rtu hr-resp 1 10 11"), "modbus", false,
                                                            Message(), card("rtu1"), true);
-        QCOMPARE(rowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "数据字节数=4", "寄存器值 1=10",
+        QCOMPARE(packetRowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "数据字节数=4", "寄存器值 1=10",
                                               "寄存器值 2=11", "CRC16=校验通过"}));
         for (const ModbusPacketRow &row : info.rows)
             QVERIFY(row.binding.isEmpty());
@@ -145,13 +140,13 @@ private Q_SLOTS:
         const ModbusPacketInfo info = describeModbusPacket(m_packets.value("rtu hr-req 1 100 2"), "modbus", true,
                                                            registers(100, "hr", 2), card("rtu1"), true);
         QCOMPARE(info.direction, QStringLiteral("请求"));
-        QCOMPARE(rowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "起始地址=100", "数量=2", "CRC16=校验通过"}));
+        QCOMPARE(packetRowTexts(info), QStringList({"从站地址=1", "功能码=0X03", "起始地址=100", "数量=2", "CRC16=校验通过"}));
         for (const ModbusPacketRow &row : info.rows)
             QVERIFY(row.binding.isEmpty());
 
         const ModbusPacketInfo write = describeModbusPacket(m_packets.value("rtu wmr-req 1 100 5 6"), "modbus", true,
                                                             Message(), card("rtu1"), true);
-        QCOMPARE(rowTexts(write), QStringList({"从站地址=1", "功能码=0X10", "起始地址=100", "数量=2", "数据字节数=4",
+        QCOMPARE(packetRowTexts(write), QStringList({"从站地址=1", "功能码=0X10", "起始地址=100", "数量=2", "数据字节数=4",
                                                "HR100=5", "HR101=6", "CRC16=校验通过"}));
     }
 
@@ -175,7 +170,7 @@ private Q_SLOTS:
         const ModbusPacketInfo info =
             describeModbusPacket(m_packets.value("rtu coil-resp 1 1 0 1 1 0 0 1 0 1 1"), "modbus", false,
                                  startKnown ? registers(20, "co", 10) : Message(), card("rtu1"), true);
-        QStringList texts = rowTexts(info);
+        QStringList texts = packetRowTexts(info);
         QCOMPARE(texts.takeFirst(), QStringLiteral("从站地址=1"));
         QCOMPARE(texts.takeFirst(), QStringLiteral("功能码=0X01"));
         QCOMPARE(texts.takeFirst(), QStringLiteral("数据字节数=2"));
@@ -192,7 +187,7 @@ private Q_SLOTS:
         const QByteArray packet = m_packets.value("rtu exc 1 3 2");
         QCOMPARE(bytesToHex(packet.left(3), true), QStringLiteral("01 83 02"));
         const ModbusPacketInfo info = describeModbusPacket(packet, "modbus", false, Message(), card("rtu1"), true);
-        QCOMPARE(rowTexts(info), QStringList({"从站地址=1", "功能码=0X83", "异常码=2", "CRC16=校验通过"}));
+        QCOMPARE(packetRowTexts(info), QStringList({"从站地址=1", "功能码=0X83", "异常码=2", "CRC16=校验通过"}));
     }
 
     void incompletePackets_data()
@@ -235,12 +230,12 @@ private Q_SLOTS:
         QCOMPARE(info.valid, valid);
         QCOMPARE(info.rows.isEmpty(), !valid);
         if (valid && mode == "modbus_tcp") {
-            QCOMPARE(rowTexts(info).mid(0, 3), QStringList({"事务 ID=7", "协议 ID=0", "长度=7"}));
-            QCOMPARE(rowTexts(info).last(), QStringLiteral("HR101=11")); // no check value over TCP
+            QCOMPARE(packetRowTexts(info).mid(0, 3), QStringList({"事务 ID=7", "协议 ID=0", "长度=7"}));
+            QCOMPARE(packetRowTexts(info).last(), QStringLiteral("HR101=11")); // no check value over TCP
         }
         if (valid && mode == "modbus_ascii") {
             QCOMPARE(info.packetText, QStringLiteral(":010304000A000BE3"));
-            QCOMPARE(rowTexts(info).last(), QStringLiteral("LRC=校验通过"));
+            QCOMPARE(packetRowTexts(info).last(), QStringLiteral("LRC=校验通过"));
         }
     }
 

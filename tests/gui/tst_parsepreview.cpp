@@ -16,19 +16,14 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "gui/guitestkit.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
 
 namespace {
 
-DataSource card(const QString &id, const QString &endpoint)
-{
-    DataSource source;
-    source.cardId = id;
-    source.subchannel = endpoint;
-    return source;
-}
+using guitest::card;
 
 // A packet dialog whose table has a header row and, when asked, one bindable value row.
 AppDialog *packetDialog(QWidget *parent, bool withBinding, QTableWidget **tableOut)

@@ -13,7 +13,7 @@ using vtltest::obj;
 namespace {
 
 // "hdr": AA <data> 55 as a CAN send template; "cmd": a template whose reply match wants 01 at byte 1.
-QJsonObject templates()
+QJsonObject hexTemplates()
 {
     return obj("{"
                "\"hdr\":{\"name\":\"H\",\"parser\":\"hex\",\"parserConfig\":{\"header\":\"AA\",\"footer\":\"55\"}},"
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void sendTemplateFramesDataFrames()
     {
-        const CommandResult r = checkSendData(canCard("CAN1", "hdr"), "18FF0A01#0102", templates(), true);
+        const CommandResult r = checkSendData(canCard("CAN1", "hdr"), "18FF0A01#0102", hexTemplates(), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
         QCOMPARE(hexOf(r.command->canFrame.data), QStringLiteral("AA 01 02 55"));
         QVERIFY(r.command->canFrame.extended);
@@ -140,16 +140,16 @@ private Q_SLOTS:
 
     void templateMismatchBecomesTheNote()
     {
-        const CommandResult r = checkSendData(canCard(QString(), "cmd"), "123#0202", templates(), true);
+        const CommandResult r = checkSendData(canCard(QString(), "cmd"), "123#0202", hexTemplates(), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
         QVERIFY(!r.command->warning.isEmpty());
-        const CommandResult match = checkSendData(canCard(QString(), "cmd"), "123#0102", templates(), true);
+        const CommandResult match = checkSendData(canCard(QString(), "cmd"), "123#0102", hexTemplates(), true);
         QVERIFY(match.command->warning.isEmpty());
     }
 
     void remoteFrameNeverFramed()
     {
-        const CommandResult r = checkSendData(canCard(QString(), "hdr"), "123#R2", templates(), true);
+        const CommandResult r = checkSendData(canCard(QString(), "hdr"), "123#R2", hexTemplates(), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
         QVERIFY(r.command->canFrame.remote);
         QCOMPARE(r.command->canFrame.data.size(), 2);
@@ -157,10 +157,10 @@ private Q_SLOTS:
 
     void framedPayloadOverLimitRefused()
     {
-        const CommandResult r = checkSendData(canCard(QString(), "hdr"), canBytes(4095), templates(), true);
+        const CommandResult r = checkSendData(canCard(QString(), "hdr"), canBytes(4095), hexTemplates(), true);
         QVERIFY(!r.command);
         QCOMPARE(r.error, QStringLiteral("发送数据超出 CAN 帧的载荷上限"));
-        QVERIFY(checkSendData(canCard(QString(), "hdr"), canBytes(4094), templates(), true).ok());
+        QVERIFY(checkSendData(canCard(QString(), "hdr"), canBytes(4094), hexTemplates(), true).ok());
     }
 
     void textModeSendsTheTrimmedText_data()

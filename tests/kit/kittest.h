@@ -1,10 +1,16 @@
 #pragma once
 
-// Helpers of the kit tests: a private desktop settings folder and the colour of a theme.
+// Helpers of the kit tests: a private desktop settings folder, the colour of a theme, the
+// pointer entering and leaving a widget, the screen's area and JSON written in the test.
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QIcon>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <QFile>
 #include <QString>
@@ -25,6 +31,33 @@ inline QIcon solidIcon(QColor color, int size = 16)
 inline QImage grabOf(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The object of a JSON document text.
+inline QJsonObject parse(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The primary screen's area, where pop-ups must stay.
+inline QRect screenArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// The pointer enters the widget at its centre.
+inline void enter(QWidget *widget)
+{
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    QEnterEvent event(local, local, widget->mapToGlobal(local));
+    QApplication::sendEvent(widget, &event);
+}
+
+// The pointer leaves the widget.
+inline void leave(QWidget *widget)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
 }
 
 // Points the desktop's colour-scheme settings (XDG_CONFIG_HOME) at an empty private folder,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the hub tests: a link double whose signals the test fires by hand, and a
-// transcript of every hub signal, one line each, so orders compare as lists.
+// Shared by the hub tests: a link double whose signals the test fires by hand (and one
+// that names its peer), and a transcript of every hub signal, one line each, so orders
+// compare as lists.
 
 #include "comm/can/canlink.h"
 #include "comm/link/link.h"
@@ -14,6 +15,9 @@
 #include <utility>
 
 namespace hubtest {
+
+// What the hub answers to a send whose targets changed after it was encoded.
+inline const QString kChanged = QStringLiteral("发送目标已变化，请重新下发");
 
 // A connection without a device: the test opens and closes it and fires its signals.
 class FakeLink : public vtl::Link
@@ -65,6 +69,15 @@ public:
     }
 };
 
+// A serial line that tells which device answers on it.
+class PeerLink : public FakeLink
+{
+public:
+    using FakeLink::FakeLink;
+    QString peer;
+    QString peerText() const override { return peer; }
+};
+
 inline QString sourceText(const vtl::DataSource &s)
 {
     QStringList flags;
@@ -96,14 +109,14 @@ public:
         using vtl::DataSource;
         using vtl::CommHub;
         connect(hub, &CommHub::messageReceived, this, [this](const vtl::Message &m, const DataSource &s) {
-            add(QStringLiteral("message ") + messageText(m), s);
+            add(QStringLiteral("message ") + hubtest::messageText(m), s);
         });
         connect(hub, &CommHub::rawReceived, this, [this](const QByteArray &b, const DataSource &s) {
             add(QStringLiteral("raw ") + QString::fromLatin1(b.toHex()), s);
         });
         connect(hub, &CommHub::unitReceived, this,
                 [this](const QByteArray &b, const vtl::Message &m, const DataSource &s) {
-                    add(QStringLiteral("unit %1 %2").arg(QString::fromLatin1(b.toHex()), messageText(m)), s);
+                    add(QStringLiteral("unit %1 %2").arg(QString::fromLatin1(b.toHex()), hubtest::messageText(m)), s);
                 });
         connect(hub, &CommHub::wireReceived, this, [this](const QByteArray &b, const DataSource &s) {
             add(QStringLiteral("wire ") + QString::fromLatin1(b.toHex()), s);
@@ -138,7 +151,7 @@ public:
                 });
         connect(hub, &CommHub::canFrameDecoded, this,
                 [this](const vtl::CanFrame &, const vtl::Message &m, const DataSource &s) {
-                    add(QStringLiteral("canFrameDecoded ") + messageText(m), s);
+                    add(QStringLiteral("canFrameDecoded ") + hubtest::messageText(m), s);
                 });
         connect(hub, &CommHub::canLinkConnected, this,
                 [this](vtl::CanLink *) { put(QStringLiteral("canLinkConnected")); });

@@ -5,6 +5,7 @@
 #include "core/can/cansignalset.h"
 #include "core/common/datasource.h"
 #include "common/testpaths.h"
+#include "runtimetestkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace vtl;
+using runtimetest::FileSizeLimit;
+using runtimetest::frame;
 
 namespace {
 
@@ -32,15 +32,7 @@ CanFrame generated(int i)
     return f;
 }
 
-CanFrame frame(quint32 id, const QByteArray &data)
-{
-    CanFrame f;
-    f.id = id;
-    f.data = data;
-    return f;
-}
-
-DataSource source(const QString &card, const QString &subchannel = QString())
+DataSource canSource(const QString &card, const QString &subchannel = QString())
 {
     DataSource s;
     s.cardId = card;
@@ -79,29 +71,6 @@ std::shared_ptr<const CanSignalSet> engineDatabase()
 
 const char kHeader[] = "\xEF\xBB\xBF\"sequence\",\"time\",\"id\",\"direction\",\"type\",\"length\","
                        "\"data\",\"name\",\"timestamp_ms\",\"connection_id\",\"channel\"\r\n";
-
-// Limits the size of files this process writes, for a disk that fills up mid-capture.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -190,10 +159,10 @@ void TestCanRecorder::namesFrameTypes()
 
 void TestCanRecorder::namesChannels()
 {
-    QCOMPARE(captureChannelText(source("c"), QStringLiteral("L")), QStringLiteral("L"));
-    QCOMPARE(captureChannelText(source("c", "A"), QStringLiteral("L")),
+    QCOMPARE(captureChannelText(canSource("c"), QStringLiteral("L")), QStringLiteral("L"));
+    QCOMPARE(captureChannelText(canSource("c", "A"), QStringLiteral("L")),
              QStringLiteral("A \u00B7 L"));
-    QCOMPARE(captureChannelText(source("c"), QString()), QString());
+    QCOMPARE(captureChannelText(canSource("c"), QString()), QString());
 }
 
 void TestCanRecorder::leavesTimeEmptyWithoutStamp()
@@ -233,9 +202,9 @@ void TestCanRecorder::writesRowsByteExact()
     CanFrame fd = frame(0x5, QByteArray());
     fd.fd = true;
     const QString label = QStringLiteral("L \"x\", y");
-    recorder.record({named, remote}, false, source("can1", "ch A"), label, engineDatabase());
-    recorder.record({transport, fdBrs, fd}, true, source("=cmd"), QStringLiteral("bus"), nullptr);
-    recorder.record({}, true, source("none"), QStringLiteral("bus"), nullptr);
+    recorder.record({named, remote}, false, canSource("can1", "ch A"), label, engineDatabase());
+    recorder.record({transport, fdBrs, fd}, true, canSource("=cmd"), QStringLiteral("bus"), nullptr);
+    recorder.record({}, true, canSource("none"), QStringLiteral("bus"), nullptr);
     recorder.stop();
     QVERIFY(!recorder.isRecording());
     QVERIFY(waitFinished(finished));
@@ -277,7 +246,7 @@ void TestCanRecorder::splitsFilesAndReadsBack()
         QList<CanFrame> frames;
         for (int i = b * batch; i < (b + 1) * batch; ++i)
             frames.append(generated(i));
-        recorder.record(frames, b % 2 == 1, source("can1"), label, nullptr);
+        recorder.record(frames, b % 2 == 1, canSource("can1"), label, nullptr);
     }
     recorder.stop();
     QVERIFY(waitFinished(finished));
@@ -316,7 +285,7 @@ void TestCanRecorder::treatsRowsPerFileBelowOneAsOne()
     CanRecorder recorder;
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     recorder.start(dir.path(), rowsPerFile);
-    recorder.record({generated(1), generated(2), generated(3)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1), generated(2), generated(3)}, false, canSource("c"), "L", nullptr);
     recorder.stop();
     QVERIFY(waitFinished(finished));
     const QStringList files = csvFiles(dir.path());
@@ -336,10 +305,10 @@ void TestCanRecorder::createsNothingWithoutFrames()
     CanRecorder recorder;
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     recorder.start(folder, 10);
-    recorder.record({}, false, source("c"), "L", nullptr);
+    recorder.record({}, false, canSource("c"), "L", nullptr);
     recorder.stop();
     // Not recording any more: dropped.
-    recorder.record({generated(1)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1)}, false, canSource("c"), "L", nullptr);
     QVERIFY(waitFinished(finished));
     QVERIFY(!QFileInfo::exists(folder));
 
@@ -348,7 +317,7 @@ void TestCanRecorder::createsNothingWithoutFrames()
     QList<CanFrame> ten;
     for (int i = 0; i < 10; ++i)
         ten.append(generated(i));
-    recorder.record(ten, false, source("c"), "L", nullptr);
+    recorder.record(ten, false, canSource("c"), "L", nullptr);
     recorder.stop();
     QVERIFY(waitFinished(finished, 2));
     QCOMPARE(csvFiles(folder).size(), 1);
@@ -362,7 +331,7 @@ void TestCanRecorder::acceptsUpToThePendingBound()
     QSignalSpy failed(&recorder, &CanRecorder::failed);
     recorder.start(dir.path(), 1000000);
     const QList<CanFrame> frames(int(CanRecorder::MaxPendingFrames), frame(0x1, QByteArray(1, 'x')));
-    recorder.record(frames, false, source("c"), "L", nullptr);
+    recorder.record(frames, false, canSource("c"), "L", nullptr);
     QVERIFY(recorder.isRecording());
     recorder.stop();
     QVERIFY(waitFinished(finished));
@@ -381,9 +350,9 @@ void TestCanRecorder::stopsWhenPendingExceedsTheBound()
     QSignalSpy failed(&recorder, &CanRecorder::failed);
     recorder.start(dir.path(), 1000);
     const QList<CanFrame> frames(int(CanRecorder::MaxPendingFrames) + 1, frame(0x1, QByteArray()));
-    recorder.record(frames, false, source("c"), "L", nullptr);
+    recorder.record(frames, false, canSource("c"), "L", nullptr);
     QVERIFY(!recorder.isRecording());
-    recorder.record({generated(1)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1)}, false, canSource("c"), "L", nullptr);
     QVERIFY(waitFinished(finished));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("磁盘写入跟不上 CAN 报文，自动保存已停止"));
@@ -403,8 +372,8 @@ void TestCanRecorder::reportsAFolderThatCannotBeMade()
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     QSignalSpy failed(&recorder, &CanRecorder::failed);
     recorder.start(dir.filePath(QStringLiteral("file/sub")), 10);
-    recorder.record({generated(1), generated(2)}, false, source("c"), "L", nullptr);
-    recorder.record({generated(3)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1), generated(2)}, false, canSource("c"), "L", nullptr);
+    recorder.record({generated(3)}, false, canSource("c"), "L", nullptr);
     QVERIFY(waitFinished(finished));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("无法创建 CAN 自动保存目录"));
@@ -430,8 +399,8 @@ void TestCanRecorder::countsUnsavedRowsOfAShortWrite()
     {
         FileSizeLimit limit(32 * 1024);
         recorder.start(dir.path(), 200);
-        recorder.record(shortRows, false, source("c"), "L", nullptr);
-        recorder.record(longRows, false, source("c"), "L", nullptr);
+        recorder.record(shortRows, false, canSource("c"), "L", nullptr);
+        recorder.record(longRows, false, canSource("c"), "L", nullptr);
         QVERIFY(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000));
     }
     QVERIFY(waitFinished(finished));
@@ -456,13 +425,13 @@ void TestCanRecorder::failedWriterIgnoresLaterBatches()
     CaptureWriter writer(dir.filePath(QStringLiteral("file")), 5, pending);
     QSignalSpy failed(&writer, &CaptureWriter::failed);
     pending->fetch_add(2);
-    writer.writeFrames({generated(1), generated(2)}, false, source("c"), "L", nullptr);
+    writer.writeFrames({generated(1), generated(2)}, false, canSource("c"), "L", nullptr);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toULongLong(), quint64(2));
     QVERIFY(writer.hasFailed());
     pending->fetch_add(4);
     writer.writeFrames({generated(3), generated(4), generated(5), generated(6)}, false,
-                       source("c"), "L", nullptr);
+                       canSource("c"), "L", nullptr);
     writer.fail(QStringLiteral("again"));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(pending->load(), quint64(6));
@@ -474,10 +443,10 @@ void TestCanRecorder::restartsWithNewNamesAndSequence()
     CanRecorder recorder;
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     recorder.start(dir.path(), 100);
-    recorder.record({generated(1), generated(2)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1), generated(2)}, false, canSource("c"), "L", nullptr);
     recorder.start(dir.path(), 100);
     QVERIFY(recorder.isRecording());
-    recorder.record({generated(3), generated(4), generated(5)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(3), generated(4), generated(5)}, false, canSource("c"), "L", nullptr);
     recorder.stop();
     QVERIFY(waitFinished(finished, 2));
     const QStringList files = csvFiles(dir.path());
@@ -505,12 +474,12 @@ void TestCanRecorder::earlierCaptureFailureLeavesTheRunningOne()
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     QSignalSpy failed(&recorder, &CanRecorder::failed);
     recorder.start(dir.filePath(QStringLiteral("file/x")), 10);
-    recorder.record({generated(1)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1)}, false, canSource("c"), "L", nullptr);
     recorder.start(dir.filePath(QStringLiteral("good")), 10);
     QVERIFY(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000));
     QCOMPARE(failed.at(0).at(2).toBool(), false);
     QVERIFY(recorder.isRecording());
-    recorder.record({generated(2)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(2)}, false, canSource("c"), "L", nullptr);
     recorder.stop();
     QVERIFY(waitFinished(finished, 2));
     QCOMPARE(failed.count(), 1);
@@ -528,7 +497,7 @@ void TestCanRecorder::failureAfterStopIsNoCurrentCapture()
     QSignalSpy finished(&recorder, &CanRecorder::finished);
     QSignalSpy failed(&recorder, &CanRecorder::failed);
     recorder.start(dir.filePath(QStringLiteral("file/x")), 10);
-    recorder.record({generated(1)}, false, source("c"), "L", nullptr);
+    recorder.record({generated(1)}, false, canSource("c"), "L", nullptr);
     recorder.stop();
     QVERIFY(waitFinished(finished));
     QTRY_COMPARE(failed.count(), 1);
@@ -564,7 +533,7 @@ int quitChild(int argc, char **argv)
         QList<CanFrame> frames;
         for (int i = 0; i < 1000; ++i)
             frames.append(generated(b * 1000 + i));
-        recorder.record(frames, false, source("c"), "L", nullptr);
+        recorder.record(frames, false, canSource("c"), "L", nullptr);
     }
     QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();

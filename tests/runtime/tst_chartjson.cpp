@@ -9,7 +9,7 @@ using namespace vtl;
 
 namespace {
 
-QString message(const QString &specific, int position)
+QString jsonError(const QString &specific, int position)
 {
     return QStringLiteral("JSON 格式错误: %1（第 %2 个字符）").arg(specific, QString::number(position));
 }
@@ -152,7 +152,7 @@ private Q_SLOTS:
         out.boolValue = true;
         QString error;
         QVERIFY(!parseChartJson(text, &out, &error));
-        QCOMPARE(error, message(specific, position));
+        QCOMPARE(error, jsonError(specific, position));
         // A failed read leaves the output as it was.
         QCOMPARE(out.kind, ChartJsonValue::Bool);
         QVERIFY(out.boolValue);
@@ -164,15 +164,15 @@ private Q_SLOTS:
         QVERIFY(parseChartJson(QString(513, QLatin1Char('[')) + QString(513, QLatin1Char(']')), &root));
         QString error;
         QVERIFY(!parseChartJson(QString(514, QLatin1Char('[')) + QString(514, QLatin1Char(']')), &root, &error));
-        QCOMPARE(error, message(QStringLiteral("嵌套太深"), 514));
+        QCOMPARE(error, jsonError(QStringLiteral("嵌套太深"), 514));
         // Objects count the same, and a hostile depth fails as early.
         QString objects;
         for (int i = 0; i < 514; ++i)
             objects += QStringLiteral("{\"a\":");
         QVERIFY(!parseChartJson(objects + QStringLiteral("1"), &root, &error));
-        QCOMPARE(error, message(QStringLiteral("嵌套太深"), 514 * 5 + 1 - 5));
+        QCOMPARE(error, jsonError(QStringLiteral("嵌套太深"), 514 * 5 + 1 - 5));
         QVERIFY(!parseChartJson(QString(1000000, QLatin1Char('[')), &root, &error));
-        QCOMPARE(error, message(QStringLiteral("嵌套太深"), 514));
+        QCOMPARE(error, jsonError(QStringLiteral("嵌套太深"), 514));
     }
 
     // Seeded noise and mutated documents: no crash, and the tree never has more nodes

@@ -49,7 +49,7 @@ QJsonObject tcpCard(const QString &id, int targets, QJsonObject properties = {})
     return card(id, QStringLiteral("TcpConfigCard"), properties);
 }
 
-EncodedCommand bytesCommand(const QString &card, const QString &endpoint = QString())
+EncodedCommand pingCommand(const QString &card, const QString &endpoint = QString())
 {
     EncodedCommand c;
     c.kind = EncodedCommand::Bytes;
@@ -59,7 +59,7 @@ EncodedCommand bytesCommand(const QString &card, const QString &endpoint = QStri
     return c;
 }
 
-EncodedCommand modbusCommand(const QString &card, int function, int address = 1, int value = 7)
+EncodedCommand modbusCommandTo(const QString &card, int function, int address = 1, int value = 7)
 {
     EncodedCommand c;
     c.kind = EncodedCommand::Modbus;
@@ -71,7 +71,7 @@ EncodedCommand modbusCommand(const QString &card, int function, int address = 1,
     return c;
 }
 
-std::unique_ptr<ModbusSlave> makeSlave(int registers)
+std::unique_ptr<ModbusSlave> makeRegisterSlave(int registers)
 {
     ModbusSlaveSettings settings;
     settings.slave = 1;
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(QString, error);
         Rig rig;
-        EncodedCommand command = bytesCommand(QString());
+        EncodedCommand command = pingCommand(QString());
         std::unique_ptr<ModbusSlave> slave;
         QList<TestLink *> links;
         if (setup == QLatin1String("two cards")) {
@@ -152,15 +152,15 @@ private Q_SLOTS:
             if (setup == QLatin1String("listed devices"))
                 rig.dispatcher.setCards({tcpCard("srv", 2)});
             links << rig.addLink("srv", {"127.0.0.1:5020", "127.0.0.1:5021"});
-            command = bytesCommand(QStringLiteral("srv"));
+            command = pingCommand(QStringLiteral("srv"));
         } else {
             // The page's own check refuses a listed slave-role card before the targets do.
             if (setup == QLatin1String("listed slave read"))
                 rig.dispatcher.setCards({card("sl", "SerialConfigCard",
                                               {{"defaultParser", "modbus"}, {"modbusRole", "从站"}})});
-            slave = makeSlave(4);
+            slave = makeRegisterSlave(4);
             rig.hub.addSlave(slave.get(), QStringLiteral("sl"));
-            command = modbusCommand(QStringLiteral("sl"), 3);
+            command = modbusCommandTo(QStringLiteral("sl"), 3);
         }
         QString text;
         QVERIFY(!rig.dispatcher.resolveTargets(command, &text));
@@ -176,15 +176,15 @@ private Q_SLOTS:
         Rig rig;
         TestLink *a = rig.addLink("a");
         QString error;
-        auto route = rig.dispatcher.resolveTargets(bytesCommand(QString()), &error);
+        auto route = rig.dispatcher.resolveTargets(pingCommand(QString()), &error);
         QVERIFY(route);
         QCOMPARE(route->cardId, QStringLiteral("a"));
         TestLink *b = rig.addLink("b");
-        route = rig.dispatcher.resolveTargets(bytesCommand(QStringLiteral("@all")), &error);
+        route = rig.dispatcher.resolveTargets(pingCommand(QStringLiteral("@all")), &error);
         QVERIFY(route);
         QCOMPARE(route->cardId, QStringLiteral("@all"));
         QList<QByteArray> sent;
-        QVERIFY(rig.dispatcher.sendCommand(CommandResult::success(bytesCommand("@all")), &sent));
+        QVERIFY(rig.dispatcher.sendCommand(CommandResult::success(pingCommand("@all")), &sent));
         QCOMPARE(sent, QByteArrayList({"PING", "PING"}));
         QCOMPARE(a->written.size(), 1);
         QCOMPARE(b->written.size(), 1);
@@ -196,9 +196,9 @@ private Q_SLOTS:
         Rig rig;
         rig.dispatcher.setCards({card("sl", "SerialConfigCard",
                                       {{"defaultParser", "modbus"}, {"modbusRole", "从站"}})});
-        auto slave = makeSlave(4);
+        auto slave = makeRegisterSlave(4);
         rig.hub.addSlave(slave.get(), QStringLiteral("sl"));
-        const EncodedCommand write = modbusCommand(QStringLiteral("sl"), 6, 2, 1234);
+        const EncodedCommand write = modbusCommandTo(QStringLiteral("sl"), 6, 2, 1234);
         const SendTargets targets = rig.dispatcher.sendTargets(write);
         QCOMPARE(targets.count(), 1);
         QCOMPARE(rig.dispatcher.targetLabels(write, targets),
@@ -215,7 +215,7 @@ private Q_SLOTS:
         rig.addLink("b")->refuse = true;
         rig.addLink("c");
         QList<QByteArray> sent;
-        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(bytesCommand("@all")), &sent));
+        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(pingCommand("@all")), &sent));
         QCOMPARE(sent.size(), 2);
         QCOMPARE(rig.take(), QStringList{"提示|仅 2/3 个发送目标已提交|警告|2000"});
     }
@@ -223,10 +223,10 @@ private Q_SLOTS:
     void namesWhyNothingWasSent()
     {
         Rig rig;
-        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(bytesCommand("a"))));
+        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(pingCommand("a"))));
         QCOMPARE(rig.take(), QStringList{"提示|未连接，命令未发送|警告|2000"});
         rig.addLink("a")->refuse = true;
-        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(bytesCommand("a"))));
+        QVERIFY(!rig.dispatcher.sendCommand(CommandResult::success(pingCommand("a"))));
         QCOMPARE(rig.take(), QStringList{"提示|没有链路接收该命令|警告|2000"});
 
         // A failed encoding: shown when it has a text, silent otherwise.
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
 
         for (int i = 0; i < 4; ++i)
-            QVERIFY(rig.dispatcher.sendTracked(CommandResult::success(modbusCommand("plc", 6, 41 + i, 10 + i))));
+            QVERIFY(rig.dispatcher.sendTracked(CommandResult::success(modbusCommandTo("plc", 6, 41 + i, 10 + i))));
         QVERIFY(rig.dispatcher.hasPendingWrites());
         QElapsedTimer clock;
         clock.start();
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
         // Each write waits 1000 ms for its answer, so ten outlast the stop.
         for (int i = 0; i < 10; ++i)
-            QVERIFY(rig.dispatcher.sendTracked(CommandResult::success(modbusCommand("plc", 6, i, i))));
+            QVERIFY(rig.dispatcher.sendTracked(CommandResult::success(modbusCommandTo("plc", 6, i, i))));
         QElapsedTimer clock;
         clock.start();
         rig.dispatcher.waitForPendingWrites();
@@ -365,7 +365,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.addLink("a");
-        QVERIFY(rig.dispatcher.sendCommand(CommandResult::success(bytesCommand("a"))));
+        QVERIFY(rig.dispatcher.sendCommand(CommandResult::success(pingCommand("a"))));
         QVERIFY(!rig.dispatcher.hasPendingWrites());
         QElapsedTimer clock;
         clock.start();

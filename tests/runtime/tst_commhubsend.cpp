@@ -18,11 +18,10 @@
 
 using namespace vtl;
 using hubtest::FakeLink;
+using hubtest::kChanged;
 using hubtest::HubTranscript;
 
 namespace {
-
-const QString kChanged = QStringLiteral("发送目标已变化，请重新下发");
 
 EncodedCommand bytesCommand(const QByteArray &bytes, const QString &card = QString(),
                             const QString &endpoint = QString())
@@ -60,7 +59,7 @@ EncodedCommand canFrameCommand(bool fd, const QString &card = QString())
     return c;
 }
 
-CanSettings virtualBus(bool fd)
+CanSettings sendBus(bool fd)
 {
     CanSettings settings;
     settings.adapter = kAdapterVirtual;
@@ -69,11 +68,11 @@ CanSettings virtualBus(bool fd)
     return settings;
 }
 
-bool openCan(CanLink &link, bool fd, const QString &signalText = QString())
+bool openSendBus(CanLink &link, bool fd, const QString &signalText = QString())
 {
     QSignalSpy connected(&link, &Link::connectedChanged);
     QString error;
-    if (!link.open(virtualBus(fd), QString(), signalText, QString(), &error)) {
+    if (!link.open(sendBus(fd), QString(), signalText, QString(), &error)) {
         qWarning("open failed: %s", qPrintable(error));
         return false;
     }
@@ -201,7 +200,7 @@ private Q_SLOTS:
             hub.addLink(l, l->name);
         }
         hub.addLink(&can, QStringLiteral("can"));
-        QVERIFY(openCan(can, false));
+        QVERIFY(openSendBus(can, false));
         EncodedCommand command = bytesCommand("x");
         command.kind = EncodedCommand::Kind(kind);
         QStringList got;
@@ -301,9 +300,9 @@ private Q_SLOTS:
         CanLink listener(nullptr, QStringLiteral("CAN2"));
         hub.addLink(&fd, QStringLiteral("c0"));
         hub.addLink(&classic, QStringLiteral("c1"));
-        QVERIFY(openCan(fd, true));
-        QVERIFY(openCan(classic, false));
-        QVERIFY(openCan(listener, true));
+        QVERIFY(openSendBus(fd, true));
+        QVERIFY(openSendBus(classic, false));
+        QVERIFY(openSendBus(listener, true));
         QSignalSpy heard(&listener, &CanLink::canFrames);
         HubTranscript t(&hub);
 
@@ -337,9 +336,9 @@ private Q_SLOTS:
         CanLink listener(nullptr, QStringLiteral("CAN2"));
         hub.addLink(&a, QStringLiteral("c0"));
         hub.addLink(&b, QStringLiteral("c1"));
-        QVERIFY(openCan(a, false, signalText));
-        QVERIFY(openCan(b, false, signalText));
-        QVERIFY(openCan(listener, false, signalText));
+        QVERIFY(openSendBus(a, false, signalText));
+        QVERIFY(openSendBus(b, false, signalText));
+        QVERIFY(openSendBus(listener, false, signalText));
         EncodedCommand command;
         command.kind = EncodedCommand::CanMessage;
         command.can.message = QStringLiteral("0x100");
@@ -374,11 +373,11 @@ private Q_SLOTS:
         CommHub hub;
         CanLink a(nullptr, QStringLiteral("CAN0"));
         hub.addLink(&a, QStringLiteral("c0"));
-        QVERIFY(openCan(a, false));
+        QVERIFY(openSendBus(a, false));
         const QList<SendTarget> targets = hub.targetsFor(canFrameCommand(false));
         a.close();
         QTRY_VERIFY(!a.isClosing());
-        QVERIFY(openCan(a, false));
+        QVERIFY(openSendBus(a, false));
         QString error;
         QCOMPARE(hub.sendToTarget(canFrameCommand(false), targets, nullptr, &error), 0);
         QCOMPARE(error, kChanged);

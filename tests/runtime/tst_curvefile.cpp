@@ -1,12 +1,13 @@
 #include "runtime/charts/charthistory.h"
 #include "runtime/charts/curvefile.h"
-#include "common/testpaths.h"
+#include "runtimetestkit.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTest>
 
 using namespace vtl;
+using runtimetest::fixture;
 
 namespace {
 
@@ -34,12 +35,6 @@ QByteArray write(bool json, const QStringList &names, const Series &series)
     if (!writeCurves(&buffer, json, names, readers, &error))
         qWarning() << "write failed:" << error;
     return buffer.data();
-}
-
-QByteArray fixture(const char *name)
-{
-    QFile file(vtltest::sourcePath("tests/runtime/data/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Takes a few bytes, then fails every write.

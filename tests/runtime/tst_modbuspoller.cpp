@@ -78,7 +78,7 @@ ModbusReadPoint hr(int address, int period = 0, const QString &card = QString())
     return p;
 }
 
-QJsonObject logic(const char *json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject logicObject(const char *json) { return QJsonDocument::fromJson(json).object(); }
 
 struct Failure
 {
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(bool, enableParameter);
         QFETCH(int, period);
         Page page;
-        page.data.load(logic(QByteArray(R"({"points":)" + points + "}").constData()), QString());
+        page.data.load(logicObject(QByteArray(R"({"points":)" + points + "}").constData()), QString());
         page.data.recalculate();
         ModbusReadPoint p = hr(0, enableParameter ? 0 : 700);
         (enableParameter ? p.enableParameter : p.periodParameter) = QStringLiteral("p");
@@ -226,7 +226,7 @@ private Q_SLOTS:
     void parameterChangeReplans()
     {
         Page page;
-        page.data.load(logic(R"({"points":[{"name":"p","initialValue":false}]})"), QString());
+        page.data.load(logicObject(R"({"points":[{"name":"p","initialValue":false}]})"), QString());
         page.data.recalculate();
         ModbusReadPoint p = hr(0);
         p.enableParameter = QStringLiteral("p");

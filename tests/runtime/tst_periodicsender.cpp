@@ -12,13 +12,12 @@
 
 using namespace vtl;
 using hubtest::FakeLink;
+using hubtest::kChanged;
 
 namespace {
 
-const QString kChanged = QStringLiteral("发送目标已变化，请重新下发");
-
 // A fake connection that can be busy, refuse writes, or act in the middle of a write.
-class TestLink : public FakeLink
+class SenderLink : public FakeLink
 {
 public:
     using FakeLink::FakeLink;
@@ -37,7 +36,7 @@ public:
     }
 };
 
-EncodedCommand bytesCommand(const QByteArray &bytes, const QString &card)
+EncodedCommand cardBytesCommand(const QByteArray &bytes, const QString &card)
 {
     EncodedCommand c;
     c.kind = EncodedCommand::Bytes;
@@ -48,19 +47,19 @@ EncodedCommand bytesCommand(const QByteArray &bytes, const QString &card)
 
 CommandResult encoded(const QByteArray &bytes, const QString &card)
 {
-    return CommandResult::success(bytesCommand(bytes, card));
+    return CommandResult::success(cardBytesCommand(bytes, card));
 }
 
-struct Rig
+struct SenderRig
 {
     CommHub hub;
     PeriodicSender sender{&hub};
     QSignalSpy changed{&sender, &PeriodicSender::changed};
     QSignalSpy failed{&sender, &PeriodicSender::failed};
 
-    TestLink *addLink(const QString &card, const QStringList &channels = {QString()})
+    SenderLink *addLink(const QString &card, const QStringList &channels = {QString()})
     {
-        auto *link = new TestLink(&hub);
+        auto *link = new SenderLink(&hub);
         link->channels = channels;
         link->name = card + QStringLiteral(" link");
         hub.addLink(link, card);
@@ -103,11 +102,11 @@ class TestPeriodicSender : public QObject
 private Q_SLOTS:
     void sendsTheFirstCycleInsideStart()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("tcp"));
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("tcp"));
         rig.changed.clear();
         int firstSent = 0;
-        QVERIFY(rig.start(QStringLiteral("w1"), bytesCommand("AB", "tcp"), 1000, nullptr, {},
+        QVERIFY(rig.start(QStringLiteral("w1"), cardBytesCommand("AB", "tcp"), 1000, nullptr, {},
                           [&] { ++firstSent; }));
         QCOMPARE(link->written, QByteArrayList{"AB"});
         QCOMPARE(firstSent, 1);
@@ -124,11 +123,11 @@ private Q_SLOTS:
 
     void countsEveryTargetAndRunsFirstSentOnce()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("srv"), {QStringLiteral("a"), QStringLiteral("b")});
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("srv"), {QStringLiteral("a"), QStringLiteral("b")});
         int firstSent = 0;
         int reencodes = 0;
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("1", "srv"), 10, nullptr,
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("1", "srv"), 10, nullptr,
                           [&] { return encoded(QByteArray::number(++reencodes + 1), "srv"); },
                           [&] { ++firstSent; }));
         QCOMPARE(rig.task(QStringLiteral("w")).sentCount, 2);
@@ -143,9 +142,9 @@ private Q_SLOTS:
 
     void refusesTargetsThatChangedAndASecondStart()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("tcp"));
-        const EncodedCommand command = bytesCommand("X", "tcp");
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("tcp"));
+        const EncodedCommand command = cardBytesCommand("X", "tcp");
         const QList<SendTarget> before = rig.hub.targetsFor(command);
         link->close();
         link->connectNow(); // new connection, new send token
@@ -161,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(rig.start(QStringLiteral("k"), command, 1000));
         rig.changed.clear();
         error = QStringLiteral("untouched");
-        QVERIFY(!rig.start(QStringLiteral("k"), bytesCommand("Y", "tcp"), 1000, &error));
+        QVERIFY(!rig.start(QStringLiteral("k"), cardBytesCommand("Y", "tcp"), 1000, &error));
         QCOMPARE(error, QStringLiteral("untouched"));
         QCOMPARE(rig.changed.count(), 0);
         QTest::qWait(20);
@@ -170,11 +169,11 @@ private Q_SLOTS:
 
     void stopsWhenTheFirstCycleFailsInsideStart()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("tcp"));
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("tcp"));
         link->refuse = true;
         int failedBeforeReturn = -1;
-        bool started = rig.start(QStringLiteral("w"), bytesCommand("X", "tcp"), 10);
+        bool started = rig.start(QStringLiteral("w"), cardBytesCommand("X", "tcp"), 10);
         failedBeforeReturn = rig.failed.count();
         QVERIFY(started);
         QCOMPARE(failedBeforeReturn, 1);
@@ -187,10 +186,10 @@ private Q_SLOTS:
 
     void busyLinkSkipsTheCycle()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("tcp"));
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("tcp"));
         link->busy = true;
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("X", "tcp"), 10));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("X", "tcp"), 10));
         auto row = rig.task(QStringLiteral("w"));
         QCOMPARE(row.sentCount, 0);
         QCOMPARE(row.failureCount, 1);
@@ -205,8 +204,8 @@ private Q_SLOTS:
 
     void reencodeFailureSkipsAndKeepsItsMessage()
     {
-        Rig rig;
-        TestLink *link = rig.addLink(QStringLiteral("tcp"));
+        SenderRig rig;
+        SenderLink *link = rig.addLink(QStringLiteral("tcp"));
         int round = 0;
         PeriodicSender::TaskInfo beforeSuccess;
         auto reencode = [&]() -> CommandResult {
@@ -219,7 +218,7 @@ private Q_SLOTS:
                 beforeSuccess = rig.task(QStringLiteral("w"));
             return encoded("Z", "tcp");
         };
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("A", "tcp"), 10, nullptr, reencode));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("A", "tcp"), 10, nullptr, reencode));
         QTRY_VERIFY(rig.task(QStringLiteral("w")).sentCount >= 2);
         QCOMPARE(beforeSuccess.sentCount, 1);
         QCOMPARE(beforeSuccess.failureCount, 2);
@@ -232,10 +231,10 @@ private Q_SLOTS:
 
     void tokenChangeStopsTheLoopBeforeTheNextTarget()
     {
-        Rig rig;
-        TestLink *first = rig.addLink(QStringLiteral("a"));
-        TestLink *second = rig.addLink(QStringLiteral("b"));
-        const EncodedCommand command = bytesCommand("X", QStringLiteral("@all"));
+        SenderRig rig;
+        SenderLink *first = rig.addLink(QStringLiteral("a"));
+        SenderLink *second = rig.addLink(QStringLiteral("b"));
+        const EncodedCommand command = cardBytesCommand("X", QStringLiteral("@all"));
         QVERIFY(rig.start(QStringLiteral("w"), command, 20));
         QCOMPARE(first->written.size(), 1);
         QCOMPARE(second->written.size(), 1);
@@ -254,15 +253,15 @@ private Q_SLOTS:
 
     void destroyedLinkStopsTheJobMidLoop()
     {
-        Rig rig;
-        TestLink *first = rig.addLink(QStringLiteral("a"));
-        QPointer<TestLink> second = rig.addLink(QStringLiteral("b"));
+        SenderRig rig;
+        SenderLink *first = rig.addLink(QStringLiteral("a"));
+        QPointer<SenderLink> second = rig.addLink(QStringLiteral("b"));
         int cycles = 0;
         first->onWrite = [&] {
             if (++cycles == 2)
                 delete second.data();
         };
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("X", QStringLiteral("@all")), 10));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("X", QStringLiteral("@all")), 10));
         QTRY_VERIFY(!rig.sender.hasJob(QStringLiteral("w")));
         QVERIFY(second.isNull());
         QCOMPARE(rig.failed.count(), 1);
@@ -272,11 +271,11 @@ private Q_SLOTS:
 
     void reentrantStopFromAFailureSlot()
     {
-        auto rig = std::make_unique<Rig>();
-        TestLink *link = rig->addLink(QStringLiteral("a"));
+        auto rig = std::make_unique<SenderRig>();
+        SenderLink *link = rig->addLink(QStringLiteral("a"));
         rig->addLink(QStringLiteral("b"));
-        QVERIFY(rig->start(QStringLiteral("ok"), bytesCommand("1", "b"), 10));
-        QVERIFY(rig->start(QStringLiteral("bad"), bytesCommand("2", "a"), 10));
+        QVERIFY(rig->start(QStringLiteral("ok"), cardBytesCommand("1", "b"), 10));
+        QVERIFY(rig->start(QStringLiteral("bad"), cardBytesCommand("2", "a"), 10));
         int calls = 0;
         connect(&rig->sender, &PeriodicSender::failed, this, [&] {
             ++calls;
@@ -294,7 +293,7 @@ private Q_SLOTS:
         QPointer<PeriodicSender> guard(sender);
         connect(sender, &PeriodicSender::failed, this, [sender] { delete sender; });
         QString error;
-        const EncodedCommand command = bytesCommand("3", "a");
+        const EncodedCommand command = cardBytesCommand("3", "a");
         QVERIFY(sender->start(QStringLiteral("x"), QStringLiteral("x"), command, QString(),
                               rig->hub.targetsFor(command), 10, {}, &error, {}));
         QVERIFY(guard.isNull());
@@ -314,13 +313,13 @@ private Q_SLOTS:
 
     void checkTargetsStopsChangedJobs()
     {
-        Rig rig;
+        SenderRig rig;
         QSignalSpy changed(&rig.sender, &PeriodicSender::changed);
         rig.sender.checkTargets();
         QCOMPARE(changedKeys(changed), QStringList{QString()});
 
-        TestLink *link = rig.addLink(QStringLiteral("a"));
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("X", "a"), 1000));
+        SenderLink *link = rig.addLink(QStringLiteral("a"));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("X", "a"), 1000));
         link->close();
         QVERIFY(!rig.sender.hasJob(QStringLiteral("w")));
         QCOMPARE(rig.failed.count(), 1);
@@ -329,13 +328,13 @@ private Q_SLOTS:
 
     void stopBySerialLeavesANewerJobOfTheKey()
     {
-        Rig rig;
+        SenderRig rig;
         rig.addLink(QStringLiteral("a"));
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("X", "a"), 1000));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("X", "a"), 1000));
         const quint64 oldSerial = rig.task(QStringLiteral("w")).serial;
         QVERIFY(rig.sender.stop(QStringLiteral("w")));
         QVERIFY(!rig.sender.stop(QStringLiteral("w")));
-        QVERIFY(rig.start(QStringLiteral("w"), bytesCommand("Y", "a"), 1000));
+        QVERIFY(rig.start(QStringLiteral("w"), cardBytesCommand("Y", "a"), 1000));
         const quint64 newSerial = rig.task(QStringLiteral("w")).serial;
         QVERIFY(newSerial > oldSerial);
         rig.sender.stopBySerial(oldSerial);
@@ -346,7 +345,7 @@ private Q_SLOTS:
 
     void listsJobsAndCanCyclesBySerial()
     {
-        Rig rig;
+        SenderRig rig;
         rig.addLink(QStringLiteral("a"));
         CanLink can;
         rig.hub.addLink(&can, QStringLiteral("can"));
@@ -356,7 +355,7 @@ private Q_SLOTS:
             s.device = QStringLiteral("tasks");
             return s;
         }(), QStringLiteral("0x200 A : 0|8@1+")));
-        QVERIFY(rig.start(QStringLiteral("A"), bytesCommand("1", "a"), 1000));
+        QVERIFY(rig.start(QStringLiteral("A"), cardBytesCommand("1", "a"), 1000));
 
         // A message sent with a cycle of its own becomes a cyclic task of the CAN link.
         CanMessageCommand cyclic;
@@ -368,7 +367,7 @@ private Q_SLOTS:
         QVERIFY2(prepared, qPrintable(error));
         QVERIFY2(can.sendCopy(*prepared, &error), qPrintable(error));
         QTRY_COMPARE(can.legacyCycles().size(), 1);
-        QVERIFY(rig.start(QStringLiteral("B"), bytesCommand("2", "a"), 1000));
+        QVERIFY(rig.start(QStringLiteral("B"), cardBytesCommand("2", "a"), 1000));
 
         const auto rows = rig.sender.tasks();
         QCOMPARE(rows.size(), 3);

@@ -1,4 +1,5 @@
 #include "hubtestkit.h"
+#include "runtimetestkit.h"
 
 #include "comm/can/canlink.h"
 #include "comm/can/controlledcanbackend.h"
@@ -18,10 +19,11 @@
 
 using namespace vtl;
 using hubtest::FakeLink;
+using runtimetest::frame;
 
 namespace {
 
-struct Rig
+struct WaiterRig
 {
     CommHub hub;
     CommandDispatcher dispatcher{&hub, nullptr};
@@ -29,7 +31,7 @@ struct Rig
     QSignalSpy notes{&waiter, &ReplyWaiter::notificationRequested};
     QSignalSpy sendNotes{&dispatcher, &CommandDispatcher::notificationRequested};
 
-    Rig()
+    WaiterRig()
     {
         // The engine's CAN receive path hands every decoded frame on.
         QObject::connect(&hub, &CommHub::canFrameDecoded, &waiter,
@@ -85,20 +87,12 @@ ReplyRule canRule(int timeoutMs, const QByteArray &success = {}, std::optional<q
     return rule;
 }
 
-CanSettings virtualBus(const QString &bus)
+CanSettings namedBus(const QString &bus)
 {
     CanSettings settings;
     settings.adapter = kAdapterVirtual;
     settings.device = bus;
     return settings;
-}
-
-CanFrame frame(quint32 id, const QByteArray &data)
-{
-    CanFrame f;
-    f.id = id;
-    f.data = data;
-    return f;
 }
 
 } // namespace
@@ -112,7 +106,7 @@ private Q_SLOTS:
     {
         vtltest::PtyPair pty;
         QVERIFY(pty.start());
-        Rig rig;
+        WaiterRig rig;
         SerialLink link;
         SerialSettings settings;
         settings.portName = pty.first;
@@ -156,7 +150,7 @@ private Q_SLOTS:
 
     void refusesASecondWaitOnTheSameLink()
     {
-        Rig rig;
+        WaiterRig rig;
         auto *link = new FakeLink(&rig.hub);
         rig.hub.addLink(link, QStringLiteral("a"));
         link->connectNow();
@@ -177,7 +171,7 @@ private Q_SLOTS:
 
     void reconnectEndsTheWaitSilently()
     {
-        Rig rig;
+        WaiterRig rig;
         auto *link = new FakeLink(&rig.hub);
         rig.hub.addLink(link, QStringLiteral("a"));
         link->connectNow();
@@ -193,12 +187,12 @@ private Q_SLOTS:
 
     void responsePendingExtendsTheWait()
     {
-        Rig rig;
+        WaiterRig rig;
         CanLink tester;
         CanLink ecu;
         rig.hub.addLink(&tester, QStringLiteral("can"));
-        QVERIFY(vtltest::openThreaded(tester, virtualBus("uds"), QString()));
-        QVERIFY(vtltest::openThreaded(ecu, virtualBus("uds"), QString()));
+        QVERIFY(vtltest::openThreaded(tester, namedBus("uds"), QString()));
+        QVERIFY(vtltest::openThreaded(ecu, namedBus("uds"), QString()));
         QElapsedTimer clock;
         bool answerLater = true;
         connect(&ecu, &CanLink::canFrames, this, [&](const QList<CanFrame> &frames, bool sent) {
@@ -238,10 +232,10 @@ private Q_SLOTS:
     void ignoresTheLoopbackEchoButNotANamedBus()
     {
         {
-            Rig rig;
+            WaiterRig rig;
             CanLink link;
             rig.hub.addLink(&link, QStringLiteral("can"));
-            QVERIFY(vtltest::openThreaded(link, virtualBus("Loopback "), QString()));
+            QVERIFY(vtltest::openThreaded(link, namedBus("Loopback "), QString()));
             QSignalSpy echoed(&link, &CanLink::frameDecoded);
             QVERIFY(rig.send(canCommand(0x100, "\x01", "can"), canRule(300)));
             QVERIFY(echoed.wait(1000));
@@ -250,12 +244,12 @@ private Q_SLOTS:
             link.close();
         }
         {
-            Rig rig;
+            WaiterRig rig;
             CanLink link;
             CanLink device;
             rig.hub.addLink(&link, QStringLiteral("can"));
-            QVERIFY(vtltest::openThreaded(link, virtualBus("bench"), QString()));
-            QVERIFY(vtltest::openThreaded(device, virtualBus("bench"), QString()));
+            QVERIFY(vtltest::openThreaded(link, namedBus("bench"), QString()));
+            QVERIFY(vtltest::openThreaded(device, namedBus("bench"), QString()));
             connect(&device, &CanLink::canFrames, this, [&](const QList<CanFrame> &frames, bool sent) {
                 if (sent)
                     return;
@@ -291,9 +285,9 @@ private Q_SLOTS:
         QFETCH(int, transportFrames);
         QFETCH(quint32, id);
         QFETCH(bool, taken);
-        Rig rig;
+        WaiterRig rig;
         CanLink link;
-        CanSettings settings = virtualBus(QStringLiteral("j1939"));
+        CanSettings settings = namedBus(QStringLiteral("j1939"));
         settings.transport = transport;
         rig.hub.addLink(&link, QStringLiteral("can"));
         QVERIFY(vtltest::openThreaded(link, settings, QString()));
@@ -315,7 +309,7 @@ private Q_SLOTS:
 
     void failedSendLeavesNoWait()
     {
-        Rig rig;
+        WaiterRig rig;
         ReplyRule rule;
         QVERIFY(!rig.send(textCommand("1", "none"), rule));
         QCOMPARE(rig.waiter.waitCount(), 0);
@@ -325,7 +319,7 @@ private Q_SLOTS:
 
     void keepsOnlyTheTailOfALongReply()
     {
-        Rig rig;
+        WaiterRig rig;
         auto *link = new FakeLink(&rig.hub);
         rig.hub.addLink(link, QStringLiteral("a"));
         link->connectNow();

@@ -8,8 +8,8 @@ using namespace vtl;
 
 namespace {
 
-DataSource source(const QString &card, quint64 token, const QString &subchannel = QString(),
-                  const QString &peer = QString())
+DataSource cardSource(const QString &card, quint64 token, const QString &subchannel = QString(),
+                      const QString &peer = QString())
 {
     DataSource s;
     s.cardId = card;
@@ -144,7 +144,7 @@ private Q_SLOTS:
                 continue;
             }
             const auto text = [](const QString &t) { return t == QLatin1String("-") ? QString() : t; };
-            arbiter.offer(sample(source(f[0], f[1].toULongLong(), text(f[2]), text(f[3])), f[4].toInt()));
+            arbiter.offer(sample(cardSource(f[0], f[1].toULongLong(), text(f[2]), text(f[3])), f[4].toInt()));
         }
         const PointState s = arbiter.state();
         QCOMPARE(int(s.quality), quality);
@@ -168,17 +168,17 @@ private Q_SLOTS:
         QFETCH(QString, subchannel);
         QFETCH(QString, peer);
         QFETCH(QString, label);
-        QCOMPARE(sourceLabel(source(QStringLiteral("c1"), 1, subchannel, peer)), label);
+        QCOMPARE(sourceLabel(cardSource(QStringLiteral("c1"), 1, subchannel, peer)), label);
     }
 
     void lostMarkMovesOnlyForFullEndpoints()
     {
         SourceArbiter a;
-        a.offer(sample(source("c1", 1, "s"), 1));
+        a.offer(sample(cardSource("c1", 1, "s"), 1));
         QVERIFY(a.forgetToken(1));
         QCOMPARE(a.lostMark, quint64(0));
         SourceArbiter b;
-        b.offer(sample(source("c1", 1, "s", "p"), 1));
+        b.offer(sample(cardSource("c1", 1, "s", "p"), 1));
         QVERIFY(b.forgetToken(1));
         QVERIFY(b.lostMark > 0);
         QVERIFY(!b.forgetToken(1)); // not live any more
@@ -188,12 +188,12 @@ private Q_SLOTS:
     void markStaleOnce()
     {
         SourceArbiter a;
-        a.offer(sample(source("c1", 4), 1));
+        a.offer(sample(cardSource("c1", 4), 1));
         QVERIFY(!a.markStale(5));
         QVERIFY(a.markStale(4));
         QCOMPARE(int(a.state().quality), int(PointQuality::Stale));
         QVERIFY(!a.markStale(4));
-        a.offer(sample(source("c1", 4), 2));
+        a.offer(sample(cardSource("c1", 4), 2));
         QCOMPARE(int(a.state().quality), int(PointQuality::Valid));
         QCOMPARE(a.state().value.toInt(), 2);
     }
@@ -227,8 +227,8 @@ private Q_SLOTS:
         const QStringList ends{QString(), QStringLiteral("s1"), QStringLiteral("s2")};
         QList<DataSource> pool;
         for (int i = 0; i < 24; ++i) {
-            DataSource s = source(cards[random.bounded(4)], 1 + random.bounded(4), ends[random.bounded(3)],
-                                  ends[random.bounded(3)]);
+            DataSource s = cardSource(cards[random.bounded(4)], 1 + random.bounded(4), ends[random.bounded(3)],
+                                      ends[random.bounded(3)]);
             s.fromCan = random.bounded(2);
             s.encoding = random.bounded(2) ? s.encoding : QStringLiteral("gbk");
             pool.append(s);
@@ -295,14 +295,14 @@ private Q_SLOTS:
         const int senders = 3000;
         SourceArbiter a;
         for (int i = 0; i < senders; ++i)
-            a.offer(sample(source("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)), i));
+            a.offer(sample(cardSource("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)), i));
         const PointState before = a.state();
         QCOMPARE(int(before.quality), int(PointQuality::AmbiguousSource));
         QCOMPARE(before.detail, ambiguousTextByTheRules(a));
 
         QList<DataSource> sources;
         for (int i = 0; i < senders; ++i)
-            sources.append(source("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)));
+            sources.append(cardSource("srv", quint64(i + 1), QStringLiteral("client%1").arg(i)));
         QElapsedTimer clock;
         clock.start();
         for (int round = 0; round < 20; ++round) {
@@ -318,7 +318,7 @@ private Q_SLOTS:
         // A sender goes, another takes a label already listed: the text follows each change.
         QVERIFY(a.forgetToken(2));
         QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
-        a.offer(sample(source("srv", 999999, QStringLiteral("client5")), 1));
+        a.offer(sample(cardSource("srv", 999999, QStringLiteral("client5")), 1));
         QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
         QVERIFY(a.forgetToken(999999));
         QCOMPARE(a.state().detail, ambiguousTextByTheRules(a));
@@ -328,9 +328,9 @@ private Q_SLOTS:
     void endedSendersAreForgotten()
     {
         SourceArbiter a;
-        a.offer(sample(source("udp", 1, QString(), "10.0.0.1:1"), 1));
+        a.offer(sample(cardSource("udp", 1, QString(), "10.0.0.1:1"), 1));
         for (quint64 token = 2; token < 100002; ++token) {
-            a.offer(sample(source("udp", token, QString(), QStringLiteral("peer%1").arg(token)), 2));
+            a.offer(sample(cardSource("udp", token, QString(), QStringLiteral("peer%1").arg(token)), 2));
             QVERIFY(a.forgetToken(token));
         }
         QCOMPARE(a.otherSources.size(), 0);

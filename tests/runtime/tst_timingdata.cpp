@@ -1,5 +1,5 @@
 #include "runtime/charts/timingdata.h"
-#include "common/testpaths.h"
+#include "runtimetestkit.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -10,16 +10,15 @@
 
 #include <limits>
 
-#include <csignal>
-#if defined(Q_OS_UNIX)
-#include <sys/resource.h>
-#endif
-
 using namespace vtl;
+using runtimetest::fixture;
+#if defined(Q_OS_UNIX)
+using runtimetest::FileSizeLimit;
+#endif
 
 namespace {
 
-TimingSample sample(double time, std::optional<bool> a, std::optional<bool> b = std::nullopt)
+TimingSample timingSample(double time, std::optional<bool> a, std::optional<bool> b = std::nullopt)
 {
     TimingSample s;
     s.time = time;
@@ -31,8 +30,8 @@ TimingSample sample(double time, std::optional<bool> a, std::optional<bool> b = 
 // Two samples: 0.0 with A high and B unknown; 0.25 with A low and B high.
 void fillTwoSamples(TimingHistory &history)
 {
-    QVERIFY(history.append(sample(0.0, true)));
-    QVERIFY(history.append(sample(0.25, false, true)));
+    QVERIFY(history.append(timingSample(0.0, true)));
+    QVERIFY(history.append(timingSample(0.25, false, true)));
 }
 
 QByteArray exportOf(TimingHistory &history, bool json, double endTime, QString *error = nullptr,
@@ -45,16 +44,10 @@ QByteArray exportOf(TimingHistory &history, bool json, double endTime, QString *
     return buffer.data();
 }
 
-QByteArray fixture(const char *name)
-{
-    QFile file(vtltest::sourcePath("tests/runtime/data/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class RefusingDevice : public QIODevice
+class GoneDevice : public QIODevice
 {
 public:
-    RefusingDevice() { open(QIODevice::WriteOnly); }
+    GoneDevice() { open(QIODevice::WriteOnly); }
     int writes = 0;
 
 protected:
@@ -68,32 +61,6 @@ protected:
 };
 
 const QByteArray kBom("\xEF\xBB\xBF");
-
-#if defined(Q_OS_UNIX)
-// Limits the size of files this process writes while it lives; writes past it fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-#endif
 
 } // namespace
 
@@ -138,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(exportOf(history, json, endTime, nullptr, &warning), bytes);
         QVERIFY(warning.isEmpty());
         // An export leaves the spool as it was; recording goes on behind it.
-        QVERIFY(history.append(sample(2.0, true, true)));
+        QVERIFY(history.append(timingSample(2.0, true, true)));
         QCOMPARE(history.count(), 3);
     }
 
@@ -157,7 +124,7 @@ private Q_SLOTS:
     {
         TimingHistory history;
         fillTwoSamples(history);
-        RefusingDevice device;
+        GoneDevice device;
         QString error;
         QVERIFY(!writeTimingFile(history, &device, true, {"A", "B"}, 1.0, &error));
         QCOMPARE(error, QStringLiteral("device gone"));
@@ -168,9 +135,9 @@ private Q_SLOTS:
     void spoolHoldsBigEndianRecords()
     {
         TimingHistory history;
-        TimingSample s = sample(1.5, true, false);
+        TimingSample s = timingSample(1.5, true, false);
         s.setChannel(31, true);
-        QVERIFY(history.append(sample(0.0, std::nullopt)));
+        QVERIFY(history.append(timingSample(0.0, std::nullopt)));
         QVERIFY(history.append(s));
         exportOf(history, false, 0); // flushes the spool
         QFile file(history.spoolPath());
@@ -188,7 +155,7 @@ private Q_SLOTS:
         TimingHistory history;
         fillTwoSamples(history);
         exportOf(history, true, 0);
-        QVERIFY(history.append(sample(0.5, true, true)));
+        QVERIFY(history.append(timingSample(0.5, true, true)));
         QCOMPARE(exportOf(history, false, 0),
                  kBom + "time_s,A,B\r\n0.000000,1,\r\n0.250000,0,1\r\n0.500000,1,1\r\n");
         const QString path = history.spoolPath();
@@ -210,7 +177,7 @@ private Q_SLOTS:
         QString error;
         {
             FileSizeLimit limit(40); // the time of a third record fits, its levels do not
-            QVERIFY(!history.append(sample(0.5, true, true), &error));
+            QVERIFY(!history.append(timingSample(0.5, true, true), &error));
         }
         QVERIFY(!error.isEmpty());
         QCOMPARE(history.count(), 2);
@@ -222,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(warning, QStringLiteral("时序记录在 0.500000 秒处中断，导出的数据到此为止"));
 
         // A later append overwrites the torn record instead of landing behind it.
-        QVERIFY(history.append(sample(0.75, false, false)));
+        QVERIFY(history.append(timingSample(0.75, false, false)));
         QCOMPARE(QFileInfo(history.spoolPath()).size(), 48);
         const std::optional<TimingData> data = readTimingFile(exportOf(history, false, 0), false);
         QVERIFY(data);
@@ -238,7 +205,7 @@ private Q_SLOTS:
     {
         TimingHistory history;
         fillTwoSamples(history);
-        QVERIFY(history.append(sample(0.3333333333, std::nullopt, false)));
+        QVERIFY(history.append(timingSample(0.3333333333, std::nullopt, false)));
         QString error;
         const std::optional<TimingData> data = readTimingFile(exportOf(history, false, 2.0), false, &error);
         QVERIFY2(data, qPrintable(error));
@@ -254,9 +221,9 @@ private Q_SLOTS:
     {
         QByteArray file = timingCsvHeader({"A", "x,\"y\""});
         QCOMPARE(file, kBom + "time_s,A,\"x,\"\"y\"\"\"\r\n");
-        file += timingCsvRow(sample(0.1, true), 2);
-        file += timingCsvRow(sample(1.5, false, true), 2);
-        QCOMPARE(timingCsvRow(sample(1.5, false, true), 2), QByteArray("1.500000,0,1\r\n"));
+        file += timingCsvRow(timingSample(0.1, true), 2);
+        file += timingCsvRow(timingSample(1.5, false, true), 2);
+        QCOMPARE(timingCsvRow(timingSample(1.5, false, true), 2), QByteArray("1.500000,0,1\r\n"));
         const std::optional<TimingData> data = readTimingFile(file, false);
         QVERIFY(data);
         QCOMPARE(data->channels, QStringList({"A", "x,\"y\""}));

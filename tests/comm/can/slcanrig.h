@@ -135,12 +135,4 @@ inline bool runUntil(const std::function<bool()> &condition, int timeoutMs)
     return condition();
 }
 
-inline QList<CanFrame> allFrames(const QSignalSpy &spy)
-{
-    QList<CanFrame> frames;
-    for (const QList<QVariant> &call : spy)
-        frames += call.at(0).value<QList<CanFrame>>();
-    return frames;
-}
-
 } // namespace slcantest

@@ -34,7 +34,7 @@ CanSettings virtualBus(const QString &bus = QStringLiteral("Bus1"))
     return settings;
 }
 
-CanMessageCommand command(const QString &message, const QString &signalText)
+CanMessageCommand signalCommand(const QString &message, const QString &signalText)
 {
     CanMessageCommand c;
     c.message = message;
@@ -42,7 +42,7 @@ CanMessageCommand command(const QString &message, const QString &signalText)
     return c;
 }
 
-QByteArray counting(int n)
+QByteArray countingFromOne(int n)
 {
     QByteArray bytes;
     for (int i = 0; i < n; ++i)
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QSignalSpy batches(&receiver, &CanLink::canFrames);
         QSignalSpy sent(&sender, &Link::bytesSent);
         QString error;
-        auto prepared = sender.prepareMessage(command("0x100", "A=5,B=6"), &error);
+        auto prepared = sender.prepareMessage(signalCommand("0x100", "A=5,B=6"), &error);
         QVERIFY2(prepared, qPrintable(error));
         QVERIFY2(sender.sendCopy(*prepared, &error), qPrintable(error));
         QVERIFY(messages.wait(5000));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QSignalSpy batches(&link, &CanLink::canFrames);
         QSignalSpy raw(&link, &Link::rawReceived);
         const quint8 source = 0x42;
-        const QByteArray payload = counting(10);
+        const QByteArray payload = countingFromOne(10);
         QByteArray bam = QByteArray::fromHex("200A0002FFCAFE00");
         link.backend()->receive({frame(j1939ComposeId(7, 0xEC00, 0xFF, source), bam, true)});
         link.backend()->receive({frame(j1939ComposeId(7, 0xEB00, 0xFF, source),
@@ -349,7 +349,7 @@ private Q_SLOTS:
             connect(link, &Link::bytesSent, this, kill);
         if (where == 3) {
             backend->autoConfirm = true;
-            auto prepared = link->prepareMessage(command("0x100", "A=1"));
+            auto prepared = link->prepareMessage(signalCommand("0x100", "A=1"));
             QVERIFY(prepared);
             link->sendCopy(*prepared);
         } else {

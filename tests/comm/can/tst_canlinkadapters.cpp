@@ -19,7 +19,7 @@ using namespace vtl;
 
 namespace {
 
-const QString kSignals = QStringLiteral("0x100 A : 0|8@1+\n0x100 B : 8|8@1+\n0x200 C : 0|16@1+");
+const QString kAdapterSignals = QStringLiteral("0x100 A : 0|8@1+\n0x100 B : 8|8@1+\n0x200 C : 0|16@1+");
 
 // The adapter's side of the wire: what the link wrote to it, and frames it hands the link.
 class FarSide
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(far->start());
         {
             CanLink link;
-            QVERIFY(vtltest::openThreaded(link, far->settings(), kSignals));
+            QVERIFY(vtltest::openThreaded(link, far->settings(), kAdapterSignals));
             QSignalSpy messages(&link, &Link::messageReceived);
             QSignalSpy frames(&link, &CanLink::canFrames);
             QSignalSpy errors(&link, &Link::errorOccurred);

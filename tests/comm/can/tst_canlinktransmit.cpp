@@ -13,7 +13,7 @@ using vtltest::ControlledLink;
 
 namespace {
 
-const QString kSignals = QStringLiteral("0x100 A : 0|8@1+\n0x100 B : 8|8@1+\n0x200 C : 0|8@1+");
+const QString kTransmitSignals = QStringLiteral("0x100 A : 0|8@1+\n0x100 B : 8|8@1+\n0x200 C : 0|8@1+");
 
 CanMessageCommand command(const QString &message, const QString &signalText,
                           std::optional<qint32> cycleMs = std::nullopt)
@@ -38,7 +38,7 @@ struct Fixture
     ControlledLink link;
     ControlledBackend *backend = nullptr;
 
-    explicit Fixture(const CanSettings &settings = CanSettings(), const QString &signalText = kSignals)
+    explicit Fixture(const CanSettings &settings = CanSettings(), const QString &signalText = kTransmitSignals)
     {
         QString error;
         if (!link.openWith(settings, signalText, &error))
@@ -281,7 +281,7 @@ private Q_SLOTS:
         if (reason == QLatin1String("stale") || reason == QLatin1String("closed")) {
             const auto prepared = f.prepare(command("0x100", "A=1"));
             if (reason == QLatin1String("stale"))
-                QVERIFY(f.link.openWith(settings, kSignals));
+                QVERIFY(f.link.openWith(settings, kTransmitSignals));
             else
                 f.link.close();
             QVERIFY(!f.link.sendCopy(prepared, &error));

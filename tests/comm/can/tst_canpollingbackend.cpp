@@ -2,6 +2,7 @@
 // a lost channel, and what a stop leaves unreported.
 #include "comm/can/canpollingbackend.h"
 #include "comm/can/cansettings.h"
+#include "comm/can/cantestkit.h"
 #include "comm/can/fakecanbackends.h"
 #include "common/tsanhandover.h"
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 using namespace vtl;
+using cantest::allFrames;
 using vtltest::canFrame;
 
 namespace {
@@ -113,14 +115,6 @@ CanSettings settingsWithRecovery(bool autoRecover)
     CanSettings settings;
     settings.autoRecover = autoRecover;
     return settings;
-}
-
-QList<CanFrame> allFrames(const QSignalSpy &spy)
-{
-    QList<CanFrame> out;
-    for (const QList<QVariant> &args : spy)
-        out += args.at(0).value<QList<CanFrame>>();
-    return out;
 }
 
 // Holds the worker inside one transmit, so that whatever is sent next stays queued.

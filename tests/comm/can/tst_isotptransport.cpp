@@ -1,6 +1,7 @@
 #include "comm/can/cansettings.h"
 #include "comm/can/isotpframe.h"
 #include "comm/can/isotptransport.h"
+#include "comm/can/cantestkit.h"
 #include "comm/can/fakecanwire.h"
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
@@ -11,11 +12,12 @@
 #include <memory>
 
 using namespace vtl;
+using cantest::Finished;
 using vtltest::FakeCanWire;
 
 namespace {
 
-QByteArray counting(int count, int seed = 0)
+QByteArray isoTpPayload(int count, int seed = 0)
 {
     QByteArray out(count, '\0');
     for (int i = 0; i < count; ++i)
@@ -50,14 +52,8 @@ CanSettings isoTpSettings(const QString &role, bool fd = false)
     return s;
 }
 
-struct Finished
-{
-    CanFrame frame;
-    QString error;
-};
-
 // One transport per wire node; node 0 is the tester, node 1 the ECU unless a test leaves it out.
-struct Rig
+struct IsoTpRig
 {
     FakeCanWire wire;
     std::vector<std::unique_ptr<IsoTpTransport>> transports;
@@ -129,13 +125,13 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(bool, fd);
         QFETCH(int, stMin);
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester, fd));
         CanSettings ecu = isoTpSettings(kIsoTpRoleEcu, fd);
         ecu.tpIntervalMs = stMin;
         rig.add(ecu);
 
-        const QByteArray payload = counting(size, 3);
+        const QByteArray payload = isoTpPayload(size, 3);
         QString error;
         QVERIFY2(tester->send(frameOn(0x7E0, payload, fd), &error), qPrintable(error));
         rig.wire.run(rig.wire.now + 120000);
@@ -168,17 +164,17 @@ private Q_SLOTS:
 
     void twentyBytesAsTheWireShowsThem()
     {
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
         rig.add(isoTpSettings(kIsoTpRoleEcu));
-        QVERIFY(tester->send(frameOn(0x7E0, counting(20))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(20))));
         rig.wire.run(rig.wire.now + 5000);
         const QList<CanFrame> tester0 = rig.wire.sentBy(0);
         const QList<CanFrame> ecu = rig.wire.sentBy(1);
         QCOMPARE(tester0.size(), 3);
-        QCOMPARE(tester0[0].data, QByteArray::fromHex("1014") + counting(20).left(6));
-        QCOMPARE(tester0[1].data, QByteArray::fromHex("21") + counting(20).mid(6, 7));
-        QCOMPARE(tester0[2].data, QByteArray::fromHex("22") + counting(20).mid(13, 7));
+        QCOMPARE(tester0[0].data, QByteArray::fromHex("1014") + isoTpPayload(20).left(6));
+        QCOMPARE(tester0[1].data, QByteArray::fromHex("21") + isoTpPayload(20).mid(6, 7));
+        QCOMPARE(tester0[2].data, QByteArray::fromHex("22") + isoTpPayload(20).mid(13, 7));
         for (const CanFrame &f : tester0) {
             QCOMPARE(f.id, 0x7E0u);
             QVERIFY(f.isoTp);
@@ -205,9 +201,9 @@ private Q_SLOTS:
         const QList<int> sizes = {1, 6, 7, 8, 12, 62, 63, 64, 100, 200, 4095, 4096, 5000, 16384};
         for (bool fd : {false, true}) {
             for (int size : sizes)
-                cases.append(Case{counting(size, int(random.bounded(256))), fd});
+                cases.append(Case{isoTpPayload(size, int(random.bounded(256))), fd});
             for (int i = 0; i < 40; ++i)
-                cases.append(Case{counting(1 + int(random.bounded(700)), i), fd});
+                cases.append(Case{isoTpPayload(1 + int(random.bounded(700)), i), fd});
         }
         for (const Case &c : cases)
             request += (c.fd ? "fd " : "classic ") + c.payload.toHex() + '\n';
@@ -220,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), cases.size());
 
         for (int i = 0; i < cases.size(); ++i) {
-            Rig rig;
+            IsoTpRig rig;
             IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester, cases[i].fd));
             rig.add(isoTpSettings(kIsoTpRoleEcu, cases[i].fd));
             QVERIFY(tester->send(frameOn(0x7E0, cases[i].payload, cases[i].fd)));
@@ -278,7 +274,7 @@ private Q_SLOTS:
         QFETCH(bool, fd);
         QFETCH(bool, remote);
         QFETCH(QString, message);
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(kIsoTpRoleTester, channelFd);
         s.isoTpPairs = kDefaultIsoTpPairs + QStringLiteral(" 700:710-71F");
         s.transport = transport;
@@ -297,7 +293,7 @@ private Q_SLOTS:
 
     void configurationFailuresLeaveItDisabled()
     {
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *t = rig.add(isoTpSettings(kIsoTpRoleTester));
         CanSettings bad = isoTpSettings(kIsoTpRoleTester);
         bad.isoTpPairs = QStringLiteral("7E0:zz");
@@ -352,9 +348,9 @@ private Q_SLOTS:
         QFETCH(QByteArrayList, answers);
         QFETCH(int, framesSent);
         QFETCH(QString, error);
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
-        QVERIFY(tester->send(frameOn(0x7E0, counting(size))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(size))));
         for (const QByteArray &answer : answers) {
             rig.wire.run(rig.wire.now + 500); // everything the last answer released, then a pause
             rig.wire.inject(frameOn(0x7E8, hex(answer.constData(), 8)));
@@ -363,16 +359,16 @@ private Q_SLOTS:
         QCOMPARE(rig.wire.sentBy(0).size(), framesSent);
         QCOMPARE(rig.finished[0].size(), 1);
         QCOMPARE(rig.finished[0][0].error, error);
-        QCOMPARE(rig.finished[0][0].frame.data, counting(size));
+        QCOMPARE(rig.finished[0][0].frame.data, isoTpPayload(size));
         QCOMPARE(tester->transfersInProgress(), 0);
         QVERIFY(!tester->pendingDeadline());
     }
 
     void flowControlWhileSendingIsIgnored()
     {
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
-        QVERIFY(tester->send(frameOn(0x7E0, counting(40))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(40))));
         rig.wire.run(rig.wire.now + 10);
         rig.wire.inject(frameOn(0x7E8, hex("300014", 8)));       // 20 ms apart
         rig.wire.run(rig.wire.now);                                 // one consecutive frame out
@@ -396,9 +392,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, flowControl);
         QFETCH(int, gapMs);
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
-        QVERIFY(tester->send(frameOn(0x7E0, counting(60))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(60))));
         rig.wire.run(rig.wire.now + 10);
         rig.wire.inject(frameOn(0x7E8, hex(flowControl.constData(), 8)));
         rig.wire.run(rig.wire.now + 5000);
@@ -430,7 +426,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(int, size);
         QFETCH(QString, error);
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
         rig.add(isoTpSettings(kIsoTpRoleEcu));
         FakeCanWire::Node &node = rig.wire.nodes[0];
@@ -440,7 +436,7 @@ private Q_SLOTS:
             node.refuse = true;
             node.refusal = error == QStringLiteral("ISO-TP 数据包发送失败") ? QString() : error;
         }
-        QVERIFY(tester->send(frameOn(0x7E0, counting(size))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(size))));
         const qint64 start = rig.wire.now;
         rig.wire.run(start + 5000);
         QCOMPARE(rig.finished[0].size(), 1);
@@ -452,21 +448,21 @@ private Q_SLOTS:
 
     void refusedFirstSegmentLeavesNothingBehind()
     {
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *tester = rig.add(isoTpSettings(kIsoTpRoleTester));
         rig.add(isoTpSettings(kIsoTpRoleEcu));
         rig.wire.nodes[0].accept = false;
         rig.wire.nodes[0].refusal = QStringLiteral("适配器未打开");
         QString error;
-        QVERIFY(!tester->send(frameOn(0x7E0, counting(20)), &error));
+        QVERIFY(!tester->send(frameOn(0x7E0, isoTpPayload(20)), &error));
         QCOMPARE(error, QStringLiteral("适配器未打开"));
         QCOMPARE(tester->transfersInProgress(), 0);
         rig.wire.nodes[0].refusal.clear();
-        QVERIFY(!tester->send(frameOn(0x7E0, counting(3)), &error));
+        QVERIFY(!tester->send(frameOn(0x7E0, isoTpPayload(3)), &error));
         QCOMPARE(error, QStringLiteral("ISO-TP 数据包发送失败"));
         QVERIFY(rig.finished[0].isEmpty());
         rig.wire.nodes[0].accept = true;
-        QVERIFY(tester->send(frameOn(0x7E0, counting(20)), &error));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(20)), &error));
         rig.wire.run(rig.wire.now + 5000);
         QCOMPARE(rig.finished[0].size(), 1);
         QCOMPARE(rig.finished[0][0].error, QString());
@@ -474,19 +470,19 @@ private Q_SLOTS:
 
     void oneTransferPerChannel()
     {
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(kIsoTpRoleTester);
         s.isoTpPairs = QStringLiteral("7E0:7E8 7E8:7F0 7E2:7EA");
         IsoTpTransport *tester = rig.add(s);
-        QVERIFY(tester->send(frameOn(0x7E0, counting(20))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(20))));
         QString error;
-        QVERIFY(!tester->send(frameOn(0x7E0, counting(3)), &error));
+        QVERIFY(!tester->send(frameOn(0x7E0, isoTpPayload(3)), &error));
         QCOMPARE(error, QStringLiteral("此 ISO-TP 通道已有正在发送的报文"));
         error.clear();
         // 0x7F0 shares the flow-control id 0x7E8 with the running transfer.
-        QVERIFY(!tester->send(frameOn(0x7F0, counting(20)), &error));
+        QVERIFY(!tester->send(frameOn(0x7F0, isoTpPayload(20)), &error));
         QCOMPARE(error, QStringLiteral("此 ISO-TP 通道已有正在发送的报文"));
-        QVERIFY(tester->send(frameOn(0x7E2, counting(20)), &error));
+        QVERIFY(tester->send(frameOn(0x7E2, isoTpPayload(20)), &error));
         QCOMPARE(tester->transfersInProgress(), 2);
     }
 
@@ -509,13 +505,13 @@ private Q_SLOTS:
         QFETCH(bool, listenOnly);
         QFETCH(int, tpIntervalMs);
         QFETCH(QByteArray, expectedFlowControl);
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(role);
         s.listenOnly = listenOnly;
         if (tpIntervalMs >= 0)
             s.tpIntervalMs = tpIntervalMs;
         IsoTpTransport *t = rig.add(s);
-        const QByteArray payload = counting(20);
+        const QByteArray payload = isoTpPayload(20);
         rig.wire.inject(frameOn(0x7E8, QByteArray::fromHex("1014") + payload.left(6)));
         rig.wire.run(rig.wire.now);
         const QList<CanFrame> answers = rig.wire.sentBy(0);
@@ -537,7 +533,7 @@ private Q_SLOTS:
 
     void tooLongFirstFrameIsRefused()
     {
-        Rig rig;
+        IsoTpRig rig;
         IsoTpTransport *t = rig.add(isoTpSettings(kIsoTpRoleTester));
         rig.wire.inject(frameOn(0x7E8, QByteArray::fromHex("100000004E20") + "ab"));
         rig.wire.run(rig.wire.now);
@@ -564,9 +560,9 @@ private Q_SLOTS:
         QFETCH(int, gapMs);
         QFETCH(bool, flowControlSeen);
         QFETCH(bool, completes);
-        Rig rig;
+        IsoTpRig rig;
         rig.add(isoTpSettings(role));
-        const QByteArray payload = counting(20);
+        const QByteArray payload = isoTpPayload(20);
         rig.wire.inject(frameOn(0x7E8, QByteArray::fromHex("1014") + payload.left(6)));
         rig.wire.run(rig.wire.now);
         if (flowControlSeen) {
@@ -605,7 +601,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArrayList, frames);
         QFETCH(QByteArrayList, delivered);
-        Rig rig;
+        IsoTpRig rig;
         rig.add(isoTpSettings(kIsoTpRoleListen));
         for (const QByteArray &f : frames)
             rig.wire.inject(frameOn(0x7E8, QByteArray::fromHex(f)));
@@ -618,12 +614,12 @@ private Q_SLOTS:
 
     void normalFixedIdsShareOneChannel()
     {
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(kIsoTpRoleEcu);
         s.isoTpPairs = QStringLiteral("18DA");
         s.localAddress = QStringLiteral("10");
         rig.add(s);
-        const QByteArray payload = counting(10);
+        const QByteArray payload = isoTpPayload(10);
         rig.wire.inject(frameOn(0x18DA10F1, QByteArray::fromHex("100a") + payload.left(6), false, true));
         rig.wire.run(rig.wire.now);
         const QList<CanFrame> answers = rig.wire.sentBy(0);
@@ -639,12 +635,12 @@ private Q_SLOTS:
 
     void failPendingReportsEachTransferOnce()
     {
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(kIsoTpRoleTester);
         s.isoTpPairs = QStringLiteral("7E0:7E8 7E2:7EA");
         IsoTpTransport *tester = rig.add(s);
-        QVERIFY(tester->send(frameOn(0x7E0, counting(20))));
-        QVERIFY(tester->send(frameOn(0x7E2, counting(30))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(20))));
+        QVERIFY(tester->send(frameOn(0x7E2, isoTpPayload(30))));
         rig.wire.run(rig.wire.now + 10);
         tester->failPending(QStringLiteral("总线关闭"));
         rig.wire.run(rig.wire.now + 10000);
@@ -656,12 +652,12 @@ private Q_SLOTS:
 
     void resetInsideAReportStopsTheRest()
     {
-        Rig rig;
+        IsoTpRig rig;
         CanSettings s = isoTpSettings(kIsoTpRoleTester);
         s.isoTpPairs = QStringLiteral("7E0:7E8 7E2:7EA");
         IsoTpTransport *tester = rig.add(s);
-        QVERIFY(tester->send(frameOn(0x7E0, counting(20))));
-        QVERIFY(tester->send(frameOn(0x7E2, counting(30))));
+        QVERIFY(tester->send(frameOn(0x7E0, isoTpPayload(20))));
+        QVERIFY(tester->send(frameOn(0x7E2, isoTpPayload(30))));
         int reports = 0;
         connect(tester, &IsoTpTransport::transmitFinished, tester, [&] {
             ++reports;
@@ -709,12 +705,12 @@ private Q_SLOTS:
             }
         });
         if (where == 0) {
-            QVERIFY(!t->send(frameOn(0x7E0, counting(20))));
+            QVERIFY(!t->send(frameOn(0x7E0, isoTpPayload(20))));
             QVERIFY(!t);
             return;
         }
         if (where == 1) {
-            QVERIFY(t->send(frameOn(0x7E0, counting(20))));
+            QVERIFY(t->send(frameOn(0x7E0, isoTpPayload(20))));
             now += 2000;
             t->onTimer();
             QVERIFY(!t);

@@ -1,4 +1,5 @@
 #include "comm/can/cansettings.h"
+#include "comm/can/cantestkit.h"
 #include "comm/can/fakecanwire.h"
 #include "core/can/j1939.h"
 #include "comm/can/j1939transport.h"
@@ -8,6 +9,7 @@
 #include <memory>
 
 using namespace vtl;
+using cantest::Finished;
 using vtltest::FakeCanWire;
 
 namespace {
@@ -16,7 +18,7 @@ constexpr quint32 kPgnA = 0xEF00; // proprietary A, peer to peer
 constexpr quint8 kTester = 0x80;
 constexpr quint8 kEcu = 0x20;
 
-QByteArray counting(int count, int seed = 0)
+QByteArray j1939Payload(int count, int seed = 0)
 {
     QByteArray out(count, '\0');
     for (int i = 0; i < count; ++i)
@@ -56,13 +58,7 @@ QByteArray pgnBytes(quint32 pgn)
     return b.toHex();
 }
 
-struct Finished
-{
-    CanFrame frame;
-    QString error;
-};
-
-struct Rig
+struct J1939Rig
 {
     FakeCanWire wire;
     std::vector<std::unique_ptr<J1939Transport>> transports;
@@ -112,10 +108,10 @@ class TestJ1939Transport : public QObject
 private Q_SLOTS:
     void broadcastOfNineBytes()
     {
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
         rig.add(j1939Settings(QString())); // watches
-        const QByteArray payload = counting(9);
+        const QByteArray payload = j1939Payload(9);
         const CanFrame frame = message(0xFEF1, 0xFF, kTester, payload);
         QVERIFY(sender->send(frame));
         rig.wire.run(rig.wire.now + 5000);
@@ -157,10 +153,10 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(QString, transport);
         QFETCH(int, gapMs);
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80"), transport));
         rig.add(j1939Settings(QStringLiteral("20"), transport));
-        const QByteArray payload = counting(size, 9);
+        const QByteArray payload = j1939Payload(size, 9);
         QVERIFY(sender->send(message(kPgnA, kEcu, kTester, payload)));
         rig.wire.run(rig.wire.now + 200000);
 
@@ -235,9 +231,9 @@ private Q_SLOTS:
         QFETCH(QList<int>, packetsSent);
         QFETCH(QString, error);
         QFETCH(QStringList, abortsSent);
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
-        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, counting(size))));
+        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, j1939Payload(size))));
         rig.wire.run(rig.wire.now + 10);
         for (const QString &step : steps) {
             if (step.startsWith(QLatin1String("wait "))) {
@@ -312,7 +308,7 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(bool, fd);
         QFETCH(QString, message);
-        Rig rig;
+        J1939Rig rig;
         CanSettings s = j1939Settings(localAddress, transport);
         s.listenOnly = listenOnly;
         J1939Transport *t = rig.add(s);
@@ -320,7 +316,7 @@ private Q_SLOTS:
         frame.id = id;
         frame.extended = extended;
         frame.fd = fd;
-        frame.data = counting(size);
+        frame.data = j1939Payload(size);
         QString error;
         QCOMPARE(t->checkSend(frame, &error), message.isEmpty());
         QCOMPARE(error, message);
@@ -331,10 +327,10 @@ private Q_SLOTS:
 
     void nullSourceTakesTheLocalAddress()
     {
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
         rig.add(j1939Settings(QStringLiteral("20")));
-        const CanFrame frame = message(kPgnA, kEcu, 0xFE, counting(20));
+        const CanFrame frame = message(kPgnA, kEcu, 0xFE, j1939Payload(20));
         QVERIFY(sender->send(frame));
         rig.wire.run(rig.wire.now + 10000);
         for (const CanFrame &f : rig.wire.sentBy(0))
@@ -346,9 +342,9 @@ private Q_SLOTS:
 
     void pdu2AlwaysBroadcasts()
     {
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
-        QVERIFY(sender->send(message(0xFE00 | 0x20, 0x20, kTester, counting(20))));
+        QVERIFY(sender->send(message(0xFE00 | 0x20, 0x20, kTester, j1939Payload(20))));
         const CanFrame first = rig.wire.log.value(0).frame;
         QCOMPARE(quint8(first.data.at(0)), quint8(0x20));
         QCOMPARE(j1939DecomposeId(first.id).da, quint8(0xFF));
@@ -356,14 +352,14 @@ private Q_SLOTS:
 
     void oneTransferPerAddressPair()
     {
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
-        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, counting(20))));
+        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, j1939Payload(20))));
         QString error;
-        QVERIFY(!sender->send(message(0xEE00, kEcu, kTester, counting(20)), &error));
+        QVERIFY(!sender->send(message(0xEE00, kEcu, kTester, j1939Payload(20)), &error));
         QCOMPARE(error, QStringLiteral("此源地址和目的地址之间已有正在发送的多帧报文"));
-        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, counting(20)), &error));
-        QVERIFY(sender->send(message(0xFEF1, 0xFF, kTester, counting(20)), &error));
+        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, j1939Payload(20)), &error));
+        QVERIFY(sender->send(message(0xFEF1, 0xFF, kTester, j1939Payload(20)), &error));
         QCOMPARE(sender->transfersInProgress(), 3);
     }
 
@@ -386,7 +382,7 @@ private Q_SLOTS:
         QFETCH(bool, sendReturns);
         QFETCH(QString, error);
         QFETCH(QStringList, controls);
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
         FakeCanWire::Node &node = rig.wire.nodes[0];
         node.confirm = mode != 0;
@@ -394,7 +390,7 @@ private Q_SLOTS:
         node.accept = mode != 2;
         node.refusal = mode == 2 ? error : QString();
         QString message;
-        QCOMPARE(sender->send(::message(kPgnA, kEcu, kTester, counting(20)), &message), sendReturns);
+        QCOMPARE(sender->send(::message(kPgnA, kEcu, kTester, j1939Payload(20)), &message), sendReturns);
         rig.wire.nodes[0].accept = true; // lets the abort out
         rig.wire.run(rig.wire.now + 5000);
         if (sendReturns) {
@@ -478,7 +474,7 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         QFETCH(QByteArray, delivered);
         QFETCH(QStringList, controls);
-        Rig rig;
+        J1939Rig rig;
         CanSettings s = j1939Settings(localAddress);
         s.listenOnly = listenOnly;
         J1939Transport *t = rig.add(s);
@@ -548,10 +544,10 @@ private Q_SLOTS:
 
     void failPendingAndReset()
     {
-        Rig rig;
+        J1939Rig rig;
         J1939Transport *sender = rig.add(j1939Settings(QStringLiteral("80")));
-        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, counting(20))));
-        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, counting(20))));
+        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, j1939Payload(20))));
+        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, j1939Payload(20))));
         rig.wire.run(rig.wire.now + 10);
         sender->failPending(QStringLiteral("总线关闭"));
         rig.wire.run(rig.wire.now + 10000);
@@ -560,8 +556,8 @@ private Q_SLOTS:
             QCOMPARE(f.error, QStringLiteral("总线关闭"));
         QCOMPARE(rig.controls(0), (QStringList{"1014", "1014"})); // no aborts
 
-        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, counting(20))));
-        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, counting(20))));
+        QVERIFY(sender->send(message(kPgnA, kEcu, kTester, j1939Payload(20))));
+        QVERIFY(sender->send(message(kPgnA, 0x21, kTester, j1939Payload(20))));
         int reports = 0;
         connect(sender, &J1939Transport::transmitFinished, sender, [&] {
             ++reports;
@@ -596,8 +592,8 @@ private Q_SLOTS:
             delete t;
             t = nullptr;
         });
-        QVERIFY(t->send(message(kPgnA, kEcu, kTester, counting(20))));
-        QVERIFY(t->send(message(kPgnA, 0x21, kTester, counting(20))));
+        QVERIFY(t->send(message(kPgnA, kEcu, kTester, j1939Payload(20))));
+        QVERIFY(t->send(message(kPgnA, 0x21, kTester, j1939Payload(20))));
         now += 5000;
         t->onTimer();
         QVERIFY(!t);

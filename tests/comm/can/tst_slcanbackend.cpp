@@ -1,3 +1,4 @@
+#include "comm/can/cantestkit.h"
 #include "comm/can/slcanrig.h"
 #include "comm/can/slcan/slcancodec.h"
 
@@ -6,8 +7,8 @@
 #include <QTest>
 
 using namespace vtl;
+using cantest::allFrames;
 using slcantest::Rig;
-using slcantest::allFrames;
 using slcantest::dataFrame;
 
 namespace {

@@ -44,7 +44,7 @@ ZlgRxFrame rxFrame(quint32 id, quint8 length, quint8 fill)
     return r;
 }
 
-QByteArray bytes(std::initializer_list<int> values)
+QByteArray bytesOf(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -161,7 +161,7 @@ void TstZlgBackend::writesTheClassicRecord()
     QVERIFY(backend.open(s, nullptr));
     QVERIFY(m_fake->callsNamed("SetValue").isEmpty());
     QByteArray expected(32, '\0');
-    expected.replace(8, 4, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+    expected.replace(8, 4, bytesOf({0xFF, 0xFF, 0xFF, 0xFF}));
     expected[17] = 0x00;
     expected[18] = 0x1C;
     expected[19] = 1;
@@ -319,11 +319,11 @@ void TstZlgBackend::transmitsRecords()
     QMutexLocker lock(&m_fake->mutex);
     QCOMPARE(m_fake->sentRecords.size(), 2);
     QByteArray classic(20, '\0');
-    classic.replace(0, 4, bytes({0x67, 0x45, 0x23, 0xC1}));
+    classic.replace(0, 4, bytesOf({0x67, 0x45, 0x23, 0xC1}));
     classic[4] = 3;
     QCOMPARE(m_fake->sentRecords[0], classic);
     QByteArray fdRecord(76, '\0');
-    fdRecord.replace(0, 4, bytes({0x21, 0x03, 0, 0}));
+    fdRecord.replace(0, 4, bytesOf({0x21, 0x03, 0, 0}));
     fdRecord[4] = 12;
     fdRecord[5] = 1;
     fdRecord.replace(8, 12, QByteArray(12, 0x7E));

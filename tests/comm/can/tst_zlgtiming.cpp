@@ -31,7 +31,7 @@ private Q_SLOTS:
 
 namespace {
 
-CanSettings settingsFor(const QString &model, quint32 rate, const QString &custom = QString())
+CanSettings timingSettings(const QString &model, quint32 rate, const QString &custom = QString())
 {
     CanSettings s;
     s.model = model;
@@ -52,31 +52,31 @@ void TstZlgTiming::resolves_data()
     QTest::addColumn<Values>("values");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("rate 500k") << settingsFor("USBCAN-2E-U", 500000) << false << 0
+    QTest::newRow("rate 500k") << timingSettings("USBCAN-2E-U", 500000) << false << 0
                                << Values{{"baud_rate", "500000"}} << "500k";
-    CanSettings fdOff = settingsFor("USBCANFD-200U", 500000);
+    CanSettings fdOff = timingSettings("USBCANFD-200U", 500000);
     fdOff.dataBitrate = 3000000;
     QTest::newRow("fd kind, fd off: data rate written untested")
         << fdOff << false << 0
         << Values{{"canfd_abit_baud_rate", "500000"}, {"canfd_dbit_baud_rate", "3000000"}} << "500k";
-    CanSettings fdOn = settingsFor("USBCANFD-200U", 500000);
+    CanSettings fdOn = timingSettings("USBCANFD-200U", 500000);
     fdOn.canFd = true;
     QTest::newRow("fd on") << fdOn << false << 0
                            << Values{{"canfd_abit_baud_rate", "500000"}, {"canfd_dbit_baud_rate", "2000000"}}
                            << "500k/2M";
-    CanSettings standard = settingsFor("USBCAN-II", 500000);
+    CanSettings standard = timingSettings("USBCAN-II", 500000);
     standard.deviceStandardTiming = true;
     QTest::newRow("btr standard table") << standard << true << 0x001C << Values{}
                                         << QStringLiteral("500k · 87.5% · BTR 00,1C");
     for (const char *text : {"0x00,0x1c", "00,1C", "(00,1C)", "500kbps(87.5%),(0x00,0x1C)", "1,13,2,1"})
-        QTest::newRow(text) << settingsFor("USBCAN-II", 250000, text) << true << 0x001C << Values{}
+        QTest::newRow(text) << timingSettings("USBCAN-II", 250000, text) << true << 0x001C << Values{}
                             << QStringLiteral("500k · 87.5% · BTR 00,1C");
-    QTest::newRow("4E-U decimal rate") << settingsFor("USBCAN-4E-U", 500000, " 200000 ") << false << 0
+    QTest::newRow("4E-U decimal rate") << timingSettings("USBCAN-4E-U", 500000, " 200000 ") << false << 0
                                        << Values{{"baud_rate_custom", "200000"}} << "200k";
     QTest::newRow("8E-U two values")
-        << settingsFor("USBCAN-8E-U", 500000, "500Kbps(80%),(0x1c, 0x0014)") << false << 0
+        << timingSettings("USBCAN-8E-U", 500000, "500Kbps(80%),(0x1c, 0x0014)") << false << 0
         << Values{{"baud_rate_custom", "500Kbps(80%),(0x1c, 0x0014)"}} << "500Kbps(80%)";
-    CanSettings fdCustom = settingsFor("USBCANFD-200U", 500000, "500kbps(80%),2Mbps(75%),(1,2,3)");
+    CanSettings fdCustom = timingSettings("USBCANFD-200U", 500000, "500kbps(80%),2Mbps(75%),(1,2,3)");
     fdCustom.canFd = true;
     QTest::newRow("fd custom three values")
         << fdCustom << false << 0 << Values{{"baud_rate_custom", "500kbps(80%),2Mbps(75%),(1,2,3)"}}
@@ -104,38 +104,38 @@ void TstZlgTiming::refuses_data()
 {
     QTest::addColumn<CanSettings>("settings");
     QTest::addColumn<QString>("message");
-    CanSettings fd = settingsFor("USBCAN-2E-U", 500000);
+    CanSettings fd = timingSettings("USBCAN-2E-U", 500000);
     fd.canFd = true;
     QTest::newRow("fd on a classic model") << fd << "USBCAN-2E-U 不支持 CAN FD";
-    QTest::newRow("rate not listed") << settingsFor("USBCAN-2E-U", 33333) << "USBCAN-2E-U 不支持波特率 33.333k";
-    CanSettings data = settingsFor("USBCANFD-200U", 500000);
+    QTest::newRow("rate not listed") << timingSettings("USBCAN-2E-U", 33333) << "USBCAN-2E-U 不支持波特率 33.333k";
+    CanSettings data = timingSettings("USBCANFD-200U", 500000);
     data.canFd = true;
     data.dataBitrate = 3000000;
     QTest::newRow("data rate not listed") << data << "USBCANFD-200U 不支持数据域波特率 3M";
-    CanSettings standard = settingsFor("USBCAN-II", 33333);
+    CanSettings standard = timingSettings("USBCAN-II", 33333);
     standard.deviceStandardTiming = true;
     QTest::newRow("btr table lacks the rate") << standard << "USBCAN-II 不支持波特率 33.333k";
     const QString tooLong = "ZLG 自定义位时序格式无效，请粘贴此型号的 ZCANPRO 完整计算结果";
-    QTest::newRow("513 characters") << settingsFor("USBCAN-2E-U", 500000, QString(513, 'a')) << tooLong;
-    QTest::newRow("tab inside") << settingsFor("USBCAN-4E-U", 500000, "200\t000") << tooLong;
+    QTest::newRow("513 characters") << timingSettings("USBCAN-2E-U", 500000, QString(513, 'a')) << tooLong;
+    QTest::newRow("tab inside") << timingSettings("USBCAN-4E-U", 500000, "200\t000") << tooLong;
     const QString fourE = "USBCAN-4E-U 自定义位时序须为 1–1000000 的十进制波特率（bps）";
-    QTest::newRow("4E-U zero") << settingsFor("USBCAN-4E-U", 500000, "0") << fourE;
-    QTest::newRow("4E-U above 1M") << settingsFor("USBCAN-4E-U", 500000, "1000001") << fourE;
+    QTest::newRow("4E-U zero") << timingSettings("USBCAN-4E-U", 500000, "0") << fourE;
+    QTest::newRow("4E-U above 1M") << timingSettings("USBCAN-4E-U", 500000, "1000001") << fourE;
     QTest::newRow("value count wrong")
-        << settingsFor("USBCAN-8E-U", 500000, "500kbps(80%),(0x1c)")
+        << timingSettings("USBCAN-8E-U", 500000, "500kbps(80%),(0x1c)")
         << "ZLG 自定义位时序格式与 USBCAN-8E-U 不符，请粘贴此型号的 ZCANPRO 完整计算结果";
     QTest::newRow("data phase on btr")
-        << settingsFor("USBCAN-II", 500000, "1,13,2,1;1,5,2,1") << "此 ZLG 型号只有经典 CAN 位时序，不能填写数据域";
-    QTest::newRow("btr limits") << settingsFor("USBCAN-II", 500000, "0,13,2,1")
+        << timingSettings("USBCAN-II", 500000, "1,13,2,1;1,5,2,1") << "此 ZLG 型号只有经典 CAN 位时序，不能填写数据域";
+    QTest::newRow("btr limits") << timingSettings("USBCAN-II", 500000, "0,13,2,1")
                                 << "自定义位时序 BRP=0 超出此适配器的范围 1–64";
-    QTest::newRow("faster than 1M") << settingsFor("USBCAN-II", 500000, "1,5,1,1")
+    QTest::newRow("faster than 1M") << timingSettings("USBCAN-II", 500000, "1,5,1,1")
                                     << "ZLG 经典 CAN 自定义波特率不能超过 1M";
-    QTest::newRow("no known form") << settingsFor("USBCAN-II", 500000, "fast please")
+    QTest::newRow("no known form") << timingSettings("USBCAN-II", 500000, "fast please")
                                    << "ZLG 位时序格式无效：请填 BTR0,BTR1、BRP,TSEG1,TSEG2,SJW 或 ZCANPRO 结果";
-    CanSettings badPoint = settingsFor("USBCAN-II", 500000);
+    CanSettings badPoint = timingSettings("USBCAN-II", 500000);
     badPoint.samplePoint = 1.0;
     QTest::newRow("bad sample point") << badPoint << "ZLG 波特率或采样点无效";
-    QTest::newRow("search finds nothing") << settingsFor("USBCAN-II", 33333) << "此适配器无法实现波特率 33.333k";
+    QTest::newRow("search finds nothing") << timingSettings("USBCAN-II", 33333) << "此适配器无法实现波特率 33.333k";
 }
 
 void TstZlgTiming::refuses()
@@ -151,7 +151,7 @@ void TstZlgTiming::refuses()
 void TstZlgTiming::searchedBtrUsesSjwOne()
 {
     const ZlgTimingResult r =
-        ZlgTiming::resolve(*findZlgModel("USBCAN-II"), settingsFor("USBCAN-II", 500000), nullptr);
+        ZlgTiming::resolve(*findZlgModel("USBCAN-II"), timingSettings("USBCAN-II", 500000), nullptr);
     QVERIFY(r.ok);
     QCOMPARE(canBitTimingFromBtr(r.btr).sjw, 1);
     QCOMPARE(r.description, QStringLiteral("500k · 87.5% · BTR 00,1C"));

@@ -40,6 +40,14 @@ inline QJsonObject json(const char *text)
     return vtltest::value(text).toObject();
 }
 
+inline QString zh(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A HEX frame format: header AA, footer 55 and one byte between.
+constexpr const char *kFooterFormat = R"({"header":"AA","footer":"55","fields":[["v",0,1,"uint8"]]})";
+
 // Every signal of a link as one line: "<signal> <bytes hex> <message> @<endpoint>".
 class Transcript : public QObject
 {
@@ -57,11 +65,11 @@ public:
                 [this](const QByteArray &b, const DataSource &s) { add("raw", b, s); });
         connect(link, &vtl::Link::messageReceived, this,
                 [this](const vtl::Message &m, const DataSource &s) {
-                    add("msg " + messageText(m), QByteArray(), s);
+                    add("msg " + linktest::messageText(m), QByteArray(), s);
                 });
         connect(link, &vtl::Link::unitReceived, this,
                 [this](const QByteArray &b, const vtl::Message &m, const DataSource &s) {
-                    add("unit " + messageText(m), b, s);
+                    add("unit " + linktest::messageText(m), b, s);
                 });
         connect(link, &vtl::Link::frameRejected, this,
                 [this](const vtl::FrameNotice &n, const DataSource &s) {

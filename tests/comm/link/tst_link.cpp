@@ -14,6 +14,8 @@
 using namespace vtl;
 using linktest::json;
 using linktest::Transcript;
+using linktest::kFooterFormat;
+using linktest::zh;
 
 namespace {
 
@@ -148,16 +150,10 @@ QByteArray withCrc(const QByteArray &body)
     return body + crc16Modbus(body);
 }
 
-const char *const kFooterFormat = R"({"header":"AA","footer":"55","fields":[["v",0,1,"uint8"]]})";
 const char *const kIdleFormat =
     R"({"header":"AA","footer":"","idleTimeout":20,"fields":[["v",0,1,"uint8"]]})";
 const char *const kChecksumFormat =
     R"({"header":"AA","footer":"55","fixedLength":4,"checksum":"和校验","fields":[["v",0,1,"uint8"]]})";
-
-QString zh(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 

@@ -14,6 +14,7 @@
 
 using namespace vtl;
 using linktest::Transcript;
+using linktest::zh;
 
 namespace {
 
@@ -50,11 +51,6 @@ extern "C" int tcsetattr(int fd, int actions, const struct termios *settings) no
 }
 
 namespace {
-
-QString zh(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Two pseudo-terminals joined by socat, reachable under links in a private folder.
 class PtyPair

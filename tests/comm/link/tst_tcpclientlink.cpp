@@ -9,13 +9,9 @@
 using namespace vtl;
 using linktest::json;
 using linktest::Transcript;
+using linktest::zh;
 
 namespace {
-
-QString zh(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class QuickTimeoutLink : public TcpClientLink
 {

@@ -8,13 +8,9 @@
 
 using namespace vtl;
 using linktest::Transcript;
+using linktest::zh;
 
 namespace {
-
-QString zh(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A device connecting with socat from a fixed loopback source port; what the link sends
 // shows on socat's standard output, what the test writes to its input goes to the link.

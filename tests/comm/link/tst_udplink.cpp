@@ -9,17 +9,14 @@
 using namespace vtl;
 using linktest::json;
 using linktest::Transcript;
+using linktest::kFooterFormat;
+using linktest::zh;
 
 namespace {
 
-QString zh(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // A device on its own loopback UDP port (socat); each write of the test is one datagram
 // to the link, and what the link sends back shows on socat's output.
-class Device
+class UdpDevice
 {
 public:
     bool start(quint16 linkPort)
@@ -43,8 +40,6 @@ private:
     linktest::Socat m_socat;
     QByteArray m_heard;
 };
-
-const char *const kFooterFormat = R"({"header":"AA","footer":"55","fields":[["v",0,1,"uint8"]]})";
 
 } // namespace
 
@@ -226,7 +221,7 @@ void TestUdpLink::lastSenderBecomesTheDestination()
     QSignalSpy errors(&link, &Link::errorOccurred);
     QSignalSpy canSend(&link, &Link::canSendChanged);
 
-    Device d;
+    UdpDevice d;
     QVERIFY2(d.start(link.localPort()), "socat UDP device did not start");
     d.say("hi");
     QTRY_COMPARE_WITH_TIMEOUT(canSend.size(), 1, 5000);
@@ -246,7 +241,7 @@ void TestUdpLink::sendersAreSeparateSources()
     QVERIFY(link.configure(linktest::closedPort(), QString(), 0));
     QVERIFY(link.setParseMode(QStringLiteral("hex"), json(kFooterFormat)));
     Transcript t(&link, false, QString(), nullptr, {"raw", "unit", "wire"});
-    Device d1, d2;
+    UdpDevice d1, d2;
     QVERIFY2(d1.start(link.localPort()) && d2.start(link.localPort()), "socat devices");
 
     // d1's frame is split across two datagrams; d2's tail in between must not complete it.
@@ -271,7 +266,7 @@ void TestUdpLink::sendersAreSeparateSources()
 void TestUdpLink::configuredRemoteIsTheOnlyOneHeard()
 {
     UdpLink link;
-    Device d1, d2;
+    UdpDevice d1, d2;
     const quint16 local = linktest::closedPort();
     QVERIFY2(d1.start(local) && d2.start(local), "socat devices");
     QVERIFY(link.configure(local, QStringLiteral("127.0.0.1"), d1.port));
@@ -295,7 +290,7 @@ void TestUdpLink::configuredRemoteIsTheOnlyOneHeard()
 
 void TestUdpLink::datagramSizeLimit()
 {
-    Device d;
+    UdpDevice d;
     UdpLink link;
     const quint16 local = linktest::closedPort();
     QVERIFY2(d.start(local), "socat UDP device did not start");

@@ -12,7 +12,7 @@ using namespace vtl;
 
 namespace {
 
-QJsonObject parse(const char *json)
+QJsonObject parseFixture(const char *json)
 {
     QJsonParseError e;
     const QJsonObject o = QJsonDocument::fromJson(json, &e).object();
@@ -24,7 +24,7 @@ QJsonObject parse(const char *json)
 // A panel holds the Modbus card mb1 (slave 2); mb2 sits at the top level without a slave.
 QJsonObject sampleProject()
 {
-    return parse(R"j({
+    return parseFixture(R"j({
       "widgets": [{"id": "panel", "children": [{"id": "mb1", "properties": {"modbusSlave": 2}}]},
                   {"id": "mb2", "properties": {}}],
       "logic": {"points": [
@@ -172,7 +172,7 @@ void TestModbusMapBinding::plansByKeyNameAndAddress()
     QCOMPARE(added.value(QStringLiteral("sourceCardId")).toString(), QStringLiteral("mb1"));
     QVERIFY(!added.contains(QStringLiteral("sourceEndpoint")));
 
-    QCOMPARE(plan->enumTables, parse(R"j({"changed": "1=new"})j"));
+    QCOMPARE(plan->enumTables, parseFixture(R"j({"changed": "1=new"})j"));
     QCOMPARE(points(project).size(), 8); // planning changed nothing
 }
 
@@ -199,7 +199,7 @@ void TestModbusMapBinding::replanningGivesUnchanged()
 
 void TestModbusMapBinding::ambiguousKeyBecomesIssue()
 {
-    const QJsonObject project = parse(R"j({"logic": {"points": [
+    const QJsonObject project = parseFixture(R"j({"logic": {"points": [
         {"name": "A", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbMapKey": "dup", "mbRegIndex": 1}},
         {"name": "B", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbMapKey": "dup", "mbRegIndex": 2}}]}})j");
     ModbusMap map;
@@ -224,7 +224,7 @@ void TestModbusMapBinding::ambiguousKeyBecomesIssue()
 
 void TestModbusMapBinding::issuePointsKeepTheirDataPoint()
 {
-    const QJsonObject project = parse(R"j({"logic": {"points": [
+    const QJsonObject project = parseFixture(R"j({"logic": {"points": [
         {"name": "A", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbMapKey": "a", "mbRegIndex": 1}}]}})j");
     ModbusMap map;
     map.points = {mapPoint("a", "Bad", "hr", 1), mapPoint("b", "A", "hr", 1)};
@@ -239,7 +239,7 @@ void TestModbusMapBinding::issuePointsKeepTheirDataPoint()
 
 void TestModbusMapBinding::keyMatchIsNotMatchedAgain()
 {
-    const QJsonObject project = parse(R"j({"logic": {"points": [
+    const QJsonObject project = parseFixture(R"j({"logic": {"points": [
         {"name": "A", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbMapKey": "k", "mbRegIndex": 1}}]}})j");
     ModbusMap map;
     map.points = {mapPoint("other", "A", "hr", 1), mapPoint("k", "K", "hr", 5)};
@@ -313,7 +313,7 @@ void TestModbusMapBinding::writesBindingKeys()
 
 void TestModbusMapBinding::exportsRoutePoints()
 {
-    const QJsonObject project = parse(R"j({
+    const QJsonObject project = parseFixture(R"j({
       "widgets": [{"id": "c", "properties": {"modbusSlave": 4}}],
       "enumTables": {"st": "0=off\n1=on"},
       "logic": {"points": [
@@ -362,7 +362,7 @@ void TestModbusMapBinding::exportsRoutePoints()
     QCOMPARE(statuses(*plan).count(QStringLiteral(":-1")), 0);
 
     // A binding whose area is no label exports with an empty area, which the checks refuse.
-    const QJsonObject codeArea = parse(R"j({"logic": {"points": [
+    const QJsonObject codeArea = parseFixture(R"j({"logic": {"points": [
         {"name": "H", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbArea": "hr", "mbRegIndex": 1}}]}})j");
     QVERIFY(!modbusMapFromPoints(codeArea, {QStringLiteral("c"), QString()}, &error));
     QCOMPARE(error, QStringLiteral("数据点 H · 无效的 Modbus 区域"));
@@ -370,7 +370,7 @@ void TestModbusMapBinding::exportsRoutePoints()
 
 void TestModbusMapBinding::exportNeedsOneSlave()
 {
-    const QJsonObject project = parse(R"j({"logic": {"points": [
+    const QJsonObject project = parseFixture(R"j({"logic": {"points": [
         {"name": "A", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbRegIndex": 1}},
         {"name": "B", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbRegIndex": 2, "mbSlaveFilter": 7}},
         {"name": "C", "binding": {"parseMode": "Modbus", "sourceCardId": "c", "mbRegIndex": 3, "mbSlaveFilter": 7}}]}})j");
@@ -392,12 +392,12 @@ void TestModbusMapBinding::findsCardSlave()
     QCOMPARE(cardModbusSlaveAddress(project, QStringLiteral("mb1")), 2);
     QCOMPARE(cardModbusSlaveAddress(project, QStringLiteral("mb2")), 1);
     QCOMPARE(cardModbusSlaveAddress(project, QStringLiteral("nope")), 1);
-    QCOMPARE(bindingSlaveFilter(parse(R"j({"mbSlaveFilter": 3})j"), 8), 3);
-    QCOMPARE(bindingSlaveFilter(parse(R"j({"mbSlaveFilter": -1})j"), 8), 8);
-    QCOMPARE(bindingSlaveFilter(parse(R"j({"mbSlaveFilter": "3"})j"), 8), 8);
-    QCOMPARE(bindingSlaveFilter(parse(R"j({"mbSlaveFilter": 2.5})j"), 8), 8);
+    QCOMPARE(bindingSlaveFilter(parseFixture(R"j({"mbSlaveFilter": 3})j"), 8), 3);
+    QCOMPARE(bindingSlaveFilter(parseFixture(R"j({"mbSlaveFilter": -1})j"), 8), 8);
+    QCOMPARE(bindingSlaveFilter(parseFixture(R"j({"mbSlaveFilter": "3"})j"), 8), 8);
+    QCOMPARE(bindingSlaveFilter(parseFixture(R"j({"mbSlaveFilter": 2.5})j"), 8), 8);
     QCOMPARE(bindingSlaveFilter(QJsonObject(), 8), 8);
-    const QJsonObject point = parse(R"j({"binding": {"parseMode": "Modbus", "sourceCardId": "c"}})j");
+    const QJsonObject point = parseFixture(R"j({"binding": {"parseMode": "Modbus", "sourceCardId": "c"}})j");
     QVERIFY(pointMatchesModbusRoute(point, point.value(QStringLiteral("binding")).toObject(), {QStringLiteral("c"), QString()}));
     QVERIFY(!pointMatchesModbusRoute(point, point.value(QStringLiteral("binding")).toObject(), {QStringLiteral("C"), QString()}));
 }

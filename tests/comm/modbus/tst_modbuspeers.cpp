@@ -28,7 +28,7 @@ bool openSerial(SerialLink &link, const QString &device, const QString &mode)
     return link.setParseMode(mode, {});
 }
 
-ModbusRequest request(int slave, int function, int address, int count, QList<quint16> values = {})
+ModbusRequest masterRequest(int slave, int function, int address, int count, QList<quint16> values = {})
 {
     ModbusRequest r;
     r.slave = slave;
@@ -81,38 +81,38 @@ void TestModbusPeers::masterAgainstPymodbusTcp()
     QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
     ModbusMaster *master = link.modbusMaster();
 
-    ModbusResult r = exchange(master, request(1, 3, 10, 3));
+    ModbusResult r = exchange(master, masterRequest(1, 3, 10, 3));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("hr12")).toInt(), 1012);
-    r = exchange(master, request(1, 1, 0, 4));
+    r = exchange(master, masterRequest(1, 1, 0, 4));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("co3")).toInt(), 1);
     QCOMPARE(r.message.value(QStringLiteral("co1")).toInt(), 0);
-    r = exchange(master, request(1, 16, 20, 2, {7, 8}));
+    r = exchange(master, masterRequest(1, 16, 20, 2, {7, 8}));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 6, 22, 9));
+    r = exchange(master, masterRequest(1, 6, 22, 9));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 5, 1, 0xFF00));
+    r = exchange(master, masterRequest(1, 5, 1, 0xFF00));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 3, 20, 3));
+    r = exchange(master, masterRequest(1, 3, 20, 3));
     QCOMPARE(r.message.value(QStringLiteral("hr20")).toInt(), 7);
     QCOMPARE(r.message.value(QStringLiteral("hr22")).toInt(), 9);
 
     // Register-bit toggle: one read, one write, one callback.
-    ModbusRequest toggle = request(17, 6, 5, 0);
+    ModbusRequest toggle = masterRequest(17, 6, 5, 0);
     toggle.bit = 0;
     toggle.bitAction = 2;
     r = exchange(master, toggle);
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(17, 3, 5, 1));
+    r = exchange(master, masterRequest(17, 3, 5, 1));
     QCOMPARE(r.message.value(QStringLiteral("hr5")).toInt(), 2005 ^ 1);
 
     // Past the slave's 1000 registers: an exception reply.
-    r = exchange(master, request(1, 3, 999, 5));
+    r = exchange(master, masterRequest(1, 3, 999, 5));
     QVERIFY(!r.ok);
     QVERIFY2(r.error.startsWith(QStringLiteral("设备返回异常 02")), qPrintable(r.error));
     // A slave that does not answer: the time-out.
-    r = exchange(master, request(9, 3, 0, 1), 200);
+    r = exchange(master, masterRequest(9, 3, 0, 1), 200);
     QCOMPARE(r.error, QStringLiteral("无响应（200 ms 超时）"));
     QVERIFY(r.timedOut);
 }
@@ -138,44 +138,44 @@ void TestModbusPeers::masterAgainstPymodbusSerial()
     QVERIFY(openSerial(link, pty.second, parseMode));
     ModbusMaster *master = link.modbusMaster();
 
-    ModbusResult r = exchange(master, request(1, 3, 10, 3));
+    ModbusResult r = exchange(master, masterRequest(1, 3, 10, 3));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("hr10")).toInt(), 1010);
     QCOMPARE(r.message.value(QStringLiteral("hr12")).toInt(), 1012);
-    r = exchange(master, request(17, 4, 7, 1));
+    r = exchange(master, masterRequest(17, 4, 7, 1));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("ir7")).toInt(), 3007);
-    r = exchange(master, request(1, 1, 2, 5));
+    r = exchange(master, masterRequest(1, 1, 2, 5));
     QVERIFY2(r.ok, qPrintable(r.error));
     for (int a = 2; a < 7; ++a)
         QCOMPARE(r.message.value(QStringLiteral("co%1").arg(a)).toInt(), a % 3 == 0 ? 1 : 0);
 
     // Writes, read back.
-    r = exchange(master, request(1, 16, 30, 3, {0, 65535, 4660}));
+    r = exchange(master, masterRequest(1, 16, 30, 3, {0, 65535, 4660}));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 6, 33, 77));
+    r = exchange(master, masterRequest(1, 6, 33, 77));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 3, 30, 4));
+    r = exchange(master, masterRequest(1, 3, 30, 4));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("hr30")).toInt(), 0);
     QCOMPARE(r.message.value(QStringLiteral("hr31")).toInt(), 65535);
     QCOMPARE(r.message.value(QStringLiteral("hr32")).toInt(), 4660);
     QCOMPARE(r.message.value(QStringLiteral("hr33")).toInt(), 77);
-    r = exchange(master, request(1, 5, 4, 0xFF00));
+    r = exchange(master, masterRequest(1, 5, 4, 0xFF00));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 5, 3, 0));
+    r = exchange(master, masterRequest(1, 5, 3, 0));
     QVERIFY2(r.ok, qPrintable(r.error));
-    r = exchange(master, request(1, 1, 3, 2));
+    r = exchange(master, masterRequest(1, 1, 3, 2));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("co3")).toInt(), 0);
     QCOMPARE(r.message.value(QStringLiteral("co4")).toInt(), 1);
 
     // Past the slave's 1000 registers: an exception reply, then the link still works.
-    r = exchange(master, request(1, 3, 998, 4));
+    r = exchange(master, masterRequest(1, 3, 998, 4));
     QVERIFY(!r.ok);
     QVERIFY(!r.timedOut);
     QVERIFY2(r.error.startsWith(QStringLiteral("设备返回异常 02")), qPrintable(r.error));
-    r = exchange(master, request(1, 3, 999, 1));
+    r = exchange(master, masterRequest(1, 3, 999, 1));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.message.value(QStringLiteral("hr999")).toInt(), 1999);
 }

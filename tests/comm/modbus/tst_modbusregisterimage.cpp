@@ -22,8 +22,8 @@ ModbusRegisterImage hrImage(int start, int count, const QString &init = QString(
     return parseSlaveInit({{QStringLiteral("hr"), {start, count}}}, init);
 }
 
-ModbusMapPoint point(const QString &name, const QString &area, int address, const QString &type,
-                     std::optional<double> defaultValue, int bit = -1)
+ModbusMapPoint imagePoint(const QString &name, const QString &area, int address, const QString &type,
+                          std::optional<double> defaultValue, int bit = -1)
 {
     ModbusMapPoint p;
     p.name = name;
@@ -273,21 +273,21 @@ void TestModbusRegisterImage::propertiesFromMap_data()
             o.insert(entry.first, entry.second);
         return o;
     };
-    QTest::newRow("hr span") << QList<ModbusMapPoint>{point("a", "hr", 100, "uint16", std::nullopt),
-                                                       point("b", "hr", 102, "float32", std::nullopt)}
+    QTest::newRow("hr span") << QList<ModbusMapPoint>{imagePoint("a", "hr", 100, "uint16", std::nullopt),
+                                                       imagePoint("b", "hr", 102, "float32", std::nullopt)}
                              << base({{"slaveHrStart", 100}, {"slaveHrCount", 4}});
-    QTest::newRow("bits or together") << QList<ModbusMapPoint>{point("a", "hr", 10, "bool", 1, 3),
-                                                                point("b", "hr", 10, "bool", 1, 0)}
+    QTest::newRow("bits or together") << QList<ModbusMapPoint>{imagePoint("a", "hr", 10, "bool", 1, 3),
+                                                                imagePoint("b", "hr", 10, "bool", 1, 0)}
                                       << base({{"slaveHrStart", 10}, {"slaveHrCount", 1}, {"slaveInit", "hr10=9"}});
-    QTest::newRow("int16 minus one") << QList<ModbusMapPoint>{point("a", "hr", 7, "int16", -1)}
+    QTest::newRow("int16 minus one") << QList<ModbusMapPoint>{imagePoint("a", "hr", 7, "int16", -1)}
                                      << base({{"slaveHrStart", 7}, {"slaveHrCount", 1}, {"slaveInit", "hr7=65535"}});
-    QTest::newRow("zero default is written") << QList<ModbusMapPoint>{point("a", "hr", 5, "uint16", 0)}
+    QTest::newRow("zero default is written") << QList<ModbusMapPoint>{imagePoint("a", "hr", 5, "uint16", 0)}
                                              << base({{"slaveHrStart", 5}, {"slaveHrCount", 1}, {"slaveInit", "hr5=0"}});
     QTest::newRow("float and areas in order")
-        << QList<ModbusMapPoint>{point("f", "ir", 0, "float32", 1.5), point("c", "co", 3, "bool", 1)}
+        << QList<ModbusMapPoint>{imagePoint("f", "ir", 0, "float32", 1.5), imagePoint("c", "co", 3, "bool", 1)}
         << base({{"slaveCoStart", 3}, {"slaveCoCount", 1}, {"slaveIrStart", 0}, {"slaveIrCount", 2},
                  {"slaveInit", "co3=1\nir0=16320\nir1=0"}});
-    QTest::newRow("rounded integer") << QList<ModbusMapPoint>{point("a", "hr", 1, "uint16", 2.6)}
+    QTest::newRow("rounded integer") << QList<ModbusMapPoint>{imagePoint("a", "hr", 1, "uint16", 2.6)}
                                      << base({{"slaveHrStart", 1}, {"slaveHrCount", 1}, {"slaveInit", "hr1=3"}});
 }
 
@@ -315,16 +315,16 @@ void TestModbusRegisterImage::propertiesFromMap()
 void TestModbusRegisterImage::propertiesFromMapRefusesBadDefaults_data()
 {
     QTest::addColumn<ModbusMapPoint>("bad");
-    QTest::newRow("uint16 70000") << point("泵速", "hr", 1, "uint16", 70000);
-    QTest::newRow("bool 2") << point("泵速", "hr", 1, "bool", 2, 4);
-    QTest::newRow("unknown type") << point("泵速", "hr", 1, "int8", 1);
+    QTest::newRow("uint16 70000") << imagePoint("泵速", "hr", 1, "uint16", 70000);
+    QTest::newRow("bool 2") << imagePoint("泵速", "hr", 1, "bool", 2, 4);
+    QTest::newRow("unknown type") << imagePoint("泵速", "hr", 1, "int8", 1);
 }
 
 void TestModbusRegisterImage::propertiesFromMapRefusesBadDefaults()
 {
     QFETCH(ModbusMapPoint, bad);
     ModbusMap map;
-    map.points = {point("ok", "hr", 0, "uint16", 1), bad};
+    map.points = {imagePoint("ok", "hr", 0, "uint16", 1), bad};
     QString warning;
     QVERIFY(!modbusSlavePropertiesFromMap(map, &warning));
     QCOMPARE(warning, QStringLiteral("泵速 的默认值超出原始数据类型范围"));
@@ -334,8 +334,8 @@ void TestModbusRegisterImage::propertiesFromMapRefusesBadDefaults()
 void TestModbusRegisterImage::propertiesFromMapWarnsOfWideAreas()
 {
     ModbusMap map;
-    map.points = {point("a", "hr", 0, "uint16", 1), point("b", "hr", 20000, "uint16", 2),
-                  point("c", "co", 5, "bool", std::nullopt), point("d", "co", 10005, "bool", 1)};
+    map.points = {imagePoint("a", "hr", 0, "uint16", 1), imagePoint("b", "hr", 20000, "uint16", 2),
+                  imagePoint("c", "co", 5, "bool", std::nullopt), imagePoint("d", "co", 10005, "bool", 1)};
     QString warning;
     const std::optional<QJsonObject> result = modbusSlavePropertiesFromMap(map, &warning);
     QVERIFY(result);

@@ -1,6 +1,7 @@
 #include "comm/modbus/modbusslave.h"
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/hextext.h"
+#include "modbustestkit.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -8,14 +9,9 @@
 #include <limits>
 
 using namespace vtl;
+using modbustest::rtu;
 
 namespace {
-
-QByteArray rtu(const char *text)
-{
-    const QByteArray body = hexToByteArray(QString::fromLatin1(text));
-    return body + crc16Modbus(body);
-}
 
 // All four areas 0-99.
 ModbusSlave *makeSlave(int address, bool replyExceptions, const QString &init = QString(), QObject *parent = nullptr)

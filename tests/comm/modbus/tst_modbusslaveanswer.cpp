@@ -1,22 +1,18 @@
 #include "comm/modbus/modbusslaveanswer.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/modbusframing.h"
+#include "modbustestkit.h"
 
 #include <QtTest>
 
 using namespace vtl;
+using modbustest::rtu;
 
 namespace {
 
 QByteArray hex(const char *text)
 {
     return hexToByteArray(QString::fromLatin1(text));
-}
-
-QByteArray rtu(const char *text)
-{
-    const QByteArray body = hex(text);
-    return body + crc16Modbus(body);
 }
 
 QString spaced(const QByteArray &bytes)

@@ -22,7 +22,7 @@ ModbusTable rows(const QString &csv)
     return splitDelimitedText(csv, u',').value_or(ModbusTable());
 }
 
-ModbusMap sampleMap()
+ModbusMap boilerMap()
 {
     ModbusMap map;
     map.name = QStringLiteral("Boiler, line 2");
@@ -429,7 +429,7 @@ void TestPointTableImport::importsGbkLikeUtf8()
 
 void TestPointTableImport::roundTripsCsvForm()
 {
-    const ModbusMap original = sampleMap();
+    const ModbusMap original = boilerMap();
     QString error;
     QVERIFY2(original.validate(&error), qPrintable(error));
     for (const ModbusAddressBase base : {ModbusAddressBase::Auto, ModbusAddressBase::ZeroBased}) {

@@ -14,7 +14,7 @@ namespace {
 
 const QString kReconnecting = QString::fromUtf8("MQTT 连接断开，正在重连");
 
-MqttSettings settingsFor(const FakeBroker &broker, int qos, const QStringList &subscribe = {})
+MqttSettings fakeBrokerSettings(const FakeBroker &broker, int qos, const QStringList &subscribe = {})
 {
     MqttSettings s;
     s.port = broker.port();
@@ -62,7 +62,7 @@ private Q_SLOTS:
         timings.firstBackoffMs = 150;
         link.setTimings(timings);
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 1), watch));
 
         const qint64 sentAt = broker.now();
         QVERIFY(link.send("hi"));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         timings.resendAfterMs = 200;
         link.setTimings(timings);
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 2), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 2), watch));
         QVERIFY(link.send("x"));
         QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(3).size() == 1; }, 2000));
         const quint16 id = mqttParsePacket(broker.packetsOfType(3).first().packet)->packetId;
@@ -127,7 +127,7 @@ private Q_SLOTS:
         broker.subackCodes = QByteArray::fromHex("0180");
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 1, {"a", "b"}), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 1, {"a", "b"}), watch));
         QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 2000));
         QTest::qWait(50);
         QCOMPARE(watch.errors, QStringList{QString::fromUtf8("订阅 b 失败")});
@@ -142,7 +142,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 2, {"in"}), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 2, {"in"}), watch));
         broker.send(publishPacket("in", "one", 2, 7));
         broker.send(publishPacket("in", "one", 2, 7));
         QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(5).size() == 2; }, 2000));
@@ -167,7 +167,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 1), watch));
         for (int i = 0; i < 8; ++i)
             QVERIFY(link.send(QByteArray::number(i)));
         QVERIFY(link.isBusy(QString()));
@@ -196,7 +196,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        MqttSettings s = settingsFor(broker, 0);
+        MqttSettings s = fakeBrokerSettings(broker, 0);
         s.publishTopic = publishTopic;
         QVERIFY(connectTo(link, s, watch));
         QVERIFY(!link.canSendTo(endpoint));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 1), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 1), watch));
         QVERIFY(link.send("a"));
         QVERIFY(link.write("b", "other/t") == 1);
         QVERIFY(link.send("c"));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(connectTo(link, settingsFor(broker, 0), watch));
+        QVERIFY(connectTo(link, fakeBrokerSettings(broker, 0), watch));
         broker.send(bytes);
         QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 2000));
         QCOMPARE(watch.errors, QStringList{kReconnecting + ": " + QString::fromUtf8("收到无效数据")});
@@ -262,7 +262,7 @@ private Q_SLOTS:
         timings.firstBackoffMs = 150;
         link.setTimings(timings);
         LinkWatch watch(link);
-        QVERIFY(link.configure(settingsFor(broker, 0)));
+        QVERIFY(link.configure(fakeBrokerSettings(broker, 0)));
         QVERIFY(QTest::qWaitFor([&] { return !watch.errors.isEmpty(); }, 3000));
         QCOMPARE(watch.errors, QStringList{QString::fromUtf8("MQTT 连接失败: 客户端ID无效")});
         QCOMPARE(watch.connected, QList<bool>{false});
@@ -275,7 +275,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        MqttSettings s = settingsFor(broker, 0);
+        MqttSettings s = fakeBrokerSettings(broker, 0);
         s.clientId.clear();
         QVERIFY(connectTo(link, s, watch));
         const QByteArray body = broker.packetsOfType(1).first().packet.body;
@@ -297,7 +297,7 @@ private Q_SLOTS:
         broker.connacksPerConnect = 65535 + 200;
         MqttLink link;
         LinkWatch watch(link);
-        QVERIFY(link.configure(settingsFor(broker, 0, {"in"})));
+        QVERIFY(link.configure(fakeBrokerSettings(broker, 0, {"in"})));
         QVERIFY(QTest::qWaitFor([&] { return watch.connected.size() == broker.connacksPerConnect; }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return broker.packetsOfType(8).size() == broker.connacksPerConnect; }, 10000));
         const QList<SeenPacket> subscribes = broker.packetsOfType(8);
@@ -350,7 +350,7 @@ private Q_SLOTS:
         linktest::Transcript t(&link);
         const auto closed = [&] { return t.lines.contains(QStringLiteral("-- close")); };
         const bool everyTopic = phase == QLatin1String("table full");
-        MqttSettings s = settingsFor(broker, 0, everyTopic ? QStringList{"#"} : QStringList{"in", "more"});
+        MqttSettings s = fakeBrokerSettings(broker, 0, everyTopic ? QStringList{"#"} : QStringList{"in", "more"});
         if (phase == QLatin1String("session") || phase == QLatin1String("suback"))
             t.closeAt(signal);
         QVERIFY(link.configure(s));
@@ -386,7 +386,7 @@ private Q_SLOTS:
         FakeBroker broker;
         MqttLink link;
         LinkWatch watch(link);
-        MqttSettings s = settingsFor(broker, 0, {"dev/{session}/t"});
+        MqttSettings s = fakeBrokerSettings(broker, 0, {"dev/{session}/t"});
         s.sessionId = QStringLiteral("0f3c5a9e12b4d678");
         QVERIFY(connectTo(link, s, watch));
         broker.send(publishPacket("dev/0f3c5a9e12b4d678/t", "21.5", 0, 0));

@@ -35,10 +35,10 @@ struct WrittenEvent
 };
 
 // Everything a worker says, in order, with the moment it was said.
-class Recorder
+class WorkerRecorder
 {
 public:
-    explicit Recorder(S7Worker *worker)
+    explicit WorkerRecorder(S7Worker *worker)
     {
         clock.start();
         QObject::connect(worker, &S7Worker::state, worker,
@@ -87,7 +87,7 @@ struct Fixture
     {
         settings.port = port;
         worker = std::make_unique<S7Worker>(settings, token);
-        recorder = std::make_unique<Recorder>(worker.get());
+        recorder = std::make_unique<WorkerRecorder>(worker.get());
         worker->start(QStringLiteral("plc"), settings, 1);
     }
     bool waitConnected() const
@@ -103,7 +103,7 @@ struct Fixture
     S7Worker::LifeToken token;
     S7Settings settings;
     std::unique_ptr<S7Worker> worker;
-    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<WorkerRecorder> recorder;
 };
 
 } // namespace

@@ -1,19 +1,15 @@
 // The binding object of chart curves, channel names, mode rules, Modbus areas and field paths.
 #include "core/binding/bindingobject.h"
-#include "common/jsonfixture.h"
+#include "bindingtestkit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using bindingtest::json;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
 
 const QStringList kAlwaysPresent{
     QStringLiteral("parseMode"),   QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint"),

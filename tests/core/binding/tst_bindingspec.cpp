@@ -1,19 +1,15 @@
 // Reading a widget's binding into its run-time record.
 #include "core/binding/bindingobject.h"
 #include "core/binding/bindingspec.h"
-#include "common/jsonfixture.h"
+#include "bindingtestkit.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using bindingtest::json;
 
 namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return vtltest::value(text).toObject();
-}
 
 QJsonObject widget(const QByteArray &binding, const QByteArray &type = "NumericDisplay",
                    const QByteArray &properties = "{}")

@@ -1,18 +1,14 @@
 // The inline CAN signal of a binding: prefix, byte order, start-bit numbering and messages.
 #include "core/binding/canbindingfields.h"
-#include "common/jsonfixture.h"
+#include "bindingtestkit.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using bindingtest::json;
 
 namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return vtltest::value(text).toObject();
-}
 
 const QString kPrefixMessage = QStringLiteral("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");
 const QString kLengthMessage = QStringLiteral("信号 %1 的长度必须在 1–64 位之间");

@@ -1,15 +1,15 @@
 // Cutting a byte stream into header-to-tail frames, one splitter per source.
 #include "core/binding/framesplitter.h"
+#include "bindingtestkit.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace vtl;
+using bindingtest::hex;
 
 namespace {
-
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
 // The splitting rule written as plainly as possible, to check the splitter against.
 QList<QByteArray> referenceSplit(QByteArray &buffer, const QByteArray &header, const QByteArray &tail,

@@ -1,6 +1,7 @@
 // Converting bound values with their expression, and the shared number, bool and
 // text conversions and display formats.
 #include "core/binding/valueconversion.h"
+#include "bindingtestkit.h"
 
 #include <QJsonValue>
 #include <QTest>
@@ -8,6 +9,9 @@
 #include <limits>
 
 using namespace vtl;
+using bindingtest::D;
+using bindingtest::I;
+using bindingtest::S;
 
 namespace {
 
@@ -16,10 +20,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const quint64 kTwo63 = quint64(1) << 63;
 const QVariant kNone;
 
-QVariant I(qint64 v) { return QVariant(v); }
 QVariant U(quint64 v) { return QVariant(v); }
-QVariant D(double v) { return QVariant(v); }
-QVariant S(const char *v) { return QVariant(QString::fromUtf8(v)); }
 
 template <typename T>
 QVariant fromOptional(const std::optional<T> &v)

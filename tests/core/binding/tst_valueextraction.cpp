@@ -1,11 +1,16 @@
 // Taking a binding's raw value out of a message, a Modbus read, raw bytes or a CAN frame.
 #include "core/binding/bindingspec.h"
 #include "core/binding/valueextraction.h"
+#include "bindingtestkit.h"
 
 #include <QTest>
 #include <cmath>
 
 using namespace vtl;
+using bindingtest::D;
+using bindingtest::hex;
+using bindingtest::I;
+using bindingtest::S;
 
 namespace {
 
@@ -19,12 +24,8 @@ Message message(const Fields &fields)
     return m;
 }
 
-QVariant I(qlonglong v) { return QVariant(v); }
-QVariant D(double v) { return QVariant(v); }
-QVariant S(const char *v) { return QVariant(QString::fromUtf8(v)); }
-
 // Type and value must both match: 2 and 2.0 are different results for a widget.
-void compareExactly(const QVariant &actual, const QVariant &expected)
+void compareTypeAndValue(const QVariant &actual, const QVariant &expected)
 {
     QCOMPARE(actual.isValid(), expected.isValid());
     if (!expected.isValid())
@@ -56,8 +57,6 @@ BindingSpec hexSpec(const QByteArray &header, const QByteArray &tail, int offset
     s.byteOrder = QString::fromUtf8(order);
     return s;
 }
-
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
 } // namespace
 
@@ -119,7 +118,7 @@ private Q_SLOTS:
         if (expected.typeId() == QMetaType::Nullptr)
             QVERIFY(v.isValid() && v.isNull());
         else
-            compareExactly(v, expected);
+            compareTypeAndValue(v, expected);
     }
 
     void jsonPathReportsFound()
@@ -216,8 +215,8 @@ private Q_SLOTS:
             {"ir5", qulonglong(77)},
             {"co12", true}, {"di3", false},
         });
-        compareExactly(s.valueFromModbusMessage(m), expected);
-        compareExactly(s.extractValue(m), expected);
+        compareTypeAndValue(s.valueFromModbusMessage(m), expected);
+        compareTypeAndValue(s.extractValue(m), expected);
     }
 
     void modbusFilters_data()
@@ -303,7 +302,7 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(double, offset);
         QFETCH(QVariant, expected);
-        compareExactly(modbusRegistersToValue(registers, type, order, scale, offset), expected);
+        compareTypeAndValue(modbusRegistersToValue(registers, type, order, scale, offset), expected);
     }
 
     void slicesAndDecodesFrames_data()
@@ -377,7 +376,7 @@ private Q_SLOTS:
             QCOMPARE(slice->first, start);
             QCOMPARE(slice->second, length);
         }
-        compareExactly(s.decodeBytes(frame), expected);
+        compareTypeAndValue(s.decodeBytes(frame), expected);
     }
 
     void slicesOnlyForByteExtraction()
@@ -489,7 +488,7 @@ private Q_SLOTS:
         f.isoTp = isoTp;
         f.data = hex("0034120000000000");
         QCOMPARE(s.matchesCanFrameId(f), matches);
-        compareExactly(s.valueFromCanFrame(f), valid ? I(0x1234) : QVariant());
+        compareTypeAndValue(s.valueFromCanFrame(f), valid ? I(0x1234) : QVariant());
     }
 
     void canFrameConditions_data()
@@ -535,7 +534,7 @@ private Q_SLOTS:
         f.remote = remote;
         f.error = error;
         f.data = data;
-        compareExactly(s.valueFromCanFrame(f), expected);
+        compareTypeAndValue(s.valueFromCanFrame(f), expected);
     }
 };
 

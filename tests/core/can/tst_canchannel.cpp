@@ -2,18 +2,15 @@
 #include "core/can/canchannel.h"
 #include "core/can/zlgmodel.h"
 #include "common/jsonfixture.h"
+#include "cantestkit.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using cantest::json;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
 
 QJsonValue channelsOf(const char *arrayText)
 {

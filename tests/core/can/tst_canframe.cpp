@@ -2,10 +2,12 @@
 #include "core/can/canid.h"
 #include "core/can/caninput.h"
 #include "core/can/canreceivefilter.h"
+#include "cantestkit.h"
 
 #include <QTest>
 
 using namespace vtl;
+using cantest::hex;
 
 namespace {
 
@@ -14,11 +16,6 @@ const QString kFormat = QStringLiteral("CAN 链路请按 ID#数据 格式输入"
 const QString kClassic8 = QStringLiteral("CAN 数据最多 8 字节，CAN FD 请用 ID##标志数据");
 const QString kFd64 = QStringLiteral("CAN FD 数据最多 64 字节");
 const QString kMulti = QStringLiteral("CAN 多帧输入最多 4096 字节");
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QString hexText(int count, int first = 1)
 {

@@ -11,7 +11,7 @@ namespace {
 
 // HMI (0x100) is sent, IO (0x200) is its feedback; Other (0x300) shares no encoding with
 // HMI; Wide (0x400) differs from IO's Speed only by its factor.
-const QByteArray kDbc =
+const QByteArray kFeedbackDbc =
     "BO_ 256 HMI: 8 N\n"
     " SG_ Speed : 0|16@1+ (1,0) [0|0] \"\" N\n"
     " SG_ Mode : 16|8@1+ (1,0) [0|0] \"\" N\n"
@@ -28,7 +28,7 @@ const QByteArray kDbc =
 
 const QString kInline = QStringLiteral("0x500 Tag : 8|32@1a\n0x501 Tag2 : 16|32@1a");
 
-CanSignalSet signalSet(const QByteArray &dbc = kDbc)
+CanSignalSet signalSet(const QByteArray &dbc = kFeedbackDbc)
 {
     auto db = parseDbc(dbc);
     if (!db)
@@ -48,7 +48,7 @@ CanInitialMapping parse(const QString &text)
     return *mapping;
 }
 
-CanFrame frame(quint32 id, const QByteArray &data)
+CanFrame feedbackFrame(quint32 id, const QByteArray &data)
 {
     CanFrame f;
     f.id = id;
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         CanInitialMapping mapping = parse(QStringLiteral("HMI=IO"));
         // IO: Speed Motorola MSB at bit 23 -> bytes 2..3 big-endian 0x1234; Mode byte 5 = 7.
-        recordCanInitialFeedback(mapping, frame(0x200, QByteArray::fromHex("0000123400070000")), 10000);
+        recordCanInitialFeedback(mapping, feedbackFrame(0x200, QByteArray::fromHex("0000123400070000")), 10000);
         QByteArray payload(8, '\xAA');
         QString error;
         QCOMPARE(applyCanInitialState(mapping, CanId{0x100, false}, payload, now, 2000, &error), accepted);
@@ -178,19 +178,19 @@ private Q_SLOTS:
     void implausibleFeedbackIsIgnored()
     {
         CanInitialMapping mapping = parse(QStringLiteral("HMI=IO"));
-        CanFrame remote = frame(0x200, QByteArray(8, 1));
+        CanFrame remote = feedbackFrame(0x200, QByteArray(8, 1));
         remote.remote = true;
-        CanFrame error = frame(0x200, QByteArray(8, 2));
+        CanFrame error = feedbackFrame(0x200, QByteArray(8, 2));
         error.error = true;
-        CanFrame fd = frame(0x200, QByteArray(8, 3));
+        CanFrame fd = feedbackFrame(0x200, QByteArray(8, 3));
         fd.fd = true;
-        for (const CanFrame &f : {remote, error, fd, frame(0x200, QByteArray(5, 4))})
+        for (const CanFrame &f : {remote, error, fd, feedbackFrame(0x200, QByteArray(5, 4))})
             recordCanInitialFeedback(mapping, f, 100);
         QByteArray payload(8, 0);
         QString message;
         QVERIFY(!applyCanInitialState(mapping, CanId{0x100, false}, payload, 100, 2000, &message));
         QCOMPARE(message, QStringLiteral("尚未收到 IO 的完整状态，不能初始化 HMI，请先接收反馈"));
-        recordCanInitialFeedback(mapping, frame(0x200, QByteArray(6, 5)), 100);
+        recordCanInitialFeedback(mapping, feedbackFrame(0x200, QByteArray(6, 5)), 100);
         QVERIFY(applyCanInitialState(mapping, CanId{0x100, false}, payload, 100, 2000));
         QCOMPARE(payload.at(2), '\x05');
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void shortTargetPayloadIsRefused()
     {
         CanInitialMapping mapping = parse(QStringLiteral("HMI=IO"));
-        recordCanInitialFeedback(mapping, frame(0x200, QByteArray(8, 1)), 0);
+        recordCanInitialFeedback(mapping, feedbackFrame(0x200, QByteArray(8, 1)), 0);
         QByteArray payload(2, 0);
         QString error;
         QVERIFY(!applyCanInitialState(mapping, CanId{0x100, false}, payload, 0, 2000, &error));
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void asciiSignalCopiesBytesVerbatim()
     {
         CanInitialMapping mapping = parse(QStringLiteral("0x500.Tag=0x501.Tag2"));
-        recordCanInitialFeedback(mapping, frame(0x501, QByteArray("\0\0ABCD\0\0", 8)), 5);
+        recordCanInitialFeedback(mapping, feedbackFrame(0x501, QByteArray("\0\0ABCD\0\0", 8)), 5);
         QByteArray payload(8, '-');
         QVERIFY(applyCanInitialState(mapping, CanId{0x500, false}, payload, 5, 100));
         QCOMPARE(payload, QByteArray("-ABCD---"));
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("renames"); // ref, new name, ...
         QTest::addColumn<QString>("expected");    // "<none>" for no change
-        QByteArray sourceRenamed = kDbc;
+        QByteArray sourceRenamed = kFeedbackDbc;
         sourceRenamed.replace(" SG_ Speed : 23|16@0+", " SG_ Velocity : 23|16@0+");
         QByteArray bothRenamed = sourceRenamed;
         bothRenamed.replace(" SG_ Speed : 0|16@1+ (1,0)", " SG_ Velocity : 0|16@1+ (1,0)");
@@ -237,7 +237,7 @@ private Q_SLOTS:
             << QStringList{"0x200.Speed", "Velocity", "0x100.Speed", "Velocity"}
             << QStringLiteral("HMI=IO");
         QTest::newRow("no renamed signal involved")
-            << kDbc << QStringLiteral("HMI=IO") << QStringList{"0x300.Foo", "Bar"}
+            << kFeedbackDbc << QStringLiteral("HMI=IO") << QStringList{"0x300.Foo", "Bar"}
             << QStringLiteral("<none>");
     }
 

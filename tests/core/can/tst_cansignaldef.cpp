@@ -1,5 +1,6 @@
 #include "core/can/canid.h"
 #include "core/can/cansignaldef.h"
+#include "cantestkit.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 using namespace vtl;
+using cantest::hex;
 
 namespace {
 
@@ -34,11 +36,6 @@ CanSignalDef signal(int start, int length, bool motorola = false, bool isSigned 
     s.offset = offset;
     s.valueType = type;
     return s;
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
 }
 
 struct OracleCase

@@ -1,18 +1,14 @@
 #include "core/can/tcptarget.h"
-#include "common/jsonfixture.h"
+#include "cantestkit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using cantest::json;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
 
 QString hostPort(int row)
 {

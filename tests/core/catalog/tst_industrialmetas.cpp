@@ -15,7 +15,7 @@ const QList<WidgetMeta> &metas()
     return built;
 }
 
-const WidgetMeta &meta(const QString &type)
+const WidgetMeta &symbolMeta(const QString &type)
 {
     static const WidgetMeta none;
     for (const WidgetMeta &m : metas())
@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QStringList, rows);
-        QCOMPARE(keys(meta(type)), rows);
+        QCOMPARE(keys(symbolMeta(type)), rows);
     }
 
     void valueRowFollowsTheSpec_data()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(double, defaultValue);
         QFETCH(double, minimum);
         QFETCH(double, maximum);
-        const PropDef *value = meta(type).findProp("value");
+        const PropDef *value = symbolMeta(type).findProp("value");
         QVERIFY(value);
         QVERIFY(value->isValue);
         QCOMPARE(int(value->kind), kind);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, defaultValue);
         QFETCH(double, minimum);
         QFETCH(double, maximum);
-        const PropDef *def = meta(type).findProp(key);
+        const PropDef *def = symbolMeta(type).findProp(key);
         QVERIFY(def);
         QCOMPARE(int(def->kind), kind);
         QCOMPARE(def->defaultValue, defaultValue);
@@ -244,14 +244,14 @@ private Q_SLOTS:
 
     void choicesAndHelpTopics()
     {
-        QCOMPARE(meta("FlowPipe").findProp("pipeShape")->options, (QStringList{"弯管", "直管"}));
-        QCOMPARE(meta("FlowPipe").findProp("pipeDirection")->options, (QStringList{"正向布局", "镜像布局"}));
-        QCOMPARE(meta("Motor").findProp("feedbackMode")->options, (QStringList{"转速", "运行位"}));
-        QCOMPARE(meta("Cylinder").findProp("feedbackMode")->options, (QStringList{"行程", "端位状态"}));
-        const PropDef *layout = meta("Tank").findProp("textLayout");
+        QCOMPARE(symbolMeta("FlowPipe").findProp("pipeShape")->options, (QStringList{"弯管", "直管"}));
+        QCOMPARE(symbolMeta("FlowPipe").findProp("pipeDirection")->options, (QStringList{"正向布局", "镜像布局"}));
+        QCOMPARE(symbolMeta("Motor").findProp("feedbackMode")->options, (QStringList{"转速", "运行位"}));
+        QCOMPARE(symbolMeta("Cylinder").findProp("feedbackMode")->options, (QStringList{"行程", "端位状态"}));
+        const PropDef *layout = symbolMeta("Tank").findProp("textLayout");
         QCOMPARE(layout->options, (QStringList{"图形周围", "中心偏移"}));
         QCOMPARE(layout->helpTopic, QStringLiteral("industrial.text-layout"));
-        QCOMPARE(meta("TractionBattery").findProp("chargeColors")->helpTopic, QStringLiteral("display.threshold"));
+        QCOMPARE(symbolMeta("TractionBattery").findProp("chargeColors")->helpTopic, QStringLiteral("display.threshold"));
         for (const WidgetMeta &m : metas())
             for (const PropDef &def : m.props)
                 if (def.key != "textLayout" && def.key != "chargeColors")
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, category);
-        const WidgetMeta &m = meta(type);
+        const WidgetMeta &m = symbolMeta(type);
         QCOMPARE(m.defaultWidth, width);
         QCOMPARE(m.defaultHeight, height);
         QCOMPARE(m.category, category);

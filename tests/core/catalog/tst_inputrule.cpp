@@ -1,13 +1,13 @@
 // The numeric input rule: its configuration problems and what it does with typed text.
 #include "core/catalog/inputrule.h"
+#include "catalogtestkit.h"
 
 #include <QTest>
 
 using namespace vtl;
+using catalogtest::kAbsent;
 
 namespace {
-
-const QJsonValue kAbsent(QJsonValue::Undefined);
 
 QJsonObject integerRule(const QJsonValue &min, const QJsonValue &max, const char *outOfRange = nullptr)
 {

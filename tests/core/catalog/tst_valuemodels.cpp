@@ -2,6 +2,7 @@
 #include "core/catalog/bitprofile.h"
 #include "core/catalog/colorrange.h"
 #include "core/catalog/tabnames.h"
+#include "catalogtestkit.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,10 +11,9 @@
 #include <limits>
 
 using namespace vtl;
+using catalogtest::kAbsent;
 
 namespace {
-
-const QJsonValue kAbsent(QJsonValue::Undefined);
 
 QJsonObject band(const QJsonValue &min, const char *color)
 {

@@ -2,6 +2,7 @@
 // of the entries, the shared rows the builder adds and the look-ups.
 #include "core/catalog/catalogbuilders.h"
 #include "core/catalog/widgetmeta.h"
+#include "catalogtestkit.h"
 #include "common/files.h"
 #include "common/testpaths.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 
 using namespace vtl;
+using catalogtest::meta;
 
 namespace {
 
@@ -25,14 +27,6 @@ QString keysOf(const QList<PropDef> &rows)
     for (const PropDef &row : rows)
         keys.append(row.key);
     return keys.join(u' ');
-}
-
-const WidgetMeta &meta(const char *type)
-{
-    const WidgetMeta *m = findWidgetMeta(QString::fromLatin1(type));
-    if (!m)
-        qFatal("no catalog entry %s", type);
-    return *m;
 }
 
 QString where(const WidgetMeta &m, const PropDef &row)

@@ -1,22 +1,16 @@
 // Value semantics of the widget types and the normalisation of their properties.
 #include "core/catalog/widgetsemantics.h"
 #include "core/i18n/translator.h"
+#include "catalogtestkit.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QTest>
 
 using namespace vtl;
+using catalogtest::meta;
 
 namespace {
-
-const WidgetMeta &meta(const QString &type)
-{
-    const WidgetMeta *m = findWidgetMeta(type);
-    if (!m)
-        qFatal("no catalog entry %s", qPrintable(type));
-    return *m;
-}
 
 // An entry of an industrial category without needing the industrial rows.
 WidgetMeta industrialMeta(const char *type, int category = 5)

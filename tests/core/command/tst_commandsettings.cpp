@@ -7,16 +7,8 @@
 #include <QTest>
 
 using namespace vtl;
+using vtltest::obj;
 namespace CE = vtl::CommandEncoder;
-
-namespace {
-
-QJsonObject obj(const char *json)
-{
-    return vtltest::value(json).toObject();
-}
-
-} // namespace
 
 class TestCommandSettings : public QObject
 {

@@ -18,8 +18,6 @@ using writetest::props;
 using writetest::requestText;
 namespace CE = vtl::CommandEncoder;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 
 constexpr int kWaitMs = 5000;

@@ -5,22 +5,17 @@
 #include "core/command/replyrule.h"
 #include "core/project/widgetreview.h"
 
-#include "common/jsonfixture.h"
 #include "commandoracle.h"
+#include "writetestutil.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace vtl;
+using writetest::props;
 namespace CE = vtl::CommandEncoder;
 
 namespace {
-
-// Fixtures are written with single quotes to keep them readable inside C++ strings.
-QJsonObject props(const char *json)
-{
-    return vtltest::quoted(json).toObject();
-}
 
 QByteArray hex(const char *text)
 {

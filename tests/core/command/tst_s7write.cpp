@@ -11,8 +11,6 @@ using namespace vtl;
 using writetest::props;
 namespace CE = vtl::CommandEncoder;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class TestS7Write : public QObject
 {
     Q_OBJECT

@@ -13,7 +13,7 @@ namespace CE = vtl::CommandEncoder;
 namespace {
 
 // "-" stands for "no bytes".
-QString hexOf(const std::optional<QByteArray> &bytes)
+QString hexOrDash(const std::optional<QByteArray> &bytes)
 {
     return bytes ? QString::fromLatin1(bytes->toHex(' ').toUpper()) : QStringLiteral("-");
 }
@@ -100,11 +100,11 @@ void TestSendValue::encodesNumbersAtTheirLimits()
     QFETCH(QString, text);
     QFETCH(QString, big);
     QFETCH(QString, little);
-    QCOMPARE(hexOf(CE::encodeNumber(text, type, true)), big);
-    QCOMPARE(hexOf(CE::encodeNumber(text, type, false)), little);
+    QCOMPARE(hexOrDash(CE::encodeNumber(text, type, true)), big);
+    QCOMPARE(hexOrDash(CE::encodeNumber(text, type, false)), little);
     // Without an expression the conversion is the plain encoding, with no message.
     CE::ConversionReport report{QStringLiteral("kept"), QString()};
-    QCOMPARE(hexOf(CE::convertValue(text, type, true, QJsonValue(QJsonValue::Undefined), report)), big);
+    QCOMPARE(hexOrDash(CE::convertValue(text, type, true, QJsonValue(QJsonValue::Undefined), report)), big);
     QCOMPARE(report.convertedText, QStringLiteral("kept"));
     QVERIFY(report.error.isEmpty());
 }
@@ -192,7 +192,7 @@ void TestSendValue::convertsWithExpressions()
     QFETCH(QString, converted);
     QFETCH(QString, error);
     CE::ConversionReport report;
-    QCOMPARE(hexOf(CE::convertValue(input, type, bigEndian, QJsonValue(expression), report)), bytes);
+    QCOMPARE(hexOrDash(CE::convertValue(input, type, bigEndian, QJsonValue(expression), report)), bytes);
     QCOMPARE(report.convertedText, converted);
     QCOMPARE(report.error, error);
 }

@@ -27,7 +27,7 @@ QHash<QString, QString> valueVar(const QString &text)
     return {{QStringLiteral("value"), text}};
 }
 
-QString describe(const QList<TemplatePiece> &pieces)
+QString describePieces(const QList<TemplatePiece> &pieces)
 {
     QStringList parts;
     for (const TemplatePiece &p : pieces)
@@ -79,7 +79,7 @@ void TestTextJsonCommand::splitsTemplates()
 {
     QFETCH(QString, text);
     QFETCH(QString, pieces);
-    QCOMPARE(describe(CE::templateVariables(text)), pieces);
+    QCOMPARE(describePieces(CE::templateVariables(text)), pieces);
 }
 
 void TestTextJsonCommand::textLineEndings_data()

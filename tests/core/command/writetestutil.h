@@ -1,15 +1,19 @@
 #pragma once
 
 // Small helpers shared by the write-command tests: property objects written with
-// single quotes, and request texts that compare in one line.
+// single quotes, request texts that compare in one line, and optional texts as test data.
 
 #include "core/parsing/modbusrequest.h"
 #include "common/jsonfixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace writetest {
 

@@ -39,7 +39,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-QString describe(const QVariant &v)
+QString describeExact(const QVariant &v)
 {
     if (!v.isValid())
         return QStringLiteral("invalid");
@@ -84,10 +84,10 @@ private Q_SLOTS:
             expressionReferences(text, &syntaxOk);
             const QVariant compiled = CompiledExpression(text).evaluate(value, ExpressionLookup());
             if (compiled.isValid() != result.isValid() || (result.isValid() && !sameValue(compiled, result)))
-                failures.append(QStringLiteral("%1  [value %2]: compiled %3").arg(text, describe(value), describe(compiled)));
+                failures.append(QStringLiteral("%1  [value %2]: compiled %3").arg(text, describeExact(value), describeExact(compiled)));
             if (!sameValue(result, expected) || !syntaxOk) {
                 failures.append(QStringLiteral("%1  [value %2]: got %3, python3 %4%5")
-                                    .arg(text, describe(value), describe(result), describe(expected),
+                                    .arg(text, describeExact(value), describeExact(result), describeExact(expected),
                                          syntaxOk ? QString() : QStringLiteral(", check-only parse failed")));
             }
         }

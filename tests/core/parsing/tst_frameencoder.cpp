@@ -1,27 +1,15 @@
 #include "core/i18n/translator.h"
 #include "core/parsing/frameencoder.h"
 #include "oraclerunner.h"
-#include "common/jsonfixture.h"
+#include "parsingtestkit.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace vtl;
-
-namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
-
-} // namespace
+using parsingtest::hex;
+using parsingtest::json;
 
 class TestFrameEncoder : public QObject
 {

@@ -5,23 +5,11 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include "common/jsonfixture.h"
+#include "parsingtestkit.h"
 
 using namespace vtl;
-
-namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QJsonObject json(const QByteArray &text)
-{
-    return vtltest::value(text).toObject();
-}
-
-} // namespace
+using parsingtest::hex;
+using parsingtest::json;
 
 class TestHexFrameFormat : public QObject
 {

@@ -5,21 +5,13 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include "common/jsonfixture.h"
+#include "parsingtestkit.h"
 
 using namespace vtl;
+using parsingtest::hex;
+using parsingtest::json;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QJsonObject json(const QByteArray &text)
-{
-    return vtltest::value(text).toObject();
-}
 
 QJsonObject group(const QByteArray &templates)
 {

@@ -1,6 +1,7 @@
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframeparser.h"
 #include "core/parsing/rangechecksums.h"
+#include "parsingtestkit.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -9,13 +10,9 @@
 #include <QTest>
 
 using namespace vtl;
+using parsingtest::hex;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 HexFrameFormat format(const QByteArray &config)
 {

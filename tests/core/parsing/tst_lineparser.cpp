@@ -62,7 +62,7 @@ QStringList describe(const QList<ParsedUnit> &units)
     return out;
 }
 
-LineParser makeParser(const QJsonObject &config)
+LineParser makeLineParser(const QJsonObject &config)
 {
     QString error;
     const std::optional<LineFormat> format = readLineFormat(config, &error);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, config);
         QFETCH(Chunks, chunks);
         QFETCH(QStringList, units);
-        LineParser parser = makeParser(config);
+        LineParser parser = makeLineParser(config);
         QCOMPARE(decodeAll(parser, chunks), units);
     }
 
@@ -323,7 +323,7 @@ private Q_SLOTS:
 
         // Garbage on the first line of a value: the same rule, in one chunk, with a colon
         // as key-value separator.
-        LineParser colon = makeParser({{"kvSeparator", ":"}});
+        LineParser colon = makeLineParser({{"kvSeparator", ":"}});
         units = colon.decode("{\"a\": @,\n\"b\": 2}\nc: 3\n");
         QCOMPARE(describe(units), (QStringList{"\"b\"='2}'", "c=i3"}));
 
@@ -390,12 +390,12 @@ private Q_SLOTS:
 
     void discardKeepsAPartialTerminator()
     {
-        LineParser parser = makeParser({{"terminator", "\r\n"}});
+        LineParser parser = makeLineParser({{"terminator", "\r\n"}});
         QVERIFY(parser.decode(QByteArray(70000, 'x') + "\r").isEmpty());
         QCOMPARE(parser.bufferedBytes(), 1); // the "\r" may start a terminator
         QCOMPARE(describe(parser.decode("\nc=3\r\n")), QStringList{"c=i3"});
 
-        LineParser three = makeParser({{"terminator", "END"}});
+        LineParser three = makeLineParser({{"terminator", "END"}});
         QVERIFY(three.decode("{x}" + QByteArray(100, 'y') + "EN").isEmpty());
         QCOMPARE(three.bufferedBytes(), 2);
         QCOMPARE(describe(three.decode("Da=1END")), QStringList{"a=i1"});
@@ -445,7 +445,7 @@ private Q_SLOTS:
             QList<qint64> ends;
         };
         auto run = [&](const Chunks &chunks) {
-            LineParser parser = makeParser(config);
+            LineParser parser = makeLineParser(config);
             Result r;
             qint64 fed = 0;
             for (const QByteArray &chunk : chunks) {
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, config);
         QFETCH(QByteArray, stream);
         QFETCH(QStringList, units);
-        LineParser parser = makeParser(config);
+        LineParser parser = makeLineParser(config);
         QCOMPARE(describe(parser.decode(stream)), units);
         QCOMPARE(parser.bufferedBytes(), 0);
     }
@@ -575,7 +575,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, config);
         QFETCH(QString, line);
         QFETCH(QString, fields);
-        LineParser parser = makeParser(config);
+        LineParser parser = makeLineParser(config);
         const QString trimmed = trimLineText(line);
         QCOMPARE(describe(parser.parseLineFields(trimmed, trimmed.toUtf8())), fields);
         // And the same through decode.
@@ -586,14 +586,14 @@ private Q_SLOTS:
     void checksumIsOverTheLineBytesInItsEncoding()
     {
         // GBK bytes of 中 are D6 D0; XOR of "a=" D6 D0 is 0x5C ^ 0x06 = 0x5A.
-        LineParser parser = makeParser({{"encoding", "gbk"}});
+        LineParser parser = makeLineParser({{"encoding", "gbk"}});
         QCOMPARE(describe(parser.decode("$a=\xD6\xD0*5A\n")), QStringList{QString::fromUtf8("a='中'")});
         QVERIFY(parser.decode("$a=\xD6\xD0*5B\n").isEmpty());
     }
 
     void asciiLinesReplaceHighBytes()
     {
-        LineParser parser = makeParser({{"encoding", "ascii"}});
+        LineParser parser = makeLineParser({{"encoding", "ascii"}});
         QCOMPARE(describe(parser.decode("t=\xE4\xB8\xAD\n")),
                  QStringList{QString::fromUtf8("t='\uFFFD\uFFFD\uFFFD'")});
     }
@@ -618,8 +618,8 @@ private Q_SLOTS:
                                "inf", "-inf", "nan", "NaN", "Infinity", "e5", "-", "+", ".", "1e", "1e+",
                                "0x10", "1,5", "abc", "on", "a", "b", "x y", " ", "\t", "\x1C", "\x01",
                                ",", ";", "=", ":", "$", "!", "*", "*00", "*6D", "1 2", "", "ch0"};
-        LineParser parser = makeParser(config);
-        LineParser reference = makeParser(config);
+        LineParser parser = makeLineParser(config);
+        LineParser reference = makeLineParser(config);
         quint32 seed = 1;
         auto next = [&seed](quint32 n) {
             seed = seed * 1664525u + 1013904223u;
@@ -661,7 +661,7 @@ private Q_SLOTS:
             R"([6,7])", R"({})", R"({"a":10,"b":11})", R"({"a":12,"b":{"c":1}})", R"({"a":"","b":null})",
             R"({"a\u0062":1,"b":2})", R"({"ab":3,"b":4})", R"({"ab":5,"\u0062":6})", R"({"":7})", R"({"":8})",
         };
-        LineParser parser = makeParser({});
+        LineParser parser = makeLineParser({});
         for (const char *line : lines) {
             const Message alone = LineParser::parseJsonMessage(QString::fromUtf8(line));
             const QList<ParsedUnit> units = parser.decode(QByteArray(line) + "\n");

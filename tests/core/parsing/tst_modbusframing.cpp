@@ -1,20 +1,13 @@
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/modbusrequest.h"
 #include "oraclerunner.h"
+#include "parsingtestkit.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace vtl;
-
-namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-} // namespace
+using parsingtest::hex;
 
 class TestModbusFraming : public QObject
 {

@@ -9,6 +9,7 @@
 #include "core/parsing/modbusrtuparser.h"
 #include "core/parsing/modbustcpparser.h"
 #include "core/parsing/parserfactory.h"
+#include "parsingtestkit.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -19,14 +20,14 @@
 #include <QTest>
 
 using namespace vtl;
+using parsingtest::fields;
+using parsingtest::kAscii;
+using parsingtest::kRtu;
+using parsingtest::kTcp;
 
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-const QString kRtu = QStringLiteral("modbus");
-const QString kAscii = QStringLiteral("modbus_ascii");
-const QString kTcp = QStringLiteral("modbus_tcp");
 
 // The master's end of the line, driving a parser the way a link does.
 class Master
@@ -169,15 +170,6 @@ qsizetype wireSize(const QString &mode, int pdu)
     if (mode == kAscii)
         return 1 + 2 * (1 + pdu + 1) + 2;
     return 7 + pdu;
-}
-
-// "name=value ..." of a message, in order.
-QString fields(const Message &message)
-{
-    QStringList out;
-    for (const Message::Entry &entry : message.entries())
-        out.append(entry.first + u'=' + entry.second.toString());
-    return out.join(u' ');
 }
 
 // The fields the parsers must publish for the reply to a paired read of held values;

@@ -3,23 +3,21 @@
 #include "core/parsing/modbusreplyparser.h"
 #include "core/parsing/modbusrtuparser.h"
 #include "core/parsing/modbustcpparser.h"
+#include "parsingtestkit.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace vtl;
+using parsingtest::fields;
+using parsingtest::hex;
+using parsingtest::kAscii;
+using parsingtest::kRtu;
+using parsingtest::kTcp;
+using parsingtest::rtuRead;
 
 namespace {
-
-const QString kRtu = QStringLiteral("modbus");
-const QString kAscii = QStringLiteral("modbus_ascii");
-const QString kTcp = QStringLiteral("modbus_tcp");
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QByteArray rtu(const char *body)
 {
@@ -33,21 +31,7 @@ QByteArray ascii(const char *body)
     return ':' + QByteArray(bytes + char(modbusLrc(bytes))).toHex().toUpper() + "\r\n";
 }
 
-QByteArray rtuRead(int slave, int function, int start, int count)
-{
-    return buildModbusRtuRequest(slave, function, start, count, count, {});
-}
-
-// "name=value" of every field, in message order.
-QString fields(const Message &message)
-{
-    QStringList out;
-    for (const Message::Entry &entry : message.entries())
-        out.append(entry.first + u'=' + entry.second.toString());
-    return out.join(u' ');
-}
-
-QStringList fields(const QList<ParsedUnit> &units)
+QStringList unitFields(const QList<ParsedUnit> &units)
 {
     QStringList out;
     for (const ParsedUnit &unit : units)
@@ -194,27 +178,27 @@ private Q_SLOTS:
         ModbusRtuParser parser({}, log);
         const QByteArray reply = rtu("010304000A0102");
         QList<ParsedUnit> units = parser.decode(reply);
-        QCOMPARE(fields(units), QStringList{"slave=1 fc=3 reg0=10 reg1=258 start=100 hr100=10 "
+        QCOMPARE(unitFields(units), QStringList{"slave=1 fc=3 reg0=10 reg1=258 start=100 hr100=10 "
                                             "hr101=258"});
         QCOMPARE(units[0].raw, reply);
         QCOMPARE(units[0].end, qint64(reply.size()));
-        QCOMPARE(fields(parser.decode(reply)), QStringList{"slave=1 fc=3 reg0=10 reg1=258"});
+        QCOMPARE(unitFields(parser.decode(reply)), QStringList{"slave=1 fc=3 reg0=10 reg1=258"});
 
         // A second parser of the same log pairs on its own; reset keeps the memory.
         ModbusRtuParser other({QStringLiteral("temp"), QStringLiteral("hum")}, log);
-        QCOMPARE(fields(other.decode(reply)),
+        QCOMPARE(unitFields(other.decode(reply)),
                  QStringList{"slave=1 fc=3 temp=10 hum=258 start=100 hr100=10 hr101=258"});
         other.reset();
-        QCOMPARE(fields(other.decode(reply)), QStringList{"slave=1 fc=3 temp=10 hum=258"});
+        QCOMPARE(unitFields(other.decode(reply)), QStringList{"slave=1 fc=3 temp=10 hum=258"});
     }
 
     void rtuExceptionCarriesTheStart()
     {
         auto log = std::make_shared<ModbusRequests>();
         ModbusRtuParser parser({}, log);
-        QCOMPARE(fields(parser.decode(rtu("018302"))), QStringList{"slave=1 fc=131 error=2"});
+        QCOMPARE(unitFields(parser.decode(rtu("018302"))), QStringList{"slave=1 fc=131 error=2"});
         log->noteRequest(rtuRead(1, 3, 100, 2), kRtu);
-        QCOMPARE(fields(parser.decode(rtu("018302"))),
+        QCOMPARE(unitFields(parser.decode(rtu("018302"))),
                  QStringList{"slave=1 fc=131 error=2 start=100"});
     }
 
@@ -259,7 +243,7 @@ private Q_SLOTS:
         ModbusRtuParser parser;
         QStringList got;
         for (const QByteArray &chunk : chunks)
-            got.append(fields(parser.decode(chunk)).join(u'|'));
+            got.append(unitFields(parser.decode(chunk)).join(u'|'));
         QCOMPARE(got, perChunk);
     }
 
@@ -305,9 +289,9 @@ private Q_SLOTS:
         log->noteRequest(request(0, 3), mode);
         log->forgetRequest(request(0, 3), mode);
         log->noteRequest(request(100, 2), mode);
-        QCOMPARE(fields(parser->decode(reply("0103060001000200 03"))),
+        QCOMPARE(unitFields(parser->decode(reply("0103060001000200 03"))),
                  QStringList{"slave=1 fc=3 reg0=1 reg1=2 reg2=3"});
-        QCOMPARE(fields(parser->decode(reply("010304000A0102"))),
+        QCOMPARE(unitFields(parser->decode(reply("010304000A0102"))),
                  QStringList{"slave=1 fc=3 reg0=10 reg1=258 start=100 hr100=10 hr101=258"});
 
         // The same for coils, where only the byte count tells the replies apart.
@@ -319,7 +303,7 @@ private Q_SLOTS:
         log->forgetRequest(coils(0, 16), mode);
         log->noteRequest(coils(8, 3), mode);
         QCOMPARE(parser->decode(reply("01010201FF")).value(0).message.contains("start"), false);
-        QCOMPARE(fields(parser->decode(reply("01010106"))).value(0).endsWith(
+        QCOMPARE(unitFields(parser->decode(reply("01010106"))).value(0).endsWith(
                      "start=8 co8=0 co9=1 co10=1"),
                  true);
     }
@@ -332,11 +316,11 @@ private Q_SLOTS:
         const QByteArray line(":010304000A0102EB\r\n");
         QCOMPARE(line, ascii("010304000A0102"));
         const QList<ParsedUnit> units = parser.decode("noise" + line);
-        QCOMPARE(fields(units),
+        QCOMPARE(unitFields(units),
                  QStringList{"slave=1 fc=3 reg0=10 reg1=258 start=100 hr100=10 hr101=258"});
         QCOMPARE(units[0].raw, line);
         QCOMPARE(units[0].end, qint64(5 + line.size()));
-        QCOMPARE(fields(parser.decode(line)), QStringList{"slave=1 fc=3 reg0=10 reg1=258"});
+        QCOMPARE(unitFields(parser.decode(line)), QStringList{"slave=1 fc=3 reg0=10 reg1=258"});
     }
 
     void asciiCutsTheStream_data()
@@ -369,7 +353,7 @@ private Q_SLOTS:
         ModbusAsciiParser parser;
         QStringList got;
         for (const QByteArray &chunk : chunks)
-            got.append(fields(parser.decode(chunk)).join(u'|'));
+            got.append(unitFields(parser.decode(chunk)).join(u'|'));
         QCOMPARE(got, perChunk);
     }
 
@@ -409,16 +393,16 @@ private Q_SLOTS:
         ModbusTcpParser parser({}, log);
         const QByteArray frame = hex("0001 0000 0005 01 03 02 002A");
         QList<ParsedUnit> units = parser.decode(frame);
-        QCOMPARE(fields(units), QStringList{"slave=1 fc=3 reg0=42 start=40 hr40=42"});
+        QCOMPARE(unitFields(units), QStringList{"slave=1 fc=3 reg0=42 start=40 hr40=42"});
         QCOMPARE(units[0].raw, frame);
         // Replies carrying the same id pair again.
-        QCOMPARE(fields(parser.decode(frame)),
+        QCOMPARE(unitFields(parser.decode(frame)),
                  QStringList{"slave=1 fc=3 reg0=42 start=40 hr40=42"});
         // An unknown id is decoded without addresses; any unit id is taken.
-        QCOMPARE(fields(parser.decode(hex("0002 0000 0005 FF 03 02 002A"))),
+        QCOMPARE(unitFields(parser.decode(hex("0002 0000 0005 FF 03 02 002A"))),
                  QStringList{"slave=255 fc=3 reg0=42"});
         // Exceptions carry the start of their read.
-        QCOMPARE(fields(parser.decode(hex("0001 0000 0003 01 83 02"))),
+        QCOMPARE(unitFields(parser.decode(hex("0001 0000 0003 01 83 02"))),
                  QStringList{"slave=1 fc=131 error=2 start=40"});
     }
 
@@ -456,7 +440,7 @@ private Q_SLOTS:
         ModbusTcpParser parser;
         QStringList got;
         for (const QByteArray &chunk : chunks)
-            got.append(fields(parser.decode(chunk)).join(u'|'));
+            got.append(unitFields(parser.decode(chunk)).join(u'|'));
         QCOMPARE(got, perChunk);
     }
 
@@ -470,7 +454,7 @@ private Q_SLOTS:
         ModbusTcpParser parser({}, log);
         const QList<ParsedUnit> units = parser.decode(hex("0001 0000 0005 01 03 02 002A"
                                                           "0002 0000 0005 01 03 02 0007"));
-        QCOMPARE(fields(units), QStringList{"slave=1 fc=3 reg0=7 start=50 hr50=7"});
+        QCOMPARE(unitFields(units), QStringList{"slave=1 fc=3 reg0=7 start=50 hr50=7"});
         QCOMPARE(units[0].end, qint64(22));
     }
 

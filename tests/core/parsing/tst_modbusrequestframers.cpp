@@ -10,15 +10,15 @@ using namespace vtl;
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray strictHex(const char *text)
 {
     return hexToByteArray(QString::fromLatin1(text));
 }
 
 // An RTU frame: the bytes and their CRC.
-QByteArray rtu(const char *text)
+QByteArray rtuFrame(const char *text)
 {
-    const QByteArray body = hex(text);
+    const QByteArray body = strictHex(text);
     return body + crc16Modbus(body);
 }
 
@@ -54,9 +54,9 @@ void TestModbusRequestFramers::rtuCutsRequests_data()
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QByteArray>>("frames");
 
-    const QByteArray read = hex("01 03 00 00 00 02 C4 0B");
-    const QByteArray write16 = rtu("01 10 00 0A 00 02 04 12 34 56 78");
-    const QByteArray write15 = rtu("11 0F 00 13 00 0A 02 CD 01");
+    const QByteArray read = strictHex("01 03 00 00 00 02 C4 0B");
+    const QByteArray write16 = rtuFrame("01 10 00 0A 00 02 04 12 34 56 78");
+    const QByteArray write15 = rtuFrame("11 0F 00 13 00 0A 02 CD 01");
     QTest::newRow("one read") << QList<QByteArray>{read} << QList<QByteArray>{read};
     QTest::newRow("two in one chunk") << QList<QByteArray>{read + write16} << QList<QByteArray>{read, write16};
     QTest::newRow("split byte by byte") << [&] {
@@ -66,12 +66,12 @@ void TestModbusRequestFramers::rtuCutsRequests_data()
         return chunks;
     }() << QList<QByteArray>{write16};
     QTest::newRow("function 15") << QList<QByteArray>{write15} << QList<QByteArray>{write15};
-    QTest::newRow("garbage in front") << QList<QByteArray>{hex("FF 00 13 01") + read} << QList<QByteArray>{read};
-    QTest::newRow("garbage that looks like a read") << QList<QByteArray>{hex("01 03 00") + read + write15}
+    QTest::newRow("garbage in front") << QList<QByteArray>{strictHex("FF 00 13 01") + read} << QList<QByteArray>{read};
+    QTest::newRow("garbage that looks like a read") << QList<QByteArray>{strictHex("01 03 00") + read + write15}
                                                     << QList<QByteArray>{read, write15};
-    QTest::newRow("bad CRC then good") << QList<QByteArray>{hex("01 03 00 00 00 02 C4 0C") + read}
+    QTest::newRow("bad CRC then good") << QList<QByteArray>{strictHex("01 03 00 00 00 02 C4 0C") + read}
                                        << QList<QByteArray>{read};
-    QTest::newRow("unknown function then a request") << QList<QByteArray>{rtu("01 2B 0E 01 00") + read}
+    QTest::newRow("unknown function then a request") << QList<QByteArray>{rtuFrame("01 2B 0E 01 00") + read}
                                                      << QList<QByteArray>{read};
 }
 
@@ -88,7 +88,7 @@ void TestModbusRequestFramers::rtuUnknownFunctionWaitsForSilence()
 {
     ModbusRtuRequestFramer framer;
     QCOMPARE(framer.idleWaitMs(), 50);
-    const QByteArray request = rtu("01 2B 0E 01 00");
+    const QByteArray request = rtuFrame("01 2B 0E 01 00");
     QCOMPARE(framer.feed(request), QList<QByteArray>());
     QCOMPARE(framer.flush(), QList<QByteArray>{request});
     QCOMPARE(framer.flush(), QList<QByteArray>());
@@ -98,23 +98,23 @@ void TestModbusRequestFramers::rtuFlushDropsWhatHasNoValidCrc()
 {
     ModbusRtuRequestFramer framer;
     // Half a request, then silence: dropped, and the next request starts clean.
-    QCOMPARE(framer.feed(hex("01 03 00 00")), QList<QByteArray>());
+    QCOMPARE(framer.feed(strictHex("01 03 00 00")), QList<QByteArray>());
     QCOMPARE(framer.flush(), QList<QByteArray>());
-    const QByteArray read = hex("01 03 00 00 00 02 C4 0B");
+    const QByteArray read = strictHex("01 03 00 00 00 02 C4 0B");
     QCOMPARE(framer.feed(read), QList<QByteArray>{read});
 
-    QCOMPARE(framer.feed(hex("01 03 00")), QList<QByteArray>());
+    QCOMPARE(framer.feed(strictHex("01 03 00")), QList<QByteArray>());
     framer.reset();
     QCOMPARE(framer.feed(read), QList<QByteArray>{read});
 }
 
 void TestModbusRequestFramers::rtuBufferLimits()
 {
-    const QByteArray read = hex("01 03 00 00 00 02 C4 0B");
+    const QByteArray read = strictHex("01 03 00 00 00 02 C4 0B");
     // A function 16 header announcing 255 data bytes holds the buffer until 264 bytes
     // are there; then its CRC fails and the framer slides on to the read behind it.
     ModbusRtuRequestFramer held;
-    QByteArray noise = hex("01 10 00 00 00 01 FF") + QByteArray(200, '\x10');
+    QByteArray noise = strictHex("01 10 00 00 00 01 FF") + QByteArray(200, '\x10');
     QCOMPARE(held.feed(noise + read), QList<QByteArray>());
     QCOMPARE(held.feed(QByteArray(49, '\x10')), QList<QByteArray>{read});
 
@@ -138,14 +138,14 @@ void TestModbusRequestFramers::rtuExpectedLength_data()
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("length");
-    QTest::newRow("one byte") << hex("01") << 0 << -1;
-    QTest::newRow("read") << hex("01 03") << 0 << 8;
-    QTest::newRow("write coil") << hex("01 05") << 0 << 8;
-    QTest::newRow("16 before byte count") << hex("01 10 00 00 00 02") << 0 << -1;
-    QTest::newRow("16 with byte count") << hex("01 10 00 00 00 02 04") << 0 << 13;
-    QTest::newRow("15 after a dropped byte") << hex("FF 01 0F 00 00 00 0A 02") << 0 << 11;
-    QTest::newRow("unsupported") << hex("01 2B") << 0 << 0;
-    QTest::newRow("function 7") << hex("01 07") << 0 << 0;
+    QTest::newRow("one byte") << strictHex("01") << 0 << -1;
+    QTest::newRow("read") << strictHex("01 03") << 0 << 8;
+    QTest::newRow("write coil") << strictHex("01 05") << 0 << 8;
+    QTest::newRow("16 before byte count") << strictHex("01 10 00 00 00 02") << 0 << -1;
+    QTest::newRow("16 with byte count") << strictHex("01 10 00 00 00 02 04") << 0 << 13;
+    QTest::newRow("15 after a dropped byte") << strictHex("FF 01 0F 00 00 00 0A 02") << 0 << 11;
+    QTest::newRow("unsupported") << strictHex("01 2B") << 0 << 0;
+    QTest::newRow("function 7") << strictHex("01 07") << 0 << 0;
 }
 
 void TestModbusRequestFramers::rtuExpectedLength()
@@ -163,22 +163,22 @@ void TestModbusRequestFramers::tcpCutsRequests_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QByteArray>>("frames");
-    const QByteArray read = hex("00 07 00 00 00 06 01 03 00 00 00 02");
-    const QByteArray write = hex("12 34 00 00 00 0B FF 10 00 0A 00 02 04 12 34 56 78");
+    const QByteArray read = strictHex("00 07 00 00 00 06 01 03 00 00 00 02");
+    const QByteArray write = strictHex("12 34 00 00 00 0B FF 10 00 0A 00 02 04 12 34 56 78");
     QTest::newRow("one") << QList<QByteArray>{read} << QList<QByteArray>{read};
     QTest::newRow("two in one chunk") << QList<QByteArray>{read + write} << QList<QByteArray>{read, write};
     QTest::newRow("split") << QList<QByteArray>{read.left(3), read.mid(3, 5), read.mid(8) + write.left(7),
                                                 write.mid(7)}
                            << QList<QByteArray>{read, write};
     QTest::newRow("protocol id not 0 empties the buffer")
-        << QList<QByteArray>{hex("00 07 00 01 00 06 01 03 00 00 00 02") + read, read}
+        << QList<QByteArray>{strictHex("00 07 00 01 00 06 01 03 00 00 00 02") + read, read}
         << QList<QByteArray>{read};
     QTest::newRow("length 300 empties the buffer")
-        << QList<QByteArray>{hex("00 07 00 00 01 2C 01 03"), read} << QList<QByteArray>{read};
-    QTest::newRow("length 1 empties the buffer") << QList<QByteArray>{hex("00 07 00 00 00 01 01"), read}
+        << QList<QByteArray>{strictHex("00 07 00 00 01 2C 01 03"), read} << QList<QByteArray>{read};
+    QTest::newRow("length 1 empties the buffer") << QList<QByteArray>{strictHex("00 07 00 00 00 01 01"), read}
                                                  << QList<QByteArray>{read};
-    QTest::newRow("length 254 is whole") << QList<QByteArray>{hex("00 01 00 00 00 FE") + QByteArray(254, '\x01')}
-                                         << QList<QByteArray>{hex("00 01 00 00 00 FE") + QByteArray(254, '\x01')};
+    QTest::newRow("length 254 is whole") << QList<QByteArray>{strictHex("00 01 00 00 00 FE") + QByteArray(254, '\x01')}
+                                         << QList<QByteArray>{strictHex("00 01 00 00 00 FE") + QByteArray(254, '\x01')};
 }
 
 void TestModbusRequestFramers::tcpCutsRequests()

@@ -1,20 +1,16 @@
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/modbusrequests.h"
+#include "parsingtestkit.h"
 
 #include <QTest>
 
 using namespace vtl;
+using parsingtest::kAscii;
+using parsingtest::kRtu;
+using parsingtest::kTcp;
+using parsingtest::rtuRead;
 
 namespace {
-
-const QString kRtu = QStringLiteral("modbus");
-const QString kAscii = QStringLiteral("modbus_ascii");
-const QString kTcp = QStringLiteral("modbus_tcp");
-
-QByteArray rtuRead(int slave, int function, int start, int count)
-{
-    return buildModbusRtuRequest(slave, function, start, count, count, {});
-}
 
 QByteArray tcpRead(int id, int slave, int function, int start, int count)
 {

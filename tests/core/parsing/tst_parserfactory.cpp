@@ -6,20 +6,16 @@
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/modbustcpparser.h"
 #include "core/parsing/parserfactory.h"
-#include "common/jsonfixture.h"
+#include "parsingtestkit.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using parsingtest::json;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
 
 const char *kGroup = R"j({"templates":[{"id":"a","parserConfig":{"header":"01"}},
                                        {"id":"b","parserConfig":{"header":"02"}}]})j";

@@ -1,5 +1,5 @@
 #include "core/project/project.h"
-#include "common/jsonfixture.h"
+#include "projecttesthelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,15 +9,9 @@
 #include <QTest>
 
 using namespace vtl;
-
-Q_DECLARE_METATYPE(vtl::ProjectCheckMode)
+using vtl::testing::obj;
 
 namespace {
-
-QJsonObject obj(const char *text)
-{
-    return vtltest::quoted(text).toObject();
-}
 
 QJsonObject nestedRoot(int levels)
 {

@@ -1,20 +1,16 @@
 #include "core/project/logicchecks.h"
 #include "core/project/project.h"
-#include "common/jsonfixture.h"
+#include "projecttesthelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+// Fixtures are written with single quotes; T[\"x\"] references use \\\" in JSON.
+using vtl::testing::obj;
 
 namespace {
-
-// Fixtures are written with single quotes; T[\"x\"] references use \\\" in JSON.
-QJsonObject obj(const char *text)
-{
-    return vtltest::quoted(text).toObject();
-}
 
 const char *kDevice = "{'name':'d','binding':{'parseMode':'键值匹配','key':'t'}}";
 const char *kWritable = "{'name':'w','binding':{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':1}}";

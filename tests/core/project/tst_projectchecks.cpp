@@ -1,13 +1,12 @@
 #include "core/catalog/bitprofile.h"
 #include "core/project/project.h"
 #include "core/project/widgetwalk.h"
+#include "projecttesthelpers.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 using namespace vtl;
-
-Q_DECLARE_METATYPE(vtl::ProjectCheckMode)
 
 class TestProjectChecks : public QObject
 {

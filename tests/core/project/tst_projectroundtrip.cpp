@@ -13,8 +13,6 @@
 using namespace vtl;
 using namespace vtl::testing;
 
-Q_DECLARE_METATYPE(vtl::ProjectCheckMode)
-
 namespace {
 
 // Property keys that name other parts of the project; random text there only

@@ -28,7 +28,7 @@ using namespace vtl::testing;
 
 namespace {
 
-QStringList entriesOf(const QString &dir)
+QStringList sortedEntriesOf(const QString &dir)
 {
     QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     entries.sort();
@@ -156,12 +156,12 @@ private Q_SLOTS:
             path = link;
         }
         const QString nodeBefore = nodeOf(node);
-        const QStringList entriesBefore = entriesOf(dir.path());
+        const QStringList entriesBefore = sortedEntriesOf(dir.path());
         QString error;
         QVERIFY(!named(QStringLiteral("P")).save(path, &error));
         QCOMPARE(error, QStringLiteral("无法写入 %1: 不是普通文件").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(nodeOf(node), nodeBefore);
-        QCOMPARE(entriesOf(dir.path()), entriesBefore);
+        QCOMPARE(sortedEntriesOf(dir.path()), entriesBefore);
         if (links > 0)
             QVERIFY(QFileInfo(path).isSymLink());
     }
@@ -232,19 +232,19 @@ private Q_SLOTS:
         if (!saves) {
             QVERIFY(!named(QStringLiteral("First")).save(path, &error));
             QCOMPARE(error, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(path)));
-            QCOMPARE(entriesOf(dir.path()), QStringList());
+            QCOMPARE(sortedEntriesOf(dir.path()), QStringList());
             return;
         }
         QVERIFY2(named(QStringLiteral("First")).save(path, &error), qPrintable(error));
         QCOMPARE(appNameIn(file), QStringLiteral("First"));
-        QCOMPARE(entriesOf(dir.path()), entries);
+        QCOMPARE(sortedEntriesOf(dir.path()), entries);
 
         const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(file, kept));
         QVERIFY2(named(QStringLiteral("Second")).save(path, &error), qPrintable(error));
         QCOMPARE(appNameIn(path), QStringLiteral("Second"));
         QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
-        QCOMPARE(entriesOf(dir.path()), entries);
+        QCOMPARE(sortedEntriesOf(dir.path()), entries);
         QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
                                 .arg(kMaxJsonNesting));
             QCOMPARE(readBytes(path), QByteArray("old\n"));
         }
-        QCOMPARE(entriesOf(dir.path()), QStringList{"p.orvp"});
+        QCOMPARE(sortedEntriesOf(dir.path()), QStringList{"p.orvp"});
     }
 
     // Nor a file larger than the reader reads.
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(!project.save(path, &error));
         QCOMPARE(error, QStringLiteral("无法写入 %1: 文件超过 %2 MB 上限").arg(QDir::toNativeSeparators(path)).arg(kMaxProjectFileBytes >> 20));
         QCOMPARE(readBytes(path), QByteArray("old\n"));
-        QCOMPARE(entriesOf(dir.path()), QStringList{"p.orvp"});
+        QCOMPARE(sortedEntriesOf(dir.path()), QStringList{"p.orvp"});
     }
 
     // Every way widgets enter a tree asks the same question, of the form a save writes: the

@@ -4,28 +4,19 @@
 #include "core/project/widgetreview.h"
 #include "core/project/widgetsettingchecks.h"
 #include "core/project/widgettreechecks.h"
-#include "common/jsonfixture.h"
+#include "projecttesthelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using vtl::testing::json;
+using vtl::testing::obj;
 
 namespace {
 
-// JSON written with single quotes, which keeps the tables readable.
-QJsonValue json(const char *text)
-{
-    return vtltest::quoted(text);
-}
-
-QJsonObject obj(const char *text)
-{
-    return json(text).toObject();
-}
-
-QJsonArray nested(int levels)
+QJsonArray nestedGroups(int levels)
 {
     QJsonArray tree{QJsonObject{{"type", "Label"}, {"id", QStringLiteral("w%1").arg(levels)}}};
     for (int i = levels - 1; i >= 0; --i)
@@ -136,10 +127,10 @@ private Q_SLOTS:
     {
         for (const bool typeMode : {true, false}) {
             QSet<QString> ids;
-            QVERIFY(checkWidgetTree(nested(64), 0, ids, Project(), nullptr, typeMode));
+            QVERIFY(checkWidgetTree(nestedGroups(64), 0, ids, Project(), nullptr, typeMode));
             ids.clear();
             QString error;
-            QVERIFY(!checkWidgetTree(nested(65), 0, ids, Project(), &error, typeMode));
+            QVERIFY(!checkWidgetTree(nestedGroups(65), 0, ids, Project(), &error, typeMode));
             QCOMPARE(error, QStringLiteral("无效控件树"));
         }
     }

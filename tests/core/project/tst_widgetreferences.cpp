@@ -1,19 +1,15 @@
 #include "core/project/project.h"
 #include "core/project/widgetreferences.h"
-#include "common/jsonfixture.h"
+#include "projecttesthelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using vtl::testing::json;
 
 namespace {
-
-QJsonValue json(const char *text)
-{
-    return vtltest::quoted(text);
-}
 
 // Cards of every kind, input widgets and a line edit whose id looks like a data reference.
 QJsonArray baseWidgets()

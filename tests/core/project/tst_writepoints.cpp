@@ -1,20 +1,16 @@
 #include "core/binding/bindingspec.h"
 #include "core/project/datapoints.h"
 #include "core/project/writepoints.h"
-#include "common/jsonfixture.h"
+#include "projecttesthelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using vtl::testing::obj;
 
 namespace {
-
-QJsonObject obj(const char *text)
-{
-    return vtltest::quoted(text).toObject();
-}
 
 QJsonObject with(QJsonObject base, const QJsonObject &extra)
 {
@@ -23,7 +19,7 @@ QJsonObject with(QJsonObject base, const QJsonObject &extra)
     return base;
 }
 
-QJsonObject point(const char *name, const QJsonObject &binding)
+QJsonObject boundPoint(const char *name, const QJsonObject &binding)
 {
     return QJsonObject{{"name", name}, {"binding", binding}};
 }
@@ -31,15 +27,15 @@ QJsonObject point(const char *name, const QJsonObject &binding)
 // A Modbus holding register of card "rtu" unless the extra keys say otherwise.
 QJsonObject mbPoint(const char *name, const char *extra = "{}")
 {
-    return point(name, with(obj("{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':10,'sourceCardId':'rtu'}"),
-                            obj(extra)));
+    return boundPoint(name, with(obj("{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':10,'sourceCardId':'rtu'}"),
+                                 obj(extra)));
 }
 
 QJsonObject s7Point(const char *name, const char *address)
 {
-    return point(name, QJsonObject{{"parseMode", "S7"},
-                                   {"sourceCardId", "plc"},
-                                   {"s7", QJsonObject{{"address", address}, {"dataType", "REAL"}}}});
+    return boundPoint(name, QJsonObject{{"parseMode", "S7"},
+                                        {"sourceCardId", "plc"},
+                                        {"s7", QJsonObject{{"address", address}, {"dataType", "REAL"}}}});
 }
 
 QJsonObject logic()
@@ -72,12 +68,12 @@ QJsonObject logic()
              s7Point("Input", "ID0"),
              obj("{'name':'Param','initialValue':1}"),
              obj("{'name':'Calc','expression':'1+1'}"),
-             point("Keyed", obj("{'parseMode':'键值匹配','key':'t'}")),
+             boundPoint("Keyed", obj("{'parseMode':'键值匹配','key':'t'}")),
          }},
     };
 }
 
-QJsonObject card(const char *id, const char *type, const char *properties)
+QJsonObject configCard(const char *id, const char *type, const char *properties)
 {
     return QJsonObject{{"id", id}, {"type", type}, {"properties", obj(properties)}};
 }
@@ -85,13 +81,13 @@ QJsonObject card(const char *id, const char *type, const char *properties)
 QJsonArray widgets()
 {
     return QJsonArray{
-        card("rtu", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':7}"),
-        card("def", "SerialConfigCard", "{'defaultParser':'modbus'}"),
-        card("high", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':300}"),
-        card("low", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':0}"),
-        card("mq", "MqttConfigCard", "{'defaultParser':'modbus'}"),
-        card("txt", "TcpConfigCard", "{'defaultParser':'line'}"),
-        card("plc", "S7ConfigCard", "{}"),
+        configCard("rtu", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':7}"),
+        configCard("def", "SerialConfigCard", "{'defaultParser':'modbus'}"),
+        configCard("high", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':300}"),
+        configCard("low", "SerialConfigCard", "{'defaultParser':'modbus','modbusSlave':0}"),
+        configCard("mq", "MqttConfigCard", "{'defaultParser':'modbus'}"),
+        configCard("txt", "TcpConfigCard", "{'defaultParser':'line'}"),
+        configCard("plc", "S7ConfigCard", "{}"),
     };
 }
 
@@ -228,11 +224,11 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("widgets");
         QTest::addColumn<QString>("message");
         // The routing's own message stands where it gives one.
-        QTest::newRow("S7 point, no S7 card") << point("Auto", obj("{'parseMode':'S7','s7':{'address':'DB1.DBD4','dataType':'REAL'}}"))
+        QTest::newRow("S7 point, no S7 card") << boundPoint("Auto", obj("{'parseMode':'S7','s7':{'address':'DB1.DBD4','dataType':'REAL'}}"))
                                               << obj("{'commandMode':'S7','s7WritePoint':'Auto'}")
-                                              << QJsonArray{card("rtu", "SerialConfigCard", "{'defaultParser':'modbus'}")}
+                                              << QJsonArray{configCard("rtu", "SerialConfigCard", "{'defaultParser':'modbus'}")}
                                               << "数据点 Auto · 请选择 S7 连接";
-        QTest::newRow("Modbus point, no widgets") << point("Auto", obj("{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':1}"))
+        QTest::newRow("Modbus point, no widgets") << boundPoint("Auto", obj("{'parseMode':'Modbus','mbArea':'保持寄存器','mbRegIndex':1}"))
                                                   << obj("{'commandMode':'Modbus','mbWritePoint':'Auto'}") << QJsonArray()
                                                   << "数据点 Auto · 请选择来源连接";
     }

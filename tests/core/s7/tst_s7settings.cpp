@@ -1,22 +1,14 @@
 #include "core/s7/s7settings.h"
-#include "common/jsonfixture.h"
+#include "s7testkit.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
+using s7test::json;
+using s7test::tree;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return vtltest::value(text).toObject();
-}
-
-QJsonArray tree(const char *text)
-{
-    return vtltest::value(text).toArray();
-}
 
 // A few widget types as the widget catalog describes them.
 std::optional<S7WidgetTraits> catalog(const QString &type, const QJsonObject &properties)

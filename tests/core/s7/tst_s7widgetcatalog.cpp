@@ -1,25 +1,13 @@
 // The S7 checks fed by the real widget catalog.
 #include "core/s7/s7widgetcatalog.h"
-#include "common/jsonfixture.h"
+#include "s7testkit.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace vtl;
-
-namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    return vtltest::value(text).toObject();
-}
-
-QJsonArray tree(const QByteArray &text)
-{
-    return vtltest::value(text).toArray();
-}
-
-} // namespace
+using s7test::json;
+using s7test::tree;
 
 class TestS7WidgetCatalog : public QObject
 {

@@ -29,7 +29,7 @@ QList<int> barColumns(const QImage &image, int row, const QColor &colour)
     return columns;
 }
 
-QColor over(const QColor &top)
+QColor overWhite(const QColor &top)
 {
     auto mix = [&](int t) { return (t * top.alpha() + 255 * (255 - top.alpha())) / 255; };
     return QColor(mix(top.red()), mix(top.green()), mix(top.blue()));
@@ -160,8 +160,8 @@ private Q_SLOTS:
         widget.setSamples(samples);
         widget.setProgress(0.5);
         const QImage image = grabOf(widget);
-        const QList<int> played = barColumns(image, 50, over(QColor(36, 36, 36, 190)));
-        const QList<int> remaining = barColumns(image, 50, over(QColor(36, 36, 36, 36)));
+        const QList<int> played = barColumns(image, 50, overWhite(QColor(36, 36, 36, 190)));
+        const QList<int> remaining = barColumns(image, 50, overWhite(QColor(36, 36, 36, 36)));
         // Bars centred at 17, 22, ... 112: those up to x = 66 are played.
         QCOMPARE(played.size() + remaining.size(), 20 * 2);
         QCOMPARE(played.first(), 16);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         widget.resize(400, 100);
         widget.setSamples(QList<qreal>(10, 0.0));
         const QImage image = grabOf(widget);
-        const QList<int> bars = barColumns(image, 50, over(QColor(36, 36, 36, 36)));
+        const QList<int> bars = barColumns(image, 50, overWhite(QColor(36, 36, 36, 36)));
         QCOMPARE(bars.size(), 20);
         QCOMPARE(bars.last(), 16 + 9 * 5 + 1);
         // Level 0 still gives a bar of the minimum height (2 pixels around the middle).
@@ -203,7 +203,7 @@ private Q_SLOTS:
         AudioWaveformWidget widget;
         widget.resize(200, 100);
         const QImage image = grabOf(widget);
-        const QList<int> dots = barColumns(image, 50, over(QColor(36, 36, 36, 36)));
+        const QList<int> dots = barColumns(image, 50, overWhite(QColor(36, 36, 36, 36)));
         QVERIFY(dots.size() > 20);
         QVERIFY(dots.size() < 160);
     }

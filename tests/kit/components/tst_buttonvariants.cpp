@@ -16,17 +16,13 @@ using namespace SableQt;
 namespace {
 
 using kittest::grabOf;
+using kittest::screenArea;
 using kittest::solidIcon;
 
-bool near(const QColor &a, const QColor &b, int tolerance = 6)
+bool variantNear(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QRect screenArea()
-{
-    return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
 RoundMenu *menuOf(QObject *parent, int rows)
@@ -97,14 +93,14 @@ private Q_SLOTS:
         QPoint red(-1, -1);
         for (int y = 0; y < image.height() && red.x() < 0; ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (near(image.pixelColor(x, y), Qt::red)) {
+                if (variantNear(image.pixelColor(x, y), Qt::red)) {
                     red = QPoint(x + 4, y + 4);
                     break;
                 }
         QVERIFY2(red.x() >= 0, qPrintable(QStringLiteral("no red icon near %1,%2").arg(probe.x()).arg(probe.y())));
         button->setChecked(true);
         image = grabOf(*button);
-        QVERIFY(near(image.pixelColor(red), Qt::white));
+        QVERIFY(variantNear(image.pixelColor(red), Qt::white));
     }
 
     void pillFaces_data()
@@ -131,9 +127,9 @@ private Q_SLOTS:
         button->setChecked(true);
         image = grabOf(*button);
         face = image.pixelColor(60, 2);
-        QVERIFY2(near(face, themeColor()), qPrintable(face.name()));
+        QVERIFY2(variantNear(face, themeColor()), qPrintable(face.name()));
         // No border: the face reaches the top edge.
-        QVERIFY(near(image.pixelColor(60, 0), themeColor(), 40));
+        QVERIFY(variantNear(image.pixelColor(60, 0), themeColor(), 40));
     }
 
     void dropDownOpensOnlyOnALeftReleaseInside_data()

@@ -17,15 +17,11 @@ using namespace SableQt;
 
 namespace {
 
-void enter(QWidget *w)
+using kittest::leave;
+
+void enterNearCorner(QWidget *w)
 {
     QEnterEvent event(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget *w)
-{
-    QEvent event(QEvent::Leave);
     QApplication::sendEvent(w, &event);
 }
 
@@ -82,7 +78,7 @@ void TestCards::cardShadesPerState()
     CardWidget card;
     card.resize(120, 60);
     QCOMPARE(card.backgroundColor(), QColor(255, 255, 255, normal));
-    enter(&card);
+    enterNearCorner(&card);
     finishFade(card);
     QCOMPARE(card.backgroundColor(), QColor(255, 255, 255, hover));
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(10, 10));
@@ -100,7 +96,7 @@ void TestCards::hoverFadesOverTheAnimation()
 {
     ThemeManager::instance()->setTheme(Theme::Dark);
     CardWidget card;
-    enter(&card);
+    enterNearCorner(&card);
     QVariantAnimation *ani = card.backgroundAnimation();
     QCOMPARE(ani->duration(), 120);
     QCOMPARE(ani->startValue().value<QColor>(), QColor(255, 255, 255, 13));
@@ -117,7 +113,7 @@ void TestCards::leavingWhilePressedClearsBoth()
 {
     ThemeManager::instance()->setTheme(Theme::Dark);
     CardWidget card;
-    enter(&card);
+    enterNearCorner(&card);
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(card.isPressed());
     leave(&card);
@@ -139,7 +135,7 @@ void TestCards::selectedUsesThemeShades()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(card.backgroundColor(), themeColor());
     QCOMPARE(centre(card).rgba(), themeColor().rgba());
-    enter(&card);
+    enterNearCorner(&card);
     // No fade: the shade is there at once.
     QCOMPARE(card.backgroundColor(), colorShade(themeColor(), ThemeColorShade::Light1));
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(3, 3));
@@ -179,7 +175,7 @@ void TestCards::simpleCardKeepsItsFill()
         ThemeManager::instance()->setTheme(theme);
         SimpleCardWidget card;
         const QColor normal = card.backgroundColor();
-        enter(&card);
+        enterNearCorner(&card);
         finishFade(card);
         QCOMPARE(card.backgroundColor(), normal);
         QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(3, 3));
@@ -197,7 +193,7 @@ void TestCards::elevatedCardLiftsAndDropsShadow()
     card->setGeometry(20, 30, 100, 60);
     host.show();
     QCOMPARE(card->borderRadius(), 8);
-    enter(card);
+    enterNearCorner(card);
     QCOMPARE(card->positionAnimation()->duration(), 100);
     QCOMPARE(card->positionAnimation()->endValue().toPoint(), QPoint(20, 27));
     QVERIFY(card->shadowEffect());

@@ -15,10 +15,7 @@ using namespace SableQt;
 
 namespace {
 
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using kittest::parse;
 
 ChartSeries valuesSeries(const QList<double> &values)
 {

@@ -18,14 +18,11 @@ using namespace SableQt;
 
 namespace {
 
+using kittest::parse;
+
 constexpr double kPi = 3.14159265358979323846;
 const QSize kCanvas(520, 320);
 const QRectF kInner(10, 10, 500, 300);
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // Paints the chart kind the widget would pick, at a progress, as the widget does.
 QImage render(const QJsonObject &option, double progress = 1.0, bool hovering = false, QPointF hover = {},
@@ -62,7 +59,7 @@ QColor at(const QImage &image, QPointF point)
     return image.pixelColor(point.toPoint());
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
+bool chartNear(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -74,7 +71,7 @@ QString describe(const QColor &a, const QColor &b)
 }
 
 #define VERIFY_NEAR(actual, expected, ...) \
-    QVERIFY2(near(actual, expected, ##__VA_ARGS__), qPrintable(describe(actual, expected)))
+    QVERIFY2(chartNear(actual, expected, ##__VA_ARGS__), qPrintable(describe(actual, expected)))
 
 // The colour over another at an alpha, as the painter blends it.
 QColor over(const QColor &top, int alpha, const QColor &bottom)
@@ -229,9 +226,9 @@ private Q_SLOTS:
         // Column A rises above the baseline, column B hangs below it.
         VERIFY_NEAR(at(image, {left0 + barWidth * 0.41, baseline - 40}), accent);
         VERIFY_NEAR(at(image, {left0 + barWidth * 0.41, plot.bottom() - plot.height() * 49.0 / 60.0}), accent);
-        QVERIFY(!near(at(image, {left0 + barWidth * 0.41, baseline + 10}), accent));
+        QVERIFY(!chartNear(at(image, {left0 + barWidth * 0.41, baseline + 10}), accent));
         VERIFY_NEAR(at(image, {left0 + slot + barWidth * 0.41, baseline + 10}), accent);
-        QVERIFY(!near(at(image, {left0 + slot + barWidth * 0.41, baseline - 10}), accent));
+        QVERIFY(!chartNear(at(image, {left0 + slot + barWidth * 0.41, baseline - 10}), accent));
         // Each bar fills the left 82 % of its slot: the right edge of the slot is plot surface.
         VERIFY_NEAR(at(image, {left0 + barWidth * 0.95, baseline - 40}), chartColor(ChartColor::PlotSurface));
     }
@@ -255,7 +252,7 @@ private Q_SLOTS:
         const QImage image = render(option, progress);
         // Axis 0..5: the line runs along the top of the plot.
         VERIFY_NEAR(at(image, {plot.left() + plot.width() * 0.3, plot.top()}), themeColor(), 20);
-        QVERIFY(!near(at(image, {plot.left() + plot.width() * 0.7, plot.top()}), themeColor(), 60));
+        QVERIFY(!chartNear(at(image, {plot.left() + plot.width() * 0.7, plot.top()}), themeColor(), 60));
     }
 
     void lineWithOneValueSitsInTheMiddle()
@@ -313,7 +310,7 @@ private Q_SLOTS:
         VERIFY_NEAR(at(image, plot.center() + QPointF(3, 3)), chartColor(ChartColor::PlotSurface));
         // The legend sits below the plot.
         QVERIFY(countPixels(image, QRect(0, int(kInner.bottom()) - 28, 520, 20),
-                            [](QColor c) { return near(c, themeColor(), 2); })
+                            [](QColor c) { return chartNear(c, themeColor(), 2); })
                 > 10);
     }
 
@@ -353,12 +350,12 @@ private Q_SLOTS:
         const double r = std::min(area.width(), area.height()) / 2;
         const QPointF c = area.center();
         const QPointF justOutside = c + QPointF(r + 3, 0); // slice 1 (clockwise 90 degrees)
-        QVERIFY(!near(at(render(option), justOutside), chartPalette().at(1)));
+        QVERIFY(!chartNear(at(render(option), justOutside), chartPalette().at(1)));
         // Pointing inside the hole at 0.5 R marks the slice under that angle.
         const QImage hovered = render(option, 1.0, true, c + QPointF(0.5 * r, 0));
         VERIFY_NEAR(at(hovered, justOutside), chartPalette().at(1));
         // At 0.2 R nothing is marked.
-        QVERIFY(!near(at(render(option, 1.0, true, c + QPointF(0.2 * r, 0)), justOutside), chartPalette().at(1)));
+        QVERIFY(!chartNear(at(render(option, 1.0, true, c + QPointF(0.2 * r, 0)), justOutside), chartPalette().at(1)));
     }
 
     void pieWithoutPositiveValuesDrawsNothing_data()
@@ -392,7 +389,7 @@ private Q_SLOTS:
         VERIFY_NEAR(at(image, onArc(0.9)), over(Qt::black, 22, chartColor(ChartColor::Background)));
         // The needle points straight up at 50.
         VERIFY_NEAR(at(image, c + QPointF(0, -0.45 * r)), themeColor());
-        QVERIFY(!near(at(image, c + QPointF(-0.3 * r, -0.3 * r)), themeColor()));
+        QVERIFY(!chartNear(at(image, c + QPointF(-0.3 * r, -0.3 * r)), themeColor()));
     }
 
     void gaugeValueIsClamped_data()
@@ -505,3 +502,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestChartRender)
 #include "tst_chartrender.moc"
+#undef VERIFY_NEAR

@@ -17,13 +17,11 @@ using namespace SableQt;
 
 namespace {
 
+using kittest::grabOf;
+using kittest::parse;
+
 const char *kLines = R"({"title":{"text":"Output"},"xAxis":{"data":["A","B","C"]},
                          "series":[{"name":"s1","type":"line","data":[3,9,4]},{"type":"bar","data":[2,5,1]}]})";
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
@@ -48,11 +46,6 @@ void showLoaded(ChartWidget &widget)
     widget.loadAnimation()->setCurrentTime(900);
     QCOMPARE(widget.progress(), 1.0);
     QCoreApplication::processEvents();
-}
-
-QImage grabOf(ChartWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace

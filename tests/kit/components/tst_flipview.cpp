@@ -26,19 +26,19 @@ QImage solid(const QColor &colour, QSize size = QSize(64, 36))
     return image;
 }
 
-void enter(FlipView &view, QPoint pos)
+void enterAt(FlipView &view, QPoint pos)
 {
     QEnterEvent event(pos, view.mapToGlobal(pos), view.mapToGlobal(pos));
     QCoreApplication::sendEvent(&view, &event);
 }
 
-void finishAnimations(FlipView &view)
+void finishArrowAnimations(FlipView &view)
 {
     view.previousButtonAnimation()->setCurrentTime(150);
     view.nextButtonAnimation()->setCurrentTime(150);
 }
 
-bool wheel(FlipView &view, int delta)
+bool wheelAtCentre(FlipView &view, int delta)
 {
     const QPointF pos(view.width() / 2.0, view.height() / 2.0);
     QWheelEvent event(pos, view.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -179,8 +179,8 @@ private Q_SLOTS:
         FlipView view;
         view.resize(480, 270);
         view.addImage(solid(Qt::red));
-        enter(view, QPoint(240, 135));
-        finishAnimations(view);
+        enterAt(view, QPoint(240, 135));
+        finishArrowAnimations(view);
         // One image: no buttons wanted.
         QCOMPARE(view.previousButtonOpacity(), 0.0);
         QCOMPARE(view.nextButtonOpacity(), 0.0);
@@ -191,13 +191,13 @@ private Q_SLOTS:
         QCOMPARE(view.previousButtonOpacity(), 0.0);
         view.setCurrentIndex(2);
         QCOMPARE(view.previousButtonAnimation()->state(), QAbstractAnimation::Running);
-        finishAnimations(view);
+        finishArrowAnimations(view);
         QCOMPARE(view.previousButtonOpacity(), 1.0);
         QCOMPARE(view.nextButtonOpacity(), 0.0);
 
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&view, &leave);
-        finishAnimations(view);
+        finishArrowAnimations(view);
         QCOMPARE(view.previousButtonOpacity(), 0.0);
     }
 
@@ -207,11 +207,11 @@ private Q_SLOTS:
         view.resize(480, 270);
         view.addImages(QList<QImage>{solid(Qt::red), solid(Qt::green)});
         // Over the next button (a next image exists) the cursor becomes a pointing hand.
-        enter(view, view.nextButtonRect().center());
+        enterAt(view, view.nextButtonRect().center());
         QCOMPARE(view.cursor().shape(), Qt::PointingHandCursor);
-        enter(view, view.previousButtonRect().center());
+        enterAt(view, view.previousButtonRect().center());
         QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
-        enter(view, QPoint(240, 135));
+        enterAt(view, QPoint(240, 135));
         QSignalSpy changed(&view, &FlipView::currentIndexChanged);
         const QPoint previous = view.previousButtonRect().center();
         const QPoint next = view.nextButtonRect().center();
@@ -239,18 +239,18 @@ private Q_SLOTS:
         view.resize(480, 270);
         view.addImages(QList<QImage>{solid(Qt::red), solid(Qt::green), solid(Qt::blue)});
         // Positive delta at the first image: ignored, left for the parent.
-        QVERIFY(!wheel(view, 120));
-        QVERIFY(wheel(view, -120));
+        QVERIFY(!wheelAtCentre(view, 120));
+        QVERIFY(wheelAtCentre(view, -120));
         QCOMPARE(view.currentIndex(), 1);
-        QVERIFY(wheel(view, -120));
+        QVERIFY(wheelAtCentre(view, -120));
         QCOMPARE(view.currentIndex(), 1);
         QVERIFY(view.isWheelLocked());
         QTRY_VERIFY_WITH_TIMEOUT(!view.isWheelLocked(), 1000);
-        QVERIFY(wheel(view, -120));
+        QVERIFY(wheelAtCentre(view, -120));
         QCOMPARE(view.currentIndex(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isWheelLocked(), 1000);
-        QVERIFY(!wheel(view, -120));
-        QVERIFY(!wheel(view, 0));
+        QVERIFY(!wheelAtCentre(view, -120));
+        QVERIFY(!wheelAtCentre(view, 0));
         QCOMPARE(view.currentIndex(), 2);
     }
 
@@ -314,8 +314,8 @@ private Q_SLOTS:
         view.addImages(QList<QImage>{solid(Qt::black), solid(Qt::black)});
         const QPoint inside = view.nextButtonRect().topLeft() + QPoint(8, 4);
         QCOMPARE(grabOf(view).pixelColor(inside), QColor(Qt::black));
-        enter(view, QPoint(240, 135));
-        finishAnimations(view);
+        enterAt(view, QPoint(240, 135));
+        finishArrowAnimations(view);
         const QColor lit = grabOf(view).pixelColor(inside);
         QVERIFY(lit.red() > 200);
         // No previous button at the first image.

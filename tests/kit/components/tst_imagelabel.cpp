@@ -16,7 +16,7 @@ namespace {
 
 using kittest::grabOf;
 
-bool near(const QColor &a, const QColor &b, int tolerance = 4)
+bool imageNear(const QColor &a, const QColor &b, int tolerance = 4)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -190,10 +190,10 @@ private Q_SLOTS:
         label.show();
         QVERIFY(QTest::qWaitForWindowExposed(&label));
         const QImage shot = grabOf(label);
-        QVERIFY(near(shot.pixelColor(size.width() / 2, size.height() / 2), animated ? Qt::red : Qt::green));
+        QVERIFY(imageNear(shot.pixelColor(size.width() / 2, size.height() / 2), animated ? Qt::red : Qt::green));
         if (animated) {
             // The next frame is copied in and shown; scaling keeps the movie in step.
-            QTRY_VERIFY(near(grabOf(label).pixelColor(4, 2), Qt::blue));
+            QTRY_VERIFY(imageNear(grabOf(label).pixelColor(4, 2), Qt::blue));
             label.scaledToWidth(16);
             QCOMPARE(label.size(), QSize(16, 8));
             QCOMPARE(label.movie()->scaledSize(), QSize(16, 8));
@@ -236,9 +236,9 @@ private Q_SLOTS:
         const QImage shot = grabOf(backdrop);
         const QPoint corners[4] = {{10, 10}, {49, 10}, {10, 49}, {49, 49}};
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(near(shot.pixelColor(corners[i]), cut[i] ? Qt::white : Qt::blue), qPrintable(QString::number(i)));
-        QVERIFY(near(shot.pixelColor(30, 30), Qt::blue));
-        QVERIFY(near(shot.pixelColor(30, 10), Qt::blue)); // edges between the arcs stay
+            QVERIFY2(imageNear(shot.pixelColor(corners[i]), cut[i] ? Qt::white : Qt::blue), qPrintable(QString::number(i)));
+        QVERIFY(imageNear(shot.pixelColor(30, 30), Qt::blue));
+        QVERIFY(imageNear(shot.pixelColor(30, 10), Qt::blue)); // edges between the arcs stay
     }
 
     void borderRadiusProperty()
@@ -312,19 +312,19 @@ private Q_SLOTS:
         const QImage shot = grabOf(backdrop);
         // The disc is the theme's colour at alpha 50 over the grey behind the corner.
         const QColor behind = shot.pixelColor(0, 0);
-        QVERIFY(near(behind, QColor(128, 128, 128)));
+        QVERIFY(imageNear(behind, QColor(128, 128, 128)));
         const int c = dark ? 255 : 0;
         const double a = 50 / 255.0;
         const QColor disc(qRound(behind.red() * (1 - a) + c * a), qRound(behind.green() * (1 - a) + c * a),
                           qRound(behind.blue() * (1 - a) + c * a));
-        QVERIFY2(near(shot.pixelColor(24, 3), disc), qPrintable(shot.pixelColor(24, 3).name()));
-        QVERIFY(near(shot.pixelColor(3, 24), disc));
+        QVERIFY2(imageNear(shot.pixelColor(24, 3), disc), qPrintable(shot.pixelColor(24, 3).name()));
+        QVERIFY(imageNear(shot.pixelColor(3, 24), disc));
         // The letter, upper case, centred: an upper-case W tops out near y 14, a lower-case w near 18.
         const QColor ink = dark ? Qt::white : Qt::black;
         int inkTop = 48, inkPixels = 0;
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x)
-                if (near(shot.pixelColor(x, y), ink, 60)) {
+                if (imageNear(shot.pixelColor(x, y), ink, 60)) {
                     ++inkPixels;
                     inkTop = std::min(inkTop, y);
                 }
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY2(inkTop < 16, qPrintable(QString::number(inkTop)));
         // Switching the theme repaints with the other colours.
         ThemeManager::instance()->setTheme(dark ? Theme::Light : Theme::Dark);
-        QVERIFY(!near(grabOf(backdrop).pixelColor(24, 3), disc));
+        QVERIFY(!imageNear(grabOf(backdrop).pixelColor(24, 3), disc));
     }
 
     void avatarImageCircle()
@@ -351,14 +351,14 @@ private Q_SLOTS:
         avatar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&avatar));
         const QImage shot = grabOf(avatar);
-        QVERIFY(near(shot.pixelColor(8, 20), Qt::red));
-        QVERIFY(near(shot.pixelColor(32, 20), Qt::blue));
+        QVERIFY(imageNear(shot.pixelColor(8, 20), Qt::red));
+        QVERIFY(imageNear(shot.pixelColor(32, 20), Qt::blue));
         for (int x = 0; x < 40; ++x)
-            QVERIFY(!near(shot.pixelColor(x, 20), Qt::green, 60));
+            QVERIFY(!imageNear(shot.pixelColor(x, 20), Qt::green, 60));
         // Outside the circle nothing of the image is drawn.
         for (const QPoint corner : {QPoint(1, 1), QPoint(38, 1), QPoint(1, 38), QPoint(38, 38)}) {
             const QColor c = shot.pixelColor(corner);
-            QVERIFY(!near(c, Qt::red, 60) && !near(c, Qt::blue, 60));
+            QVERIFY(!imageNear(c, Qt::red, 60) && !imageNear(c, Qt::blue, 60));
         }
     }
 
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.at(0).at(0).value<QImage>().size(), QSize(10, 10));
         avatar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&avatar));
-        QVERIFY(near(grabOf(avatar).pixelColor(16, 16), Qt::red));
+        QVERIFY(imageNear(grabOf(avatar).pixelColor(16, 16), Qt::red));
     }
 
     void avatarLatestDownloadCounts()

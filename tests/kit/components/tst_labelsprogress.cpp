@@ -14,7 +14,7 @@ namespace {
 
 using kittest::grabOf;
 
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
+bool progressNear(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -25,7 +25,7 @@ int runOf(const QImage &image, int y, const QColor &color)
 {
     int count = 0;
     for (int x = 0; x < image.width(); ++x)
-        count += image.pixelColor(x, y).alpha() > 200 && near(image.pixelColor(x, y), color) ? 1 : 0;
+        count += image.pixelColor(x, y).alpha() > 200 && progressNear(image.pixelColor(x, y), color) ? 1 : 0;
     return count;
 }
 
@@ -44,14 +44,14 @@ int arcDegrees(const QImage &image, const QColor &bar, double radius)
     for (int deg = 0; deg < 360; ++deg) {
         const double a = (deg + 0.5) * M_PI / 180.0;
         const QPoint p = (c + QPointF(std::sin(a) * radius, -std::cos(a) * radius)).toPoint();
-        if (!near(image.pixelColor(p), bar, 40))
+        if (!progressNear(image.pixelColor(p), bar, 40))
             return deg;
     }
     return 360;
 }
 
 // Counts the paints a widget receives.
-class PaintCounter : public QObject
+class ProgressPaintCounter : public QObject
 {
 public:
     int paints = 0;
@@ -198,7 +198,7 @@ private Q_SLOTS:
         window.resize(200, 4);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        PaintCounter counter;
+        ProgressPaintCounter counter;
         bar->installEventFilter(&counter);
         if (asQtBar)
             QMetaObject::invokeMethod(bar, "setValue", Q_ARG(int, 60));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         const int measured = arcDegrees(image, bar, 47);
         QVERIFY2(measured >= degrees && measured <= degrees + 5, qPrintable(QString::number(measured)));
         // Counter-clockwise of 12 o'clock only the round cap shows.
-        QVERIFY(!near(image.pixelColor(QPointF(50 - 47 * std::sin(0.3), 50 - 47 * std::cos(0.3)).toPoint()), bar, 40));
+        QVERIFY(!progressNear(image.pixelColor(QPointF(50 - 47 * std::sin(0.3), 50 - 47 * std::cos(0.3)).toPoint()), bar, 40));
     }
 
     void ringText()

@@ -31,7 +31,7 @@ QList<int> shownDots(PipsPager &pager)
     return shown;
 }
 
-void hover(PipsPager &pager, bool inside)
+void hoverPager(PipsPager &pager, bool inside)
 {
     if (inside) {
         QEnterEvent event(QPointF(5, 5), pager.mapToGlobal(QPointF(5, 5)), pager.mapToGlobal(QPointF(5, 5)));
@@ -225,7 +225,7 @@ private Q_SLOTS:
         pager.setNextButtonDisplayMode(PipsScrollButtonDisplayMode::OnHover);
         QCOMPARE(pager.nextButton()->property("displayMode").toString(), QStringLiteral("OnHover"));
         QVERIFY(!pager.nextButton()->isVisibleTo(&pager));
-        hover(pager, true);
+        hoverPager(pager, true);
         QVERIFY(pager.isHover());
         // Page 0: no previous arrow.
         QVERIFY(!pager.previousButton()->isVisibleTo(&pager));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         pager.setCurrentIndex(2);
         QVERIFY(pager.previousButton()->isVisibleTo(&pager));
         QVERIFY(!pager.nextButton()->isVisibleTo(&pager));
-        hover(pager, false);
+        hoverPager(pager, false);
         QVERIFY(!pager.previousButton()->isVisibleTo(&pager));
         pager.setPreviousButtonDisplayMode(PipsScrollButtonDisplayMode::Always);
         QVERIFY(pager.previousButton()->isVisibleTo(&pager));

@@ -22,22 +22,13 @@ using namespace SableQt;
 
 namespace {
 
-QRect screenArea()
-{
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
+using kittest::enter;
+using kittest::screenArea;
 
 void clickRow(RoundMenu *menu, QListWidgetItem *item)
 {
     MenuActionListWidget *view = menu->view();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
-}
-
-void enter(QWidget *widget)
-{
-    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
-    QEnterEvent event(local, local, widget->mapToGlobal(local));
-    QApplication::sendEvent(widget, &event);
 }
 
 QListWidgetItem *rowOf(RoundMenu *, QAction *action)

@@ -14,13 +14,13 @@ using namespace SableQt;
 
 namespace {
 
-QImage grabOf(QWidget &widget)
+QImage grabWithoutBackground(QWidget &widget)
 {
     widget.setAttribute(Qt::WA_NoSystemBackground);
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
+bool nearWithAlpha(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
@@ -84,7 +84,7 @@ private Q_SLOTS:
         // The box's middle shows the fill (no mark there when unchecked).
         if (check == 0) {
             box.resize(120, 24);
-            QVERIFY(near(grabOf(box).pixelColor(4, 12), fill, 2));
+            QVERIFY(nearWithAlpha(grabWithoutBackground(box).pixelColor(4, 12), fill, 2));
         }
     }
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
         ThemeManager::instance()->setTheme(Theme::Dark);
         QCOMPARE(box.borderColor(), QColor(Qt::green));
         // Pixel of the box edge (left border, middle).
-        QVERIFY(near(grabOf(box).pixelColor(1, 12), QColor(Qt::green), 60));
+        QVERIFY(nearWithAlpha(grabWithoutBackground(box).pixelColor(1, 12), QColor(Qt::green), 60));
     }
 
     void checkBoxHoverUsesShades()
@@ -125,11 +125,11 @@ private Q_SLOTS:
         CheckBox box(QStringLiteral("x"));
         box.resize(100, 24);
         box.setCheckState(Qt::Checked);
-        const QImage image = grabOf(box);
+        const QImage image = grabWithoutBackground(box);
         int white = 0;
         for (int y = 3; y < 21; ++y)
             for (int x = 1; x < 19; ++x)
-                white += near(image.pixelColor(x, y), QColor(Qt::white), 30) ? 1 : 0;
+                white += nearWithAlpha(image.pixelColor(x, y), QColor(Qt::white), 30) ? 1 : 0;
         QVERIFY2(white > 8, qPrintable(QString::number(white)));
     }
 
@@ -159,11 +159,11 @@ private Q_SLOTS:
         QCOMPARE(radio.indicatorPos(), QPoint(11, 12));
         radio.setChecked(true);
         // The dot of radius 5 inside the accent ring: white centre, accent at radius 7.
-        const QImage image = grabOf(radio);
-        QVERIFY(near(image.pixelColor(11, 12), QColor(Qt::white), 10));
-        QVERIFY(near(image.pixelColor(11, 12 - 7), themeColor(), 40));
+        const QImage image = grabWithoutBackground(radio);
+        QVERIFY(nearWithAlpha(image.pixelColor(11, 12), QColor(Qt::white), 10));
+        QVERIFY(nearWithAlpha(image.pixelColor(11, 12 - 7), themeColor(), 40));
         radio.setIndicatorColor(Qt::red, Qt::green);
-        QVERIFY(near(grabOf(radio).pixelColor(11, 12 - 7), QColor(Qt::red), 40));
+        QVERIFY(nearWithAlpha(grabWithoutBackground(radio).pixelColor(11, 12 - 7), QColor(Qt::red), 40));
     }
 
     void switchThumbAndText()
@@ -181,11 +181,11 @@ private Q_SLOTS:
         QCOMPARE(button.indicator()->sliderX(), 25.0);
         // Thumb centre at sliderX + 6: white on the light accent.
         SwitchIndicator *indicator = button.indicator();
-        const QImage on = grabOf(*indicator);
-        QVERIFY(near(on.pixelColor(31, 11), QColor(Qt::white), 10));
-        QVERIFY(near(on.pixelColor(11, 11), themeColor(), 10));
+        const QImage on = grabWithoutBackground(*indicator);
+        QVERIFY(nearWithAlpha(on.pixelColor(31, 11), QColor(Qt::white), 10));
+        QVERIFY(nearWithAlpha(on.pixelColor(11, 11), themeColor(), 10));
         ThemeManager::instance()->setTheme(Theme::Dark);
-        QVERIFY(near(grabOf(*indicator).pixelColor(31, 11), QColor(Qt::black), 10));
+        QVERIFY(nearWithAlpha(grabWithoutBackground(*indicator).pixelColor(31, 11), QColor(Qt::black), 10));
 
         QSignalSpy spy(&button, &SwitchButton::checkedChanged);
         button.setChecked(true);
@@ -258,9 +258,9 @@ private Q_SLOTS:
         QCOMPARE(slider.handle()->pos(), QPoint(0, 100));
         // Filled from the top: accent at y 40, groove colour at y 180.
         slider.setLightGrooveColor(Qt::red);
-        const QImage image = grabOf(slider);
-        QVERIFY(near(image.pixelColor(11, 40), QColor(Qt::red), 5));
-        QVERIFY(!near(image.pixelColor(11, 200), QColor(Qt::red), 60));
+        const QImage image = grabWithoutBackground(slider);
+        QVERIFY(nearWithAlpha(image.pixelColor(11, 40), QColor(Qt::red), 5));
+        QVERIFY(!nearWithAlpha(image.pixelColor(11, 200), QColor(Qt::red), 60));
         QCOMPARE(slider.handle()->lightHandleColor(), QColor(Qt::red));
     }
 

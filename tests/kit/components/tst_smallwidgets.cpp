@@ -23,7 +23,7 @@ using kittest::grabOf;
 using kittest::solidIcon;
 
 // Bounding box of the pixels of one colour in a grab.
-QRect areaOf(const QImage &image, QColor color)
+QRect exactArea(const QImage &image, QColor color)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(widget.property("sqw").toString(), QStringLiteral("IconWidget"));
         QCOMPARE(widget.property("sqw-style-source").toInt(), int(SableStyleSheet::IconWidget));
         widget.setIcon(solidIcon(Qt::red, 40));
-        QCOMPARE(areaOf(grabOf(widget), Qt::red), QRect(0, 0, 40, 40));
+        QCOMPARE(exactArea(grabOf(widget), Qt::red), QRect(0, 0, 40, 40));
     }
 
     void iconWidgetCentresItsIconSize()
@@ -71,11 +71,11 @@ private Q_SLOTS:
         widget.setIcon(solidIcon(Qt::red, 64));
         widget.setIconSize(QSize(16, 16));
         QCOMPARE(widget.sizeHint(), QSize(16, 16));
-        QCOMPARE(areaOf(grabOf(widget), Qt::red), QRect(12, 12, 16, 16));
+        QCOMPARE(exactArea(grabOf(widget), Qt::red), QRect(12, 12, 16, 16));
 
         // An icon size larger than the widget is bounded by it.
         widget.setIconSize(QSize(80, 80));
-        QCOMPARE(areaOf(grabOf(widget), Qt::red), QRect(0, 0, 40, 40));
+        QCOMPARE(exactArea(grabOf(widget), Qt::red), QRect(0, 0, 40, 40));
     }
 
     void iconWidgetSignalsOnlyNewIcons()
@@ -242,7 +242,7 @@ private Q_SLOTS:
         splash.setIconSize(QSize(64, 64));
         QCOMPARE(splash.iconSize(), QSize(64, 64));
         QCOMPARE(splash.iconWidget()->geometry(), QRect(168, 118, 64, 64));
-        QCOMPARE(areaOf(grabOf(splash), Qt::red), QRect(168, 118, 64, 64));
+        QCOMPARE(exactArea(grabOf(splash), Qt::red), QRect(168, 118, 64, 64));
         splash.resize(200, 100);
         QCOMPARE(splash.iconWidget()->pos(), QPoint(68, 18));
         QCOMPARE(grabOf(splash).pixelColor(2, 2), QColor(243, 243, 243));

@@ -18,23 +18,9 @@ using namespace SableQt;
 
 namespace {
 
-QRect screenArea()
-{
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
-
-void enter(QWidget *widget)
-{
-    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
-    QEnterEvent event(local, local, widget->mapToGlobal(local));
-    QApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget *widget)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
+using kittest::enter;
+using kittest::leave;
+using kittest::screenArea;
 
 // A window holding one button with a kit tool-tip filter.
 struct Fixture

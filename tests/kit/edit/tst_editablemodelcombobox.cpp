@@ -1,6 +1,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editablemodelcombobox.h"
 #include "kit/components/menu/roundmenu.h"
+#include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
@@ -13,8 +14,10 @@ using namespace SableQt;
 
 namespace {
 
+using edittest::rows;
+
 // The change signals in the order they came.
-QStringList *record(EditableModelComboBox *combo)
+QStringList *recordEditable(EditableModelComboBox *combo)
 {
     auto *log = new QStringList;
     QObject::connect(combo, &EditableModelComboBox::currentTextChanged, combo,
@@ -23,14 +26,6 @@ QStringList *record(EditableModelComboBox *combo)
                      [log](int i) { log->append(QStringLiteral("index=") + QString::number(i)); });
     QObject::connect(combo, &QObject::destroyed, [log] { delete log; });
     return log;
-}
-
-QStandardItemModel *rows(const QStringList &texts, QObject *parent)
-{
-    auto *model = new QStandardItemModel(parent);
-    for (const QString &t : texts)
-        model->appendRow(new QStandardItem(t));
-    return model;
 }
 
 } // namespace
@@ -117,7 +112,7 @@ private Q_SLOTS:
             combo.setCurrentIndex(selected);
         else
             combo.setText(QStringLiteral("typed"));
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         const QStringList p = change.split(QLatin1Char(':'));
         if (p[0] == QLatin1String("insert"))
             model->insertRow(p[1].toInt(), new QStandardItem(QStringLiteral("N")));
@@ -137,7 +132,7 @@ private Q_SLOTS:
     {
         EditableModelComboBox combo;
         auto *model = qobject_cast<QStandardItemModel *>(combo.model());
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         model->appendRow(new QStandardItem(QStringLiteral("first")));
         QCOMPARE(*log, (QStringList{"text=first", "index=0"}));
         QCOMPARE(combo.text(), QStringLiteral("first"));
@@ -157,7 +152,7 @@ private Q_SLOTS:
         combo.setModel(list);
         QCOMPARE(combo.currentIndex(), 0);
         combo.setCurrentIndex(1);
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         list->setStringList({"zero", "two", "three"});
         QCOMPARE(combo.currentIndex(), 1);
         QCOMPARE(combo.text(), QStringLiteral("two"));
@@ -211,7 +206,7 @@ private Q_SLOTS:
         combo.setCurrentIndex(-1);
         combo.setFocus();
 
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         QTest::keyClicks(&combo, QStringLiteral("vcan0"));
         QCOMPARE(combo.currentIndex(), 2);
         QCOMPARE(log->mid(log->size() - 2), (QStringList{"text=vcan0", "index=2"}));
@@ -238,7 +233,7 @@ private Q_SLOTS:
         EditableModelComboBox combo;
         combo.addItems({"A", "B", "C"});
         combo.setCurrentIndex(1);
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         combo.insertItem(0, QStringLiteral("N"), kittest::solidIcon(Qt::red), 42);
         QCOMPARE(*log, QStringList{"index=2"});
         QCOMPARE(combo.text(), QStringLiteral("B"));
@@ -258,7 +253,7 @@ private Q_SLOTS:
         model->appendRow(parentRow);
         model->appendRow(new QStandardItem(QStringLiteral("leaf")));
         combo.setCurrentIndex(1);
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         parentRow->appendRow(new QStandardItem(QStringLiteral("leaf")));
         QCOMPARE(*log, QStringList());
         QCOMPARE(combo.count(), 2);
@@ -272,7 +267,7 @@ private Q_SLOTS:
     {
         EditableModelComboBox combo;
         combo.addItems({"A", "B"});
-        QStringList *log = record(&combo);
+        QStringList *log = recordEditable(&combo);
         combo.setCurrentIndex(-1);
         QCOMPARE(*log, QStringList{"index=-1"});
         QVERIFY(combo.text().isEmpty());

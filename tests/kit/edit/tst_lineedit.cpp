@@ -2,6 +2,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/lineedit.h"
+#include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
 #include <QAction>
@@ -20,24 +21,8 @@ using namespace SableQt;
 
 namespace {
 
-QStringList actionTexts(const RoundMenu *menu)
-{
-    QStringList texts;
-    for (QAction *action : menu->menuActions())
-        texts << action->text();
-    return texts;
-}
-
-// Shows the edit in a window of its own and gives it the keyboard focus.
-bool focusInWindow(QWidget *window, QWidget *edit)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    QApplication::setActiveWindow(window);
-    edit->setFocus();
-    return QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000);
-}
+using edittest::actionTexts;
+using edittest::focusInWindow;
 
 bool sameColour(const QColor &a, const QColor &b, int tolerance = 12)
 {

@@ -1,5 +1,6 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/modelcombobox.h"
+#include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ using namespace SableQt;
 
 namespace {
 
+using edittest::rows;
+
 QStringList *record(ModelComboBox *combo)
 {
     auto *log = new QStringList;
@@ -22,14 +25,6 @@ QStringList *record(ModelComboBox *combo)
                      [log](int i) { log->append(QStringLiteral("index=") + QString::number(i)); });
     QObject::connect(combo, &QObject::destroyed, [log] { delete log; });
     return log;
-}
-
-QStandardItemModel *rows(const QStringList &texts, QObject *parent)
-{
-    auto *model = new QStandardItemModel(parent);
-    for (const QString &t : texts)
-        model->appendRow(new QStandardItem(t));
-    return model;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/spinbox.h"
+#include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 using namespace SableQt;
 
 namespace {
+
+using edittest::focusInWindow;
 
 // Uniform access to the ten members of the family.
 struct Member
@@ -71,16 +74,6 @@ Member make(const QString &name, QWidget *parent)
 QLineEdit *innerEdit(QAbstractSpinBox *box)
 {
     return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-bool focusInWindow(QWidget *window, QWidget *widget)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    QApplication::setActiveWindow(window);
-    widget->setFocus();
-    return QTest::qWaitFor([widget] { return widget->hasFocus(); }, 2000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "kit/common/themecolor.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/textedit.h"
+#include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ using namespace SableQt;
 
 namespace {
 
+using edittest::actionTexts;
+
 void ctrlWheel(QAbstractScrollArea *edit, int delta)
 {
     QWidget *viewport = edit->viewport();
@@ -22,14 +25,6 @@ void ctrlWheel(QAbstractScrollArea *edit, int delta)
     QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
-}
-
-QStringList actionTexts(const RoundMenu *menu)
-{
-    QStringList texts;
-    for (QAction *action : menu->menuActions())
-        texts << action->text();
-    return texts;
 }
 
 } // namespace

@@ -10,12 +10,12 @@ using namespace SableQt;
 namespace {
 
 // A stack of pages named A, B, C (by object name) and D (by the "routeKey" property).
-struct Fixture
+struct HistoryFixture
 {
     QStackedWidget stack;
     NavigationHistory history;
 
-    Fixture()
+    HistoryFixture()
     {
         for (const char *name : {"A", "B", "C"}) {
             auto *page = new QLabel;
@@ -45,7 +45,7 @@ class TestNavigationHistory : public QObject
 private Q_SLOTS:
     void pushRecordsChangesOnly()
     {
-        Fixture f;
+        HistoryFixture f;
         f.history.push(&f.stack, QStringLiteral("A"));
         f.history.push(&f.stack, QStringLiteral("A"));
         QCOMPARE(f.keys(), QStringList{"A"});
@@ -56,7 +56,7 @@ private Q_SLOTS:
 
     void nullStacksAndEmptyKeysAreIgnored()
     {
-        Fixture f;
+        HistoryFixture f;
         QSignalSpy empty(&f.history, &NavigationHistory::emptyChanged);
         f.history.push(nullptr, QStringLiteral("A"));
         f.history.push(&f.stack, QString());
@@ -72,7 +72,7 @@ private Q_SLOTS:
 
     void popsWalkBackAndReportEmptiness()
     {
-        Fixture f;
+        HistoryFixture f;
         QSignalSpy empty(&f.history, &NavigationHistory::emptyChanged);
         f.history.setDefaultRouteKey(&f.stack, QStringLiteral("A"));
         f.history.push(&f.stack, QStringLiteral("B"));
@@ -95,7 +95,7 @@ private Q_SLOTS:
 
     void defaultReplacesOnlyTheFirstEntry()
     {
-        Fixture f;
+        HistoryFixture f;
         f.history.push(&f.stack, QStringLiteral("B"));
         f.history.push(&f.stack, QStringLiteral("C"));
         f.history.setDefaultRouteKey(&f.stack, QStringLiteral("A"));
@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void pagesAreFoundByPropertyThenByName()
     {
-        Fixture f;
+        HistoryFixture f;
         f.history.push(&f.stack, QStringLiteral("D"));
         f.history.push(&f.stack, QStringLiteral("B"));
         f.history.pop(&f.stack);
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void anyStackWithHistoryKeepsTheButtonEnabled()
     {
-        Fixture f;
+        HistoryFixture f;
         QStackedWidget other;
         QSignalSpy empty(&f.history, &NavigationHistory::emptyChanged);
         f.history.push(&f.stack, QStringLiteral("A"));

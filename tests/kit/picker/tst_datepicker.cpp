@@ -6,6 +6,7 @@
 #include "kit/components/picker/pickercolumnbutton.h"
 #include "kit/components/picker/pickerpanel.h"
 #include "kit/kittest.h"
+#include "kit/picker/pickertestkit.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -17,13 +18,7 @@ using namespace SableQt;
 
 namespace {
 
-QStringList texts(const QList<PickerColumnButton *> &buttons)
-{
-    QStringList list;
-    for (PickerColumnButton *button : buttons)
-        list << button->text();
-    return list;
-}
+using pickertest::texts;
 
 QStringList numbers(int first, int last, const QString &suffix = QString())
 {
@@ -43,9 +38,9 @@ int widest(const QWidget &widget, const QStringList &list)
 }
 
 // A picker inside a shown window, as a form would hold it; its panels open on that window.
-struct Host
+struct DatePickerHost
 {
-    explicit Host(DatePicker *picker)
+    explicit DatePickerHost(DatePicker *picker)
         : picker(picker)
     {
         auto *layout = new QVBoxLayout(&window);
@@ -188,7 +183,7 @@ private Q_SLOTS:
 
     void chineseOrderAndSuffixes()
     {
-        Host host(new ZhDatePicker);
+        DatePickerHost host(new ZhDatePicker);
         DatePicker *picker = host.picker;
         QCOMPARE(texts(picker->columnButtons()), (QStringList{"年", "月", "日"}));
         QCOMPARE(picker->monthButton()->items(), numbers(1, 12, QStringLiteral("月")));
@@ -235,7 +230,7 @@ private Q_SLOTS:
         QFETCH(int, steps);
         QFETCH(int, month);
         QFETCH(int, days);
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(year, from, 31));
         QSignalSpy changed(host.picker, &DatePicker::dateChanged);
         PickerPanel *panel = host.open();
@@ -253,7 +248,7 @@ private Q_SLOTS:
     // Passing through a short month leaves the day where it was moved to.
     void dayStaysClampedAcrossMonths()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(2023, 1, 31));
         PickerPanel *panel = host.open();
         turn(panel, 0, 3);
@@ -264,7 +259,7 @@ private Q_SLOTS:
 
     void yearChangeClampsTheDay()
     {
-        Host host(new DatePicker(nullptr, 1));
+        DatePickerHost host(new DatePicker(nullptr, 1));
         host.picker->setDate(QDate(2024, 2, 29));
         PickerPanel *panel = host.open();
         QCOMPARE(panel->column(2)->items(), numbers(1, 29));
@@ -286,7 +281,7 @@ private Q_SLOTS:
 
     void openingOnAShortMonth()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(2023, 2, 14));
         PickerPanel *panel = host.open();
         QCOMPARE(panel->column(1)->items(), numbers(1, 28));
@@ -295,7 +290,7 @@ private Q_SLOTS:
 
     void resetEmptiesTheButtonsSilently()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setResetEnabled(true);
         host.picker->setDate(QDate(2020, 6, 1));
         QSignalSpy changed(host.picker, &DatePicker::dateChanged);
@@ -320,7 +315,7 @@ private Q_SLOTS:
 
     void cancelKeepsTheDate()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(2021, 3, 9));
         QSignalSpy changed(host.picker, &DatePicker::dateChanged);
         PickerPanel *panel = host.open();
@@ -343,7 +338,7 @@ private Q_SLOTS:
     void confirmationsThatDoNotFit()
     {
         QFETCH(QStringList, values);
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(2022, 8, 1));
         QSignalSpy changed(host.picker, &DatePicker::dateChanged);
         PickerPanel *panel = host.open();
@@ -355,7 +350,7 @@ private Q_SLOTS:
     // A date beyond the year column's span opens on its own year; confirming keeps that year.
     void dateOutsideTheYearSpan()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         host.picker->setDate(QDate(1801, 3, 4));
         QSignalSpy changed(host.picker, &DatePicker::dateChanged);
         PickerPanel *panel = host.open();
@@ -370,7 +365,7 @@ private Q_SLOTS:
 
     void mouseOpensThePanel()
     {
-        Host host(new DatePicker);
+        DatePickerHost host(new DatePicker);
         QTest::mousePress(host.picker, Qt::LeftButton, {}, QPoint(8, 8));
         QCOMPARE(host.picker->property("pressed").toBool(), true);
         QCOMPARE(host.picker->dayButton()->property("pressed").toBool(), true);

@@ -14,7 +14,7 @@ using namespace SableQt;
 
 namespace {
 
-QStringList numbers(int count)
+QStringList twoDigitNumbers(int count)
 {
     QStringList texts;
     for (int i = 0; i < count; ++i)
@@ -26,9 +26,9 @@ QStringList numbers(int count)
 PickerPanel *timePanel()
 {
     auto *panel = new PickerPanel;
-    panel->addColumn(numbers(24), 80);
-    panel->addColumn(numbers(60), 80);
-    panel->addColumn(numbers(60), 80);
+    panel->addColumn(twoDigitNumbers(24), 80);
+    panel->addColumn(twoDigitNumbers(60), 80);
+    panel->addColumn(twoDigitNumbers(60), 80);
     return panel;
 }
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void confirmCarriesOneStringPerColumn()
     {
         QPointer<PickerPanel> panel = new PickerPanel;
-        panel->addColumn(numbers(24), 80);
+        panel->addColumn(twoDigitNumbers(24), 80);
         panel->addColumn({}, 80);
         panel->setColumnValue(0, QStringLiteral("13"));
         panel->exec(QPoint(100, 100), false);
@@ -112,12 +112,12 @@ private Q_SLOTS:
     {
         std::unique_ptr<PickerPanel> panel(timePanel());
         panel->setColumnValue(0, QStringLiteral("20"));
-        panel->setColumnItems(0, numbers(12));
+        panel->setColumnItems(0, twoDigitNumbers(12));
         QCOMPARE(panel->columnValue(0), QStringLiteral("11"));
         panel->setColumnValue(0, QStringLiteral("05"));
-        panel->setColumnItems(0, numbers(10));
+        panel->setColumnItems(0, twoDigitNumbers(10));
         QCOMPARE(panel->columnValue(0), QStringLiteral("05"));
-        panel->setColumnItems(5, numbers(3));
+        panel->setColumnItems(5, twoDigitNumbers(3));
     }
 
     void columnStepsAreAnnounced()

@@ -6,6 +6,7 @@
 #include "kit/components/picker/pickerpanel.h"
 #include "kit/components/picker/timepicker.h"
 #include "kit/kittest.h"
+#include "kit/picker/pickertestkit.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -16,13 +17,7 @@ using namespace SableQt;
 
 namespace {
 
-QStringList texts(const QList<PickerColumnButton *> &buttons)
-{
-    QStringList list;
-    for (PickerColumnButton *button : buttons)
-        list << button->text();
-    return list;
-}
+using pickertest::texts;
 
 QStringList twoDigits(int count)
 {

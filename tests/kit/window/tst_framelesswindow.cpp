@@ -22,14 +22,14 @@ namespace {
 
 using kittest::grabOf;
 
-struct Fixture
+struct SableWindowFixture
 {
     SableWindow window;
     QLabel *home = new QLabel(QStringLiteral("home"));
     QLabel *trends = new QLabel(QStringLiteral("trends"));
     QLabel *alarms = new QLabel(QStringLiteral("alarms"));
 
-    Fixture()
+    SableWindowFixture()
     {
         window.resize(1000, 700);
         window.addSubInterface(home, QIcon(), QStringLiteral("Home"), QStringLiteral("home"));
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     void firstPageIsCurrentAndSelected()
     {
-        Fixture f;
+        SableWindowFixture f;
         QCOMPARE(f.stack()->currentWidget(), f.home);
         QCOMPARE(f.panel()->currentRouteKey(), QStringLiteral("home"));
         QVERIFY(f.panel()->widget(QStringLiteral("home"))->isSelected());
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void refusedPagesChangeNothing()
     {
-        Fixture f;
+        SableWindowFixture f;
         auto *again = new QLabel;
         QCOMPARE(f.window.addSubInterface(again, QIcon(), QStringLiteral("Again"), QStringLiteral("home")), -1);
         QCOMPARE(f.window.addSubInterface(f.trends, QIcon(), QStringLiteral("Trends")), -1);
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void routeKeysFallBackToNameThenUuid()
     {
-        Fixture f;
+        SableWindowFixture f;
         auto *named = new QLabel;
         named->setObjectName(QStringLiteral("settings"));
         QCOMPARE(f.window.addSubInterface(named, QIcon(), QStringLiteral("Settings")), 3);
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void switchingAnimatesOnlyRealChanges()
     {
-        Fixture f;
+        SableWindowFixture f;
         QSignalSpy started(f.stack(), &PopUpAniStackedWidget::aniStart);
         QVERIFY(f.window.switchTo(QStringLiteral("home")));
         QCOMPARE(started.count(), 0);
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void scrollPageStartsAtTheTop()
     {
-        Fixture f;
+        SableWindowFixture f;
         auto *area = new QScrollArea;
         auto *tall = new QWidget;
         tall->setMinimumHeight(3000);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void navigationClickSwitchesAndReturnGoesBack()
     {
-        Fixture f;
+        SableWindowFixture f;
         QTest::mouseClick(f.panel()->widget(QStringLiteral("trends")), Qt::LeftButton, {}, QPoint(20, 18));
         f.settle();
         QCOMPARE(f.stack()->currentWidget(), f.trends);
@@ -159,7 +159,7 @@ private Q_SLOTS:
 
     void transparentPageClearsTheStackAndCorner()
     {
-        Fixture f;
+        SableWindowFixture f;
         QCOMPARE(f.stack()->property("isTransparent").toBool(), false);
         QImage corner = grabOf(*f.window.cornerBackdrop());
         QVERIFY(qAlpha(corner.pixel(0, 0)) > 0); // outside the rounded edge: window colour
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void narrowWindowGivesTheTitleBarNoNegativeWidth()
     {
-        Fixture f;
+        SableWindowFixture f;
         f.window.setMinimumSize(0, 0);
         f.window.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         f.window.centralWidget()->layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
     void micaNeedsWindowsEleven()
     {
-        Fixture f;
+        SableWindowFixture f;
         f.window.setMicaEffectEnabled(true);
         QVERIFY(!f.window.isMicaEffectEnabled());
         QCOMPARE(f.window.windowBackgroundColor(), QColor(240, 244, 249));
@@ -231,7 +231,7 @@ private Q_SLOTS:
 
     void splashCoversTheWindowUntilReplaced()
     {
-        Fixture f;
+        SableWindowFixture f;
         auto *splash = new SplashScreen;
         f.window.setSplashScreen(splash);
         QCOMPARE(splash->parentWidget(), &f.window);

@@ -25,11 +25,11 @@ QIcon solidIcon(QColor color)
     return QIcon(pixmap);
 }
 
-struct Fixture
+struct TitleBarFixture
 {
     SableWidget window;
 
-    Fixture()
+    TitleBarFixture()
     {
         window.setWindowTitle(QStringLiteral("Boiler house"));
         window.setGeometry(200, 150, 640, 480);
@@ -53,7 +53,7 @@ private Q_SLOTS:
 
     void layoutOfTheBar()
     {
-        Fixture f;
+        TitleBarFixture f;
         QCOMPARE(f.bar()->geometry(), QRect(0, 0, 640, 48));
         QCOMPARE(f.bar()->property("sqw").toString(), QStringLiteral("SableTitleBar"));
         QAbstractButton *close = f.bar()->closeButton();
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void followsTitleAndIcon()
     {
-        Fixture f;
+        TitleBarFixture f;
         QCOMPARE(f.bar()->titleLabel()->text(), QStringLiteral("Boiler house"));
         f.window.setWindowTitle(QStringLiteral("Boiler house <b>2</b>"));
         QCOMPARE(f.bar()->titleLabel()->text(), QStringLiteral("Boiler house <b>2</b>"));
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void maximiseButtonFollowsTheWindowState()
     {
-        Fixture f;
+        TitleBarFixture f;
         QAbstractButton *max = f.bar()->maximizeButton();
         f.window.showMaximized(); // by any route, not the button
         QCOMPARE(max->toolTip(), QStringLiteral("Restore"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void buttonsMinimiseAndClose()
     {
-        Fixture f;
+        TitleBarFixture f;
         QTest::mouseClick(f.bar()->minimizeButton(), Qt::LeftButton);
         QVERIFY(f.window.isMinimized());
         f.window.showNormal();
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void dragAreaExcludesTheButtons()
     {
-        Fixture f;
+        TitleBarFixture f;
         QVERIFY(f.bar()->isDragArea(f.emptyPart()));
         QVERIFY(f.bar()->isDragArea(f.bar()->titleLabel()->geometry().center()));
         for (QAbstractButton *button :
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void dragMovesTheWindowByHandWhenTheSystemCannot()
     {
-        Fixture f;
+        TitleBarFixture f;
         const QPoint start = f.window.pos();
         const QPoint grab = f.bar()->titleLabel()->geometry().center();
         QTest::mousePress(f.bar(), Qt::LeftButton, {}, grab);
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void pressOnAButtonOrAMaximisedWindowDoesNotMove()
     {
-        Fixture f;
+        TitleBarFixture f;
         const QPoint start = f.window.pos();
         QAbstractButton *min = f.bar()->minimizeButton();
         const QPoint onButton = min->geometry().center();
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
     void doubleClickTogglesOnlyOffTheButtons()
     {
-        Fixture f;
+        TitleBarFixture f;
         QTest::mouseDClick(f.bar(), Qt::LeftButton, {}, f.bar()->closeButton()->geometry().center());
         QVERIFY(!f.window.isMaximized());
         QTest::mouseDClick(f.bar(), Qt::LeftButton, {}, f.emptyPart());
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void hoveredCloseButtonIsRedWithAWhiteIcon()
     {
-        Fixture f;
+        TitleBarFixture f;
         QAbstractButton *close = f.bar()->closeButton();
         QTest::mouseMove(close, QPoint(5, 5));
         QTRY_VERIFY(close->underMouse());
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void toolTipsFollowTheLanguage()
     {
-        Fixture f;
+        TitleBarFixture f;
         NavigationPanel panel;
         SableTranslator *translator = installSableTranslator(qApp, QLocale(QStringLiteral("zh_CN")));
         QVERIFY(translator);
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void buttonsShowTheKitToolTip()
     {
-        Fixture f;
+        TitleBarFixture f;
         NavigationPanel panel;
         for (QWidget *button : {static_cast<QWidget *>(f.bar()->closeButton()),
                                 static_cast<QWidget *>(panel.menuButton())}) {
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void barMovesToANewWindow()
     {
-        Fixture f;
+        TitleBarFixture f;
         SableWidget other;
         other.setWindowTitle(QStringLiteral("Second"));
         auto *bar = new SableTitleBar(&f.window);

@@ -1,18 +1,68 @@
 #pragma once
 
 // Helpers of the display widget tests: a widget of a catalog type made the way a page
-// makes it, and colour checks for pixel samples.
+// makes it, colour checks for pixel samples, the colours of the value bands, and the rows
+// a connection card shows.
 #include "core/binding/bindingspec.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/label.h"
+#include "runtime/hmi/cards/connectioncard.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/widgetregistry.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QSize>
+#include <QStringList>
 #include <memory>
 
 namespace displaytest {
+
+using DS = vtl::HmiWidget::DataState;
+
+// The band colours of the gauge, numeric display and progress tests.
+inline const QColor kGreen(0x3c, 0xc0, 0x6a);
+inline const QColor kYellow(0xf7, 0xb9, 0x00);
+inline const QColor kRed(0xe8, 0x48, 0x3f);
+
+// Green below 8, yellow from 8, red from 10.
+inline QJsonArray bands()
+{
+    return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
+                      QJsonObject{{"min", 8}, {"color", kYellow.name()}},
+                      QJsonObject{{"min", 10}, {"color", kRed.name()}}};
+}
+
+// What a symbol shows for a value it cannot take.
+inline const QString kInvalid = QStringLiteral("— · 数据异常");
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The texts of a connection card's visible rows, without its title, status and detail.
+inline QStringList visibleRowLabels(vtl::LinkCardBase *card)
+{
+    QStringList texts;
+    for (auto *label : card->findChildren<SableQt::SableLabelBase *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible() && label != card->titleLabel() && label != card->statusLabel()
+            && label != card->detailLabel())
+            texts.append(label->text());
+    }
+    return texts;
+}
 
 // The registered class of the type, with the properties merged over the catalog defaults.
 template <class T>

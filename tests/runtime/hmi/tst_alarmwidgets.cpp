@@ -23,13 +23,10 @@
 #include <memory>
 
 using namespace vtl;
+using hmitest::column;
+using hmitest::jsonObject;
 
 namespace {
-
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 // A run with points a, b, c, u and one alarm per point, the condition "> 5" on it.
 struct Run
@@ -38,7 +35,7 @@ struct Run
 
     explicit Run(const char *logic = nullptr)
     {
-        context.projectData()->load(logic ? obj(logic) : obj(R"({"points":[{"name":"a"},{"name":"b"},{"name":"c"},{"name":"u"}],
+        context.projectData()->load(logic ? jsonObject(logic) : jsonObject(R"({"points":[{"name":"a"},{"name":"b"},{"name":"c"},{"name":"u"}],
             "alarms":[{"id":"hot","text":"Too hot","level":3,"condition":"T['a'] > 5"},
                       {"id":"warm","text":"Warm","level":2,"condition":"T['b'] > 5"},
                       {"id":"low","text":"Low","level":1,"condition":"T['c'] > 5"},
@@ -60,14 +57,6 @@ struct Run
             set(QLatin1String(point), 0);
     }
 };
-
-QStringList column(const SableQt::TableWidget *table, int c)
-{
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r)
-        texts.append(table->item(r, c)->text());
-    return texts;
-}
 
 } // namespace
 
@@ -342,7 +331,7 @@ struct HistoryRun
             file.write(QJsonDocument(entries).toJson());
         file.close();
         QSignalSpy ready(context.projectData(), &ProjectData::historyChanged);
-        context.projectData()->load(obj(R"({"points":[{"name":"a"}],
+        context.projectData()->load(jsonObject(R"({"points":[{"name":"a"}],
             "alarms":[{"id":"a","text":"A","level":1,"condition":"T['a'] > 5"}]})"), path);
         ready.wait(5000);
     }

@@ -22,7 +22,7 @@ using namespace vtl;
 
 namespace {
 
-QJsonObject obj(const QByteArray &json)
+QJsonObject logicObject(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
@@ -72,14 +72,14 @@ void answerPollsQuickly(RuntimeContext &context, hubtest::FakeLink &link)
 }
 
 // One running page: a context, push buttons named after what they log, and rules.
-struct Page
+struct AutomationPage
 {
     RuntimeContext context;
     QStringList pressed;
     QList<hmitest::ProbeWidget *> buttons;
     QStringList notes;
 
-    Page()
+    AutomationPage()
     {
         AutomationHooks hooks;
         hooks.triggerButton = [this](QObject *button) {
@@ -92,7 +92,7 @@ struct Page
                              notes << title + QLatin1Char('|') + content + QLatin1Char('|') + type;
                          });
     }
-    ~Page() { qDeleteAll(buttons); }
+    ~AutomationPage() { qDeleteAll(buttons); }
 
     void button(const QString &id, const char *type = "PushButton")
     {
@@ -104,7 +104,7 @@ struct Page
     void load(const QByteArray &logic, const QJsonArray &widgets = QJsonArray())
     {
         Project project;
-        project.logic = obj(logic);
+        project.logic = logicObject(logic);
         project.widgets = widgets;
         context.loadProject(project);
     }
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, rules);
         QFETCH(QStringList, steps);
         QFETCH(QStringList, fired);
-        Page page;
+        AutomationPage page;
         for (const char *id : {"up", "down", "off", "rise", "fall", "a", "b"})
             page.button(QString::fromLatin1(id));
         page.button(QStringLiteral("label"), "Label");
@@ -211,7 +211,7 @@ private Q_SLOTS:
     // setParameter writes booleans as words and skips invalid values.
     void setParameterValues()
     {
-        Page page;
+        AutomationPage page;
         page.load(R"({"points":[{"name":"flag","initialValue":false},{"name":"n","initialValue":0},
                                 {"name":"t","initialValue":""}],
                      "rules":[{"trigger":"startup","actions":[
@@ -230,7 +230,7 @@ private Q_SLOTS:
     // Two rules that keep waking each other stop after eight nested levels.
     void nestingStopsAtEight()
     {
-        Page page;
+        AutomationPage page;
         page.load(R"({"points":[{"name":"a","initialValue":1},{"name":"b","initialValue":0},{"name":"n","initialValue":0}],
             "rules":[
               {"trigger":"conditionRising","condition":"T['a'] > T['b']","actions":[
@@ -250,7 +250,7 @@ private Q_SLOTS:
     // Pages of a tab widget inside a page of another: only what is really shown counts.
     void nestedTabPages()
     {
-        Page page;
+        AutomationPage page;
         FakeTabs outer;
         auto *inner = new FakeTabs(outer.pages[1]);
         page.context.addWidget(QStringLiteral("outer"), &outer);
@@ -303,7 +303,7 @@ private Q_SLOTS:
     // Tab widgets are looked for only when a rule depends on pages.
     void collectsTabWidgetsOnlyWhenNeeded()
     {
-        Page page;
+        AutomationPage page;
         const QJsonArray tree =
             QJsonDocument::fromJson(R"([{"id":"t","type":"TabWidget"},{"id":"u","type":"Label"}])").array();
         page.load(R"({"rules":[{"trigger":"startup","actions":[]}]})", tree);
@@ -314,7 +314,7 @@ private Q_SLOTS:
 
     void periodicFollowsItsPage()
     {
-        Page page;
+        AutomationPage page;
         FakeTabs outer;
         auto *inner = new FakeTabs(outer.pages[0]);
         page.context.addWidget(QStringLiteral("outer"), &outer);
@@ -371,7 +371,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, interval);
         QFETCH(bool, kept);
-        Page page;
+        AutomationPage page;
         const QByteArray field = interval.isEmpty() ? QByteArray() : ",\"intervalMs\":" + interval;
         page.load(R"({"rules":[{"trigger":"periodic")" + field + R"(,"actions":[]}]})");
         QCOMPARE(page.engine()->ruleCount(), kept ? 1 : 0);
@@ -397,7 +397,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, expression);
         QFETCH(QString, sent);
-        Page page;
+        AutomationPage page;
         QStringList resolved;
         AutomationHooks hooks;
         hooks.resolveWritePoint = [&](const QJsonObject &properties, const QString &type, QString *) {
@@ -439,7 +439,7 @@ private Q_SLOTS:
     // Without a live-source check the project's own routes give the write.
     void writePointThroughProjectRoutes()
     {
-        Page page;
+        AutomationPage page;
         const QJsonArray cards = QJsonDocument::fromJson(
             R"([{"id":"ser","type":"SerialConfigCard","properties":{"defaultParser":"modbus"}}])").array();
         page.load(R"({"points":[{"name":"level","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"sourceCardId":"ser"}}],
@@ -458,7 +458,7 @@ private Q_SLOTS:
 
     void writePointResolutionFailureWarns()
     {
-        Page page;
+        AutomationPage page;
         AutomationHooks hooks;
         hooks.resolveWritePoint = [](const QJsonObject &, const QString &, QString *error) {
             *error = QStringLiteral("no route");
@@ -475,7 +475,7 @@ private Q_SLOTS:
 
     void loadStopsAndForgets()
     {
-        Page page;
+        AutomationPage page;
         page.button(QStringLiteral("down"));
         page.load(R"({"rules":[{"trigger":"shutdown","actions":)" + press("down") + "}]}");
         page.context.setActive(true);

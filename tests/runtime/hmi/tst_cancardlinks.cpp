@@ -26,15 +26,15 @@ using namespace vtl;
 
 namespace {
 
-const QString kId = QStringLiteral("can1");
+const QString kCanId = QStringLiteral("can1");
 
-struct Page
+struct CanCardPage
 {
-    explicit Page(const QJsonObject &properties)
+    explicit CanCardPage(const QJsonObject &properties)
         : card(displaytest::make<CanConfigCardWidget>("CanConfigCard", properties, QSize(380, 270)))
         , notices(&context, &RuntimeContext::notificationRequested)
     {
-        context.addWidget(kId, card.get());
+        context.addWidget(kCanId, card.get());
         card->show();
         card->attachRuntime(&context);
     }
@@ -110,18 +110,18 @@ private Q_SLOTS:
 
     void singleLinkConnectsCountsAndDisconnects()
     {
-        Page page({{"defaultAdapter", "虚拟 CAN"}});
+        CanCardPage page({{"defaultAdapter", "虚拟 CAN"}});
         CanLink *link = page.card->singleLink();
         QVERIFY(link);
         QCOMPARE(page.card->link(), static_cast<Link *>(link));
-        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}).size(), 0);
+        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}).size(), 0);
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QVERIFY(page.card->countersLabel()->isHidden());
 
         page.press();
         QTRY_COMPARE(page.status(), QStringLiteral("已连接"));
         QVERIFY(link->isConnected());
-        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}), QList<CanLink *>{link});
+        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}), QList<CanLink *>{link});
         QCOMPARE(page.card->connectButton()->text(), QStringLiteral("断开"));
         // No setting changes while the link is open.
         QVERIFY(!page.card->adapterCombo()->isEnabled());
@@ -152,12 +152,12 @@ private Q_SLOTS:
 
         page.card->detachRuntime();
         QVERIFY(!page.card->singleLink());
-        QVERIFY(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}).isEmpty());
+        QVERIFY(page.context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}).isEmpty());
     }
 
     void detachWhileOpeningLeavesTheCardUsable()
     {
-        Page page({{"defaultAdapter", "虚拟 CAN"}});
+        CanCardPage page({{"defaultAdapter", "虚拟 CAN"}});
         page.press();
         QCOMPARE(page.status(), QStringLiteral("正在连接"));
         QVERIFY(!page.card->connectButton()->isEnabled());
@@ -181,7 +181,7 @@ private Q_SLOTS:
         slcantest::ScriptedAdapter adapter;
         QVERIFY(adapter.start(pty.second, {}));
 
-        Page page({{"defaultAdapter", "slcan"}, {"defaultBitrate", "500k"}});
+        CanCardPage page({{"defaultAdapter", "slcan"}, {"defaultBitrate", "500k"}});
         page.card->channelCombo()->setCurrentText(pty.first);
         QCOMPARE(page.card->cardSettings().device, pty.first);
         page.press();
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void singleOpenFailureShowsInStatusAndNotice()
     {
-        Page page({{"defaultAdapter", "虚拟 CAN"}, {"canFilter", "xyz"}});
+        CanCardPage page({{"defaultAdapter", "虚拟 CAN"}, {"canFilter", "xyz"}});
         page.press();
         QCOMPARE(page.status(), QStringLiteral("连接失败"));
         const QString error = page.card->detailText();
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void threeChannelsConnectAll()
     {
-        Page page(threeChannels());
+        CanCardPage page(threeChannels());
         CanConfigCardWidget *card = page.card.get();
         QVERIFY(card->isMultiChannel());
         QVERIFY(!card->link());
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(card->channelLink(0), first);
         QCOMPARE(card->channelLink(1), second);
         QCOMPARE(card->connectButton()->text(), QStringLiteral("全部断开"));
-        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}).size(), 3);
+        QCOMPARE(page.context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}).size(), 3);
 
         // A frame on channel 1's bus is counted on that channel only.
         QVERIFY(sendOne(second));
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QColor, light);
         QFETCH(QColor, dark);
-        Page page(multi ? threeChannels() : QJsonObject{{"defaultAdapter", "虚拟 CAN"}});
+        CanCardPage page(multi ? threeChannels() : QJsonObject{{"defaultAdapter", "虚拟 CAN"}});
         CanConfigCardWidget *card = page.card.get();
         QList<CanLink *> links;
         if (multi) {
@@ -369,7 +369,7 @@ private Q_SLOTS:
 
     void channelChangeRefusedWhileConnected()
     {
-        Page page(threeChannels());
+        CanCardPage page(threeChannels());
         CanConfigCardWidget *card = page.card.get();
         card->connectChannel(1);
         QTRY_COMPARE(card->channelState(1), int(CanConfigCardWidget::ChannelConnected));
@@ -409,7 +409,7 @@ private Q_SLOTS:
 
     void neutralAnswersOutsideTheList()
     {
-        Page page(threeChannels());
+        CanCardPage page(threeChannels());
         CanConfigCardWidget *card = page.card.get();
         for (int index : {-1, 3, 8}) {
             QCOMPARE(card->channelState(index), 0);
@@ -425,7 +425,7 @@ private Q_SLOTS:
     {
         QJsonObject properties = threeChannels();
         properties.insert(QStringLiteral("canFilter"), QStringLiteral("bogus"));
-        Page page(properties);
+        CanCardPage page(properties);
         CanConfigCardWidget *card = page.card.get();
         page.press();
         QTRY_COMPARE(page.status(), QStringLiteral("连接失败"));
@@ -447,7 +447,7 @@ private Q_SLOTS:
 
     void changedChannelListRebuildsTheLinks()
     {
-        Page page({{"defaultAdapter", "虚拟 CAN"}});
+        CanCardPage page({{"defaultAdapter", "虚拟 CAN"}});
         QVERIFY(page.card->singleLink());
         page.press();
         QTRY_COMPARE(page.status(), QStringLiteral("已连接"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(page.card->channelLinks().size(), 3);
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QCOMPARE(page.card->connectButton()->text(), QStringLiteral("全部连接"));
-        QVERIFY(page.context.commHub()->canLinks(CanChannelTarget{kId, QString()}).isEmpty());
+        QVERIFY(page.context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}).isEmpty());
 
         // Back to a single channel: the button returns beside the last row.
         properties.insert(QStringLiteral("canChannels"), QJsonArray());
@@ -472,11 +472,11 @@ private Q_SLOTS:
 
     void destroyingAConnectedCardClosesItsLinks()
     {
-        auto page = std::make_unique<Page>(threeChannels());
+        auto page = std::make_unique<CanCardPage>(threeChannels());
         page->press();
         QTRY_COMPARE(page->status(), QStringLiteral("已连接 3/3"));
         page->card.reset();
-        QVERIFY(page->context.commHub()->canLinks(CanChannelTarget{kId, QString()}).isEmpty());
+        QVERIFY(page->context.commHub()->canLinks(CanChannelTarget{kCanId, QString()}).isEmpty());
     }
 };
 

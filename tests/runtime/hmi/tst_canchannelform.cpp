@@ -23,11 +23,11 @@
 
 #include "common/englishtable.h"
 #include "kit/kittest.h"
+#include "runtime/hmi/hmitestkit.h"
 
 using namespace vtl;
 
 Q_DECLARE_METATYPE(vtl::CanChannelEditMode)
-Q_DECLARE_METATYPE(vtl::CanSettings)
 Q_DECLARE_METATYPE(vtl::CanDeviceChoice)
 
 namespace {

@@ -55,9 +55,9 @@ QJsonObject virtualCard()
     };
 }
 
-struct Rig
+struct ChannelsRig
 {
-    explicit Rig(const QJsonObject &properties = virtualCard())
+    explicit ChannelsRig(const QJsonObject &properties = virtualCard())
     {
         window.resize(1200, 900);
         HmiWidget *widget = createWidget(QStringLiteral("CanConfigCard"), properties, &window, QString());
@@ -121,7 +121,7 @@ class TestCanChannelsDialog : public QObject
 private Q_SLOTS:
     void listsTheChannels()
     {
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         QCOMPARE(rig.dialog->objectName(), QStringLiteral("canChannelsDialog"));
         QCOMPARE(rig.dialog->windowTitle(), QStringLiteral("CAN 通道管理"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, rows);
         QFETCH(bool, editChannel);
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         QVERIFY(rig.mixStates());
         rig.select(rows);
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void connectAllEndsWithNothingLeftToConnect()
     {
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         QVERIFY(rig.button("canConnectAll")->isEnabled());
         rig.button("canConnectAll")->click();
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
     void aFailedChannelCanBeEdited()
     {
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         QVERIFY(rig.mixStates());
         QTRY_COMPARE(rig.table->item(1, 2)->text(), QStringLiteral("连接失败"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
             {QStringLiteral("canChannels"), QJsonArray{channelEntry(QStringLiteral("CAN0")),
                                                        channelEntry(QStringLiteral("CAN1")),
                                                        channelEntry(QStringLiteral("CAN2"))}}};
-        Rig rig(zlg ? zlgCard : virtualCard());
+        ChannelsRig rig(zlg ? zlgCard : virtualCard());
         QVERIFY(rig.open());
         rig.select({2});
         rig.button("canEditChannel")->click();
@@ -287,7 +287,7 @@ private Q_SLOTS:
 
     void closingClosesTheParameterDialogToo()
     {
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         rig.select({2});
         rig.button("canEditChannel")->click();
@@ -314,7 +314,7 @@ private Q_SLOTS:
     void theCardClosesTheDialog()
     {
         QFETCH(int, how);
-        Rig rig;
+        ChannelsRig rig;
         QVERIFY(rig.open());
         rig.select({2});
         rig.button("canEditChannel")->click();
@@ -367,7 +367,7 @@ private Q_SLOTS:
         card.insert(QStringLiteral("canChannels"),
                     QJsonArray{channelEntry(QStringLiteral("CAN0"), {{QStringLiteral("channel"), QStringLiteral("x0")}}),
                                channelEntry(QStringLiteral("CAN1"), entry)});
-        Rig rig(card);
+        ChannelsRig rig(card);
         QCOMPARE(rig.card->activeChannels().size(), 2);
         QVERIFY(rig.open());
         QTEST(rig.table->item(1, 1)->text(), "channelText");

@@ -139,9 +139,9 @@ QStringList channelItems(const CanConfigCardWidget *card)
     return items;
 }
 
-struct Rig
+struct DetectionRig
 {
-    explicit Rig(const QJsonObject &properties)
+    explicit DetectionRig(const QJsonObject &properties)
     {
         window.resize(800, 600);
         HmiWidget *widget = createWidget(QStringLiteral("CanConfigCard"), properties, &window, QString());
@@ -150,7 +150,7 @@ struct Rig
         card->show();
         window.show();
     }
-    ~Rig() { delete card; }
+    ~DetectionRig() { delete card; }
 
     bool settle() const
     {
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(bool, starts);
         FakeEnumerator fake;
         fake.answer({}, true);
-        Rig rig(adapterCard(adapter));
+        DetectionRig rig(adapterCard(adapter));
         const int generation = rig.card->detectionGeneration();
         rig.card->refreshChannels(asked);
         QCOMPARE(rig.card->isDetecting(), starts);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         FakeEnumerator fake;
         fake.answer(devices(before));
         fake.answer(devices(found));
-        Rig rig(adapterCard(QStringLiteral("PCAN")));
+        DetectionRig rig(adapterCard(QStringLiteral("PCAN")));
         rig.card->refreshChannels(true);
         QVERIFY(rig.settle());
         rig.card->channelCombo()->setCurrentText(typed);
@@ -305,7 +305,7 @@ private Q_SLOTS:
         FakeEnumerator fake;
         fake.answer(devices({QStringLiteral("OLD")}), true);
         fake.answer(devices({QStringLiteral("NEW")}));
-        Rig rig(adapterCard(QStringLiteral("PCAN")));
+        DetectionRig rig(adapterCard(QStringLiteral("PCAN")));
         rig.card->refreshChannels(true);
         QTRY_COMPARE(fake.calls(), 1);
         rig.card->refreshChannels(true);
@@ -331,7 +331,7 @@ private Q_SLOTS:
         properties.insert(QStringLiteral("canChannels"),
                           QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("CAN0")}},
                                      QJsonObject{{QStringLiteral("id"), QStringLiteral("CAN1")}}});
-        Rig rig(properties);
+        DetectionRig rig(properties);
         rig.card->attachRuntime(&rig.context);
         // Attaching looks for PCAN channels by itself; channels on the adapter's default wait.
         QVERIFY(rig.card->isDetecting());
@@ -349,7 +349,7 @@ private Q_SLOTS:
     {
         FakeEnumerator fake;
         fake.answer(devices({QStringLiteral("BUS1")}), true);
-        Rig rig(adapterCard(QStringLiteral("PCAN")));
+        DetectionRig rig(adapterCard(QStringLiteral("PCAN")));
         rig.card->refreshChannels(true);
         QVERIFY(selectComboValue(rig.card->adapterCombo(), QStringLiteral("slcan")));
         fake.release();
@@ -370,7 +370,7 @@ private Q_SLOTS:
         fake.answer(devices({QStringLiteral("ttyX")}));
         fake.answer(devices({QStringLiteral("ttyY")}), true);
         {
-            Rig rig(adapterCard(QStringLiteral("slcan")));
+            DetectionRig rig(adapterCard(QStringLiteral("slcan")));
             rig.card->attachRuntime(&rig.context);
             QVERIFY(rig.settle());
             rig.card->channelCombo()->setCurrentText(port);
@@ -412,7 +412,7 @@ private Q_SLOTS:
         fake.answer(models(found));
         QJsonObject properties = adapterCard(QStringLiteral("ZLG"));
         properties.insert(QStringLiteral("zlgModel"), QStringLiteral("USBCANFD-200U"));
-        Rig rig(properties);
+        DetectionRig rig(properties);
 
         QStringList offered;
         QString title;
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         FakeEnumerator fake;
         fake.answer(adapter == QStringLiteral("ZLG") ? models(found, error) : devices(found, error));
-        Rig rig(adapterCard(adapter));
+        DetectionRig rig(adapterCard(adapter));
         QSignalSpy spy(&rig.context, &RuntimeContext::notificationRequested);
         if (attached) {
             rig.card->attachRuntime(&rig.context);

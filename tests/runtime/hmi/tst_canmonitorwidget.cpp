@@ -38,11 +38,14 @@
 
 #include <memory>
 
+#include "runtime/hmi/hmitestkit.h"
+
 using namespace vtl;
+using hmitest::readAll;
 
 namespace {
 
-CanFrame frame(quint32 id, qint64 stamp = 1000, int length = 8, bool extended = false)
+CanFrame monitorFrame(quint32 id, qint64 stamp = 1000, int length = 8, bool extended = false)
 {
     CanFrame f;
     f.id = id;
@@ -53,8 +56,8 @@ CanFrame frame(quint32 id, qint64 stamp = 1000, int length = 8, bool extended = 
     return f;
 }
 
-DataSource source(const QString &card = QStringLiteral("can1"), const QString &subchannel = QString(),
-                  quint64 token = 1)
+DataSource monitorSource(const QString &card = QStringLiteral("can1"), const QString &subchannel = QString(),
+                         quint64 token = 1)
 {
     DataSource s;
     s.cardId = card;
@@ -62,12 +65,6 @@ DataSource source(const QString &card = QStringLiteral("can1"), const QString &s
     s.subchannel = subchannel;
     s.fromCan = true;
     return s;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Notifications the page's context was asked to show, as "title|text".
@@ -84,13 +81,13 @@ struct Notices
 };
 
 // One monitor on a running page; frames reach it through the page's hub.
-struct Page
+struct MonitorPage
 {
     QTemporaryDir base;
     RuntimeContext context;
     std::unique_ptr<CanMonitorWidget> w;
 
-    explicit Page(QJsonObject properties = {}, bool show = true)
+    explicit MonitorPage(QJsonObject properties = {}, bool show = true)
     {
         properties.insert(QStringLiteral("sourceCardId"), properties.value(QStringLiteral("sourceCardId")).toString(
                                                               QStringLiteral("can1")));
@@ -104,10 +101,10 @@ struct Page
                 qWarning("monitor window not exposed");
         }
     }
-    ~Page() { w.reset(); }
+    ~MonitorPage() { w.reset(); }
 
     void attach() { w->attachRuntime(&context); }
-    void feed(const QList<CanFrame> &frames, bool sent = false, const DataSource &s = source())
+    void feed(const QList<CanFrame> &frames, bool sent = false, const DataSource &s = monitorSource())
     {
         Q_EMIT context.commHub()->canFrames(nullptr, frames, sent, s);
     }
@@ -115,7 +112,7 @@ struct Page
     {
         QList<CanFrame> frames;
         for (int i = 0; i < count; ++i)
-            frames << frame(first + quint32(i), 1000 + i);
+            frames << monitorFrame(first + quint32(i), 1000 + i);
         feed(frames);
     }
     template <class T>
@@ -232,7 +229,7 @@ private Q_SLOTS:
 
     void controlsAndDefaults()
     {
-        Page page;
+        MonitorPage page;
         QVERIFY(page.child<SableQt::LineEdit>("canIdFilter"));
         QCOMPARE(page.child<SableQt::ComboBox>("canTypeFilter")->count(), 5);
         QCOMPARE(page.child<SableQt::ComboBox>("canDisplayMode")->count(), 2);
@@ -261,7 +258,7 @@ private Q_SLOTS:
     {
         QFETCH(int, value);
         QFETCH(int, expected);
-        Page page({{QStringLiteral("maxMessages"), value}});
+        MonitorPage page({{QStringLiteral("maxMessages"), value}});
         QCOMPARE(page.child<SableQt::SpinBox>("canMaxMessages")->value(), expected);
         QCOMPARE(page.w->liveModel()->rowLimit(), expected);
     }
@@ -269,7 +266,7 @@ private Q_SLOTS:
     void lowerLimitTrimsAtOnceAndPauseDropsFramesFromTheDisplayOnly()
     {
         QTemporaryDir folder;
-        Page page({{QStringLiteral("autoSave"), true}, {QStringLiteral("autoSaveDirectory"), folder.path()}});
+        MonitorPage page({{QStringLiteral("autoSave"), true}, {QStringLiteral("autoSaveDirectory"), folder.path()}});
         page.attach();
         QVERIFY(page.w->recorder()->isRecording());
         page.feedIds(0x100, 10);
@@ -322,9 +319,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, trigger);
         QFETCH(bool, followBox);
-        Page page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
-                   {QStringLiteral("maxMessages"), 20},
-                   {QStringLiteral("autoScroll"), followBox}});
+        MonitorPage page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
+                          {QStringLiteral("maxMessages"), 20},
+                          {QStringLiteral("autoScroll"), followBox}});
         page.attach();
         page.feedIds(0x100, 20);
         page.w->refreshRows();
@@ -389,7 +386,7 @@ private Q_SLOTS:
 
     void followingShowsTheNewestRows()
     {
-        Page page({{QStringLiteral("maxMessages"), 20}});
+        MonitorPage page({{QStringLiteral("maxMessages"), 20}});
         page.attach();
         page.child<SableQt::ComboBox>("canDisplayMode")->setCurrentIndex(1);
         QVERIFY(page.child<SableQt::CheckBox>("canAutoScroll")->isVisible());
@@ -409,9 +406,9 @@ private Q_SLOTS:
 
     void readingPlaceStaysWhileRowsArrive()
     {
-        Page page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
-                   {QStringLiteral("maxMessages"), 100},
-                   {QStringLiteral("autoScroll"), false}});
+        MonitorPage page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
+                          {QStringLiteral("maxMessages"), 100},
+                          {QStringLiteral("autoScroll"), false}});
         page.attach();
         page.feedIds(0x100, 40);
         page.w->refreshRows();
@@ -434,7 +431,7 @@ private Q_SLOTS:
 
     void showFilterOffClearsTheFilter()
     {
-        Page page;
+        MonitorPage page;
         page.child<SableQt::LineEdit>("canIdFilter")->setText(QStringLiteral("200-100"));
         QVERIFY(page.child<SableQt::LineEdit>("canIdFilter")->isError());
         QCOMPARE(page.child<SableQt::LineEdit>("canIdFilter")->toolTip(), QStringLiteral("CAN 过滤范围无效: 200-100"));
@@ -451,7 +448,7 @@ private Q_SLOTS:
 
     void columnWidthsSurviveApplyProperties()
     {
-        Page page;
+        MonitorPage page;
         QHeaderView *header = page.w->table()->horizontalHeader();
         const int computedId = header->sectionSize(CanMonitorModel::IdColumn);
         QVERIFY(computedId > 40);
@@ -485,7 +482,7 @@ private Q_SLOTS:
     {
         QFETCH(int, modifiers);
         QFETCH(bool, sideways);
-        Page page;
+        MonitorPage page;
         page.attach();
         page.feedIds(0x100, 40);
         page.w->refreshRows();
@@ -502,11 +499,11 @@ private Q_SLOTS:
 
     void rowHeightsFollowThePayload()
     {
-        Page page;
+        MonitorPage page;
         page.attach();
-        CanFrame fd = frame(0x100, 1000, 64);
+        CanFrame fd = monitorFrame(0x100, 1000, 64);
         fd.fd = true;
-        page.feed({frame(0x050), fd});
+        page.feed({monitorFrame(0x050), fd});
         page.w->refreshRows();
         page.settle();
         QTRY_VERIFY(page.w->table()->rowHeight(1) > page.w->table()->rowHeight(0) * 3);
@@ -515,9 +512,9 @@ private Q_SLOTS:
     void linkDropOnAnotherCardKeepsRecording()
     {
         QTemporaryDir folder;
-        Page page({{QStringLiteral("sourceCardId"), QStringLiteral("A")},
-                   {QStringLiteral("autoSave"), true},
-                   {QStringLiteral("autoSaveDirectory"), folder.path()}});
+        MonitorPage page({{QStringLiteral("sourceCardId"), QStringLiteral("A")},
+                          {QStringLiteral("autoSave"), true},
+                          {QStringLiteral("autoSaveDirectory"), folder.path()}});
         CommHub *hub = page.context.commHub();
         CanLink a(nullptr, QStringLiteral("CAN0"));
         CanLink b(nullptr, QStringLiteral("CAN0"));
@@ -536,7 +533,7 @@ private Q_SLOTS:
         page.feedIds(0x100, 3);
         page.w->refreshRows();
         QVERIFY(page.w->proxy()->rowCount() == 0); // "can1" is not this monitor's card
-        page.feed({frame(0x1)}, false, source(QStringLiteral("A")));
+        page.feed({monitorFrame(0x1)}, false, monitorSource(QStringLiteral("A")));
         page.w->refreshRows();
         QCOMPARE(page.w->proxy()->rowCount(), 1);
         QVERIFY(openCan(a, QStringLiteral("MonA")));
@@ -557,8 +554,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, endpoint);
         QFETCH(bool, secondChannelClears);
-        Page page({{QStringLiteral("sourceCardId"), QStringLiteral("A")},
-                   {QStringLiteral("sourceEndpoint"), endpoint}});
+        MonitorPage page({{QStringLiteral("sourceCardId"), QStringLiteral("A")},
+                          {QStringLiteral("sourceEndpoint"), endpoint}});
         CommHub *hub = page.context.commHub();
         CanLink can0(nullptr, QStringLiteral("CAN0"));
         CanLink can1(nullptr, QStringLiteral("CAN1"));
@@ -566,7 +563,7 @@ private Q_SLOTS:
         hub->addLink(&can1, QStringLiteral("A"));
         page.attach();
         QVERIFY(openCan(can0, QStringLiteral("MonMulti")));
-        page.feed({frame(0x1)}, false, source(QStringLiteral("A"), QStringLiteral("CAN1")));
+        page.feed({monitorFrame(0x1)}, false, monitorSource(QStringLiteral("A"), QStringLiteral("CAN1")));
         page.w->refreshRows();
         QCOMPARE(page.w->proxy()->rowCount(), 1);
         QVERIFY(openCan(can1, QStringLiteral("MonMulti")));
@@ -577,7 +574,7 @@ private Q_SLOTS:
 
     void inspectFollowsTheCurrentRow()
     {
-        Page page;
+        MonitorPage page;
         page.attach();
         page.feedIds(0x100, 2);
         page.w->refreshRows();
@@ -620,16 +617,16 @@ private Q_SLOTS:
         QFETCH(bool, summary);
         QFETCH(bool, signalsShown);
         QFETCH(QByteArray, expected);
-        Page page({{QStringLiteral("sourceCardId"), QString()},
-                   {QStringLiteral("displayMode"), summary ? QStringLiteral("按 ID 汇总") : QStringLiteral("滚动日志")},
-                   {QStringLiteral("showSignals"), signalsShown}});
+        MonitorPage page({{QStringLiteral("sourceCardId"), QString()},
+                          {QStringLiteral("displayMode"), summary ? QStringLiteral("按 ID 汇总") : QStringLiteral("滚动日志")},
+                          {QStringLiteral("showSignals"), signalsShown}});
         page.attach();
-        const DataSource s = source(QStringLiteral("c\"1"), QStringLiteral("CAN0"));
-        page.feed({frame(0x100, 1765950000123LL, 3)}, false, s);
-        CanFrame rtr = frame(0x18FF50E5, 0, 4, true);
+        const DataSource s = monitorSource(QStringLiteral("c\"1"), QStringLiteral("CAN0"));
+        page.feed({monitorFrame(0x100, 1765950000123LL, 3)}, false, s);
+        CanFrame rtr = monitorFrame(0x18FF50E5, 0, 4, true);
         rtr.remote = true;
-        page.feed({rtr}, true, source(QStringLiteral("c\"1")));
-        page.feed({frame(0x100, 1765950000223LL, 3)}, false, s);
+        page.feed({rtr}, true, monitorSource(QStringLiteral("c\"1")));
+        page.feed({monitorFrame(0x100, 1765950000223LL, 3)}, false, s);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.csv"));
         QString error;
@@ -647,9 +644,9 @@ private Q_SLOTS:
 
     void exportWhileFrozenWritesTheNewestFilteredRows()
     {
-        Page page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
-                   {QStringLiteral("maxMessages"), 20},
-                   {QStringLiteral("autoScroll"), false}});
+        MonitorPage page({{QStringLiteral("displayMode"), QStringLiteral("滚动日志")},
+                          {QStringLiteral("maxMessages"), 20},
+                          {QStringLiteral("autoScroll"), false}});
         page.attach();
         page.feedIds(0x100, 20);
         page.w->refreshRows();
@@ -675,7 +672,7 @@ private Q_SLOTS:
 
     void exportPathsAndFailures()
     {
-        Page designer(QJsonObject(), false);
+        MonitorPage designer(QJsonObject(), false);
         QTemporaryDir dir;
         QVERIFY(designer.w->exportCsvTo(dir.filePath(QStringLiteral("a.CSV"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("a.CSV"))));
@@ -693,7 +690,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(!designer.w->exportCsvTo(dir.filePath(QStringLiteral("file/x.csv"))));
-        Page page;
+        MonitorPage page;
         Notices notices(&page.context);
         page.attach();
         QVERIFY(!page.w->exportCsvTo(dir.filePath(QStringLiteral("file/x.csv"))));
@@ -708,7 +705,7 @@ private Q_SLOTS:
         QFile blocker(dir.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Page page({{QStringLiteral("autoSaveDirectory"), dir.filePath(QStringLiteral("file/captures"))}});
+        MonitorPage page({{QStringLiteral("autoSaveDirectory"), dir.filePath(QStringLiteral("file/captures"))}});
         Notices notices(&page.context);
         page.attach();
         auto *box = page.child<SableQt::CheckBox>("canAutoSave");
@@ -726,7 +723,7 @@ private Q_SLOTS:
 
     void checkingWithoutFolderAsksAndCancelUnchecks()
     {
-        Page page;
+        MonitorPage page;
         page.attach();
         auto *box = page.child<SableQt::CheckBox>("canAutoSave");
         box->setChecked(true);
@@ -756,7 +753,7 @@ private Q_SLOTS:
 
     void folderIsRelativeToTheProjectAndOnlyADirectoryIsOpened()
     {
-        Page page({{QStringLiteral("autoSaveDirectory"), QStringLiteral("  captures  ")}});
+        MonitorPage page({{QStringLiteral("autoSaveDirectory"), QStringLiteral("  captures  ")}});
         QCOMPARE(page.w->effectiveAutoSaveDirectory(), QDir(page.base.path()).filePath(QStringLiteral("captures")));
         QCOMPARE(page.child<SableQt::ToolButton>("canCaptureFolder")->toolTip(),
                  QDir(page.base.path()).filePath(QStringLiteral("captures")));
@@ -778,7 +775,7 @@ private Q_SLOTS:
     void rowsPerFileRestartsOnlyWhileRecording()
     {
         QTemporaryDir folder;
-        Page page({{QStringLiteral("autoSaveDirectory"), folder.path()}, {QStringLiteral("autoSaveRows"), 5}});
+        MonitorPage page({{QStringLiteral("autoSaveDirectory"), folder.path()}, {QStringLiteral("autoSaveRows"), 5}});
         page.attach();
         auto *rows = page.child<SableQt::SpinBox>("canAutoSaveRows");
         QCOMPARE(rows->value(), 5);

@@ -23,10 +23,9 @@
 
 #include "kit/kittest.h"
 #include "common/testpaths.h"
+#include "runtime/hmi/hmitestkit.h"
 
 using namespace vtl;
-
-Q_DECLARE_METATYPE(vtl::CanSettings)
 
 namespace {
 

@@ -13,16 +13,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/hmi/hmitestkit.h"
+
 using namespace vtl;
 using SableQt::Theme;
 using SableQt::ThemeManager;
+using hmitest::Height;
+using hmitest::Width;
 
 namespace {
 
 // 576 x 320 gives a plot rectangle of 500 x 260 at (58, 18); with x from 0 to 500 one pixel
 // is one x unit and x = pixel - 58.
-constexpr int Width = 576;
-constexpr int Height = 320;
 constexpr double Left = 58;
 
 void sendMove(QWidget *w, QPointF pos, Qt::MouseButtons buttons)
@@ -52,13 +54,13 @@ protected:
 };
 
 // A viewport with its x axis in pixels and every callback counted.
-struct Fixture
+struct ViewportFixture
 {
     PaintedViewport view;
     QList<double> moved;
     int cleared = 0;
 
-    Fixture()
+    ViewportFixture()
     {
         view.resize(Width, Height);
         view.setXRange(0, 500);
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QPoint, press);
         QFETCH(QPoint, release);
         QFETCH(double, cursor);
-        Fixture f;
+        ViewportFixture f;
         QVERIFY(QApplication::startDragDistance() > 7);
         QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, press);
         QVERIFY(!f.view.cursor());
@@ -190,7 +192,7 @@ private Q_SLOTS:
 
     void clicksOutsideThePlotPlaceNothing()
     {
-        Fixture f;
+        ViewportFixture f;
         QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 150)); // the y-axis labels
         QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, at(100, 300));   // below the plot
         QTest::mouseClick(&f.view, Qt::RightButton, Qt::NoModifier, QPoint(20, 150));
@@ -215,7 +217,7 @@ private Q_SLOTS:
         QFETCH(int, grab);
         QFETCH(QList<int>, path);
         QFETCH(QList<double>, reported);
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(100);
         QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at(100 + grab));
         QVERIFY(f.view.isDraggingCursor());
@@ -241,7 +243,7 @@ private Q_SLOTS:
     void pressElsewherePans()
     {
         QFETCH(bool, withCursor);
-        Fixture f;
+        ViewportFixture f;
         if (withCursor)
             f.placeCursor(195);
         QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at(200));
@@ -258,7 +260,7 @@ private Q_SLOTS:
 
     void doubleClickClearsTheCursorAndResetsTheView()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(300);
         f.view.setXRange(100, 200); // the cursor is now out of view; it survives
         QCOMPARE(f.view.cursor(), std::optional<double>(300));
@@ -281,7 +283,7 @@ private Q_SLOTS:
 
     void doubleClickOutsideThePlotKeepsTheCursor()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(300);
         QTest::mouseDClick(&f.view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 150));
         QTest::mouseRelease(&f.view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 150));
@@ -292,7 +294,7 @@ private Q_SLOTS:
 
     void clearCursorCallsNoCallback()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(300);
         QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at(300));
         QVERIFY(f.view.isDraggingCursor());
@@ -308,7 +310,7 @@ private Q_SLOTS:
 
     void moveWithoutTheButtonEndsADrag()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(100);
         QTest::mousePress(&f.view, Qt::LeftButton, Qt::NoModifier, at(100));
         sendMove(&f.view, at(200), Qt::NoButton); // the release was lost (outside the window)
@@ -322,7 +324,7 @@ private Q_SLOTS:
 
     void hoverOverTheLineShowsTheResizeShape()
     {
-        Fixture f;
+        ViewportFixture f;
         sendMove(&f.view, at(100), Qt::NoButton);
         QCOMPARE(f.view.QWidget::cursor().shape(), Qt::ArrowCursor);
         f.placeCursor(100);
@@ -339,7 +341,7 @@ private Q_SLOTS:
 
     void rightButtonNearTheLineGoesToTheKit()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(100);
         QTest::mousePress(&f.view, Qt::RightButton, Qt::NoModifier, at(100));
         QVERIFY(!f.view.isDraggingCursor());
@@ -352,7 +354,7 @@ private Q_SLOTS:
 
     void squeezedPlotPutsTheCursorAtTheLeftEnd()
     {
-        Fixture f;
+        ViewportFixture f;
         f.view.resize(77, Height); // a plot rectangle one pixel wide
         QCOMPARE(f.view.plotRect().width(), 1.0);
         QTest::mouseClick(&f.view, Qt::LeftButton, Qt::NoModifier, QPoint(58, 150));
@@ -377,7 +379,7 @@ private Q_SLOTS:
 
     void drawsTheLineOnlyInsideTheRange()
     {
-        Fixture f;
+        ViewportFixture f;
         f.placeCursor(200);
         QImage image = kittest::grabOf(f.view);
         QVERIFY(lineAt(image, 258));

@@ -32,19 +32,18 @@
 
 #include "common/peers.h"
 #include "runtime/hmi/hmitestkit.h"
+#include "runtime/hmi/inputtestkit.h"
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
+using hmitest::bytesTo;
 using hmitest::metaOf;
+using hubtest::PeerLink;
+using inputtest::obj;
 
 namespace {
 
 // JSON with single quotes, so that fixtures read without escapes.
-QJsonObject obj(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).object();
-}
-
 QJsonArray arr(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).array();
@@ -57,15 +56,6 @@ Project makeProject(const QJsonArray &widgets, const QJsonObject &logic = QJsonO
     project.widgets = widgets;
     project.logic = logic;
     return project;
-}
-
-CommandResult bytesTo(const QString &card, const QByteArray &bytes)
-{
-    EncodedCommand c;
-    c.kind = EncodedCommand::Bytes;
-    c.bytes = bytes;
-    c.targetId = card;
-    return CommandResult::success(c);
 }
 
 struct NoteLog
@@ -89,17 +79,8 @@ public:
     std::optional<QVariant> inputValue() const override { return input; }
 };
 
-// A Modbus RTU line that tells which device answers on it.
-class PeerLink : public hubtest::FakeLink
-{
-public:
-    using FakeLink::FakeLink;
-    QString peer;
-    QString peerText() const override { return peer; }
-};
-
 // A running page with one fake link "c1" and a shown window holding one button.
-struct Page
+struct RequestPage
 {
     RuntimeContext context;
     NoteLog notes;
@@ -108,7 +89,7 @@ struct Page
     hubtest::FakeLink *link = nullptr;
     int done = 0;
 
-    explicit Page(const QJsonObject &properties = QJsonObject())
+    explicit RequestPage(const QJsonObject &properties = QJsonObject())
     {
         context.loadProject(makeProject(arr("[{'id':'c1','type':'TcpConfigCard','properties':{}}]")));
         notes.attach(context);
@@ -123,7 +104,7 @@ struct Page
         context.setActive(true);
         window.show();
     }
-    ~Page() { context.setActive(false); }
+    ~RequestPage() { context.setActive(false); }
 
     void send(const QByteArray &bytes, int periodMs = 0)
     {
@@ -556,7 +537,7 @@ private Q_SLOTS:
     // while it is open is dropped, and after it the next request works.
     void confirmationDialog()
     {
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         page.send("\x12\x34");
         AppDialog *dialog = page.dialog();
         QVERIFY(dialog);
@@ -603,7 +584,7 @@ private Q_SLOTS:
     // What the dialog says about targets and inputs, with and without details.
     void confirmationDialogContent()
     {
-        Page page(obj("{'confirmBeforeSend':true,'showSendConfirmationDetails':true}"));
+        RequestPage page(obj("{'confirmBeforeSend':true,'showSendConfirmationDetails':true}"));
         EncodedCommand command = *bytesTo(QStringLiteral("c1"), "AB").command;
         command.assignments.append(ValueAssignment{QStringLiteral("speed"), QStringLiteral("uint16"),
                                                    QStringLiteral("12"), 3, true, QString()});
@@ -646,7 +627,7 @@ private Q_SLOTS:
     // The link reconnects while the dialog is open: the old answer does not carry over.
     void reconnectWhileConfirming()
     {
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         page.send("\x01");
         QPointer<AppDialog> dialog = page.dialog();
         QVERIFY(dialog);
@@ -662,7 +643,7 @@ private Q_SLOTS:
     // The requesting widget goes away while its dialog is open: accepting sends nothing.
     void widgetDeletedWhileConfirming()
     {
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         page.send("\x01");
         QPointer<AppDialog> dialog = page.dialog();
         QVERIFY(dialog);
@@ -695,7 +676,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QString, expected);
 
-        Page page(obj(properties.toUtf8().constData()));
+        RequestPage page(obj(properties.toUtf8().constData()));
         page.context.loadProject(makeProject(arr("[{'id':'c1','type':'TcpConfigCard','properties':{}},"
                                                  "{'id':'c2','type':'TcpConfigCard','properties':{}}]")));
         page.button->requestSend(bytesTo(target, "9"), [&page] { ++page.done; }, QStringLiteral("文本"));
@@ -713,7 +694,7 @@ private Q_SLOTS:
     // send; with confirmation a wait already running refuses before any dialog opens.
     void replyWaits()
     {
-        Page page(obj("{'commandMode':'文本','waitForReply':true,'replySuccess':'OK'}"));
+        RequestPage page(obj("{'commandMode':'文本','waitForReply':true,'replySuccess':'OK'}"));
         page.send("ping");
         QCOMPARE(page.link->written, QByteArrayList{QByteArray("ping")});
         QCOMPARE(page.done, 1);
@@ -744,7 +725,7 @@ private Q_SLOTS:
     // A reply rule that cannot be read ends the request with its reason, as an error.
     void unreadableReplyRule()
     {
-        Page page(obj("{'commandMode':'HEX','waitForReply':true,'replySuccess':'ZZ'}"));
+        RequestPage page(obj("{'commandMode':'HEX','waitForReply':true,'replySuccess':'ZZ'}"));
         page.send("\x01");
         QVERIFY(page.link->written.isEmpty());
         QCOMPARE(page.done, 0);
@@ -766,7 +747,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QStringList, expected);
 
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         page.button->requestSend(error.isEmpty() ? CommandResult() : CommandResult::failure(error),
                                  [&page] { ++page.done; });
         QCOMPARE(page.context.confirmationDialog(), nullptr);
@@ -777,7 +758,7 @@ private Q_SLOTS:
     // Stopping the page closes an open dialog; its command is never sent.
     void stopClosesTheDialog()
     {
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         page.send("\x01");
         QPointer<AppDialog> dialog = page.dialog();
         QVERIFY(dialog);
@@ -792,7 +773,7 @@ private Q_SLOTS:
     // same widget, or any on a stopped page, does nothing.
     void periodicDoneOnce()
     {
-        Page page;
+        RequestPage page;
         page.send("\xAA", 20);
         QVERIFY(page.button->isPeriodicActive());
         const QList<PeriodicSender::TaskInfo> tasks = page.context.periodicSender()->tasks();
@@ -819,7 +800,7 @@ private Q_SLOTS:
     // A job whose send fails stops and says so once, under its own title.
     void periodicFailureStopsTheJob()
     {
-        Page page;
+        RequestPage page;
         page.send("\xAA", 20);
         QVERIFY(page.button->isPeriodicActive());
         QCOMPARE(page.done, 1);
@@ -836,7 +817,7 @@ private Q_SLOTS:
     // later rounds read the inputs again; the job starts only when accepted.
     void periodicConfirmation()
     {
-        Page page(obj(kConfirm.toUtf8().constData()));
+        RequestPage page(obj(kConfirm.toUtf8().constData()));
         int reencoded = 0;
         page.button->requestSend(
             bytesTo(QStringLiteral("c1"), "\x01"), [&page] { ++page.done; }, QStringLiteral("HEX"), 30,

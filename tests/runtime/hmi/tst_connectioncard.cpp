@@ -70,9 +70,9 @@ QJsonObject templates()
 }
 
 // One running page holding one probe card.
-struct Page
+struct LinkCardPage
 {
-    explicit Page(const QString &projectParser, const QJsonObject &properties)
+    explicit LinkCardPage(const QString &projectParser, const QJsonObject &properties)
     {
         Project project;
         project.frameTemplates = templates();
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QJsonObject properties{{QStringLiteral("modbusRole"), role}, {QStringLiteral("defaultParser"), parser}};
         if (withTemplate)
             properties.insert(QStringLiteral("receiveFrameTemplateId"), QStringLiteral("t1"));
-        Page page(projectParser, properties);
+        LinkCardPage page(projectParser, properties);
         page.attach();
         QCOMPARE(page.card->modbusSlave() != nullptr, slave);
         QCOMPARE(page.context.commHub()->slaves(QStringLiteral("card1"), QString()).size(), slave ? 1 : 0);
@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, properties);
         QFETCH(QString, entry);
-        Page page(QStringLiteral("line"), properties);
+        LinkCardPage page(QStringLiteral("line"), properties);
         SableQt::ComboBox *combo = page.card->parserCombo();
         const int items = combo->count();
         page.attach();
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void projectEntryNamesTheProjectMode()
     {
-        Page page(QStringLiteral("modbus_tcp"), QJsonObject());
+        LinkCardPage page(QStringLiteral("modbus_tcp"), QJsonObject());
         page.attach();
         SableQt::ComboBox *combo = page.card->parserCombo();
         QCOMPARE(combo->itemText(combo->findData(QStringLiteral("项目设置"))), QStringLiteral("跟随工程（Modbus TCP）"));
@@ -217,8 +217,8 @@ private Q_SLOTS:
         QFETCH(int, period);
         QFETCH(int, timeout);
         QFETCH(int, slave);
-        Page page(QStringLiteral("modbus"),
-                  QJsonObject{{QStringLiteral("modbusPeriod"), period},
+        LinkCardPage page(QStringLiteral("modbus"),
+                          QJsonObject{{QStringLiteral("modbusPeriod"), period},
                               {QStringLiteral("modbusTimeout"), timeout},
                               {QStringLiteral("modbusSlave"), slave}});
         const ModbusPollOptions options = page.card->modbusPollOptions(QString());
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void sameNoticeWithinTheWindowIsShownOnce()
     {
-        Page page(QStringLiteral("line"), QJsonObject());
+        LinkCardPage page(QStringLiteral("line"), QJsonObject());
         page.attach();
         QSignalSpy notices(&page.context, &RuntimeContext::notificationRequested);
         QVERIFY(page.card->reportLinkNotice(QStringLiteral("串口错误"), QStringLiteral("boom"), 4000));
@@ -260,7 +260,7 @@ private Q_SLOTS:
 
     void invalidParserIsRefusedWithItsMessage()
     {
-        Page page(QStringLiteral("bogus"), QJsonObject{{QStringLiteral("defaultParser"), QStringLiteral("项目设置")}});
+        LinkCardPage page(QStringLiteral("bogus"), QJsonObject{{QStringLiteral("defaultParser"), QStringLiteral("项目设置")}});
         page.attach();
         TcpClientLink link;
         QString error;
@@ -278,8 +278,8 @@ private Q_SLOTS:
     void parserFollowsComboAndTemplates()
     {
         // The template's own mode wins over the card's and the project's.
-        Page page(QStringLiteral("modbus"),
-                  QJsonObject{{QStringLiteral("receiveFrameTemplateId"), QStringLiteral("t1")},
+        LinkCardPage page(QStringLiteral("modbus"),
+                          QJsonObject{{QStringLiteral("receiveFrameTemplateId"), QStringLiteral("t1")},
                               {QStringLiteral("defaultParser"), QStringLiteral("hex")}});
         page.attach();
         TcpClientLink link;
@@ -292,8 +292,8 @@ private Q_SLOTS:
 
     void slaveIsGivenToTheLinkAndNamedInTheStatus()
     {
-        Page page(QStringLiteral("modbus_tcp"),
-                  QJsonObject{{QStringLiteral("modbusRole"), QStringLiteral("从站")}});
+        LinkCardPage page(QStringLiteral("modbus_tcp"),
+                          QJsonObject{{QStringLiteral("modbusRole"), QStringLiteral("从站")}});
         page.attach();
         TcpClientLink link;
         QVERIFY(page.card->configureParser(&link));
@@ -303,7 +303,7 @@ private Q_SLOTS:
 
     void statusColoursAndButtonText()
     {
-        Page page(QStringLiteral("line"), QJsonObject());
+        LinkCardPage page(QStringLiteral("line"), QJsonObject());
         ProbeLinkCard &card = *page.card;
         QCOMPARE(card.statusLabel()->text(), QStringLiteral("未连接"));
         QCOMPARE(card.statusLabel()->lightColor(), QColor(128, 128, 128));
@@ -330,7 +330,7 @@ private Q_SLOTS:
 
     void connectButtonSitsRightOfTheLastRow()
     {
-        Page page(QStringLiteral("line"), QJsonObject());
+        LinkCardPage page(QStringLiteral("line"), QJsonObject());
         ProbeLinkCard &card = *page.card;
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -357,7 +357,7 @@ private Q_SLOTS:
     {
         QWidget page;
         page.resize(600, 300);
-        Page rig(QStringLiteral("line"), QJsonObject());
+        LinkCardPage rig(QStringLiteral("line"), QJsonObject());
         ProbeLinkCard &card = *rig.card;
         card.second->setMinimumWidth(280);
         card.setParent(&page);
@@ -380,7 +380,7 @@ private Q_SLOTS:
 
     void cardFrameFollowsTheTheme()
     {
-        Page page(QStringLiteral("line"), QJsonObject());
+        LinkCardPage page(QStringLiteral("line"), QJsonObject());
         const QImage image = page.card->grab().toImage();
         // The frame's inside is nearly white on the light theme.
         const QColor inside = image.pixelColor(image.width() / 2, image.height() - 4);

@@ -26,14 +26,14 @@ using displaytest::make;
 namespace {
 
 // A running page with one connected fake link under card "c1" and the card on a window.
-struct Page
+struct SendCardPage
 {
     RuntimeContext context;
     QWidget window;
     hubtest::FakeLink *link = nullptr;
     std::unique_ptr<DataSendCardWidget> card;
 
-    explicit Page(QJsonObject properties = {}, const QJsonObject &frameTemplates = {})
+    explicit SendCardPage(QJsonObject properties = {}, const QJsonObject &frameTemplates = {})
     {
         Project project;
         project.frameTemplates = frameTemplates;
@@ -51,7 +51,7 @@ struct Page
         window.resize(400, 200);
         window.show();
     }
-    ~Page()
+    ~SendCardPage()
     {
         card->detachRuntime();
         context.setActive(false);
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void oneShotSendSelectsTheInput()
     {
-        Page page;
+        SendCardPage page;
         QCOMPARE(page.card->targetLabel()->text(), QStringLiteral("目标连接 c1 · fake"));
         page.card->inputEdit()->setText(QStringLiteral("hello"));
         page.card->sendButton()->click();
@@ -219,7 +219,7 @@ private Q_SLOTS:
 
     void periodicJobStopsFromTheButtonNotFromEnter()
     {
-        Page page({{"sendIntervalMs", 30}, {"commandNewline", "无"}});
+        SendCardPage page({{"sendIntervalMs", 30}, {"commandNewline", "无"}});
         QCOMPARE(page.card->sendButton()->text(), QStringLiteral("开始周期发送"));
         page.card->inputEdit()->setText(QStringLiteral("p"));
         page.card->sendButton()->click();
@@ -257,7 +257,7 @@ private Q_SLOTS:
     {
         QFETCH(int, interval);
         QFETCH(int, action);
-        Page page({{"commandMode", "HEX"}, {"sendIntervalMs", interval}});
+        SendCardPage page({{"commandMode", "HEX"}, {"sendIntervalMs", interval}});
         int seen = -1;
         QJsonObject previous{{"x", "1"}};
         page.card->setFieldEditor([&](const QJsonObject &command, const QJsonObject &, const QJsonObject &values,
@@ -285,7 +285,7 @@ private Q_SLOTS:
 
     void templateFieldsSendAndFeedARunningJob()
     {
-        Page page({{"commandMode", "HEX"}, {"sendFrameTemplateId", "t1"}, {"sendIntervalMs", 40}}, kTemplates);
+        SendCardPage page({{"commandMode", "HEX"}, {"sendFrameTemplateId", "t1"}, {"sendIntervalMs", 40}}, kTemplates);
         QVERIFY(page.card->fieldsButton()->isVisibleTo(page.card.get()));
         QVERIFY(!page.card->newlineGroup()->isVisibleTo(page.card.get()));
         QCOMPARE(page.card->inputEdit()->placeholderText(), QStringLiteral("输入 HEX 载荷…"));
@@ -314,14 +314,14 @@ private Q_SLOTS:
 
     void canPlaceholderWithATemplate()
     {
-        Page page({{"commandMode", "CAN"}, {"sendFrameTemplateId", "t1"}}, kTemplates);
+        SendCardPage page({{"commandMode", "CAN"}, {"sendFrameTemplateId", "t1"}}, kTemplates);
         QCOMPARE(page.card->inputEdit()->placeholderText(), QStringLiteral("输入 CAN ID#载荷…"));
         QVERIFY(!page.card->optionsRow()->isVisibleTo(page.card.get()));
     }
 
     void applyingFieldsToARunningJobSendsNothing()
     {
-        Page page({{"sendIntervalMs", 40}});
+        SendCardPage page({{"sendIntervalMs", 40}});
         page.card->inputEdit()->setText(QStringLiteral("p"));
         page.card->sendButton()->click();
         QVERIFY(page.card->isPeriodicActive());

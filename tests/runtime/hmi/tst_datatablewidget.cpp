@@ -62,11 +62,11 @@ QStringList headers(const DataTableWidget &w)
     return out;
 }
 
-struct Rig
+struct TableRig
 {
     RuntimeContext context;
     std::unique_ptr<DataTableWidget> table;
-    explicit Rig(const QJsonObject &properties = {})
+    explicit TableRig(const QJsonObject &properties = {})
     {
         Project project;
         project.logic = QJsonDocument::fromJson(R"({"points":[{"name":"p1"},{"name":"p2"},{"name":"p3"}]})").object();
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
     void latestFrameUpdatesInPlaceOrRebuilds()
     {
-        Rig rig;
+        TableRig rig;
         QCOMPARE(headers(*rig.table), (QStringList{"字段", "值"}));
         rig.receive(msg({{"a", 1}, {"b", true}}));
         QTableWidgetItem *first = rig.table->table()->item(0, 1);
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void ignoredWhenInactivePausedOrFiltered()
     {
-        Rig rig({{"sourceCardId", "c1"}});
+        TableRig rig({{"sourceCardId", "c1"}});
         rig.receive(msg({{"a", 1}}), QStringLiteral("c2"));
         QCOMPARE(rig.table->table()->rowCount(), 0);
         rig.context.setActive(false);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QJsonArray, cols);
         QFETCH(QStringList, expectedHeaders);
         QFETCH(bool, hint);
-        Rig rig(rowMode(cols));
+        TableRig rig(rowMode(cols));
         QCOMPARE(headers(*rig.table), expectedHeaders);
         QCOMPARE(rig.table->hintLabel()->isHidden(), !hint);
         QCOMPARE(rig.table->table()->isHidden(), hint);
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void rowModeRecordsMessagesWithAColumnField()
     {
-        Rig rig(rowMode(columns({{"@time", ""}, {"temp", ""}, {"hum", ""}})));
+        TableRig rig(rowMode(columns({{"@time", ""}, {"temp", ""}, {"hum", ""}})));
         rig.receive(msg({{"other", 1}}));
         QCOMPARE(rig.table->table()->rowCount(), 0);
         rig.receive(msg({{"hum", 40}, {"x", 0}}));
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         QFETCH(int, maxRows);
         QFETCH(int, kept);
-        Rig rig(rowMode(columns({{"n", ""}}), {{"maxRows", maxRows}}));
+        TableRig rig(rowMode(columns({{"n", ""}}), {{"maxRows", maxRows}}));
         for (int i = 0; i < 30; ++i)
             rig.receive(msg({{"n", i}}));
         QCOMPARE(rig.table->table()->rowCount(), kept);
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
     void pointsModeOnATimer()
     {
-        Rig rig(rowMode(columns({{"p1", ""}, {"p2", ""}}), {{"recordSource", "points"}, {"recordIntervalMs", 20}}));
+        TableRig rig(rowMode(columns({{"p1", ""}, {"p2", ""}}), {{"recordSource", "points"}, {"recordIntervalMs", 20}}));
         QVERIFY(rig.table->recordTimer()->isActive());
         QCOMPARE(rig.table->recordTimer()->interval(), 20);
         rig.setPoint("p1", 7);
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void pointsModeOnATriggerPoint()
     {
-        Rig rig(rowMode(columns({{"p1", ""}, {"p2", ""}}), {{"recordSource", "points"}, {"recordTriggerPoint", "p1"}}));
+        TableRig rig(rowMode(columns({{"p1", ""}, {"p2", ""}}), {{"recordSource", "points"}, {"recordTriggerPoint", "p1"}}));
         QVERIFY(!rig.table->recordTimer()->isActive());
         rig.setPoint("p1", 1);
         rig.setPoint("p2", 2);
@@ -245,7 +245,7 @@ private Q_SLOTS:
 
     void pointsModeAnyColumnPoint()
     {
-        Rig rig(rowMode(columns({{"p1", ""}}), {{"recordSource", "points"}}));
+        TableRig rig(rowMode(columns({{"p1", ""}}), {{"recordSource", "points"}}));
         rig.pointsChanged(msg({{"p3", 1}}));
         QCOMPARE(rig.table->table()->rowCount(), 0);
         rig.pointsChanged(msg({{"p1", 5}}));
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     void csvExportBytes()
     {
-        Rig rig(rowMode(columns({{"a", "x,y"}, {"b", ""}})));
+        TableRig rig(rowMode(columns({{"a", "x,y"}, {"b", ""}})));
         rig.receive(msg({{"a", "a,\"b"}, {"b", "plain"}}));
         rig.receive(msg({{"a", "line\nbreak"}, {"b", "cr\ronly"}}));
         rig.receive(msg({{"a", "中文"}}));
@@ -291,7 +291,7 @@ private Q_SLOTS:
 
     void csvFailureSaysWhy()
     {
-        Rig rig;
+        TableRig rig;
         rig.receive(msg({{"a", 1}}));
         QTemporaryDir dir;
         QString error;
@@ -301,7 +301,7 @@ private Q_SLOTS:
 
     void csvFailureKeepsTheOldFile()
     {
-        Rig rig;
+        TableRig rig;
         rig.receive(msg({{"a", 1}}));
         QTemporaryDir dir;
         QString error;
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
     void exportReportsOnlyFailures()
     {
-        Rig rig;
+        TableRig rig;
         rig.receive(msg({{"a", 1}}));
         QSignalSpy notes(&rig.context, &RuntimeContext::notificationRequested);
         QTemporaryDir dir;
@@ -344,7 +344,7 @@ private Q_SLOTS:
 
     void clearKeepsColumns()
     {
-        Rig rig(rowMode(columns({{"a", ""}})));
+        TableRig rig(rowMode(columns({{"a", ""}})));
         rig.receive(msg({{"a", 1}}));
         rig.table->findChild<SableQt::ToolButton *>(QStringLiteral("tableClear"))->click();
         QCOMPARE(rig.table->table()->rowCount(), 0);

@@ -30,24 +30,19 @@
 #include <sys/stat.h>
 #include <QTimer>
 
+#include "runtime/hmi/hmitestkit.h"
+
 using namespace vtl;
+using hmitest::fixtureObject;
+using hmitest::readAll;
 
 namespace {
 
-QJsonObject obj(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning("bad fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
-
-const char *kCards = R"([{"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"json"}},
+const char *kTimingCards = R"([{"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"json"}},
                           {"id":"can","type":"CanConfigCard","properties":{}},
                           {"id":"can2","type":"CanConfigCard","properties":{}}])";
 
-CanFrame canFrame(quint32 id, const QByteArray &data)
+CanFrame timingFrame(quint32 id, const QByteArray &data)
 {
     CanFrame frame;
     frame.id = id;
@@ -55,7 +50,7 @@ CanFrame canFrame(quint32 id, const QByteArray &data)
     return frame;
 }
 
-DataSource canSource(const char *card, quint64 token, const char *subchannel = "", const char *peer = "")
+DataSource timingCanSource(const char *card, quint64 token, const char *subchannel = "", const char *peer = "")
 {
     DataSource source;
     source.cardId = QString::fromLatin1(card);
@@ -72,26 +67,26 @@ std::optional<bool> levelOf(const TimingSample &sample, int channel)
 }
 
 // A saved project (so UI state has a key), its running context and one timing chart.
-struct Page
+struct TimingChartPage
 {
     QTemporaryDir dir;
     RuntimeContext context;
     std::unique_ptr<DigitalTimingChartWidget> chart;
     QStringList notices;
 
-    explicit Page(const QByteArray &properties, const QByteArray &points = "[]",
-                  const QByteArray &profiles = "{}")
+    explicit TimingChartPage(const QByteArray &properties, const QByteArray &points = "[]",
+                             const QByteArray &profiles = "{}")
     {
         Project project;
         project.filePath = dir.filePath(QStringLiteral("page.vtl"));
         QFile file(project.filePath);
         file.open(QIODevice::WriteOnly);
         file.close();
-        project.widgets = QJsonDocument::fromJson(kCards).array();
-        project.logic = obj("{\"points\":" + points + "}");
+        project.widgets = QJsonDocument::fromJson(kTimingCards).array();
+        project.logic = fixtureObject("{\"points\":" + points + "}");
         context.loadProject(project);
-        context.setBitProfiles(obj(profiles));
-        HmiWidget *made = createWidget(QStringLiteral("DigitalTimingChart"), obj(properties), nullptr, QString());
+        context.setBitProfiles(fixtureObject(profiles));
+        HmiWidget *made = createWidget(QStringLiteral("DigitalTimingChart"), fixtureObject(properties), nullptr, QString());
         chart.reset(dynamic_cast<DigitalTimingChartWidget *>(made));
         Q_ASSERT(chart);
         chart->resize(640, 300);
@@ -102,7 +97,7 @@ struct Page
                              Q_UNUSED(text);
                          });
     }
-    ~Page() { chart.reset(); }
+    ~TimingChartPage() { chart.reset(); }
 
     void start()
     {
@@ -136,12 +131,6 @@ QStringList comboTexts(const SableQt::ComboBox *combo)
     return texts;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestDigitalTimingChart : public QObject
@@ -162,7 +151,7 @@ private Q_SLOTS:
     // Windows outside the presets get one custom entry just before "自定义…".
     void customWindowEntries()
     {
-        Page page("{}");
+        TimingChartPage page("{}");
         SableQt::ComboBox *combo = page.chart->windowCombo();
         const QStringList presets = comboTexts(combo);
         QCOMPARE(presets.last(), QStringLiteral("自定义…"));
@@ -212,7 +201,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QString, readout);
         const QByteArray props = profile.isEmpty() ? QByteArray("{}") : "{\"bitProfile\":\"" + profile + "\"}";
-        Page page(props, "[]", R"({"p16":{"width":16,"bits":[]}})");
+        TimingChartPage page(props, "[]", R"({"p16":{"width":16,"bits":[]}})");
         page.start();
         QCOMPARE(page.chart->bitCount(), profile.isEmpty() ? 8 : 16);
         page.chart->setValue(value, BindingSpec());
@@ -222,7 +211,7 @@ private Q_SLOTS:
     // Equal values are stored once; a stale state in between records a sample without levels.
     void staleStateBreaksTheLevels()
     {
-        Page page("{}");
+        TimingChartPage page("{}");
         page.start();
         page.chart->setValue(5, BindingSpec());
         page.chart->setValue(5, BindingSpec());
@@ -237,7 +226,7 @@ private Q_SLOTS:
     void legacyMaskDefault()
     {
         QByteArray props = R"({"timingSource":"逐路绑定","curveCount":20})";
-        Page page(props);
+        TimingChartPage page(props);
         QSettings().setValue(page.key("timingBoundChannels"), 0x00FF);
         page.start();
         QCOMPARE(uint(page.chart->visibleMask()), 0xFFFF00FFu);
@@ -256,8 +245,8 @@ private Q_SLOTS:
     // switches its channel.
     void channelMenu()
     {
-        Page page(R"({"bitProfile":"p"})", "[]",
-                  R"({"p":{"width":8,"bits":[{"name":"B0"},{"name":"B1"},{"name":"B2"},{"name":"Ready"}]}})");
+        TimingChartPage page(R"({"bitProfile":"p"})", "[]",
+                             R"({"p":{"width":8,"bits":[{"name":"B0"},{"name":"B1"},{"name":"B2"},{"name":"Ready"}]}})");
         page.start();
         QAbstractButton *channels = nullptr;
         for (QAbstractButton *b : page.chart->findChildren<QAbstractButton *>())
@@ -297,7 +286,7 @@ private Q_SLOTS:
         blocker.close();
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", notAFolder.toLocal8Bit());
-        Page page("{}");
+        TimingChartPage page("{}");
         page.start();
         for (int v : {1, 2, 3})
             page.chart->setValue(v, BindingSpec());
@@ -330,10 +319,10 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(int, level);
-        Page page(R"({"timingSource":"逐路绑定","curveCount":2,
+        TimingChartPage page(R"({"timingSource":"逐路绑定","curveCount":2,
                       "_curve_0_parseMode":"工程数据点","_curve_0_key":"a",
                       "_curve_1_parseMode":"工程数据点","_curve_1_key":"b"})",
-                  R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}},
+                             R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}},
                       {"name":"b","binding":{"parseMode":"键值匹配","key":"b","sourceCardId":"tcp"}}])");
         page.start();
         QVERIFY(page.chart->plot()->samples().empty());
@@ -351,8 +340,8 @@ private Q_SLOTS:
     // sample without levels.
     void startSeedsFromCurrentValues()
     {
-        Page page(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"工程数据点","_curve_0_key":"a"})",
-                  R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}}])");
+        TimingChartPage page(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"工程数据点","_curve_0_key":"a"})",
+                             R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}}])");
         page.setPoint("a", 1);
         page.start();
         QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
@@ -367,8 +356,8 @@ private Q_SLOTS:
     // A recording never starts with a sample in which no channel has a level.
     void perChannelFirstSampleHasALevel()
     {
-        Page page(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"工程数据点","_curve_0_key":"a"})",
-                  R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}}])");
+        TimingChartPage page(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"工程数据点","_curve_0_key":"a"})",
+                             R"([{"name":"a","binding":{"parseMode":"键值匹配","key":"a","sourceCardId":"tcp"}}])");
         page.start();
         page.setPoint("a", 7);
         QVERIFY(page.chart->plot()->samples().empty());
@@ -387,7 +376,7 @@ private Q_SLOTS:
     void exportRoundTrip()
     {
         QFETCH(QString, name);
-        Page page("{}");
+        TimingChartPage page("{}");
         page.start();
         for (int v : {1, 3, 0, 255})
             page.chart->setValue(v, BindingSpec());
@@ -434,7 +423,7 @@ private Q_SLOTS:
     // Every run writes a file of its own; the closing row comes before the stop sample.
     void autoExportPerRun()
     {
-        Page page("{}");
+        TimingChartPage page("{}");
         QTemporaryDir out;
         page.start();
         page.chart->setValue(1, BindingSpec());
@@ -473,7 +462,7 @@ private Q_SLOTS:
     // and saves it as off.
     void autoExportFolderGone()
     {
-        Page page("{}");
+        TimingChartPage page("{}");
         auto *out = new QTemporaryDir;
         const QString folder = out->path();
         page.start();
@@ -516,15 +505,15 @@ private Q_SLOTS:
         QFETCH(QString, subchannel);
         QFETCH(QString, peer);
         QFETCH(bool, taken);
-        QJsonObject props = obj(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"CAN信号",
+        QJsonObject props = fixtureObject(R"({"timingSource":"逐路绑定","curveCount":1,"_curve_0_parseMode":"CAN信号",
                                     "_curve_0_canId":"123","_curve_0_canStartBit":0,"_curve_0_canBitLength":8})");
         props.insert(QStringLiteral("_curve_0_sourceCardId"), card);
         props.insert(QStringLiteral("_curve_0_sourceEndpoint"), endpoint);
-        Page page(QJsonDocument(props).toJson());
+        TimingChartPage page(QJsonDocument(props).toJson());
         page.start();
         Q_EMIT page.context.commHub()->canFrameDecoded(
-            canFrame(0x123, QByteArray::fromHex("01")), Message(),
-            canSource(fromCard.toLatin1().constData(), 5, subchannel.toLatin1().constData(), peer.toLatin1().constData()));
+            timingFrame(0x123, QByteArray::fromHex("01")), Message(),
+            timingCanSource(fromCard.toLatin1().constData(), 5, subchannel.toLatin1().constData(), peer.toLatin1().constData()));
         QCOMPARE(!page.chart->plot()->samples().empty(), taken);
         if (taken)
             QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
@@ -535,7 +524,7 @@ private Q_SLOTS:
     // frame does not carry leave the channels alone.
     void canChannelLevels()
     {
-        Page page(R"({"timingSource":"逐路绑定","curveCount":2,
+        TimingChartPage page(R"({"timingSource":"逐路绑定","curveCount":2,
                       "_curve_0_parseMode":"CAN信号","_curve_0_canId":"123","_curve_0_canStartBit":0,
                       "_curve_0_canBitLength":8,"_curve_0_sourceCardId":"can",
                       "_curve_1_parseMode":"CAN 信号名称","_curve_1_key":"Door","_curve_1_sourceCardId":"can"})");
@@ -543,27 +532,27 @@ private Q_SLOTS:
         CommHub *hub = page.context.commHub();
         Message door;
         door.set(QStringLiteral("Door"), 1);
-        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("01")), door, canSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(timingFrame(0x123, QByteArray::fromHex("01")), door, timingCanSource("can", 5));
         QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(true));
         QCOMPARE(levelOf(page.newest(), 1), std::optional<bool>(true));
 
         const std::size_t before = page.chart->plot()->samples().size();
-        CanFrame remote = canFrame(0x123, QByteArray::fromHex("00"));
+        CanFrame remote = timingFrame(0x123, QByteArray::fromHex("00"));
         remote.remote = true;
-        Q_EMIT hub->canFrameDecoded(remote, Message(), canSource("can", 5));
-        Q_EMIT hub->canFrameDecoded(canFrame(0x124, QByteArray::fromHex("00")), Message(), canSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(remote, Message(), timingCanSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(timingFrame(0x124, QByteArray::fromHex("00")), Message(), timingCanSource("can", 5));
         QCOMPARE(page.chart->plot()->samples().size(), before);
 
         // A value that is neither 0 nor 1 leaves the channel without a level.
-        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("07")), Message(), canSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(timingFrame(0x123, QByteArray::fromHex("07")), Message(), timingCanSource("can", 5));
         QCOMPARE(levelOf(page.newest(), 0), std::nullopt);
         QCOMPARE(levelOf(page.newest(), 1), std::optional<bool>(true));
-        Q_EMIT hub->canFrameDecoded(canFrame(0x123, QByteArray::fromHex("00")), Message(), canSource("can", 5));
+        Q_EMIT hub->canFrameDecoded(timingFrame(0x123, QByteArray::fromHex("00")), Message(), timingCanSource("can", 5));
         QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(false));
 
-        Q_EMIT hub->streamClosed(canSource("can", 0), nullptr);
+        Q_EMIT hub->streamClosed(timingCanSource("can", 0), nullptr);
         QCOMPARE(levelOf(page.newest(), 0), std::optional<bool>(false));
-        Q_EMIT hub->streamClosed(canSource("can", 5), nullptr);
+        Q_EMIT hub->streamClosed(timingCanSource("can", 5), nullptr);
         QCOMPARE(levelOf(page.newest(), 0), std::nullopt);
         QCOMPARE(levelOf(page.newest(), 1), std::nullopt);
     }
@@ -571,7 +560,7 @@ private Q_SLOTS:
     // The page may drop the chart while its save dialog is open; the answer then writes nothing.
     void detachWhileSaving()
     {
-        Page page("{}");
+        TimingChartPage page("{}");
         page.start();
         page.chart->setValue(1, BindingSpec());
         const QString target = page.dir.filePath(QStringLiteral("late.csv"));

@@ -17,32 +17,13 @@
 
 using namespace vtl;
 using displaytest::make;
-using DS = HmiWidget::DataState;
+using displaytest::bands;
+using displaytest::DS;
+using displaytest::kGreen;
+using displaytest::kYellow;
+using displaytest::PaintCounter;
 
 namespace {
-
-const QColor kGreen(0x3c, 0xc0, 0x6a);
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-const QColor kYellow(0xf7, 0xb9, 0x00);
-
-QJsonArray bands()
-{
-    return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
-                      QJsonObject{{"min", 8}, {"color", kYellow.name()}},
-                      QJsonObject{{"min", 10}, {"color", "#e8483f"}}};
-}
 
 // The pixel on the middle of the arc at an angle (degrees, counter-clockwise from 3 o'clock).
 QColor arcPixel(const QImage &image, const GaugeGeometry &g, double degrees)

@@ -30,25 +30,17 @@
 using namespace vtl;
 using hmitest::ProbeWidget;
 using hmitest::metaOf;
+using hmitest::bytesTo;
 
 namespace {
 
-CommandResult bytesTo(const QString &card, const QByteArray &bytes)
-{
-    EncodedCommand c;
-    c.kind = EncodedCommand::Bytes;
-    c.bytes = bytes;
-    c.targetId = card;
-    return CommandResult::success(c);
-}
-
 // A context with one connected fake link under the card "c1".
-struct Page
+struct LinkedPage
 {
     RuntimeContext context;
     hubtest::FakeLink *link = nullptr;
 
-    Page()
+    LinkedPage()
     {
         link = new hubtest::FakeLink(context.commHub());
         context.commHub()->addLink(link, QStringLiteral("c1"));
@@ -180,7 +172,7 @@ private Q_SLOTS:
 
     void propertyChangeStopsThePeriodicJob()
     {
-        Page page;
+        LinkedPage page;
         ProbeWidget w(metaOf("PushButton"));
         page.context.addWidget(QStringLiteral("w1"), &w);
         w.attachRuntime(&page.context);
@@ -204,7 +196,7 @@ private Q_SLOTS:
 
     void detachAndDestructionStopTheJob()
     {
-        Page page;
+        LinkedPage page;
         auto *w = new ProbeWidget(metaOf("PushButton"));
         page.context.addWidget(QStringLiteral("w1"), w);
         w->attachRuntime(&page.context);
@@ -220,7 +212,7 @@ private Q_SLOTS:
 
     void typeWithoutIntervalHasNoJobConnections()
     {
-        Page page;
+        LinkedPage page;
         ProbeWidget w(metaOf("Label"));
         page.context.addWidget(QStringLiteral("w1"), &w);
         w.attachRuntime(&page.context);
@@ -234,7 +226,7 @@ private Q_SLOTS:
 
     void requestSendOnlyWhileAttached()
     {
-        Page page;
+        LinkedPage page;
         ProbeWidget w(metaOf("PushButton"));
         page.context.addWidget(QStringLiteral("w1"), &w);
         int done = 0;

@@ -21,7 +21,8 @@
 
 using namespace vtl;
 using displaytest::make;
-using DS = HmiWidget::DataState;
+using displaytest::DS;
+using displaytest::PaintCounter;
 
 namespace {
 
@@ -31,19 +32,6 @@ QJsonObject multiState(const QJsonObject &effects = {})
 {
     return QJsonObject{{"stateMode", "多状态"}, {"textList", kRows}, {"ledEffects", effects}};
 }
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -20,7 +20,7 @@ using displaytest::make;
 
 namespace {
 
-DataSource src(const QString &card, const QString &endpoint = QString())
+DataSource logSource(const QString &card, const QString &endpoint = QString())
 {
     DataSource s;
     s.cardId = card;
@@ -29,7 +29,7 @@ DataSource src(const QString &card, const QString &endpoint = QString())
 }
 
 // Each paragraph's text without the "[HH:mm:ss] " prefix.
-QStringList lines(const LogBoxWidget &box)
+QStringList logLines(const LogBoxWidget &box)
 {
     QStringList out;
     const QTextDocument *doc = box.logView()->document();
@@ -49,12 +49,12 @@ QString lastColour(const LogBoxWidget &box)
     return cursor.charFormat().foreground().color().name();
 }
 
-struct Rig
+struct LogBoxRig
 {
     RuntimeContext context;
     std::unique_ptr<LogBoxWidget> box;
     CommHub *hub() const { return context.commHub(); }
-    explicit Rig(const QJsonObject &properties = {})
+    explicit LogBoxRig(const QJsonObject &properties = {})
     {
         box = make<LogBoxWidget>("LogBox", properties, QSize(400, 200));
         box->attachRuntime(&context);
@@ -77,69 +77,69 @@ private Q_SLOTS:
 
     void hubSignalsBecomeColouredLines()
     {
-        Rig rig;
-        Q_EMIT rig.hub()->linkConnected(QStringLiteral("COM1"), src("c1"));
+        LogBoxRig rig;
+        Q_EMIT rig.hub()->linkConnected(QStringLiteral("COM1"), logSource("c1"));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#81c784"));
-        Q_EMIT rig.hub()->linkDisconnected(QStringLiteral("COM1"), src("c1"));
+        Q_EMIT rig.hub()->linkDisconnected(QStringLiteral("COM1"), logSource("c1"));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#ffd54f"));
-        Q_EMIT rig.hub()->linkError(QStringLiteral("boom"), src("c1", "ep"));
+        Q_EMIT rig.hub()->linkError(QStringLiteral("boom"), logSource("c1", "ep"));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#ef5350"));
-        Q_EMIT rig.hub()->linkWarning(QStringLiteral("hm"), src(""));
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("fyi"), src(""));
+        Q_EMIT rig.hub()->linkWarning(QStringLiteral("hm"), logSource(""));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("fyi"), logSource(""));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#a8d8ea"));
-        Q_EMIT rig.hub()->slaveLog(QStringLiteral("odd"), QStringLiteral("mystery"), src("s"));
+        Q_EMIT rig.hub()->slaveLog(QStringLiteral("odd"), QStringLiteral("mystery"), logSource("s"));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#a8d8ea")); // unknown level: info colour
-        Q_EMIT rig.hub()->slaveLog(QStringLiteral("tx"), QStringLiteral("sent"), src("s"));
+        Q_EMIT rig.hub()->slaveLog(QStringLiteral("tx"), QStringLiteral("sent"), logSource("s"));
         QCOMPARE(lastColour(*rig.box), QStringLiteral("#f9e2af"));
-        QCOMPARE(lines(*rig.box), (QStringList{"[c1] 已连接: COM1", "[c1] 已断开: COM1", "[c1/ep] 错误: boom",
-                                               "警告: hm", "fyi", "[s] odd", "[s] tx"}));
+        QCOMPARE(logLines(*rig.box), (QStringList{"[c1] 已连接: COM1", "[c1] 已断开: COM1", "[c1/ep] 错误: boom",
+                                                  "警告: hm", "fyi", "[s] odd", "[s] tx"}));
     }
 
     void markupShowsLiterally()
     {
-        Rig rig;
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("<b>a & b</b> %1\nnext"), src(""));
+        LogBoxRig rig;
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("<b>a & b</b> %1\nnext"), logSource(""));
         QCOMPARE(rig.box->logView()->document()->blockCount(), 1);
-        QCOMPARE(lines(*rig.box).first(), QString::fromUtf16(u"<b>a & b</b> %1\u2028next"));
+        QCOMPARE(logLines(*rig.box).first(), QString::fromUtf16(u"<b>a & b</b> %1\u2028next"));
     }
 
     void messagesOnlyWhileActive()
     {
-        Rig rig;
+        LogBoxRig rig;
         Message m;
         m.append(QStringLiteral("t"), 21.5);
-        Q_EMIT rig.hub()->messageReceived(m, src("c1"));
+        Q_EMIT rig.hub()->messageReceived(m, logSource("c1"));
         rig.context.setActive(false);
-        Q_EMIT rig.hub()->messageReceived(m, src("c1"));
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("still"), src(""));
-        QCOMPARE(lines(*rig.box), (QStringList{"[c1] t=21.5", "still"}));
+        Q_EMIT rig.hub()->messageReceived(m, logSource("c1"));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("still"), logSource(""));
+        QCOMPARE(logLines(*rig.box), (QStringList{"[c1] t=21.5", "still"}));
     }
 
     void endpointFilterLooseForEventsStrictForMessages()
     {
-        Rig rig({{"sourceCardId", "c1"}, {"sourceEndpoint", "ep1"}});
+        LogBoxRig rig({{"sourceCardId", "c1"}, {"sourceEndpoint", "ep1"}});
         Message m;
         m.append(QStringLiteral("v"), 1);
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("wide"), src("c1"));
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("other card"), src("c2"));
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("other ep"), src("c1", "ep2"));
-        Q_EMIT rig.hub()->messageReceived(m, src("c1"));
-        Q_EMIT rig.hub()->messageReceived(m, src("c1", "ep1"));
-        QCOMPARE(lines(*rig.box), (QStringList{"[c1] wide", "[c1/ep1] v=1"}));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("wide"), logSource("c1"));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("other card"), logSource("c2"));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("other ep"), logSource("c1", "ep2"));
+        Q_EMIT rig.hub()->messageReceived(m, logSource("c1"));
+        Q_EMIT rig.hub()->messageReceived(m, logSource("c1", "ep1"));
+        QCOMPARE(logLines(*rig.box), (QStringList{"[c1] wide", "[c1/ep1] v=1"}));
     }
 
     void pausedLinesAreLost()
     {
-        Rig rig;
+        LogBoxRig rig;
         QVERIFY(rig.box->toolBar()->isVisibleTo(rig.box.get()));
         rig.box->pauseButton()->setChecked(true);
         QCOMPARE(rig.box->pauseButton()->toolTip(), QStringLiteral("恢复日志"));
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("lost"), src(""));
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("lost"), logSource(""));
         rig.box->findChild<SableQt::ToolButton *>(QStringLiteral("logClear"))->click();
         QVERIFY(rig.box->isPaused());
         rig.box->pauseButton()->setChecked(false);
-        Q_EMIT rig.hub()->linkInfo(QStringLiteral("kept"), src(""));
-        QCOMPARE(lines(*rig.box), QStringList{QStringLiteral("kept")});
+        Q_EMIT rig.hub()->linkInfo(QStringLiteral("kept"), logSource(""));
+        QCOMPARE(logLines(*rig.box), QStringList{QStringLiteral("kept")});
         // Re-attaching resets a pause.
         rig.box->pauseButton()->setChecked(true);
         rig.box->detachRuntime();
@@ -159,11 +159,11 @@ private Q_SLOTS:
     {
         QFETCH(int, maxLines);
         QFETCH(int, blocks);
-        Rig rig({{"maxLines", maxLines}});
+        LogBoxRig rig({{"maxLines", maxLines}});
         for (int i = 0; i < 100; ++i)
-            Q_EMIT rig.hub()->linkInfo(QString::number(i), src(""));
+            Q_EMIT rig.hub()->linkInfo(QString::number(i), logSource(""));
         QCOMPARE(rig.box->logView()->document()->blockCount(), blocks);
-        QCOMPARE(lines(*rig.box).last(), QStringLiteral("99"));
+        QCOMPARE(logLines(*rig.box).last(), QStringLiteral("99"));
     }
 };
 

@@ -22,7 +22,7 @@ using displaytest::make;
 
 namespace {
 
-QString cell(const ModbusSlaveTableWidget &w, int row, int column)
+QString tableCell(const ModbusSlaveTableWidget &w, int row, int column)
 {
     const QTableWidgetItem *item = w.table()->item(row, column);
     return item ? item->text() : QStringLiteral("<none>");
@@ -141,10 +141,10 @@ private Q_SLOTS:
     {
         auto w = make<ModbusSlaveTableWidget>("ModbusSlaveTable");
         QCOMPARE(w->table()->rowCount(), 1);
-        QCOMPARE(cell(*w, 0, 0), QStringLiteral("没有从站链路卡片"));
+        QCOMPARE(tableCell(*w, 0, 0), QStringLiteral("没有从站链路卡片"));
         QCOMPARE(w->table()->columnSpan(0, 0), 2);
         w->setPreviewSource(std::nullopt, true, false);
-        QCOMPARE(cell(*w, 0, 0), QStringLiteral("请选择一个从站连接"));
+        QCOMPARE(tableCell(*w, 0, 0), QStringLiteral("请选择一个从站连接"));
         QJsonObject empty = kCard;
         empty.insert("slaveHrCount", 0);
         w->setPreviewSource(empty, false, false);
@@ -156,12 +156,12 @@ private Q_SLOTS:
         auto w = make<ModbusSlaveTableWidget>("ModbusSlaveTable", {{"displayFormat", "十六进制"}});
         w->setPreviewSource(kCard, false, true);
         QCOMPARE(w->table()->rowCount(), 10);
-        QCOMPARE(cell(*w, 1, 0), QStringLiteral("101"));
-        QCOMPARE(cell(*w, 1, 1), QStringLiteral("0x00FF"));
+        QCOMPARE(tableCell(*w, 1, 0), QStringLiteral("101"));
+        QCOMPARE(tableCell(*w, 1, 1), QStringLiteral("0x00FF"));
         edit(*w, 0, QStringLiteral("0xff"));
-        QCOMPARE(cell(*w, 0, 1), QStringLiteral("0x00FF"));
+        QCOMPARE(tableCell(*w, 0, 1), QStringLiteral("0x00FF"));
         edit(*w, 2, QStringLiteral("12345")); // refused: restored
-        QCOMPARE(cell(*w, 2, 1), QStringLiteral("0x0008"));
+        QCOMPARE(tableCell(*w, 2, 1), QStringLiteral("0x0008"));
         QVERIFY2(w->slaveInitText().contains(QStringLiteral("hr100=255")), qPrintable(w->slaveInitText()));
         // The designer's read-only preview keeps its image.
         auto ro = make<ModbusSlaveTableWidget>("ModbusSlaveTable");
@@ -184,14 +184,14 @@ private Q_SLOTS:
         w->setPreviewSource(card, false, true);
         QCOMPARE(w->table()->columnCount(), 3);
         QCOMPARE(w->table()->horizontalHeaderItem(2)->text(), QStringLiteral("点名 / 物理值"));
-        QCOMPARE(cell(*w, 0, 2), QStringLiteral("流量 · 65538 L/h"));
-        QCOMPARE(cell(*w, 1, 2), QString()); // continuation row of the 32-bit point
-        QCOMPARE(cell(*w, 2, 2), QStringLiteral("门 · 1"));
-        QCOMPARE(cell(*w, 9, 2), QString()); // runs past the area: no line
+        QCOMPARE(tableCell(*w, 0, 2), QStringLiteral("流量 · 65538 L/h"));
+        QCOMPARE(tableCell(*w, 1, 2), QString()); // continuation row of the 32-bit point
+        QCOMPARE(tableCell(*w, 2, 2), QStringLiteral("门 · 1"));
+        QCOMPARE(tableCell(*w, 9, 2), QString()); // runs past the area: no line
         edit(*w, 1, QStringLiteral("3"));
-        QCOMPARE(cell(*w, 0, 2), QStringLiteral("流量 · 65539 L/h"));
+        QCOMPARE(tableCell(*w, 0, 2), QStringLiteral("流量 · 65539 L/h"));
         edit(*w, 2, QStringLiteral("0"));
-        QCOMPARE(cell(*w, 2, 2), QStringLiteral("门 · 0"));
+        QCOMPARE(tableCell(*w, 2, 2), QStringLiteral("门 · 0"));
     }
 
     void liveSlaveEditsAndAmbiguity()
@@ -202,23 +202,23 @@ private Q_SLOTS:
         auto w = make<ModbusSlaveTableWidget>("ModbusSlaveTable", {{"sourceCardId", "s1"}});
         w->attachRuntime(&context);
         QCOMPARE(w->slave(), &slave);
-        QCOMPARE(cell(*w, 3, 1), QStringLiteral("65535"));
+        QCOMPARE(tableCell(*w, 3, 1), QStringLiteral("65535"));
         QVERIFY(w->table()->editTriggers() & QAbstractItemView::DoubleClicked);
         edit(*w, 0, QStringLiteral("77"));
         QCOMPARE(modbusSlaveValue(slave.image(), QStringLiteral("hr"), 100), quint16(77));
-        QCOMPARE(cell(*w, 0, 1), QStringLiteral("77"));
+        QCOMPARE(tableCell(*w, 0, 1), QStringLiteral("77"));
         edit(*w, 0, QStringLiteral("oops"));
-        QCOMPARE(cell(*w, 0, 1), QStringLiteral("77"));
+        QCOMPARE(tableCell(*w, 0, 1), QStringLiteral("77"));
         // A change of another area is not this table's.
         QVERIFY(slave.writeRegisters(QStringLiteral("co"), 0, {1}));
-        QCOMPARE(cell(*w, 0, 1), QStringLiteral("77"));
+        QCOMPARE(tableCell(*w, 0, 1), QStringLiteral("77"));
         // A second slave under the same card: nothing to choose from.
         ModbusSlave other(ModbusSlaveSettings(), modbusRegisterImageFromCard(kCard));
         context.commHub()->addSlave(&other, QStringLiteral("s1"));
-        QCOMPARE(cell(*w, 0, 0), QStringLiteral("请选择一个从站连接"));
+        QCOMPARE(tableCell(*w, 0, 0), QStringLiteral("请选择一个从站连接"));
         QVERIFY(!w->slave());
         w->detachRuntime();
-        QCOMPARE(cell(*w, 0, 0), QStringLiteral("没有从站链路卡片"));
+        QCOMPARE(tableCell(*w, 0, 0), QStringLiteral("没有从站链路卡片"));
     }
 
     void masterWriteUpdatesValueAndPointRows()
@@ -241,16 +241,16 @@ private Q_SLOTS:
         auto w = make<ModbusSlaveTableWidget>("ModbusSlaveTable");
         w->attachRuntime(&context);
         QVERIFY(w->hasPointMap());
-        QCOMPARE(cell(*w, 0, 2), QStringLiteral("流量 · 255 L/h"));
+        QCOMPARE(tableCell(*w, 0, 2), QStringLiteral("流量 · 255 L/h"));
 
         QProcess p;
         p.start(mbpoll, {QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-a"), QStringLiteral("1"),
                          QStringLiteral("-p"), QString::number(link.serverPort()), QStringLiteral("-0"),
                          QStringLiteral("-1"), QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-r"),
                          QStringLiteral("101"), QStringLiteral("127.0.0.1"), QStringLiteral("4660")});
-        QTRY_COMPARE_WITH_TIMEOUT(cell(*w, 1, 1), QStringLiteral("4660"), 10000);
-        QCOMPARE(cell(*w, 0, 2), QStringLiteral("流量 · 4660 L/h"));
-        QCOMPARE(cell(*w, 1, 2), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(tableCell(*w, 1, 1), QStringLiteral("4660"), 10000);
+        QCOMPARE(tableCell(*w, 0, 2), QStringLiteral("流量 · 4660 L/h"));
+        QCOMPARE(tableCell(*w, 1, 2), QString());
         QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 10000);
     }
 };

@@ -21,10 +21,11 @@
 #include <QTest>
 
 using namespace vtl;
+using displaytest::visibleRowLabels;
 
 namespace {
 
-const QString kId = QStringLiteral("mqtt1");
+const QString kMqttId = QStringLiteral("mqtt1");
 
 // Everything the process logs while a test runs.
 QStringList g_log;
@@ -34,13 +35,13 @@ void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
 }
 
 // A running page holding one MQTT card, shown so that rows are real.
-struct Page
+struct MqttPage
 {
-    explicit Page(const QJsonObject &properties)
+    explicit MqttPage(const QJsonObject &properties)
         : card(displaytest::make<MqttConfigCardWidget>("MqttConfigCard", properties))
         , notices(&context, &RuntimeContext::notificationRequested)
     {
-        context.addWidget(kId, card.get());
+        context.addWidget(kMqttId, card.get());
         card->show();
         card->attachRuntime(&context);
     }
@@ -77,17 +78,6 @@ QJsonObject brokerAt(quint16 port, const QJsonObject &more = {})
     for (auto it = more.begin(); it != more.end(); ++it)
         properties.insert(it.key(), it.value());
     return properties;
-}
-
-QStringList visibleRowLabels(LinkCardBase *card)
-{
-    QStringList texts;
-    for (auto *label : card->findChildren<SableQt::SableLabelBase *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->isVisible() && label != card->titleLabel() && label != card->statusLabel()
-            && label != card->detailLabel())
-            texts.append(label->text());
-    }
-    return texts;
 }
 
 } // namespace
@@ -128,8 +118,8 @@ private Q_SLOTS:
     {
         const QJsonObject properties{{"defaultSubscribe", "plant/{session}/temp, plant/{session}/flow;x{session}/y"},
                                      {"defaultPublish", "cmd/{session}"}};
-        Page one(properties);
-        Page two(properties);
+        MqttPage one(properties);
+        MqttPage two(properties);
         const QString s = one.session();
         QCOMPARE(s.size(), 16);
         QCOMPARE(one.card->subscribeEdit()->text(),
@@ -143,8 +133,8 @@ private Q_SLOTS:
     {
         mqtttest::MosquittoBroker broker;
         QVERIFY(broker.start());
-        Page page(brokerAt(broker.port(), {{"defaultSubscribe", "plant/{session}/in"},
-                                           {"defaultPublish", "plant/{session}/out"}}));
+        MqttPage page(brokerAt(broker.port(), {{"defaultSubscribe", "plant/{session}/in"},
+                                               {"defaultPublish", "plant/{session}/out"}}));
         const QString s = page.session();
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QVERIFY(page.settingsEditable());
@@ -181,7 +171,7 @@ private Q_SLOTS:
     {
         mqtttest::MosquittoBroker broker;
         QVERIFY(broker.start());
-        Page page(brokerAt(broker.port()));
+        MqttPage page(brokerAt(broker.port()));
         page.press();
         const QString connected = QStringLiteral("MQTT 127.0.0.1:%1").arg(broker.port());
         QTRY_COMPARE_WITH_TIMEOUT(page.status(), connected, 10000);
@@ -202,7 +192,7 @@ private Q_SLOTS:
     {
         mqtttest::MosquittoBroker broker;
         QVERIFY(broker.start());
-        Page page(brokerAt(broker.port()));
+        MqttPage page(brokerAt(broker.port()));
         page.press();
         QTRY_VERIFY_WITH_TIMEOUT(page.card->isConnected(), 10000);
         broker.stop();
@@ -234,7 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, topic);
         QFETCH(QString, message);
-        Page page(QJsonObject{{"defaultHost", host}, {"defaultPublish", topic}});
+        MqttPage page(QJsonObject{{"defaultHost", host}, {"defaultPublish", topic}});
         page.press();
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QCOMPARE(page.buttonText(), QStringLiteral("连接"));
@@ -250,7 +240,7 @@ private Q_SLOTS:
 
     void refusedParserStartsNothing()
     {
-        Page page(QJsonObject{});
+        MqttPage page(QJsonObject{});
         page.context.commHub()->setDefaultParser(QJsonObject{{"parser", "bogus"}});
         page.press();
         QVERIFY(!page.card->mqttLink()->isStarted());
@@ -271,7 +261,7 @@ private Q_SLOTS:
         QtMessageHandler previous = qInstallMessageHandler(keepLog);
         QLoggingCategory::setFilterRules(QStringLiteral("vtl.*=true"));
 
-        Page page(brokerAt(broker.port(), QJsonObject{{"defaultUsername", "op"}, {"defaultPassword", QJsonValue(QStringLiteral("wrong-") + secret)}}));
+        MqttPage page(brokerAt(broker.port(), QJsonObject{{"defaultUsername", "op"}, {"defaultPassword", QJsonValue(QStringLiteral("wrong-") + secret)}}));
         QCOMPARE(page.card->passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(!page.card->passwordEdit()->isViewPasswordButtonVisible());
         QVERIFY(!page.card->passwordEdit()->viewButton() || !page.card->passwordEdit()->viewButton()->isVisible());
@@ -307,14 +297,14 @@ private Q_SLOTS:
     {
         mqtttest::MosquittoBroker broker;
         QVERIFY(broker.start());
-        Page page(brokerAt(broker.port()));
+        MqttPage page(brokerAt(broker.port()));
         page.press();
         QTRY_VERIFY_WITH_TIMEOUT(page.card->isConnected(), 10000);
         QPointer<Link> link = page.card->link();
-        QCOMPARE(page.context.commHub()->connectedLinks(kId), QList<Link *>{link.data()});
+        QCOMPARE(page.context.commHub()->connectedLinks(kMqttId), QList<Link *>{link.data()});
         page.card->detachRuntime();
         QVERIFY(!link);
-        QVERIFY(page.context.commHub()->connectedLinks(kId).isEmpty());
+        QVERIFY(page.context.commHub()->connectedLinks(kMqttId).isEmpty());
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QVERIFY(page.settingsEditable());
         page.press();

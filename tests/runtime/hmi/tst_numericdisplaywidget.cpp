@@ -22,21 +22,15 @@
 
 using namespace vtl;
 using displaytest::make;
-using DS = HmiWidget::DataState;
+using displaytest::bands;
+using displaytest::DS;
+using displaytest::kGreen;
+using displaytest::kRed;
+using displaytest::kYellow;
 
 namespace {
 
-const QColor kGreen(0x3c, 0xc0, 0x6a);
-const QColor kYellow(0xf7, 0xb9, 0x00);
-const QColor kRed(0xe8, 0x48, 0x3f);
 const QColor kMutedLight(0x90, 0x90, 0x90);
-
-QJsonArray bands()
-{
-    return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
-                      QJsonObject{{"min", 8}, {"color", kYellow.name()}},
-                      QJsonObject{{"min", 10}, {"color", kRed.name()}}};
-}
 
 QJsonObject enumDisplay(const QString &table)
 {

@@ -5,6 +5,7 @@
 #include "kit/components/edit/textedit.h"
 #include "kit/components/view/itemviews.h"
 #include "runtime/commhub.h"
+#include "runtime/hmi/hmitestkit.h"
 #include "runtime/hmi/panels/periodictaskspanel.h"
 #include "runtime/hubtestkit.h"
 #include "runtime/periodicsender.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace vtl;
+using hmitest::column;
 
 namespace {
 
@@ -26,13 +28,13 @@ public:
     bool isBusy(const QString &) const override { return busy; }
 };
 
-struct Run
+struct TaskRun
 {
     CommHub hub;
     std::unique_ptr<PeriodicSender> sender = std::make_unique<PeriodicSender>(&hub);
     BusyLink *link = nullptr;
 
-    Run()
+    TaskRun()
     {
         link = new BusyLink(&hub);
         hub.addLink(link, QStringLiteral("c1"));
@@ -49,14 +51,6 @@ struct Run
                              {}, &error, std::move(reencode));
     }
 };
-
-QStringList column(const QTableWidget *table, int c)
-{
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r)
-        texts.append(table->item(r, c)->text());
-    return texts;
-}
 
 } // namespace
 
@@ -75,7 +69,7 @@ private Q_SLOTS:
 
 void TstPeriodicTasks::buttonCountsTasksAndHidesWithoutThem()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     QPushButton *button = createPeriodicTasksButton(run.sender.get(), &window);
     QCOMPARE(button->objectName(), QStringLiteral("openPeriodicTasks"));
@@ -91,7 +85,7 @@ void TstPeriodicTasks::buttonCountsTasksAndHidesWithoutThem()
 
 void TstPeriodicTasks::statusesFollowTheTask()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     window.show();
     run.link->busy = true; // the first round is skipped: nothing sent yet
@@ -135,7 +129,7 @@ void TstPeriodicTasks::statusesFollowTheTask()
 
 void TstPeriodicTasks::selectionStaysOnItsTaskAndStopsIt()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     window.show();
     for (const char *key : {"a", "b", "c"})
@@ -161,7 +155,7 @@ void TstPeriodicTasks::selectionStaysOnItsTaskAndStopsIt()
 
 void TstPeriodicTasks::stopAllEmptiesTheList()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     window.show();
     QVERIFY(run.start(QStringLiteral("a")));
@@ -181,7 +175,7 @@ void TstPeriodicTasks::stopAllEmptiesTheList()
 
 void TstPeriodicTasks::secondRequestRaisesTheOpenDialog()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     window.show();
     showPeriodicTasksDialog(nullptr, &window);
@@ -193,7 +187,7 @@ void TstPeriodicTasks::secondRequestRaisesTheOpenDialog()
 
 void TstPeriodicTasks::dialogClosesWhenTheSenderGoes()
 {
-    Run run;
+    TaskRun run;
     QWidget window;
     window.show();
     QVERIFY(run.start(QStringLiteral("a")));

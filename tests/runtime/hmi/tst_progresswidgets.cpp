@@ -15,16 +15,16 @@
 
 using namespace vtl;
 using displaytest::make;
-using DS = HmiWidget::DataState;
+using displaytest::DS;
+using displaytest::kGreen;
+using displaytest::kRed;
+using displaytest::kYellow;
 
 namespace {
 
-const QColor kGreen(0x3c, 0xc0, 0x6a);
-const QColor kYellow(0xf7, 0xb9, 0x00);
-const QColor kRed(0xe8, 0x48, 0x3f);
 const QColor kGreyLight(128, 128, 128);
 
-QJsonArray bands()
+QJsonArray percentBands()
 {
     return QJsonArray{QJsonObject{{"min", ""}, {"color", kGreen.name()}},
                       QJsonObject{{"min", 60}, {"color", kYellow.name()}},
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(double, smooth);
         QFETCH(QColor, colour);
-        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", bands()}, {"value", 0}});
+        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", percentBands()}, {"value", 0}});
         QVERIFY(w);
         w->setDataState(DS(state));
         for (const QVariant &v : values)
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         QWidget page;
         page.resize(300, 40);
-        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", bands()}}, QSize(250, 20));
+        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", percentBands()}}, QSize(250, 20));
         w->setParent(&page);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         QWidget page;
         page.resize(300, 40);
-        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", bands()}}, QSize(250, 20));
+        auto w = make<ProgressBarWidget>("ProgressBar", {{"colorRanges", percentBands()}}, QSize(250, 20));
         w->setParent(&page);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

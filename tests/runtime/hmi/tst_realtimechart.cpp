@@ -29,27 +29,16 @@
 
 #include <sys/stat.h>
 
+#include "runtime/hmi/hmitestkit.h"
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
+using hmitest::fixtureObject;
+using hmitest::kCards;
+using hmitest::messageOf;
+using hmitest::sourceOf;
 
 namespace {
-
-QJsonObject obj(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning("bad fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
-
-const char *kCards = R"([
-  {"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"json"}},
-  {"id":"mb","type":"TcpConfigCard","properties":{"defaultParser":"modbus_tcp"}},
-  {"id":"can","type":"CanConfigCard","properties":{}},
-  {"id":"plc","type":"S7ConfigCard","properties":{}}
-])";
 
 // Curve properties from a list of binding objects: {"name": ..., binding keys ...}.
 QJsonObject chartProperties(const QList<QByteArray> &curves, int displayPoints = 200)
@@ -58,20 +47,20 @@ QJsonObject chartProperties(const QList<QByteArray> &curves, int displayPoints =
     props.insert(QStringLiteral("curveCount"), int(curves.size()));
     props.insert(QStringLiteral("displayPoints"), displayPoints);
     for (int i = 0; i < curves.size(); ++i) {
-        const QJsonObject curve = obj(curves[i]);
+        const QJsonObject curve = fixtureObject(curves[i]);
         for (auto it = curve.begin(); it != curve.end(); ++it)
             props.insert(QStringLiteral("_curve_%1_%2").arg(i).arg(it.key()), it.value());
     }
     return props;
 }
 
-struct Page
+struct ChartPage
 {
     QTemporaryDir dir;
     RuntimeContext context;
     std::unique_ptr<RealtimeChartWidget> chart;
 
-    explicit Page(const QList<QByteArray> &curves, int displayPoints = 200, const QByteArray &points = "[]")
+    explicit ChartPage(const QList<QByteArray> &curves, int displayPoints = 200, const QByteArray &points = "[]")
     {
         Project project;
         // A saved project, so the chart's UI state has a key.
@@ -80,7 +69,7 @@ struct Page
         file.open(QIODevice::WriteOnly);
         file.close();
         project.widgets = QJsonDocument::fromJson(kCards).array();
-        project.logic = obj("{\"points\":" + points + "}");
+        project.logic = fixtureObject("{\"points\":" + points + "}");
         context.loadProject(project);
         HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), chartProperties(curves, displayPoints),
                                        nullptr, QString());
@@ -91,7 +80,7 @@ struct Page
         chart->attachRuntime(&context);
         context.setActive(true);
     }
-    ~Page() { chart.reset(); }
+    ~ChartPage() { chart.reset(); }
 
     CommHub *hub() const { return context.commHub(); }
     void message(const Message &m, const DataSource &source) { Q_EMIT hub()->messageReceived(m, source); }
@@ -103,22 +92,6 @@ struct Page
         return chart->header()->entries().value(i).value;
     }
 };
-
-DataSource sourceOf(const char *card, quint64 token = 7)
-{
-    DataSource source;
-    source.cardId = QString::fromLatin1(card);
-    source.token = token;
-    return source;
-}
-
-Message messageOf(std::initializer_list<std::pair<const char *, QVariant>> entries)
-{
-    Message message;
-    for (const auto &entry : entries)
-        message.set(QString::fromLatin1(entry.first), entry.second);
-    return message;
-}
 
 } // namespace
 
@@ -140,8 +113,8 @@ private Q_SLOTS:
     // The display points and hidden curves come back at the next attach, with empty histories.
     void viewChoicesOutliveAttach()
     {
-        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})",
-                   R"({"parseMode":"键值匹配","key":"w","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})",
+                        R"({"parseMode":"键值匹配","key":"w","sourceCardId":"tcp"})"});
         page.message(messageOf({{"v", 1}}), sourceOf("tcp"));
         auto *edit = page.chart->findChild<QLineEdit *>(QStringLiteral("chartDisplayPoints"));
         edit->setText(QStringLiteral("50"));
@@ -165,13 +138,13 @@ private Q_SLOTS:
     // One curve per kind of source; each takes its own values and nothing of the others.
     void everySourceRecords()
     {
-        Page page({R"({"name":"point","parseMode":"工程数据点","key":"t"})",
-                   R"({"name":"keyed","parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})",
-                   R"({"name":"hex","parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","dataType":"uint8","sourceCardId":"tcp"})",
-                   R"({"name":"can","parseMode":"CAN信号","canId":"123","canStartBit":0,"canBitLength":8,"sourceCardId":"can"})",
-                   R"({"name":"modbus","parseMode":"Modbus","mbArea":"保持寄存器","regIndex":9,"mbSlaveFilter":0,"sourceCardId":"mb"})",
-                   R"({"name":"s7","parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})"},
-                  200, R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
+        ChartPage page({R"({"name":"point","parseMode":"工程数据点","key":"t"})",
+                        R"({"name":"keyed","parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})",
+                        R"({"name":"hex","parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","dataType":"uint8","sourceCardId":"tcp"})",
+                        R"({"name":"can","parseMode":"CAN信号","canId":"123","canStartBit":0,"canBitLength":8,"sourceCardId":"can"})",
+                        R"({"name":"modbus","parseMode":"Modbus","mbArea":"保持寄存器","regIndex":9,"mbSlaveFilter":0,"sourceCardId":"mb"})",
+                        R"({"name":"s7","parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})"},
+                       200, R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
         QVERIFY(page.chart->hasCanSignalCurves());
         // The chart's own reads are registered with the engine.
         QCOMPARE(page.context.extraModbusReads().size(), 1);
@@ -238,7 +211,7 @@ private Q_SLOTS:
     // A curve fed by two connections flags the ambiguity and records neither.
     void twoSourcesRecordNothing()
     {
-        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
         page.message(messageOf({{"v", 1}}), sourceOf("tcp", 7));
         page.message(messageOf({{"v", 2}}), sourceOf("tcp", 8));
         page.message(messageOf({{"v", 3}}), sourceOf("tcp", 7));
@@ -251,8 +224,8 @@ private Q_SLOTS:
     // value is recorded again.
     void stalePointShowsOldValue()
     {
-        Page page({R"({"parseMode":"工程数据点","key":"t"})"}, 200,
-                  R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
+        ChartPage page({R"({"parseMode":"工程数据点","key":"t"})"}, 200,
+                       R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
         ProjectData *data = page.context.projectData();
         data->setPointValue(QStringLiteral("t"), 4, sourceOf("tcp"), ProjectData::Valid, QDateTime(), QString());
         data->recalculate();
@@ -270,7 +243,7 @@ private Q_SLOTS:
     // bytes of a CAN link are never used.
     void hexFramesAcrossReads()
     {
-        Page page({R"({"parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","dataType":"uint8","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","dataType":"uint8","sourceCardId":"tcp"})"});
         Q_EMIT page.hub()->rawReceived(QByteArray::fromHex("AA"), sourceOf("tcp"));
         QCOMPARE(page.count(0), 0);
         Q_EMIT page.hub()->rawReceived(QByteArray::fromHex("0955"), sourceOf("tcp"));
@@ -290,7 +263,7 @@ private Q_SLOTS:
     // Frames this program sent, and frames while the page is stopped, are not recorded.
     void canFramesTakenOnlyWhenReceived()
     {
-        Page page({R"({"parseMode":"CAN信号","canId":"123","canStartBit":0,"canBitLength":8,"sourceCardId":"can"})"});
+        ChartPage page({R"({"parseMode":"CAN信号","canId":"123","canStartBit":0,"canBitLength":8,"sourceCardId":"can"})"});
         CanFrame frame;
         frame.id = 0x123;
         frame.data = QByteArray::fromHex("05");
@@ -310,7 +283,7 @@ private Q_SLOTS:
     // Paused, valid values are dropped; the chart goes on with the next value on resume.
     void pauseDropsValues()
     {
-        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
         page.message(messageOf({{"v", 1}}), sourceOf("tcp"));
         auto *pause = page.chart->findChild<QAbstractButton *>(QStringLiteral("chartPause"));
         QVERIFY(pause);
@@ -338,7 +311,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, points);
-        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
         auto *edit = page.chart->findChild<QLineEdit *>(QStringLiteral("chartDisplayPoints"));
         QVERIFY(edit);
         edit->setText(text);
@@ -368,7 +341,7 @@ private Q_SLOTS:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(QJsonDocument(file).toJson());
         }
-        Page page({R"({"name":"live","parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"name":"live","parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
         for (int k = 0; k < 1000; ++k)
             page.message(messageOf({{"v", k}}), sourceOf("tcp"));
         page.chart->loadCompareCurve(path);
@@ -414,9 +387,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QTemporaryDir dir;
-        Page page({R"({"name":"A","parseMode":"键值匹配","key":"a","sourceCardId":"tcp"})",
-                   R"({"name":"B, x","parseMode":"键值匹配","key":"b","sourceCardId":"tcp"})"},
-                  10);
+        ChartPage page({R"({"name":"A","parseMode":"键值匹配","key":"a","sourceCardId":"tcp"})",
+                        R"({"name":"B, x","parseMode":"键值匹配","key":"b","sourceCardId":"tcp"})"},
+                       10);
         QList<double> a;
         QList<double> b;
         for (int k = 0; k < 300; ++k) {
@@ -472,8 +445,8 @@ for n, v in cols:
     // A chart dropped while its page runs takes its reads with it.
     void deletedChartUnregistersItsReads()
     {
-        Page page({R"({"parseMode":"Modbus","mbArea":"保持寄存器","regIndex":9,"sourceCardId":"mb"})",
-                   R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})"});
+        ChartPage page({R"({"parseMode":"Modbus","mbArea":"保持寄存器","regIndex":9,"sourceCardId":"mb"})",
+                        R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})"});
         QCOMPARE(page.context.extraModbusReads().size(), 1);
         QCOMPARE(page.context.extraS7Reads().size(), 1);
         page.chart.reset();
@@ -507,8 +480,8 @@ for n, v in cols:
     // An unresolvable source marks its curve; the others work.
     void unresolvedSourceIsFlagged()
     {
-        Page page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"nosuchcard"})",
-                   R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"nosuchcard"})",
+                        R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"});
         QCOMPARE(page.chart->curve(0).quality, int(ProjectData::SourceMisconfigured));
         page.message(messageOf({{"v", 1}}), sourceOf("tcp"));
         QCOMPARE(page.legend(0), QStringLiteral("来源配置错误"));

@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/hmi/hmitestkit.h"
+
 using namespace vtl;
 using SableQt::Theme;
 using SableQt::ThemeManager;
+using hmitest::Height;
+using hmitest::Width;
 
 namespace {
-
-// 576 x 320 gives a plot rectangle of 500 x 260 at (58, 18).
-constexpr int Width = 576;
-constexpr int Height = 320;
 
 using Curves = QList<QList<double>>;
 

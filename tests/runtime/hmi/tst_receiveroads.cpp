@@ -24,24 +24,12 @@
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
+using hmitest::fixtureObject;
+using hmitest::kCards;
+using hmitest::messageOf;
+using hmitest::sourceOf;
 
 namespace {
-
-QJsonObject obj(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qWarning("bad fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
-
-const char *kCards = R"([
-  {"id":"tcp","type":"TcpConfigCard","properties":{"defaultParser":"json"}},
-  {"id":"mb","type":"TcpConfigCard","properties":{"defaultParser":"modbus_tcp"}},
-  {"id":"can","type":"CanConfigCard","properties":{}},
-  {"id":"plc","type":"S7ConfigCard","properties":{}}
-])";
 
 // A widget that keeps every value the engine hands it.
 class ValueWidget : public hmitest::ProbeWidget
@@ -58,17 +46,17 @@ QString badgeText(const HmiWidget &widget)
     return badge && !badge->isHidden() ? badge->toolTip() : QString();
 }
 
-// One running page: the cards above, the data points of `points`, widgets added by the test.
-struct Page
+// One running page: the cards of kCards, the data points of `points`, widgets added by the test.
+struct ReceivePage
 {
     RuntimeContext context;
     std::vector<std::unique_ptr<ValueWidget>> widgets;
 
-    explicit Page(const QByteArray &points = "[]")
+    explicit ReceivePage(const QByteArray &points = "[]")
     {
         Project project;
         project.widgets = QJsonDocument::fromJson(kCards).array();
-        project.logic = obj("{\"points\":" + points + "}");
+        project.logic = fixtureObject("{\"points\":" + points + "}");
         context.loadProject(project);
     }
 
@@ -78,13 +66,13 @@ struct Page
     {
         widgets.push_back(std::make_unique<ValueWidget>(hmitest::metaOf(type), parent));
         ValueWidget &widget = *widgets.back();
-        widget.setProperties(obj(properties));
+        widget.setProperties(fixtureObject(properties));
         context.addWidget(id, &widget);
         QJsonObject object;
         object.insert(QStringLiteral("id"), id);
         object.insert(QStringLiteral("type"), QString::fromLatin1(type));
-        object.insert(QStringLiteral("properties"), obj(properties));
-        object.insert(QStringLiteral("binding"), obj(binding));
+        object.insert(QStringLiteral("properties"), fixtureObject(properties));
+        object.insert(QStringLiteral("binding"), fixtureObject(binding));
         std::optional<BindingSpec> spec = readBindingSpec(object);
         if (!spec)
             qWarning("binding not usable: %s", binding.constData());
@@ -102,22 +90,6 @@ struct Page
         Q_EMIT context.commHub()->unitReceived(bytes, message, source);
     }
 };
-
-DataSource sourceOf(const char *card, quint64 token = 7)
-{
-    DataSource source;
-    source.cardId = QString::fromLatin1(card);
-    source.token = token;
-    return source;
-}
-
-Message messageOf(std::initializer_list<std::pair<const char *, QVariant>> entries)
-{
-    Message message;
-    for (const auto &entry : entries)
-        message.set(QString::fromLatin1(entry.first), entry.second);
-    return message;
-}
 
 CanFrame canFrame(quint32 id, bool extended, const QByteArray &data, quint16 transportFrames = 0)
 {
@@ -159,7 +131,7 @@ private Q_SLOTS:
     // frame, and a calculated point sees each frame whole.
     void hexFramesChangePointsPassByPass()
     {
-        Page page(R"([
+        ReceivePage page(R"([
             {"name":"a","binding":{"parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","byteOffset":0,"dataType":"uint8","sourceCardId":"tcp"}},
             {"name":"b","binding":{"parseMode":"HEX字节提取","frameHeader":"AA","frameTail":"55","byteOffset":1,"dataType":"uint8","sourceCardId":"tcp"}},
             {"name":"sum","expression":"T['a'] * 100 + T['b']"}])");
@@ -216,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, peer);
         QFETCH(bool, accepted);
 
-        Page page;
+        ReceivePage page;
         ValueWidget &keyed = page.add("NumericDisplay", QStringLiteral("k"),
                                       R"({"key":"v","sourceCardId":"tcp","sourceEndpoint":"10.0.0.5:502"})");
         ValueWidget &framed = page.add(
@@ -270,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, lenientBadge);
 
         const QByteArray binding = R"({"parseMode":"JSON路径","jsonPath":"a.b","sourceCardId":"tcp"})";
-        Page page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
+        ReceivePage page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
         ValueWidget &plain = page.add("NumericDisplay", QStringLiteral("plain"), binding);
         ValueWidget &lenient = page.add("StatusWordPanel", QStringLiteral("lenient"), binding);
         page.context.setActive(true);
@@ -317,7 +289,7 @@ private Q_SLOTS:
         QFETCH(QString, flags);
         QFETCH(bool, applied);
 
-        Page page;
+        ReceivePage page;
         hubtest::FakeLink link;
         page.context.commHub()->addLink(&link, QStringLiteral("mb"));
         ModbusPollOptions options;
@@ -377,7 +349,7 @@ private Q_SLOTS:
         QFETCH(QVariantList, j1939);
         QFETCH(QVariantList, prefixed);
 
-        Page page;
+        ReceivePage page;
         ValueWidget &pgn = page.add(
             "NumericDisplay", QStringLiteral("pgn"),
             R"({"parseMode":"CAN信号","canId":"0CF00400","canStartBit":0,"canBitLength":16,"sourceCardId":"can"})");
@@ -399,8 +371,8 @@ private Q_SLOTS:
     {
         const QByteArray binding =
             R"({"parseMode":"CAN信号","canId":"123","canStartBit":32,"canBitLength":16,"sourceCardId":"can"})";
-        Page page("[{\"name\":\"rpm\",\"binding\":" + binding
-                  + "},{\"name\":\"twice\",\"expression\":\"T['rpm'] * 2\"}]");
+        ReceivePage page("[{\"name\":\"rpm\",\"binding\":" + binding
+                         + "},{\"name\":\"twice\",\"expression\":\"T['rpm'] * 2\"}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding);
         page.context.setActive(true);
 
@@ -437,7 +409,7 @@ private Q_SLOTS:
     void canMessagesByName()
     {
         const QByteArray binding = R"({"parseMode":"CAN 信号名称","key":"EngineSpeed","sourceCardId":"can"})";
-        Page page("[{\"name\":\"speed\",\"binding\":" + binding + "}]");
+        ReceivePage page("[{\"name\":\"speed\",\"binding\":" + binding + "}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding);
         page.context.setActive(true);
         QSignalSpy recalculated(page.context.projectData(), &ProjectData::valuesChanged);
@@ -484,7 +456,7 @@ private Q_SLOTS:
 
         const QByteArray binding =
             R"({"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"mbSlaveFilter":0,"sourceCardId":"mb"})";
-        Page page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
+        ReceivePage page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding);
         // Register 3 of another widget lies in every block that starts at 0.
         ValueWidget &neighbour = page.add(
@@ -526,7 +498,7 @@ private Q_SLOTS:
     // stale and the failure is passed on.
     void pollFailureThroughThePoller()
     {
-        Page page(R"([{"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"sourceCardId":"mb"}}])");
+        ReceivePage page(R"([{"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":9,"sourceCardId":"mb"}}])");
         hubtest::FakeLink link; // a device that never answers
         QVERIFY(link.setParseMode(QStringLiteral("modbus"), QJsonObject(), nullptr));
         page.context.commHub()->addLink(&link, QStringLiteral("mb"));
@@ -560,7 +532,7 @@ private Q_SLOTS:
     void readListsFollowVisibility()
     {
         QWidget window; // outlives the page's widgets, which it parents
-        Page page(R"([
+        ReceivePage page(R"([
             {"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":1,"sourceCardId":"mb"}},
             {"name":"q","binding":{"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}}}])");
         QWidget *page1 = new QWidget(&window);
@@ -653,7 +625,7 @@ private Q_SLOTS:
         auto *second = new QWidget;
         tabs.addWidget(first);
         tabs.addWidget(second);
-        Page page;
+        ReceivePage page;
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding, "{}", first);
         ValueWidget &waiting = page.add("NumericDisplay", QStringLiteral("never"), idle, "{}", first);
         tabs.show();
@@ -731,7 +703,7 @@ private Q_SLOTS:
 
         const QByteArray binding =
             R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"},"expression":"value * 10"})";
-        Page page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
+        ReceivePage page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"),
                                        R"({"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"}})");
         page.add("NumericDisplay", QStringLiteral("other"),
@@ -767,7 +739,7 @@ private Q_SLOTS:
     // An S7 point whose conversion fails is marked with the expression.
     void s7ConversionFailure()
     {
-        Page page(R"([{"name":"p","binding":{"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"},"expression":"value / "}}])");
+        ReceivePage page(R"([{"name":"p","binding":{"parseMode":"S7","sourceCardId":"plc","s7":{"address":"MW0","dataType":"INT"},"expression":"value / "}}])");
         page.context.setActive(true);
         Q_EMIT page.context.s7Client()->sampleReceived(s7Sample(5, QStringLiteral("good")));
         QCOMPARE(int(page.point("p").quality), int(ProjectData::ConversionFailed));
@@ -801,7 +773,7 @@ private Q_SLOTS:
         QFETCH(QVariant, received);
         QFETCH(QVariant, shown);
 
-        Page page;
+        ReceivePage page;
         ValueWidget &widget = page.add(type.constData(), QStringLiteral("w"),
                                        R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})", properties);
         page.context.setActive(true);
@@ -812,7 +784,7 @@ private Q_SLOTS:
     // The shaped value of a ProgressBar without colour ranges is the binding's display text.
     void formattedValue()
     {
-        Page page;
+        ReceivePage page;
         ValueWidget &widget = page.add("ProgressBar", QStringLiteral("w"),
                                        R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})");
         page.context.setActive(true);
@@ -824,7 +796,7 @@ private Q_SLOTS:
     // A failing conversion on a widget shows the badge with the expression and an empty value.
     void widgetConversionFailure()
     {
-        Page page;
+        ReceivePage page;
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"),
                                        R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp","expression":"value * 2"})");
         page.context.setActive(true);
@@ -838,7 +810,7 @@ private Q_SLOTS:
     // Widgets bound to a data point follow its value and its quality.
     void dataPointWidgets()
     {
-        Page page(R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
+        ReceivePage page(R"([{"name":"t","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"tcp"}}])");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), R"({"parseMode":"工程数据点","key":"t"})");
         page.context.setActive(true);
         page.unit(QByteArray(), messageOf({{"t", 21}}), sourceOf("tcp"));
@@ -856,7 +828,7 @@ private Q_SLOTS:
     void streamCloseWaitsForTheSource()
     {
         const QByteArray binding = R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})";
-        Page page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
+        ReceivePage page("[{\"name\":\"p\",\"binding\":" + binding + "}]");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"), binding);
         page.context.setActive(true);
         DataSource first = sourceOf("tcp", 11);
@@ -887,7 +859,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(peer.start({QStringLiteral("tcp")}, &error), qPrintable(error));
 
-        Page page(R"([{"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":7,"sourceCardId":"mb"}}])");
+        ReceivePage page(R"([{"name":"p","binding":{"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":7,"sourceCardId":"mb"}}])");
         ValueWidget &widget = page.add("NumericDisplay", QStringLiteral("w"),
                                        R"({"parseMode":"Modbus","mbArea":"保持寄存器","mbRegIndex":5,"sourceCardId":"mb"})");
         ValueWidget &hidden = page.add("NumericDisplay", QStringLiteral("h"),

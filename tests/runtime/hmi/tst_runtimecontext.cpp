@@ -34,15 +34,11 @@
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
+using hmitest::jsonObject;
 
 namespace {
 
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QJsonArray arr(const char *json)
+QJsonArray jsonArray(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).array();
 }
@@ -64,7 +60,7 @@ const char *kTree = R"([
   {"id":"can","type":"CanConfigCard","properties":{}}
 ])";
 
-Project makeProject(const QJsonArray &widgets, const QJsonObject &logic)
+Project makePumpProject(const QJsonArray &widgets, const QJsonObject &logic)
 {
     Project project;
     project.appName = QStringLiteral("Pump station");
@@ -73,7 +69,7 @@ Project makeProject(const QJsonArray &widgets, const QJsonObject &logic)
     return project;
 }
 
-struct NoteLog
+struct NotificationLog
 {
     QStringList lines;
     void attach(RuntimeContext &context)
@@ -129,7 +125,7 @@ private Q_SLOTS:
     void relaysEngineSignals()
     {
         RuntimeContext context;
-        NoteLog notes;
+        NotificationLog notes;
         notes.attach(context);
         QStringList hubLines;
         connect(context.commHub(), &CommHub::linkInfo, &context,
@@ -166,8 +162,8 @@ private Q_SLOTS:
     void collectsCardsDepthFirst()
     {
         RuntimeContext context;
-        Project project = makeProject(arr(kTree), QJsonObject());
-        project.frameTemplates = obj(R"({"t1":{"name":"frame"}})");
+        Project project = makePumpProject(jsonArray(kTree), QJsonObject());
+        project.frameTemplates = jsonObject(R"({"t1":{"name":"frame"}})");
         context.loadProject(project);
         QStringList ids;
         for (const QJsonValue &card : context.cards())
@@ -186,14 +182,14 @@ private Q_SLOTS:
     void registersDevicePoints()
     {
         RuntimeContext context;
-        const QJsonObject logic = obj(R"({"points":[
+        const QJsonObject logic = jsonObject(R"({"points":[
             {"name":"temp","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"ser"}},
             {"name":"lost","binding":{"parseMode":"键值匹配","key":"l","sourceCardId":"nowhere"}},
             {"name":"rpm","binding":{"parseMode":"CAN信号","canId":"123","canStartBit":8,"canBitLength":16,"sourceCardId":"can"}},
             {"name":"setp","initialValue":0,"binding":{"parseMode":"键值匹配","key":"s","sourceCardId":"ser"}},
             {"name":"calc","expression":"T['temp'] * 2","binding":{"parseMode":"键值匹配","key":"c","sourceCardId":"ser"}},
             {"name":"plain"}]})");
-        const Project project = makeProject(arr(kTree), logic);
+        const Project project = makePumpProject(jsonArray(kTree), logic);
         context.loadProject(project);
 
         QStringList targets;
@@ -222,22 +218,22 @@ private Q_SLOTS:
     void bindsWidgets()
     {
         RuntimeContext context;
-        context.loadProject(makeProject(arr(kTree), QJsonObject()));
+        context.loadProject(makePumpProject(jsonArray(kTree), QJsonObject()));
         hmitest::ProbeWidget good(hmitest::metaOf("NumericDisplay"));
         hmitest::ProbeWidget bad(hmitest::metaOf("NumericDisplay"));
         context.addWidget(QStringLiteral("good"), &good);
         context.addWidget(QStringLiteral("bad"), &bad);
 
         std::optional<BindingSpec> spec = readBindingSpec(
-            obj(R"({"id":"good","type":"NumericDisplay","binding":{"key":"v","sourceCardId":"tcp"}})"));
+            jsonObject(R"({"id":"good","type":"NumericDisplay","binding":{"key":"v","sourceCardId":"tcp"}})"));
         QVERIFY(spec);
         context.bindWidget(*spec);
         spec = readBindingSpec(
-            obj(R"({"id":"bad","type":"NumericDisplay","binding":{"key":"v","sourceCardId":"gone"}})"));
+            jsonObject(R"({"id":"bad","type":"NumericDisplay","binding":{"key":"v","sourceCardId":"gone"}})"));
         QVERIFY(spec);
         context.bindWidget(*spec);
         // A binding on the project's data needs no connection at all.
-        spec = readBindingSpec(obj(
+        spec = readBindingSpec(jsonObject(
             R"({"id":"good","type":"NumericDisplay","binding":{"parseMode":"工程数据点","key":"temp","sourceCardId":"gone"}})"));
         QVERIFY(spec);
         context.bindWidget(*spec);
@@ -279,7 +275,7 @@ private Q_SLOTS:
         QFETCH(bool, withFile);
         QFETCH(QString, key);
         QTemporaryDir dir;
-        Project project = makeProject(QJsonArray(), obj(logic.constData()));
+        Project project = makePumpProject(QJsonArray(), jsonObject(logic.constData()));
         if (withFile)
             project.filePath = dir.filePath(QStringLiteral("p.orvp"));
         if (key == QLatin1String("<file>"))
@@ -305,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(path, link));
 
         RuntimeContext context;
-        Project project = makeProject(QJsonArray(), QJsonObject());
+        Project project = makePumpProject(QJsonArray(), QJsonObject());
         project.filePath = link;
         context.loadProject(project);
         const QString prefix = QStringLiteral("runtimeProjects/") + sha(QFileInfo(path).canonicalFilePath());
@@ -319,7 +315,7 @@ private Q_SLOTS:
                  prefix + QStringLiteral("/PushButton/") + QString::fromLatin1(QStringLiteral("泵1").toUtf8().toHex()));
 
         // A project without a file saves nothing.
-        Project unsaved = makeProject(QJsonArray(), QJsonObject());
+        Project unsaved = makePumpProject(QJsonArray(), QJsonObject());
         context.loadProject(unsaved);
         QCOMPARE(context.stateKeyPrefix(), QString());
         QCOMPARE(context.widgetKey(&button), QString());
@@ -358,7 +354,7 @@ private Q_SLOTS:
     void routingCardsFollowLiveLinks()
     {
         RuntimeContext context;
-        context.loadProject(makeProject(arr(R"([
+        context.loadProject(makePumpProject(jsonArray(R"([
             {"id":"a","type":"SerialConfigCard","properties":{"defaultParser":"hex","receiveFrameTemplateId":"t",
              "receiveFrameTemplateIds":["t"],"modbusRole":"slave","baud":9600}},
             {"id":"b","type":"TcpConfigCard","properties":{"defaultParser":"line","modbusRole":"master"}},
@@ -375,7 +371,7 @@ private Q_SLOTS:
 
         const QJsonArray routed = context.routingCards();
         const QJsonObject first = routed.at(0).toObject().value(QLatin1String("properties")).toObject();
-        QCOMPARE(first, obj(R"({"defaultParser":"line","baud":9600})"));
+        QCOMPARE(first, jsonObject(R"({"defaultParser":"line","baud":9600})"));
         QCOMPARE(routed.at(1), loaded.at(1));
         QCOMPARE(routed.at(2), loaded.at(2)); // only the first card of the id
         QCOMPARE(context.cards(), loaded);    // a copy
@@ -394,10 +390,10 @@ private Q_SLOTS:
                 });
         RuntimeContext::ReceivePointAction action = context->receivePointAction();
         QVERIFY(action);
-        action(obj(R"({"key":"k"})"), QStringLiteral("temp"));
+        action(jsonObject(R"({"key":"k"})"), QStringLiteral("temp"));
         QCOMPARE(got, QStringList{QStringLiteral("temp=k")});
         delete context;
-        action(obj(R"({"key":"k"})"), QStringLiteral("temp")); // the context is gone: nothing
+        action(jsonObject(R"({"key":"k"})"), QStringLiteral("temp")); // the context is gone: nothing
         QCOMPARE(got.size(), 1);
     }
 
@@ -418,7 +414,7 @@ private Q_SLOTS:
         QFETCH(bool, sound);
         QFETCH(QString, type);
         RuntimeContext context;
-        NoteLog notes;
+        NotificationLog notes;
         notes.attach(context);
         int beeps = 0;
         context.setBeep([&] { ++beeps; });
@@ -427,7 +423,7 @@ private Q_SLOTS:
                 "alarms":[{"id":"hot","text":"Too hot","level":%2,"condition":"T['x'] > 5"}]})")
                                   .arg(sound ? QStringLiteral("true") : QStringLiteral("false"))
                                   .arg(level);
-        context.loadProject(makeProject(QJsonArray(), obj(logic.toUtf8().constData())));
+        context.loadProject(makePumpProject(QJsonArray(), jsonObject(logic.toUtf8().constData())));
         QCOMPARE(context.alarmSoundTimer()->property("enabled").toBool(), sound);
         context.setActive(true);
         QCOMPARE(context.alarmSoundTimer()->isActive(), sound);
@@ -450,8 +446,8 @@ private Q_SLOTS:
         RuntimeContext context;
         int beeps = 0;
         context.setBeep([&] { ++beeps; });
-        context.loadProject(makeProject(
-            QJsonArray(), obj(R"({"soundEnabled":true,"alarms":[{"id":"a","level":1,"condition":"1 > 0"}]})")));
+        context.loadProject(makePumpProject(
+            QJsonArray(), jsonObject(R"({"soundEnabled":true,"alarms":[{"id":"a","level":1,"condition":"1 > 0"}]})")));
         context.setActive(true);
         const int afterStart = beeps;
         QVERIFY(context.projectData()->hasAudibleAlarm());
@@ -467,7 +463,7 @@ private Q_SLOTS:
     {
         RuntimeContext context;
         QTemporaryDir dir;
-        Project project = makeProject(arr(kTree), obj(R"({"points":[
+        Project project = makePumpProject(jsonArray(kTree), jsonObject(R"({"points":[
             {"name":"temp","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"ser"}}]})"));
         context.loadProject(project);
         QStringList log;
@@ -528,7 +524,7 @@ private Q_SLOTS:
             return true;
         };
         context.automationEngine()->setHooks(hooks);
-        context.loadProject(makeProject(QJsonArray(), obj(R"({"rules":[
+        context.loadProject(makePumpProject(QJsonArray(), jsonObject(R"({"rules":[
             {"trigger":"startup","actions":[{"kind":"triggerButton","target":"b"}]},
             {"trigger":"shutdown","actions":[{"kind":"triggerButton","target":"b"}]}]})")));
         context.setActive(true);
@@ -541,8 +537,8 @@ private Q_SLOTS:
     void stopDropsReplyWaitsSilently()
     {
         RuntimeContext context;
-        context.loadProject(makeProject(arr(R"([{"id":"a","type":"TcpConfigCard","properties":{}}])"), QJsonObject()));
-        NoteLog notes;
+        context.loadProject(makePumpProject(jsonArray(R"([{"id":"a","type":"TcpConfigCard","properties":{}}])"), QJsonObject()));
+        NotificationLog notes;
         notes.attach(context);
         hubtest::FakeLink link;
         context.commHub()->addLink(&link, QStringLiteral("a"));
@@ -574,13 +570,13 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        Project project = makeProject(arr(kTree), obj(R"({"id":"plant","points":[
+        Project project = makePumpProject(jsonArray(kTree), jsonObject(R"({"id":"plant","points":[
             {"name":"temp","binding":{"parseMode":"键值匹配","key":"t","sourceCardId":"ser"}},
             {"name":"rpm","binding":{"parseMode":"CAN信号","canId":"123","canStartBit":8,"canBitLength":16}}],
             "alarms":[{"id":"a","condition":"T['temp'] > 1"}],
             "rules":[{"trigger":"startup","actions":[]}]})"));
         project.filePath = path;
-        project.frameTemplates = obj(R"({"t":{}})");
+        project.frameTemplates = jsonObject(R"({"t":{}})");
         context.loadProject(project);
         hmitest::ProbeWidget widget(hmitest::metaOf("Label"));
         context.addWidget(QStringLiteral("w"), &widget);

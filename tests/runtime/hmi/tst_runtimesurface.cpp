@@ -24,6 +24,7 @@
 
 using namespace vtl;
 using hmitest::ProbeWidget;
+using hmitest::bytesTo;
 
 namespace {
 
@@ -71,7 +72,7 @@ public:
 };
 
 // A link that stays busy (a write waiting to go out) until told otherwise.
-class BusyLink : public hubtest::FakeLink
+class LoggingBusyLink : public hubtest::FakeLink
 {
 public:
     using FakeLink::FakeLink;
@@ -137,15 +138,6 @@ protected:
 private:
     QEvent::Type m_type;
 };
-
-CommandResult bytesTo(const QString &card, const QByteArray &bytes)
-{
-    EncodedCommand c;
-    c.kind = EncodedCommand::Bytes;
-    c.bytes = bytes;
-    c.targetId = card;
-    return CommandResult::success(c);
-}
 
 } // namespace
 
@@ -344,7 +336,7 @@ private Q_SLOTS:
             w->setObjectName(w->QObject::property("vtlWidgetId").toString());
         RuntimeContext *context = surface.context();
 
-        auto *link = new BusyLink(context->commHub());
+        auto *link = new LoggingBusyLink(context->commHub());
         link->log = &m_log;
         context->commHub()->addLink(link, QStringLiteral("c1"));
         link->connectNow();
@@ -410,7 +402,7 @@ private Q_SLOTS:
         const QJsonArray second{widgetObject("Label", "new", QRect(0, 0, 50, 20))};
         surface.loadPage(projectOf(first), true);
         RuntimeContext *context = surface.context();
-        auto *link = new BusyLink(context->commHub());
+        auto *link = new LoggingBusyLink(context->commHub());
         context->commHub()->addLink(link, QStringLiteral("c1"));
         link->connectNow();
         link->busy = true;
@@ -440,7 +432,7 @@ private Q_SLOTS:
         auto *surface = new RuntimeSurface;
         surface->loadPage(projectOf(QJsonArray{widgetObject("Label", "l", QRect(0, 0, 50, 20))}), true);
         QPointer<RuntimeContext> context = surface->context();
-        auto *link = new BusyLink(context->commHub());
+        auto *link = new LoggingBusyLink(context->commHub());
         context->commHub()->addLink(link, QStringLiteral("c1"));
         link->connectNow();
         link->busy = true;

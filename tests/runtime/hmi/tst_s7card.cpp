@@ -3,7 +3,6 @@
 // with and without retrying, the notice memory, and the worker's thread at the end.
 #include "runtime/hmi/cards/s7card.h"
 
-#include "comm/link/linktestkit.h"
 #include "comm/s7/s7client.h"
 #include "comm/s7/s7testpeer.h"
 #include "kit/components/basic/label.h"
@@ -19,11 +18,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/ports.h"
+
 using namespace vtl;
 
 namespace {
 
-const QString kId = QStringLiteral("plc1");
+const QString kPlcId = QStringLiteral("plc1");
 const QString kBadSettings = QStringLiteral("S7 连接参数无效，请检查 IPv4 地址、机架、插槽、端口与周期");
 
 int threadCount()
@@ -32,13 +33,13 @@ int threadCount()
 }
 
 // A running page holding one S7 card; notices are recorded.
-struct Page
+struct S7Page
 {
-    explicit Page(const QJsonObject &properties)
+    explicit S7Page(const QJsonObject &properties)
         : card(displaytest::make<S7ConfigCardWidget>("S7ConfigCard", properties))
         , notices(&context, &RuntimeContext::notificationRequested)
     {
-        context.addWidget(kId, card.get());
+        context.addWidget(kPlcId, card.get());
         card->attachRuntime(&context);
     }
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
 
     void connectsByHandWithTypedSettingsForThisRunOnly()
     {
-        Page page(QJsonObject{{"host", "10.255.255.1"}, {"port", 1}, {"autoConnect", false}});
+        S7Page page(QJsonObject{{"host", "10.255.255.1"}, {"port", 1}, {"autoConnect", false}});
         QCOMPARE(page.status(), QStringLiteral("S7 未连接"));
         QCOMPARE(page.buttonText(), QStringLiteral("连接"));
         QVERIFY(page.card->connectButton()->isEnabled());
@@ -165,7 +166,7 @@ private Q_SLOTS:
 
     void connectsAtStartWhenTheProjectSaysSo()
     {
-        Page page(plc(m_server.port, true));
+        S7Page page(plc(m_server.port, true));
         QVERIFY(page.card->isActive());
         QCOMPARE(page.buttonText(), QStringLiteral("断开"));
         QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("S7 已连接"), 10000);
@@ -182,7 +183,7 @@ private Q_SLOTS:
     void refusesBadTypedSettings()
     {
         QFETCH(QString, host);
-        Page page(plc(m_server.port, false));
+        S7Page page(plc(m_server.port, false));
         page.card->hostEdit()->setText(host);
         page.press();
         QCOMPARE(page.status(), QStringLiteral("连接失败"));
@@ -202,7 +203,7 @@ private Q_SLOTS:
 
     void badProjectSettingsAreRefusedAtStart()
     {
-        Page page(QJsonObject{{"host", "192.168.1.01"}, {"autoConnect", true}});
+        S7Page page(QJsonObject{{"host", "192.168.1.01"}, {"autoConnect", true}});
         QVERIFY(!page.card->isActive());
         QCOMPARE(page.status(), QStringLiteral("连接失败"));
         QCOMPARE(page.buttonText(), QStringLiteral("连接"));
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
     void refusedConnectionWithoutRetryEndsIdle()
     {
-        Page page(plc(linktest::closedPort(), false, false));
+        S7Page page(plc(vtltest::freeLoopbackPort(), false, false));
         page.press();
         QCOMPARE(page.buttonText(), QStringLiteral("断开"));
         QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("连接失败"), 10000);
@@ -224,7 +225,7 @@ private Q_SLOTS:
 
     void refusedConnectionWithRetryStaysActiveAndNoticesOnce()
     {
-        Page page(plc(linktest::closedPort(), false, true, 150));
+        S7Page page(plc(vtltest::freeLoopbackPort(), false, true, 150));
         QStringList seen;
         QObject::connect(page.context.s7Client(), &S7Client::statusChanged, page.card.get(),
                          [&seen](const QString &, bool, const QString &text) { seen.append(text); });
@@ -239,8 +240,8 @@ private Q_SLOTS:
 
     void noticeIsReArmedByAConnection()
     {
-        const quint16 dead = linktest::closedPort();
-        Page page(plc(dead, false, false));
+        const quint16 dead = vtltest::freeLoopbackPort();
+        S7Page page(plc(dead, false, false));
         page.press();
         QTRY_COMPARE_WITH_TIMEOUT(page.notices.count(), 1, 10000);
         QTRY_COMPARE(page.buttonText(), QStringLiteral("连接"));
@@ -260,7 +261,7 @@ private Q_SLOTS:
 
     void ignoresOtherCards()
     {
-        Page page(plc(m_server.port, false));
+        S7Page page(plc(m_server.port, false));
         Q_EMIT page.context.s7Client()->statusChanged(QStringLiteral("other"), true, QStringLiteral("S7 已连接"));
         Q_EMIT page.context.s7Client()->errorOccurred(QStringLiteral("other"), QStringLiteral("boom"));
         QCOMPARE(page.status(), QStringLiteral("S7 未连接"));
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QTest::qWait(500); // threads of earlier cases end first
         const int before = threadCount();
         {
-            Page page(plc(m_server.port, true));
+            S7Page page(plc(m_server.port, true));
             QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("S7 已连接"), 10000);
             QVERIFY(threadCount() > before);
 
@@ -281,8 +282,8 @@ private Q_SLOTS:
             QCOMPARE(page.buttonText(), QStringLiteral("连接"));
             QVERIFY(page.inputsEnabled());
             // No registration left: a start for the id does nothing.
-            page.context.s7Client()->startCard(kId);
-            QCOMPARE(page.context.s7Client()->cardState(kId), quint64(0));
+            page.context.s7Client()->startCard(kPlcId);
+            QCOMPARE(page.context.s7Client()->cardState(kPlcId), quint64(0));
             QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 5000);
 
             page.card->attachRuntime(&page.context);

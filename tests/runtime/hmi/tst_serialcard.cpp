@@ -20,7 +20,7 @@ using namespace vtl;
 
 namespace {
 
-std::unique_ptr<SerialConfigCardWidget> makeCard(const QJsonObject &properties, const QString &id)
+std::unique_ptr<SerialConfigCardWidget> makeSerialCard(const QJsonObject &properties, const QString &id)
 {
     HmiWidget *widget = createWidget(QStringLiteral("SerialConfigCard"), properties, nullptr, QString());
     auto *card = dynamic_cast<SerialConfigCardWidget *>(widget);
@@ -65,9 +65,9 @@ private Q_SLOTS:
         vtltest::PtyPair pty;
         QVERIFY2(pty.start(), "no socat pty pair (socat missing?)");
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultBaud"), QStringLiteral("9600")},
-                                         {QStringLiteral("defaultParser"), QStringLiteral("line")}},
-                             QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject{{QStringLiteral("defaultBaud"), QStringLiteral("9600")},
+                                               {QStringLiteral("defaultParser"), QStringLiteral("line")}},
+                                   QStringLiteral("serial1"));
         QVERIFY(card);
         QVERIFY(!card->link());
         card->attachRuntime(&context);
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void openFailureIsNotifiedOncePerWindow()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject(), QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject(), QStringLiteral("serial1"));
         card->attachRuntime(&context);
         offerPort(*card, QStringLiteral("/dev/vantelo-no-such-port"));
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
@@ -132,8 +132,8 @@ private Q_SLOTS:
     void unknownDefaultPortAsksToChooseOne()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("/dev/vantelo-absent")}},
-                             QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("/dev/vantelo-absent")}},
+                                   QStringLiteral("serial1"));
         // The designer shows the project's port as it is.
         QCOMPARE(card->portCombo()->currentData().toString(), QStringLiteral("/dev/vantelo-absent"));
         card->attachRuntime(&context);
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, port);
         QFETCH(bool, lineParameters);
-        auto card = makeCard(QJsonObject(), QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject(), QStringLiteral("serial1"));
         offerPort(*card, port);
         QCOMPARE(card->baudCombo()->isEnabled(), lineParameters);
         QCOMPARE(card->dataBitsRow()->isEnabled(), lineParameters);
@@ -180,10 +180,10 @@ private Q_SLOTS:
     void virtualPairWaitsForTheOtherEnd()
     {
         RuntimeContext context;
-        auto a = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:A")}},
-                          QStringLiteral("a"));
-        auto b = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:B")}},
-                          QStringLiteral("b"));
+        auto a = makeSerialCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:A")}},
+                                QStringLiteral("a"));
+        auto b = makeSerialCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:B")}},
+                                QStringLiteral("b"));
         a->attachRuntime(&context);
         b->attachRuntime(&context);
         QCOMPARE(a->portCombo()->currentText(), QStringLiteral("虚拟串口 A"));
@@ -202,12 +202,12 @@ private Q_SLOTS:
     void localSlaveIsNamedInTheStatusLine()
     {
         RuntimeContext context;
-        auto slave = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:A")},
-                                          {QStringLiteral("modbusRole"), QStringLiteral("从站")},
-                                          {QStringLiteral("defaultParser"), QStringLiteral("modbus")}},
-                              QStringLiteral("a"));
-        auto master = makeCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:B")}},
-                               QStringLiteral("b"));
+        auto slave = makeSerialCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:A")},
+                                                {QStringLiteral("modbusRole"), QStringLiteral("从站")},
+                                                {QStringLiteral("defaultParser"), QStringLiteral("modbus")}},
+                                    QStringLiteral("a"));
+        auto master = makeSerialCard(QJsonObject{{QStringLiteral("defaultPortName"), QStringLiteral("virtual:B")}},
+                                     QStringLiteral("b"));
         slave->attachRuntime(&context);
         master->attachRuntime(&context);
         QVERIFY(slave->modbusSlave());
@@ -236,9 +236,9 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(int, labels);
         QFETCH(bool, header);
-        auto card = makeCard(QJsonObject{{QStringLiteral("displayMode"), mode},
-                                         {QStringLiteral("defaultBaud"), QStringLiteral("19200")}},
-                             QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject{{QStringLiteral("displayMode"), mode},
+                                               {QStringLiteral("defaultBaud"), QStringLiteral("19200")}},
+                                   QStringLiteral("serial1"));
         card->resize(420, card->height());
         card->show();
         QVERIFY(QTest::qWaitForWindowExposed(card.get()));
@@ -281,8 +281,8 @@ private Q_SLOTS:
     void singleLineToolTipCarriesTheDetail()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("displayMode"), QStringLiteral("单行")}},
-                             QStringLiteral("serial1"));
+        auto card = makeSerialCard(QJsonObject{{QStringLiteral("displayMode"), QStringLiteral("单行")}},
+                                   QStringLiteral("serial1"));
         card->attachRuntime(&context);
         QCOMPARE(card->detailLabel()->text(), QStringLiteral("未连接"));
     }

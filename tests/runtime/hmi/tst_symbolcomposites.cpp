@@ -9,10 +9,11 @@
 #include <QtTest>
 
 using namespace vtl;
+using displaytest::kInvalid;
 
 namespace {
 
-std::unique_ptr<IndustrialWidget> symbol(const char *type, const QJsonObject &properties = {})
+std::unique_ptr<IndustrialWidget> compositeSymbol(const char *type, const QJsonObject &properties = {})
 {
     return displaytest::make<IndustrialWidget>(type, properties, QSize(320, 200));
 }
@@ -25,8 +26,6 @@ QJsonObject profiles(int width)
     all.insert("default", profile);
     return all;
 }
-
-const QString kInvalid = QStringLiteral("— · 数据异常");
 
 } // namespace
 
@@ -58,7 +57,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
-        auto w = symbol("StatusWordPanel");
+        auto w = compositeSymbol("StatusWordPanel");
         RuntimeContext context;
         if (width)
             context.setBitProfiles(profiles(width));
@@ -70,7 +69,7 @@ private Q_SLOTS:
     void statusWordFollowsTheProfile()
     {
         // Designer: a sample too wide for 8 bits becomes valid when the profile grows.
-        auto w = symbol("StatusWordPanel", {{"value", 4660}});
+        auto w = compositeSymbol("StatusWordPanel", {{"value", 4660}});
         QCOMPARE(w->stateText(), kInvalid);
         w->setBitProfiles(profiles(16));
         QCOMPARE(w->stateText(), QStringLiteral("0x1234"));
@@ -78,7 +77,7 @@ private Q_SLOTS:
         // Running: a narrower profile invalidates the word shown.
         RuntimeContext context;
         context.setBitProfiles(profiles(16));
-        auto running = symbol("StatusWordPanel");
+        auto running = compositeSymbol("StatusWordPanel");
         running->attachRuntime(&context);
         running->setValue(4660, BindingSpec());
         QCOMPARE(running->stateText(), QStringLiteral("0x1234"));
@@ -109,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QVariant, count);
         QFETCH(QString, expected);
         const QJsonObject props{{"pulsesPerTurn", pulses ? QJsonValue(pulses) : QJsonValue(9007199254740991.0)}};
-        auto w = symbol("RotaryEncoder", props);
+        auto w = compositeSymbol("RotaryEncoder", props);
         RuntimeContext context;
         w->attachRuntime(&context);
         w->setValue(count, BindingSpec());
@@ -133,7 +132,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, stored);
         QFETCH(double, used);
-        auto w = symbol("RotaryEncoder");
+        auto w = compositeSymbol("RotaryEncoder");
         QJsonObject props = w->properties();
         props.insert("pulsesPerTurn", stored);
         // Stored as given, bypassing the editor's range, as a hand-edited project would.
@@ -144,7 +143,7 @@ private Q_SLOTS:
     void encoderDirection()
     {
         RuntimeContext context;
-        auto w = symbol("RotaryEncoder");
+        auto w = compositeSymbol("RotaryEncoder");
         w->attachRuntime(&context);
         const auto direction = [&](const QVariant &v) {
             w->setValue(v, BindingSpec());
@@ -199,7 +198,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
-        auto w = symbol("BmsCellMatrix");
+        auto w = compositeSymbol("BmsCellMatrix");
         w->setValue(value, BindingSpec());
         QCOMPARE(w->stateText(), expected);
         if (w->isValueKnown()) {
@@ -238,7 +237,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
-        auto w = symbol("DcPowerSupply");
+        auto w = compositeSymbol("DcPowerSupply");
         w->setValue(value, BindingSpec());
         QCOMPARE(w->stateText(), expected);
         if (w->isValueKnown()) {
@@ -251,13 +250,13 @@ private Q_SLOTS:
 
     void refusedValueDropsTheLastGoodReading()
     {
-        auto supply = symbol("DcPowerSupply");
+        auto supply = compositeSymbol("DcPowerSupply");
         QCOMPARE(supply->stateText(), QStringLiteral("12.00 V · 0.425 A · CV"));
         supply->setValue(QVariantMap{{"voltage", 1.0}, {"current", 1.0}, {"mode", "CR"}}, BindingSpec());
         QVERIFY(supply->compositeValues().isEmpty());
         QVERIFY(supply->fillTemplate().contains(">—<"));
 
-        auto bms = symbol("BmsCellMatrix");
+        auto bms = compositeSymbol("BmsCellMatrix");
         QCOMPARE(bms->cells().size(), 8);
         bms->setValue(QVariantList{3.7, "x"}, BindingSpec());
         QVERIFY(bms->cells().isEmpty());
@@ -266,8 +265,8 @@ private Q_SLOTS:
     void attachingEmptiesTheComposites()
     {
         RuntimeContext context;
-        auto bms = symbol("BmsCellMatrix");
-        auto supply = symbol("DcPowerSupply");
+        auto bms = compositeSymbol("BmsCellMatrix");
+        auto supply = compositeSymbol("DcPowerSupply");
         QVERIFY(bms->isValueKnown());
         bms->attachRuntime(&context);
         supply->attachRuntime(&context);
@@ -282,7 +281,7 @@ private Q_SLOTS:
 
     void staleCompositeTexts()
     {
-        auto supply = symbol("DcPowerSupply");
+        auto supply = compositeSymbol("DcPowerSupply");
         supply->setDataState(HmiWidget::DataState::NotCurrent);
         QCOMPARE(supply->displayText(), QStringLiteral("旧值 · 12.00 V · 0.425 A · CV"));
     }

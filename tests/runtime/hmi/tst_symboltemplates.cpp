@@ -21,7 +21,7 @@ using namespace vtl;
 
 namespace {
 
-std::unique_ptr<IndustrialWidget> symbol(const QString &type, const QJsonObject &properties = {})
+std::unique_ptr<IndustrialWidget> templateSymbol(const QString &type, const QJsonObject &properties = {})
 {
     return displaytest::make<IndustrialWidget>(type.toLatin1().constData(), properties, QSize(240, 180));
 }
@@ -122,7 +122,7 @@ private Q_SLOTS:
             QJsonObject props;
             if (hostileTexts)
                 props = {{"unit", hostile}, {"title", hostile}};
-            auto w = symbol(type, props);
+            auto w = templateSymbol(type, props);
             QVERIFY2(w, qPrintable(type));
             if (hostileTexts)
                 w->setBitProfiles(profiles);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QString, slot);
         QFETCH(QString, expected);
-        auto w = symbol(type, props);
+        auto w = templateSymbol(type, props);
         QVERIFY(w);
         w->setValue(value, BindingSpec());
         const QJsonValue definition = w->catalogEntry().value("slots").toObject().value(slot);
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void templateVariablesOfAnUnknownValue()
     {
-        auto w = symbol("FlowPipe", {{"pipeShape", "直管"}, {"pipeDirection", "镜像布局"}, {"pipeWidth", 16}});
+        auto w = templateSymbol("FlowPipe", {{"pipeShape", "直管"}, {"pipeDirection", "镜像布局"}, {"pipeWidth", 16}});
         w->setValue(QVariant(), BindingSpec());
         const QHash<QString, double> vars = w->templateVariables();
         for (const QString &name : industrialSlotSources()) {
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(vars.value("mirrored"), 1.0);
         QCOMPARE(vars.value("thickness"), 8.0 / 18.0);
 
-        auto thermo = symbol("Thermometer", {{"minimum", -20}, {"maximum", 150}});
+        auto thermo = templateSymbol("Thermometer", {{"minimum", -20}, {"maximum", 150}});
         thermo->setValue(46, BindingSpec());
         QCOMPARE(thermo->templateVariables().value("level"), 66.0 / 170.0);
     }
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, props);
         QFETCH(QVariant, value);
         QFETCH(QString, fragment);
-        auto w = symbol(type, props);
+        auto w = templateSymbol(type, props);
         QVERIFY(w);
         w->setValue(value, BindingSpec());
         const QString svg = QString::fromUtf8(w->fillTemplate());
@@ -278,7 +278,7 @@ private Q_SLOTS:
 
     void batteryWithoutValueKeepsGreen()
     {
-        auto w = symbol("TractionBattery", {{"chargeColors", true}});
+        auto w = templateSymbol("TractionBattery", {{"chargeColors", true}});
         w->setValue(QVariant(), BindingSpec());
         QVERIFY(w->fillTemplate().contains("#3dbd84"));
         QVERIFY(!w->fillTemplate().contains("#e55252\" stroke"));
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void colourRolesFollowTheTheme()
     {
-        auto w = symbol("Tank");
+        auto w = templateSymbol("Tank");
         displaytest::useTheme(SableQt::Theme::Light);
         QVERIFY(w->fillTemplate().contains("#f4f7fa"));
         displaytest::useTheme(SableQt::Theme::Dark);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QStringList, ys);
         QFETCH(QString, w);
-        auto panel = symbol("StatusWordPanel");
+        auto panel = templateSymbol("StatusWordPanel");
         panel->setBitProfiles({{"default", QJsonObject{{"width", width}}}});
         panel->setValue(0xA5, BindingSpec());
         const QString svg = QString::fromUtf8(panel->fillTemplate());
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, size);
         QFETCH(QString, shown);
-        auto panel = symbol("StatusWordPanel");
+        auto panel = templateSymbol("StatusWordPanel");
         panel->setBitProfiles(
             {{"default", QJsonObject{{"width", 16}, {"bits", QJsonArray{QJsonObject{{"name", name}}}}}}});
         const QString svg = QString::fromUtf8(panel->fillTemplate());
@@ -360,7 +360,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(QString, written);
-        auto panel = symbol("StatusWordPanel");
+        auto panel = templateSymbol("StatusWordPanel");
         QJsonObject bit;
         bit.insert("color", stored);
         QJsonObject profile;
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QFETCH(QString, nameSize);
         QFETCH(QString, valueSize);
         QFETCH(QString, lastX);
-        auto bms = symbol("BmsCellMatrix");
+        auto bms = templateSymbol("BmsCellMatrix");
         QVariantList cells;
         for (int i = 0; i < count; ++i)
             cells.append(3.6 + i * 0.001);
@@ -423,7 +423,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariantList, cells);
         QFETCH(QStringList, outlines);
-        auto bms = symbol("BmsCellMatrix");
+        auto bms = templateSymbol("BmsCellMatrix");
         bms->setValue(cells, BindingSpec());
         const QString svg = QString::fromUtf8(bms->fillTemplate());
         static const QRegularExpression stroke(QStringLiteral("rx=\"4\" fill=\"#dbe4ed\" stroke=\"(#[0-9a-f]{6})\""));
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
     void unknownCellsGiveNoItems()
     {
-        auto bms = symbol("BmsCellMatrix");
+        auto bms = templateSymbol("BmsCellMatrix");
         bms->setValue(QVariantList{3.7, "3.6"}, BindingSpec());
         QVERIFY(!bms->fillTemplate().contains(">C1<"));
     }

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using namespace vtl;
+using displaytest::kInvalid;
 
 namespace {
 
@@ -23,7 +24,6 @@ std::unique_ptr<IndustrialWidget> symbol(const QString &type, const QJsonObject 
     return displaytest::make<IndustrialWidget>(type.toLatin1().constData(), properties, size);
 }
 
-const QString kInvalid = QStringLiteral("— · 数据异常");
 const QString kAwaiting = QStringLiteral("— · 待数据");
 
 // Mean brightness difference between two same-sized images over a rectangle.

@@ -32,7 +32,7 @@ using SableQt::ThemeManager;
 
 namespace {
 
-std::unique_ptr<TabContainerWidget> build(const QJsonObject &properties = {})
+std::unique_ptr<TabContainerWidget> buildTabs(const QJsonObject &properties = {})
 {
     HmiWidget *widget = createWidget(QStringLiteral("TabWidget"), properties, nullptr, QString());
     auto *tabs = dynamic_cast<TabContainerWidget *>(widget);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QJsonObject properties;
         if (!names.isNull())
             properties.insert(QStringLiteral("tabNames"), names);
-        const auto tabs = build(properties);
+        const auto tabs = buildTabs(properties);
         QVERIFY(tabs);
         QCOMPARE(tabs->size(), QSize(350, 250));
         QCOMPARE(tabs->pageTabs()->objectName(), QStringLiteral("hmiTabs"));
@@ -108,14 +108,14 @@ private Q_SLOTS:
     {
         QFETCH(int, currentTab);
         QFETCH(int, shown);
-        const auto tabs = build({{"currentTab", currentTab}});
+        const auto tabs = buildTabs({{"currentTab", currentTab}});
         QCOMPARE(tabs->currentPage(), shown);
         QCOMPARE(tabs->pageTabs()->currentIndex(), shown);
     }
 
     void childContainerIsTheClampedPage()
     {
-        const auto tabs = build();
+        const auto tabs = buildTabs();
         QCOMPARE(tabs->childContainer(2), tabs->pageTabs()->widget(2));
         QCOMPARE(tabs->childContainer(0), tabs->pageTabs()->widget(0));
         QCOMPARE(tabs->childContainer(9), tabs->pageTabs()->widget(2));
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
     void removedPagesHandTheirChildrenOn()
     {
-        const auto tabs = build({{"tabNames", "A\nB\nC"}});
+        const auto tabs = buildTabs({{"tabNames", "A\nB\nC"}});
         tabs->resize(400, 300);
         tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, style);
         QFETCH(QString, navigationName);
         QFETCH(bool, ownTabBar);
-        const auto tabs = build({{"navigationStyle", style}, {"currentTab", 1}});
+        const auto tabs = buildTabs({{"navigationStyle", style}, {"currentTab", 1}});
         tabs->show();
         QCOMPARE(tabs->pageTabs()->tabBar()->isVisible(), ownTabBar);
         if (navigationName.isEmpty()) {
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void navigationIsRebuiltOnlyForNewStyleOrNames()
     {
-        const auto tabs = build({{"navigationStyle", "下划线导航"}});
+        const auto tabs = buildTabs({{"navigationStyle", "下划线导航"}});
         QPointer<QWidget> navigation = tabs->navigation();
         tabs->setProperties(with(*tabs, QStringLiteral("currentTab"), 2));
         QCOMPARE(tabs->navigation(), navigation.data());
@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, names);
         QFETCH(int, expected);
-        const auto tabs = build({{"navigationStyle", "文档页签"}, {"tabNames", names}});
+        const auto tabs = buildTabs({{"navigationStyle", "文档页签"}, {"tabNames", names}});
         SableQt::TabBar *bar = tabs->documentTabBar();
         QVERIFY(bar);
         if (expected < 0) {
@@ -266,7 +266,7 @@ private Q_SLOTS:
     void pivotSelectsWithoutARoundTrip()
     {
         QFETCH(QString, style);
-        const auto tabs = build({{"navigationStyle", style}});
+        const auto tabs = buildTabs({{"navigationStyle", style}});
         tabs->resize(400, 300);
         tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void documentTabsSelectWithoutARoundTrip()
     {
-        const auto tabs = build({{"navigationStyle", "文档页签"}});
+        const auto tabs = buildTabs({{"navigationStyle", "文档页签"}});
         tabs->resize(400, 300);
         tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
@@ -328,7 +328,7 @@ private Q_SLOTS:
     void topMarginIsWherePagesStart()
     {
         QFETCH(QString, style);
-        const auto tabs = build({{"navigationStyle", style}});
+        const auto tabs = buildTabs({{"navigationStyle", style}});
         tabs->resize(350, 250);
         tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
@@ -340,7 +340,7 @@ private Q_SLOTS:
 
     void noRoomComputedFallsBackTo33()
     {
-        const auto tabs = build();
+        const auto tabs = buildTabs();
         tabs->pageTabs()->tabBar()->hide();
         tabs->pageTabs()->setStyleSheet(QStringLiteral("QTabWidget#hmiTabs::pane { border: none; top: 0px; }"));
         QCOMPARE(tabs->contentTopMargin(), 33);
@@ -357,7 +357,7 @@ private Q_SLOTS:
     void headerUnderThePoint()
     {
         QFETCH(QString, style);
-        const auto tabs = build({{"navigationStyle", style}});
+        const auto tabs = buildTabs({{"navigationStyle", style}});
         tabs->resize(400, 300);
         tabs->show();
         QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
@@ -384,7 +384,7 @@ private Q_SLOTS:
 
     void tabsFollowThemeAndAccent()
     {
-        const auto tabs = build();
+        const auto tabs = buildTabs();
         QString sheet = tabs->pageTabs()->styleSheet();
         QVERIFY(sheet.contains("background: #ffffff"));
         QVERIFY(sheet.contains("border-top: 2px solid " + SableQt::themeColor().name()));
@@ -437,7 +437,7 @@ private Q_SLOTS:
     void pageChangesReachTheAutomationRules()
     {
         RuntimeContext context;
-        const auto tabs = build();
+        const auto tabs = buildTabs();
         context.addWidget(QStringLiteral("tabs"), tabs.get());
         Project project;
         project.widgets = QJsonDocument::fromJson(R"([{"id":"tabs","type":"TabWidget"}])").array();

@@ -24,12 +24,14 @@
 
 #include "common/peers.h"
 #include "common/ports.h"
+#include "runtime/hmi/hmitestkit.h"
 
 using namespace vtl;
+using hmitest::device;
 
 namespace {
 
-std::unique_ptr<TcpConfigCardWidget> makeCard(const QJsonObject &properties)
+std::unique_ptr<TcpConfigCardWidget> makeTcpCard(const QJsonObject &properties)
 {
     HmiWidget *widget = createWidget(QStringLiteral("TcpConfigCard"), properties, nullptr, QString());
     auto *card = qobject_cast<TcpConfigCardWidget *>(widget);
@@ -39,12 +41,6 @@ std::unique_ptr<TcpConfigCardWidget> makeCard(const QJsonObject &properties)
     }
     card->QObject::setProperty("vtlWidgetId", QStringLiteral("tcp1"));
     return std::unique_ptr<TcpConfigCardWidget>(card);
-}
-
-// A port nobody listens on (bound, then released).
-QJsonObject device(const QString &name, const QString &host, int port)
-{
-    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("host"), host}, {QStringLiteral("port"), port}};
 }
 
 QStringList noticeTexts(const QSignalSpy &spy)
@@ -67,8 +63,8 @@ private Q_SLOTS:
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
-                                         {QStringLiteral("defaultPort"), int(peer.serverPort())}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
+                                            {QStringLiteral("defaultPort"), int(peer.serverPort())}});
         card->attachRuntime(&context);
         QCOMPARE(card->statusText(), QStringLiteral("未连接"));
         QVERIFY(!card->link());
@@ -97,7 +93,7 @@ private Q_SLOTS:
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPort"), int(peer.serverPort())}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultPort"), int(peer.serverPort())}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -114,7 +110,7 @@ private Q_SLOTS:
     void refusedConnectionFailsUntilTheAddressIsEdited()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -142,7 +138,7 @@ private Q_SLOTS:
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultPort"), int(peer.serverPort())}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultPort"), int(peer.serverPort())}});
         card->attachRuntime(&context);
         card->toggleConnection();
         QTRY_VERIFY(card->isConnected());
@@ -159,7 +155,7 @@ private Q_SLOTS:
     void emptyHostIsRefused()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultHost"), QStringLiteral("  ")}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultHost"), QStringLiteral("  ")}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -172,7 +168,7 @@ private Q_SLOTS:
     {
         RuntimeContext context;
         context.commHub()->setDefaultParser(QJsonObject{{QStringLiteral("parser"), QStringLiteral("bogus")}});
-        auto card = makeCard(QJsonObject());
+        auto card = makeTcpCard(QJsonObject());
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -187,9 +183,9 @@ private Q_SLOTS:
     {
         const quint16 port = vtltest::freeLoopbackPort();
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
-                                         {QStringLiteral("defaultHost"), QString()},
-                                         {QStringLiteral("defaultPort"), int(port)}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
+                                            {QStringLiteral("defaultHost"), QString()},
+                                            {QStringLiteral("defaultPort"), int(port)}});
         QCOMPARE(card->hostEdit()->placeholderText(), QStringLiteral("0.0.0.0"));
         card->attachRuntime(&context);
         card->toggleConnection();
@@ -216,8 +212,8 @@ private Q_SLOTS:
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress::Any, 0));
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
-                                         {QStringLiteral("defaultPort"), int(holder.serverPort())}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
+                                            {QStringLiteral("defaultPort"), int(holder.serverPort())}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
         card->toggleConnection();
@@ -250,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, properties);
         QFETCH(bool, deviceMode);
         RuntimeContext context;
-        auto card = makeCard(properties);
+        auto card = makeTcpCard(properties);
         card->attachRuntime(&context);
         QCOMPARE(card->isDeviceMode(), deviceMode);
         if (deviceMode) {
@@ -267,7 +263,7 @@ private Q_SLOTS:
 
     void compactDeviceCardShowsOnlyTheButton()
     {
-        auto card = makeCard(QJsonObject{
+        auto card = makeTcpCard(QJsonObject{
             {QStringLiteral("displayMode"), QStringLiteral("简洁")},
             {QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", 5001), device("b", "127.0.0.1", 5002)}}});
         card->resize(360, card->height());
@@ -290,7 +286,7 @@ private Q_SLOTS:
         RuntimeContext context;
         const QJsonArray list{device("a", "localhost", 5001), device("b", "127.0.0.1", int(other.serverPort())),
                               device("c", "127.0.0.1", 5003)};
-        auto card = makeCard(QJsonObject{{QStringLiteral("tcpTargets"), list}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("tcpTargets"), list}});
         card->attachRuntime(&context);
         QSignalSpy changes(card.get(), &TcpConfigCardWidget::connectionChanged);
 
@@ -337,7 +333,7 @@ private Q_SLOTS:
     void failedDeviceGivesNoNoticeButAReason()
     {
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{
+        auto card = makeTcpCard(QJsonObject{
             {QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", int(vtltest::freeLoopbackPort()))}}});
         card->attachRuntime(&context);
         QSignalSpy notices(&context, &RuntimeContext::notificationRequested);
@@ -353,7 +349,7 @@ private Q_SLOTS:
         RuntimeContext context;
         QWidget window;
         window.resize(800, 700);
-        auto card = makeCard(QJsonObject{{QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", 5001)}}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", 5001)}}});
         card->setParent(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -375,11 +371,11 @@ private Q_SLOTS:
     {
         RuntimeContext context;
         context.commHub()->setDefaultParser(QJsonObject{{QStringLiteral("parser"), QStringLiteral("modbus_tcp")}});
-        auto card = makeCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
-                                         {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
-                                         {QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())},
-                                         {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
-                                         {QStringLiteral("modbusRole"), QStringLiteral("从站")}});
+        auto card = makeTcpCard(QJsonObject{{QStringLiteral("defaultMode"), QStringLiteral("服务端")},
+                                            {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
+                                            {QStringLiteral("defaultPort"), int(vtltest::freeLoopbackPort())},
+                                            {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
+                                            {QStringLiteral("modbusRole"), QStringLiteral("从站")}});
         card->attachRuntime(&context);
         QVERIFY(card->modbusSlave());
         card->toggleConnection();
@@ -469,7 +465,7 @@ private Q_SLOTS:
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
         RuntimeContext context;
-        auto card = makeCard(QJsonObject{
+        auto card = makeTcpCard(QJsonObject{
             {QStringLiteral("tcpTargets"), QJsonArray{device("a", "127.0.0.1", int(peer.serverPort()))}}});
         card->attachRuntime(&context);
         card->connectTarget(0);

@@ -21,7 +21,10 @@
 #include <QTest>
 #include <memory>
 
+#include "runtime/hmi/hmitestkit.h"
+
 using namespace vtl;
+using hmitest::device;
 
 namespace {
 
@@ -36,16 +39,11 @@ QList<AppDialog *> addressDialogs()
     return dialogs;
 }
 
-QJsonObject device(const QString &name, const QString &host, int port)
-{
-    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("host"), host}, {QStringLiteral("port"), port}};
-}
-
 // A running page with a card of three devices: "a" where a peer listens, "b" and "c" on
 // ports nobody listens on. The dialog is open.
-struct Rig
+struct ConnectionsRig
 {
-    Rig()
+    ConnectionsRig()
     {
         peer.listen(QHostAddress::LocalHost, 0);
         ports = {peer.serverPort(), vtltest::freeLoopbackPort(), vtltest::freeLoopbackPort()};
@@ -106,7 +104,7 @@ class TestTcpConnectionsDialog : public QObject
 private Q_SLOTS:
     void listsTheDevices()
     {
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         QCOMPARE(rig.dialog->objectName(), QStringLiteral("tcpConnectionsDialog"));
         QCOMPARE(rig.table->rowCount(), 3);
@@ -138,7 +136,7 @@ private Q_SLOTS:
     void buttonsFollowTheSelection()
     {
         QFETCH(QList<int>, rows);
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         rig.card->connectTarget(0);
         rig.card->connectTarget(1);
@@ -153,7 +151,7 @@ private Q_SLOTS:
 
     void rowsFollowTheCard()
     {
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         rig.button("tcpConnectAll")->click();
         QTRY_COMPARE(rig.table->item(0, 2)->text(), QStringLiteral("已连接"));
@@ -194,7 +192,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, error);
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         rig.select({0, 1, 2});
         rig.button("tcpEditAddresses")->click();
@@ -225,7 +223,7 @@ private Q_SLOTS:
 
     void oneDeviceEditsAddressPortAndMap()
     {
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         rig.card->connectTarget(1);
         QTRY_COMPARE(rig.table->item(1, 2)->text(), QStringLiteral("连接失败"));
@@ -276,7 +274,7 @@ private Q_SLOTS:
 
     void closingRejectsTheAddressDialog()
     {
-        Rig rig;
+        ConnectionsRig rig;
         QVERIFY(rig.open());
         rig.select({2});
         rig.button("tcpEditAddresses")->click();

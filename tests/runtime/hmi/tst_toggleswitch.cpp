@@ -18,17 +18,9 @@ using namespace vtl;
 using inputtest::obj;
 using inputtest::Page;
 using inputtest::textTo;
+using hubtest::PeerLink;
 
 namespace {
-
-// A serial line that tells which device answers on it.
-class PeerLink : public hubtest::FakeLink
-{
-public:
-    using FakeLink::FakeLink;
-    QString peer;
-    QString peerText() const override { return peer; }
-};
 
 QJsonObject switchTo(const QJsonObject &extra = QJsonObject())
 {

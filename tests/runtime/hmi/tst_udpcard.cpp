@@ -19,19 +19,20 @@
 #include <QUdpSocket>
 
 using namespace vtl;
+using displaytest::visibleRowLabels;
 
 namespace {
 
-const QString kId = QStringLiteral("udp1");
+const QString kUdpId = QStringLiteral("udp1");
 
 // A running page holding one UDP card, shown so that rows and geometry are real.
-struct Page
+struct UdpPage
 {
-    explicit Page(const QJsonObject &properties)
+    explicit UdpPage(const QJsonObject &properties)
         : card(displaytest::make<UdpConfigCardWidget>("UdpConfigCard", properties))
         , notices(&context, &RuntimeContext::notificationRequested)
     {
-        context.addWidget(kId, card.get());
+        context.addWidget(kUdpId, card.get());
         card->show();
         card->attachRuntime(&context);
     }
@@ -53,18 +54,6 @@ struct Page
     std::unique_ptr<UdpConfigCardWidget> card;
     QSignalSpy notices;
 };
-
-// The visible labels of the summary rows (the header's labels left out).
-QStringList visibleRowLabels(LinkCardBase *card)
-{
-    QStringList texts;
-    for (auto *label : card->findChildren<SableQt::SableLabelBase *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->isVisible() && label != card->titleLabel() && label != card->statusLabel()
-            && label != card->detailLabel())
-            texts.append(label->text());
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -113,9 +102,9 @@ private Q_SLOTS:
     {
         QUdpSocket remote;
         QVERIFY(remote.bind(QHostAddress::LocalHost, 0));
-        Page page(QJsonObject{{"defaultLocalPort", 0}, {"defaultPort", remote.localPort()}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", 0}, {"defaultPort", remote.localPort()}});
         QVERIFY(page.card->link());
-        QCOMPARE(page.context.commHub()->connectedLinks(kId).size(), 0);
+        QCOMPARE(page.context.commHub()->connectedLinks(kUdpId).size(), 0);
 
         page.press();
         auto *link = static_cast<UdpLink *>(page.card->link());
@@ -125,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(page.status().contains(QString::number(link->localPort())));
         QCOMPARE(page.card->connectButton()->text(), QStringLiteral("断开"));
         QVERIFY(page.inputsDisabled());
-        QCOMPARE(page.context.commHub()->connectedLinks(kId), QList<Link *>{link});
+        QCOMPARE(page.context.commHub()->connectedLinks(kUdpId), QList<Link *>{link});
 
         QCOMPARE(link->writeRaw("ping"), qint64(4));
         QTRY_VERIFY(remote.hasPendingDatagrams());
@@ -151,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
         const quint16 port = probe.localPort();
         probe.close();
-        Page page(QJsonObject{{"defaultLocalPort", port}, {"defaultHost", ""}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", port}, {"defaultHost", ""}});
         page.press();
         QVERIFY(page.card->link()->isConnected());
         QCOMPARE(page.status(), QStringLiteral("UDP :%1 → 最后发送方").arg(port));
@@ -181,7 +170,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, properties);
         QFETCH(QString, message);
-        Page page(properties);
+        UdpPage page(properties);
         page.press();
         QVERIFY(!page.card->link()->isConnected());
         QCOMPARE(page.status(), QStringLiteral("未连接"));
@@ -199,7 +188,7 @@ private Q_SLOTS:
     {
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        Page page(QJsonObject{{"defaultLocalPort", holder.localPort()}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", holder.localPort()}});
         page.press();
         QVERIFY(!page.card->link()->isConnected());
         QCOMPARE(page.status(), QStringLiteral("未连接"));
@@ -209,7 +198,7 @@ private Q_SLOTS:
 
     void refusedParserBindsNothing()
     {
-        Page page(QJsonObject{{"defaultLocalPort", 0}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", 0}});
         page.context.commHub()->setDefaultParser(QJsonObject{{"parser", "bogus"}});
         page.press();
         QVERIFY(!page.card->link()->isConnected());
@@ -236,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, cancel);
         QFETCH(bool, bound);
-        Page page(QJsonObject{{"defaultLocalPort", 0}, {"defaultHost", host}, {"defaultPort", 9}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", 0}, {"defaultHost", host}, {"defaultPort", 9}});
         page.press();
         // Back from the click before the resolver answered.
         QCOMPARE(page.status(), QStringLiteral("正在解析地址…"));
@@ -272,14 +261,14 @@ private Q_SLOTS:
 
     void detachingReleasesTheLink()
     {
-        Page page(QJsonObject{{"defaultLocalPort", 0}});
+        UdpPage page(QJsonObject{{"defaultLocalPort", 0}});
         page.press();
         QPointer<Link> link = page.card->link();
         QVERIFY(link && link->isConnected());
         page.card->detachRuntime();
         QVERIFY(!link);
         QVERIFY(!page.card->link());
-        QVERIFY(page.context.commHub()->connectedLinks(kId).isEmpty());
+        QVERIFY(page.context.commHub()->connectedLinks(kUdpId).isEmpty());
         QCOMPARE(page.status(), QStringLiteral("未连接"));
         QVERIFY(page.inputsEnabled());
         // A designer card again: the button does nothing.

@@ -29,12 +29,12 @@ using namespace vtl;
 namespace {
 
 // JSON with single quotes, so that fixtures read without escapes.
-QJsonObject obj(const QByteArray &text)
+QJsonObject quotedObject(const QByteArray &text)
 {
     return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).object();
 }
 
-const QString kNotice = QStringLiteral("泵|已执行|信息");
+const QString kExecutedNotice = QStringLiteral("泵|已执行|信息");
 
 } // namespace
 
@@ -106,9 +106,9 @@ private Q_SLOTS:
                 });
         Project project;
         project.widgets = QJsonArray{
-            obj("{'id':'plc','type':'TcpConfigCard','properties':{'defaultParser':'modbus_tcp'}}"),
-            obj("{'id':'s7','type':'S7ConfigCard','properties':{}}"),
-            obj("{'id':'line','type':'TcpConfigCard','properties':{}}")};
+            quotedObject("{'id':'plc','type':'TcpConfigCard','properties':{'defaultParser':'modbus_tcp'}}"),
+            quotedObject("{'id':'s7','type':'S7ConfigCard','properties':{}}"),
+            quotedObject("{'id':'line','type':'TcpConfigCard','properties':{}}")};
         context.loadProject(project);
 
         TcpClientLink plc;
@@ -127,8 +127,8 @@ private Q_SLOTS:
 
         QWidget window;
         window.resize(400, 200);
-        QJsonObject properties = obj("{" + command + ",'notify':true,'notifyTitle':'泵','notifyContent':'已执行',"
-                                                     "'notifyType':'信息'}");
+        QJsonObject properties = quotedObject("{" + command + ",'notify':true,'notifyTitle':'泵','notifyContent':'已执行',"
+                                                              "'notifyType':'信息'}");
         properties.insert(QStringLiteral("confirmBeforeSend"), confirm);
         std::unique_ptr<HmiWidget> widget(createWidget(type, properties, &window, QString()));
         QVERIFY(widget);
@@ -156,12 +156,12 @@ private Q_SLOTS:
             QCOMPARE(notes, QStringList());
             QCOMPARE(isOn(), bool(toggle));
         } else if (!waits) {
-            QCOMPARE(notes, QStringList{kNotice});
+            QCOMPARE(notes, QStringList{kExecutedNotice});
         }
         QTRY_VERIFY_WITH_TIMEOUT(!notes.isEmpty(), 5000);
         QTest::qWait(100); // nothing else is to follow
         if (accepted) {
-            QCOMPARE(notes, QStringList{kNotice});
+            QCOMPARE(notes, QStringList{kExecutedNotice});
             QCOMPARE(isOn(), bool(toggle));
         } else {
             QCOMPARE(notes.size(), 1);

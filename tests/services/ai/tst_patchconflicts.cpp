@@ -10,15 +10,6 @@
 using namespace vtl;
 using vtltest::quoted;
 
-namespace {
-
-QJsonValue q(const char *json)
-{
-    return quoted(json);
-}
-
-} // namespace
-
 class TestPatchConflicts : public QObject
 {
     Q_OBJECT
@@ -45,12 +36,12 @@ private Q_SLOTS:
                     qFatal("fixture edit %s is not unique", from);
                 text.replace(at, qstrlen(from), to);
             }
-            return q(text.constData());
+            return quoted(text.constData());
         };
         auto edit = [&edits](const QByteArray &from, const QByteArray &to) {
             return edits({{from.constData(), to.constData()}});
         };
-        const QJsonValue S = q(base.constData());
+        const QJsonValue S = quoted(base.constData());
         // The user put B before A.
         const QJsonValue reordered = edit(a + ',' + b, b + ',' + a);
 
@@ -77,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("user deleted A, proposal brings it back")
             << S
             << edit("{'id':'A','type':'Label','geometry':{'x':0,'y':0},'properties':{'text':'a','color':'red'}},", "")
-            << q("{'canvas':{'width':1200,'height':800,'gridSize':10},"
+            << quoted("{'canvas':{'width':1200,'height':800,'gridSize':10},"
                        "'widgets':[{'id':'B','type':'Label','geometry':{'x':0,'y':50},'properties':{'text':'b'}},"
                        "{'id':'A','type':'Label','properties':{'text':'new'}}],"
                        "'logic':{'points':[{'name':'p1','unit':'V'}],'dataPointGroups':['g1']},"
@@ -144,26 +135,26 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("current");
         QTest::addColumn<QJsonValue>("patched");
         QTest::addColumn<bool>("conflict");
-        const QJsonValue s = q("[{'id':'a','v':1,'name':'x'},{'id':'b','v':1,'name':'y'}]");
-        const QJsonValue c = q("[{'id':'a','v':2,'name':'x'},{'id':'b','v':1,'name':'y'}]");
-        const QJsonValue p = q("[{'id':'a','v':2,'name':'x'},{'id':'b','v':3,'name':'y'}]");
+        const QJsonValue s = quoted("[{'id':'a','v':1,'name':'x'},{'id':'b','v':1,'name':'y'}]");
+        const QJsonValue c = quoted("[{'id':'a','v':2,'name':'x'},{'id':'b','v':1,'name':'y'}]");
+        const QJsonValue p = quoted("[{'id':'a','v':2,'name':'x'},{'id':'b','v':3,'name':'y'}]");
         for (const char *keyed : {"widgets", "children", "alarms", "points", "rules"})
             QTest::addRow("%s", keyed) << keyed << s << c << p << false;
         QTest::newRow("another list") << "items" << s << c << p << true;
         QTest::newRow("top level") << "" << s << c << p << true;
         // Only the later of two entries with one id counts.
         QTest::newRow("repeated id, earlier entry changed")
-            << "widgets" << q("[{'id':'a','v':1},{'id':'a','v':9}]") << q("[{'id':'a','v':2},{'id':'a','v':9}]")
-            << q("[{'id':'a','v':3},{'id':'a','v':9}]") << false;
+            << "widgets" << quoted("[{'id':'a','v':1},{'id':'a','v':9}]") << quoted("[{'id':'a','v':2},{'id':'a','v':9}]")
+            << quoted("[{'id':'a','v':3},{'id':'a','v':9}]") << false;
         QTest::newRow("repeated id, later entry changed")
-            << "widgets" << q("[{'id':'a','v':1},{'id':'a','v':9}]") << q("[{'id':'a','v':1},{'id':'a','v':8}]")
-            << q("[{'id':'a','v':1},{'id':'a','v':7}]") << true;
+            << "widgets" << quoted("[{'id':'a','v':1},{'id':'a','v':9}]") << quoted("[{'id':'a','v':1},{'id':'a','v':8}]")
+            << quoted("[{'id':'a','v':1},{'id':'a','v':7}]") << true;
         QTest::newRow("entries without identity share the empty one")
-            << "alarms" << q("[{'v':1},5]") << q("[{'v':1},6]") << q("[{'v':2},5]") << true;
-        QTest::newRow("snapshot had no list") << "points" << QJsonValue(QJsonValue::Undefined) << q("[{'name':'u','v':1}]")
-                                              << q("[{'name':'u','v':1},{'name':'m'}]") << false;
+            << "alarms" << quoted("[{'v':1},5]") << quoted("[{'v':1},6]") << quoted("[{'v':2},5]") << true;
+        QTest::newRow("snapshot had no list") << "points" << QJsonValue(QJsonValue::Undefined) << quoted("[{'name':'u','v':1}]")
+                                              << quoted("[{'name':'u','v':1},{'name':'m'}]") << false;
         QTest::newRow("snapshot had no list, same entry changed")
-            << "points" << QJsonValue(QJsonValue::Undefined) << q("[{'name':'u','v':1}]") << q("[{'name':'u','v':2}]") << true;
+            << "points" << QJsonValue(QJsonValue::Undefined) << quoted("[{'name':'u','v':1}]") << quoted("[{'name':'u','v':2}]") << true;
     }
     void comparesKeyedListsByIdentity()
     {
@@ -201,9 +192,9 @@ private Q_SLOTS:
     void indexesByIdentity()
     {
         const IdentityIndex index =
-            indexByIdentity("id", q("[{'id':'b','v':1},{'id':'a'},{'id':'b','v':2},{'v':3},7,{'id':4}]").toArray());
+            indexByIdentity("id", quoted("[{'id':'b','v':1},{'id':'a'},{'id':'b','v':2},{'v':3},7,{'id':4}]").toArray());
         QCOMPARE(index.order, (QStringList{"b", "a", "b", "", "", ""}));
-        QCOMPARE(index.entries, q("{'a':{'id':'a'},'b':{'id':'b','v':2},'':{'id':4}}").toObject());
+        QCOMPARE(index.entries, quoted("{'a':{'id':'a'},'b':{'id':'b','v':2},'':{'id':4}}").toObject());
 
         QJsonArray many;
         for (int i = 0; i < 20000; ++i)
@@ -277,13 +268,13 @@ private Q_SLOTS:
         project.canvasWidth = 640;
         project.canvasHeight = 480;
         project.gridSize = 5;
-        project.widgets = q("[{'id':'a','type':'Label'}]").toArray();
-        project.logic = q("{'points':[{'name':'p','group':' g '}]}").toObject();
-        project.enumTables = q("{'t':'0=a'}").toObject();
-        project.frameTemplates = q("{'f':{'name':'F'}}").toObject();
-        project.bitProfiles = q("{'b':{}}").toObject();
+        project.widgets = quoted("[{'id':'a','type':'Label'}]").toArray();
+        project.logic = quoted("{'points':[{'name':'p','group':' g '}]}").toObject();
+        project.enumTables = quoted("{'t':'0=a'}").toObject();
+        project.frameTemplates = quoted("{'f':{'name':'F'}}").toObject();
+        project.bitProfiles = quoted("{'b':{}}").toObject();
         QCOMPARE(projectPatchSections(project),
-                 q("{'widgets':[{'id':'a','type':'Label'}],'logic':{'points':[{'name':'p','group':'g'}]},"
+                 quoted("{'widgets':[{'id':'a','type':'Label'}],'logic':{'points':[{'name':'p','group':'g'}]},"
                    "'enumTables':{'t':'0=a'},'frameTemplates':{'f':{'name':'F'}},"
                    "'canvas':{'width':640,'height':480,'gridSize':5}}")
                      .toObject());

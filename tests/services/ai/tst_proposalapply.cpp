@@ -8,6 +8,7 @@
 #include "core/project/documentnesting.h"
 #include "core/project/project.h"
 #include "services/ai/aiproposedwidget.h"
+#include "services/ai/aitestkit.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -19,14 +20,7 @@ using vtltest::quoted;
 
 namespace {
 
-Project fixtureProject()
-{
-    Project project;
-    QString error;
-    if (!Project::loadFile(vtltest::sourcePath("tests/services/ai/data/proposal_base.orvp"), project, &error, true))
-        qFatal("fixture project does not load: %s", qPrintable(error));
-    return project;
-}
+using aitest::fixtureProject;
 
 QJsonObject q(const char *json)
 {

@@ -3,6 +3,7 @@
 #include "services/ai/aiproposal.h"
 
 #include "common/testpaths.h"
+#include "services/ai/aitestkit.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,14 +12,7 @@ using namespace vtl;
 
 namespace {
 
-Project fixtureProject()
-{
-    Project project;
-    QString error;
-    if (!Project::loadFile(vtltest::sourcePath("tests/services/ai/data/proposal_base.orvp"), project, &error, true))
-        qFatal("fixture project does not load: %s", qPrintable(error));
-    return project;
-}
+using aitest::fixtureProject;
 
 const QString kFence = QStringLiteral("```");
 

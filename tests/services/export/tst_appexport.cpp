@@ -151,7 +151,7 @@ qint64 folderBytes(const QString &folder)
     return bytes;
 }
 
-QJsonObject widget(const QString &id, const QString &type, const QJsonObject &properties)
+QJsonObject placedWidget(const QString &id, const QString &type, const QJsonObject &properties)
 {
     return QJsonObject{{"id", id},
                        {"type", type},
@@ -241,8 +241,8 @@ Project TestAppExport::loadedProject(const QString &icon)
         {"version", "1.5"},
         {"appName", "Pump Station"},
         {"canvas", QJsonObject{{"width", 800}, {"height", 600}, {"gridSize", 10}}},
-        {"widgets", QJsonArray{widget("img", "ImageDisplay", {{"imagePath", "pics/logo.png"}}),
-                               widget("mqtt", "MqttConfigCard", {{"defaultHost", "127.0.0.1"},
+        {"widgets", QJsonArray{placedWidget("img", "ImageDisplay", {{"imagePath", "pics/logo.png"}}),
+                               placedWidget("mqtt", "MqttConfigCard", {{"defaultHost", "127.0.0.1"},
                                                                  {"defaultUsername", "panel"},
                                                                  {"defaultPassword", kSecret}})}},
         {"icon", icon},
@@ -728,7 +728,7 @@ void TestAppExport::namesFilesFromOutsideTheProject()
     icon.fill(Qt::yellow);
     QVERIFY(icon.save(m_dir->filePath("shared/icon.png")));
     project.icon = QStringLiteral("../shared/icon.png");
-    project.widgets.append(widget("img2", "ImageDisplay", {{"imagePath", m_dir->filePath("shared/line.png")}}));
+    project.widgets.append(placedWidget("img2", "ImageDisplay", {{"imagePath", m_dir->filePath("shared/line.png")}}));
     const QStringList outside{m_dir->filePath("shared/line.png"), m_dir->filePath("shared/icon.png")};
     QCOMPARE(filesFromOutsideProject(project), outside);
     // They are copied all the same, once the user has agreed.

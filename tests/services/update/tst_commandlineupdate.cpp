@@ -11,7 +11,7 @@
 
 using namespace vtl;
 using vtltest::ReleaseServer;
-using Tree = QMap<QString, QByteArray>;
+using vtltest::Tree;
 
 class TestCommandLineUpdate : public QObject
 {

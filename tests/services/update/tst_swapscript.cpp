@@ -17,20 +17,11 @@
 #include <sys/types.h>
 
 using namespace vtl;
-using Tree = QMap<QString, QByteArray>;
+using vtltest::Tree;
 
 namespace {
 
-// Alive and not a zombie waiting to be reaped (a detached process is reaped by whoever
-// adopts it, whenever that is).
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
-}
+using vtltest::processAlive;
 
 // Waits until the process has ended; false after the limit.
 bool waitForEnd(qint64 pid, int limitMs)

@@ -24,9 +24,11 @@
 using namespace vtl;
 using vtltest::FakeUnpacker;
 
-using Tree = QMap<QString, QByteArray>;
+using vtltest::Tree;
 
 namespace {
+
+using vtltest::processAlive;
 
 const QString kPackageFolder = QStringLiteral("Vantelo-Studio-0.11.0");
 
@@ -38,16 +40,6 @@ Tree packageEntries(const QString &top = kPackageFolder)
             {prefix + QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
             {prefix + QStringLiteral("VanteloRuntime"), "#!/bin/sh\nexit 0\n"},
             {prefix + QStringLiteral("docs/"), QByteArray()}};
-}
-
-// Alive and not a zombie waiting to be reaped.
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
 }
 
 QString oneLine(const QString &path)

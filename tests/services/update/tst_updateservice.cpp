@@ -58,7 +58,7 @@ QByteArray feedJson(const QString &tag, const QJsonArray &assets)
         .toJson();
 }
 
-QJsonObject asset(const QString &name, const QUrl &url, qint64 size)
+QJsonObject servedAsset(const QString &name, const QUrl &url, qint64 size)
 {
     return QJsonObject{{"name", name}, {"browser_download_url", url.toString()}, {"size", size}};
 }
@@ -150,9 +150,9 @@ private Q_SLOTS:
     {
         HttpStub stub;
         QVERIFY(stub.listen());
-        const QJsonArray assets{asset(QStringLiteral("other.txt"), stub.url("/other"), 1),
-                                asset(kAsset, stub.url("/pkg"), 1234),
-                                asset(kAsset + QStringLiteral(".sha256"), stub.url("/sum"), 99)};
+        const QJsonArray assets{servedAsset(QStringLiteral("other.txt"), stub.url("/other"), 1),
+                                servedAsset(kAsset, stub.url("/pkg"), 1234),
+                                servedAsset(kAsset + QStringLiteral(".sha256"), stub.url("/sum"), 99)};
         stub.route("/feed", HttpStub::text(200, feedJson(QStringLiteral("v0.11.0"), assets)));
         auto service = serviceFor(stub.url("/feed"));
         QSignalSpy checked(service.get(), &UpdateService::checked);
@@ -540,8 +540,8 @@ private Q_SLOTS:
         secure.route("/pkg", HttpStub::text(200, package, "application/zip"));
         secure.route("/moved-pkg", HttpStub::redirect(plain.url("/pkg")));
         secure.route("/secure-moved-pkg", HttpStub::redirect(secure.url("/pkg")));
-        const QJsonArray assets{asset(kAsset, plain.url("/pkg"), package.size()),
-                                asset(kAsset + QStringLiteral(".sha256"), secure.url("/sum"), sums.size())};
+        const QJsonArray assets{servedAsset(kAsset, plain.url("/pkg"), package.size()),
+                                servedAsset(kAsset + QStringLiteral(".sha256"), secure.url("/sum"), sums.size())};
         secure.route("/feed", HttpStub::text(200, feedJson(QStringLiteral("v0.11.0"), assets)));
 
         auto service = serviceFor(secure.url("/feed"));

@@ -18,8 +18,24 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/types.h>
 
 namespace vtltest {
+
+// Files of a folder or an archive: relative path -> bytes.
+using Tree = QMap<QString, QByteArray>;
+
+// Alive and not a zombie waiting to be reaped (a detached process is reaped by whoever
+// adopts it, whenever that is).
+inline bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray stat = vtltest::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
 
 // Writes each file (relative path -> bytes) under the folder; a path ending in "/" is an
 // empty folder. Executables get their run bits.

@@ -95,3 +95,6 @@ inline bool addFromPalette(vtl::DesignerPage *designer, const QString &type)
 }
 
 } // namespace vtltest
+
+// The name the end-to-end tests give the slave.
+using Slave = vtltest::E2eSlave;

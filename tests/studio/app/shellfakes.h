@@ -2,13 +2,15 @@
 
 // Stand-ins the shell tests give the main window: a design page, a data page, an update
 // control and an export that record what they are asked and answer as told. The export can
-// be held at a gate, to look at the window while it runs on its worker thread.
+// be held at a gate, to look at the window while it runs on its worker thread. And the
+// window's info bars, as the tests look for them.
 #include "core/common/message.h"
 #include "core/project/project.h"
 #include "studio/designer/designerpage.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/app/studioparts.h"
 #include "studio/app/updatecontrol.h"
+#include "kit/components/infobar/infobar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -238,5 +240,10 @@ private:
     QTimer m_timer;
     QList<std::function<bool()>> m_steps;
 };
+
+inline QList<SableQt::InfoBar *> barsOf(const QWidget &window)
+{
+    return window.findChildren<SableQt::InfoBar *>();
+}
 
 } // namespace shelltest

@@ -117,8 +117,6 @@ void stopXServer()
     }
 }
 
-using Slave = vtltest::E2eSlave;
-
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
     QProcess process;

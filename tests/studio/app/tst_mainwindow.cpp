@@ -29,6 +29,7 @@
 
 using namespace vtl;
 using shelltest::Parts;
+using shelltest::barsOf;
 
 namespace {
 
@@ -39,11 +40,6 @@ Project canvasOf(int width, int height)
     project.canvasWidth = width;
     project.canvasHeight = height;
     return project;
-}
-
-QList<SableQt::InfoBar *> barsOf(const QWidget &window)
-{
-    return window.findChildren<SableQt::InfoBar *>();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

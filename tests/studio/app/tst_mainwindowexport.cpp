@@ -30,6 +30,7 @@
 
 using namespace vtl;
 using shelltest::Parts;
+using shelltest::barsOf;
 
 namespace {
 
@@ -37,11 +38,6 @@ SableQt::MessageBoxBase *progressOf(const QWidget &window)
 {
     auto *dialog = window.findChild<SableQt::MessageBoxBase *>(QStringLiteral("exportProgressDialog"));
     return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-QList<SableQt::InfoBar *> barsOf(const QWidget &window)
-{
-    return window.findChildren<SableQt::InfoBar *>();
 }
 
 } // namespace

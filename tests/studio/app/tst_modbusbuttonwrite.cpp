@@ -45,11 +45,9 @@ using namespace vtl;
 
 namespace {
 
-using Slave = vtltest::E2eSlave;
-
 // A client TCP card on the slave and, for the write target, a device point on holding
 // register 12 of slave 1 behind it.
-QByteArray projectJson(quint16 port)
+QByteArray slaveProjectJson(quint16 port)
 {
     const QJsonObject card{
         {"id", "plc"},
@@ -123,7 +121,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(slave.start(120, &error), qPrintable(error));
         const QString path = m_dir.filePath(throughPoint ? "point.orvp" : "typed.orvp");
-        QVERIFY(vtltest::writeFileAt(path, projectJson(slave.port)));
+        QVERIFY(vtltest::writeFileAt(path, slaveProjectJson(slave.port)));
 
         MainWindow window(StudioParts{});
         window.resize(1440, 900);

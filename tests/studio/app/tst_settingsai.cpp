@@ -54,9 +54,9 @@ QByteArray modelList(const QStringList &ids)
 }
 
 // The page in a window of its own, its settings and keys kept apart from the user's.
-struct Fixture
+struct AiPageFixture
 {
-    Fixture()
+    AiPageFixture()
     {
         SableQt::SableConfig::instance()->setFileName(dir.filePath(QStringLiteral("sable.json")));
         page = new SettingsPage(&window, SettingsLinks());
@@ -138,7 +138,7 @@ private Q_SLOTS:
         settings.sync();
         m_store.entries.insert(QStringLiteral("ai/moonshot/apiKey"), QStringLiteral("sk-stored"));
         const int writes = m_store.writes;
-        Fixture f;
+        AiPageFixture f;
         QCOMPARE(f.page->aiProviderCombo()->currentData().toString(), QStringLiteral("moonshot"));
         QCOMPARE(f.page->aiProviderCombo()->count(), aiProviderIds().size());
         QCOMPARE(f.page->aiBaseUrlEdit()->text(), QStringLiteral("https://proxy.example.invalid/v1"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
         // An id this build does not know is served as the custom provider.
         settings.setValue("ai/provider", "retired-vendor");
         settings.sync();
-        Fixture unknown;
+        AiPageFixture unknown;
         QCOMPARE(unknown.page->aiProviderCombo()->currentData().toString(), QStringLiteral("custom"));
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, provider);
         QFETCH(QString, keyPlaceholder);
-        Fixture f;
+        AiPageFixture f;
         QCOMPARE(f.page->aiProviderCombo()->currentData().toString(), QStringLiteral("deepseek"));
         QCOMPARE(f.page->aiApiKeyEdit()->placeholderText(), QStringLiteral("sk-…"));
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-deepseek"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
     // Edits are stored as they are typed; an empty model is stored as the default one.
     void editsAreStoredAtOnce()
     {
-        Fixture f;
+        AiPageFixture f;
         f.page->aiBaseUrlEdit()->setText(QStringLiteral("  https://gateway.example.invalid/v1 "));
         f.page->aiModelEdit()->setText(QString());
         QSettings settings;
@@ -224,7 +224,7 @@ private Q_SLOTS:
     // The key is masked, and its text goes to the credential store and nowhere else.
     void keyIsMaskedAndKeptOnlyInTheStore()
     {
-        Fixture f;
+        AiPageFixture f;
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         SableQt::PasswordLineEdit *key = f.page->aiApiKeyEdit();
@@ -257,7 +257,7 @@ private Q_SLOTS:
     // session keeps the key.
     void refusedKeyIsSaidOnce()
     {
-        Fixture f;
+        AiPageFixture f;
         m_store.refuseWrites = true;
         QTest::keyClicks(f.page->aiApiKeyEdit(), QStringLiteral("sk-abc"));
         QTest::keyClick(f.page->aiApiKeyEdit(), Qt::Key_Return);
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
         QElapsedTimer timer;
         timer.start();
-        Fixture f;
+        AiPageFixture f;
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
@@ -366,7 +366,7 @@ private Q_SLOTS:
             settings.setValue("ai/apiKey", "sk-plain-legacy");
             settings.sync();
         }
-        Fixture f;
+        AiPageFixture f;
         QTRY_COMPARE(f.page->aiApiKeyEdit()->text(), QStringLiteral("sk-plain-legacy"));
         QVERIFY(AiKeyring::instance().waitIdle(5000));
         QCoreApplication::processEvents();
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QVERIFY(stub.listen());
         stub.route("/v1/chat/completions", HttpStub::text(status, body));
         stub.route("/v1/models", HttpStub::text(status, body));
-        Fixture f;
+        AiPageFixture f;
         f.page->aiBaseUrlEdit()->setText(stub.origin() + QStringLiteral("/v1"));
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
 
@@ -493,7 +493,7 @@ private Q_SLOTS:
         answer.sendOnly = 0; // headers only, then silence
         stub.route("/v1/chat/completions", answer);
         stub.route("/v1/models", answer);
-        Fixture f;
+        AiPageFixture f;
         f.page->aiBaseUrlEdit()->setText(stub.origin() + QStringLiteral("/v1"));
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
         AiService *service = action == QLatin1String("test") ? f.page->aiTestService() : f.page->aiModelService();
@@ -529,7 +529,7 @@ private Q_SLOTS:
         HttpStub::Response answer = HttpStub::text(200, chatReply("OK"));
         answer.sendOnly = 0;
         stub.route("/v1/chat/completions", answer);
-        Fixture f;
+        AiPageFixture f;
         f.page->aiBaseUrlEdit()->setText(stub.origin());
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
         QTest::mouseClick(f.page->aiTestButton(), Qt::LeftButton);
@@ -548,7 +548,7 @@ private Q_SLOTS:
     {
         HttpStub stub;
         QVERIFY(stub.listen());
-        Fixture f;
+        AiPageFixture f;
         f.page->aiBaseUrlEdit()->setText(stub.origin());
         QTest::mouseClick(f.page->aiTestButton(), Qt::LeftButton);
         QTRY_COMPARE(f.bars().size(), 1);
@@ -568,7 +568,7 @@ private Q_SLOTS:
     void startupCheckSwitch()
     {
         QFETCH(bool, stored);
-        Fixture f;
+        AiPageFixture f;
         SableQt::SwitchSettingCard *card = f.page->startupCheckCard();
         QVERIFY(!card->isEnabled());
 

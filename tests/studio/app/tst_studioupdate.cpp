@@ -17,7 +17,7 @@ using vtltest::ReleaseServer;
 
 namespace {
 
-struct Run
+struct UpdateRun
 {
     int exitCode = -1;
     QStringList out;
@@ -46,7 +46,7 @@ private:
     // Beside the built program, so that the installation can link to it.
     QTemporaryDir m_dir{QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath() + QStringLiteral("/update-test-XXXXXX")};
 
-    Run run(const QString &program, const QUrl &feed)
+    UpdateRun run(const QString &program, const QUrl &feed)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,7 +63,7 @@ private:
         // The feed is served by this process: its event loop runs while the program does.
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(program, {QStringLiteral("--update")});
-        Run result;
+        UpdateRun result;
         if (!process.waitForStarted(10000) || !finished.wait(60000)) {
             process.kill();
             process.waitForFinished(5000);
@@ -83,7 +83,7 @@ private Q_SLOTS:
         ReleaseServer server;
         QVERIFY(server.start());
         server.serve(QStringLiteral("v0.10.6"));
-        const Run result = run(vtltest::programPath("VanteloStudio"), server.feedUrl());
+        const UpdateRun result = run(vtltest::programPath("VanteloStudio"), server.feedUrl());
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringList{"Vantelo Studio 0.10.6 is up to date (latest v0.10.6)"});
         QCOMPARE(result.err, QStringList());
@@ -97,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(server.start());
             feed = server.feedUrl();
         }
-        const Run result = run(vtltest::programPath("VanteloStudio"), feed);
+        const UpdateRun result = run(vtltest::programPath("VanteloStudio"), feed);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QStringList());
         QCOMPARE(result.err.size(), 1);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(server.setPackage(package));
         server.serve(QStringLiteral("v0.11.0"));
 
-        const Run result = run(program, server.feedUrl());
+        const UpdateRun result = run(program, server.feedUrl());
         QVERIFY2(result.exitCode == 0, qPrintable(result.err.join(QLatin1Char('\n'))));
         QCOMPARE(result.out, QStringList({QStringLiteral("downloading ") + server.assetName(),
                                           QStringLiteral("checksum verified, unpacking"),

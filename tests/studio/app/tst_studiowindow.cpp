@@ -45,17 +45,13 @@
 #include "studio/app/shellfakes.h"
 
 using namespace vtl;
+using shelltest::barsOf;
 using vtltest::ReleaseServer;
 
 namespace {
 
 // A closed port of this machine.
 const QByteArray kNoFeed = "http://127.0.0.1:9/feed";
-
-QList<SableQt::InfoBar *> barsOf(const QWidget &window)
-{
-    return window.findChildren<SableQt::InfoBar *>();
-}
 
 SableQt::InfoBar *barTitled(const QWidget &window, const QString &title)
 {

@@ -22,11 +22,10 @@
 
 using namespace vtl;
 using cantest::child;
+using cantest::kDbcPath;
 using cantest::shownText;
 
 namespace {
-
-const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 
 CanSignalSource classicChannel(const QString &signalText = QString())
 {
@@ -64,7 +63,7 @@ std::optional<QJsonObject> run(const QJsonObject &binding, const CanSignalSource
     return editCanBitBinding(nullptr, binding, source, &parent);
 }
 
-QJsonObject bitField(int start)
+QJsonObject bitBinding(int start)
 {
     return QJsonObject{{"canId", "0x123"}, {"canStartBit", start}, {"canBitLength", 8}, {"canByteOrder", "Intel"},
                        {"parseMode", "CAN信号"}, {"sourceCardId", "can1"}};
@@ -89,7 +88,7 @@ private Q_SLOTS:
         QSize size;
         QString problem;
         bool stayed = false;
-        const std::optional<QJsonObject> result = run(bitField(64), classicChannel(), [&](AppDialog *d) {
+        const std::optional<QJsonObject> result = run(bitBinding(64), classicChannel(), [&](AppDialog *d) {
             title = d->windowTitle();
             size = d->contentSize();
             QVERIFY(child<QLabel>(d, "canBitBindingProblem")->isHidden());
@@ -116,7 +115,7 @@ private Q_SLOTS:
         QString formError;
         QString problem;
         bool stayed = false;
-        QJsonObject binding = bitField(0);
+        QJsonObject binding = bitBinding(0);
         binding.insert("canId", "0xG1");
         run(binding, classicChannel(), [&](AppDialog *d) {
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
@@ -133,7 +132,7 @@ private Q_SLOTS:
     {
         bool offered = false;
         int bytes = 0;
-        const std::optional<QJsonObject> result = run(bitField(800), CanSignalSource(), [&](AppDialog *d) {
+        const std::optional<QJsonObject> result = run(bitBinding(800), CanSignalSource(), [&](AppDialog *d) {
             offered = !child<QWidget>(d, "canBitMapLength")->isHidden();
             bytes = child<BitMapView>(d, "canSignalBits")->model()->rowCount();
             QTest::mouseClick(d->yesButton(), Qt::LeftButton);
@@ -146,7 +145,7 @@ private Q_SLOTS:
 
     void brokenSignalTextKeepsTheDbcMessages()
     {
-        QJsonObject binding = bitField(0);
+        QJsonObject binding = bitBinding(0);
         binding.insert("canId", "0x300");
         bool offered = true;
         int bytes = 0;
@@ -165,7 +164,7 @@ private Q_SLOTS:
     void cancelReturnsNothing()
     {
         const std::optional<QJsonObject> result =
-            run(bitField(0), classicChannel(), [](AppDialog *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
+            run(bitBinding(0), classicChannel(), [](AppDialog *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
         QVERIFY(!result);
     }
 };

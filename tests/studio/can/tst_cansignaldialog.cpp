@@ -32,11 +32,13 @@
 
 using namespace vtl;
 using cantest::child;
+using cantest::ids;
+using cantest::kDbcPath;
+using cantest::selectMessage;
 using cantest::shownText;
+using cantest::table;
 
 namespace {
-
-const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 
 const QString kInlineText = QStringLiteral("0x1A0 Extra : 48|8@1+ (1,0) [0|0] \"\"\n"
                                            "0x123 Speed : 0|8@1+ (1,0) [0|0] \"\"\n"
@@ -79,9 +81,7 @@ Dialog picker(const QString &current = QString(), bool messageMode = false, int 
                                              nullptr, maximumPicks, messageMode, QString());
 }
 
-SableQt::ComboBox *ids(QWidget *d) { return child<SableQt::ComboBox>(d, "canSignalId"); }
 SableQt::ComboBox *connections(QWidget *d) { return child<SableQt::ComboBox>(d, "canSignalConnection"); }
-QTableWidget *table(QWidget *d) { return child<QTableWidget>(d, "canSignalRows"); }
 QLineEdit *search(QWidget *d) { return child<QLineEdit>(d, "canSignalSearch"); }
 QLineEdit *sample(QWidget *d) { return child<QLineEdit>(d, "canSignalSample"); }
 BitMapView *bits(QWidget *d) { return child<BitMapView>(d, "canSignalBits"); }
@@ -106,14 +106,6 @@ QString currentSignal(QWidget *d)
 {
     const int row = table(d)->currentRow();
     return row < 0 ? QString() : table(d)->item(row, 0)->text();
-}
-
-void selectMessage(QWidget *d, const QString &label)
-{
-    const int index = int(idLabels(d).indexOf(label));
-    if (index < 0)
-        qFatal("no message %s", qPrintable(label));
-    ids(d)->setCurrentIndex(index);
 }
 
 QString pickText(const std::optional<CanSignalPick> &pick)

@@ -26,10 +26,13 @@
 
 using namespace vtl;
 using cantest::child;
+using cantest::ids;
+using cantest::kDbcPath;
+using cantest::selectMessage;
+using cantest::table;
 
 namespace {
 
-const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 const QString kReady = QStringLiteral("0x201 ready : 0|1@1+ (1,0) [0|1] \"\"");
 const QString kBrake = QStringLiteral("0x1A0 Brake : 56|8@1+ (1,0) [0|0] \"\"");
 
@@ -53,19 +56,6 @@ Editor editor(const QJsonObject &properties)
 }
 
 QPushButton *button(QWidget *d, const char *name) { return child<QPushButton>(d, name); }
-QTableWidget *table(QWidget *d) { return child<QTableWidget>(d, "canSignalRows"); }
-SableQt::ComboBox *ids(QWidget *d) { return child<SableQt::ComboBox>(d, "canSignalId"); }
-
-void selectMessage(QWidget *d, const QString &label)
-{
-    for (int i = 0; i < ids(d)->count(); ++i) {
-        if (ids(d)->itemText(i) == label) {
-            ids(d)->setCurrentIndex(i);
-            return;
-        }
-    }
-    qFatal("no message %s", qPrintable(label));
-}
 
 int rowOf(QWidget *d, const QString &name)
 {

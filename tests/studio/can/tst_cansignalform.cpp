@@ -23,14 +23,15 @@
 #include "common/dbcoracle.h"
 #include "common/testpaths.h"
 #include "kit/kittest.h"
+#include "tests/studio/can/cantestkit.h"
 
 using namespace vtl;
+using cantest::bitField;
+using cantest::kDbcPath;
 
 namespace {
 
-const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
-
-CanSignalSet fixtureSet()
+CanSignalSet dbcOnlySet()
 {
     const std::optional<CanDatabase> db = readDbcFile(kDbcPath);
     if (!db)
@@ -99,11 +100,6 @@ struct Form
 
     mutable CanSignalForm form;
 };
-
-QJsonObject bitField(const QString &id, int start, int length, const QString &order = QStringLiteral("Intel"))
-{
-    return QJsonObject{{"canId", id}, {"canStartBit", start}, {"canBitLength", length}, {"canByteOrder", order}};
-}
 
 QSet<int> setOf(const QList<int> &bits)
 {
@@ -323,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, minimum);
         QFETCH(int, start);
         QFETCH(QString, error);
-        const CanSignalSet set = fixtureSet();
+        const CanSignalSet set = dbcOnlySet();
         CanSignalDef d;
         d.name = name;
         d.unit = QStringLiteral(" u ");
@@ -348,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(f.errorText(), QStringLiteral("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90"));
         f.edit("canSignalPrefix")->clear();
         // No DBC length rule in binding mode; the name is the field as written.
-        const CanSignalSet set = fixtureSet();
+        const CanSignalSet set = dbcOnlySet();
         Form withSet(bitField("0x1A0", 60, 8), &set);
         const std::optional<SignalFormResult> result = withSet.form.checkSignalDefinition();
         QVERIFY(result);
@@ -429,7 +425,7 @@ private Q_SLOTS:
         QFETCH(bool, fd);
         QFETCH(QString, sample);
         QFETCH(int, chosen);
-        const CanSignalSet set = fixtureSet();
+        const CanSignalSet set = dbcOnlySet();
         Form f(json, &set, fd);
         f.mapSize()->setCurrentIndex(f.mapSize()->findData(chosen));
         f.sample()->setText(sample);

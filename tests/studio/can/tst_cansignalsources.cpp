@@ -16,12 +16,14 @@
 
 #include "common/jsonfixture.h"
 #include "common/testpaths.h"
+#include "tests/studio/can/cantestkit.h"
 
 using namespace vtl;
+using cantest::bitField;
+using cantest::kDbcPath;
 
 namespace {
 
-const QString kDbcPath = vtltest::sourcePath("tests/studio/can/data/signals.dbc");
 const QByteArray kValidDbc = "VERSION \"\"\nBO_ 416 Engine: 8 ECU\n SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" HMI\n";
 
 // Two cards around a container holding a third with three channels; a number and a plain
@@ -94,11 +96,6 @@ CanSignalSource channel(const QString &label, bool fd, const QString &transport 
     if (!pairs.isEmpty())
         source.properties.insert(QStringLiteral("canIsoTpPairs"), pairs);
     return source;
-}
-
-QJsonObject bitField(const QString &id, int start, int length, const QString &order = QStringLiteral("Intel"))
-{
-    return QJsonObject{{"canId", id}, {"canStartBit", start}, {"canBitLength", length}, {"canByteOrder", order}};
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

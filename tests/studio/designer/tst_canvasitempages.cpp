@@ -18,12 +18,12 @@ using namespace vtl;
 
 namespace {
 
-CanvasItem *make(const QString &type, const QString &id, const QJsonObject &properties = {})
+CanvasItem *newPageItem(const QString &type, const QString &id, const QJsonObject &properties = {})
 {
     return new CanvasItem(type, properties, id, QString());
 }
 
-CanvasItem *load(const QByteArray &text)
+CanvasItem *loadPageItem(const QByteArray &text)
 {
     return CanvasItem::fromJson(QJsonDocument::fromJson(text).object(), QString());
 }
@@ -62,9 +62,9 @@ CanvasItem *tabFixture(const QStringList &names, const QJsonObject &keys, int cu
     properties.insert(QStringLiteral("tabNames"), names.join(QLatin1Char('\n')));
     if (currentTab >= 0)
         properties.insert(QStringLiteral("currentTab"), currentTab);
-    CanvasItem *tabs = make(QStringLiteral("TabWidget"), QStringLiteral("tabs"), properties);
+    CanvasItem *tabs = newPageItem(QStringLiteral("TabWidget"), QStringLiteral("tabs"), properties);
     for (int page = 0; page < names.size(); ++page)
-        tabs->addChild(make(QStringLiteral("Label"), QStringLiteral("c%1").arg(page)), page, QPointF(20, 60));
+        tabs->addChild(newPageItem(QStringLiteral("Label"), QStringLiteral("c%1").arg(page)), page, QPointF(20, 60));
     tabs->setEditorPage(editorPage);
     return tabs;
 }
@@ -209,16 +209,16 @@ private Q_SLOTS:
 
     void emptyNamesGiveOnePage()
     {
-        const std::unique_ptr<CanvasItem> tabs(make(QStringLiteral("TabWidget"), "t", {{"tabNames", " \n "}}));
+        const std::unique_ptr<CanvasItem> tabs(newPageItem(QStringLiteral("TabWidget"), "t", {{"tabNames", " \n "}}));
         QCOMPARE(tabs->tabPageNames(), QStringList{QStringLiteral("标签1")});
         QVERIFY(!tabs->removeTabPage(0));
-        QVERIFY(make(QStringLiteral("Label"), "l")->tabPageNames().isEmpty());
+        QVERIFY(newPageItem(QStringLiteral("Label"), "l")->tabPageNames().isEmpty());
     }
 
     void pageOperationsRefuseOtherTypes()
     {
-        const std::unique_ptr<CanvasItem> box(make(QStringLiteral("GroupBox"), "g"));
-        CanvasItem *child = make(QStringLiteral("Label"), "l");
+        const std::unique_ptr<CanvasItem> box(newPageItem(QStringLiteral("GroupBox"), "g"));
+        CanvasItem *child = newPageItem(QStringLiteral("Label"), "l");
         box->addChild(child);
         const QJsonObject before = box->properties();
         QCOMPARE(box->addTabPage(QStringLiteral("X")), -1);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QJsonObject, properties);
         QFETCH(int, page);
-        const std::unique_ptr<CanvasItem> item(make(type, "x", properties));
+        const std::unique_ptr<CanvasItem> item(newPageItem(type, "x", properties));
         QTEST(item->layoutKind(page), "kind");
     }
 
@@ -304,10 +304,10 @@ private Q_SLOTS:
         QFETCH(QList<QPointF>, places);
         QFETCH(QList<QSizeF>, laidSizes);
         QFETCH(bool, movable);
-        const std::unique_ptr<CanvasItem> box(load(container));
+        const std::unique_ptr<CanvasItem> box(loadPageItem(container));
         QList<CanvasItem *> children;
         for (const QSizeF &size : sizes) {
-            CanvasItem *child = make(QStringLiteral("Label"), QStringLiteral("c%1").arg(children.size()));
+            CanvasItem *child = newPageItem(QStringLiteral("Label"), QStringLiteral("c%1").arg(children.size()));
             child->resizeTo(size, false);
             box->addChild(child, 0, QPointF(33, 44));
             children.append(child);
@@ -318,14 +318,14 @@ private Q_SLOTS:
             QCOMPARE(bool(children.at(i)->flags() & QGraphicsItem::ItemIsMovable), movable);
         }
         // The container is never resized by its layout.
-        QCOMPARE(box->size(), load(container)->size());
+        QCOMPARE(box->size(), loadPageItem(container)->size());
     }
 
     void columnKeepsAWideMinimum()
     {
         // A card cannot be narrower than its type's minimum, whatever the column says.
-        const std::unique_ptr<CanvasItem> box(load(R"({"type":"VBoxLayout","geometry":{"w":120,"h":600}})"));
-        CanvasItem *card = make(QStringLiteral("SerialConfigCard"), "card");
+        const std::unique_ptr<CanvasItem> box(loadPageItem(R"({"type":"VBoxLayout","geometry":{"w":120,"h":600}})"));
+        CanvasItem *card = newPageItem(QStringLiteral("SerialConfigCard"), "card");
         box->addChild(card);
         QCOMPARE(card->size().width(), card->minimumWidth());
         QVERIFY(card->minimumWidth() > 104);
@@ -334,10 +334,10 @@ private Q_SLOTS:
     void addChildKeepsTheScreenPlaceAndMovesBetweenContainers()
     {
         QGraphicsScene scene;
-        CanvasItem *left = make(QStringLiteral("VBoxLayout"), "left");
-        CanvasItem *right = make(QStringLiteral("CardContainer"), "right");
-        CanvasItem *a = make(QStringLiteral("Label"), "a");
-        CanvasItem *b = make(QStringLiteral("Label"), "b");
+        CanvasItem *left = newPageItem(QStringLiteral("VBoxLayout"), "left");
+        CanvasItem *right = newPageItem(QStringLiteral("CardContainer"), "right");
+        CanvasItem *a = newPageItem(QStringLiteral("Label"), "a");
+        CanvasItem *b = newPageItem(QStringLiteral("Label"), "b");
         for (CanvasItem *item : {left, right, a, b})
             scene.addItem(item);
         left->setPos(100, 100);
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
     void addChildRefusesCyclesAndRepeats()
     {
-        const std::unique_ptr<CanvasItem> outer(load(R"({"type":"TabWidget","properties":{"tabNames":"A\nB"},
+        const std::unique_ptr<CanvasItem> outer(loadPageItem(R"({"type":"TabWidget","properties":{"tabNames":"A\nB"},
             "children":[{"id":"inner","type":"GroupBox","tabIndex":1}]})"));
         CanvasItem *inner = outer->canvasChildren().constFirst();
         inner->addChild(outer.get());
@@ -395,21 +395,21 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, landed);
         const std::unique_ptr<CanvasItem> tabs(tabFixture({"A", "B", "C"}, {}, -1, 1));
-        CanvasItem *child = make(QStringLiteral("Label"), "n");
+        CanvasItem *child = newPageItem(QStringLiteral("Label"), "n");
         tabs->addChild(child, page, QPointF(30, 70));
         QCOMPARE(child->tabIndex(), landed);
         QCOMPARE(child->isVisible(), landed == 1);
         QCOMPARE(child->pos(), QPointF(30, 70));
         verifyPageInvariants(*tabs);
         // Into a plain container the page is always 0.
-        const std::unique_ptr<CanvasItem> card(make(QStringLiteral("CardContainer"), "card"));
-        card->addChild(make(QStringLiteral("Label"), "m"), 2);
+        const std::unique_ptr<CanvasItem> card(newPageItem(QStringLiteral("CardContainer"), "card"));
+        card->addChild(newPageItem(QStringLiteral("Label"), "m"), 2);
         QCOMPARE(card->canvasChildren().constFirst()->tabIndex(), 0);
     }
 
     void moveChildSwapsSiblingsOfItsPage()
     {
-        const std::unique_ptr<CanvasItem> tabs(load(R"({"type":"TabWidget","properties":{"tabNames":"A\nB"},
+        const std::unique_ptr<CanvasItem> tabs(loadPageItem(R"({"type":"TabWidget","properties":{"tabNames":"A\nB"},
             "children":[{"id":"a0","type":"Label"},{"id":"b0","type":"Label","tabIndex":1},
                         {"id":"a1","type":"Label"},{"id":"b1","type":"Label","tabIndex":1}]})"));
         const auto ids = [&] {
@@ -428,13 +428,13 @@ private Q_SLOTS:
         QCOMPARE(ids(), (QStringList{"a1", "b0", "a0", "b1"}));
         QVERIFY(tabs->moveChild(b1, -2));
         QCOMPARE(ids(), (QStringList{"a1", "b1", "a0", "b0"}));
-        const std::unique_ptr<CanvasItem> stranger(make(QStringLiteral("Label"), "s"));
+        const std::unique_ptr<CanvasItem> stranger(newPageItem(QStringLiteral("Label"), "s"));
         QVERIFY(!tabs->moveChild(stranger.get(), 1));
     }
 
     void moveChildRelaysARow()
     {
-        const std::unique_ptr<CanvasItem> row(load(R"({"type":"HBoxLayout","geometry":{"w":300,"h":80},
+        const std::unique_ptr<CanvasItem> row(loadPageItem(R"({"type":"HBoxLayout","geometry":{"w":300,"h":80},
             "children":[{"id":"a","type":"Label","geometry":{"w":50,"h":30}},{"id":"b","type":"Label","geometry":{"w":70,"h":30}}]})"));
         CanvasItem *b = row->canvasChildren().at(1);
         QVERIFY(row->moveChild(b, -1));
@@ -544,7 +544,7 @@ private Q_SLOTS:
                     tabs->setChildPage(child, anyPage());
                 break;
             case 6:
-                tabs->addChild(make(QStringLiteral("Label"), QStringLiteral("n%1").arg(step)), anyPage(),
+                tabs->addChild(newPageItem(QStringLiteral("Label"), QStringLiteral("n%1").arg(step)), anyPage(),
                                QPointF(10, 50));
                 break;
             case 7:

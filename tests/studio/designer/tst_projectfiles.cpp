@@ -82,14 +82,14 @@ void whenModal(std::function<bool(QWidget *modal)> answer, QWidget *covered = nu
     timer->start();
 }
 
-QJsonArray pointsOf(const QJsonObject &logic)
+QJsonArray savedPointsOf(const QJsonObject &logic)
 {
     return logic.value(QStringLiteral("points")).toArray();
 }
 
-QJsonArray pointsOf(const Project &project)
+QJsonArray savedPointsOf(const Project &project)
 {
-    return pointsOf(project.logic);
+    return savedPointsOf(project.logic);
 }
 
 QJsonObject propertiesOf(const QJsonArray &widgets, const QString &id)
@@ -496,9 +496,9 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(page->openProject(path));
         QVERIFY(!page->isModified());
-        QCOMPARE(pointsOf(page->currentProject()).size(), 2);
+        QCOMPARE(savedPointsOf(page->currentProject()).size(), 2);
         QVERIFY(page->saveTo(path));
-        QCOMPARE(pointsOf(fileJson(path).value("logic").toObject()).size(), 2);
+        QCOMPARE(savedPointsOf(fileJson(path).value("logic").toObject()).size(), 2);
     }
 
     void theOpenDialogStartsInTheLastFolder_data()

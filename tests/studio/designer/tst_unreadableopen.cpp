@@ -26,7 +26,7 @@ QByteArray imageProject(const QString &image)
         .toJson();
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeFixture(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -50,8 +50,8 @@ private Q_SLOTS:
         QCOMPARE(mkfifo(QFile::encodeName(m_dir.filePath("pipe.png")).constData(), 0600), 0);
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath("zero.orvp")));
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath("zero.png")));
-        QVERIFY(writeBytes(m_dir.filePath("fifoimage.orvp"), imageProject(QStringLiteral("pipe.png"))));
-        QVERIFY(writeBytes(m_dir.filePath("zeroimage.orvp"), imageProject(m_dir.filePath("zero.png"))));
+        QVERIFY(writeFixture(m_dir.filePath("fifoimage.orvp"), imageProject(QStringLiteral("pipe.png"))));
+        QVERIFY(writeFixture(m_dir.filePath("zeroimage.orvp"), imageProject(m_dir.filePath("zero.png"))));
     }
 
     void opensWithoutWaiting_data()

@@ -20,43 +20,24 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/frameeditors/frameeditorstestkit.h"
 
 using namespace vtl;
+using frametest::arr;
+using frametest::child;
+using frametest::obj;
+using frametest::selectData;
 
 namespace {
-
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
 
 QString industrialType()
 {
     return industrialCatalog().first().toObject().value("type").toString();
 }
 
-template <typename T>
-T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 bool shown(QWidget *form, const char *name)
 {
     return child<QWidget>(form, name)->isVisibleTo(form);
-}
-
-void selectData(SableQt::ComboBox *box, const QString &data)
-{
-    box->setCurrentIndex(box->findData(data));
 }
 
 // Runs the field editor on config and hands the dialog to steps.

@@ -18,34 +18,15 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/frameeditors/frameeditorstestkit.h"
 
 using namespace vtl;
+using frametest::arr;
+using frametest::child;
+using frametest::obj;
+using frametest::selectData;
 
 namespace {
-
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
-template <typename T>
-T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
-void selectData(SableQt::ComboBox *box, const QString &data)
-{
-    box->setCurrentIndex(box->findData(data));
-}
 
 struct Run
 {

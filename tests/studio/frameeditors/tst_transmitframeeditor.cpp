@@ -20,15 +20,12 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/frameeditors/frameeditorstestkit.h"
 
 using namespace vtl;
+using frametest::obj;
 
 namespace {
-
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 QString hexOf(const std::optional<QByteArray> &bytes)
 {

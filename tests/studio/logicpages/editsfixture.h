@@ -3,15 +3,23 @@
 // A designer stand-in for the workspace pages: a project, its undo steps and the refresh
 // that follows each recorded edit, with the merge rule of the designer's history (the same
 // non-empty key in a row replaces the newest step; an edit that changes nothing records
-// nothing).
+// nothing). And the fixtures' JSON arrays, written as text.
 #include "core/project/project.h"
 #include "studio/designer/projectedits.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QString>
 #include <functional>
 
 namespace editsfixture {
+
+inline QJsonArray arr(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).array();
+}
 
 struct Designer
 {

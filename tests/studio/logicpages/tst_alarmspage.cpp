@@ -19,13 +19,9 @@
 #include "kit/kittest.h"
 
 using namespace vtl;
+using editsfixture::arr;
 
 namespace {
-
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
 
 Project projectWith(const char *alarms)
 {
@@ -38,9 +34,9 @@ Project projectWith(const char *alarms)
 
 // The page on a designer stand-in, refreshed after every recorded edit with the issues the
 // test hands it.
-struct Fixture
+struct AlarmsFixture
 {
-    explicit Fixture(const Project &start)
+    explicit AlarmsFixture(const Project &start)
         : designer(start)
         , page(designer.edits_(), nullptr)
     {
@@ -99,7 +95,7 @@ private Q_SLOTS:
 
     void addsNumberedAlarmsAndSelectsTheNewOne()
     {
-        Fixture f(projectWith(nullptr));
+        AlarmsFixture f(projectWith(nullptr));
         QVERIFY(!f.child<QWidget>("alarmId")->isEnabled());
         f.click("addAlarm");
         f.click("addAlarm");
@@ -141,7 +137,7 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(int, ack);
         QFETCH(bool, onlyIssues);
-        Fixture f(projectWith(R"([{"id":"Old","condition":"True","level":3}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"Old","condition":"True","level":3}])"));
         f.child<QLineEdit>("alarmSearch")->setText(search);
         f.child<SableQt::ComboBox>("alarmFilterLevel")->setCurrentIndex(level);
         f.child<SableQt::ComboBox>("alarmFilterAck")->setCurrentIndex(ack);
@@ -157,7 +153,7 @@ private Q_SLOTS:
 
     void typingMergesPerFieldAndTogglesSplit()
     {
-        Fixture f(projectWith(R"([{"id":"A","condition":""},{"id":"B","condition":""}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A","condition":""},{"id":"B","condition":""}])"));
         f.page.selectAlarm("A", "condition");
         auto *condition = f.child<QLineEdit>("alarmCondition");
         QVERIFY(condition->hasFocus());
@@ -200,7 +196,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, id);
         QFETCH(bool, refused);
-        Fixture f(projectWith(R"([{"id":"A","condition":"True"},{"id":"B"}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A","condition":"True"},{"id":"B"}])"));
         f.page.selectAlarm("A", "id");
         auto *name = f.child<QLineEdit>("alarmId");
         name->setText(typed);
@@ -236,7 +232,7 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(int, ack);
         QFETCH(QStringList, shown);
-        Fixture f(projectWith(R"([
+        AlarmsFixture f(projectWith(R"([
             {"id":"Pump","condition":"T['Temp'] > 80","text":"Pump hot"},
             {"id":"Tank","condition":"T['Flow'] < 1","level":1,"ackRequired":true},
             {"id":"Door","condition":"True","text":"Door open","level":3,"ackRequired":false}])"));
@@ -248,7 +244,7 @@ private Q_SLOTS:
 
     void issuesShowAndFilter()
     {
-        Fixture f(projectWith(R"([{"id":"A","level":7},{"id":"B"}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A","level":7},{"id":"B"}])"));
         f.issues = {ProjectIssue{"alarm.level", ProjectIssue::Alarm, "A", "level", "", "A · bad level"},
                     ProjectIssue{"alarm.condition", ProjectIssue::Alarm, "A", "condition", "", "A · no condition"},
                     ProjectIssue{"point.missing", ProjectIssue::DataPoint, "B", "", "", "not an alarm's"}};
@@ -267,7 +263,7 @@ private Q_SLOTS:
 
     void listsReferencedPoints()
     {
-        Fixture f(projectWith(R"([{"id":"A","condition":"T['Flow'] > 1 and T['Temp'] < T['Flow']"}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A","condition":"T['Flow'] > 1 and T['Temp'] < T['Flow']"}])"));
         QSignalSpy requested(&f.page, &AlarmsPage::pointRequested);
         f.page.selectAlarm("A", QString());
         auto *list = f.page.findChild<SableQt::ListWidget *>();
@@ -286,7 +282,7 @@ private Q_SLOTS:
 
     void removesTheSelectedAlarm()
     {
-        Fixture f(projectWith(R"([{"id":"A"},{"id":"B"}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A"},{"id":"B"}])"));
         f.click("removeAlarm");
         QCOMPARE(f.designer.edits, 0);
         f.page.selectAlarm("B", QString());
@@ -301,7 +297,7 @@ private Q_SLOTS:
 
     void switchesTheSound()
     {
-        Fixture f(projectWith(nullptr));
+        AlarmsFixture f(projectWith(nullptr));
         auto *sound = f.child<QCheckBox>("alarmSound");
         QVERIFY(!sound->isChecked());
         QCOMPARE(f.designer.edits, 0);
@@ -337,7 +333,7 @@ private Q_SLOTS:
 
     void fieldsDoNothingWithoutAnAlarm()
     {
-        Fixture f(projectWith(R"([{"id":"A"}])"));
+        AlarmsFixture f(projectWith(R"([{"id":"A"}])"));
         f.child<QLineEdit>("alarmCondition")->setText("True");
         f.child<QSpinBox>("alarmLevel")->setValue(3);
         QCOMPARE(f.designer.edits, 0);

@@ -8,6 +8,7 @@
 #include "kit/components/edit/spinbox.h"
 #include "gui/elidedwidgets.h"
 #include "gui/tablelook.h"
+#include "studio/logicpages/editsfixture.h"
 #include "studio/logicpages/ruledialog.h"
 
 #include <QApplication>
@@ -22,13 +23,9 @@
 #include "kit/kittest.h"
 
 using namespace vtl;
+using editsfixture::arr;
 
 namespace {
-
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
 
 QJsonObject obj(const char *json)
 {

@@ -26,15 +26,11 @@
 #include "kit/kittest.h"
 
 using namespace vtl;
+using editsfixture::arr;
 
 namespace {
 
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
-Project fixture(const char *rules)
+Project rulesProject(const char *rules)
 {
     Project p;
     p.widgets = arr(R"([
@@ -119,7 +115,7 @@ private Q_SLOTS:
 
     void emptyProject()
     {
-        Fixture f(fixture("[]"));
+        Fixture f(rulesProject("[]"));
         QCOMPARE(f.table()->rowCount(), 0);
         QCOMPARE(f.title(), QStringLiteral("选择联动规则以查看详情"));
         for (const char *caption : {"触发时机", "触发条件 / 范围", "执行动作", "待处理异常"})
@@ -141,7 +137,7 @@ private Q_SLOTS:
         std::unique_ptr<vtltest::EnglishTable> translation;
         if (english)
             translation = std::make_unique<vtltest::EnglishTable>();
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         const QHeaderView *header = f.table()->horizontalHeader();
         const int widths[] = {62, 156, 118, 250, 0, 92};
         for (int column : {0, 1, 2, 3, 5}) {
@@ -191,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, trigger);
         QFETCH(QString, condition);
         QFETCH(QString, conditionTip);
-        Fixture f(fixture(qPrintable("[" + rule + "]")));
+        Fixture f(rulesProject(qPrintable("[" + rule + "]")));
         QCOMPARE(f.cell(0, 2), trigger);
         QCOMPARE(f.cell(0, 3), condition);
         QCOMPARE(f.table()->item(0, 3)->toolTip(), conditionTip);
@@ -204,7 +200,7 @@ private Q_SLOTS:
 
     void actionTexts()
     {
-        Fixture f(fixture(R"([{"name":"hb","trigger":"startup","actions":[
+        Fixture f(rulesProject(R"([{"name":"hb","trigger":"startup","actions":[
             {"kind":"setParameter","target":"hb","expression":"(T['hb'] + 1) % 100"},
             {"kind":"triggerButton","target":"btn1","expression":"ignored"}]},
             {"name":"odd","trigger":"startup","actions":[{"kind":"launch","target":"x"}]},
@@ -231,14 +227,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, search);
         QFETCH(QStringList, shown);
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         f.page.findChild<QLineEdit *>("ruleSearch")->setText(search);
         QCOMPARE(f.names(), shown);
     }
 
     void problemsShowOnTheRow()
     {
-        Fixture f(fixture(R"([{"name":"bad","trigger":"startup","actions":[{"kind":"triggerButton","target":"gone"}]},
+        Fixture f(rulesProject(R"([{"name":"bad","trigger":"startup","actions":[{"kind":"triggerButton","target":"gone"}]},
                               {"name":"good","trigger":"startup","actions":[{"kind":"triggerButton","target":"btn1"}]}])"));
         QTableWidgetItem *bad = f.table()->item(0, 1);
         QVERIFY(!bad->icon().isNull());
@@ -254,7 +250,7 @@ private Q_SLOTS:
 
     void enablingIsOneStepAndKeepsTheRow()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         auto *check = qobject_cast<QCheckBox *>(cellInnerWidget(f.table(), 1, 0));
         QWidget *configure = cellInnerWidget(f.table(), 1, 5);
         QVERIFY(check->isChecked());
@@ -270,7 +266,7 @@ private Q_SLOTS:
 
     void removesAndMovesTheSelection()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         f.select(0);
         f.click("moveRuleUp");
         f.select(2);
@@ -289,7 +285,7 @@ private Q_SLOTS:
     void nothingSelectedActsOnNothing()
     {
         // Nameless rules, one without an id: the empty selection still names none of them.
-        Fixture f(fixture(R"([{"name":"","trigger":"startup"},{"name":"","id":"x","trigger":"startup"},
+        Fixture f(rulesProject(R"([{"name":"","trigger":"startup"},{"name":"","id":"x","trigger":"startup"},
                               {"name":"a","trigger":"startup"}])"));
         QCOMPARE(f.table()->currentRow(), -1);
         f.click("removeAutomationRule");
@@ -317,7 +313,7 @@ private Q_SLOTS:
 
     void equalNamesStayApart()
     {
-        Fixture f(fixture(R"([{"id":"a","name":"same","trigger":"startup"},{"id":"b","name":"same","trigger":"startup"}])"));
+        Fixture f(rulesProject(R"([{"id":"a","name":"same","trigger":"startup"},{"id":"b","name":"same","trigger":"startup"}])"));
         f.select(1);
         qobject_cast<QCheckBox *>(cellInnerWidget(f.table(), 1, 0))->click();
         const QJsonArray rules = f.designer.project.logic.value("rules").toArray();
@@ -330,7 +326,7 @@ private Q_SLOTS:
 
     void showRuleClearsTheSearch()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         f.page.findChild<QLineEdit *>("ruleSearch")->setText("one");
         f.page.showRule("r3", QString());
         QCOMPARE(f.page.findChild<QLineEdit *>("ruleSearch")->text(), QString());
@@ -343,7 +339,7 @@ private Q_SLOTS:
 
     void issueOpensTheDialogOnItsField()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         QVERIFY(withRuleDialog(
             [](RuleDialog *dialog) {
                 QTRY_COMPARE(QApplication::focusWidget(),
@@ -357,7 +353,7 @@ private Q_SLOTS:
 
     void acceptRenamesAndSelects()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         f.page.findChild<QLineEdit *>("ruleSearch")->setText("two");
         f.select(0);
         QVERIFY(withRuleDialog(
@@ -374,7 +370,7 @@ private Q_SLOTS:
 
     void changesMadeMeanwhileAreMerged()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         f.select(0);
         QVERIFY(withRuleDialog(
             [&](RuleDialog *dialog) {
@@ -398,7 +394,7 @@ private Q_SLOTS:
 
     void goneMeanwhileChangesNothing()
     {
-        Fixture f(fixture(kThree));
+        Fixture f(rulesProject(kThree));
         QVERIFY(withRuleDialog(
             [&](RuleDialog *dialog) {
                 QJsonArray rules = f.designer.project.logic.value("rules").toArray();

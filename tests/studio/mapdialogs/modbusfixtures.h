@@ -2,6 +2,7 @@
 
 // A project with Modbus connection cards and a small point map, for the import and export tests.
 #include "comm/modbus/modbusmap.h"
+#include "core/project/connectionrouting.h"
 #include "core/project/project.h"
 
 #include <QByteArray>
@@ -13,6 +14,9 @@
 #include <QStringList>
 
 namespace maptest {
+
+// The route the import and export are opened on.
+inline const vtl::DataRoute kRoute{QStringLiteral("tcp1"), QStringLiteral("127.0.0.1:502")};
 
 inline QJsonObject tcpCard(const QString &id, const QJsonArray &targets, int slave = 1)
 {

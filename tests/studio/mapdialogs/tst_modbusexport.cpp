@@ -21,8 +21,6 @@ using namespace maptest;
 
 namespace {
 
-const DataRoute kRoute{QStringLiteral("tcp1"), QStringLiteral("127.0.0.1:502")};
-
 QJsonObject modbusPoint(const QString &name, int reg, int slave = -1, const QString &card = QStringLiteral("tcp1"),
                         const QString &endpoint = kRoute.endpoint)
 {

@@ -35,8 +35,6 @@ using namespace maptest;
 
 namespace {
 
-const DataRoute kRoute{QStringLiteral("tcp1"), QStringLiteral("127.0.0.1:502")};
-
 QTableWidget *table(AppDialog *d)
 {
     return child<QTableWidget>(d, "modbusImportTable");

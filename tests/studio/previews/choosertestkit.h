@@ -1,6 +1,7 @@
 #pragma once
 
-// A project with one connection card of every kind, for the connection chooser tests.
+// A project with one connection card of every kind, for the connection chooser tests, and
+// the card and project builders it is made of.
 #include "core/project/project.h"
 
 #include <QJsonArray>

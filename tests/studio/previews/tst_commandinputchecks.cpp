@@ -11,15 +11,15 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/previews/previewstestkit.h"
 
 using namespace vtl;
+using previewtest::kFc16Types;
+using previewtest::kHexTypes;
 
 namespace {
 
-const QStringList kHexTypes{"HEX字符串", "uint8", "int8", "uint16", "int16", "uint32", "int32", "float32"};
-const QStringList kFc16Types{"uint16", "int16", "uint32", "int32", "float32"};
-
-QMap<QString, CommandInputSample> samples()
+QMap<QString, CommandInputSample> abcSamples()
 {
     QMap<QString, CommandInputSample> map;
     for (const char *id : {"a", "b", "c"})
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QStringList, types);
         QFETCH(QString, problem);
         QFETCH(int, currentRow);
-        CommandInputsEditor editor(properties, samples(), types, {}, false);
+        CommandInputsEditor editor(properties, abcSamples(), types, {}, false);
         auto *table = editor.findChild<QTableWidget *>("commandInputsTable");
         if (table)
             table->setCurrentCell(-1, -1);
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void pendingInputsAreSources()
     {
-        CommandInputsEditor editor(QJsonObject{{"commandMode", "文本"}}, samples(), {}, {}, true);
+        CommandInputsEditor editor(QJsonObject{{"commandMode", "文本"}}, abcSamples(), {}, {}, true);
         QTest::mouseClick(editor.findChild<QAbstractButton *>("newCommandInput"), Qt::LeftButton);
         QVERIFY(editor.validateCommandInputs().isEmpty());
         // A source chosen away from the list stays unknown.
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         FrameFieldInputsEditor fine({QJsonObject{{"field", "a"}, {"value", "1"}}, QJsonObject{{"field", "b"}},
                                      QJsonObject{{"field", "c"}, {"inputId", "a"}}},
-                                    samples(), true, true);
+                                    abcSamples(), true, true);
         fine.setTemplate(format, config);
         QVERIFY(fine.checkFieldInputSources().isEmpty());
 
@@ -173,12 +173,12 @@ private Q_SLOTS:
         FrameFieldInputsEditor missing({QJsonObject{{"field", "c"}, {"inputId", "gone2"}},
                                         QJsonObject{{"field", "b"}, {"inputId", "gone1"}},
                                         QJsonObject{{"field", "old"}, {"inputId", "gone0"}}},
-                                       samples(), true, true);
+                                       abcSamples(), true, true);
         missing.setTemplate(format, config);
         QCOMPARE(missing.checkFieldInputSources(), QStringLiteral("字段 b 的输入来源 gone1 没有有效值"));
 
         // A new input box is a source.
-        FrameFieldInputsEditor created({}, samples(), true, true);
+        FrameFieldInputsEditor created({}, abcSamples(), true, true);
         created.setTemplate(format, config);
         QTest::mouseClick(created.findChild<QAbstractButton *>("newFrameFieldInput"), Qt::LeftButton);
         QVERIFY(created.checkFieldInputSources().isEmpty());

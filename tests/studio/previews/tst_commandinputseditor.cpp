@@ -17,13 +17,13 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/previews/previewstestkit.h"
 
 using namespace vtl;
+using previewtest::kFc16Types;
+using previewtest::kHexTypes;
 
 namespace {
-
-const QStringList kHexTypes{"HEX字符串", "uint8", "int8", "uint16", "int16", "uint32", "int32", "float32"};
-const QStringList kFc16Types{"uint16", "int16", "uint32", "int32", "float32"};
 
 QMap<QString, CommandInputSample> samples()
 {

@@ -16,12 +16,12 @@
 
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
+#include "tests/studio/previews/previewstestkit.h"
 
 using namespace vtl;
+using previewtest::kDbcPath;
 
 namespace {
-
-const QString kDbcPath = vtltest::sourcePath("tests/studio/previews/data/send.dbc");
 
 CanSignalSet loadSet(const QString &path = kDbcPath, const QString &signalText = QString())
 {

@@ -43,7 +43,7 @@ std::optional<HexFrameFormat> format()
     return f;
 }
 
-QMap<QString, CommandInputSample> samples()
+QMap<QString, CommandInputSample> fieldSamples()
 {
     QMap<QString, CommandInputSample> map;
     map.insert("box1", CommandInputSample{QVariant("42"), QStringLiteral("速度框"), std::nullopt});
@@ -79,7 +79,7 @@ struct Fixture
 Fixture make(const QJsonArray &bindings, bool withConversion = true, bool loadTemplate = true)
 {
     Fixture f;
-    f.editor = std::make_unique<FrameFieldInputsEditor>(bindings, samples(), true, withConversion);
+    f.editor = std::make_unique<FrameFieldInputsEditor>(bindings, fieldSamples(), true, withConversion);
     f.table = f.editor->findChild<QTableWidget *>("frameFieldInputs");
     if (loadTemplate)
         f.editor->setTemplate(format(), config());

@@ -22,12 +22,12 @@
 
 #include "kit/kittest.h"
 #include "common/testpaths.h"
+#include "tests/studio/previews/previewstestkit.h"
 
 using namespace vtl;
+using previewtest::kDbcPath;
 
 namespace {
-
-const QString kDbcPath = vtltest::sourcePath("tests/studio/previews/data/send.dbc");
 
 struct Opened
 {

@@ -6,21 +6,13 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include "choosertestkit.h"
+
 using namespace vtl;
+using choosertest::card;
+using choosertest::projectOf;
 
 namespace {
-
-QJsonObject card(const QString &id, const QString &type, const QJsonObject &properties = {})
-{
-    return QJsonObject{{"id", id}, {"type", type}, {"properties", properties}};
-}
-
-Project projectOf(const QJsonArray &widgets)
-{
-    Project p;
-    p.widgets = widgets;
-    return p;
-}
 
 // A page holding cards nested in a container, so that the walk goes into children.
 Project streamProject()

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the property panel tests share: a panel on a scene and a project built from JSON,
-// row look-ups, and the panel services put back after each test.
+// row look-ups, and the panel services and dialogs put back after each test.
 #include "core/project/project.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
+#include "studio/property/paneldialogs.h"
 #include "studio/property/panelservices.h"
 #include "studio/property/propertyeditor.h"
 
@@ -84,5 +85,20 @@ struct ServicesScope
     vtl::PanelServices saved = vtl::panelServices();
     ~ServicesScope() { vtl::panelServices() = saved; }
 };
+
+// The panel's dialogs as a test found them, put back when it ends.
+struct DialogsScope
+{
+    vtl::PanelDialogs saved = vtl::panelDialogs();
+    ~DialogsScope() { vtl::panelDialogs() = saved; }
+};
+
+// The label an editor is or holds.
+inline QLabel *labelOf(QWidget *editor)
+{
+    if (auto *label = qobject_cast<QLabel *>(editor))
+        return label;
+    return editor ? editor->findChild<QLabel *>() : nullptr;
+}
 
 } // namespace paneltest

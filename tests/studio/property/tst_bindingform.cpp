@@ -36,11 +36,6 @@ QByteArray display(const QByteArray &binding, const QByteArray &more = QByteArra
 
 const QByteArray kCanCard = R"(,{"id":"can1","type":"CanConfigCard"})";
 
-QJsonObject obj(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 SableQt::LineEdit *line(const Panel &panel, const QString &key)
 {
     return qobject_cast<SableQt::LineEdit *>(panel.editor.editorFor(key));
@@ -109,7 +104,7 @@ private Q_SLOTS:
         CanvasItem *item = panel.select(QStringLiteral("n1"));
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
         line(panel, QStringLiteral("expression"))->setText(QStringLiteral("value * 2"));
-        QJsonObject expected = obj(stored);
+        QJsonObject expected = paneltest::object(stored);
         expected.insert(QStringLiteral("expression"), QStringLiteral("value * 2"));
         QCOMPARE(QJsonDocument(item->binding()).toJson(QJsonDocument::Compact),
                  QJsonDocument(expected).toJson(QJsonDocument::Compact));
@@ -117,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(modified.at(0).at(0).toString(), QStringLiteral("binding:n1:expression"));
         // Clearing it removes the key again; the rest stays.
         line(panel, QStringLiteral("expression"))->clear();
-        QCOMPARE(item->binding(), obj(stored));
+        QCOMPARE(item->binding(), paneltest::object(stored));
     }
 
     void decimalRows_data()

@@ -27,11 +27,6 @@ using paneltest::Panel;
 
 namespace {
 
-QJsonObject obj(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 // A point map of three signals and one enum table, saved as a file.
 ModbusMap sampleMap()
 {
@@ -178,7 +173,7 @@ private Q_SLOTS:
         bindingtest::Scope scope;
         MapPanel fixture(properties);
         Panel &panel = *fixture.panel;
-        panel.project.enumTables = obj(projectTables);
+        panel.project.enumTables = paneltest::object(projectTables);
         if (bindingOnly) {
             panel.editor.bindingOnly = true;
             panel.editor.rebuild();
@@ -224,11 +219,11 @@ private Q_SLOTS:
     {
         bindingtest::Scope scope;
         Panel panel;
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kTemplates);
         panel.project.serial.insert(QStringLiteral("parser"), QStringLiteral("hex_group"));
         panel.project.serial.insert(
             QStringLiteral("parserConfig"),
-            obj(R"({"templates":[{"id":"t1"},{"id":"t2"},{"id":"t3"}]})"));
+            paneltest::object(R"({"templates":[{"id":"t1"},{"id":"t2"},{"id":"t3"}]})"));
         panel.editor.rebuild();
         SableQt::ComboBox *box = combo(panel, QStringLiteral("project.receiveTemplate"));
         QVERIFY(box);
@@ -244,7 +239,7 @@ private Q_SLOTS:
         bindingtest::Scope scope;
         Panel panel(R"([{"id":"n1","type":"NumericDisplay","binding":{"parseMode":"键值匹配","key":"ghost","sourceCardId":"u1"}},
             {"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kTemplates);
         panel.select(QStringLiteral("n1"));
         SableQt::ComboBox *field = combo(panel, QStringLiteral("binding.receiveFormat.field"));
         QVERIFY(field);
@@ -272,7 +267,7 @@ private Q_SLOTS:
         bindingtest::Scope scope;
         Panel panel(R"([{"id":"n1","type":"NumericDisplay","binding":{"parseMode":"键值匹配","key":"","sourceCardId":"u1"}},
             {"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kTemplates);
         panel.select(QStringLiteral("n1"));
         auto *label = qobject_cast<QLabel *>(panel.editor.editorFor(QStringLiteral("problem")));
         QCOMPARE(label->text(), QStringLiteral("选择模板字段"));
@@ -308,7 +303,7 @@ private Q_SLOTS:
         bindingtest::Scope scope;
         Panel panel(R"([{"id":"n1","type":"NumericDisplay","binding":{"parseMode":"HEX字节提取","byteOffset":4,"sourceCardId":"u1"}},
             {"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateIds":["t1","t2","t3"]}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kTemplates);
         CanvasItem *item = panel.scene.itemById(QStringLiteral("n1"));
         QJsonObject binding = item->binding();
         binding.insert(QStringLiteral("expression"), expression);

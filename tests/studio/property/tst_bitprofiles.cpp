@@ -15,9 +15,10 @@
 
 #include "kit/kittest.h"
 #include "studio/designer/designertestkit.h"
-#include "studio/property/paneltestkit.h"
+#include "studio/property/bindingtestkit.h"
 
 using namespace vtl;
+using bindingtest::comboTexts;
 using paneltest::Panel;
 
 namespace {
@@ -33,14 +34,6 @@ const QByteArray kWidgets = R"([
         {"id":"s4","type":"StatusWordPanel","geometry":{"x":10,"y":30,"w":200,"h":120}}]},
     {"id":"l1","type":"Label","geometry":{"x":600,"y":0,"w":100,"h":30},"properties":{"text":"default"}}
 ])";
-
-QStringList comboTexts(const SableQt::ComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; combo && i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 // widget id -> its stored bitProfile ("-" when none) in the project's widget array.
 QMap<QString, QString> storedProfiles(const QJsonArray &widgets)

@@ -33,17 +33,12 @@
 #include "studio/property/paneltestkit.h"
 
 using namespace vtl;
+using paneltest::DialogsScope;
 using paneltest::Panel;
 
 Q_DECLARE_METATYPE(vtl::CanSignalPick)
 
 namespace {
-
-struct DialogsScope
-{
-    PanelDialogs saved = panelDialogs();
-    ~DialogsScope() { panelDialogs() = saved; }
-};
 
 // What a dialog open at the time does to the panel's item.
 void happenMeanwhile(Panel &panel, QPointer<CanvasItem> &item, const QString &meanwhile)

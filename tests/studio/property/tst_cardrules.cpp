@@ -23,22 +23,16 @@
 
 using namespace vtl;
 using paneltest::Panel;
+using paneltest::labelOf;
 
 namespace {
 
 const QByteArray kMap = R"({"schema":"vantelo.modbus-map/v1","points":[
     {"key":"t1","name":"T1","address":100,"dataType":"uint16","function":3}]})";
 
-QLabel *labelOf(QWidget *editor)
-{
-    if (auto *label = qobject_cast<QLabel *>(editor))
-        return label;
-    return editor ? editor->findChild<QLabel *>() : nullptr;
-}
-
 // "show:key", "hide:key", "problem:key" (a text is shown), "preset:value" (the channel
 // preset's selected data); empty when the expectation holds.
-QString check(const Panel &panel, const QString &expectation)
+QString checkCardRow(const Panel &panel, const QString &expectation)
 {
     const QString verb = expectation.section(QLatin1Char(':'), 0, 0);
     const QString key = expectation.section(QLatin1Char(':'), 1);
@@ -224,7 +218,7 @@ private Q_SLOTS:
         panel.select(QStringLiteral("w"));
         QStringList failures;
         for (const QString &expectation : expected) {
-            const QString failure = check(panel, expectation);
+            const QString failure = checkCardRow(panel, expectation);
             if (!failure.isEmpty())
                 failures << failure;
         }
@@ -239,10 +233,10 @@ private Q_SLOTS:
                            {"properties", QJsonObject{{"canChannels", QJsonArray{channel(0), channel(1)}}}}};
         Panel panel(QJsonDocument(QJsonArray{widget}).toJson());
         CanvasItem *card = panel.select(QStringLiteral("can1"));
-        QCOMPARE(check(panel, QStringLiteral("preset:2")), QString());
+        QCOMPARE(checkCardRow(panel, QStringLiteral("preset:2")), QString());
         card->setProperty(QStringLiteral("canChannels"), QJsonArray{channel(0), channel(1, QStringLiteral("Motor"))});
         panel.editor.updateRows();
-        QCOMPARE(check(panel, QStringLiteral("preset:-1")), QString());
+        QCOMPARE(checkCardRow(panel, QStringLiteral("preset:-1")), QString());
     }
 
     // The pass runs after every edit; the map file is read again only when it changed.

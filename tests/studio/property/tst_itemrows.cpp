@@ -122,7 +122,7 @@ QStringList catalogDump()
     return lines;
 }
 
-QAbstractButton *buttonNamed(const Panel &panel, const QString &name)
+QAbstractButton *formButtonNamed(const Panel &panel, const QString &name)
 {
     return panel.editor.form->findChild<QAbstractButton *>(name);
 }
@@ -331,14 +331,14 @@ private Q_SLOTS:
     {
         DesignerPanel panel(oneWidget(QStringLiteral("TcpConfigCard"), QJsonObject{{"defaultParser", "modbus_tcp"}}));
         panel.select(QStringLiteral("w"));
-        QVERIFY(buttonNamed(panel, QStringLiteral("importModbusMap")));
-        QVERIFY(buttonNamed(panel, QStringLiteral("applyModbusMapToSlave")));
+        QVERIFY(formButtonNamed(panel, QStringLiteral("importModbusMap")));
+        QVERIFY(formButtonNamed(panel, QStringLiteral("applyModbusMapToSlave")));
 
         // Without the designer's edits there is nothing to import into.
         Panel bare(QJsonDocument(oneWidget(QStringLiteral("TcpConfigCard"))).toJson());
         bare.select(QStringLiteral("w"));
-        QVERIFY(!buttonNamed(bare, QStringLiteral("importModbusMap")));
-        QVERIFY(buttonNamed(bare, QStringLiteral("applyModbusMapToSlave")));
+        QVERIFY(!formButtonNamed(bare, QStringLiteral("importModbusMap")));
+        QVERIFY(formButtonNamed(bare, QStringLiteral("applyModbusMapToSlave")));
 
         // A symbol's high limit is followed by the problem row, also as a plain spin box.
         DesignerPanel tank(oneWidget(QStringLiteral("Tank")));
@@ -447,7 +447,7 @@ private Q_SLOTS:
         const PanelDialogs saved = panelDialogs();
         DesignerPanel panel(oneWidget(QStringLiteral("CanConfigCard")));
         panel.select(QStringLiteral("w"));
-        QAbstractButton *clicked = buttonNamed(panel, button);
+        QAbstractButton *clicked = formButtonNamed(panel, button);
         QVERIFY(clicked);
         bool askedInitial = !initial;
         QString askedId;

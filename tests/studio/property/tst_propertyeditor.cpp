@@ -35,13 +35,13 @@ const QByteArray kTree = R"([
     {"id":7,"type":"Label"}
 ])";
 
-struct Panel
+struct EditorPanel
 {
     DesignScene scene;
     Project project;
     PropertyEditor editor;
 
-    explicit Panel(const QByteArray &widgets = QByteArray())
+    explicit EditorPanel(const QByteArray &widgets = QByteArray())
     {
         if (!widgets.isEmpty()) {
             project.widgets = array(widgets);
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
     void settingTheShownItemAgainKeepsTheForm()
     {
-        Panel panel(R"([{"id":"a","type":"Label"}])");
+        EditorPanel panel(R"([{"id":"a","type":"Label"}])");
         CanvasItem *a = panel.scene.itemById(QStringLiteral("a"));
         panel.editor.setItem(a);
         QWidget *form = panel.editor.form;
@@ -239,7 +239,7 @@ private Q_SLOTS:
 
     void aDeletedItemLeadsToTheProjectForm()
     {
-        Panel panel(R"([{"id":"a","type":"Label"}])");
+        EditorPanel panel(R"([{"id":"a","type":"Label"}])");
         CanvasItem *a = panel.scene.itemById(QStringLiteral("a"));
         panel.editor.setItem(a);
         QWidget *form = panel.editor.form;
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void adoptingAProjectBringsItemsInLine()
     {
-        Panel panel(R"([
+        EditorPanel panel(R"([
             {"id":"a","type":"Label","properties":{"text":"A","toolTip":"tip"}},
             {"id":"b","type":"Label","properties":{"text":"B"}}])");
         panel.project.appName = QStringLiteral("Kept");
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QFETCH(QStringList, existing);
         QFETCH(QString, suggested);
         QFETCH(QString, made);
-        Panel panel;
+        EditorPanel panel;
         QJsonArray points;
         for (const QString &name : existing)
             points.append(QJsonObject{{"name", name}, {"binding", QJsonObject{{"key", name}}}});
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
     void anEqualBindingReusesTheFirstPoint()
     {
-        Panel panel(R"([{"id":"a","type":"Label"}])");
+        EditorPanel panel(R"([{"id":"a","type":"Label"}])");
         panel.project.logic = QJsonDocument::fromJson(R"({"points":[
             {"name":"other","binding":{"key":"t","sourceCardId":"c2"}},
             {"name":"first","binding":{"sourceCardId":"c1","key":"t"}},
@@ -348,7 +348,7 @@ private Q_SLOTS:
 
     void aPropertyCommitNamesItsField()
     {
-        Panel panel(R"([{"id":"lbl1","type":"Label"}])");
+        EditorPanel panel(R"([{"id":"lbl1","type":"Label"}])");
         panel.editor.setItem(panel.scene.itemById(QStringLiteral("lbl1")));
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
         panel.editor.applyProperty(QStringLiteral("text"), QStringLiteral("Hi"), QStringLiteral("edit"));

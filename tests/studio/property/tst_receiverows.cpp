@@ -36,12 +36,7 @@ using paneltest::Panel;
 
 namespace {
 
-QJsonObject obj(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-const QByteArray kTemplates = R"({
+const QByteArray kReceiveTemplates = R"({
     "t1":{"name":"Status","parser":"hex","parserConfig":{"header":"AA","fields":[["temp",0,2,"int16"]]},"sample":"AA 00 10"},
     "t2":{"name":"Alarm","parser":"hex","parserConfig":{"header":"BB","fields":[["code",0,1,"uint8"]]}},
     "txt":{"name":"Text","parser":"line","parserConfig":{}}})";
@@ -209,9 +204,9 @@ private Q_SLOTS:
             made = *point;
             return true;
         };
-        const QJsonObject widget{{"id", "u1"}, {"type", "UdpConfigCard"}, {"properties", obj(card)}};
+        const QJsonObject widget{{"id", "u1"}, {"type", "UdpConfigCard"}, {"properties", paneltest::object(card)}};
         Panel panel(QJsonDocument(QJsonArray{widget}).toJson(QJsonDocument::Compact));
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         panel.select(QStringLiteral("u1"));
         panel.editor.showReceivePreview();
         QVERIFY(saved);
@@ -284,12 +279,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("project");
         QTest::addColumn<QByteArray>("templates");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("connection, two HEX templates") << false << kTemplates << true;
+        QTest::newRow("connection, two HEX templates") << false << kReceiveTemplates << true;
         QTest::newRow("connection, one HEX template")
             << false << QByteArray(R"({"t1":{"name":"A","parser":"hex","parserConfig":{"header":"AA","fields":[]}},
                                        "txt":{"name":"T","parser":"line","parserConfig":{}}})")
             << false;
-        QTest::newRow("project default") << true << kTemplates << false;
+        QTest::newRow("project default") << true << kReceiveTemplates << false;
     }
     void groupButtonNeedsTwoHexTemplates()
     {
@@ -298,7 +293,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         bindingtest::Scope scope;
         Panel panel(R"([{"id":"u1","type":"UdpConfigCard"}])");
-        panel.project.frameTemplates = obj(templates);
+        panel.project.frameTemplates = paneltest::object(templates);
         if (!project)
             panel.select(QStringLiteral("u1"));
         QFormLayout *layout = panel.editor.addSection(QStringLiteral("test"));
@@ -331,7 +326,7 @@ private Q_SLOTS:
             return true;
         };
         Panel panel(R"([{"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         CanvasItem *item = panel.select(QStringLiteral("u1"));
         QFormLayout *layout = panel.editor.addSection(QStringLiteral("test"));
         panel.editor.addReceiveTemplateRow(layout, QStringLiteral("connection.receiveTemplate"),
@@ -370,7 +365,7 @@ private Q_SLOTS:
         };
         Panel panel(R"([{"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}},
                         {"id":"n1","type":"NumericDisplay","binding":{"parseMode":"键值匹配","sourceCardId":"u1"}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         panel.select(QStringLiteral("n1"));
         QSignalSpy settings(&panel.editor, &PropertyEditor::projectSettingsChanged);
         QVERIFY(panel.editor.applyReceiveTemplates(PropertyEditor::WidgetBinding, ids));
@@ -390,7 +385,7 @@ private Q_SLOTS:
             return false;
         };
         Panel panel(R"([{"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         panel.select(QStringLiteral("u1"));
         QVERIFY(!panel.editor.applyReceiveTemplates(PropertyEditor::OneConnection, {QStringLiteral("t2")}));
         QCOMPARE(panel.scene.itemById(QStringLiteral("u1"))->properties(),
@@ -436,7 +431,7 @@ private Q_SLOTS:
             return std::optional<ReceiveFrameEdit>(ReceiveFrameEdit{"line", edited, {}, "Text", {}});
         };
         Panel panel(widgets);
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         if (!select.isEmpty())
             panel.select(select);
         QSignalSpy settings(&panel.editor, &PropertyEditor::projectSettingsChanged);
@@ -482,7 +477,7 @@ private Q_SLOTS:
         QJsonObject card{{"id", "u1"}, {"type", "UdpConfigCard"},
                          {"properties", QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"t1", "t2"}}}}};
         Panel panel(QJsonDocument(QJsonArray{chart, card}).toJson(QJsonDocument::Compact));
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         CanvasItem *item = panel.select(QStringLiteral("c1"));
         panel.editor.editReceiveFormat(PropertyEditor::ChartCurve, nullptr);
         QCOMPARE(ticked, prefix + QStringLiteral("temp"));
@@ -604,7 +599,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QVariant, value);
         Project project;
-        project.logic = obj(logic);
+        project.logic = paneltest::object(logic);
         const QMap<QString, QVariant> samples = inputSampleValues(QJsonDocument::fromJson(widgets).array(), &project);
         QVERIFY2(samples.contains(id), qPrintable(samples.keys().join(',')));
         QCOMPARE(samples.value(id), value);
@@ -687,7 +682,7 @@ private Q_SLOTS:
         QVERIFY(handBack);
         QMap<QString, PendingCommandInput> pending;
         pending.insert(QStringLiteral("new1"), PendingCommandInput{pendingType, QStringLiteral("Input"), {}});
-        const SendConfigurationVerdict verdict = handBack(obj(changes), pending);
+        const SendConfigurationVerdict verdict = handBack(paneltest::object(changes), pending);
         QCOMPARE(panel.scene.allItems().size() - before, created);
         QCOMPARE(modifiedSpy.count(), modified);
         if (modified)
@@ -769,7 +764,7 @@ private Q_SLOTS:
                         {"id":"u1","type":"UdpConfigCard","properties":{"receiveFrameTemplateId":"t1"}},
                         {"id":"tcp1","type":"TcpConfigCard"},
                         {"id":"other","type":"Label"}])");
-        panel.project.frameTemplates = obj(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kReceiveTemplates);
         panel.editor.show();
         QPointer<CanvasItem> item = panel.select(QStringLiteral("n1"));
         const QJsonObject binding = item->binding();
@@ -777,7 +772,7 @@ private Q_SLOTS:
             QTimer::singleShot(0, [&] { takeAway(panel, item, deleteIt); });
             bindingtest::spinLoop();
         };
-        const ReceiveFrameEdit result{"hex", obj(R"({"header":"AA","fields":[["temp",0,2,"int16"]]})"),
+        const ReceiveFrameEdit result{"hex", paneltest::object(R"({"header":"AA","fields":[["temp",0,2,"int16"]]})"),
                                       QJsonObject{{"key", "changed"}}, "Status", "AA 00 10"};
         bindingServices().editDevicePoint = [&](Project *, QJsonObject *, QWidget *, bool) {
             away();

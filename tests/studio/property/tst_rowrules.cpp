@@ -28,7 +28,7 @@ using paneltest::Panel;
 namespace {
 
 // HEX template t1: AA | temp (uint16, required) | mode (uint8) | sum | 0D.
-const QByteArray kTemplates = R"({"t1":{"name":"Pump","parser":"hex","sample":"","parserConfig":{
+const QByteArray kPumpTemplates = R"({"t1":{"name":"Pump","parser":"hex","sample":"","parserConfig":{
     "header":"AA","footer":"0D","checksum":"和校验","checksumStart":0,
     "fields":[["temp",0,2,"uint16"],["mode",2,1,"uint8"]],"sendRequiredFields":["temp"]}}})";
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QJsonObject object = paneltest::object(widget);
         object.insert(QStringLiteral("id"), QStringLiteral("w"));
         Panel panel(QJsonDocument(QJsonArray{object}).toJson());
-        panel.project.frameTemplates = paneltest::object(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kPumpTemplates);
         panel.project.logic = paneltest::object(R"({"points":[{"name":"Speed","initialValue":1}]})");
         QVERIFY(panel.select(QStringLiteral("w")));
         QStringList wrong;
@@ -280,7 +280,7 @@ private Q_SLOTS:
         Panel panel(R"([{"id":"b","type":"PushButton","properties":{"commandMode":"Modbus","mbFunc":"06 写单寄存器",
             "mbBit":3,"sendFrameField":"x"}},{"id":"d","type":"DataSendCard","properties":{"commandMode":"HEX",
             "sendFrameTemplateId":"t1","sendFrameField":"gone"}}])");
-        panel.project.frameTemplates = paneltest::object(kTemplates);
+        panel.project.frameTemplates = paneltest::object(kPumpTemplates);
         for (const QString &id : {QStringLiteral("b"), QStringLiteral("d")}) {
             CanvasItem *item = panel.select(id);
             const QJsonObject before = item->properties();

@@ -34,7 +34,7 @@ S7DataType typeNamed(const QString &name)
 }
 
 template<typename T>
-T *child(QDialog *dialog, const char *name)
+T *dialogChild(QDialog *dialog, const char *name)
 {
     return dialog->findChild<T *>(QLatin1String(name));
 }
@@ -55,17 +55,17 @@ struct BuilderView
     static BuilderView of(QDialog *dialog)
     {
         BuilderView view;
-        auto *area = child<SableQt::ComboBox>(dialog, "s7BuilderArea");
+        auto *area = dialogChild<SableQt::ComboBox>(dialog, "s7BuilderArea");
         for (int i = 0; i < area->count(); ++i)
             view.areas << area->itemData(i).toString();
         view.area = area->currentData().toString();
-        view.dbShown = !child<QSpinBox>(dialog, "s7BuilderDbNumber")->isHidden();
-        view.bitShown = !child<QSpinBox>(dialog, "s7BuilderBit")->isHidden();
-        view.preview = child<QLabel>(dialog, "s7BuilderPreview")->text();
-        view.type = child<SableQt::ComboBox>(dialog, "s7BuilderDataType")->currentData().toString();
-        view.db = child<QSpinBox>(dialog, "s7BuilderDbNumber")->value();
-        view.offset = child<QSpinBox>(dialog, "s7BuilderOffset")->value();
-        view.bit = child<QSpinBox>(dialog, "s7BuilderBit")->value();
+        view.dbShown = !dialogChild<QSpinBox>(dialog, "s7BuilderDbNumber")->isHidden();
+        view.bitShown = !dialogChild<QSpinBox>(dialog, "s7BuilderBit")->isHidden();
+        view.preview = dialogChild<QLabel>(dialog, "s7BuilderPreview")->text();
+        view.type = dialogChild<SableQt::ComboBox>(dialog, "s7BuilderDataType")->currentData().toString();
+        view.db = dialogChild<QSpinBox>(dialog, "s7BuilderDbNumber")->value();
+        view.offset = dialogChild<QSpinBox>(dialog, "s7BuilderOffset")->value();
+        view.bit = dialogChild<QSpinBox>(dialog, "s7BuilderBit")->value();
         return view;
     }
 };
@@ -213,13 +213,13 @@ private Q_SLOTS:
                 BuilderView view = BuilderView::of(dialog);
                 QVERIFY(view.dbShown && view.bitShown);
                 QCOMPARE(view.preview, preview(QStringLiteral("DB1.DBX0.0"), QStringLiteral("BOOL"), 1));
-                auto *types = child<SableQt::ComboBox>(dialog, "s7BuilderDataType");
+                auto *types = dialogChild<SableQt::ComboBox>(dialog, "s7BuilderDataType");
                 types->setCurrentIndex(types->findData(QStringLiteral("INT")));
                 view = BuilderView::of(dialog);
                 QVERIFY(!view.bitShown);
                 QCOMPARE(view.preview, preview(QStringLiteral("DB1.DBW0"), QStringLiteral("INT"), 2));
-                child<QSpinBox>(dialog, "s7BuilderDbNumber")->setValue(9);
-                auto *areas = child<SableQt::ComboBox>(dialog, "s7BuilderArea");
+                dialogChild<QSpinBox>(dialog, "s7BuilderDbNumber")->setValue(9);
+                auto *areas = dialogChild<SableQt::ComboBox>(dialog, "s7BuilderArea");
                 areas->setCurrentIndex(areas->findData(QStringLiteral("M")));
                 view = BuilderView::of(dialog);
                 QVERIFY(!view.dbShown);
@@ -227,7 +227,7 @@ private Q_SLOTS:
                 // The block number waits in its box for a switch back.
                 areas->setCurrentIndex(areas->findData(QStringLiteral("DB")));
                 QCOMPARE(BuilderView::of(dialog).preview, preview(QStringLiteral("DB9.DBW0"), QStringLiteral("INT"), 2));
-                child<QSpinBox>(dialog, "s7BuilderOffset")->setValue(4);
+                dialogChild<QSpinBox>(dialog, "s7BuilderOffset")->setValue(4);
                 types->setCurrentIndex(types->findData(QStringLiteral("REAL")));
                 QCOMPARE(BuilderView::of(dialog).preview, preview(QStringLiteral("DB9.DBD4"), QStringLiteral("REAL"), 4));
                 static_cast<QDialog *>(dialog)->accept();
@@ -328,9 +328,9 @@ private Q_SLOTS:
         modaltest::withModal([&] { button->click(); },
                              [&](QDialog *dialog) {
                                  areas = BuilderView::of(dialog).areas;
-                                 auto *types = child<SableQt::ComboBox>(dialog, "s7BuilderDataType");
+                                 auto *types = dialogChild<SableQt::ComboBox>(dialog, "s7BuilderDataType");
                                  types->setCurrentIndex(types->findData(QStringLiteral("INT")));
-                                 child<QSpinBox>(dialog, "s7BuilderOffset")->setValue(8);
+                                 dialogChild<QSpinBox>(dialog, "s7BuilderOffset")->setValue(8);
                                  if (meanwhile == QLatin1String("delete"))
                                      delete item.data();
                                  else if (meanwhile == QLatin1String("deselect"))

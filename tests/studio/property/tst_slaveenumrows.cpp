@@ -26,15 +26,10 @@
 #include "studio/property/paneltestkit.h"
 
 using namespace vtl;
+using paneltest::DialogsScope;
 using paneltest::Panel;
 
 namespace {
-
-struct DialogsScope
-{
-    PanelDialogs saved = panelDialogs();
-    ~DialogsScope() { panelDialogs() = saved; }
-};
 
 // A point map of one holding register at 10 and one at 12, with a default value for the
 // second; false when it could not be written.

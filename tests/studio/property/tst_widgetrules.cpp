@@ -13,19 +13,13 @@
 
 using namespace vtl;
 using paneltest::Panel;
+using paneltest::labelOf;
 
 namespace {
 
-QLabel *labelOf(QWidget *editor)
-{
-    if (auto *label = qobject_cast<QLabel *>(editor))
-        return label;
-    return editor ? editor->findChild<QLabel *>() : nullptr;
-}
-
 // "show:key", "hide:key", "problem:key=text", "enabled:key", "disabled:key", "help:key",
 // "nohelp:key"; empty when the expectation holds.
-QString check(const Panel &panel, const QString &expectation)
+QString checkWidgetRow(const Panel &panel, const QString &expectation)
 {
     const QString verb = expectation.section(QLatin1Char(':'), 0, 0);
     const QString rest = expectation.section(QLatin1Char(':'), 1);
@@ -191,7 +185,7 @@ private Q_SLOTS:
         panel.select(QStringLiteral("w"));
         QStringList failures;
         for (const QString &expectation : expected) {
-            const QString failure = check(panel, expectation);
+            const QString failure = checkWidgetRow(panel, expectation);
             if (!failure.isEmpty())
                 failures << failure;
         }

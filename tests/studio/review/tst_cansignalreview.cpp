@@ -39,7 +39,7 @@ QString renamed(const QString &from, const QString &to)
     return text.replace(from, to);
 }
 
-QJsonArray arr(const QByteArray &json)
+QJsonArray jsonArray(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).array();
 }
@@ -200,7 +200,7 @@ private Q_SLOTS:
             {"type", "ComboBox"},
             {"properties", QJsonObject{{"commandMode", "CAN"}, {"canId", "0x1A0"}, {"commandTargetId", "can1"},
                                        {"commandTemplate", "Gear=1;Speed = 2\nSpeed=3"},
-                                       {"options", arr(R"([{"label":"Speed=1","value":""},{"label":"x","value":"  Speed=5 "},{"label":"Gear=1","value":"Gear=1"}])")}}}};
+                                       {"options", jsonArray(R"([{"label":"Speed=1","value":""},{"label":"x","value":"  Speed=5 "},{"label":"Gear=1","value":"Gear=1"}])")}}}};
         QTest::newRow("templates and option values, a blank value from its label")
             << QJsonArray{combo} << QJsonArray() << kOldText << speedRenamed << Renames() << QString()
             << QStringList{"发送控件|cb|Speed → VehicleSpeed"}
@@ -283,10 +283,10 @@ private Q_SLOTS:
         QTest::newRow("table columns of own records; a points table is skipped")
             << QJsonArray{QJsonObject{{"id", "tbl"}, {"type", "DataTable"},
                                       {"properties", QJsonObject{{"sourceCardId", "can1"}, {"title", "Log"},
-                                                                 {"recordColumns", arr(R"([{"field":"Gear"},{"field":"Speed"},{"field":"x"},"junk"])")}}}},
+                                                                 {"recordColumns", jsonArray(R"([{"field":"Gear"},{"field":"Speed"},{"field":"x"},"junk"])")}}}},
                           QJsonObject{{"id", "pts"}, {"type", "DataTable"},
                                       {"properties", QJsonObject{{"sourceCardId", "can1"}, {"recordSource", "points"},
-                                                                 {"recordColumns", arr(R"([{"field":"Speed"}])")}}}}}
+                                                                 {"recordColumns", jsonArray(R"([{"field":"Speed"}])")}}}}}
             << QJsonArray() << kOldText << speedRenamed << Renames() << QString()
             << QStringList{"数据表格|tbl · Log|Speed → 0x1A0.VehicleSpeed"}
             << QStringList{"tbl/properties/recordColumns/1/field=0x1A0.VehicleSpeed",
@@ -298,7 +298,7 @@ private Q_SLOTS:
                           QJsonObject{{"id", "box"}, {"type", "Container"}, {"properties", QJsonObject()},
                                       {"children", QJsonArray{display("inner", canName("Speed"))}}},
                           display("last", canName("0x1A0.Speed"))}
-            << arr(R"([{"name":"P1","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","key":"0x1A0.Speed"}},{"name":"P2","binding":{"sourceCardId":"can1","key":"0x1A0.Gear"}},{"name":"P3","expression":"1"}])")
+            << jsonArray(R"([{"name":"P1","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","key":"0x1A0.Speed"}},{"name":"P2","binding":{"sourceCardId":"can1","key":"0x1A0.Gear"}},{"name":"P3","expression":"1"}])")
             << kOldText << speedRenamed << Renames() << QString()
             << QStringList{"数据点|P1|0x1A0.Speed → 0x1A0.VehicleSpeed", "显示控件|top|0x1A0.Speed → 0x1A0.VehicleSpeed",
                            "显示控件|inner|Speed → 0x1A0.VehicleSpeed", "显示控件|last|0x1A0.Speed → 0x1A0.VehicleSpeed"}

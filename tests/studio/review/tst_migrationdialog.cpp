@@ -37,7 +37,7 @@ QJsonArray arr(const char *json)
 // automatic and unresolved (several cards serve it), Z on a card that is gone, F computed
 // from P, G from P and Q, Par a parameter; on the canvas a display on CAN0, a chart curve
 // on CAN1 and a display on a channel the card does not list.
-Project fixture()
+Project migrationProject()
 {
     Project p;
     p.widgets = arr(R"([
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, targetCard);
         QFETCH(QString, targetEndpoint);
         QFETCH(bool, canvas);
-        const Project project = fixture();
+        const Project project = migrationProject();
         MigrationDialog dialog(project, project, std::nullopt, points, sourceKey, targetKey, {}, &m_window);
         Controls c(&dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("routeMigrationDialog"));
@@ -243,7 +243,7 @@ private Q_SLOTS:
 
     void offersTheCardsAndTheirSubChannels()
     {
-        const Project project = fixture();
+        const Project project = migrationProject();
         MigrationDialog dialog(project, project, std::nullopt, {}, {}, {}, {}, &m_window);
         Controls c(&dialog);
         QCOMPARE(items(c.sourceCard), (QStringList{"can1=can1", "tcp1=tcp1", "ser1=ser1", "plc=plc", "can2=can2",
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
     void previewsByPointsWithFollowers()
     {
-        const Project project = fixture();
+        const Project project = migrationProject();
         MigrationDialog dialog(project, project, std::nullopt, {"P", "Q"}, {}, {}, {}, &m_window);
         Controls c(&dialog);
         selectText(c.targetCard, QStringLiteral("can2"));
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, endpoint);
         QFETCH(bool, canvas);
         QFETCH(QStringList, objects);
-        const Project project = fixture();
+        const Project project = migrationProject();
         MigrationDialog dialog(project, project, std::nullopt, {}, {"card", "can1"}, {"card", "can2"}, {}, &m_window);
         Controls c(&dialog);
         c.canvas->setChecked(canvas);
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
     void incompatibleTargetsBlockApplying()
     {
-        Project project = fixture();
+        Project project = migrationProject();
         project.widgets = arr(R"([{"id":"n1","type":"NumericDisplay","properties":{},"binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","key":"x"}}])");
         MigrationDialog dialog(project, project, std::nullopt, {"P"}, {}, {}, {}, &m_window);
         Controls c(&dialog);
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
     void aTargetEqualToTheRouteGivesNoRow()
     {
-        const Project project = fixture();
+        const Project project = migrationProject();
         MigrationDialog dialog(project, project, std::nullopt, {"P"}, {}, {"card", "can1", "CAN0"}, {}, &m_window);
         Controls c(&dialog);
         QCOMPARE(c.rows(), QStringList{});
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
     void appliesTheCheckedRowsOrShowsTheError()
     {
-        const Project project = fixture();
+        const Project project = migrationProject();
         QList<RouteMigrationPlan> applied;
         QString answer = QStringLiteral("原路由已变化，请重新预览");
         MigrationDialog dialog(project, project, std::nullopt, {"P", "Q"}, {}, {"card", "can2"}, [&](const RouteMigrationPlan &plan) {
@@ -393,7 +393,7 @@ private Q_SLOTS:
 
     void migratesPointsInOneEdit()
     {
-        Edits store{fixture(), {}};
+        Edits store{migrationProject(), {}};
         const bool seen = modaltest::withDialog(
             QStringLiteral("routeMigrationDialog"),
             [](QDialog *d) {
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(bindingEndpoint(store.project, "P").toString(), QStringLiteral("CAN1"));
 
         // The project moved on between preview and apply: the error stays in the dialog.
-        Edits moving{fixture(), {}};
+        Edits moving{migrationProject(), {}};
         QString shownError;
         modaltest::withDialog(
             QStringLiteral("routeMigrationDialog"),
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
     void aCardEditWithoutRowsIsTheCardChangeAlone()
     {
-        Project project = fixture();
+        Project project = migrationProject();
         // No route on CAN1 any more: dropping it leaves every route where it is.
         project.logic.insert("points", arr(R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"k"}}])"));
         project.widgets = arr(R"([{"id":"can1","type":"CanConfigCard","properties":{"canChannels":[{"id":"CAN0","name":"Motor"},{"id":"CAN1"}]}}])");
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(bool, cardChanged);
         QFETCH(QString, qEndpoint);
-        Edits store{fixture(), {}};
+        Edits store{migrationProject(), {}};
         const QJsonObject card = findWidgetById(store.project.widgets, "can1");
         QStringList preview;
         QString summary;
@@ -539,7 +539,7 @@ private Q_SLOTS:
         auto page = std::make_unique<DesignerPage>();
         page->resize(1400, 900);
         page->show();
-        QVERIFY(page->loadProject(fixture()));
+        QVERIFY(page->loadProject(migrationProject()));
         ProjectEdits edits;
         DesignerPage *designer = page.get();
         edits.current = [designer] { return designer->currentProject(); };

@@ -11,7 +11,7 @@ using namespace vtl;
 
 namespace {
 
-Project fixture()
+Project migrationProject()
 {
     QFile file(vtltest::sourcePath("tests/studio/routes/data/migration.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -29,7 +29,7 @@ RouteMapping mapping(const char *card, const char *endpoint, const char *targetC
     return RouteMapping{card, endpoint, targetCard, targetEndpoint, any};
 }
 
-QStringList lines(const RouteMigrationPlan &plan)
+QStringList changeLines(const RouteMigrationPlan &plan)
 {
     QStringList out;
     for (const RouteChange &c : plan.changes)
@@ -144,10 +144,10 @@ void TestRouteMigrationPlan::plansChanges()
     QFETCH(RouteMigrationSpec, spec);
     QFETCH(bool, afterCopy);
     QFETCH(QStringList, expected);
-    const Project p = fixture();
+    const Project p = migrationProject();
     const Project after = p;
     const RouteMigrationPlan plan = planRouteMigration(p, spec, afterCopy ? &after : nullptr);
-    const QStringList actual = lines(plan);
+    const QStringList actual = changeLines(plan);
     if (actual != expected)
         qWarning().noquote() << actual.join('\n');
     QCOMPARE(actual, expected);
@@ -157,9 +157,9 @@ void TestRouteMigrationPlan::followersOfMovedPoints()
 {
     RouteMigrationSpec spec;
     spec.routes = {mapping("C1", "CAN1", "C2", "CAN1"), mapping("S1", "", "C2", "")};
-    const RouteMigrationPlan plan = planRouteMigration(fixture(), spec);
+    const RouteMigrationPlan plan = planRouteMigration(migrationProject(), spec);
     // E stores no card but resolves to S1, so the second preset takes it as well.
-    QCOMPARE(lines(plan), (QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | ", "0 Q -1 S1/ -> C2/ | ",
+    QCOMPARE(changeLines(plan), (QStringList{"0 P -1 C1/CAN1 -> C2/CAN1 | ", "0 Q -1 S1/ -> C2/ | ",
                                        "0 E -1 / -> C2/ | 连接 C2 与收发模式不匹配"}));
     QStringList followers;
     for (const RouteFollower &f : plan.followers)
@@ -171,14 +171,14 @@ void TestRouteMigrationPlan::followersOfMovedPoints()
 
     // No device point moves: no followers, even though widgets reference points.
     spec.routes = {mapping("C1", "CAN2", "C2", "CAN1")};
-    const RouteMigrationPlan widgetsOnly = planRouteMigration(fixture(), spec);
+    const RouteMigrationPlan widgetsOnly = planRouteMigration(migrationProject(), spec);
     QCOMPARE(widgetsOnly.changes.size(), 1);
     QVERIFY(widgetsOnly.followers.isEmpty());
 }
 
 void TestRouteMigrationPlan::planningChangesNothing()
 {
-    const Project p = fixture();
+    const Project p = migrationProject();
     const QJsonObject before = p.toJson();
     RouteMigrationSpec spec;
     spec.routes = {mapping("C1", "", "C2", "CAN1", true), mapping("", "", "S1", "")};

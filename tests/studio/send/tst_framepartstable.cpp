@@ -42,7 +42,7 @@ QString cellText(QTableWidget *table, int row, int column)
     return QString();
 }
 
-QString buttons(const FrameTemplateEditor &e)
+QString partButtons(const FrameTemplateEditor &e)
 {
     return QString::fromLatin1("%1%2%3")
         .arg(e.partUpButton->isEnabled() ? 'U' : '-')
@@ -138,14 +138,14 @@ private Q_SLOTS:
         QCOMPARE(e->templateText(), QStringLiteral("{value}"));
         e->removeCurrentPart();
         QCOMPARE(e->partsTable->rowCount(), 0);
-        QCOMPARE(buttons(*e.dialog), QStringLiteral("---"));
+        QCOMPARE(partButtons(*e.dialog), QStringLiteral("---"));
         e->addInputPart();
         QCOMPARE(e->tableParts(), (QList<Part>{{"", "value", ""}}));
         e->addFixedPart();
         QCOMPARE(e->partsTable->currentRow(), 1);
         QCOMPARE(e->partsTable->currentColumn(), 1);
         QCOMPARE(e->partsTable->rowCount(), 2);
-        QCOMPARE(buttons(*e.dialog), QStringLiteral("U-X"));
+        QCOMPARE(partButtons(*e.dialog), QStringLiteral("U-X"));
     }
 
     void addInputTakesTheFirstUnusedInput()
@@ -179,11 +179,11 @@ private Q_SLOTS:
         const Editor e = openEditor({{"commandMode", "HEX"}, {"commandTemplate", "01 {value} 02"}});
         QCOMPARE(e->partsTable->rowCount(), 3);
         e->partsTable->setCurrentCell(0, 0);
-        QCOMPARE(buttons(*e.dialog), QStringLiteral("-DX"));
+        QCOMPARE(partButtons(*e.dialog), QStringLiteral("-DX"));
         e->movePart(-1);
         QCOMPARE(e->templateText(), QStringLiteral("01 {value} 02"));
         e->partsTable->setCurrentCell(2, 0);
-        QCOMPARE(buttons(*e.dialog), QStringLiteral("U-X"));
+        QCOMPARE(partButtons(*e.dialog), QStringLiteral("U-X"));
         e->movePart(1);
         QCOMPARE(e->templateText(), QStringLiteral("01 {value} 02"));
         e->movePart(-1);

@@ -12,21 +12,11 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "combochoice.h"
 #include "sendtestkit.h"
 
 using namespace vtl;
 using namespace sendtest;
-
-namespace {
-
-void choose(SableQt::ComboBox *combo, const QString &data)
-{
-    const int index = combo->findData(data);
-    QVERIFY2(index >= 0, qPrintable(data));
-    combo->setCurrentIndex(index);
-}
-
-} // namespace
 
 class TestSendTemplateBlock : public QObject
 {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "combochoice.h"
 #include "sendtestkit.h"
 
 using namespace vtl;
@@ -19,13 +20,6 @@ using namespace sendtest;
 namespace {
 
 const QJsonObject kWrite06{{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}, {"mbSlave", 1}, {"commandTargetId", "rtu"}};
-
-void choose(SableQt::ComboBox *combo, const QString &data)
-{
-    const int index = combo->findData(data);
-    QVERIFY2(index >= 0, qPrintable(data));
-    combo->setCurrentIndex(index);
-}
 
 } // namespace
 

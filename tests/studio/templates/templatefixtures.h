@@ -44,6 +44,9 @@ inline QJsonArray field(const QString &name, int offset, int length, const QStri
     return QJsonArray{name, offset, length, type};
 }
 
+// One uint16 field "Temp" at offset 0.
+inline const QJsonArray kTempFields{field("Temp", 0, 2, "uint16")};
+
 inline vtl::Project project(const QByteArray &widgets, const QJsonObject &templates,
                             const QByteArray &logic = QByteArray())
 {

@@ -21,7 +21,6 @@ using namespace templatetest;
 
 namespace {
 
-const QJsonArray kTempFields{field("Temp", 0, 2, "uint16")};
 const QJsonObject kA = hexTemplate("Pump", "AA01", kTempFields);
 const QJsonObject kB = hexTemplate("Pump", "AA02", kTempFields);
 

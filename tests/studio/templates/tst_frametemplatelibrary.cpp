@@ -71,8 +71,6 @@ struct Library
 
 const QJsonObject kAB{{"1", lineTemplate("Beta")}, {"2", hexTemplate("Alpha", "AA01", {})}};
 
-const QJsonArray kTempFields{field("Temp", 0, 2, "uint16")};
-
 } // namespace
 
 class TestFrameTemplateLibrary : public QObject

@@ -99,7 +99,7 @@ QString messageOf(QDialog *dialog)
     return out;
 }
 
-QJsonObject widget(const Project &p, const QString &id)
+QJsonObject projectWidget(const Project &p, const QString &id)
 {
     std::function<QJsonObject(const QJsonArray &)> find = [&](const QJsonArray &widgets) {
         for (const QJsonValue &v : widgets) {
@@ -195,14 +195,14 @@ private Q_SLOTS:
         QVERIFY(out.result);
         const Project &after = *out.result;
         QCOMPARE(point(after, "P1").value("binding").toObject().value("key").toString(), "Temp2");
-        QCOMPARE(widget(after, "nd1").value("binding").toObject().value("key").toString(), "Temp2");
-        QCOMPARE(widget(after, "ndAll").value("binding"), widget(before, "ndAll").value("binding"));
-        QCOMPARE(widget(after, "tab").value("properties").toObject().value("recordColumns").toArray(),
+        QCOMPARE(projectWidget(after, "nd1").value("binding").toObject().value("key").toString(), "Temp2");
+        QCOMPARE(projectWidget(after, "ndAll").value("binding"), projectWidget(before, "ndAll").value("binding"));
+        QCOMPARE(projectWidget(after, "tab").value("properties").toObject().value("recordColumns").toArray(),
                  array(R"([{"field":"@time"},{"field":"Temp2"},{"field":"Flow"}])"));
-        const QJsonObject chart = widget(after, "chart").value("properties").toObject();
+        const QJsonObject chart = projectWidget(after, "chart").value("properties").toObject();
         QCOMPARE(chart.value("_curve_1_key").toString(), "Temp2");
         QCOMPARE(chart.value("_curve_3_key").toString(), "Temp2");
-        QCOMPARE(widget(after, "send").value("properties").toObject().value("sendFrameFieldBindings").toArray(),
+        QCOMPARE(projectWidget(after, "send").value("properties").toObject().value("sendFrameFieldBindings").toArray(),
                  array(R"([{"field":"Temp2","inputId":"@point:P2"}])"));
         QCOMPARE(after.frameTemplates.value("tpl").toObject().value("parserConfig"), QJsonValue(renamed(0, "Temp2").parserConfig));
         QCOMPARE(after.frameTemplates.value("tpl").toObject().value("name").toString(), "Meter");
@@ -275,8 +275,8 @@ private Q_SLOTS:
         QVERIFY(out.rows.contains("数据表格 | tab | 读取字段 uint16 → int16 · 字节布局变更"));
         QVERIFY(out.rows.contains("发送控件 | seq | 写入字段 uint16 → int16 · 字节布局变更"));
         // The reference text stays: only the way it is read changed.
-        QCOMPARE(widget(*out.result, "tab").value("properties").toObject().value("recordColumns"),
-                 widget(fixture(), "tab").value("properties").toObject().value("recordColumns"));
+        QCOMPARE(projectWidget(*out.result, "tab").value("properties").toObject().value("recordColumns"),
+                 projectWidget(fixture(), "tab").value("properties").toObject().value("recordColumns"));
     }
 
     void framingChangesAskToCheckHowValuesAreRead()
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(out.dialogShown);
         QVERIFY(out.rows.contains("数据表格 | log | 使用数据点 P1 · 使用数据点 P3"));
         QVERIFY(!out.rows.join("\n").contains("quiet"));
-        QCOMPARE(widget(*out.result, "log"), widget(p, "log"));
+        QCOMPARE(projectWidget(*out.result, "log"), projectWidget(p, "log"));
     }
 
     void switchingACardToAGroupQualifiesAmbiguousFields()
@@ -361,7 +361,7 @@ private Q_SLOTS:
         // A JSON path on the bare field name becomes a key binding with the qualified key.
         QCOMPARE(point(after, "P5").value("binding").toObject(),
                  object(R"({"parseMode":"键值匹配","key":"tpl.Temp","sourceCardId":"tcp1"})"));
-        QCOMPARE(widget(after, "tab").value("properties").toObject().value("recordColumns").toArray().at(1),
+        QCOMPARE(projectWidget(after, "tab").value("properties").toObject().value("recordColumns").toArray().at(1),
                  QJsonValue(QJsonObject{{"field", "tpl.Temp"}}));
 
         // Cancelled: the switched project stays as the caller made it.

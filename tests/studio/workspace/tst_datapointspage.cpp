@@ -37,22 +37,15 @@
 #include <QVBoxLayout>
 
 #include "kit/kittest.h"
+#include "tests/studio/workspace/workspacetestkit.h"
 #include "tests/studio/countededits.h"
 
 using namespace vtl;
+using workspacetest::arr;
+using workspacetest::obj;
+using workspacetest::pointNamed;
 
 namespace {
-
-// "@" stands for an escaped quotation mark inside the JSON texts (T[@A@] is T["A"]).
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json).replace('@', "\\\"")).array();
-}
-
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 // can1 with channels CAN0 (Motor) and CAN1, a TCP client with one target, an S7 card.
 const char *kCards = R"([
@@ -63,12 +56,12 @@ const char *kCards = R"([
 
 // The project held by the test; every edit is counted with its merge key and, as the
 // workspace does, shown to the page reviewed before the edit call returns.
-struct Store : countededits::Store
+struct PageStore : countededits::Store
 {
     DataPointsPage *page = nullptr;
     ProjectIssues extraIssues;
 
-    Store()
+    PageStore()
     {
         changed = [this] { show(); };
     }
@@ -89,11 +82,6 @@ Project projectOf(const char *widgets, const char *points, const QStringList &gr
     if (!groups.isEmpty())
         p.logic.insert(QStringLiteral("dataPointGroups"), QJsonArray::fromStringList(groups));
     return p;
-}
-
-QJsonObject pointNamed(const Project &p, const QString &name)
-{
-    return findDataPoint(p.logic, name);
 }
 
 QStringList pointNames(const Project &p)
@@ -130,9 +118,9 @@ QStringList nodeTexts(SableQt::TreeWidget *tree)
 }
 
 // A page in a shown window over its own store.
-struct Fixture
+struct PointsPageFixture
 {
-    explicit Fixture(const Project &project)
+    explicit PointsPageFixture(const Project &project)
     {
         store.project = project;
         window.resize(1500, 900);
@@ -161,7 +149,7 @@ struct Fixture
     void click(const char *button) { child<QPushButton>(button)->click(); }
 
     QWidget window;
-    Store store;
+    PageStore store;
     DataPointsPage *page = nullptr;
 };
 
@@ -243,7 +231,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, key);
         QFETCH(QJsonObject, point);
-        Fixture f(projectOf(kCards, "[]", {"Pumps"}));
+        PointsPageFixture f(projectOf(kCards, "[]", {"Pumps"}));
         QApplication::setActiveWindow(&f.window);
         f.choose(key);
         f.click("addPoint");
@@ -260,7 +248,7 @@ private Q_SLOTS:
 
     void freeNamesComeBack()
     {
-        Fixture f(projectOf("[]", R"([{"name":"Point2","binding":{}}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"Point2","binding":{}}])"));
         f.click("addPoint");
         QCOMPARE(pointNames(f.store.project), (QStringList{"Point2", "Point1"}));
         f.click("addPoint");
@@ -288,7 +276,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QStringList, key);
         QFETCH(QJsonObject, point);
-        Fixture f(projectOf(kCards, R"([{"name":"Other","initialValue":1}])", {"Pumps"}));
+        PointsPageFixture f(projectOf(kCards, R"([{"name":"Other","initialValue":1}])", {"Pumps"}));
         f.choose(key);
         f.page->addPoint(QStringLiteral("Missing"), field);
         QCOMPARE(pointNamed(f.store.project, "Missing"), point);
@@ -297,7 +285,7 @@ private Q_SLOTS:
 
     void aTakenNameAddsNothingAndSelectsIt()
     {
-        Fixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"Missing","initialValue":2}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"Missing","initialValue":2}])"));
         f.page->addPoint(QStringLiteral("Missing"), QStringLiteral("mbWritePoint"));
         QCOMPARE(f.store.keys, QStringList{});
         QCOMPARE(pointNamed(f.store.project, "Missing").value("initialValue").toInt(), 2);
@@ -313,7 +301,7 @@ private Q_SLOTS:
             {"name":"F","expression":"T[@P@] + 1"},
             {"name":"Par","initialValue":1}])",
                                     {"Empty"});
-        Fixture f(project);
+        PointsPageFixture f(project);
         const ProjectIssues issues{issue("x.a", 0, "P", "", "", "p1"), issue("x.b", 0, "P", "", "", "p2"),
                                    issue("x.c", 0, "P", "", "", "p3"), issue("x.d", 0, "Q", "", "", "q1"),
                                    issue("x.e", 0, "Q", "", "", "q2"), issue("x.f", 1, "P", "", "", "not a point's")};
@@ -371,7 +359,7 @@ private Q_SLOTS:
         QFETCH(QStringList, key);
         QFETCH(bool, visible);
         QFETCH(bool, enabled);
-        Fixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1}])"));
         f.choose(key);
         auto *rename = f.child<QPushButton>("renamePointGroup");
         QCOMPARE(rename->isVisible(), visible);
@@ -416,7 +404,7 @@ private Q_SLOTS:
         QFETCH(QStringList, channel);
         QFETCH(QString, group);
         QFETCH(bool, migration);
-        Fixture f(projectOf(kCards, R"([
+        PointsPageFixture f(projectOf(kCards, R"([
             {"name":"P","group":"A","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"a"}},
             {"name":"F","group":"A","expression":"1"}])",
                             {"B"}));
@@ -447,7 +435,7 @@ private Q_SLOTS:
     // other nodes get no menu.
     void connectionNodesOfferTheirMigration()
     {
-        Fixture f(projectOf(kCards, R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"a"}}])"));
+        PointsPageFixture f(projectOf(kCards, R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"a"}}])"));
         f.choose({"automatic"});
         QTreeWidget *tree = f.page->tree();
         const auto menu = [] {
@@ -483,7 +471,7 @@ private Q_SLOTS:
 
     void dragPayloadsRoundTrip()
     {
-        Fixture f(projectOf(kCards, R"([{"name":"P","initialValue":1},{"name":"Q","initialValue":2},{"name":"R","initialValue":3}])"));
+        PointsPageFixture f(projectOf(kCards, R"([{"name":"P","initialValue":1},{"name":"Q","initialValue":2},{"name":"R","initialValue":3}])"));
         f.choose({"card", "can1"});
         QTreeWidget *tree = f.page->tree();
         // The tree's own drag data, as a drag would take it.
@@ -520,7 +508,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, selected);
         QFETCH(QStringList, created);
-        Fixture f(projectOf("[]", R"([{"name":"T1","unit":"V","initialValue":1},{"name":"T2","initialValue":2}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"T1","unit":"V","initialValue":1},{"name":"T2","initialValue":2}])"));
         f.page->selectPoints(selected, true);
         f.click("clonePoints");
         QCOMPARE(pointNames(f.store.project), QStringList({"T1", "T2"}) + created);
@@ -555,7 +543,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QStringList, left);
         QFETCH(QString, expression);
-        Fixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"B","expression":"T[@A@] * 2"},
+        PointsPageFixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"B","expression":"T[@A@] * 2"},
                                       {"name":"C","initialValue":3},{"name":"E","expression":"T[@A@] + 1"}])"));
         f.page->selectPoints(selected, true);
         QStringList shown;
@@ -613,7 +601,7 @@ private Q_SLOTS:
         QFETCH(QStringList, groups);
         QFETCH(QString, groupOfP);
         QFETCH(int, steps);
-        Fixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1},{"name":"Q","group":"B","initialValue":2}])",
+        PointsPageFixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1},{"name":"Q","group":"B","initialValue":2}])",
                             {"A", "B"}));
         f.choose({"group", "A"});
         bool stayedOpen = false;
@@ -641,7 +629,7 @@ private Q_SLOTS:
 
     void deletingAGroupUngroupsItsPoints()
     {
-        Fixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1}])", {"A"}));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1}])", {"A"}));
         f.choose({"group", "A"});
         f.click("deletePointGroup");
         QVERIFY(pointNamed(f.store.project, "P").value("group").isUndefined());
@@ -651,7 +639,7 @@ private Q_SLOTS:
 
     void selectingAHiddenPointResetsTheFilters()
     {
-        Fixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1},{"name":"Q","group":"B","initialValue":2}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"P","group":"A","initialValue":1},{"name":"Q","group":"B","initialValue":2}])"));
         f.choose({"group", "A"});
         f.child<QLineEdit>("pointSearch")->setText(QStringLiteral("p"));
         f.child<QCheckBox>("pointsOnlyIssues")->setChecked(false);
@@ -666,7 +654,7 @@ private Q_SLOTS:
 
     void issuesPanelAndBadges()
     {
-        Fixture f(projectOf(kCards, R"([
+        PointsPageFixture f(projectOf(kCards, R"([
             {"name":"D1","binding":{}},{"name":"D2","binding":{}},{"name":"D3"},
             {"name":"F1","expression":"1"},{"name":"F2","expression":"2"},{"name":"P1","initialValue":0}])"));
         QStringList badges;
@@ -678,7 +666,7 @@ private Q_SLOTS:
         toggle->click();
         QVERIFY(f.child<QWidget>("projectIssuesPanel")->isVisible());
 
-        Fixture empty(projectOf("[]", "[]"));
+        PointsPageFixture empty(projectOf("[]", "[]"));
         QCOMPARE(empty.child<QPushButton>("projectIssuesToggle")->text(), QStringLiteral("待处理异常 (0)"));
         QVERIFY(empty.child<QPushButton>("revealIssueWidget")->isHidden());
         QVERIFY(empty.child<QPushButton>("createMissingPoint")->isHidden());
@@ -702,7 +690,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(bool, reveal);
         QFETCH(bool, create);
-        Fixture f(projectOf("[]", "[]"));
+        PointsPageFixture f(projectOf("[]", "[]"));
         f.store.extraIssues = {issue(qPrintable(code), kind, "owner", "mbWritePoint", "Pump", "m")};
         f.store.show();
         f.child<QPushButton>("projectIssuesToggle")->setChecked(true);
@@ -720,7 +708,7 @@ private Q_SLOTS:
 
     void createsTheMissingPointOfAnIssue()
     {
-        Fixture f(projectOf(R"([{"id":"sw","type":"ToggleSwitch","properties":{"mbWritePoint":"Pump"}}])", "[]"));
+        PointsPageFixture f(projectOf(R"([{"id":"sw","type":"ToggleSwitch","properties":{"mbWritePoint":"Pump"}}])", "[]"));
         f.child<QPushButton>("projectIssuesToggle")->setChecked(true);
         auto *list = f.child<QTreeWidget>("projectIssues");
         int row = -1;
@@ -741,7 +729,7 @@ private Q_SLOTS:
 
     void theSelectionSurvivesAReset()
     {
-        Fixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"B","initialValue":2},{"name":"C","initialValue":3}])"));
+        PointsPageFixture f(projectOf("[]", R"([{"name":"A","initialValue":1},{"name":"B","initialValue":2},{"name":"C","initialValue":3}])"));
         f.page->selectPoints({"A", "C"}, true);
         // Swapping A and C and dropping B resets the model.
         f.store.edits().edit(
@@ -775,7 +763,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, routeCard);
         QFETCH(QString, routeEndpoint);
-        Fixture f(projectOf(kCards, R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"a"}}])"));
+        PointsPageFixture f(projectOf(kCards, R"([{"name":"P","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"a"}}])"));
         f.choose(key);
         f.page->selectPoints(selected, false);
         QCOMPARE(f.page->selectedPointNames(), selected);
@@ -809,7 +797,7 @@ private Q_SLOTS:
 
     void importedPointsAreSelected()
     {
-        Fixture f(projectOf(kCards, "[]"));
+        PointsPageFixture f(projectOf(kCards, "[]"));
         f.choose({"card", "plc"});
         PointImports imports;
         imports.modbus = [](const ProjectEdits &edits, const DataRoute &, QWidget *) {
@@ -832,7 +820,7 @@ private Q_SLOTS:
     // new page has the DBC import; the program puts the Modbus ones in at start-up.
     void importsNotGivenAreDisabled()
     {
-        Fixture f(projectOf(kCards, "[]"));
+        PointsPageFixture f(projectOf(kCards, "[]"));
         const auto enabled = [&] {
             return QList<bool>{f.child<QPushButton>("importDbcPoints")->isEnabled(),
                                f.child<QPushButton>("importModbusPoints")->isEnabled(),

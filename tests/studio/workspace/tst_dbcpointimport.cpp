@@ -29,15 +29,17 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "tests/studio/workspace/workspacetestkit.h"
 #include "tests/studio/countededits.h"
 
 using namespace vtl;
+using workspacetest::pointNamed;
 
 namespace {
 
 const QString kEngine = vtltest::sourcePath("tests/studio/workspace/data/engine.dbc");
 
-QJsonArray arr(const QByteArray &json)
+QJsonArray arrayOf(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).array();
 }
@@ -56,7 +58,7 @@ Project fixture(const QString &dbc = kEngine, const QByteArray &points = "[]")
                      {"properties", QJsonObject{{"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}, {"dbcFile", dbc}},
                                                                           QJsonObject{{"id", "CAN1"}}}}}}};
     p.widgets = QJsonArray{can1, can2};
-    p.logic.insert(QStringLiteral("points"), arr(points));
+    p.logic.insert(QStringLiteral("points"), arrayOf(points));
     return p;
 }
 
@@ -141,11 +143,6 @@ void pickFile(const QString &path)
         }
     });
     poll->start();
-}
-
-QJsonObject pointNamed(const Project &p, const QString &name)
-{
-    return findDataPoint(p.logic, name);
 }
 
 } // namespace
@@ -504,7 +501,7 @@ private Q_SLOTS:
                 Rows rows(d);
                 rows.only({"Engine.Speed"});
                 if (change == 0) {
-                    store.project.logic.insert("points", arr(R"([{"name":"Speed","initialValue":1}])"));
+                    store.project.logic.insert("points", arrayOf(R"([{"name":"Speed","initialValue":1}])"));
                 } else {
                     QFile file(path);
                     QVERIFY(file.open(QIODevice::Append));

@@ -21,25 +21,13 @@
 #include <QVBoxLayout>
 
 #include "kit/kittest.h"
+#include "tests/studio/workspace/workspacetestkit.h"
 
 using namespace vtl;
+using workspacetest::pointItemNamed;
+using workspacetest::projectWith;
 
 namespace {
-
-QJsonObject pointNamed(const Project &project, const QString &name)
-{
-    const QJsonArray points = project.logic.value("points").toArray();
-    const int index = indexOfItem(points, "name", name);
-    return index < 0 ? QJsonObject() : points.at(index).toObject();
-}
-
-Project projectWith(const QJsonArray &points)
-{
-    Project p;
-    p.widgets = QJsonDocument::fromJson(R"([{"id":"can1","type":"CanConfigCard","properties":{}}])").array();
-    p.logic.insert("points", points);
-    return p;
-}
 
 const QJsonObject kDevice{{"name", "P"},
                           {"binding", QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "can1"}, {"key", "0x1A0.S"}}},
@@ -94,9 +82,9 @@ private Q_SLOTS:
         Q_EMIT form.editor()->modified(QStringLiteral("binding:data-point:key"));
         QCOMPARE(edits.size(), 1);
         QCOMPARE(edits.at(0).field, QStringLiteral("binding:data-point:key"));
-        QVERIFY(!pointNamed(edits.at(0).before, "N").contains("binding")
-                || pointNamed(edits.at(0).before, "N").value("binding").toObject().isEmpty());
-        QCOMPARE(pointNamed(edits.at(0).after, "N").value("binding").toObject(),
+        QVERIFY(!pointItemNamed(edits.at(0).before, "N").contains("binding")
+                || pointItemNamed(edits.at(0).before, "N").value("binding").toObject().isEmpty());
+        QCOMPARE(pointItemNamed(edits.at(0).after, "N").value("binding").toObject(),
                  (QJsonObject{{"parseMode", "键值匹配"}, {"key", "temp"}}));
         QCOMPARE(form.workingProject().logic, edits.at(0).after.logic);
     }
@@ -115,13 +103,13 @@ private Q_SLOTS:
         box->setValue(500);
         QCOMPARE(edits.size(), 1);
         QCOMPARE(edits.at(0).field, QStringLiteral("staleAfterMs"));
-        QCOMPARE(pointNamed(edits.at(0).before, "P").value("staleAfterMs").toInt(), 2000);
-        QCOMPARE(pointNamed(edits.at(0).after, "P").value("staleAfterMs").toInt(), 500);
+        QCOMPARE(pointItemNamed(edits.at(0).before, "P").value("staleAfterMs").toInt(), 2000);
+        QCOMPARE(pointItemNamed(edits.at(0).after, "P").value("staleAfterMs").toInt(), 500);
         box->setValue(0);
         QCOMPARE(box->text(), QStringLiteral("不限"));
         QCOMPARE(edits.size(), 2);
-        QVERIFY(!pointNamed(edits.at(1).after, "P").contains("staleAfterMs"));
-        QCOMPARE(pointNamed(edits.at(1).before, "P").value("staleAfterMs").toInt(), 500);
+        QVERIFY(!pointItemNamed(edits.at(1).after, "P").contains("staleAfterMs"));
+        QCOMPARE(pointItemNamed(edits.at(1).before, "P").value("staleAfterMs").toInt(), 500);
 
         // Loading sets the box without reporting anything.
         form.setPoint(projectWith({kDevice}), kDevice);
@@ -190,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         const QJsonObject expected{{"parseMode", "CAN 信号名称"}, {"sourceEndpoint", "CAN1"}, {"key", "0x1A0.Mine"}};
         QCOMPARE(form.binding(), expected);
-        QCOMPARE(pointNamed(spy.at(0).at(1).value<Project>(), "P").value("binding").toObject(), expected);
+        QCOMPARE(pointItemNamed(spy.at(0).at(1).value<Project>(), "P").value("binding").toObject(), expected);
         QCOMPARE(spy.at(0).at(2).toString(), QString());
     }
 
@@ -255,15 +243,16 @@ private Q_SLOTS:
                                           form.item());
         QCOMPARE(edits.size(), 1);
         const Project &after = edits.at(0).after;
-        QCOMPARE(pointNamed(after, "Flow").value("binding").toObject().value("key").toString(), QStringLiteral("flow"));
-        QCOMPARE(pointNamed(after, "P").value("binding").toObject(),
+        QCOMPARE(pointItemNamed(after, "Flow").value("binding").toObject().value("key").toString(),
+                 QStringLiteral("flow"));
+        QCOMPARE(pointItemNamed(after, "P").value("binding").toObject(),
                  (QJsonObject{{"parseMode", "工程数据点"}, {"key", "Flow"}}));
 
         Project merged = project;
         merged.mergeChanges(edits.at(0).before, after);
-        QCOMPARE(pointNamed(merged, "P").value("binding").toObject(),
+        QCOMPARE(pointItemNamed(merged, "P").value("binding").toObject(),
                  (QJsonObject{{"parseMode", "工程数据点"}, {"key", "Flow"}}));
-        QVERIFY(pointNamed(merged, "Flow").isEmpty());
+        QVERIFY(pointItemNamed(merged, "Flow").isEmpty());
         QCOMPARE(merged.logic.value("points").toArray().size(), 1);
     }
 };

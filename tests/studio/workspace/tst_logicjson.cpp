@@ -9,16 +9,14 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "tests/studio/workspace/workspacetestkit.h"
+
 using namespace vtl;
+using workspacetest::obj;
 
 namespace {
 
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QJsonArray arr(const char *json)
+QJsonArray jsonArray(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).array();
 }
@@ -269,19 +267,20 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("changed");
         QTest::addColumn<QJsonArray>("merged");
         QTest::newRow("added, removed and reordered elements of the copy are not carried over")
-            << arr(R"([{"name":"A","u":1},{"name":"B"}])") << arr(R"([{"name":"A","u":1},{"name":"B"}])")
-            << arr(R"([{"name":"C"},{"name":"A","u":2}])") << arr(R"([{"name":"A","u":2},{"name":"B"}])");
+            << jsonArray(R"([{"name":"A","u":1},{"name":"B"}])") << jsonArray(R"([{"name":"A","u":1},{"name":"B"}])")
+            << jsonArray(R"([{"name":"C"},{"name":"A","u":2}])") << jsonArray(R"([{"name":"A","u":2},{"name":"B"}])");
         QTest::newRow("an element current dropped stays dropped")
-            << arr(R"([{"name":"B"}])") << arr(R"([{"name":"A","u":1},{"name":"B"}])")
-            << arr(R"([{"name":"A","u":5},{"name":"B"}])") << arr(R"([{"name":"B"}])");
+            << jsonArray(R"([{"name":"B"}])") << jsonArray(R"([{"name":"A","u":1},{"name":"B"}])")
+            << jsonArray(R"([{"name":"A","u":5},{"name":"B"}])") << jsonArray(R"([{"name":"B"}])");
         QTest::newRow("of two base elements with one key the later is the one compared")
-            << arr(R"([{"name":"A","u":2,"g":"x"}])") << arr(R"([{"name":"A","u":1},{"name":"A","u":2}])")
-            << arr(R"([{"name":"A","u":2}])") << arr(R"([{"name":"A","u":2,"g":"x"}])");
+            << jsonArray(R"([{"name":"A","u":2,"g":"x"}])") << jsonArray(R"([{"name":"A","u":1},{"name":"A","u":2}])")
+            << jsonArray(R"([{"name":"A","u":2}])") << jsonArray(R"([{"name":"A","u":2,"g":"x"}])");
         QTest::newRow("the earlier duplicate of base is not what changed is compared with")
-            << arr(R"([{"name":"A","u":2,"g":"x"}])") << arr(R"([{"name":"A","u":1},{"name":"A","u":2}])")
-            << arr(R"([{"name":"A","u":3}])") << arr(R"([{"name":"A","u":3,"g":"x"}])");
+            << jsonArray(R"([{"name":"A","u":2,"g":"x"}])") << jsonArray(R"([{"name":"A","u":1},{"name":"A","u":2}])")
+            << jsonArray(R"([{"name":"A","u":3}])") << jsonArray(R"([{"name":"A","u":3,"g":"x"}])");
         QTest::newRow("a missing key field reads as the empty text")
-            << arr(R"([{"u":1,"g":1}])") << arr(R"([{"u":1}])") << arr(R"([{"u":2}])") << arr(R"([{"u":2,"g":1}])");
+            << jsonArray(R"([{"u":1,"g":1}])") << jsonArray(R"([{"u":1}])") << jsonArray(R"([{"u":2}])")
+            << jsonArray(R"([{"u":2,"g":1}])");
     }
     void mergesArraysByKey()
     {
@@ -297,18 +296,18 @@ private Q_SLOTS:
     {
         Project base;
         base.appName = QStringLiteral("base");
-        base.widgets = arr(R"([{"id":"w1","properties":{"text":"a","x":1}},{"id":"box","children":[{"id":"w2","properties":{"v":1}}]}])");
+        base.widgets = jsonArray(R"([{"id":"w1","properties":{"text":"a","x":1}},{"id":"box","children":[{"id":"w2","properties":{"v":1}}]}])");
         base.logic = obj(R"({"points":[{"name":"P","unit":"A"}],"alarms":[{"id":"a1"}],"rules":[]})");
         base.frameTemplates = obj(R"({"t1":{"name":"T"}})");
 
         Project current = base;
-        current.widgets = arr(R"([{"id":"w1","properties":{"text":"a","x":5}},{"id":"box","children":[{"id":"w2","properties":{"v":1}}]}])");
-        current.logic.insert(QStringLiteral("alarms"), arr(R"([{"id":"a1"},{"id":"a2"}])"));
+        current.widgets = jsonArray(R"([{"id":"w1","properties":{"text":"a","x":5}},{"id":"box","children":[{"id":"w2","properties":{"v":1}}]}])");
+        current.logic.insert(QStringLiteral("alarms"), jsonArray(R"([{"id":"a1"},{"id":"a2"}])"));
         current.serial.insert(QStringLiteral("extra"), 1);
 
         Project changed = base;
         changed.appName = QStringLiteral("copy");
-        changed.widgets = arr(R"([{"id":"w1","properties":{"text":"b","x":1}},{"id":"box","children":[{"id":"w2","properties":{"v":2}}]},{"id":"new"}])");
+        changed.widgets = jsonArray(R"([{"id":"w1","properties":{"text":"b","x":1}},{"id":"box","children":[{"id":"w2","properties":{"v":2}}]},{"id":"new"}])");
         changed.logic = obj(R"({"points":[{"name":"P","unit":"V"},{"name":"Q"}],"alarms":[],"rules":[{"name":"r"}]})");
         changed.frameTemplates = obj(R"({"t1":{"name":"T2"},"t2":{}})");
         changed.serial.insert(QStringLiteral("parseMode"), QStringLiteral("hex"));
@@ -327,7 +326,7 @@ private Q_SLOTS:
 
         // Unchanged widgets and points are not touched, whatever current holds.
         Project other = base;
-        other.widgets = arr(R"([{"id":"only"}])");
+        other.widgets = jsonArray(R"([{"id":"only"}])");
         other.logic = QJsonObject();
         Project same = base;
         same.serial.insert(QStringLiteral("parseMode"), QStringLiteral("line"));
@@ -392,7 +391,7 @@ private Q_SLOTS:
     void findsAndUpdatesLogicItems()
     {
         QCOMPARE(indexOfItem(QJsonArray(), QStringLiteral("id"), QString()), -1);
-        const QJsonArray alarms = arr(R"([3,{"id":"a"},{"id":"b"},{"id":"b","n":2}])");
+        const QJsonArray alarms = jsonArray(R"([3,{"id":"a"},{"id":"b"},{"id":"b","n":2}])");
         QCOMPARE(indexOfItem(alarms, QStringLiteral("id"), QStringLiteral("b")), 2);
         QCOMPARE(indexOfItem(alarms, QStringLiteral("id"), QStringLiteral("c")), -1);
         // A non-object element reads as an object without the key.
@@ -443,7 +442,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, expected);
         QFETCH(bool, replaced);
         QFETCH(QByteArray, tree);
-        QJsonArray widgets = arr(
+        QJsonArray widgets = jsonArray(
             R"([{"id":"top","type":"Label","properties":{"k":1}},{"id":"outer","children":[{"id":"inner","children":[{"id":"can","type":"CanConfigCard","properties":{"k":[1]}}]}]},{"id":"can","type":"CanConfigCard","properties":{"k":[1]}}])");
         QCOMPARE(replaceWidgetProperty(widgets, id, type, QStringLiteral("k"), expected, QJsonArray{2}), replaced);
         QCOMPARE(QJsonDocument(widgets).toJson(QJsonDocument::Compact),

@@ -24,23 +24,19 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/workspace/workspacetestkit.h"
 #include "tests/studio/countededits.h"
 
 using namespace vtl;
+using workspacetest::arr;
 
 namespace {
 
-// "@" stands for an escaped quotation mark inside the JSON texts (T[@A@] is T["A"]).
-QJsonArray arr(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json).replace('@', "\\\"")).array();
-}
-
 // The project held by the test; after every edit the panel is shown the result, as the page
 // does.
-struct Fixture : countededits::Store
+struct DetailsFixture : countededits::Store
 {
-    explicit Fixture(const char *points, const char *widgets = "[]")
+    explicit DetailsFixture(const char *points, const char *widgets = "[]")
     {
         project.widgets = arr(widgets);
         project.logic.insert(QStringLiteral("points"), arr(points));
@@ -97,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(int, page);
         QFETCH(QString, title);
-        Fixture f(R"([{"name":"A","initialValue":1},{"name":"B","binding":{}},{"name":"C","expression":"1"}])");
+        DetailsFixture f(R"([{"name":"A","initialValue":1},{"name":"B","binding":{}},{"name":"C","expression":"1"}])");
         f.show(names);
         QCOMPARE(f.details->pages()->currentIndex(), page);
         QCOMPARE(f.details->title()->text(), title);
@@ -122,7 +118,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(int, type);
         QFETCH(QString, initial);
-        Fixture f(R"([{"name":"D"},{"name":"C","expression":"T[@N@] * 2"},{"name":"N","initialValue":2.5},
+        DetailsFixture f(R"([{"name":"D"},{"name":"C","expression":"T[@N@] * 2"},{"name":"N","initialValue":2.5},
                       {"name":"B","initialValue":true},{"name":"T","initialValue":"on"}])");
         f.show({name});
         QCOMPARE(f.child<SableQt::ComboBox>("pointMode")->currentIndex(), mode);
@@ -137,7 +133,7 @@ private Q_SLOTS:
 
     void writesFieldsWithTheirKeys()
     {
-        Fixture f(R"([{"name":"P","initialValue":1,"unit":"V"}])");
+        DetailsFixture f(R"([{"name":"P","initialValue":1,"unit":"V"}])");
         f.show({"P"});
         auto *unit = f.child<QLineEdit>("pointUnit");
         unit->setText(QStringLiteral(" mV "));
@@ -154,7 +150,7 @@ private Q_SLOTS:
 
     void switchesTheValueSource()
     {
-        Fixture f(R"([{"name":"P","group":"G","unit":"V","initialValue":1}])");
+        DetailsFixture f(R"([{"name":"P","group":"G","unit":"V","initialValue":1}])");
         f.show({"P"});
         auto *mode = f.child<SableQt::ComboBox>("pointMode");
         mode->setCurrentIndex(1);
@@ -187,7 +183,7 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(QString, typed);
         QFETCH(QJsonValue, stored);
-        Fixture f(R"([{"name":"P","initialValue":7}])");
+        DetailsFixture f(R"([{"name":"P","initialValue":7}])");
         f.show({"P"});
         f.child<SableQt::ComboBox>("parameterType")->setCurrentIndex(type);
         auto *initial = f.child<QLineEdit>("parameterInitial");
@@ -205,7 +201,7 @@ private Q_SLOTS:
     // The digits typed stay when the type becomes text: the string, not the number.
     void aTypeChangeToTextKeepsTheTypedDigits()
     {
-        Fixture f(R"([{"name":"P","initialValue":7}])");
+        DetailsFixture f(R"([{"name":"P","initialValue":7}])");
         f.show({"P"});
         auto *initial = f.child<QLineEdit>("parameterInitial");
         initial->setText(QStringLiteral("12"));
@@ -232,7 +228,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, name);
         QFETCH(QString, hint);
-        Fixture f(R"([{"name":"A","initialValue":1},{"name":"b","initialValue":2},{"name":"C","expression":"T[@b@] + 1"}])");
+        DetailsFixture f(R"([{"name":"A","initialValue":1},{"name":"b","initialValue":2},{"name":"C","expression":"T[@b@] + 1"}])");
         f.show({"b"});
         QSignalSpy renamed(f.details, &PointDetails::renamed);
         auto *edit = f.child<QLineEdit>("pointName");
@@ -249,7 +245,7 @@ private Q_SLOTS:
 
     void referencesUpAndDown()
     {
-        Fixture f(R"([{"name":"D","binding":{"parseMode":"键值匹配","key":"k"}},
+        DetailsFixture f(R"([{"name":"D","binding":{"parseMode":"键值匹配","key":"k"}},
                       {"name":"C","expression":"T[@D@] + T[@D@] * T[@N@]"},{"name":"N","initialValue":1}])",
                   R"([{"id":"ser1","type":"SerialConfigCard","properties":{}}])");
         f.project.logic.insert("alarms", arr(R"([{"id":"hot","condition":"T[@C@] > 5"}])"));
@@ -299,7 +295,7 @@ private Q_SLOTS:
         QFETCH(QString, point);
         QFETCH(QString, key);
         QFETCH(QString, widget);
-        Fixture f(R"([{"name":"D","binding":{}},{"name":"C","expression":"1 + 2"},{"name":"N","initialValue":5}])");
+        DetailsFixture f(R"([{"name":"D","binding":{}},{"name":"C","expression":"1 + 2"},{"name":"N","initialValue":5}])");
         QApplication::setActiveWindow(&f.window);
         f.show({point});
         f.details->focusField(key);
@@ -314,7 +310,7 @@ private Q_SLOTS:
 
     void aFocusedNameKeepsWhatIsTyped()
     {
-        Fixture f(R"([{"name":"A","initialValue":1},{"name":"B","initialValue":2}])");
+        DetailsFixture f(R"([{"name":"A","initialValue":1},{"name":"B","initialValue":2}])");
         QApplication::setActiveWindow(&f.window);
         f.show({"A"});
         auto *name = f.child<QLineEdit>("pointName");
@@ -349,7 +345,7 @@ private Q_SLOTS:
         QFETCH(QString, unitPlaceholder);
         QFETCH(int, validity);
         QFETCH(bool, devices);
-        Fixture f(R"([{"name":"DA","group":"A","unit":"V","binding":{},"staleAfterMs":500},
+        DetailsFixture f(R"([{"name":"DA","group":"A","unit":"V","binding":{},"staleAfterMs":500},
                       {"name":"DA2","group":"A","unit":"V","binding":{},"staleAfterMs":500},
                       {"name":"DB","group":"B","binding":{}},
                       {"name":"F","expression":"1"},{"name":"P","initialValue":0}])");
@@ -395,7 +391,7 @@ private Q_SLOTS:
         QFETCH(QString, group);
         QFETCH(QString, device);
         QFETCH(QString, parameter);
-        Fixture f(R"([{"name":"D","binding":{},"staleAfterMs":100,"group":"Old"},{"name":"P","initialValue":0,"group":"Old"}])");
+        DetailsFixture f(R"([{"name":"D","binding":{},"staleAfterMs":100,"group":"Old"},{"name":"P","initialValue":0,"group":"Old"}])");
         f.project.logic.insert("dataPointGroups", arr(R"(["Old"])"));
         f.show({"D", "P"});
         const QList<QCheckBox *> checks = f.details->findChildren<QCheckBox *>();
@@ -436,7 +432,7 @@ private Q_SLOTS:
 
     void batchRoutesAskForTheMigration()
     {
-        Fixture f(R"([{"name":"D","binding":{}},{"name":"E","binding":{}}])");
+        DetailsFixture f(R"([{"name":"D","binding":{}},{"name":"E","binding":{}}])");
         f.show({"D", "E"});
         QSignalSpy asked(f.details, &PointDetails::migrateRequested);
         f.child<QPushButton>("batchPointRoutes")->click();

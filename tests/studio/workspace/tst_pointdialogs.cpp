@@ -21,29 +21,17 @@
 #include <QTest>
 
 #include "kit/kittest.h"
+#include "tests/studio/workspace/workspacetestkit.h"
 
 using namespace vtl;
+using workspacetest::pointItemNamed;
+using workspacetest::projectWith;
 
 namespace {
 
 QByteArray json(const QJsonValue &value)
 {
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-}
-
-Project projectWith(const QJsonArray &points)
-{
-    Project p;
-    p.widgets = QJsonDocument::fromJson("[{\"id\":\"can1\",\"type\":\"CanConfigCard\",\"properties\":{}}]").array();
-    p.logic.insert("points", points);
-    return p;
-}
-
-QJsonObject pointNamed(const Project &project, const QString &name)
-{
-    const QJsonArray points = project.logic.value("points").toArray();
-    const int index = indexOfItem(points, "name", name);
-    return index < 0 ? QJsonObject() : points.at(index).toObject();
 }
 
 // Whether the label draws its text in a red tone.
@@ -212,7 +200,7 @@ private Q_SLOTS:
                 QCOMPARE(name->text(), QStringLiteral("Taken"));
                 auto *form = dialog->findChild<DevicePointForm *>();
                 // The form works on a temporary copy of the point under a free name.
-                workingName = pointNamed(form->workingProject(), "Taken1").value("name").toString();
+                workingName = pointItemNamed(form->workingProject(), "Taken1").value("name").toString();
                 name->setText(typed);
                 dialog->yesButton()->click();
                 shownRefusal = modaltest::child<QLabel>(dialog, "projectDataSourceError")->text();
@@ -247,7 +235,7 @@ private Q_SLOTS:
             [&](QDialog *d) {
                 shownName = modaltest::child<QLineEdit>(d, "projectDataSourceName")->text();
                 auto *form = d->findChild<DevicePointForm *>();
-                working = pointNamed(form->workingProject(), "Point2").value("name").toString();
+                working = pointItemNamed(form->workingProject(), "Point2").value("name").toString();
                 static_cast<AppDialog *>(d)->cancelButton()->click();
             },
             [&] { editDevicePoint(&project, &point, &m_window, true); });
@@ -260,7 +248,7 @@ private Q_SLOTS:
     void refusesAnIncompleteSource()
     {
         Project project = projectWith({QJsonObject{{"name", "P"}, {"binding", kCanBinding}}});
-        QJsonObject point = pointNamed(project, "P");
+        QJsonObject point = pointItemNamed(project, "P");
         QString refusal;
         bool result = true;
         const bool seen = modaltest::withDialog(
@@ -279,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(seen);
         QVERIFY(!result);
         QCOMPARE(refusal, QStringLiteral("来源绑定不完整"));
-        QCOMPARE(pointNamed(project, "P").value("binding").toObject(), kCanBinding);
+        QCOMPARE(pointItemNamed(project, "P").value("binding").toObject(), kCanBinding);
         QCOMPARE(point.value("binding").toObject(), kCanBinding);
     }
 
@@ -288,7 +276,7 @@ private Q_SLOTS:
     {
         Project project = projectWith({QJsonObject{{"name", "P"}, {"binding", kCanBinding}, {"staleAfterMs", 100}},
                                        QJsonObject{{"name", "Q"}, {"initialValue", 1}}});
-        QJsonObject point = pointNamed(project, "P");
+        QJsonObject point = pointItemNamed(project, "P");
         bool result = false;
         const bool seen = modaltest::withDialog(
             QStringLiteral("projectDataSourceDialog"),
@@ -306,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(result);
         QCOMPARE(point.value("binding").toObject().value("key").toString(), QStringLiteral("0x1A0.T"));
         QCOMPARE(point.value("staleAfterMs").toInt(), 100);
-        QCOMPARE(pointNamed(project, "P").value("binding").toObject().value("key").toString(), QStringLiteral("0x1A0.T"));
+        QCOMPARE(pointItemNamed(project, "P").value("binding").toObject().value("key").toString(), QStringLiteral("0x1A0.T"));
         QCOMPARE(project.logic.value("points").toArray().size(), 2);
     }
 

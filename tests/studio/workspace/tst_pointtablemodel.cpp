@@ -40,7 +40,7 @@ QJsonObject point(const QString &name, const QJsonObject &extra = {})
     return p;
 }
 
-Project projectOf(const QList<QJsonObject> &points)
+Project projectOfPoints(const QList<QJsonObject> &points)
 {
     Project p;
     p.widgets = cards();
@@ -56,7 +56,7 @@ Project named(const QStringList &names)
     QList<QJsonObject> points;
     for (const QString &n : names)
         points << point(n);
-    return projectOf(points);
+    return projectOfPoints(points);
 }
 
 QStringList names(const PointTableModel &model)
@@ -208,12 +208,12 @@ private Q_SLOTS:
         PointTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<QJsonObject> points{point("A"), point("B"), point("C")};
-        rebuild(model, projectOf(points));
+        rebuild(model, projectOfPoints(points));
         Spies spies(&model);
         points[1].insert(QStringLiteral("unit"), QStringLiteral("°C"));
-        QVERIFY(!rebuild(model, projectOf(points)));
+        QVERIFY(!rebuild(model, projectOfPoints(points)));
         points[2].insert(QStringLiteral("group"), QStringLiteral(" Motor "));
-        QVERIFY(!rebuild(model, projectOf(points)));
+        QVERIFY(!rebuild(model, projectOfPoints(points)));
         QCOMPARE(spies.summary(), QStringLiteral("change 1:0-1:7, change 2:0-2:7"));
         QCOMPARE(model.index(1, PointTableModel::Unit).data().toString(), QStringLiteral("°C"));
         QCOMPARE(model.index(2, PointTableModel::Group).data().toString(), QStringLiteral("Motor"));
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QFETCH(QStringList, matches);
         QFETCH(QStringList, misses);
         PointTableModel model;
-        rebuild(model, projectOf({object}));
+        rebuild(model, projectOfPoints({object}));
         const PointRow &row = model.rows().at(0);
         QCOMPARE(int(row.kind), kind);
         QCOMPARE(model.index(0, PointTableModel::Kind).data().toString(), pointKindText(row.kind));
@@ -330,7 +330,7 @@ private Q_SLOTS:
                                                                         {"s7Address", "DB1.DBD0"}}}}),
                                   point("Sum", {{"expression", "T[\"Speed\"] * 2"}}),
                                   point("Limit", {{"initialValue", 5}, {"unit", "rpm"}})};
-        rebuild(model, projectOf(points), {pointIssue("Sum", "cycle")});
+        rebuild(model, projectOfPoints(points), {pointIssue("Sum", "cycle")});
         auto *filter = new PointFilter(&model);
         QAbstractItemModelTester tester(filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(filter->parent(), &model);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         filter->setFilter({QStringLiteral("parameter")}, QStringLiteral("RPM"), false);
         QCOMPARE(layout.count() + reset.count(), 0);
         points.append(point("Limit2", {{"initialValue", 1}, {"unit", "rpm"}}));
-        rebuild(model, projectOf(points));
+        rebuild(model, projectOfPoints(points));
         QCOMPARE(visible(), (QStringList{"Limit", "Limit2"}));
     }
 
@@ -422,7 +422,7 @@ private Q_SLOTS:
                 ProjectIssues issues;
                 if (n > 0 && random.bounded(3) == 0)
                     issues << pointIssue(points.value(int(random.bounded(n))).value("name").toString(), "issue");
-                const Project project = projectOf(points);
+                const Project project = projectOfPoints(points);
                 model.rebuild(project, issues, {});
                 PointTableModel fresh;
                 fresh.rebuild(project, issues, {});
