@@ -55,9 +55,11 @@ private:
         return m_config.path() + QStringLiteral("/Vantelo/Vantelo Studio.conf");
     }
 
-    // What counts as not holding the caller, with room for a busy machine (a hung store
-    // would hold it for seconds).
-    static constexpr qint64 kQuickMs = 250;
+    // What counts as not holding the caller, with room for a busy machine whose settings
+    // file takes a while to reach the disk: a caller held by the store would wait out the
+    // time-out below, or the store's whole hang.
+    static constexpr qint64 kQuickMs = 1000;
+    static constexpr int kStoreTimeoutMs = 2000;
 
     // The settings once the store has answered the reads the load starts.
     static AiSettings settledSettings()
@@ -389,7 +391,7 @@ private Q_SLOTS:
     void hungStoreHoldsNoCaller()
     {
         AiKeyring &keyring = AiKeyring::instance();
-        keyring.setTimeout(300);
+        keyring.setTimeout(kStoreTimeoutMs);
         m_store.entries.insert(QStringLiteral("ai/qwen/apiKey"), QStringLiteral("sk-stored"));
         {
             QSettings settings;
