@@ -8,8 +8,11 @@ BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 # A run over the seeds needs no optimiser, and the sanitizers' instrumentation compiles in
 # less than half the time without it; FUZZ_OPT=-O2 builds programs for a long fuzzing run.
 FUZZ_OPT=${FUZZ_OPT:--O0}
+# Precompiled Qt headers take a third off a build from nothing; clang's hold the folder's
+# absolute paths, so FUZZ_PCH=OFF lets a second checkout take the build from the cache.
+FUZZ_PCH=${FUZZ_PCH:-ON}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_FUZZ=ON -DVTL_BUILD_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_FUZZ=ON -DVTL_BUILD_TESTS=OFF "-DVTL_PCH=$FUZZ_PCH" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
