@@ -2,12 +2,13 @@
 // make_scale_page.py beside this file, checked with the Runtime's --check), opened the way a
 // user opens it, each figure in a fresh process, rounds interleaved with the Runtime showing
 // the same page and a plain Qt window of as many plain widgets:
-//   - the time from the process start to the first shown window with the project, and the
+//   - the time from the process start until the shown window holds the whole project, and the
 //     memory then held; the same for the Runtime and for the plain window;
 //   - the share of a core the Studio takes while idle with the project open;
-//   - in one more Studio process: selecting a widget until its panel is built, undo and redo
+//   - in one more Studio process: the project opened again over itself (and the longest the
+//     window did not turn meanwhile), selecting a widget until its panel is built, undo and redo
 //     of one property edit, the memory growth over 20 undo/redo rounds, one mouse move of a
-//     drag of 200 selected widgets with its repaint, pasting 1,000 widgets.
+//     drag of 200 selected widgets with its repaint, pasting 1,000 widgets, emptying the canvas.
 // Ends with one "name: value unit" line per figure.
 //   bench_studioscale [widgets, default 1000] [rounds, default 3] [idle seconds, default 10]
 //                     [--paste N: also paste N generated widgets]
@@ -117,10 +118,28 @@ void reportShownAndIdle(double shownMs, int idleSeconds)
     QCoreApplication::exit(0);
 }
 
+// The call once the Studio's window shows its project whole: a long open shows the window
+// and lets it turn while the canvas is made, so the first exposure comes before its end.
+std::function<void(QWidget *)> whenOpen(std::function<void(QWidget *)> call)
+{
+    return [call = std::move(call)](QWidget *top) {
+        auto *poll = new QTimer(top);
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, top, [poll, call, top] {
+            if (static_cast<vtl::MainWindow *>(top)->designerPage()->isBusy())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            call(top);
+        });
+        poll->start();
+    };
+}
+
 int runStudioChild(int argc, char **argv, const QString &path, int idleSeconds, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    bench::FirstShown watcher("vtl::MainWindow", bench::afterThisTurn([&](QWidget *top) {
+    bench::FirstShown watcher("vtl::MainWindow", whenOpen([&](QWidget *top) {
         const double ms = sinceMain.nsecsElapsed() / 1e6;
         const auto *window = static_cast<vtl::MainWindow *>(top);
         say(QByteArray("items ") + QByteArray::number(window->designerPage()->scene()->allItems().size()));
@@ -294,7 +313,7 @@ double pasteAll(vtl::DesignerPage *page, int *recorded, double *stall)
     return ms;
 }
 
-void runOperations(vtl::MainWindow *window, const QString &largePaste)
+void runOperations(vtl::MainWindow *window, const QString &path, const QString &largePaste)
 {
     vtl::DesignerPage *page = window->designerPage();
     vtl::DesignScene *scene = page->scene();
@@ -305,6 +324,23 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
     int recorded = 0;
     QObject::connect(page, &vtl::DesignerPage::projectChanged, page, [&recorded] { ++recorded; });
     spin(kSettleMs);
+
+    if (runs("reopen")) {
+        // The same project opened again over itself: the canvas's items go, the new ones are
+        // made, while a timer tells how long the window did not turn.
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = page->openProject(path);
+        settle();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const double stall = meter.stop();
+        detail("  open again            %8.1f ms, the window stalled at most %.1f ms%s\n", ms, stall,
+               opened ? "" : " (not opened)");
+        say(QByteArray("reopen ") + QByteArray::number(ms) + ' ' + QByteArray::number(stall));
+        spin(kSettleMs);
+    }
 
     if (runs("json")) {
         // What many handlers ask of the whole canvas.
@@ -469,6 +505,14 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
         }
     }
 
+    if (runs("clear")) {
+        // Every item off the canvas at once, as a New over the open project does.
+        const qsizetype items = scene->allItems().size();
+        const double ms = timed([&] { scene->loadProject(QJsonArray()); });
+        detail("  clear %lld items       %8.1f ms\n", qlonglong(items), ms);
+        say(QByteArray("clear ") + QByteArray::number(ms));
+    }
+
     say(QByteArray("select ") + QByteArray::number(bench::median(select)));
     say(QByteArray("undo ") + QByteArray::number(bench::median(undo)));
     say(QByteArray("redo ") + QByteArray::number(bench::median(redo)));
@@ -482,8 +526,8 @@ void runOperations(vtl::MainWindow *window, const QString &largePaste)
 int runOperationsChild(int argc, char **argv, const QString &path, const QString &largePaste)
 {
     QApplication app(argc, argv);
-    bench::FirstShown watcher("vtl::MainWindow", bench::afterThisTurn([&](QWidget *top) {
-        runOperations(static_cast<vtl::MainWindow *>(top), largePaste);
+    bench::FirstShown watcher("vtl::MainWindow", whenOpen([&](QWidget *top) {
+        runOperations(static_cast<vtl::MainWindow *>(top), path, largePaste);
     }));
     app.installEventFilter(&watcher);
     return vtl::runStudio(app, {QCoreApplication::applicationFilePath(), path});
@@ -644,6 +688,9 @@ int main(int argc, char **argv)
     if (largePaste > 0)
         std::printf("paste %d ms: %.0f ms\npaste %d longest stall ms: %.0f ms\n", largePaste,
                     word(operations, "pastelarge", 1), largePaste, word(operations, "pastelarge", 2));
+    std::printf("studio open again ms: %.0f ms\n", word(operations, "reopen"));
+    std::printf("studio open again longest stall ms: %.0f ms\n", word(operations, "reopen", 1));
+    std::printf("studio clear canvas ms: %.0f ms\n", word(operations, "clear"));
     std::printf("studio shown ms: %.0f ms\n", bench::median(studioMs));
     std::printf("studio resident MB: %.0f MB\n", bench::median(studioMb));
     std::printf("runtime shown ms: %.0f ms\n", bench::median(runtimeMs));

@@ -13,6 +13,7 @@
 #include "studio/designer/canvasitemshared.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -104,6 +105,11 @@ CanvasItem::~CanvasItem()
     // meet a whole item instead of what the graphics item's destructor leaves of it.
     if (isSelected())
         setSelected(false);
+    // Out of the scene first: a proxy that dies in the scene becomes a top-level item for a
+    // moment, which renumbers every top-level item, so that taking many items away took
+    // time growing with the square of their number.
+    if (QGraphicsScene *canvas = scene())
+        canvas->removeItem(this);
     if (m_container)
         m_container->m_children.removeOne(this);
     // The children go with this item as its graphics children; none may reach back.
@@ -122,7 +128,8 @@ bool CanvasItem::isTabContainer() const
     return m_meta->type == kTabWidget;
 }
 
-CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseDirectory)
+CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseDirectory,
+                                 const std::function<bool()> &proceed)
 {
     const QString type = object.value(QStringLiteral("type")).toString();
     if (!findWidgetMeta(type))
@@ -140,9 +147,11 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
                    false);
     const QJsonArray children = object.value(QStringLiteral("children")).toArray();
     for (const QJsonValue &element : children) {
-        CanvasItem *child = fromJson(element.toObject(), baseDirectory);
+        CanvasItem *child = fromJson(element.toObject(), baseDirectory, proceed);
         if (child)
             item->addChild(child, child->m_tabIndex, child->pos());
+        if (proceed && !proceed())
+            return item;
     }
     item->layoutChildren();
     return item;

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QGraphicsProxyWidget;
@@ -44,8 +45,11 @@ public:
     ~CanvasItem() override;
 
     // A widget object (children included) as a new item tree; null when the catalog does
-    // not know its type. Children of unknown types are left out with their subtrees.
-    static CanvasItem *fromJson(const QJsonObject &object, const QString &baseDirectory);
+    // not know its type. Children of unknown types are left out with their subtrees. When
+    // given, `proceed` is asked after each child made whether to go on; after a no the tree
+    // is left unfinished and its caller throws it away.
+    static CanvasItem *fromJson(const QJsonObject &object, const QString &baseDirectory,
+                                const std::function<bool()> &proceed = {});
     QJsonObject toJson() const;
     // The widget object without its "children".
     QJsonObject ownJson() const;

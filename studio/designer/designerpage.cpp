@@ -438,9 +438,23 @@ void DesignerPage::copySelection()
 
 void DesignerPage::pasteWidgets()
 {
+    if (m_busy)
+        return;
+    const QPointer<DesignerPage> self(this);
     QString title;
     QString content;
-    if (!m_clipboard.pasteWidgets(m_project, *m_scene, &title, &content))
+    bool pasted = false;
+    m_busy = true;
+    {
+        LongTask task(this, tr("正在粘贴控件"), m_progressDelayMs);
+        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+        pasted = m_clipboard.pasteWidgets(m_project, *m_scene, &title, &content,
+                                          [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); });
+    }
+    if (!self)
+        return;
+    m_busy = false;
+    if (!pasted)
         Q_EMIT warning(title, content);
 }
 

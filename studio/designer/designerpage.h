@@ -4,6 +4,7 @@
 #include "core/project/project.h"
 #include "kit/common/sableicon.h"
 #include "studio/designer/designhistory.h"
+#include "studio/designer/longtask.h"
 #include "studio/designer/projectedits.h"
 #include "studio/designer/widgetclipboard.h"
 #include "studio/workspace/projectdatapage.h"
@@ -75,6 +76,10 @@ public:
     // Takes a whole project and starts a new history; false (reported) when the canvas
     // cannot build its widgets, and then nothing changes.
     bool loadProject(const Project &project);
+    // An open or a paste that has lasted this long shows its progress and can be cancelled.
+    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    // While an open or a paste runs; the page then starts no other one.
+    bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);
     // The next recorded change starts a step of its own whatever its merge key.
     void clearMergeKey() { m_history.clearMergeKey(); }
@@ -143,6 +148,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class LoadOutcome { Loaded, Refused, Cancelled };
+    // loadProject, its widgets made in slices under the task when there is one.
+    LoadOutcome takeProject(const Project &project, LongTask *task);
     // After a step recorded or restored: the outline, the title, the edit actions and
     // projectChanged while the document is modified; `restored` also announces the return
     // to the saved state.
@@ -169,6 +177,8 @@ private:
 
     Project m_project;
     bool m_keepPreview = false;
+    bool m_busy = false;
+    int m_progressDelayMs = LongTask::kShowDelayMs;
     // The view is fitted to the canvas as it is resized, until the user zooms.
     bool m_fitPending = false;
     double m_fittedScale = 1.0;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -132,15 +133,29 @@ void DesignerPage::updateEditActions()
 
 bool DesignerPage::loadProject(const Project &project)
 {
-    m_scene->setBaseDirectory(project.baseDirectory());
-    QString error;
-    if (!m_scene->loadProject(project.widgets, &error)) {
-        m_scene->setBaseDirectory(m_project.baseDirectory());
-        Q_EMIT notify(tr("无法打开工程"), error, true);
-        return false;
+    return takeProject(project, nullptr) == LoadOutcome::Loaded;
+}
+
+DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, LongTask *task)
+{
+    DesignScene::BuildPacer pace;
+    if (task) {
+        task->setCountedStep(tr("正在创建控件（%1 / %2）"));
+        pace = [task](qsizetype made, qsizetype total) { return task->proceed(made, total); };
     }
+    const QPointer<DesignerPage> self(this);
+    QString error;
+    if (!m_scene->loadProject(project.widgets, project.baseDirectory(), &error, pace)) {
+        if (!self || (task && task->isCancelled()))
+            return LoadOutcome::Cancelled;
+        Q_EMIT notify(tr("无法打开工程"), error, true);
+        return LoadOutcome::Refused;
+    }
+    if (!self)
+        return LoadOutcome::Cancelled;
     m_project = project;
-    m_propertyEditor->setItem(nullptr);
+    // The panel lets go of its item and shows the project form once, for the new project.
+    m_propertyEditor->releaseItem();
     m_propertyEditor->setProject(&m_project);
     m_aiPanel->clearConversation();
     m_aiPanel->updateContextLabel({});
@@ -151,12 +166,16 @@ bool DesignerPage::loadProject(const Project &project)
     m_fitPending = true;
     fitToWindow();
 
-    m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
-    m_clipboard.reset();
-    updateEditActions();
-    Q_EMIT titleChanged(documentTitle());
-    Q_EMIT projectChanged(false);
-    return true;
+    {
+        // The canvas JSON is made once for the history and for all who are told of the load.
+        const DesignScene::JsonMemo memo(m_scene);
+        m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
+        m_clipboard.reset();
+        updateEditActions();
+        Q_EMIT titleChanged(documentTitle());
+        Q_EMIT projectChanged(false);
+    }
+    return LoadOutcome::Loaded;
 }
 
 void DesignerPage::recordObservedEndpoint(const QString &connectionId, const QString &endpoint)

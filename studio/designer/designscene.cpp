@@ -12,6 +12,7 @@
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -51,6 +52,8 @@ QString textOf(const QJsonValue &value)
 DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
 {
+    m_disposal.setInterval(0);
+    connect(&m_disposal, &QTimer::timeout, this, &DesignScene::disposeShare);
     // First, so that the previews are current before anyone else hears of a change.
     connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTablePreviews);
     // A change announced while a memo lives is not missed by it.
@@ -65,7 +68,10 @@ DesignScene::DesignScene(QObject *parent)
 DesignScene::~DesignScene()
 {
     blockSignals(true);
+    m_disposal.stop();
+    qDeleteAll(m_disposed);
     const QList<CanvasItem *> items = topLevelItems();
+    repaintAllForMany(items.size());
     setItemIndexMethod(QGraphicsScene::NoIndex);
     qDeleteAll(items);
 }
@@ -277,6 +283,7 @@ void DesignScene::deleteSelection()
         if (!hasSelectedContainer(item))
             roots.append(item);
     }
+    repaintAllForMany(roots.size());
     const UnindexedScope unindexed(this, roots.size());
     for (CanvasItem *item : std::as_const(roots)) {
         if (m_dropTarget && (m_dropTarget == item || CanvasItem::isAncestorOf(item, m_dropTarget)))
@@ -290,27 +297,137 @@ void DesignScene::deleteSelection()
         Q_EMIT modified(QString());
 }
 
+qsizetype DesignScene::countWidgets(const QJsonArray &widgets)
+{
+    qsizetype count = 0;
+    for (const QJsonValue &value : widgets)
+        count += 1 + countWidgets(value.toObject().value(QStringLiteral("children")).toArray());
+    return count;
+}
+
+std::optional<QList<CanvasItem *>> DesignScene::buildTrees(const QList<QJsonObject> &objects,
+                                                           const QString &baseDirectory, const BuildPacer &pace)
+{
+    const QPointer<DesignScene> self(this);
+    qsizetype total = 0;
+    for (const QJsonObject &object : objects)
+        total += 1 + countWidgets(object.value(QStringLiteral("children")).toArray());
+    qsizetype made = 0;
+    bool stopped = false;
+    std::function<bool()> proceed;
+    if (pace) {
+        proceed = [&] {
+            stopped = stopped || !pace(++made, total);
+            return !stopped;
+        };
+    }
+    QList<CanvasItem *> trees;
+    trees.reserve(objects.size());
+    for (const QJsonObject &object : objects) {
+        if (CanvasItem *tree = CanvasItem::fromJson(object, baseDirectory, proceed))
+            trees.append(tree);
+        if (proceed && (stopped || !proceed())) {
+            if (self)
+                disposeLater(trees);
+            else
+                qDeleteAll(trees);
+            return std::nullopt;
+        }
+    }
+    return trees;
+}
+
+void DesignScene::repaintAllForMany(qsizetype count)
+{
+    if (count >= UnindexedScope::kManyItems)
+        update();
+}
+
+void DesignScene::disposeLater(const QList<CanvasItem *> &trees)
+{
+    QList<CanvasItem *> onCanvas;
+    for (CanvasItem *tree : trees) {
+        if (tree->scene() == this)
+            onCanvas.append(tree);
+    }
+    if (!onCanvas.isEmpty()) {
+        // Out of the selection and away from the listeners first, with one announcement for
+        // all instead of one for each item.
+        bool deselected = false;
+        {
+            const QSignalBlocker quiet(this);
+            for (CanvasItem *tree : std::as_const(onCanvas)) {
+                QList<CanvasItem *> items;
+                appendTree(tree, items);
+                for (CanvasItem *item : std::as_const(items)) {
+                    deselected = deselected || item->isSelected();
+                    item->setSelected(false);
+                    disconnect(item, nullptr, this, nullptr);
+                }
+            }
+            repaintAllForMany(onCanvas.size());
+            const UnindexedScope unindexed(this, onCanvas.size());
+            for (CanvasItem *tree : std::as_const(onCanvas))
+                removeItem(tree);
+        }
+        if (deselected)
+            Q_EMIT selectionChanged();
+    }
+    m_disposed += trees;
+    if (!m_disposed.isEmpty() && !m_disposal.isActive())
+        m_disposal.start();
+}
+
+void DesignScene::disposeShare()
+{
+    constexpr qint64 kShareMs = 20;
+    QElapsedTimer share;
+    share.start();
+    while (!m_disposed.isEmpty() && share.elapsed() < kShareMs)
+        delete m_disposed.takeLast();
+    if (m_disposed.isEmpty())
+        m_disposal.stop();
+}
+
 bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
 {
-    QList<CanvasItem *> trees;
+    return loadProject(widgets, m_baseDirectory, error, BuildPacer());
+}
+
+bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
+                              const BuildPacer &pace)
+{
+    QList<QJsonObject> objects;
+    objects.reserve(widgets.size());
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
-        CanvasItem *tree = CanvasItem::fromJson(object, m_baseDirectory);
-        if (!tree) {
-            qDeleteAll(trees);
+        if (!findWidgetMeta(object.value(QStringLiteral("type")).toString())) {
             if (error)
                 *error = tr("无法创建控件: %1").arg(object.value(QStringLiteral("type")).toString());
             return false;
         }
-        trees.append(tree);
+        objects.append(object);
     }
+    const QPointer<DesignScene> self(this);
+    const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
+    if (!self) {
+        if (trees)
+            qDeleteAll(*trees);
+        return false;
+    }
+    if (!trees)
+        return false;
     setDropTarget(nullptr);
-    {
-        const QList<CanvasItem *> old = topLevelItems();
-        const UnindexedScope unindexed(this, old.size());
-        qDeleteAll(old);
+    m_dragStart.clear();
+    repaintAllForMany(trees->size());
+    const QPointer<DesignScene> guarded(this);
+    disposeLater(topLevelItems());
+    if (!guarded) {
+        qDeleteAll(*trees);
+        return false;
     }
-    for (CanvasItem *tree : std::as_const(trees)) {
+    m_baseDirectory = baseDirectory;
+    for (CanvasItem *tree : *trees) {
         addItem(tree);
         attachItem(tree);
     }
@@ -341,6 +458,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
         else
             gone.append(item);
     }
+    repaintAllForMany(gone.size());
     {
         const UnindexedScope unindexed(this, gone.size());
         qDeleteAll(gone);

@@ -11,7 +11,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace vtl {
@@ -60,8 +62,19 @@ public:
     // null) in a tree that still saves and opens again; the reason otherwise.
     static bool widgetsFitIn(const QJsonArray &widgets, const vtl::CanvasItem *container, QString *reason);
     void deleteSelection();
+    // Paces a long build: asked after each item made, with how many of how many are made,
+    // whether to go on. After a no the build stops and nothing changes.
+    using BuildPacer = std::function<bool(qsizetype made, qsizetype total)>;
+    // The number of widget objects in the tree, children included.
+    static qsizetype countWidgets(const QJsonArray &widgets);
+
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
     bool loadProject(const QJsonArray &widgets, QString *error = nullptr);
+    // The same for the widgets of a project in another folder: the new items resolve their
+    // files there, and the canvas takes that folder. The items are all made before the old
+    // ones go, so a build stopped by `pace` leaves the canvas as it was (false, no error).
+    bool loadProject(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
+                     const BuildPacer &pace);
     // The same tree as loadProject would build, with every item whose widget object (its
     // children aside) is unchanged kept as it is and only the others built anew. Refuses what
     // loadProject refuses, with its message, before changing anything. Items that go leave
@@ -111,8 +124,11 @@ public:
     bool renameWidgetId(vtl::CanvasItem *item, const QString &text, QString *error);
     // The selected roots as widget objects at scene positions, image paths absolute.
     QJsonArray copySelection() const;
-    // count: 1 for a first paste of the content into the target, one more per repeat.
-    QList<vtl::CanvasItem *> pasteWidgets(const QJsonArray &widgets, vtl::CanvasItem *container, int count);
+    // count: 1 for a first paste of the content into the target, one more per repeat. The
+    // items are all made before any goes onto the canvas: a paste stopped by `pace` changes
+    // nothing and returns no item.
+    QList<vtl::CanvasItem *> pasteWidgets(const QJsonArray &widgets, vtl::CanvasItem *container, int count,
+                                          const BuildPacer &pace = {});
 
     // --- alignment and placement ---
     // 0 left, 1 right, 2 top, 3 bottom, 4 centre across, 5 centre down, 6 spread across,
@@ -155,6 +171,17 @@ private:
         DesignScene *m_scene;
         QGraphicsScene::ItemIndexMethod m_method;
     };
+    // The trees of the widget objects, made off the canvas; none when `pace` stopped the
+    // build, and then what was made is gone again.
+    std::optional<QList<vtl::CanvasItem *>> buildTrees(const QList<QJsonObject> &objects,
+                                                       const QString &baseDirectory, const BuildPacer &pace);
+    // Many items leave the canvas with one repaint of it, not one dirty rectangle each: the
+    // views' dirty region costs more to grow the more rectangles it holds.
+    void repaintAllForMany(qsizetype count);
+    // Takes the trees off the canvas (if they are on it) at once and deletes them a share
+    // per turn of the event loop: a live widget takes long to delete.
+    void disposeLater(const QList<vtl::CanvasItem *> &trees);
+    void disposeShare();
     // Whether a container of the item, at any depth, is selected.
     static bool hasSelectedContainer(const vtl::CanvasItem *item);
     // The items by id, the first one where ids repeat (as itemById finds them).
@@ -184,6 +211,8 @@ private:
     QList<QPair<QPointer<CanvasItem>, QPointF>> m_dragStart;
     mutable int m_memoDepth = 0;
     mutable std::optional<QJsonArray> m_memo;
+    QList<vtl::CanvasItem *> m_disposed;
+    QTimer m_disposal;
 };
 
 } // namespace vtl

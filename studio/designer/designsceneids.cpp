@@ -7,9 +7,7 @@
 #include "core/project/datapoints.h"
 #include "studio/designer/canvasitem.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QHash>
 #include <QSet>
@@ -23,9 +21,6 @@ namespace vtl {
 namespace {
 
 using IdMap = QHash<QString, QString>;
-
-// The longest a paste works between two turns of the event loop.
-constexpr qint64 kPasteSliceMs = 100;
 
 // The first counter of each stem that may still be free; ids taken while it is used only
 // ever add to `used`, so a search never needs to go back below it.
@@ -203,7 +198,8 @@ QJsonArray DesignScene::copySelection() const
     return out;
 }
 
-QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasItem *container, int count)
+QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasItem *container, int count,
+                                              const BuildPacer &pace)
 {
     const QSet<QString> existing = idsOf(allItems());
     QSet<QString> reserved = existing;
@@ -240,54 +236,33 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
         target.setY(std::clamp(target.y(), 0.0, area.height() - bounds->height()));
     const QPointF delta = target - bounds->topLeft();
 
-    // A large paste is made a slice at a time: between slices the window paints what is there
-    // so far, while input waits for the end. It is announced once, as one change. Each item is
-    // selected as it is made, so that it is painted as it ends up: selecting them all at the
-    // end would paint the whole canvas again in one go.
+    // A large paste is made a slice at a time, off the canvas, so that one stopped halfway
+    // leaves the canvas as it was; then all go onto it in one step, announced as one change.
     const QPointer<DesignScene> self(this);
     const QPointer<CanvasItem> guardedContainer(container);
+    const std::optional<QList<CanvasItem *>> trees = buildTrees(kept, m_baseDirectory, pace);
+    if (!self || !trees || (container && !guardedContainer)) {
+        if (trees)
+            qDeleteAll(*trees);
+        return {};
+    }
+    const QList<CanvasItem *> &created = *trees;
     const bool hadSelection = !selectedItems().isEmpty();
+    repaintAllForMany(created.size());
     {
         const QSignalBlocker quiet(this);
         clearSelection();
-    }
-    QList<QPointer<CanvasItem>> made;
-    QElapsedTimer slice;
-    slice.start();
-    for (const QJsonObject &o : std::as_const(kept)) {
-        CanvasItem *item = CanvasItem::fromJson(o, m_baseDirectory);
-        if (!item)
-            continue;
-        const QPointF place = item->pos() + delta;
-        addItem(item);
-        attachItem(item);
-        if (container)
-            container->addChild(item, -1, place);
-        else
-            item->setPos(place);
-        {
-            const QSignalBlocker quiet(this);
-            item->setSelected(true);
+        for (CanvasItem *item : created) {
+            const QPointF place = item->pos() + delta;
+            addItem(item);
+            attachItem(item);
+            if (container)
+                container->addChild(item, -1, place);
+            else
+                item->setPos(place);
         }
-        made.append(item);
-        if (slice.elapsed() >= kPasteSliceMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!self)
-                return {};
-            if (container && !guardedContainer)
-                break;
-            slice.restart();
-        }
-    }
-    QList<CanvasItem *> created;
-    for (const QPointer<CanvasItem> &item : std::as_const(made)) {
-        if (item)
-            created.append(item);
-    }
-    {
-        // Those not selected yet: an item made visible only by a later one.
-        const QSignalBlocker quiet(this);
-        for (CanvasItem *item : std::as_const(created))
+        // Once all are there: an item may be made visible only by a later one.
+        for (CanvasItem *item : created)
             item->setSelected(true);
     }
     // Only new items are selected now: any selection before or after is a change.

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <memory>
+
 namespace vtl {
 
 namespace {
@@ -62,7 +64,7 @@ QJsonObject rebasedSnapshot(QJsonObject json, const QDir &from, const QDir &to)
 
 bool DesignerPage::openProject(const QString &path)
 {
-    if (!maybeSave())
+    if (m_busy || !maybeSave())
         return false;
     QString file = path;
     if (file.isEmpty()) {
@@ -70,13 +72,35 @@ bool DesignerPage::openProject(const QString &path)
         if (file.isEmpty())
             return false;
     }
-    Project project;
-    QString error;
-    if (!loadProjectFileForEditing(file, project, &error)) {
-        Q_EMIT notify(tr("无法打开工程"), error, true);
-        return false;
+    struct Read
+    {
+        Project project;
+        QString error;
+        bool ok = false;
+    };
+    const auto read = std::make_shared<Read>();
+    const QPointer<DesignerPage> self(this);
+    LoadOutcome outcome = LoadOutcome::Cancelled;
+    m_busy = true;
+    {
+        // Reading, checking and migrating touch no widget: they run on a worker, and the
+        // widgets are made here in slices. A cancel leaves the open project as it was.
+        LongTask task(this, tr("正在打开工程"), m_progressDelayMs);
+        task.setStep(tr("正在读取“%1”…").arg(QFileInfo(file).fileName()));
+        const bool finished = task.runOnWorker([read, file] {
+            read->ok = loadProjectFileForEditing(file, read->project, &read->error);
+        });
+        if (finished && self && read->ok)
+            outcome = takeProject(read->project, &task);
+        else if (finished && self)
+            outcome = LoadOutcome::Refused;
     }
-    if (!loadProject(project))
+    if (!self)
+        return false;
+    m_busy = false;
+    if (outcome == LoadOutcome::Refused && !read->ok)
+        Q_EMIT notify(tr("无法打开工程"), read->error, true);
+    if (outcome != LoadOutcome::Loaded)
         return false;
     addRecentProject(file);
     Q_EMIT notify(tr("已打开"), QFileInfo(file).fileName(), false);

@@ -235,7 +235,8 @@ void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent)
+bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
+                                   const std::function<bool(qsizetype made, qsizetype total)> &pace)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     QByteArray bytes;
@@ -305,6 +306,9 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
         return false;
     }
     const QString targetId = target ? target->id() : QString();
+    const QByteArray keptBytes = m_lastBytes;
+    const QString keptTargetId = m_lastTargetId;
+    const int keptCount = m_repeatCount;
     if (bytes == m_lastBytes && targetId == m_lastTargetId)
         ++m_repeatCount;
     else
@@ -321,8 +325,16 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
     scene.setEnumTables(project.enumTables);
     project.frameTemplates = mergeClipboardTemplates(pasted, project.frameTemplates);
 
+    bool stopped = false;
+    DesignScene::BuildPacer watched;
+    if (pace) {
+        watched = [&pace, &stopped](qsizetype made, qsizetype total) {
+            stopped = stopped || !pace(made, total);
+            return !stopped;
+        };
+    }
     const QPointer<DesignScene> guardedScene(&scene);
-    const bool made = !scene.pasteWidgets(pasted.widgets, target, m_repeatCount).isEmpty();
+    const bool made = !scene.pasteWidgets(pasted.widgets, target, m_repeatCount, watched).isEmpty();
     if (!guardedScene)
         return true;
     if (!made) {
@@ -330,6 +342,12 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
         project.frameTemplates = keptTemplates;
         project.enumTables = keptTables;
         scene.setEnumTables(keptTables);
+    }
+    if (stopped) {
+        // Nor did this paste happen for the next one.
+        m_lastBytes = keptBytes;
+        m_lastTargetId = keptTargetId;
+        m_repeatCount = keptCount;
     }
     return true;
 }

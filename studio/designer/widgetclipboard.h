@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace vtl {
@@ -41,7 +43,9 @@ public:
     // Pastes into the single selected container or onto the canvas, merging carried
     // templates and tables into the project. False with a warning when there is nothing to
     // paste (either text may be null); the project is unchanged when no widget could be made.
-    bool pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent);
+    // A paste that `pace` stops changes nothing, the count of repeats included.
+    bool pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
+                      const std::function<bool(qsizetype made, qsizetype total)> &pace = {});
     // A new project starts a new count.
     void reset();
 

@@ -2,6 +2,9 @@
 // property panel, for looking at by eye (and comparing before and after a change):
 //   studio_designer_page_shot --project file.orvp [--select id] [--theme light|dark]
 //                             [--language zh_CN|en_US] [--screenshot file.png]
+//                             [--open large.orvp]
+// With --open the page then opens that file, its progress shown at once: a shot taken while
+// it is read or made shows the progress box.
 #include "core/project/project.h"
 #include "studio/app/startup.h"
 #include "studio/designer/canvasitem.h"
@@ -22,7 +25,8 @@ int main(int argc, char **argv)
     shotkit::keepSettingsIn(settings);
     QCommandLineParser parser;
     shotkit::setUp(app, parser, {{"project", "the project file to show", "file"},
-                                 {"select", "the id of the widget to select", "id"}});
+                                 {"select", "the id of the widget to select", "id"},
+                                 {"open", "a file to open after the first, with its progress shown", "file"}});
     vtl::installStudioEditors();
 
     vtl::Project project;
@@ -40,6 +44,13 @@ int main(int argc, char **argv)
         if (!id.isEmpty())
             page.scene()->selectIds({id});
     });
+    const QString later = parser.value("open");
+    if (!later.isEmpty()) {
+        QTimer::singleShot(500, &page, [&page, later] {
+            page.setProgressDelay(0);
+            page.openProject(later);
+        });
+    }
     shotkit::saveLater(parser, page, 2500);
     return app.exec();
 }

@@ -385,8 +385,8 @@ private Q_SLOTS:
             widgets.append(QJsonObject{{"type", "RealtimeChart"},
                                        {"geometry", QJsonObject{{"x", 5 * (i % 100)}, {"y", 200 + 5 * (i / 100)}}}});
         QGuiApplication::clipboard()->setText(QString::fromUtf8(QJsonDocument(widgets).toJson(QJsonDocument::Compact)));
-        // The pasted items are painted as they end up, selected: selecting them only at the
-        // end would paint the whole canvas again at once, a long stall on a large paste.
+        // The window paints while the paste works, and the pasted items are never painted
+        // unselected: selecting them one by one after they appear would paint them twice.
         struct PaintCounter : QObject
         {
             DesignScene *scene = nullptr;
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(page->scene()->topLevelItems().size(), 303);
         QCOMPARE(page->scene()->selectedCanvasItems().size(), 300);
         QCOMPARE(page->history().size(), entries + 1);
-        // Slices are 100 ms of work: a paste that took longer than two of them painted.
+        // Slices are 50 ms of work: a paste that took longer than a few of them painted.
         QVERIFY2(took > 250, qPrintable(QStringLiteral("the paste took only %1 ms").arg(took)));
         QVERIFY2(counter.paints > 0, qPrintable(QStringLiteral("%1 ms without a paint").arg(took)));
         QCOMPARE(counter.unselected, 0);

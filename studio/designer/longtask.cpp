@@ -1,0 +1,320 @@
+#include "studio/designer/longtask.h"
+
+#include "kit/components/basic/label.h"
+#include "kit/components/basic/progress.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/dialogs/messageboxbase.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+
+namespace vtl {
+
+namespace {
+
+constexpr int kTextWidth = 380;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The task's progress over the window: a title, what is being done, a bar and Cancel.
+class LongTaskDialog final : public SableQt::MessageBoxBase
+{
+public:
+    LongTaskDialog(const QString &title, QWidget *parent, std::function<void()> onCancel)
+        : SableQt::MessageBoxBase(parent)
+        , m_onCancel(std::move(onCancel))
+    {
+        setObjectName(QStringLiteral("longTaskDialog"));
+        auto *heading = new SableQt::SubtitleLabel(title, this);
+        heading->setObjectName(QStringLiteral("longTaskTitle"));
+        m_text = new SableQt::BodyLabel(this);
+        m_text->setObjectName(QStringLiteral("longTaskText"));
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setFixedWidth(kTextWidth);
+        m_bar = new SableQt::ProgressBar(this, false);
+        m_bar->setObjectName(QStringLiteral("longTaskBar"));
+        m_busy = new SableQt::IndeterminateProgressBar(this, true);
+        m_busy->setObjectName(QStringLiteral("longTaskBusyBar"));
+        viewLayout()->addWidget(heading);
+        viewLayout()->addWidget(m_text);
+        viewLayout()->addWidget(m_bar);
+        viewLayout()->addWidget(m_busy);
+        m_bar->hide();
+
+        yesButton()->hide();
+        buttonLayout()->insertStretch(0, 1);
+        cancelButton()->setText(LongTask::tr("取消"));
+        cancelButton()->setObjectName(QStringLiteral("longTaskCancel"));
+        setClosableOnMaskClicked(false);
+    }
+
+    void setProgress(const QString &text, qsizetype done, qsizetype total)
+    {
+        // Elided on the right, whole in the tool tip: a long file name must not widen the box.
+        const QString shown = QFontMetrics(m_text->font()).elidedText(text, Qt::ElideRight, kTextWidth);
+        if (shown != m_text->text()) {
+            m_text->setText(shown);
+            m_text->setToolTip(shown == text ? QString() : text);
+        }
+        const bool measured = total > 0;
+        m_bar->setVisible(measured);
+        m_busy->setVisible(!measured);
+        if (measured) {
+            // The bar counts in ints; what it shows is the share.
+            constexpr qsizetype kSteps = 1000;
+            m_bar->setRange(0, int(kSteps));
+            m_bar->setValue(int(std::clamp<qsizetype>(done * kSteps / total, 0, kSteps)));
+        }
+    }
+
+    // Cancel, Escape and a close all come through here. The box goes with the task, which
+    // stops at once.
+    void reject() override
+    {
+        if (!m_onCancel)
+            return;
+        const std::function<void()> onCancel = std::move(m_onCancel);
+        m_onCancel = nullptr;
+        cancelButton()->setEnabled(false);
+        onCancel();
+    }
+
+    // The window as it was when the box appeared, painted under the mask: drawn over a
+    // translucent box, each change of the bar or the text would repaint what lies beneath,
+    // a canvas of many live widgets, which can take longer than the slice of work itself.
+    void setBackground(const QPixmap &window)
+    {
+        m_background = window;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        update();
+    }
+
+protected:
+    // Without the fade of other boxes: each of its frames would repaint the whole window.
+    void showEvent(QShowEvent *event) override
+    {
+        fitToWindow();
+        QDialog::showEvent(event);
+        cancelButton()->setFocus(Qt::OtherFocusReason);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), palette().color(QPalette::Window));
+            painter.drawPixmap(0, 0, m_background);
+        }
+        SableQt::MessageBoxBase::paintEvent(event);
+    }
+
+private:
+    QPixmap m_background;
+    std::function<void()> m_onCancel;
+    SableQt::BodyLabel *m_text = nullptr;
+    SableQt::ProgressBar *m_bar = nullptr;
+    SableQt::IndeterminateProgressBar *m_busy = nullptr;
+};
+
+LongTask::LongTask(QWidget *over, const QString &title, int showDelayMs)
+    : m_window(over ? over->window() : nullptr)
+    , m_title(title)
+    , m_showDelayMs(std::max(0, showDelayMs))
+{
+    m_started.start();
+    m_slice.start();
+    qApp->installEventFilter(this);
+}
+
+LongTask::~LongTask()
+{
+    qApp->removeEventFilter(this);
+    // Gone at once: a fade-out would keep the finished work's box over the window.
+    delete m_dialog.data();
+}
+
+void LongTask::setStep(const QString &text)
+{
+    m_step = text;
+    m_counted = false;
+    m_done = 0;
+    m_total = 0;
+    if (m_dialog)
+        refreshDialog();
+}
+
+void LongTask::setCountedStep(const QString &format)
+{
+    setStep(format);
+    m_counted = true;
+}
+
+bool LongTask::proceed(qsizetype done, qsizetype total)
+{
+    m_done = done;
+    m_total = total;
+    if (m_cancelled)
+        return false;
+    if (m_slice.elapsed() >= kSliceMs)
+        turn();
+    return !m_cancelled;
+}
+
+void LongTask::turn()
+{
+    refreshDialog();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_slice.restart();
+}
+
+void LongTask::refreshDialog()
+{
+    if (!m_dialog && m_started.elapsed() >= m_showDelayMs)
+        showDialog();
+    if (m_dialog) {
+        const QString text =
+            m_counted ? m_step.arg(QString::number(m_done), QString::number(m_total)) : m_step;
+        m_dialog->setProgress(text, m_done, m_counted ? m_total : 0);
+    }
+}
+
+bool LongTask::runOnWorker(std::function<void()> job)
+{
+    if (m_cancelled)
+        return false;
+    QEventLoop loop;
+    QThread *worker = QThread::create(std::move(job));
+    const QPointer<QThread> running(worker);
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    // A quick job is waited for, as if it ran here: only a slow one lets the window turn.
+    if (worker->wait(QDeadlineTimer(kSliceMs)))
+        return !m_cancelled;
+    QTimer show;
+    show.setSingleShot(true);
+    connect(&show, &QTimer::timeout, this, &LongTask::refreshDialog);
+    if (!m_dialog)
+        show.start(int(std::max<qint64>(0, m_showDelayMs - m_started.elapsed())));
+    m_waiting = &loop;
+    loop.exec();
+    m_waiting = nullptr;
+    m_slice.restart();
+    if (!running || running->isFinished())
+        return !m_cancelled;
+    // Left to finish on its own; the program does not end under it.
+    connect(qApp, &QCoreApplication::aboutToQuit, running, [running] {
+        if (running)
+            running->wait();
+    });
+    return false;
+}
+
+QDialog *LongTask::dialog() const
+{
+    return m_dialog;
+}
+
+void LongTask::showDialog()
+{
+    if (!m_window)
+        return;
+    const QPixmap window = m_window->grab();
+    m_dialog = new LongTaskDialog(m_title, m_window, [this] { cancel(); });
+    m_dialog->setBackground(window);
+    m_dialog->show();
+}
+
+void LongTask::cancel()
+{
+    m_cancelled = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+bool LongTask::reachesOpenDialog(QObject *receiver) const
+{
+    for (auto *widget = qobject_cast<QWidget *>(receiver); widget; widget = widget->parentWidget()) {
+        if (widget == m_dialog)
+            return true;
+        for (const QPointer<QDialog> &later : m_laterDialogs) {
+            if (later == widget)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LongTask::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show) {
+        auto *shown = qobject_cast<QDialog *>(watched);
+        if (shown && shown != m_dialog && !m_laterDialogs.contains(shown))
+            m_laterDialogs.append(shown);
+        return false;
+    }
+    // The window stays while the task runs (its Cancel comes first).
+    if (type == QEvent::Close) {
+        if (!event->spontaneous() || watched != m_window)
+            return false;
+        event->ignore();
+        return true;
+    }
+    // A window hands its input on to its widgets, where it is judged.
+    if (!isUserInput(type) || qobject_cast<QWindow *>(watched))
+        return false;
+    if (reachesOpenDialog(watched))
+        return false;
+    // Taken as the widget's own, the key can start no shortcut.
+    if (type == QEvent::ShortcutOverride)
+        event->accept();
+    return true;
+}
+
+} // namespace vtl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QEventLoop;
+class QWidget;
+
+namespace vtl {
+
+class LongTaskDialog;
+
+// A long open or paste of the design page. From its start no input reaches the window but
+// the task's own dialog (and dialogs that appear while it runs, so that they can be
+// answered); the dialog, with what is being done, how far it is and a Cancel button,
+// appears only once the task has lasted the delay, so quick ones show nothing. The work
+// runs in slices, and between two of them the window paints and its timers run.
+class LongTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kShowDelayMs = 1000;
+    // The longest a slice of work runs before the window turns.
+    static constexpr int kSliceMs = 50;
+
+    // The dialog covers the window of `over`; the title names the work.
+    LongTask(QWidget *over, const QString &title, int showDelayMs = kShowDelayMs);
+    ~LongTask() override;
+
+    // What is being done now, shown as it stands under a busy bar.
+    void setStep(const QString &text);
+    // The same for a step that counts: %1 and %2 of the format take the part done and the
+    // whole that proceed() reports, and a bar shows the share.
+    void setCountedStep(const QString &format);
+    // Called between two pieces of work. Once a slice has lasted its time, lets the window
+    // turn and shows the dialog when the delay is over. False once the user has cancelled:
+    // the caller then stops and takes back what it did.
+    bool proceed(qsizetype done = 0, qsizetype total = 0);
+    // Runs the job on a worker thread while the window turns. False when the user cancelled
+    // first: the job then runs to its end unseen, so it must own all it touches.
+    bool runOnWorker(std::function<void()> job);
+    bool isCancelled() const { return m_cancelled; }
+    // The dialog while it is shown; null before the delay is over.
+    QDialog *dialog() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void turn();
+    void refreshDialog();
+    void showDialog();
+    void cancel();
+    bool reachesOpenDialog(QObject *receiver) const;
+
+    QPointer<QWidget> m_window;
+    QString m_title;
+    QString m_step;
+    bool m_counted = false;
+    int m_showDelayMs;
+    qsizetype m_done = 0;
+    qsizetype m_total = 0;
+    bool m_cancelled = false;
+    QElapsedTimer m_started;
+    QElapsedTimer m_slice;
+    QPointer<LongTaskDialog> m_dialog;
+    // Dialogs that appeared while the task runs: they take input too.
+    QList<QPointer<QDialog>> m_laterDialogs;
+    QEventLoop *m_waiting = nullptr;
+};
+
+} // namespace vtl

@@ -1,0 +1,600 @@
+// Long opens and pastes of the design page: their progress appears only once they have
+// lasted the delay, and a quick one shows none; the window keeps turning meanwhile; Cancel
+// (its button or Escape, while the file is read or while the widgets are made) leaves the
+// page exactly as it was; other input reaches nothing, while a dialog that appears meanwhile
+// can be answered; a finished one gives what a load or paste without progress gives; and a
+// file that fails still says why.
+#include "kit/components/buttons/button.h"
+#include "kit/components/dialogs/messagebox.h"
+#include "studio/designer/designview.h"
+#include "studio/designer/widgetclipboard.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "tests/studio/designer/pagetestkit.h"
+
+using namespace vtl;
+using namespace pagetest;
+
+namespace {
+
+// Short for tests; the page's own is a second.
+constexpr int kDelayMs = 250;
+// The longest the window may go without turning while a long task makes and shows widgets;
+// the one turn in which the page takes what was made (the property panel's form with it)
+// may last up to a second.
+constexpr int kTurnBoundMs = 250;
+constexpr int kHandOverBoundMs = 1000;
+// Enough labels that making them outlasts the delay several times over on any machine.
+constexpr int kManyLabels = 1500;
+
+const QJsonObject kCarriedTemplate{{"name", "Frame A"}, {"parser", "line"}, {"parserConfig", QJsonObject()}};
+
+QJsonArray manyLabels(int count, int top = 200)
+{
+    QJsonArray widgets;
+    for (int i = 0; i < count; ++i) {
+        widgets.append(QJsonObject{{"id", QStringLiteral("many%1").arg(i)},
+                                   {"type", "Label"},
+                                   {"geometry", QJsonObject{{"x", 10 + 8 * (i % 100)}, {"y", top + 8 * (i / 100)},
+                                                            {"w", 60}, {"h", 20}}},
+                                   {"properties", QJsonObject{{"text", QStringLiteral("L%1").arg(i)}}}});
+    }
+    return widgets;
+}
+
+bool writeProjectFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray projectText(const QJsonArray &widgets)
+{
+    return QJsonDocument(QJsonObject{{"version", "1.5"}, {"appName", "Big"}, {"widgets", widgets}}).toJson();
+}
+
+// The clipboard as a copy on the canvas leaves it: many labels, and a display that names an
+// enum table and a frame template the envelope carries.
+void putManyOnClipboard(int count)
+{
+    QJsonArray widgets = manyLabels(count, 300);
+    widgets.append(QJsonObject{{"id", "shown"},
+                               {"type", "NumericDisplay"},
+                               {"geometry", QJsonObject{{"x", 900}, {"y", 300}}},
+                               {"properties", QJsonObject{{"enumTable", "mode"}, {"receiveFrameTemplateId", "t1"}}}});
+    const QJsonObject envelope{{"version", "1.5"},
+                               {"widgets", widgets},
+                               {"enumTables", QJsonObject{{"mode", "1=运行"}}},
+                               {"frameTemplates", QJsonObject{{"t1", kCarriedTemplate}}}};
+    auto *data = new QMimeData;
+    data->setData(kWidgetsMimeType, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QDialog *progressOf(const DesignerPage &page)
+{
+    for (auto *dialog : page.window()->findChildren<QDialog *>(QStringLiteral("longTaskDialog"))) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QString textOf(const QDialog *dialog, const char *name)
+{
+    const auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// Beats every 10 ms while a task runs: how long the window went without a turn, when its
+// progress was first seen and what it said, and a hook for each beat.
+class Heartbeat : public QObject
+{
+public:
+    explicit Heartbeat(const DesignerPage &page)
+        : m_page(page)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
+    }
+
+    void start()
+    {
+        m_started.start();
+        m_since.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        gaps << m_since.elapsed();
+        m_timer.stop();
+        std::sort(gaps.begin(), gaps.end(), std::greater<qint64>());
+        longestMs = gaps.value(0);
+        secondMs = gaps.value(1);
+    }
+    // The task kept the window turning: one hand-over turn, the others short.
+    QString turnsFailed() const
+    {
+        if (longestMs > kHandOverBoundMs || secondMs > kTurnBoundMs)
+            return QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(longestMs).arg(secondMs);
+        return QString();
+    }
+
+    std::function<void(QDialog *progress, qint64 elapsedMs)> onBeat;
+    QList<qint64> gaps;
+    qint64 longestMs = 0;
+    qint64 secondMs = 0;
+    qint64 firstSeenMs = -1;
+    QString title;
+    QStringList steps;
+    int beats = 0;
+
+private:
+    void beat()
+    {
+        ++beats;
+        gaps << m_since.elapsed();
+        m_since.restart();
+        // An open over unsaved edits asks first: they are kept, not saved.
+        for (auto *box : m_page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
+            auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
+            if (box->isVisible() && !box->isClosing() && dontSave) {
+                QTest::mouseClick(dontSave, Qt::LeftButton);
+                return;
+            }
+        }
+        QDialog *progress = progressOf(m_page);
+        if (progress) {
+            if (firstSeenMs < 0)
+                firstSeenMs = m_started.elapsed();
+            title = textOf(progress, "longTaskTitle");
+            const QString step = textOf(progress, "longTaskText");
+            if (steps.isEmpty() || steps.constLast() != step)
+                steps << step;
+        }
+        if (onBeat)
+            onBeat(progress, m_started.elapsed());
+    }
+
+    const DesignerPage &m_page;
+    QTimer m_timer;
+    QElapsedTimer m_started;
+    QElapsedTimer m_since;
+};
+
+// What a cancelled task must leave as it found it.
+struct PageState
+{
+    QJsonObject project;
+    QList<QJsonObject> snapshots;
+    int index = 0;
+    int savedIndex = 0;
+    QString filePath;
+    bool modified = false;
+    QString title;
+    QStringList selected;
+    QJsonObject sceneTables;
+    QStringList recent;
+
+    static PageState of(const DesignerPage &page)
+    {
+        PageState state;
+        const Project project = page.currentProject();
+        state.project = project.toJson();
+        state.snapshots = pagetest::snapshots(page);
+        state.index = page.history().index();
+        state.savedIndex = page.history().savedIndex();
+        state.filePath = project.filePath;
+        state.modified = page.isModified();
+        state.title = page.documentTitle();
+        for (const CanvasItem *item : page.scene()->selectedCanvasItems())
+            state.selected << item->id();
+        state.sceneTables = page.scene()->enumTables();
+        state.recent = DesignerPage::recentProjects();
+        return state;
+    }
+};
+
+#define COMPARE_STATE(now, before)                                                                                     \
+    do {                                                                                                               \
+        QCOMPARE((now).project, (before).project);                                                                     \
+        QCOMPARE((now).snapshots, (before).snapshots);                                                                 \
+        QCOMPARE((now).index, (before).index);                                                                         \
+        QCOMPARE((now).savedIndex, (before).savedIndex);                                                               \
+        QCOMPARE((now).filePath, (before).filePath);                                                                   \
+        QCOMPARE((now).modified, (before).modified);                                                                   \
+        QCOMPARE((now).title, (before).title);                                                                         \
+        QCOMPARE((now).selected, (before).selected);                                                                   \
+        QCOMPARE((now).sceneTables, (before).sceneTables);                                                             \
+        QCOMPARE((now).recent, (before).recent);                                                                       \
+    } while (false)
+
+bool activateWindowOf(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
+class TestLongTasks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_big;
+
+    // A shown page with the three labels, opened from a.orvp, one edit made, "a" selected,
+    // an enum table and no templates: much that a cancel must leave.
+    std::unique_ptr<DesignerPage> editedPage()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("a.orvp"));
+        Project project = projectWith(kLabels);
+        project.enumTables = QJsonObject{{"mode", "1=停止"}};
+        if (!project.save(file, nullptr))
+            return nullptr;
+        auto page = std::make_unique<DesignerPage>();
+        page->resize(1300, 800);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()) || !page->openProject(file))
+            return nullptr;
+        setText(*page, QStringLiteral("b"), QStringLiteral("B1"));
+        page->scene()->selectIds({QStringLiteral("a")});
+        page->setProgressDelay(kDelayMs);
+        return page;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpTests(QStringLiteral("Vantelo Studio long task tests"));
+        QVERIFY(m_dir.isValid());
+        m_big = m_dir.filePath(QStringLiteral("big.orvp"));
+        QVERIFY(writeProjectFile(m_big, projectText(manyLabels(kManyLabels))));
+    }
+
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    void progressShowsOnlyOnceTheDelayIsOver_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("long open") << false << kManyLabels << kDelayMs << QStringLiteral("正在打开工程");
+        QTest::newRow("long paste") << true << kManyLabels << kDelayMs << QStringLiteral("正在粘贴控件");
+        QTest::newRow("quick open") << false << 3 << int(LongTask::kShowDelayMs) << QString();
+        QTest::newRow("quick paste") << true << 3 << int(LongTask::kShowDelayMs) << QString();
+    }
+    void progressShowsOnlyOnceTheDelayIsOver()
+    {
+        QFETCH(bool, paste);
+        QFETCH(int, labels);
+        QFETCH(int, delay);
+        QFETCH(QString, title);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->setProgressDelay(delay);
+        const QString file = m_dir.filePath(QStringLiteral("sized.orvp"));
+        if (paste)
+            putManyOnClipboard(labels);
+        else
+            QVERIFY(writeProjectFile(file, projectText(manyLabels(labels))));
+
+        Heartbeat heart(*page);
+        QElapsedTimer took;
+        took.start();
+        heart.start();
+        if (paste)
+            page->pasteWidgets();
+        else
+            QVERIFY(page->openProject(file));
+        heart.stop();
+        const qint64 ms = took.elapsed();
+
+        QVERIFY(!progressOf(*page));
+        QCOMPARE(page->scene()->topLevelItems().size(), paste ? 3 + labels + 1 : labels);
+        if (title.isEmpty()) {
+            QCOMPARE(heart.firstSeenMs, -1);
+            QVERIFY2(ms < delay, qPrintable(QStringLiteral("the quick one took %1 ms").arg(ms)));
+            return;
+        }
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY2(ms > 2 * delay, qPrintable(QStringLiteral("the task took only %1 ms").arg(ms)));
+        QVERIFY2(heart.firstSeenMs >= delay,
+                 qPrintable(QStringLiteral("progress seen after %1 ms, the delay is %2").arg(heart.firstSeenMs).arg(delay)));
+        QCOMPARE(heart.title, title);
+        const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(paste ? labels + 1 : labels));
+        QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+    }
+
+    void cancelLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("whileReading");
+        QTest::newRow("open, Cancel while making widgets") << false << false << false;
+        QTest::newRow("open, Escape while making widgets") << false << true << false;
+        QTest::newRow("open, Cancel while reading") << false << false << true;
+        QTest::newRow("paste, Cancel") << true << false << false;
+        QTest::newRow("paste, Escape") << true << true << false;
+    }
+    void cancelLeavesThePageAsItWas()
+    {
+        QFETCH(bool, paste);
+        QFETCH(bool, escape);
+        QFETCH(bool, whileReading);
+        auto page = editedPage();
+        QVERIFY(page);
+        QString file = m_big;
+        if (whileReading) {
+            // A file that takes long to read and check: cancelled before it is read. Its
+            // name shows as it stands, whatever it holds.
+            file = m_dir.filePath(QStringLiteral("huge %2 %1.orvp"));
+            QVERIFY(writeProjectFile(file, projectText(manyLabels(60000))));
+            page->setProgressDelay(0);
+        }
+        if (paste)
+            putManyOnClipboard(kManyLabels);
+        const PageState before = PageState::of(*page);
+        QVERIFY(before.modified);
+        QCOMPARE(before.selected, QStringList{"a"});
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        QStringList stepAtCancel;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!progress || cancelled)
+                return;
+            cancelled = true;
+            stepAtCancel << textOf(progress, "longTaskText");
+            if (escape) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+                return;
+            }
+            auto *button = progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel"));
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        heart.start();
+        if (paste)
+            page->pasteWidgets();
+        else
+            QVERIFY(!page->openProject(file));
+        heart.stop();
+        QVERIFY(cancelled);
+        if (whileReading)
+            QCOMPARE(stepAtCancel.constFirst(), QStringLiteral("正在读取“huge %2 %1.orvp”…"));
+        else
+            QVERIFY2(stepAtCancel.constFirst().startsWith(QStringLiteral("正在创建控件")), qPrintable(stepAtCancel.join("")));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!progressOf(*page));
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        COMPARE_STATE(PageState::of(*page), before);
+        // Nothing is handed over: every turn is short.
+        QVERIFY2(heart.longestMs <= kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+
+        if (paste) {
+            // Nor does the next paste count the cancelled one: it lands one grid step off.
+            page->setProgressDelay(60000);
+            page->pasteWidgets();
+            const CanvasItem *shown = page->scene()->itemById(QStringLiteral("shown"));
+            QVERIFY(shown);
+            QCOMPARE(shown->scenePos(), QPointF(900 + 10, 300 + 10));
+            QCOMPARE(page->history().size(), before.snapshots.size() + 1);
+        }
+    }
+
+    void otherInputReachesNothing()
+    {
+        auto page = editedPage();
+        QVERIFY(page);
+        QVERIFY(activateWindowOf(*page));
+        QWidget *viewport = page->view()->viewport();
+        viewport->setFocus();
+        putManyOnClipboard(kManyLabels);
+        const int entries = page->history().size();
+        const QPoint onC =
+            page->view()->mapFromScene(page->scene()->itemById(QStringLiteral("c"))->sceneBoundingRect().center());
+        Heartbeat heart(*page);
+        bool sent = false;
+        bool stayed = false;
+        QStringList selectedMeanwhile;
+        heart.onBeat = [&](QDialog *, qint64 elapsed) {
+            if (sent || elapsed < 50)
+                return;
+            sent = true;
+            // Undo would take back the edit of b, Delete would delete a, the click would
+            // select c, and the close would end the window under the paste.
+            QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(viewport, Qt::Key_Delete);
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onC);
+            for (const CanvasItem *item : page->scene()->selectedCanvasItems())
+                selectedMeanwhile << item->id();
+            // As the window system closes a window: its window hands the close to the widget.
+            QCloseEvent close;
+            QCoreApplication::sendEvent(page->windowHandle(), &close);
+            stayed = page->isVisible();
+        };
+        heart.start();
+        page->pasteWidgets();
+        heart.stop();
+        QVERIFY(sent);
+        QCOMPARE(selectedMeanwhile, QStringList{"a"});
+        QVERIFY(stayed);
+        QVERIFY(page->isVisible());
+        QVERIFY(page->scene()->itemById(QStringLiteral("a")));
+        QCOMPARE(pagetest::textOf(*page, QStringLiteral("b")), QStringLiteral("B1"));
+        QCOMPARE(page->history().size(), entries + 1);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), kManyLabels + 1);
+
+        // The same input without a task acts: Undo takes the paste back, the click selects c.
+        QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->history().index(), entries - 1);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onC);
+        QCOMPARE(designertest::ids(page->scene()->selectedCanvasItems()), QStringList{"c"});
+    }
+
+    void aDialogThatAppearsMeanwhileCanBeAnswered()
+    {
+        auto page = editedPage();
+        QVERIFY(page);
+        // Unsaved edits would ask first; this open starts from a saved page.
+        QVERIFY(page->saveTo(m_dir.filePath(QStringLiteral("saved.orvp"))));
+        bool answered = false;
+        QPointer<SableQt::MessageBox> box;
+        QTimer::singleShot(kDelayMs + 100, page.get(), [&] {
+            // As the update notice that the main window shows 1.5 s after its start.
+            box = new SableQt::MessageBox(QStringLiteral("Notice"), QStringLiteral("Something to confirm"), page.get());
+            box->exec();
+            answered = true;
+            delete box.data();
+        });
+        Heartbeat heart(*page);
+        QElapsedTimer waited;
+        heart.onBeat = [&](QDialog *, qint64) {
+            if (!box || !box->isVisible() || box->isClosing())
+                return;
+            if (!waited.isValid())
+                waited.start();
+            if (waited.elapsed() < 100)
+                return;
+            QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+            // A click that never arrives must not hang the test.
+            if (box && box->isVisible() && !box->isClosing() && waited.elapsed() > 5000)
+                box->reject();
+        };
+        heart.start();
+        const bool opened = page->openProject(m_big);
+        heart.stop();
+        QVERIFY(answered);
+        QVERIFY2(waited.elapsed() < 5000, "the box took no click");
+        QVERIFY(opened);
+        QCOMPARE(page->scene()->topLevelItems().size(), kManyLabels);
+    }
+
+    void aFinishedTaskGivesWhatOneWithoutProgressGives_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("open") << false;
+        QTest::newRow("paste") << true;
+    }
+    void aFinishedTaskGivesWhatOneWithoutProgressGives()
+    {
+        QFETCH(bool, paste);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->setProgressDelay(0);
+        Heartbeat heart(*page);
+        heart.start();
+        if (!paste) {
+            QVERIFY(page->openProject(m_big));
+            heart.stop();
+            QVERIFY(heart.firstSeenMs >= 0);
+            Project read;
+            QVERIFY(loadProjectFileForEditing(m_big, read, nullptr));
+            auto plain = pageWith(read);
+            QVERIFY(plain);
+            QCOMPARE(page->currentProject().toJson(), plain->currentProject().toJson());
+            QCOMPARE(page->history().size(), 1);
+            QVERIFY(!page->isModified());
+            QCOMPARE(page->documentTitle(), QStringLiteral("big.orvp"));
+            QCOMPARE(DesignerPage::recentProjects(), QStringList{QFileInfo(m_big).absoluteFilePath()});
+            return;
+        }
+        putManyOnClipboard(kManyLabels);
+        const QJsonObject before = page->currentProject().toJson();
+        page->pasteWidgets();
+        heart.stop();
+        QVERIFY(heart.firstSeenMs >= 0);
+        // The same paste without a page: the clipboard onto a scene of the same labels.
+        Project project = projectWith(kLabels);
+        DesignScene scene;
+        QVERIFY(scene.loadProject(project.widgets));
+        WidgetClipboard clipboard;
+        QVERIFY(clipboard.pasteWidgets(project, scene, nullptr, nullptr));
+        const Project pasted = page->currentProject();
+        QCOMPARE(pasted.widgets, scene.widgetsJson());
+        QCOMPARE(pasted.enumTables, project.enumTables);
+        QCOMPARE(pasted.frameTemplates, project.frameTemplates);
+        QCOMPARE(page->history().size(), 2);
+        QVERIFY(page->isModified());
+        page->undoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), before);
+        page->redoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), pasted.toJson());
+    }
+
+    void aFailingFileStillSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QByteArray broken = projectText(manyLabels(kManyLabels));
+        broken.chop(3);
+        QJsonArray unknown = manyLabels(kManyLabels);
+        unknown.append(QJsonObject{{"id", "odd"}, {"type", "Gizmo"}});
+        QTest::newRow("not JSON") << broken << QStringLiteral("JSON 格式错误");
+        QTest::newRow("no object") << QByteArray("[1, 2]") << QStringLiteral("项目根节点必须是对象");
+        QTest::newRow("no such file") << QByteArray() << QStringLiteral("无法读取");
+        QTest::newRow("an unknown widget type") << projectText(unknown) << QStringLiteral("未知控件类型: Gizmo");
+    }
+    void aFailingFileStillSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        auto page = editedPage();
+        QVERIFY(page);
+        page->setProgressDelay(0);
+        const QString file = m_dir.filePath(QStringLiteral("failing.orvp"));
+        QFile::remove(file);
+        if (!bytes.isEmpty())
+            QVERIFY(writeProjectFile(file, bytes));
+        const PageState before = PageState::of(*page);
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        heart.start();
+        QVERIFY(!page->openProject(file));
+        heart.stop();
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.constFirst().startsWith(QStringLiteral("notify 无法打开工程|"))
+                     && log.lines.constFirst().contains(reason) && log.lines.constFirst().endsWith(QStringLiteral("|error")),
+                 qPrintable(log.lines.constFirst()));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        COMPARE_STATE(PageState::of(*page), before);
+    }
+};
+
+QTEST_MAIN(TestLongTasks)
+#include "tst_longtasks.moc"
