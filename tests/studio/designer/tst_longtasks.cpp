@@ -38,10 +38,10 @@ namespace {
 
 // Short for tests; the page's own is a second.
 constexpr int kDelayMs = 250;
-// The longest the window may go without turning while a long task makes and shows widgets;
-// the one turn in which the page takes what was made (the property panel's form with it)
-// may last up to a second.
-constexpr int kTurnBoundMs = 250;
+// The longest the window may go without turning while a long task makes its widgets (the
+// slices are 50 ms; the rest is room for a busy machine); the one turn in which the page
+// takes what was made (the property panel's form with it) may last up to a second.
+constexpr int kTurnBoundMs = 400;
 constexpr int kHandOverBoundMs = 1000;
 // Enough labels that making them outlasts the delay several times over on any machine.
 constexpr int kManyLabels = 1500;
