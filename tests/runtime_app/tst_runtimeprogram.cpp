@@ -4,7 +4,6 @@
 // cancelled open dialog, a closed error box) run the start-up in this process.
 #include "runtime_app/startup.h"
 
-#include "gui/windowlessstart.h"
 #include "kit/components/dialogs/messagebox.h"
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include "common/files.h"
 #include "common/programrun.h"
 #include "common/testpaths.h"
+#include "common/windowlessline.h"
 
 namespace {
 
@@ -254,26 +254,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(bool, windowless);
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
-        QList<QByteArray> words{"VanteloRuntime"};
-        for (const QString &arg : args)
-            words << arg.toLocal8Bit();
-        std::vector<char *> pointers;
-        for (QByteArray &word : words)
-            pointers.push_back(word.data());
-        pointers.push_back(nullptr);
-        int argc = int(words.size());
-        char **argv = pointers.data();
-        {
-            const vtl::WindowlessStart start(argc, argv, vtl::runtimeNeedsNoWindow);
-            QStringList seen;
-            for (int i = 0; i < argc; ++i)
-                seen << QString::fromLocal8Bit(argv[i]);
-            qputenv("QT_QPA_PLATFORM", platform);
-            const QStringList offscreen{"-platform", "offscreen"};
-            QCOMPARE(seen, QStringList{"VanteloRuntime"} + args + (windowless ? offscreen : QStringList()));
-        }
+        const QStringList offscreen{"-platform", "offscreen"};
+        QCOMPARE(vtltest::lineAfterWindowlessStart("VanteloRuntime", args, vtl::runtimeNeedsNoWindow),
+                 QStringList{"VanteloRuntime"} + args + (windowless ? offscreen : QStringList()));
     }
 
     // A FIFO or a link to /dev/zero never holds the start-up: only regular files are read, with

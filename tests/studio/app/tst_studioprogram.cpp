@@ -4,7 +4,6 @@
 #include "studio/app/startup.h"
 
 #include "core/i18n/translator.h"
-#include "gui/windowlessstart.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -33,6 +32,7 @@
 #include "common/files.h"
 #include "common/programrun.h"
 #include "common/testpaths.h"
+#include "common/windowlessline.h"
 
 using namespace vtl;
 using vtltest::Console;
@@ -414,26 +414,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(bool, windowless);
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
-        QList<QByteArray> words{"VanteloStudio"};
-        for (const QString &arg : args)
-            words << arg.toLocal8Bit();
-        std::vector<char *> pointers;
-        for (QByteArray &word : words)
-            pointers.push_back(word.data());
-        pointers.push_back(nullptr);
-        int argc = int(words.size());
-        char **argv = pointers.data();
-        {
-            const WindowlessStart start(argc, argv, studioNeedsNoWindow);
-            QStringList seen;
-            for (int i = 0; i < argc; ++i)
-                seen << QString::fromLocal8Bit(argv[i]);
-            qputenv("QT_QPA_PLATFORM", platform);
-            const QStringList offscreen{"-platform", "offscreen"};
-            QCOMPARE(seen, QStringList{"VanteloStudio"} + args + (windowless ? offscreen : QStringList()));
-        }
+        const QStringList offscreen{"-platform", "offscreen"};
+        QCOMPARE(vtltest::lineAfterWindowlessStart("VanteloStudio", args, studioNeedsNoWindow),
+                 QStringList{"VanteloStudio"} + args + (windowless ? offscreen : QStringList()));
     }
 
     void updateWinsOverExport_data()
