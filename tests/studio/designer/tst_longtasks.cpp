@@ -374,6 +374,10 @@ private Q_SLOTS:
         heart.onBeat = [&](QDialog *progress, qint64) {
             if (!progress || cancelled)
                 return;
+            // On a slow machine the box may show while the file is still read: the cancel
+            // while making widgets waits for that step.
+            if (!whileReading && !textOf(progress, "longTaskText").startsWith(QStringLiteral("正在创建控件")))
+                return;
             cancelled = true;
             stepAtCancel << textOf(progress, "longTaskText");
             if (escape) {
@@ -471,11 +475,12 @@ private Q_SLOTS:
         // Unsaved edits would ask first; this open starts from a saved page.
         QVERIFY(page->saveTo(m_dir.filePath(QStringLiteral("saved.orvp"))));
         bool answered = false;
+        bool clicked = false;
         QPointer<SableQt::MessageBox> box;
         QTimer::singleShot(kDelayMs + 100, page.get(), [&] {
             // As the update notice that the main window shows 1.5 s after its start.
             box = new SableQt::MessageBox(QStringLiteral("Notice"), QStringLiteral("Something to confirm"), page.get());
-            box->exec();
+            clicked = box->exec() == QDialog::Accepted;
             answered = true;
             delete box.data();
         });
@@ -497,7 +502,7 @@ private Q_SLOTS:
         const bool opened = page->openProject(m_big);
         heart.stop();
         QVERIFY(answered);
-        QVERIFY2(waited.elapsed() < 5000, "the box took no click");
+        QVERIFY2(clicked, "the box took no click");
         QVERIFY(opened);
         QCOMPARE(page->scene()->topLevelItems().size(), kManyLabels);
     }
