@@ -234,7 +234,7 @@ void CanvasItem::restackChildren()
         if (child->type() == Type)
             stacked.append(static_cast<CanvasItem *>(child));
     }
-    if (stacked != m_children)
+    if (!canvas::sameEntries(stacked, m_children))
         stackInOrder(m_children, stacked);
 }
 

@@ -2,13 +2,23 @@
 
 // Names and small arithmetic the canvas item's sources and the design scene share.
 #include <QJsonValue>
+#include <QList>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace vtl::canvas {
 
 inline const QString kTabWidget = QStringLiteral("TabWidget");
+
+// Whether two lists hold the same entries in the same order. Not the lists' own ==: Qt 6.4
+// compares with memcmp, handed a null pointer for an empty list.
+template<typename T>
+bool sameEntries(const QList<T> &a, const QList<T> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+}
 
 // Design-time layout kinds, stored and compared as these texts.
 inline const QString kFreeLayout = QStringLiteral("自由");

@@ -489,8 +489,7 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
             const QJsonArray children = object.value(childrenKey).toArray();
             const QList<CanvasItem *> current = item->canvasChildren();
             const QList<CanvasItem *> next = matchItems(current, children);
-            // Not the lists' own !=: Qt 6.4 compares two empty lists with memcmp on a null pointer.
-            if (!std::equal(next.cbegin(), next.cend(), current.cbegin(), current.cend())) {
+            if (!canvas::sameEntries(next, current)) {
                 item->replaceChildren(next);
                 for (CanvasItem *child : next) {
                     if (!current.contains(child))
