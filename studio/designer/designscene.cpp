@@ -42,6 +42,15 @@ void appendTree(CanvasItem *item, QList<CanvasItem *> &out)
         appendTree(child, out);
 }
 
+// The number of widget objects in the tree, children included.
+qsizetype countWidgets(const QJsonArray &widgets)
+{
+    qsizetype count = 0;
+    for (const QJsonValue &value : widgets)
+        count += 1 + countWidgets(value.toObject().value(QStringLiteral("children")).toArray());
+    return count;
+}
+
 QString textOf(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : value.toVariant().toString();
@@ -295,14 +304,6 @@ void DesignScene::deleteSelection()
     }
     if (!roots.isEmpty())
         Q_EMIT modified(QString());
-}
-
-qsizetype DesignScene::countWidgets(const QJsonArray &widgets)
-{
-    qsizetype count = 0;
-    for (const QJsonValue &value : widgets)
-        count += 1 + countWidgets(value.toObject().value(QStringLiteral("children")).toArray());
-    return count;
 }
 
 std::optional<QList<CanvasItem *>> DesignScene::buildTrees(const QList<QJsonObject> &objects,

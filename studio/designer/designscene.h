@@ -65,8 +65,6 @@ public:
     // Paces a long build: asked after each item made, with how many of how many are made,
     // whether to go on. After a no the build stops and nothing changes.
     using BuildPacer = std::function<bool(qsizetype made, qsizetype total)>;
-    // The number of widget objects in the tree, children included.
-    static qsizetype countWidgets(const QJsonArray &widgets);
 
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
     bool loadProject(const QJsonArray &widgets, QString *error = nullptr);

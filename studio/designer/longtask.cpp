@@ -255,11 +255,6 @@ bool LongTask::runOnWorker(std::function<void()> job)
     return false;
 }
 
-QDialog *LongTask::dialog() const
-{
-    return m_dialog;
-}
-
 void LongTask::showDialog()
 {
     if (!m_window)

@@ -47,8 +47,6 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
-    // The dialog while it is shown; null before the delay is over.
-    QDialog *dialog() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
