@@ -11,7 +11,9 @@
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/designer/renderbudget.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
@@ -19,6 +21,7 @@
 #include <QGraphicsSceneWheelEvent>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,6 +51,22 @@ public:
         // Moving a selection would otherwise render every live widget it passes anew on
         // each mouse move; the cache is redrawn when the widget itself repaints.
         setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        if (!renderbudget::allows()) {
+            // A stand-in in the widget's place until its turn comes.
+            QColor shade = palette().color(QPalette::Mid);
+            shade.setAlpha(70);
+            painter->fillRect(rect(), shade);
+            renderbudget::later(this);
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QGraphicsProxyWidget::paint(painter, option, widget);
+        renderbudget::rendered(timer.nsecsElapsed());
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "studio/designer/designview.h"
 
 #include "kit/components/scroll/scrollarea.h"
+#include "studio/designer/renderbudget.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -37,6 +38,12 @@ DesignView::DesignView(QGraphicsScene *scene, QWidget *parent)
 }
 
 DesignView::~DesignView() = default;
+
+void DesignView::paintEvent(QPaintEvent *event)
+{
+    const renderbudget::FrameScope frame;
+    QGraphicsView::paintEvent(event);
+}
 
 void DesignView::mousePressEvent(QMouseEvent *event)
 {

@@ -1,0 +1,142 @@
+#include "studio/designer/renderbudget.h"
+
+#include <QCoreApplication>
+#include <QGraphicsObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+
+namespace vtl::renderbudget {
+
+namespace {
+
+// A widget renders in well under a millisecond, a chart in a few: a page of a few dozen is
+// painted whole in one go.
+constexpr Limits kDefaultLimits{40 * 1000 * 1000, 32};
+// When the share a turn hands on brings no frame (its items are out of sight), the next
+// follows after this long.
+constexpr int kUnseenShareMs = 50;
+// The item's data key that marks it as queued.
+constexpr int kQueuedKey = 0x76746c31;
+
+struct State
+{
+    Limits limits = kDefaultLimits;
+    int depth = 0;
+    int renders = 0;
+    qint64 spent = 0;
+    // What the last frame that ran out of time rendered: the next share asks about as many.
+    int lastRenders = kDefaultLimits.fewest;
+    quint64 frames = 0;
+    bool scheduled = false;
+    std::deque<QPointer<QGraphicsObject>> queue;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void releaseShare();
+
+void schedule()
+{
+    State &s = state();
+    if (s.queue.empty() || s.scheduled || !QCoreApplication::instance())
+        return;
+    s.scheduled = true;
+    // Posted behind the events that came meanwhile: input goes first.
+    QTimer::singleShot(0, QCoreApplication::instance(), &releaseShare);
+}
+
+void releaseShare()
+{
+    State &s = state();
+    s.scheduled = false;
+    const int share = std::max(s.limits.fewest, s.lastRenders + s.lastRenders / 2);
+    for (int n = 0; n < share && !s.queue.empty();) {
+        const QPointer<QGraphicsObject> item = s.queue.front();
+        s.queue.pop_front();
+        if (!item)
+            continue;
+        item->setData(kQueuedKey, false);
+        // Drops the stand-in from the item's cache.
+        item->update();
+        ++n;
+    }
+    if (s.queue.empty())
+        return;
+    const quint64 frames = s.frames;
+    QTimer::singleShot(kUnseenShareMs, QCoreApplication::instance(), [frames] {
+        if (state().frames == frames)
+            schedule();
+    });
+}
+
+} // namespace
+
+FrameScope::FrameScope()
+    : m_outer(state().depth++ == 0)
+{
+    if (m_outer) {
+        state().renders = 0;
+        state().spent = 0;
+    }
+}
+
+FrameScope::~FrameScope()
+{
+    State &s = state();
+    --s.depth;
+    if (!m_outer)
+        return;
+    ++s.frames;
+    if (s.spent >= s.limits.frameNsecs)
+        s.lastRenders = std::max(1, s.renders);
+    schedule();
+}
+
+bool allows()
+{
+    const State &s = state();
+    return s.depth == 0 || s.renders < s.limits.fewest || s.spent < s.limits.frameNsecs;
+}
+
+void rendered(qint64 nsecs)
+{
+    State &s = state();
+    if (s.depth == 0)
+        return;
+    ++s.renders;
+    s.spent += nsecs;
+}
+
+void later(QGraphicsObject *item)
+{
+    if (item->data(kQueuedKey).toBool())
+        return;
+    item->setData(kQueuedKey, true);
+    state().queue.emplace_back(item);
+}
+
+int waiting()
+{
+    const State &s = state();
+    return int(std::count_if(s.queue.cbegin(), s.queue.cend(),
+                             [](const QPointer<QGraphicsObject> &item) { return !item.isNull(); }));
+}
+
+Limits limits()
+{
+    return state().limits;
+}
+
+void setLimits(const Limits &limits)
+{
+    state().limits = limits;
+}
+
+} // namespace vtl::renderbudget

@@ -1,0 +1,192 @@
+// Painting a canvas of many live widgets: a frame renders a share of them and stand-ins for
+// the rest, the following turns paint those, and the canvas ends as a paint of all at once
+// gives it, also for widgets out of sight meanwhile and with widgets gone before their turn;
+// a small page is painted whole at once, and the window keeps turning throughout.
+#include "studio/designer/designview.h"
+#include "studio/designer/renderbudget.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QTimer>
+
+#include <limits>
+
+#include "tests/studio/designer/pagetestkit.h"
+
+using namespace vtl;
+using namespace pagetest;
+
+namespace {
+
+// The longest the window may go without a turn while the stand-ins are painted (a share is
+// a few dozen labels; the rest is room for a busy machine).
+constexpr int kPaintTurnBoundMs = 400;
+
+// Labels spread over a canvas much larger than the window: fitted, all are in sight.
+Project spreadLabels(int count)
+{
+    Project project;
+    project.canvasWidth = 4000;
+    project.canvasHeight = 3000;
+    for (int i = 0; i < count; ++i) {
+        project.widgets.append(QJsonObject{
+            {"id", QStringLiteral("spread%1").arg(i)},
+            {"type", "Label"},
+            {"geometry", QJsonObject{{"x", 10 + 95 * (i % 40)}, {"y", 10 + 140 * (i / 40)}, {"w", 80}, {"h", 30}}},
+            {"properties", QJsonObject{{"text", QStringLiteral("S%1").arg(i)}}}});
+    }
+    return project;
+}
+
+QImage canvasPicture(const DesignerPage &page)
+{
+    return page.view()->viewport()->grab().toImage();
+}
+
+// The canvas as a paint that renders every widget at once gives it.
+QImage paintedWhole(const DesignerPage &page)
+{
+    const renderbudget::Limits before = renderbudget::limits();
+    renderbudget::setLimits({std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max()});
+    for (QGraphicsItem *item : page.scene()->items())
+        item->update();
+    const QImage picture = canvasPicture(page);
+    renderbudget::setLimits(before);
+    return picture;
+}
+
+// Turns the event loop until no stand-in waits, noting the longest turn.
+bool settle(qint64 *longestTurnMs)
+{
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer total;
+    total.start();
+    *longestTurnMs = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        *longestTurnMs = std::max(*longestTurnMs, since.restart());
+    });
+    beat.start();
+    while (renderbudget::waiting() > 0 && total.elapsed() < 20000)
+        QTest::qWait(20);
+    *longestTurnMs = std::max(*longestTurnMs, since.elapsed());
+    // The last share's frame.
+    QTest::qWait(100);
+    return renderbudget::waiting() == 0;
+}
+
+// A shown page with the project, fitted to its window; nothing painted yet.
+std::unique_ptr<DesignerPage> shownPage(const Project &project)
+{
+    auto page = std::make_unique<DesignerPage>();
+    page->resize(1300, 800);
+    if (!page->loadProject(project))
+        return nullptr;
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return nullptr;
+    page->fitToWindow();
+    return page;
+}
+
+} // namespace
+
+class TestCanvasPaint : public QObject
+{
+    Q_OBJECT
+
+    renderbudget::Limits m_defaults{};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpTests(QStringLiteral("Vantelo Studio canvas paint tests"));
+        m_defaults = renderbudget::limits();
+    }
+
+    void cleanup()
+    {
+        renderbudget::setLimits(m_defaults);
+        qint64 turn = 0;
+        QVERIFY(settle(&turn));
+    }
+
+    void aCanvasEndsPaintedWhole_data()
+    {
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<qint64>("frameNsecs");
+        QTest::addColumn<int>("fewest");
+        // -1: as many as the machine's speed leaves.
+        QTest::addColumn<int>("waitingAfterFirstFrame");
+        QTest::newRow("small page, whole at once") << 3 << m_defaults.frameNsecs << m_defaults.fewest << 0;
+        QTest::newRow("large page, in shares") << 400 << qint64(0) << 20 << 380;
+        QTest::newRow("large page, own limits") << 1200 << m_defaults.frameNsecs << m_defaults.fewest << -1;
+    }
+    void aCanvasEndsPaintedWhole()
+    {
+        QFETCH(int, labels);
+        QFETCH(qint64, frameNsecs);
+        QFETCH(int, fewest);
+        QFETCH(int, waitingAfterFirstFrame);
+        renderbudget::setLimits({frameNsecs, fewest});
+        auto page = shownPage(spreadLabels(labels));
+        QVERIFY(page);
+
+        canvasPicture(*page);
+        if (waitingAfterFirstFrame >= 0)
+            QCOMPARE(renderbudget::waiting(), waitingAfterFirstFrame);
+        qint64 longestTurn = 0;
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        QVERIFY2(longestTurn <= kPaintTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(longestTurn)));
+        const QImage shown = canvasPicture(*page);
+        QCOMPARE(shown, paintedWhole(*page));
+    }
+
+    // Stand-ins of widgets the view no longer shows are dropped all the same (no frame
+    // comes to hand the next share on): back in sight, they are the widgets.
+    void standInsOutOfSightArePaintedWhenSeenAgain()
+    {
+        renderbudget::setLimits({0, 20});
+        auto page = shownPage(spreadLabels(400));
+        QVERIFY(page);
+        page->view()->setTransform(QTransform());
+        page->view()->centerOn(0, 0);
+        canvasPicture(*page);
+        QVERIFY(renderbudget::waiting() > 0);
+
+        // Below the last row: no widget in sight.
+        page->view()->centerOn(2000, 2900);
+        QCOMPARE(page->view()->items(page->view()->viewport()->rect()).size(), 0);
+        qint64 longestTurn = 0;
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+
+        page->view()->centerOn(0, 0);
+        canvasPicture(*page);
+        QVERIFY(settle(&longestTurn));
+        QCOMPARE(canvasPicture(*page), paintedWhole(*page));
+    }
+
+    // Widgets that go before their turn (another project opened) leave nothing waiting.
+    void widgetsGoneBeforeTheirTurnLeaveNothingBehind()
+    {
+        renderbudget::setLimits({0, 20});
+        auto page = shownPage(spreadLabels(400));
+        QVERIFY(page);
+        canvasPicture(*page);
+        QCOMPARE(renderbudget::waiting(), 380);
+
+        QVERIFY(page->loadProject(projectWith(kLabels)));
+        QTRY_COMPARE(renderbudget::waiting(), 0);
+        renderbudget::setLimits(m_defaults);
+        qint64 longestTurn = 0;
+        QVERIFY(settle(&longestTurn));
+        QCOMPARE(canvasPicture(*page), paintedWhole(*page));
+    }
+};
+
+QTEST_MAIN(TestCanvasPaint)
+#include "tst_canvaspaint.moc"
