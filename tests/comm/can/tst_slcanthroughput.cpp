@@ -16,10 +16,13 @@ private Q_SLOTS:
 };
 
 // Throughput over the pty: the backend against the scripted adapter, and the same bytes read
-// raw from the same pty pair, in the same run.
+// raw from the same pty pair, in the same run. The raw reference checks nothing of ours and
+// gives a rate, which a fifth of the frames gives as well: the whole of them took two busy
+// cores past the limit.
 void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
 {
     constexpr int kFrames = 100000;
+    constexpr int kRawFrames = kFrames / 5;
     Rig rig;
     QVERIFY(rig.start({}));
     QVERIFY2(rig.open(), qPrintable(rig.error));
@@ -84,18 +87,18 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
     QVERIFY(raw.open(QIODevice::ReadWrite));
     QTest::qWait(50);
     raw.readAll();
-    const qint64 expected = qint64(kFrames) * 14;
+    const qint64 expected = qint64(kRawFrames) * 14;
     qint64 got = 0;
     auto counting = QObject::connect(&raw, &QSerialPort::readyRead, &raw, [&] { got += raw.readAll().size(); });
     timer.restart();
-    QVERIFY(rig.adapter.command("raw " + QByteArray::number(kFrames)));
+    QVERIFY(rig.adapter.command("raw " + QByteArray::number(kRawFrames)));
     QVERIFY(runUntil([&] { return got >= expected; }, 120000));
     const double rawReceiveSeconds = timer.nsecsElapsed() / 1e9;
     QCOMPARE(got, expected);
     QObject::disconnect(counting);
 
     QVERIFY(rig.adapter.command("mute off"));
-    QVERIFY(rig.adapter.command("expect " + QByteArray::number(kFrames)));
+    QVERIFY(rig.adapter.command("expect " + QByteArray::number(kRawFrames)));
     int answered = 0;
     QByteArray replies;
     const auto writeLine = [&] {
@@ -106,20 +109,20 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
         replies += raw.readAll();
         while (replies.startsWith("z\r")) {
             replies.remove(0, 2);
-            if (++answered < kFrames)
+            if (++answered < kRawFrames)
                 writeLine();
         }
     });
     timer.restart();
     writeLine();
-    QVERIFY(runUntil([&] { return answered >= kFrames; }, 120000));
+    QVERIFY(runUntil([&] { return answered >= kRawFrames; }, 120000));
     const double rawSendSeconds = timer.nsecsElapsed() / 1e9;
-    QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kFrames), 10000));
+    QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kRawFrames), 10000));
 
     qInfo("slcan over pty, %d frames each way: received %.0f frames/s (raw read of the same bytes %.0f/s);"
-          " sent %.0f frames/s answered one at a time (raw write-and-wait of the same lines %.0f/s)",
-          kFrames, kFrames / receiveSeconds, kFrames / rawReceiveSeconds, kFrames / sendSeconds,
-          kFrames / rawSendSeconds);
+          " sent %.0f frames/s answered one at a time (raw write-and-wait of the same lines %.0f/s); raw over %d frames",
+          kFrames, kFrames / receiveSeconds, kRawFrames / rawReceiveSeconds, kFrames / sendSeconds,
+          kRawFrames / rawSendSeconds, kRawFrames);
 }
 
 QTEST_GUILESS_MAIN(TstSlcanThroughput)
