@@ -154,27 +154,26 @@ DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, Long
     if (!self)
         return LoadOutcome::Cancelled;
     m_project = project;
+    applySceneSettings();
+    // The canvas JSON is made once for the project form, the history and all who are told of
+    // the load: on a large page each making of it is a good share of this turn.
+    const DesignScene::JsonMemo memo(m_scene);
     // The panel lets go of its item and shows the project form once, for the new project.
     m_propertyEditor->releaseItem();
     m_propertyEditor->setProject(&m_project);
     m_aiPanel->clearConversation();
     m_aiPanel->updateContextLabel({});
-    applySceneSettings();
     m_outline->rebuild();
     // Fitted now and again whenever the view takes a new size until the user zooms: a page
     // not laid out yet has a view of some default size.
     m_fitPending = true;
     fitToWindow();
 
-    {
-        // The canvas JSON is made once for the history and for all who are told of the load.
-        const DesignScene::JsonMemo memo(m_scene);
-        m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
-        m_clipboard.reset();
-        updateEditActions();
-        Q_EMIT titleChanged(documentTitle());
-        Q_EMIT projectChanged(false);
-    }
+    m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
+    m_clipboard.reset();
+    updateEditActions();
+    Q_EMIT titleChanged(documentTitle());
+    Q_EMIT projectChanged(false);
     return LoadOutcome::Loaded;
 }
 
