@@ -220,10 +220,9 @@ void PropertyEditor::updateSendRows()
     }
     show("effectiveWriteTarget", hasWritePoint);
 
-    const std::optional<SendMode> sendMode = CommandEncoder::sendModeFromText(mode) == SendMode::Unknown
-                                                 ? std::nullopt
-                                                 : std::optional<SendMode>(CommandEncoder::sendModeFromText(mode));
-    show("sendIntervalMs", sends && singleShot && sendMode && int(*sendMode) < int(SendMode::Modbus));
+    // The stream kinds come before Modbus; Unknown comes after all.
+    const SendMode sendMode = CommandEncoder::sendModeFromText(mode);
+    show("sendIntervalMs", sends && singleShot && int(sendMode) < int(SendMode::Modbus));
 
     const QSet<QString> modeKeys = sends ? sendKeysByMode().value(mode) : QSet<QString>();
     for (const QString &key : allSendKeys())
