@@ -220,9 +220,10 @@ void PropertyEditor::updateSendRows()
     }
     show("effectiveWriteTarget", hasWritePoint);
 
-    // The stream kinds come before Modbus; Unknown comes after all.
+    // The stream kinds come before Modbus.
     const SendMode sendMode = CommandEncoder::sendModeFromText(mode);
-    show("sendIntervalMs", sends && singleShot && int(sendMode) < int(SendMode::Modbus));
+    show("sendIntervalMs",
+         sends && singleShot && sendMode != SendMode::Unknown && int(sendMode) < int(SendMode::Modbus));
 
     const QSet<QString> modeKeys = sends ? sendKeysByMode().value(mode) : QSet<QString>();
     for (const QString &key : allSendKeys())
