@@ -90,6 +90,13 @@ function(vtl_split_debug_info target)
         VERBATIM)
 endfunction()
 
+# A library's sources are compiled a few at a time, each batch as one source (a unity
+# build): the Qt headers and templates they share are parsed and instantiated once per batch,
+# which takes 40 % or more off their compile time. None of a library's sources may then
+# define a file-scope name that another defines or a header of it declares
+# (scripts/check_file_scopes.py, a test). 0 compiles each source on its own.
+set(VTL_UNITY_BATCH 0 CACHE STRING "Sources of a library compiled together (0: each on its own)")
+
 # vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
 # current folder but the excluded ones (relative to it, e.g. a program's main.cpp).
 function(vtl_add_library target)
@@ -112,6 +119,14 @@ function(vtl_add_library target)
     vtl_enable_moc(${target} ${_srcs})
     if(VTL_PCH)
         target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
+    endif()
+    if(VTL_UNITY_BATCH GREATER 0 AND (NOT VTL_UNITY_TARGETS OR target IN_LIST VTL_UNITY_TARGETS))
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VTL_UNITY_BATCH})
+        # A source's own types, held by another type of it, are no cause for a warning just
+        # because the source is included into its batch.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
 endfunction()
 
