@@ -97,6 +97,49 @@ endfunction()
 # (scripts/check_file_scopes.py, a test). 0 compiles each source on its own.
 set(VTL_UNITY_BATCH 0 CACHE STRING "Sources of a library compiled together (0: each on its own)")
 
+# _vtl_unity_sources(<target> <sources...>): the target's .cpp files, in path order, compiled
+# VTL_UNITY_BATCH at a time through made sources that include them. The files stay sources of
+# the target, for moc, but are not compiled by themselves. The includes are relative to the
+# checkout, so that another checkout takes the objects from the compiler cache.
+function(_vtl_unity_sources target)
+    set(_cpps ${ARGN})
+    list(FILTER _cpps INCLUDE REGEX "\\.cpp$")
+    list(SORT _cpps)
+    set(_units)
+    set(_code)
+    set(_count 0)
+    list(LENGTH _cpps _left)
+    foreach(_src IN LISTS _cpps)
+        file(RELATIVE_PATH _include "${CMAKE_SOURCE_DIR}" "${_src}")
+        string(APPEND _code "#include \"${_include}\"\n")
+        math(EXPR _count "${_count} + 1")
+        math(EXPR _left "${_left} - 1")
+        if(_count GREATER_EQUAL VTL_UNITY_BATCH OR _left EQUAL 0)
+            list(LENGTH _units _index)
+            set(_unit "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity${_index}.cpp")
+            set(_code "// Sources of ${target} compiled together, made by vtl_add_library.\n${_code}")
+            # Written only when it changes, so that a new configure run rebuilds nothing.
+            set(_old)
+            if(EXISTS "${_unit}")
+                file(READ "${_unit}" _old)
+            endif()
+            if(NOT _old STREQUAL _code)
+                file(WRITE "${_unit}" "${_code}")
+            endif()
+            list(APPEND _units "${_unit}")
+            set(_code)
+            set(_count 0)
+        endif()
+    endforeach()
+    set_source_files_properties(${_cpps} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${_units})
+    # A source's own types, held by another type of it, are no cause for a warning just
+    # because the source is included into its batch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
 # current folder but the excluded ones (relative to it, e.g. a program's main.cpp).
 function(vtl_add_library target)
@@ -121,12 +164,7 @@ function(vtl_add_library target)
         target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
     endif()
     if(VTL_UNITY_BATCH GREATER 0 AND (NOT VTL_UNITY_TARGETS OR target IN_LIST VTL_UNITY_TARGETS))
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VTL_UNITY_BATCH})
-        # A source's own types, held by another type of it, are no cause for a warning just
-        # because the source is included into its batch.
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-        endif()
+        _vtl_unity_sources(${target} ${_srcs})
     endif()
 endfunction()
 
