@@ -4,9 +4,8 @@
 #include "core/can/canframe.h"
 #include "core/can/caninput.h"
 #include "core/command/commandencoder.h"
+#include "core/i18n/translator.h"
 #include "core/project/frametemplates.h"
-
-#include <QCoreApplication>
 
 namespace vtl {
 
@@ -15,16 +14,11 @@ namespace {
 constexpr int kMaxCanPayload = 4096;
 constexpr int kMaxCanFdFrame = 64;
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 CommandResult checkCanData(const QJsonObject &properties, const QString &text, const QJsonObject &frameTemplates,
                            bool keepFdLength, const QString &targetId, const QString &endpoint)
 {
     if (!endpoint.isEmpty() && !isCanSubChannelId(endpoint))
-        return CommandResult::failure(vtlTr("当前模式不支持子通道"));
+        return CommandResult::failure(translateText("当前模式不支持子通道"));
     const std::optional<QJsonObject> sendTemplate = sendFrameTemplate(frameTemplates, properties);
     QString error;
     std::optional<CanFrame> parsed = parseCanLinkInput(text, &error, false, true);
@@ -39,7 +33,7 @@ CommandResult checkCanData(const QJsonObject &properties, const QString &text, c
         if (!framed)
             return CommandResult::failure(error);
         if (framed->size() > kMaxCanPayload)
-            return CommandResult::failure(vtlTr("发送数据超出 CAN 帧的载荷上限"));
+            return CommandResult::failure(translateText("发送数据超出 CAN 帧的载荷上限"));
         data = *framed;
         note = checkCommandMatchesTemplate(data, *sendTemplate);
     }
@@ -77,7 +71,7 @@ CommandResult checkStreamData(const QJsonObject &properties, const QString &mode
     }
     CommandResult result = CommandEncoder::encodeValue(sendProperties, text, nullptr, frameTemplates);
     if (result.command && result.command->bytes.isEmpty())
-        return CommandResult::failure(vtlTr("HEX格式错误"));
+        return CommandResult::failure(translateText("HEX格式错误"));
     return result;
 }
 
@@ -88,7 +82,7 @@ CommandResult checkSendData(const QJsonObject &properties, const QString &input,
 {
     const QString text = input.trimmed();
     if (text.isEmpty())
-        return CommandResult::failure(vtlTr("请输入数据"));
+        return CommandResult::failure(translateText("请输入数据"));
     const QString modeText = CommandEncoder::stringProperty(properties, QStringLiteral("commandMode"),
                                                             QStringLiteral("文本"));
     const QString targetId = CommandEncoder::stringProperty(properties, QStringLiteral("commandTargetId"));
@@ -103,7 +97,7 @@ CommandResult checkSendData(const QJsonObject &properties, const QString &input,
     case SendMode::Hex:
         return checkStreamData(properties, QStringLiteral("HEX"), text, frameTemplates, targetId, endpoint);
     default:
-        return CommandResult::failure(vtlTr("未知发送模式：%1").arg(modeText));
+        return CommandResult::failure(translateText("未知发送模式：%1").arg(modeText));
     }
 }
 

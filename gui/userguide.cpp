@@ -26,11 +26,6 @@ namespace vtl {
 
 namespace {
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 // Links in the accent colour of the theme: the Markdown reader's default blue is hard to
 // read on the dark theme.
 void colourLinks(QTextDocument *document)
@@ -98,7 +93,8 @@ void loadGuideDocument(QTextEdit *browser, const QString &fileName)
         colourLinks(browser->document());
     } else {
         browser->setHtml(QStringLiteral("<a href=\"%1\">%2</a>")
-                             .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), vtlTr("在线详情").toHtmlEscaped()));
+                             .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                  translateText("在线详情").toHtmlEscaped()));
     }
     browser->document()->setDocumentMargin(12);
     browser->document()->setBaseUrl(address);
@@ -180,17 +176,17 @@ AppDialog *showUserGuide(QObject *parent, const std::function<void(const QString
         if (!open.isEmpty())
             return open.first();
     }
-    auto *dialog = new AppDialog(vtlTr("使用帮助"), qobject_cast<QWidget *>(parent));
+    auto *dialog = new AppDialog(translateText("使用帮助"), qobject_cast<QWidget *>(parent));
     dialog->setObjectName(QStringLiteral("userGuideDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(QSize(780, 720));
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(vtlTr("关闭"));
+    dialog->yesButton()->setText(translateText("关闭"));
 
     auto *browser = new QTextBrowser(dialog->widget());
     SableQt::setStyleSheet(browser, SableQt::SableStyleSheet::LineEdit);
     browser->setObjectName(QStringLiteral("userGuideDocument"));
-    browser->setAccessibleName(vtlTr("使用帮助"));
+    browser->setAccessibleName(translateText("使用帮助"));
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     new SableQt::SmoothScrollDelegate(browser);

@@ -1,12 +1,12 @@
 #include "gui/frame/framebytesview.h"
 
 #include "core/command/commandencoder.h"
+#include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include "kit/common/theme.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/scroll/scrollbar.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,11 +21,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 bool darkTheme()
 {
@@ -114,11 +109,12 @@ QList<FramePart> framePartKinds(const CommandEncoder::BinaryFrameLayout &layout,
 {
     const HexFrameLayout &l = layout.frame;
     return {
-        {QStringLiteral("header"), vtlTr("帧头"), 0, l.headerSize, FramePartKind::Header, 0},
-        {QStringLiteral("length"), vtlTr("长度"), l.lengthOffset, l.lengthSize, FramePartKind::Length, 0},
-        {QStringLiteral("checksum"), vtlTr("校验"), frameSize - l.checksumSize - l.footerSize, l.checksumSize,
+        {QStringLiteral("header"), translateText("帧头"), 0, l.headerSize, FramePartKind::Header, 0},
+        {QStringLiteral("length"), translateText("长度"), l.lengthOffset, l.lengthSize, FramePartKind::Length, 0},
+        {QStringLiteral("checksum"), translateText("校验"), frameSize - l.checksumSize - l.footerSize, l.checksumSize,
          FramePartKind::Checksum, 0},
-        {QStringLiteral("footer"), vtlTr("帧尾"), frameSize - l.footerSize, l.footerSize, FramePartKind::Footer, 0},
+        {QStringLiteral("footer"), translateText("帧尾"), frameSize - l.footerSize, l.footerSize,
+         FramePartKind::Footer, 0},
     };
 }
 
@@ -147,7 +143,7 @@ FrameBytesView::FrameBytesView(QWidget *parent)
     bar->bindToScrollArea(this, Qt::Horizontal);
     viewport()->setAutoFillBackground(false);
     setFixedHeight(kHeight);
-    setAccessibleName(vtlTr("字节布局"));
+    setAccessibleName(translateText("字节布局"));
 
     auto repaint = [this] { viewport()->update(); };
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
@@ -365,7 +361,7 @@ void FrameBytesView::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colorOf(t));
         painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
-        const QString label = t >= 0 ? m_parts.at(t).label : vtlTr("数据");
+        const QString label = t >= 0 ? m_parts.at(t).label : translateText("数据");
         const QRectF textRect = r.intersected(viewRect).adjusted(4, 0, -4, 0);
         if (textRect.width() > 0) {
             const QString shown = QFontMetrics(bandFont).elidedText(label, Qt::ElideRight, int(textRect.width()));

@@ -8,17 +8,11 @@
 #include "kit/components/basic/label.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 // The legend of a line that the byte strip draws under its cells.
 class CoverageMarker : public QWidget
@@ -53,8 +47,8 @@ constexpr int kShownCoverageBytes = 12;
 QString frameByteRangeText(qint64 start, qint64 count)
 {
     if (count == 1)
-        return vtlTr("整帧字节 %1").arg(start);
-    return vtlTr("整帧字节 %1–%2").arg(QString::number(start), QString::number(start + count - 1));
+        return translateText("整帧字节 %1").arg(start);
+    return translateText("整帧字节 %1–%2").arg(QString::number(start), QString::number(start + count - 1));
 }
 
 QString coverageText(const QByteArray &bytes, const ByteCoverage &coverage, const QString &pattern,
@@ -74,7 +68,7 @@ QList<FramePart> templatePieceParts(const CommandEncoder::BinaryFrameLayout &lay
 {
     QList<FramePart> parts = framePartKinds(layout, frameLength);
     if (frameLength < byteCount)
-        parts.append({QString(), vtlTr("补齐"), frameLength, byteCount - frameLength, FramePartKind::Padding, 0});
+        parts.append({QString(), translateText("补齐"), frameLength, byteCount - frameLength, FramePartKind::Padding, 0});
 
     const HexFrameLayout &l = layout.frame;
     qint64 total = 0;
@@ -96,7 +90,7 @@ QList<FramePart> templatePieceParts(const CommandEncoder::BinaryFrameLayout &lay
         const int kind = variable ? FramePartKind::Field : FramePartKind::Fixed;
         const int tint = variable ? i : 0;
         const QString key = QStringLiteral("field:%1").arg(i);
-        const QString label = variable ? QLatin1Char('{') + piece.label + QLatin1Char('}') : vtlTr("固定");
+        const QString label = variable ? QLatin1Char('{') + piece.label + QLatin1Char('}') : translateText("固定");
         // The length field sits inside this piece's bytes: the piece goes on after it.
         if (l.lengthSize > 0 && l.lengthOffset >= b && l.lengthOffset < b + size) {
             if (l.lengthOffset > b)

@@ -1,5 +1,6 @@
 #include "gui/frame/receiveframingform.h"
 
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/parser.h"
 #include "core/parsing/parserfactory.h"
@@ -12,7 +13,6 @@
 #include "kit/components/edit/spinbox.h"
 #include "kit/components/edit/textedit.h"
 
-#include <QCoreApplication>
 #include <QJsonValue>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -21,11 +21,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 const QString kLineMode = QStringLiteral("line");
 const QString kHexMode = QStringLiteral("hex");
@@ -145,7 +140,7 @@ public:
 
     void buildLineRows()
     {
-        textField(QStringLiteral("separator"), vtlTr("分隔符"), QStringLiteral(","));
+        textField(QStringLiteral("separator"), translateText("分隔符"), QStringLiteral(","));
 
         auto *terminator = new SableQt::EditableComboBox(m_parent);
         terminator->addItems({QStringLiteral("\\n"), QStringLiteral("\\r\\n"), QStringLiteral("\\r"),
@@ -164,36 +159,36 @@ public:
                              config.insert(QStringLiteral("terminator"), value);
                              write(config, QStringLiteral("terminator"));
                          });
-        rows.append({QStringLiteral("terminator"), vtlTr("行结束符"), terminator, QString()});
+        rows.append({QStringLiteral("terminator"), translateText("行结束符"), terminator, QString()});
 
-        choiceField(QStringLiteral("kvSeparator"), vtlTr("键值分隔符"), keyValueSeparators());
-        choiceField(QStringLiteral("encoding"), vtlTr("编码"), textEncodingNames());
+        choiceField(QStringLiteral("kvSeparator"), translateText("键值分隔符"), keyValueSeparators());
+        choiceField(QStringLiteral("encoding"), translateText("编码"), textEncodingNames());
     }
 
     void buildHexRows(bool withFields)
     {
-        textField(QStringLiteral("header"), vtlTr("帧头(HEX)"), QStringLiteral("AA55"));
-        textField(QStringLiteral("footer"), vtlTr("帧尾(HEX)"), QStringLiteral("55AA"));
-        SableQt::LineEdit *match = textField(QStringLiteral("matchBytes"), vtlTr("匹配命令字(HEX)"), QString());
-        match->setPlaceholderText(vtlTr("可选，如 10 或 A5 01"));
-        numberField(QStringLiteral("matchOffset"), vtlTr("命令字整帧偏移"), 0, 65535, 0);
+        textField(QStringLiteral("header"), translateText("帧头(HEX)"), QStringLiteral("AA55"));
+        textField(QStringLiteral("footer"), translateText("帧尾(HEX)"), QStringLiteral("55AA"));
+        SableQt::LineEdit *match = textField(QStringLiteral("matchBytes"), translateText("匹配命令字(HEX)"), QString());
+        match->setPlaceholderText(translateText("可选，如 10 或 A5 01"));
+        numberField(QStringLiteral("matchOffset"), translateText("命令字整帧偏移"), 0, 65535, 0);
 
         // The rule's rows come before the spins it reads, so these join the rows later.
         SableQt::SpinBox *lengthOffset =
-            numberField(QStringLiteral("lengthOffset"), vtlTr("长度字段偏移"), 0, 65535, 0, false);
+            numberField(QStringLiteral("lengthOffset"), translateText("长度字段偏移"), 0, 65535, 0, false);
         SableQt::SpinBox *fixedLength =
-            numberField(QStringLiteral("fixedLength"), vtlTr("固定帧长"), 1, 65536, 8, false);
+            numberField(QStringLiteral("fixedLength"), translateText("固定帧长"), 1, 65536, 8, false);
 
         auto *mode = new SableQt::ComboBox(m_parent);
-        mode->addItems({vtlTr("按边界或空闲间隔"), vtlTr("固定长度"), vtlTr("读取长度字段")});
+        mode->addItems({translateText("按边界或空闲间隔"), translateText("固定长度"), translateText("读取长度字段")});
         int initialMode = 0;
         if (configInt(m_initial, QStringLiteral("fixedLength"), 0) >= 1)
             initialMode = 1;
         else if (configInt(m_initial, QStringLiteral("lengthOffset"), -1) >= 0)
             initialMode = 2;
         mode->setCurrentIndex(initialMode);
-        rows.append({QStringLiteral("lengthMode"), vtlTr("帧长方式"), mode, QString()});
-        rows.append({QStringLiteral("lengthOffset"), vtlTr("长度字段偏移"), lengthOffset, QString()});
+        rows.append({QStringLiteral("lengthMode"), translateText("帧长方式"), mode, QString()});
+        rows.append({QStringLiteral("lengthOffset"), translateText("长度字段偏移"), lengthOffset, QString()});
 
         auto *lengthSize = new SableQt::ComboBox(m_parent);
         lengthSize->addItems({QStringLiteral("1"), QStringLiteral("2")});
@@ -211,16 +206,17 @@ public:
                                  write(config, QStringLiteral("lengthSize"));
                              });
         }
-        rows.append({QStringLiteral("lengthSize"), vtlTr("长度字节数"), lengthSize, QString()});
-        choiceField(QStringLiteral("lengthEndian"), vtlTr("长度字节序"), byteOrderNames());
-        choiceField(QStringLiteral("lengthCovers"), vtlTr("长度含义"), lengthCoverOptions());
-        rows.append({QStringLiteral("fixedLength"), vtlTr("固定帧长"), fixedLength, QString()});
-        numberField(QStringLiteral("maxFrameLength"), vtlTr("最大帧长(字节)"), 1, 65536, 65536);
-        SableQt::SpinBox *idle = numberField(QStringLiteral("idleTimeout"), vtlTr("组帧超时(ms)"), 0, 60000, 0);
+        rows.append({QStringLiteral("lengthSize"), translateText("长度字节数"), lengthSize, QString()});
+        choiceField(QStringLiteral("lengthEndian"), translateText("长度字节序"), byteOrderNames());
+        choiceField(QStringLiteral("lengthCovers"), translateText("长度含义"), lengthCoverOptions());
+        rows.append({QStringLiteral("fixedLength"), translateText("固定帧长"), fixedLength, QString()});
+        numberField(QStringLiteral("maxFrameLength"), translateText("最大帧长(字节)"), 1, 65536, 65536);
+        SableQt::SpinBox *idle = numberField(QStringLiteral("idleTimeout"), translateText("组帧超时(ms)"), 0, 60000, 0);
         // The caller owns the editors and may drop a row before the rule's combo.
         auto idleText = [idle = QPointer<SableQt::SpinBox>(idle)](int modeIndex) {
             if (idle)
-                idle->setSpecialValueText(modeIndex == 2 ? vtlTr("自动（%1 ms）").arg(1000) : vtlTr("关闭超时"));
+                idle->setSpecialValueText(modeIndex == 2 ? translateText("自动（%1 ms）").arg(1000)
+                                                         : translateText("关闭超时"));
         };
         idleText(initialMode);
 
@@ -242,9 +238,9 @@ public:
                              });
         }
 
-        choiceField(QStringLiteral("checksum"), vtlTr("校验算法"), checksumNames());
-        numberField(QStringLiteral("checksumStart"), vtlTr("校验起始字节"), 0, 65535, 0);
-        choiceField(QStringLiteral("checksumEndian"), vtlTr("校验值字节序"), byteOrderNames());
+        choiceField(QStringLiteral("checksum"), translateText("校验算法"), checksumNames());
+        numberField(QStringLiteral("checksumStart"), translateText("校验起始字节"), 0, 65535, 0);
+        choiceField(QStringLiteral("checksumEndian"), translateText("校验值字节序"), byteOrderNames());
         if (withFields)
             buildFieldTable();
     }
@@ -260,7 +256,7 @@ private:
         layout->setSpacing(2);
         auto *text = new SableQt::PlainTextEdit(block);
         text->setFixedHeight(96);
-        text->setPlaceholderText(vtlTr("每行一个：名字,偏移,长度,类型[,字节序]"));
+        text->setPlaceholderText(translateText("每行一个：名字,偏移,长度,类型[,字节序]"));
         text->setPlainText(fieldLinesText(m_initial.value(QLatin1String("fields")).toArray()));
         auto *error = new SableQt::CaptionLabel(block);
         error->setTextFormat(Qt::PlainText);
@@ -275,7 +271,7 @@ private:
             const FieldLines parsed = parseFieldLines(text->toPlainText());
             if (parsed.badLine > 0) {
                 // The stored fields keep their last good value meanwhile.
-                error->setText(vtlTr("第 %1 行格式错误").arg(parsed.badLine));
+                error->setText(translateText("第 %1 行格式错误").arg(parsed.badLine));
                 error->show();
                 return;
             }
@@ -285,7 +281,7 @@ private:
             config.insert(QStringLiteral("fields"), parsed.fields);
             write(config, QStringLiteral("fields"));
         });
-        rows.append({QStringLiteral("fields"), vtlTr("字段表"), block, QStringLiteral("receive.framing")});
+        rows.append({QStringLiteral("fields"), translateText("字段表"), block, QStringLiteral("receive.framing")});
     }
 
     QWidget *m_parent;
@@ -386,25 +382,25 @@ void checksumHelpText(QLabel *label, const SableQt::ComboBox *choice)
     QString text;
     switch (index) {
     case 1:
-        text = vtlTr("逐字节求和，保留低 8 位。");
+        text = translateText("逐字节求和，保留低 8 位。");
         break;
     case 2:
-        text = vtlTr("逐字节异或，结果占 1 字节。");
+        text = translateText("逐字节异或，结果占 1 字节。");
         break;
     case 3:
-        text = vtlTr("多项式 0x07，初值 0x00，高位先算。");
+        text = translateText("多项式 0x07，初值 0x00，高位先算。");
         break;
     case 4:
-        text = vtlTr("反射多项式 0xA001，初值 0xFFFF，低位先算。");
+        text = translateText("反射多项式 0xA001，初值 0xFFFF，低位先算。");
         break;
     case 5:
-        text = vtlTr("CCITT-FALSE，多项式 0x1021，初值 0xFFFF，高位先算。");
+        text = translateText("CCITT-FALSE，多项式 0x1021，初值 0xFFFF，高位先算。");
         break;
     default:
         label->hide();
         return;
     }
-    label->setText(text + QLatin1Char(' ') + vtlTr("整帧字节从 0 编号。校验覆盖起始字节到校验字段前一字节。"));
+    label->setText(text + QLatin1Char(' ') + translateText("整帧字节从 0 编号。校验覆盖起始字节到校验字段前一字节。"));
     label->setVisible(true);
 }
 

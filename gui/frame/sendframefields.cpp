@@ -1,6 +1,7 @@
 #include "gui/frame/sendframefields.h"
 
 #include "core/command/commandencoder.h"
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/project/frametemplates.h"
 #include "gui/appdialog.h"
@@ -13,7 +14,6 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/scroll/scrollarea.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -26,13 +26,8 @@ namespace vtl {
 
 namespace {
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 constexpr int kContentWidth = 820;
-constexpr int kRowHeight = 38;
+constexpr int kFieldRowHeight = 38;
 constexpr int kRowsCounted = 5;
 constexpr int kFixedHeight = 398;
 
@@ -93,7 +88,7 @@ struct FieldsState
         for (const CommandEncoder::FieldRange &field : std::as_const(layout.fieldRanges))
             parts.append({field.name, field.name, field.offset, field.length, FramePartKind::Field, tint++});
         if (format && !format->matchBytes.isEmpty())
-            parts.append({QStringLiteral("identifier"), vtlTr("命令字"), format->matchOffset,
+            parts.append({QStringLiteral("identifier"), translateText("命令字"), format->matchOffset,
                           format->matchBytes.size(), FramePartKind::Fixed, 0});
         diagram->bytesView()->setFrame(bytes, parts, layout, -1);
         coverage->showFrame(bytes, layout);
@@ -105,13 +100,13 @@ QString primaryText(SendFrameAction action)
 {
     switch (action) {
     case SendFrameAction::Preview:
-        return vtlTr("关闭");
+        return translateText("关闭");
     case SendFrameAction::SendOnce:
-        return vtlTr("发送");
+        return translateText("发送");
     case SendFrameAction::StartPeriodic:
-        return vtlTr("开始周期发送");
+        return translateText("开始周期发送");
     case SendFrameAction::Apply:
-        return vtlTr("应用");
+        return translateText("应用");
     }
     return QString();
 }
@@ -139,10 +134,10 @@ std::optional<QJsonObject> editSendFrameFields(const QJsonObject &properties, co
 
     // A send card on a page in a graphics scene has the view's window to cover.
     QPointer<AppDialog> dialog =
-        new AppDialog(vtlTr("按模板字段填写 · %1").arg(frame->name), dialogParentWindow(parent));
+        new AppDialog(translateText("按模板字段填写 · %1").arg(frame->name), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("manualSendFieldsDialog"));
     dialog->setContentSize(
-        QSize(kContentWidth, int(std::min<qsizetype>(fields.size(), kRowsCounted)) * kRowHeight + kFixedHeight));
+        QSize(kContentWidth, int(std::min<qsizetype>(fields.size(), kRowsCounted)) * kFieldRowHeight + kFixedHeight));
     const QString primary = primaryText(action);
     if (!primary.isEmpty())
         dialog->yesButton()->setText(primary);
@@ -168,7 +163,7 @@ std::optional<QJsonObject> editSendFrameFields(const QJsonObject &properties, co
         warning->setTextFormat(Qt::PlainText);
         warning->setWordWrap(true);
         warning->setTextColor(QColor(0xC4, 0x2B, 0x1C), QColor(0xFF, 0x99, 0xA4));
-        warning->setText(vtlTr("模板中有重名字段，无法按名字分别填写：%1").arg(repeated.join(QStringLiteral(", "))));
+        warning->setText(translateText("模板中有重名字段，无法按名字分别填写：%1").arg(repeated.join(QStringLiteral(", "))));
         contentLayout->addWidget(warning);
     }
 
@@ -206,7 +201,7 @@ std::optional<QJsonObject> editSendFrameFields(const QJsonObject &properties, co
         const QJsonValue fallback = defaults.value(field.name);
         edit->setText(current.isString() ? current.toString() : fallback.isString() ? fallback.toString() : QString());
         edit->setPlaceholderText(field.type);
-        const QString label = required.contains(field.name) ? vtlTr("%1（必填）").arg(field.name) : field.name;
+        const QString label = required.contains(field.name) ? translateText("%1（必填）").arg(field.name) : field.name;
         edit->setAccessibleName(label);
         // Names come from the project: shown as they are, never as markup.
         auto *rowLabel = new SableQt::BodyLabel(content);

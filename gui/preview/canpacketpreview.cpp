@@ -6,13 +6,13 @@
 #include "core/can/canid.h"
 #include "core/can/cansignalset.h"
 #include "core/common/datasource.h"
+#include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/frame/bitmapview.h"
 #include "gui/preview/parsepreview.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -20,15 +20,6 @@
 #include <algorithm>
 
 namespace vtl {
-
-namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
-} // namespace
 
 CanPacketInfo describeCanPacket(const CanFrame &frame, const CanSignalSet *signalSet, const DataSource &source,
                                 bool withBindings)
@@ -75,7 +66,7 @@ void showCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
 {
     const CanPacketInfo info = describeCanPacket(frame, signalSet.get(), source, static_cast<bool>(onSave));
     AppDialog *dialog =
-        makePacketDialog(vtlTr("CAN 报文试解析 · %1").arg(info.idText), info.frameText, source, parent);
+        makePacketDialog(translateText("CAN 报文试解析 · %1").arg(info.idText), info.frameText, source, parent);
     dialog->setObjectName(QStringLiteral("canPacketPreview"));
 
     auto *row = new QHBoxLayout;
@@ -85,9 +76,11 @@ void showCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
     row->addWidget(bits, 2);
     QTableWidget *table = nullptr;
     if (!info.rows.isEmpty()) {
-        table = makePacketTable({vtlTr("信号"), vtlTr("起始位"), vtlTr("位长度"), vtlTr("解析值")}, dialog->view());
+        table = makePacketTable(
+            {translateText("信号"), translateText("起始位"), translateText("位长度"), translateText("解析值")},
+            dialog->view());
         table->setObjectName(QStringLiteral("canPacketSignals"));
-        table->setAccessibleName(vtlTr("信号列表"));
+        table->setAccessibleName(translateText("信号列表"));
         table->setRowCount(int(info.rows.size()));
         for (int r = 0; r < info.rows.size(); ++r) {
             const CanPacketRow &entry = info.rows.at(r);
@@ -107,8 +100,8 @@ void showCanPacketPreview(const CanFrame &frame, std::shared_ptr<const CanSignal
         table->setColumnWidth(2, std::max(table->columnWidth(2), 68));
         row->addWidget(table, 3);
     } else if (!info.segment) {
-        auto *label = new SableQt::BodyLabel(info.decodable ? vtlTr("该报文 ID 没有信号定义")
-                                                            : vtlTr("远程帧或错误帧没有可解析的数据"),
+        auto *label = new SableQt::BodyLabel(info.decodable ? translateText("该报文 ID 没有信号定义")
+                                                            : translateText("远程帧或错误帧没有可解析的数据"),
                                              dialog->view());
         label->setObjectName(QStringLiteral("canPacketNote"));
         label->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "gui/preview/hexframepreview.h"
 
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframegroupparser.h"
 #include "core/parsing/hextext.h"
 #include "gui/appdialog.h"
@@ -9,7 +10,6 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPointer>
@@ -21,11 +21,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 // Index of the first template whose format the bytes start as a complete header and
 // identifier, or -1.
@@ -70,21 +65,21 @@ void openHexPreview(QList<PreviewFrame> frames, QWidget *parent, HexFieldSaveCal
 
     const bool several = frames.size() > 1;
     const QString title = several || frames.at(chosen).name.isEmpty()
-        ? vtlTr("接收帧预览")
-        : vtlTr("接收帧预览 · %1").arg(frames.at(chosen).name);
+        ? translateText("接收帧预览")
+        : translateText("接收帧预览 · %1").arg(frames.at(chosen).name);
     auto *dialog = new AppDialog(title, parent);
     dialog->setObjectName(QStringLiteral("receiveFramePreview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(QSize(980, several ? 700 : 640));
     dialog->viewLayout()->setSpacing(8);
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(vtlTr("关闭"));
+    dialog->yesButton()->setText(translateText("关闭"));
 
     auto shared = std::make_shared<QList<PreviewFrame>>(std::move(frames));
     SableQt::ComboBox *chooser = nullptr;
     if (several) {
         auto *row = new QHBoxLayout;
-        auto *label = new SableQt::BodyLabel(vtlTr("接收模板"), dialog->view());
+        auto *label = new SableQt::BodyLabel(translateText("接收模板"), dialog->view());
         chooser = new SableQt::ComboBox(dialog->view());
         chooser->setObjectName(QStringLiteral("receivePreviewTemplate"));
         // The combo box and its drop-down take "&" as a mnemonic; template names are shown as written.

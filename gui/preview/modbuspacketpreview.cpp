@@ -4,6 +4,7 @@
 #include "core/command/commandencoder.h"
 #include "core/common/datasource.h"
 #include "core/common/message.h"
+#include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/modbusframing.h"
 #include "core/parsing/parser.h"
@@ -14,7 +15,6 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -23,11 +23,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 quint16 word(const QByteArray &bytes, qint64 at)
 {
@@ -74,7 +69,7 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
     const bool tcp = parseMode == LinkParser::kModeModbusTcp;
     const bool ascii = parseMode == LinkParser::kModeModbusAscii;
     info.protocol = tcp ? QStringLiteral("Modbus TCP") : ascii ? QStringLiteral("Modbus ASCII") : QStringLiteral("Modbus RTU");
-    info.direction = isRequest ? vtlTr("请求") : vtlTr("响应");
+    info.direction = isRequest ? translateText("请求") : translateText("响应");
     const QString asciiText = ascii ? QString::fromLatin1(packet).trimmed() : QString();
     info.packetText = ascii ? asciiText : bytesToHex(packet, true);
     info.bytes = ascii ? hexToBytes(asciiText.mid(1)).value_or(QByteArray()) : packet;
@@ -97,23 +92,23 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
 
     RowBuilder b;
     if (tcp) {
-        b.add(vtlTr("事务 ID"), 0, 2, QString::number(word(bytes, 0)), ModbusPacketRow::Fixed);
-        b.add(vtlTr("协议 ID"), 2, 2, QString::number(word(bytes, 2)), ModbusPacketRow::Fixed);
-        b.add(vtlTr("长度"), 4, 2, QString::number(word(bytes, 4)), ModbusPacketRow::Count);
+        b.add(translateText("事务 ID"), 0, 2, QString::number(word(bytes, 0)), ModbusPacketRow::Fixed);
+        b.add(translateText("协议 ID"), 2, 2, QString::number(word(bytes, 2)), ModbusPacketRow::Fixed);
+        b.add(translateText("长度"), 4, 2, QString::number(word(bytes, 4)), ModbusPacketRow::Count);
     }
     const qint64 slaveAt = tcp ? 6 : 0;
     const int slave = quint8(bytes.at(slaveAt));
     const int function = quint8(bytes.at(slaveAt + 1));
-    b.add(vtlTr("从站地址"), slaveAt, 1, QString::number(slave), ModbusPacketRow::Value);
-    b.add(vtlTr("功能码"), slaveAt + 1, 1, QStringLiteral("0x%1").arg(function, 2, 16, QLatin1Char('0')).toUpper(),
+    b.add(translateText("从站地址"), slaveAt, 1, QString::number(slave), ModbusPacketRow::Value);
+    b.add(translateText("功能码"), slaveAt + 1, 1, QStringLiteral("0x%1").arg(function, 2, 16, QLatin1Char('0')).toUpper(),
           ModbusPacketRow::Function);
 
     qint64 pos = pdu;
     const bool addressed = (isRequest && function >= 1 && function <= 4) || function == 5 || function == 6
         || function == 15 || function == 16;
     if (end >= pdu + 4 && addressed) {
-        b.add(vtlTr("起始地址"), pdu, 2, QString::number(word(bytes, pdu)), ModbusPacketRow::Value);
-        b.add(function == 5 || function == 6 ? vtlTr("写入值") : vtlTr("数量"), pdu + 2, 2,
+        b.add(translateText("起始地址"), pdu, 2, QString::number(word(bytes, pdu)), ModbusPacketRow::Value);
+        b.add(function == 5 || function == 6 ? translateText("写入值") : translateText("数量"), pdu + 2, 2,
               QString::number(word(bytes, pdu + 2)), ModbusPacketRow::Value);
         pos = pdu + 4;
     }
@@ -150,11 +145,11 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
         const qint64 countPos = registerRequest ? pos : pdu;
         const int count = countAt(countPos);
         std::optional<qint64> start = registerRequest ? std::optional<qint64>(word(bytes, pdu)) : decodedStart;
-        b.add(vtlTr("数据字节数"), countPos, 1, QString::number(count), ModbusPacketRow::Count);
+        b.add(translateText("数据字节数"), countPos, 1, QString::number(count), ModbusPacketRow::Count);
         for (int k = 0; k < count / 2; ++k) {
             const qint64 at = countPos + 1 + 2 * k;
             const QString name = start ? areaKey.toUpper() + QString::number(*start + k)
-                                       : vtlTr("寄存器值 %1").arg(k + 1);
+                                       : translateText("寄存器值 %1").arg(k + 1);
             ModbusPacketRow &row = b.add(name, at, 2, QString::number(word(bytes, at)), ModbusPacketRow::Value);
             row.item = true;
             if (start)
@@ -170,11 +165,11 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
                 ++j;
             bits = j;
         }
-        b.add(vtlTr("数据字节数"), pdu, 1, QString::number(count), ModbusPacketRow::Count);
+        b.add(translateText("数据字节数"), pdu, 1, QString::number(count), ModbusPacketRow::Count);
         for (int j = 0; j < bits; ++j) {
             const qint64 at = pdu + 1 + j / 8;
             const QString name = decodedStart ? areaKey.toUpper() + QString::number(*decodedStart + j)
-                                              : vtlTr("位 %1").arg(j);
+                                              : translateText("位 %1").arg(j);
             const int value = (quint8(bytes.at(at)) >> (j % 8)) & 1;
             ModbusPacketRow &row = b.add(name, at, 1, QString::number(value), ModbusPacketRow::Value);
             row.bit = j;
@@ -187,13 +182,14 @@ ModbusPacketInfo describeModbusPacket(const QByteArray &packet, const QString &p
         info.bitDataLength = count;
         pos = end;
     } else if (!isRequest && (function & 0x80) && end - (slaveAt + 2) == 1) {
-        b.add(vtlTr("异常码"), slaveAt + 2, 1, QString::number(quint8(bytes.at(slaveAt + 2))), ModbusPacketRow::Value);
+        b.add(translateText("异常码"), slaveAt + 2, 1, QString::number(quint8(bytes.at(slaveAt + 2))),
+              ModbusPacketRow::Value);
         pos = end;
     }
     if (pos < end)
-        b.add(vtlTr("数据"), pos, end - pos, QString(), ModbusPacketRow::Data);
+        b.add(translateText("数据"), pos, end - pos, QString(), ModbusPacketRow::Data);
     if (checkSize > 0)
-        b.add(ascii ? QStringLiteral("LRC") : QStringLiteral("CRC16"), end, checkSize, vtlTr("校验通过"),
+        b.add(ascii ? QStringLiteral("LRC") : QStringLiteral("CRC16"), end, checkSize, translateText("校验通过"),
               ModbusPacketRow::Check);
     info.rows = b.rows;
     return info;
@@ -210,7 +206,7 @@ void showModbusPacketPreview(const QByteArray &packet, const QString &parseMode,
     dialog->setObjectName(QStringLiteral("modbusPacketPreview"));
     dialog->setContentSize(QSize(860, 585));
     if (!info.valid) {
-        auto *label = new SableQt::BodyLabel(vtlTr("报文尚不完整或校验未通过"), dialog->view());
+        auto *label = new SableQt::BodyLabel(translateText("报文尚不完整或校验未通过"), dialog->view());
         label->setObjectName(QStringLiteral("modbusPacketInvalid"));
         label->setWordWrap(true);
         dialog->viewLayout()->addWidget(label);
@@ -221,7 +217,8 @@ void showModbusPacketPreview(const QByteArray &packet, const QString &parseMode,
 
     auto *bytesView = new FrameBytesView(dialog->view());
     bytesView->setMinimumHeight(86);
-    QTableWidget *table = makePacketTable({vtlTr("字段"), vtlTr("字节"), vtlTr("解析值")}, dialog->view());
+    QTableWidget *table =
+        makePacketTable({translateText("字段"), translateText("字节"), translateText("解析值")}, dialog->view());
     table->setObjectName(QStringLiteral("modbusPacketFields"));
     table->setRowCount(int(info.rows.size()));
     QList<FramePart> parts;

@@ -1,6 +1,7 @@
 #include "gui/preview/parsepreview.h"
 
 #include "core/common/datasource.h"
+#include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/preview/receivepreview.h"
 #include "gui/tablelook.h"
@@ -10,7 +11,6 @@
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/view/itemviews.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,14 +26,9 @@ namespace {
 constexpr int kPacketRowHeight = 30;
 constexpr int kShortPacketText = 77;
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 SableQt::PushButton *addSaveButton(AppDialog *dialog)
 {
-    auto *button = new SableQt::PushButton(vtlTr("将所选字段保存为数据点"), dialog->buttonGroup());
+    auto *button = new SableQt::PushButton(translateText("将所选字段保存为数据点"), dialog->buttonGroup());
     button->setObjectName(QStringLiteral("saveReceivedField"));
     dialog->buttonLayout()->insertWidget(0, button, 0, Qt::AlignVCenter);
     return button;
@@ -50,12 +45,12 @@ bool rowHasBinding(const QTableWidget *table, int row)
 void showTextParsePreview(const QJsonObject &parserConfig, QWidget *parent, const QString &sample,
                           FieldSaveCallback onSave)
 {
-    auto *dialog = new AppDialog(vtlTr("文本与 JSON 解析预览"), parent);
+    auto *dialog = new AppDialog(translateText("文本与 JSON 解析预览"), parent);
     dialog->setObjectName(QStringLiteral("receiveTextPreview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(QSize(740, 610));
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(vtlTr("关闭"));
+    dialog->yesButton()->setText(translateText("关闭"));
     ReceivePreview *preview = addReceivePreview(dialog, false);
     preview->setSettings(parserConfig, std::nullopt, false, false);
     preview->setSampleText(sample);
@@ -82,7 +77,7 @@ AppDialog *makePacketDialog(const QString &title, const QString &packetText, con
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(QSize(960, 560));
     dialog->hideCancelButton();
-    dialog->yesButton()->setText(vtlTr("关闭"));
+    dialog->yesButton()->setText(translateText("关闭"));
 
     QString origin = source.cardId;
     if (!source.subchannel.isEmpty())
@@ -95,7 +90,7 @@ AppDialog *makePacketDialog(const QString &title, const QString &packetText, con
 
     auto *text = new SableQt::PlainTextEdit(dialog->view());
     text->setObjectName(QStringLiteral("packetText"));
-    text->setAccessibleName(vtlTr("样例报文"));
+    text->setAccessibleName(translateText("样例报文"));
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);

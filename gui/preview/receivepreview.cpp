@@ -1,5 +1,6 @@
 #include "gui/preview/receivepreview.h"
 
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
 #include "gui/frame/framebytesview.h"
@@ -11,7 +12,6 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/view/itemviews.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,12 +26,7 @@ namespace vtl {
 
 namespace {
 
-constexpr int kRowHeight = 28;
-
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
+constexpr int kFieldTableRowHeight = 28;
 
 } // namespace
 
@@ -59,7 +54,7 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
 
     m_headerRow = new QHBoxLayout;
     m_headerRow->setContentsMargins(0, 0, 0, 0);
-    auto *header = new SableQt::BodyLabel(hexFrame ? vtlTr("示例报文（HEX）") : vtlTr("示例报文"), this);
+    auto *header = new SableQt::BodyLabel(hexFrame ? translateText("示例报文（HEX）") : translateText("示例报文"), this);
     m_headerRow->addWidget(header);
     m_headerRow->addStretch(1);
     layout->addLayout(m_headerRow);
@@ -68,7 +63,7 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
     m_sampleEdit->setObjectName(hexFrame ? QStringLiteral("receiveFrameSample")
                                          : QStringLiteral("receiveTextSample"));
     m_sampleEdit->setAccessibleName(header->text());
-    m_sampleEdit->setPlaceholderText(hexFrame ? vtlTr("粘贴一帧 HEX 报文") : vtlTr("粘贴文本或 JSON 样例"));
+    m_sampleEdit->setPlaceholderText(hexFrame ? translateText("粘贴一帧 HEX 报文") : translateText("粘贴文本或 JSON 样例"));
     m_sampleEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_sampleEdit->setFixedHeight(hexFrame ? 38 : 78);
     layout->addWidget(m_sampleEdit);
@@ -99,18 +94,18 @@ ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)
 
     auto *table = new SableQt::TableWidget(this);
     m_table = table;
-    setupTableView(table, kRowHeight);
+    setupTableView(table, kFieldTableRowHeight);
     table->setObjectName(hexFrame ? QStringLiteral("receiveFrameFields") : QStringLiteral("receiveTextFields"));
     if (hexFrame) {
         table->setColumnCount(5);
-        table->setHorizontalHeaderLabels({vtlTr("字段"), vtlTr("类型"), vtlTr("整帧偏移"), QStringLiteral("HEX"),
-                                          vtlTr("解析值")});
+        table->setHorizontalHeaderLabels({translateText("字段"), translateText("类型"), translateText("整帧偏移"),
+                                          QStringLiteral("HEX"), translateText("解析值")});
         const int widths[] = {150, 86, 88, 148};
         for (int i = 0; i < 4; ++i)
             table->setColumnWidth(i, widths[i]);
     } else {
         table->setColumnCount(2);
-        table->setHorizontalHeaderLabels({vtlTr("字段或 JSON 路径"), vtlTr("解析值")});
+        table->setHorizontalHeaderLabels({translateText("字段或 JSON 路径"), translateText("解析值")});
         table->setColumnWidth(0, 240);
     }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -290,7 +285,7 @@ void ReceivePreview::markValueRow(int row)
     QFont font = item->font();
     font.setWeight(QFont::Bold);
     item->setFont(font);
-    item->setData(Qt::AccessibleDescriptionRole, vtlTr("当前取值字段"));
+    item->setData(Qt::AccessibleDescriptionRole, translateText("当前取值字段"));
 }
 
 void ReceivePreview::onCurrentRowChanged(int row)

@@ -4,6 +4,7 @@
 #include "core/binding/valueconversion.h"
 #include "core/command/commandencoder.h"
 #include "core/common/message.h"
+#include "core/i18n/translator.h"
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hexframeparser.h"
@@ -29,11 +30,6 @@ namespace {
 
 constexpr int kMaxGeneratedPayload = 256;
 
-QString vtlTr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 enum RowKind { KindHeader = 1, KindLength = 2, KindIdentifier = 3, KindField = 4, KindChecksum = 5, KindFooter = 6 };
 
 // The fixed parts of a frame of n bytes, in the order the byte views number them.
@@ -43,7 +39,7 @@ QList<FrameFieldRow> fixedParts(const HexFrameLayout &layout, qint64 n)
     auto add = [&parts](const char *key, const char *label, qint64 start, qint64 length, int kind) {
         FrameFieldRow row;
         row.key = QString::fromLatin1(key);
-        row.name = vtlTr(label);
+        row.name = translateText(label);
         row.offset = start;
         row.length = length;
         row.kind = kind;
@@ -95,19 +91,19 @@ QList<FrameFieldRow> frameFieldTable(const HexFrameFormat &format, const QByteAr
         if (part.kind == KindLength) {
             const QStringList &covers = lengthCoverOptions();
             part.typeText = layout.lengthCovers == 0 || layout.lengthCovers >= covers.size()
-                ? vtlTr("数据长度")
+                ? translateText("数据长度")
                 : QCoreApplication::translate("vtl", covers.at(layout.lengthCovers).toUtf8().constData());
             const quint64 value = readUnsignedBytes(frame.constData() + part.offset, int(part.length),
                                                     part.length > 1 && format.lengthLittleEndian);
-            part.valueText = vtlTr("%1 字节").arg(value);
+            part.valueText = translateText("%1 字节").arg(value);
             lengthRow = int(rows.size());
         } else if (part.kind == KindChecksum) {
             const QStringList &names = checksumNames();
             if (layout.checksumKind >= 0 && layout.checksumKind < names.size())
                 part.typeText = QCoreApplication::translate("vtl", names.at(layout.checksumKind).toUtf8().constData());
-            part.valueText = checkResult != 0 ? vtlTr("校验值不匹配") : vtlTr("校验通过");
+            part.valueText = checkResult != 0 ? translateText("校验值不匹配") : translateText("校验通过");
         } else {
-            part.typeText = vtlTr("固定内容");
+            part.typeText = translateText("固定内容");
         }
         rows.append(part);
     }
@@ -117,13 +113,13 @@ QList<FrameFieldRow> frameFieldTable(const HexFrameFormat &format, const QByteAr
     if (!format.matchBytes.isEmpty() && dataEnd >= qint64(format.matchOffset) + format.matchBytes.size()) {
         FrameFieldRow row;
         row.key = QStringLiteral("identifier");
-        row.name = vtlTr("命令字");
+        row.name = translateText("命令字");
         row.offset = format.matchOffset;
         row.length = format.matchBytes.size();
         row.kind = KindIdentifier;
-        row.typeText = vtlTr("匹配 %1").arg(bytesToHex(format.matchBytes, true));
+        row.typeText = translateText("匹配 %1").arg(bytesToHex(format.matchBytes, true));
         if (frame.mid(format.matchOffset, format.matchBytes.size()) != format.matchBytes)
-            row.valueText = vtlTr("命令字不匹配");
+            row.valueText = translateText("命令字不匹配");
         rows.append(row);
     }
 
@@ -163,7 +159,7 @@ QList<FrameFieldRow> frameFieldTable(const HexFrameFormat &format, const QByteAr
                 if (checkResult == 0 && decoded.contains(field.name))
                     row.valueText = valueToText(decoded.value(field.name));
             } else {
-                row.valueText = vtlTr("超出数据范围");
+                row.valueText = translateText("超出数据范围");
             }
             rows.append(row);
         }
@@ -224,7 +220,7 @@ void fillFrameFieldTable(QTableWidget *table, const QList<FrameFieldRow> &rows, 
         const FrameFieldRow &row = rows.at(r);
         QString name = row.name;
         if (row.kind == KindLength && !row.fieldName.isEmpty() && row.fieldName != row.name)
-            name = vtlTr("%1（%2）").arg(row.fieldName, row.name);
+            name = translateText("%1（%2）").arg(row.fieldName, row.name);
         auto *first = new QTableWidgetItem(name);
         first->setData(ReceivePreview::PartKeyRole, row.key);
         first->setData(ReceivePreview::FieldIndexRole, row.fieldIndex);
@@ -274,48 +270,48 @@ void checkHexSample(ReceivePreview &preview)
     bool neutral = false;
     if (preview.m_rawBytes) {
         if (!parsed)
-            status = vtlTr("示例中含有无效的 HEX 字符");
+            status = translateText("示例中含有无效的 HEX 字符");
         else if (frame.isEmpty())
-            status = vtlTr("输入一帧报文以查看解析结果");
+            status = translateText("输入一帧报文以查看解析结果");
         else
-            status = vtlTr("样例报文 · %1 字节").arg(frame.size());
+            status = translateText("样例报文 · %1 字节").arg(frame.size());
         neutral = parsed.has_value();
     } else if (format) {
         if (!parsed) {
-            status = vtlTr("示例中含有无效的 HEX 字符");
+            status = translateText("示例中含有无效的 HEX 字符");
         } else if (frame.isEmpty()) {
-            status = vtlTr("输入一帧报文以查看解析结果");
+            status = translateText("输入一帧报文以查看解析结果");
             neutral = true;
         } else {
             HexFrameParser parser(*format);
             result = int(parser.checkCompleteFrame(frame, &computed));
             switch (result) {
             case 1:
-                status = vtlTr("帧头不匹配");
+                status = translateText("帧头不匹配");
                 break;
             case 2:
-                status = vtlTr("命令字不匹配");
+                status = translateText("命令字不匹配");
                 break;
             case 3: {
-                status = vtlTr("整帧长度与配置不符");
+                status = translateText("整帧长度与配置不符");
                 const qint64 declared = parser.expectedLength(frame);
                 if (declared > format->maxFrameLength)
-                    status = vtlTr("整帧长度超限 · 声明 %1 B · 模板上限 %2 B").arg(declared).arg(format->maxFrameLength);
+                    status = translateText("整帧长度超限 · 声明 %1 B · 模板上限 %2 B").arg(declared).arg(format->maxFrameLength);
                 else if (declared > 0 && declared != frame.size())
-                    status = vtlTr("整帧长度不符 · 收到 %1 B · 应为 %2 B").arg(frame.size()).arg(declared);
+                    status = translateText("整帧长度不符 · 收到 %1 B · 应为 %2 B").arg(frame.size()).arg(declared);
                 break;
             }
             case 4:
-                status = vtlTr("帧尾不匹配");
+                status = translateText("帧尾不匹配");
                 break;
             case 5:
-                status = vtlTr("校验起点超出了数据范围");
+                status = translateText("校验起点超出了数据范围");
                 break;
             case 6:
-                status = vtlTr("解析未通过 · %1 字节").arg(frame.size());
+                status = translateText("解析未通过 · %1 字节").arg(frame.size());
                 break;
             default: {
-                status = vtlTr("解析通过 · %1 字节").arg(frame.size());
+                status = translateText("解析通过 · %1 字节").arg(frame.size());
                 const QList<Message> messages = parser.decodeMessages(frame);
                 if (!messages.isEmpty())
                     decoded = messages.first();
@@ -369,7 +365,7 @@ void checkHexSample(ReceivePreview &preview)
     if (!preview.m_valueBinding) {
         sampleValueText(preview, QString(), QVariant());
     } else if (preview.m_valueBinding->parseMode == kParseModeHexBytes) {
-        QString source = vtlTr("手动取值");
+        QString source = translateText("手动取值");
         QVariant value;
         const std::optional<std::pair<int, int>> range =
             frame.isEmpty() ? std::nullopt : preview.m_valueBinding->sliceBytes(frame);
@@ -437,9 +433,9 @@ void checkTextSample(ReceivePreview &preview)
     if (!error.isEmpty())
         preview.m_status->setText(error);
     else if (table->rowCount() == 0)
-        preview.m_status->setText(vtlTr("未解析出字段"));
+        preview.m_status->setText(translateText("未解析出字段"));
     else
-        preview.m_status->setText(vtlTr("解析出 %1 个字段或路径").arg(table->rowCount()));
+        preview.m_status->setText(translateText("解析出 %1 个字段或路径").arg(table->rowCount()));
 
     if (!binding) {
         sampleValueText(preview, QString(), QVariant());
@@ -467,22 +463,22 @@ void sampleValueText(ReceivePreview &preview, const QString &source, const QVari
     preview.m_valueLabel->setVisible(binding.has_value());
     if (!binding)
         return;
-    QString text = vtlTr("样例没有有效取值");
+    QString text = translateText("样例没有有效取值");
     if (value.isValid() && !value.isNull()) {
         const QString raw = valueToText(value);
         if (binding->expression.trimmed().isEmpty()) {
-            text = vtlTr("样例值 %1").arg(raw);
+            text = translateText("样例值 %1").arg(raw);
         } else {
             const QVariant converted = binding->convert(value);
             if (converted.isValid())
-                text = vtlTr("样例值 %1 → %2").arg(raw, valueToText(converted));
+                text = translateText("样例值 %1 → %2").arg(raw, valueToText(converted));
             else if (preview.m_strictConversion)
-                text = vtlTr("样例值 %1 · 换算失败").arg(raw);
+                text = translateText("样例值 %1 · 换算失败").arg(raw);
             else
-                text = vtlTr("样例值 %1 · 换算失败，显示原值").arg(raw);
+                text = translateText("样例值 %1 · 换算失败，显示原值").arg(raw);
         }
     }
-    preview.m_valueLabel->setText(vtlTr("当前取值 · %1 · %2").arg(source, text));
+    preview.m_valueLabel->setText(translateText("当前取值 · %1 · %2").arg(source, text));
 }
 
 } // namespace vtl

@@ -12,7 +12,7 @@ namespace SableQt {
 namespace {
 
 // Equal when 1 + a and 1 + b are equal within a double's precision.
-bool fuzzyEqual(double a, double b)
+bool sameSetting(double a, double b)
 {
     return qFuzzyCompare(1.0 + a, 1.0 + b);
 }
@@ -76,7 +76,7 @@ bool AudioWaveformWidget::storeProgress(double progress)
 {
     // NaN is no position; it reads as the start.
     const double clamped = std::isnan(progress) ? 0.0 : qBound(0.0, progress, 1.0);
-    if (fuzzyEqual(clamped, m_progress))
+    if (sameSetting(clamped, m_progress))
         return false;
     m_progress = clamped;
     update();
@@ -92,7 +92,7 @@ void AudioWaveformWidget::setProgress(double progress)
 void AudioWaveformWidget::setBarWidth(double width)
 {
     width = std::max(width, 1.0);
-    if (fuzzyEqual(width, m_barWidth))
+    if (sameSetting(width, m_barWidth))
         return;
     m_barWidth = width;
     update();
@@ -102,7 +102,7 @@ void AudioWaveformWidget::setBarWidth(double width)
 void AudioWaveformWidget::setBarGap(double gap)
 {
     gap = std::max(gap, 0.0);
-    if (fuzzyEqual(gap, m_barGap))
+    if (sameSetting(gap, m_barGap))
         return;
     m_barGap = gap;
     update();
@@ -112,7 +112,7 @@ void AudioWaveformWidget::setBarGap(double gap)
 void AudioWaveformWidget::setMinBarHeight(double height)
 {
     height = std::max(height, 1.0);
-    if (fuzzyEqual(height, m_minBarHeight))
+    if (sameSetting(height, m_minBarHeight))
         return;
     m_minBarHeight = height;
     update();

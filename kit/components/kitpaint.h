@@ -12,6 +12,13 @@ inline bool isDarkTheme()
     return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
 }
 
+// The colour with its alpha replaced.
+inline QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
 // The value of the effective theme.
 template<typename T>
 inline T themed(const T &light, const T &dark)

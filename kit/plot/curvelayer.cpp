@@ -6,8 +6,6 @@
 
 namespace SableQt {
 
-using namespace layerpixels;
-
 namespace {
 
 // over() on a run of pixels taken byte by byte, `keep` holding 255 - alpha of src for each of
@@ -48,7 +46,7 @@ void CurveLayer::addCurve(const QList<QPointF> &path, const QColor &color, int f
     if (c.fill) {
         // The gradient's colour at each row centre: the series colour, its alpha falling
         // linearly from fillAlpha at the top to 0 at the bottom.
-        gradientRows(c.rows, h, m_clip.top(), m_gradientTop, m_gradientBottom, color, fillAlpha);
+        layerpixels::gradientRows(c.rows, h, m_clip.top(), m_gradientTop, m_gradientBottom, color, fillAlpha);
         c.keep.resize(4 * size_t(h));
         for (int i = 0; i < h; ++i)
             std::fill_n(c.keep.begin() + 4 * i, 4, quint8(255 - (c.rows[size_t(i)] >> 24)));
@@ -66,7 +64,7 @@ void CurveLayer::spanFill(Curve &c, const QList<QPointF> &path) const
     const int h = m_clip.height();
     const QPointF &head = path.first();
     const QPointF &tail = path.last();
-    const int from = clampedFloor(head.x() - 0.5 - m_clip.left(), -1, w) + 1;
+    const int from = layerpixels::clampedFloor(head.x() - 0.5 - m_clip.left(), -1, w) + 1;
     qsizetype j = 0;
     for (int col = std::max(0, from - 1); col < w; ++col) {
         const double cx = m_clip.left() + col + 0.5;
@@ -74,9 +72,9 @@ void CurveLayer::spanFill(Curve &c, const QList<QPointF> &path) const
             continue;
         if (cx >= tail.x())
             break;
-        const double y = pathYAt(path, j, cx);
+        const double y = layerpixels::pathYAt(path, j, cx);
         // First row whose centre is below y.
-        c.fillTop[size_t(col)] = clampedFloor(y - 0.5 - m_clip.top(), -1, h) + 1;
+        c.fillTop[size_t(col)] = layerpixels::clampedFloor(y - 0.5 - m_clip.top(), -1, h) + 1;
     }
 }
 
@@ -109,8 +107,8 @@ void CurveLayer::spanLines(Curve &c, const QList<QPointF> &path) const
         const QPointF &b = path[k + 1];
         const double dx = b.x() - a.x();
         const double dy = b.y() - a.y();
-        const int c0 = clampedFloor(a.x() - left, -1, w);
-        const int c1 = clampedFloor(b.x() - left, -1, w);
+        const int c0 = layerpixels::clampedFloor(a.x() - left, -1, w);
+        const int c1 = layerpixels::clampedFloor(b.x() - left, -1, w);
         if (c1 < 0 || c0 >= w)
             continue;
         if (dx > 0) {
@@ -121,7 +119,7 @@ void CurveLayer::spanLines(Curve &c, const QList<QPointF> &path) const
                 const double cx = left + col + 0.5;
                 if (cx < a.x() || cx >= b.x())
                     continue;
-                const int row = clampedFloor(a.y() + (cx - a.x()) * slope - top, -1, h);
+                const int row = layerpixels::clampedFloor(a.y() + (cx - a.x()) * slope - top, -1, h);
                 light(col, row, row);
             }
         }
@@ -142,9 +140,9 @@ void CurveLayer::spanLines(Curve &c, const QList<QPointF> &path) const
                 hi = std::min(hi, std::max(ya, yb));
             }
             // Row centres r + 0.5 within [lo, hi).
-            const int first = clampedFloor(lo - 0.5 - top, -2, h + 1);
+            const int first = layerpixels::clampedFloor(lo - 0.5 - top, -2, h + 1);
             const int rFirst = (lo - 0.5 - top) == first ? first : first + 1;
-            const int last = clampedFloor(hi - 0.5 - top, -2, h + 1);
+            const int last = layerpixels::clampedFloor(hi - 0.5 - top, -2, h + 1);
             const int rLast = (hi - 0.5 - top) == last ? last - 1 : last;
             light(col, rFirst, rLast);
         }
@@ -251,7 +249,7 @@ const QImage &CurveLayer::compose()
             const bool opaque = (line >> 24) == 255;
             for (int i = lo; i <= hi; ++i) {
                 if (i < firstTop || i >= fillEnd) {
-                    out[i] = opaque ? line : over(line, out[i]);
+                    out[i] = opaque ? line : layerpixels::over(line, out[i]);
                     continue;
                 }
                 quint32 v = 0;
@@ -264,15 +262,15 @@ const QImage &CurveLayer::compose()
                     v = line;
                     const quint64 later = k + 1 < 64 ? ~((quint64(2) << k) - 1) : 0;
                     for (quint64 m = m_masks[size_t(set)] & later; m; m &= m - 1)
-                        v = over(m_curves[size_t(__builtin_ctzll(m))].rows[size_t(i)], v);
+                        v = layerpixels::over(m_curves[size_t(__builtin_ctzll(m))].rows[size_t(i)], v);
                 } else {
                     // A translucent line: everything at this pixel in order.
                     for (int j = 0; j < n; ++j) {
                         const Curve &d = m_curves[size_t(j)];
                         if (d.fill && d.fillTop[size_t(col)] <= i)
-                            v = over(d.rows[size_t(i)], v);
+                            v = layerpixels::over(d.rows[size_t(i)], v);
                         if (d.lineLo[size_t(col)] <= i && i <= d.lineHi[size_t(col)])
-                            v = over(d.line, v);
+                            v = layerpixels::over(d.line, v);
                     }
                 }
                 out[i] = v;

@@ -9,7 +9,7 @@ namespace plotstore {
 
 namespace {
 
-constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double BlockBound = std::numeric_limits<double>::max();
 
 int blocksFor(int slots)
 {
@@ -56,8 +56,8 @@ void clearStorage(PlotSeries &s)
 void resetBlocks(PlotSeries &s, int capacity, int chunkCount)
 {
     const int blocks = blocksFor(capacity > 0 ? capacity : chunkCount);
-    s.blockMin.fill(Largest, blocks);
-    s.blockMax.fill(-Largest, blocks);
+    s.blockMin.fill(BlockBound, blocks);
+    s.blockMax.fill(-BlockBound, blocks);
     s.blockMinIndex.fill(-1, blocks);
     s.blockMaxIndex.fill(-1, blocks);
 }
@@ -66,8 +66,8 @@ void ensureBlock(PlotSeries &s, int block)
 {
     if (block < s.blockMin.size() || block < 0)
         return;
-    s.blockMin.resize(block + 1, Largest);
-    s.blockMax.resize(block + 1, -Largest);
+    s.blockMin.resize(block + 1, BlockBound);
+    s.blockMax.resize(block + 1, -BlockBound);
     s.blockMinIndex.resize(block + 1, -1);
     s.blockMaxIndex.resize(block + 1, -1);
 }
@@ -76,8 +76,8 @@ void recomputeBlock(PlotSeries &s, int capacity, int block)
 {
     if (block < 0 || block >= s.blockMin.size())
         return;
-    double lo = Largest;
-    double hi = -Largest;
+    double lo = BlockBound;
+    double hi = -BlockBound;
     int loIndex = -1;
     int hiIndex = -1;
     const int slots = capacity > 0 ? capacity : s.count;

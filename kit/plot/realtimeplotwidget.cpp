@@ -19,7 +19,7 @@ using plotstore::sampleAt;
 
 namespace {
 
-constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double ScanBound = std::numeric_limits<double>::max();
 
 QString numberedName(int position)
 {
@@ -83,8 +83,8 @@ double RealtimePlotWidget::effectiveXMaximum() const
     if (!m_autoScroll)
         return m_xMaximum;
     bool any = false;
-    double newest = -Largest;
-    double oldest = Largest;
+    double newest = -ScanBound;
+    double oldest = ScanBound;
     for (const PlotSeries &s : m_series) {
         if (!s.visible || s.count == 0)
             continue;
@@ -103,7 +103,7 @@ double RealtimePlotWidget::effectiveXMinimum() const
         return m_xMinimum;
     bool any = false;
     bool unsorted = false;
-    double lower = Largest;
+    double lower = ScanBound;
     for (const PlotSeries &s : m_series) {
         if (!s.visible || s.count == 0)
             continue;
@@ -114,7 +114,7 @@ double RealtimePlotWidget::effectiveXMinimum() const
     if (!any)
         lower = 0;
     else if (unsorted)
-        lower = -Largest;
+        lower = -ScanBound;
     return std::max(effectiveXMaximum() - m_visibleSpan, lower);
 }
 
@@ -124,8 +124,8 @@ void RealtimePlotWidget::effectiveYRange(double xLo, double xHi, double *yMin, d
     *yMax = m_yMaximum;
     if (!m_autoYRange)
         return;
-    double lo = Largest;
-    double hi = -Largest;
+    double lo = ScanBound;
+    double hi = -ScanBound;
     for (const PlotSeries &s : m_series) {
         if (!s.visible)
             continue;

@@ -2,6 +2,7 @@
 #include "kit/plot/realtimeplotwidget.h"
 
 #include "kit/common/thememanager.h"
+#include "kit/components/kitpaint.h"
 #include "kit/plot/curvelayer.h"
 #include "kit/plot/smoothcurvelayer.h"
 
@@ -33,12 +34,6 @@ PlotColors plotColors()
     if (ThemeManager::instance()->effectiveTheme() == Theme::Dark)
         return {QColor(32, 32, 32), QColor(18, 18, 18), QColor(255, 255, 255, 24), QColor(243, 243, 243, 190)};
     return {QColor(255, 255, 255), QColor(248, 250, 252), QColor(0, 0, 0, 20), QColor(31, 31, 31, 170)};
-}
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
 }
 
 bool sameEdge(double a, double b)

@@ -6,8 +6,6 @@
 
 namespace SableQt {
 
-using namespace layerpixels;
-
 namespace {
 
 // Four sample columns per pixel column for the fill's edge.
@@ -57,11 +55,11 @@ void SmoothCurveLayer::fill(const QList<QPointF> &path, const QColor &color, int
     const int rowEnd = std::clamp(int(std::ceil(std::clamp(bottom, -1.0, double(h)))), 0, h);
     if (rowEnd <= 0)
         return;
-    gradientRows(m_rows, h, top, m_gradientTop, m_gradientBottom, color, fillAlpha);
+    layerpixels::gradientRows(m_rows, h, top, m_gradientTop, m_gradientBottom, color, fillAlpha);
     const QPointF &head = path.first();
     const QPointF &tail = path.last();
-    const int c0 = clampedFloor(head.x() - left, -1, w);
-    const int c1 = clampedFloor(tail.x() - left, -1, w);
+    const int c0 = layerpixels::clampedFloor(head.x() - left, -1, w);
+    const int c1 = layerpixels::clampedFloor(tail.x() - left, -1, w);
     qsizetype j = 0;
     const qsizetype stride = m_image.bytesPerLine() / 4;
     quint32 *bits = reinterpret_cast<quint32 *>(m_image.bits());
@@ -75,7 +73,7 @@ void SmoothCurveLayer::fill(const QList<QPointF> &path, const QColor &color, int
             const double x = left + col + (s + 0.5) / Samples;
             if (x < head.x() || x >= tail.x())
                 continue;
-            const double y = std::clamp(pathYAt(path, j, x) - top, -1.0, double(h) + 1);
+            const double y = std::clamp(layerpixels::pathYAt(path, j, x) - top, -1.0, double(h) + 1);
             ys[count++] = std::isnan(y) ? -1.0 : y;
             yTop = std::min(yTop, ys[count - 1]);
             yLow = std::max(yLow, ys[count - 1]);
@@ -93,12 +91,12 @@ void SmoothCurveLayer::fill(const QList<QPointF> &path, const QColor &color, int
                 cover += std::clamp(i + 1 - ys[s], 0.0, 1.0);
             const quint32 c = unsigned(cover / Samples * 255 + 0.5);
             if (c)
-                px[i * stride] = over(byteMul(m_rows[size_t(i)], c), px[i * stride]);
+                px[i * stride] = layerpixels::over(layerpixels::byteMul(m_rows[size_t(i)], c), px[i * stride]);
         }
         const quint32 c = unsigned(255 * count / Samples);
         for (int i = full; i < rowEnd; ++i) {
-            const quint32 src = c == 255 ? m_rows[size_t(i)] : byteMul(m_rows[size_t(i)], c);
-            px[i * stride] = over(src, px[i * stride]);
+            const quint32 src = c == 255 ? m_rows[size_t(i)] : layerpixels::byteMul(m_rows[size_t(i)], c);
+            px[i * stride] = layerpixels::over(src, px[i * stride]);
         }
     }
     if (touchedLo < rowEnd)
@@ -121,10 +119,10 @@ void SmoothCurveLayer::stroke(const QList<QPointF> &path, const QColor &color, d
         const double ay = path[k].y() - top;
         const double bx = path[k + 1].x() - left;
         const double by = path[k + 1].y() - top;
-        const int x0 = clampedFloor(std::min(ax, bx) - reach, -1, w);
-        const int x1 = clampedFloor(std::max(ax, bx) + reach, -1, w);
-        const int y0 = clampedFloor(std::min(ay, by) - reach, -1, h);
-        const int y1 = clampedFloor(std::max(ay, by) + reach, -1, h);
+        const int x0 = layerpixels::clampedFloor(std::min(ax, bx) - reach, -1, w);
+        const int x1 = layerpixels::clampedFloor(std::max(ax, bx) + reach, -1, w);
+        const int y0 = layerpixels::clampedFloor(std::min(ay, by) - reach, -1, h);
+        const int y1 = layerpixels::clampedFloor(std::max(ay, by) + reach, -1, h);
         if (x1 < 0 || x0 >= w || y1 < 0 || y0 >= h)
             continue;
         const double dx = bx - ax;
@@ -171,7 +169,7 @@ void SmoothCurveLayer::stroke(const QList<QPointF> &path, const QColor &color, d
             quint8 &cell = m_coverage[size_t(row) * size_t(w) + size_t(col)];
             if (cell) {
                 quint32 &p = bits[row * stride + col];
-                p = over(cell == 255 ? line : byteMul(line, cell), p);
+                p = layerpixels::over(cell == 255 ? line : layerpixels::byteMul(line, cell), p);
                 cell = 0;
             }
         }

@@ -1,7 +1,8 @@
 #include "services/ai/aiattachment.h"
 
+#include "core/i18n/translator.h"
+
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,11 +12,6 @@
 namespace vtl {
 
 namespace {
-
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("vtl", sourceText);
-}
 
 bool fail(QString *message, const QString &text)
 {
@@ -47,10 +43,10 @@ bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        return fail(message, tr("文件不存在：%1").arg(path));
+        return fail(message, translateText("文件不存在：%1").arg(path));
     const QString name = info.fileName();
     if (info.size() > kAttachmentFileLimit)
-        return fail(message, tr("文件不能超过 20 MB：%1").arg(name));
+        return fail(message, translateText("文件不能超过 20 MB：%1").arg(name));
 
     // The suffix after the last dot, as the user sees it, not QFileInfo's "complete" one.
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -62,7 +58,7 @@ bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *
         QImageReader reader(path);
         const QImage image = reader.read();
         if (image.isNull())
-            return fail(message, tr("无法读取图片：%1").arg(name));
+            return fail(message, translateText("无法读取图片：%1").arg(name));
         result.kind = AiAttachment::Image;
         result.data = encodeAttachmentImage(image, &result.mimeType);
         if (attachment)
@@ -72,7 +68,7 @@ bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(message, tr("无法打开文件：%1").arg(name));
+        return fail(message, translateText("无法打开文件：%1").arg(name));
     // As much as the size seen asks for (a read sized for the limit costs 20 MB of memory
     // for each small file), on past it only for a file that grew meanwhile; one that grew
     // past the limit is refused, not read without bound.
@@ -80,7 +76,7 @@ bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *
     if (bytes.size() > info.size())
         bytes += file.read(kAttachmentFileLimit + 1 - bytes.size());
     if (bytes.size() > kAttachmentFileLimit)
-        return fail(message, tr("文件不能超过 20 MB：%1").arg(name));
+        return fail(message, translateText("文件不能超过 20 MB：%1").arg(name));
 
     if (suffix == QLatin1String("pdf")) {
         result.kind = AiAttachment::Pdf;
@@ -101,7 +97,7 @@ AiAttachment clipboardImageAttachment(const QImage &image, int number)
 {
     AiAttachment result;
     result.kind = AiAttachment::Image;
-    result.name = tr("剪贴板图片_%1.png").arg(number);
+    result.name = translateText("剪贴板图片_%1.png").arg(number);
     result.data = encodeAttachmentImage(image, &result.mimeType);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/binding/bindingobject.h"
 #include "services/ai/aibindingnormalize.h"
+#include "services/ai/aiwidgetkeys.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,7 +14,6 @@ namespace vtl {
 
 namespace {
 
-const QLatin1String kBinding("binding");
 const QLatin1String kCondition("condition");
 
 // Binding keys a proposal may give at the top level of a data point.

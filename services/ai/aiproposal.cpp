@@ -1,8 +1,8 @@
 #include "services/ai/aiproposal.h"
 
 #include "services/ai/aiproposalapply.h"
+#include "services/ai/aiservice.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringView>
@@ -10,11 +10,6 @@
 namespace vtl {
 
 namespace {
-
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("vtl::AiService", sourceText);
-}
 
 const QLatin1String kFence("```");
 
@@ -145,15 +140,15 @@ AiPatchProposal parseAssistantReply(const QString &reply, const Project &baseSna
     const QJsonDocument doc = QJsonDocument::fromJson(chosen.content(text).trimmed().toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString detail =
-            parseError.error != QJsonParseError::NoError ? parseError.errorString() : tr("内容不是 JSON 对象");
-        result.error = tr("AI 生成的变更 JSON 格式有误: %1").arg(detail);
+            parseError.error != QJsonParseError::NoError ? parseError.errorString() : AiService::tr("内容不是 JSON 对象");
+        result.error = AiService::tr("AI 生成的变更 JSON 格式有误: %1").arg(detail);
         return result;
     }
 
     result.patch = doc.object();
     result.title = result.patch.value(QLatin1String("title")).toString().trimmed();
     if (result.title.isEmpty())
-        result.title = tr("AI 工程变更建议");
+        result.title = AiService::tr("AI 工程变更建议");
 
     result.valid = applyAiPatch(baseSnapshot, result.patch, &result.project, &result.changes, &result.widgetIds,
                                 &result.error);

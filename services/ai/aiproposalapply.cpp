@@ -1,6 +1,7 @@
 #include "services/ai/aiproposalapply.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/project/documentnesting.h"
 #include "core/project/formatversion.h"
@@ -9,8 +10,9 @@
 #include "services/ai/aiconflict.h"
 #include "services/ai/aipointnormalize.h"
 #include "services/ai/aiproposedwidget.h"
+#include "services/ai/aiservice.h"
+#include "services/ai/aiwidgetkeys.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QUuid>
 #include <functional>
@@ -21,11 +23,7 @@ namespace vtl {
 
 namespace {
 
-const QLatin1String kId("id");
-const QLatin1String kType("type");
 const QLatin1String kName("name");
-const QLatin1String kChildren("children");
-const QLatin1String kProperties("properties");
 const QLatin1String kWidgets("widgets");
 const QLatin1String kUpsertWidgets("upsertWidgets");
 const QLatin1String kLogic("logic");
@@ -33,11 +31,6 @@ const QLatin1String kLogic("logic");
 // A proposal's full widget tree is not checked before these walks; below this depth a
 // level is left as it is (the project check refuses such a tree afterwards anyway).
 constexpr int kMaxWalkDepth = 256;
-
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("vtl::AiService", sourceText);
-}
 
 // The first entry of the list whose key, as keyOf reads it, is the value; -1 when none.
 qsizetype indexOfEntry(const QJsonArray &list, const QString &value,
@@ -183,12 +176,6 @@ QJsonArray incomingList(const QJsonObject &patch, const QLatin1String &key)
     return patch.value(kLogic).toObject().value(key).toArray();
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 } // namespace
 
 bool removeWidgetById(QJsonArray &tree, const QString &id)
@@ -229,7 +216,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
     const QJsonValue fullTree = patch.value(kWidgets);
     if (fullTree.isArray() && !patch.contains(kUpsertWidgets)) {
         tree = restoreMqttCredentials(Project::fromJson(patch).widgets, project.widgets);
-        lines << tr("更新全部画布控件 (%1 个)").arg(fullTree.toArray().size());
+        lines << AiService::tr("更新全部画布控件 (%1 个)").arg(fullTree.toArray().size());
     }
 
     const QJsonValue canvasPatch = patch.value(QLatin1String("canvas"));
@@ -237,7 +224,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         const QJsonObject canvas =
             mergePatchObject(root.value(QLatin1String("canvas")).toObject(), canvasPatch.toObject());
         root.insert(QLatin1String("canvas"), canvas);
-        lines << tr("调整画布尺寸为 %1 × %2")
+        lines << AiService::tr("调整画布尺寸为 %1 × %2")
                      .arg(canvasSide(canvas, QLatin1String("width"), project.canvasWidth))
                      .arg(canvasSide(canvas, QLatin1String("height"), project.canvasHeight));
     }
@@ -247,7 +234,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         for (const QJsonValue &value : removals.toArray()) {
             const QString id = value.toString().trimmed();
             if (!id.isEmpty() && removeWidgetById(tree, id))
-                lines << tr("删除控件：%1").arg(id);
+                lines << AiService::tr("删除控件：%1").arg(id);
         }
     }
 
@@ -269,7 +256,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                 QString type;
                 QString updateError;
                 if (updateProposedWidget(tree, id, entry, &type, &updateError)) {
-                    lines << tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
+                    lines << AiService::tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
                     touched << id;
                     // Replacement children join the tree as they are, ids and all.
                     QSet<QString> childIds;
@@ -294,10 +281,10 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             const QString type = typeDisplayName(widget.value(kType).toString());
             const QString parentId = entry.value(QLatin1String("parentId")).toString().trimmed();
             if (!parentId.isEmpty() && appendChildWidget(tree, parentId, widget)) {
-                lines << tr("新增子控件：%1 (%2 → %3)").arg(type, newId, parentId);
+                lines << AiService::tr("新增子控件：%1 (%2 → %3)").arg(type, newId, parentId);
             } else {
                 tree.append(widget);
-                lines << tr("新增控件：%1 (%2)").arg(type, newId);
+                lines << AiService::tr("新增控件：%1 (%2)").arg(type, newId);
             }
             touched << newId;
         }
@@ -310,14 +297,14 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         for (auto it = proposed.constBegin(); it != proposed.constEnd(); ++it) {
             if (it.value().isNull()) {
                 enumTables.remove(it.key());
-                lines << tr("删除枚举表：%1").arg(it.key());
+                lines << AiService::tr("删除枚举表：%1").arg(it.key());
             } else {
                 enumTables.insert(it.key(), it.value());
-                lines << tr("配置枚举表：%1").arg(it.key());
+                lines << AiService::tr("配置枚举表：%1").arg(it.key());
             }
         }
     } else if (!tables.isUndefined()) {
-        setError(error, tr("工程枚举表必须是对象"));
+        setError(error, AiService::tr("工程枚举表必须是对象"));
         return false;
     }
     if (enumTables.isEmpty())
@@ -332,11 +319,11 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         for (auto it = proposed.constBegin(); it != proposed.constEnd(); ++it) {
             if (it.value().isNull()) {
                 templates.remove(it.key());
-                lines << tr("删除帧模板：%1").arg(it.key());
+                lines << AiService::tr("删除帧模板：%1").arg(it.key());
             } else if (it.value().isObject()) {
                 const QJsonValue name = it.value().toObject().value(kName);
                 templates.insert(it.key(), it.value());
-                lines << tr("配置帧模板：%1 (%2)").arg(name.isString() ? name.toString() : it.key(), it.key());
+                lines << AiService::tr("配置帧模板：%1 (%2)").arg(name.isString() ? name.toString() : it.key(), it.key());
             }
         }
         if (templates.isEmpty())
@@ -362,10 +349,10 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             });
             if (found >= 0) {
                 points.replace(found, normalizePoint(points.at(found).toObject(), entry));
-                lines << tr("更新数据点：%1").arg(name);
+                lines << AiService::tr("更新数据点：%1").arg(name);
             } else {
                 points.append(normalizePoint(QJsonObject(), entry));
-                lines << tr("新增数据点：%1").arg(name);
+                lines << AiService::tr("新增数据点：%1").arg(name);
             }
         }
         logic.insert(QLatin1String("points"), points);
@@ -390,10 +377,10 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             });
             if (found >= 0) {
                 alarms.replace(found, mergePatchObject(alarms.at(found).toObject(), alarm));
-                lines << tr("更新报警规则：%1").arg(id);
+                lines << AiService::tr("更新报警规则：%1").arg(id);
             } else {
                 alarms.append(alarm);
-                lines << tr("新增报警规则：%1").arg(id);
+                lines << AiService::tr("新增报警规则：%1").arg(id);
             }
         }
         logic.insert(QLatin1String("alarms"), alarms);
@@ -404,7 +391,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
         : patch.value(kLogic).toObject().value(QLatin1String("rules"));
     if (!incomingRules.isUndefined()) {
         if (!incomingRules.isArray()) {
-            setError(error, tr("联动规则必须是列表"));
+            setError(error, AiService::tr("联动规则必须是列表"));
             return false;
         }
         QJsonArray rules = logic.value(QLatin1String("rules")).toArray();
@@ -423,7 +410,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                     entry.insert(kId, QString(QStringLiteral("rule_") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
                 rules.append(entry);
             }
-            lines << tr("联动规则 %1").arg(name);
+            lines << AiService::tr("联动规则 %1").arg(name);
         }
         if (!rules.isEmpty())
             logic.insert(QLatin1String("rules"), rules);
@@ -450,7 +437,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
     if (expectedSnapshot
         && patchConflicts(projectPatchSections(*expectedSnapshot), projectPatchSections(project),
                           projectPatchSections(built))) {
-        setError(error, tr("此方案与刚才的工程修改冲突，请根据当前工程重新生成。"));
+        setError(error, AiService::tr("此方案与刚才的工程修改冲突，请根据当前工程重新生成。"));
         return false;
     }
 

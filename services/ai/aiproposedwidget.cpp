@@ -2,12 +2,14 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/common/errortext.h"
 #include "core/project/valuemaps.h"
 #include "core/project/widgetwalk.h"
 #include "services/ai/aibindingnormalize.h"
 #include "services/ai/aiprompt.h"
+#include "services/ai/aiservice.h"
+#include "services/ai/aiwidgetkeys.h"
 
-#include <QCoreApplication>
 #include <QList>
 #include <algorithm>
 #include <cmath>
@@ -17,27 +19,11 @@ namespace vtl {
 
 namespace {
 
-const QLatin1String kId("id");
-const QLatin1String kType("type");
 const QLatin1String kGeometry("geometry");
-const QLatin1String kProperties("properties");
-const QLatin1String kBinding("binding");
 const QLatin1String kTabIndex("tabIndex");
-const QLatin1String kChildren("children");
 const QLatin1String kLedEffects("ledEffects");
 
 constexpr int kCurveCount = 32;
-
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("vtl::AiService", sourceText);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isWholeInt(const QJsonValue &value)
 {
@@ -81,7 +67,7 @@ QJsonObject buildWidget(const QJsonObject &proposal, WidgetIdPool &usedIds, int 
     const QString type = proposal.value(kType).toString();
     const WidgetMeta *meta = findWidgetMeta(type);
     if (!meta) {
-        setError(error, tr("未知控件类型: %1").arg(type));
+        setError(error, AiService::tr("未知控件类型: %1").arg(type));
         return QJsonObject();
     }
 
@@ -124,7 +110,7 @@ QJsonObject buildWidget(const QJsonObject &proposal, WidgetIdPool &usedIds, int 
     const QJsonValue childrenValue = proposal.value(kChildren);
     if (childrenValue.isArray()) {
         if (depth >= kMaxWidgetTreeDepth) {
-            setError(error, tr("无效控件树"));
+            setError(error, AiService::tr("无效控件树"));
             return QJsonObject();
         }
         const QJsonArray proposed = childrenValue.toArray();
@@ -209,19 +195,19 @@ void storeAt(QJsonArray &array, const QList<qsizetype> &path, qsizetype level, c
 bool checkReplacementChildren(const QJsonArray &children, QSet<QString> &usedIds, int depth, QString *error)
 {
     if (depth > kMaxWidgetTreeDepth) {
-        setError(error, tr("无效控件树"));
+        setError(error, AiService::tr("无效控件树"));
         return false;
     }
     for (const QJsonValue &element : children) {
         const QJsonObject child = element.toObject();
         const QString type = child.value(kType).toString();
         if (!findWidgetMeta(type)) {
-            setError(error, tr("未知控件类型: %1").arg(type));
+            setError(error, AiService::tr("未知控件类型: %1").arg(type));
             return false;
         }
         const QString id = child.value(kId).toString().trimmed();
         if (id.isEmpty() || usedIds.contains(id)) {
-            setError(error, tr("控件 ID 无效或重复: %1").arg(id));
+            setError(error, AiService::tr("控件 ID 无效或重复: %1").arg(id));
             return false;
         }
         usedIds.insert(id);

@@ -22,14 +22,9 @@ QString &installRootOverride()
     return folder;
 }
 
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("vtl::UpdateInstaller", sourceText);
-}
-
 QString unfinishedSwapMessage()
 {
-    return tr("上次更新的替换还没有完成，请重新启动 Studio 后再试");
+    return UpdateInstaller::tr("上次更新的替换还没有完成，请重新启动 Studio 后再试");
 }
 
 // What makes a folder an installation, or an unpacked package one: the Studio, the Runtime's
@@ -44,8 +39,8 @@ bool holdsInstallation(const QString &folder)
 
 QString notInstalledMessage()
 {
-    return platformAssetSuffix().isEmpty() ? tr("这个平台没有安装包")
-                                           : tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
+    return platformAssetSuffix().isEmpty() ? UpdateInstaller::tr("这个平台没有安装包")
+                                           : UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
 }
 
 QString stagingBeside(const QString &root)
@@ -65,9 +60,9 @@ QString usableStaging(QString *problem)
     }
     const QString staging = stagingBeside(root);
     if (foldersOverlap(staging, root)) {
-        *problem = tr("更新暂存目录 %1 就是安装目录 %2，或与它互相包含：更新会清空暂存目录，所以不会更新。"
-                      "请给安装目录换个名称或位置后重试")
-                       .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(root));
+        *problem = UpdateInstaller::tr("更新暂存目录 %1 就是安装目录 %2，或与它互相包含：更新会清空暂存目录，所以不会更新。"
+                                       "请给安装目录换个名称或位置后重试")
+                                        .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(root));
         return QString();
     }
     for (const QString &path : {root, staging}) {
@@ -181,7 +176,7 @@ QString takeStagingNotice(const QString &folder, const QString &fileName, const 
 
 QString readUpdateFailure(const QString &stagingFolder)
 {
-    return takeStagingNotice(stagingFolder, QStringLiteral("update-failed.txt"), tr("无法替换旧版本"));
+    return takeStagingNotice(stagingFolder, QStringLiteral("update-failed.txt"), UpdateInstaller::tr("无法替换旧版本"));
 }
 
 QString readRestoreNotice()

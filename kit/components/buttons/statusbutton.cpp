@@ -28,12 +28,6 @@ QColor shiftHsv(const QColor &color, int dv)
     return shiftColor(color, dv, 0);
 }
 
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 // Alpha 0.43 when disabled, 0.63 when pressed, as the foreground of most status buttons.
 QColor stateForeground(QColor color, bool enabled, bool pressed)
 {

@@ -18,7 +18,7 @@ QString seriesLabel(const ChartSeries &series, int index)
     return series.name.isEmpty() ? QStringLiteral("Series %1").arg(index + 1) : series.name;
 }
 
-bool fuzzyEqual(double a, double b)
+bool sameBound(double a, double b)
 {
     return qFuzzyCompare(a, b);
 }
@@ -55,9 +55,9 @@ void paintScatterChart(QPainter *painter, const QRectF &inner, const QJsonObject
     minY = std::min(minY, 0.0);
     maxX = niceCeil(maxX);
     maxY = niceCeil(maxY);
-    if (fuzzyEqual(minX, maxX))
+    if (sameBound(minX, maxX))
         maxX = minX + 1;
-    if (fuzzyEqual(minY, maxY))
+    if (sameBound(minY, maxY))
         maxY = minY + 1;
 
     const QRectF plot = cartesianPlotRect(inner, chartTitleText(option), series.size() > 1);
@@ -225,9 +225,9 @@ void paintCategoryChart(QPainter *painter, const QRectF &inner, const QJsonObjec
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-        if (fuzzyEqual(minX, maxX))
+        if (sameBound(minX, maxX))
             maxX = minX + 1;
-        if (fuzzyEqual(minY, maxY))
+        if (sameBound(minY, maxY))
             maxY = minY + 1;
         const QColor color = palette.at(s % 6);
         const int n = scatter.points.size();

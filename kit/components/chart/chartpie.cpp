@@ -11,11 +11,11 @@ namespace SableQt {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiePi = 3.14159265358979323846;
 
 double radians(double degrees)
 {
-    return degrees * kPi / 180.0;
+    return degrees * kPiePi / 180.0;
 }
 
 // The point at a distance along an angle counted anticlockwise from three o'clock.
@@ -58,7 +58,7 @@ void paintPieChart(QPainter *painter, const QRectF &inner, const QJsonObject &op
     if (hovering && eased > 0.98) {
         const double d = std::hypot(hoverPos.x() - c.x(), hoverPos.y() - c.y());
         if (d >= 0.34 * R && d <= R) {
-            const double w = std::fmod(std::atan2(hoverPos.y() - c.y(), hoverPos.x() - c.x()) * 180.0 / kPi + 90 + 360,
+            const double w = std::fmod(std::atan2(hoverPos.y() - c.y(), hoverPos.x() - c.x()) * 180.0 / kPiePi + 90 + 360,
                                        360.0);
             double start = 0;
             for (int i = 0; i < items.size(); ++i) {

@@ -12,7 +12,7 @@ namespace SableQt {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadarPi = 3.14159265358979323846;
 
 struct Indicator
 {
@@ -48,7 +48,7 @@ void paintRadarChart(QPainter *painter, const QRectF &inner, const QJsonObject &
     const QPointF c = area.center();
     const double E = std::min(area.width(), area.height()) / 2;
     auto along = [&](int i, double q) {
-        const double theta = i * 2 * kPi / n - kPi / 2;
+        const double theta = i * 2 * kRadarPi / n - kRadarPi / 2;
         return c + QPointF(std::cos(theta) * q, std::sin(theta) * q);
     };
     const double G = easeOutCubic(progress);

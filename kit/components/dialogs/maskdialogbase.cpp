@@ -1,6 +1,6 @@
 #include "kit/components/dialogs/maskdialogbase.h"
 
-#include "kit/common/thememanager.h"
+#include "kit/components/kitpaint.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -14,15 +14,6 @@
 #include <algorithm>
 
 namespace SableQt {
-
-namespace {
-
-bool isDarkTheme()
-{
-    return ThemeManager::instance()->effectiveTheme() == Theme::Dark;
-}
-
-} // namespace
 
 MaskDialogBase::MaskDialogBase(QWidget *parent)
     : QDialog(parent),
