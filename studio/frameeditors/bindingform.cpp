@@ -6,6 +6,7 @@
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
 #include "gui/dialoghelpers.h"
+#include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
@@ -19,8 +20,6 @@ namespace vtl {
 namespace {
 
 const QString kKeyValue = QStringLiteral("键值匹配");
-const QString kJsonPath = QStringLiteral("JSON路径");
-const QString kHexBytes = QStringLiteral("HEX字节提取");
 
 } // namespace
 
@@ -37,9 +36,9 @@ BindingForm::BindingForm(const ReceiveValueSettings &settings, bool forTemplate,
     m_mode = new SableQt::ComboBox(this);
     m_mode->setObjectName(QStringLiteral("receiveValueMode"));
     m_mode->addItem(forTemplate ? translateText("按模板字段取值") : translateText("按字段取值"), QIcon(), kKeyValue);
-    m_mode->addItem(translateString(kJsonPath), QIcon(), kJsonPath);
-    if (widgetSupportsMode(m_widgetType, kHexBytes))
-        m_mode->addItem(translateText("手动按字节取值"), QIcon(), kHexBytes);
+    m_mode->addItem(translateString(kBindingModeJsonPath), QIcon(), kBindingModeJsonPath);
+    if (widgetSupportsMode(m_widgetType, kBindingModeHexBytes))
+        m_mode->addItem(translateText("手动按字节取值"), QIcon(), kBindingModeHexBytes);
     selectComboValue(m_mode, binding.contains(QLatin1String("parseMode")) ? text("parseMode") : kKeyValue);
 
     m_key = new SableQt::EditableComboBox(this);
@@ -81,7 +80,7 @@ BindingForm::BindingForm(const ReceiveValueSettings &settings, bool forTemplate,
     const auto label = [this](const QString &caption) { return new SableQt::BodyLabel(caption, this); };
     m_form->addRow(label(translateText("取值方式")), m_mode);
     m_form->addRow(label(translateText("取值字段")), m_key);
-    m_form->addRow(label(translateString(kJsonPath)), m_path);
+    m_form->addRow(label(translateString(kBindingModeJsonPath)), m_path);
     m_form->addRow(label(translateText("字节偏移")), m_offset);
     m_form->addRow(label(translateText("数据类型")), m_type);
     m_form->addRow(label(translateText("字节序")), m_order);
@@ -149,7 +148,7 @@ QJsonObject BindingForm::changes() const
 
 QString BindingForm::check() const
 {
-    if (comboCurrentValue(m_mode) != kHexBytes || changes().isEmpty())
+    if (comboCurrentValue(m_mode) != kBindingModeHexBytes || changes().isEmpty())
         return QString();
     if (!hexToBytes(m_header->text()) || !hexToBytes(m_tail->text()))
         return translateText("手动取值的帧头或帧尾不是有效的 HEX");
@@ -173,9 +172,9 @@ void BindingForm::setFieldChoices(const QStringList &choices)
 void BindingForm::updateRows()
 {
     const QString mode = comboCurrentValue(m_mode);
-    const bool bytes = mode == kHexBytes;
+    const bool bytes = mode == kBindingModeHexBytes;
     setRowVisible(m_key, mode == kKeyValue);
-    setRowVisible(m_path, mode == kJsonPath);
+    setRowVisible(m_path, mode == kBindingModeJsonPath);
     setRowVisible(m_offset, bytes);
     setRowVisible(m_type, bytes);
     setRowVisible(m_header, bytes);

@@ -10,6 +10,7 @@
 #include "gui/fieldhelp.h"
 #include "gui/frame/receiveframingform.h"
 #include "gui/preview/receivepreview.h"
+#include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -34,8 +35,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kHexBytes = QStringLiteral("HEX字节提取");
 
 SableQt::ScrollArea *pageScroll(QWidget *parent, QWidget *content)
 {
@@ -79,7 +78,7 @@ struct EditorState
     bool valueShown() const { return valuePage && pages->currentWidget() == valuePage; }
     bool manualOnText() const
     {
-        return valueShown() && form && comboCurrentValue(form->modeBox()) == kHexBytes
+        return valueShown() && form && comboCurrentValue(form->modeBox()) == kBindingModeHexBytes
                && currentMode() != LinkParser::kModeHex;
     }
     ReceivePreview *current() const

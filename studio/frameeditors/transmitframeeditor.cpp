@@ -16,6 +16,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 #include "kit/components/scroll/scrollarea.h"
+#include "studio/studioshared.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -28,8 +29,6 @@ namespace vtl {
 
 namespace {
 
-const QColor kErrorLight(0xC4, 0x2B, 0x1C);
-const QColor kErrorDark(0xFF, 0x99, 0xA4);
 const QColor kGoodLight(0x16, 0x66, 0x3B);
 const QColor kGoodDark(0x72, 0xD4, 0x99);
 

@@ -9,6 +9,7 @@
 #include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/logicjson.h"
 
 #include <QDir>
@@ -37,13 +38,6 @@ struct ModbusExportRoute
         return std::tie(cardId, endpoint, slave) < std::tie(o.cardId, o.endpoint, o.slave);
     }
 };
-
-QJsonObject projectRoot(const Project &project)
-{
-    return QJsonObject{{QStringLiteral("widgets"), project.widgets},
-                       {QStringLiteral("logic"), project.logic},
-                       {QStringLiteral("enumTables"), project.enumTables}};
-}
 
 // Asks which route to export when there are several; nothing when cancelled.
 std::optional<ModbusExportRoute> chooseExportRoute(const QList<ModbusExportRoute> &routes, const DataRoute &shown,

@@ -26,6 +26,7 @@
 #include "kit/components/view/itemviews.h"
 #include "studio/review/impactreview.h"
 #include "studio/routes/cardroutes.h"
+#include "studio/studioshared.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -71,36 +72,6 @@ bool offeredCardType(const QString &type)
 {
     return type == QLatin1String("SerialConfigCard") || type == QLatin1String("TcpConfigCard")
            || type == QLatin1String("UdpConfigCard") || type == QLatin1String("MqttConfigCard");
-}
-
-QJsonObject projectRoot(const Project &project)
-{
-    return QJsonObject{{QStringLiteral("widgets"), project.widgets},
-                       {QStringLiteral("logic"), project.logic},
-                       {QStringLiteral("enumTables"), project.enumTables}};
-}
-
-// The widget of that id, depth first through "children"; empty when none.
-QJsonObject findWidget(const QJsonArray &widgets, const QString &id)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QLatin1String("id")).toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value(QLatin1String("children")).toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return {};
-}
-
-void walkWidgets(const QJsonArray &widgets, const std::function<void(const QJsonObject &)> &visit)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        visit(widget);
-        walkWidgets(widget.value(QLatin1String("children")).toArray(), visit);
-    }
 }
 
 bool endsWithNoCase(const QString &path, const char *ending)

@@ -14,6 +14,7 @@
 #include "gui/dialoghelpers.h"
 #include "studio/can/cansignaldialogs.h"
 #include "studio/can/cansignalsources.h"
+#include "studio/studioshared.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -26,8 +27,6 @@ namespace {
 
 const QString kCanSignalsKey = QStringLiteral("canSignals");
 const QString kInitialStateKey = QStringLiteral("canTxInitialState");
-const QString kPropertiesKey = QStringLiteral("properties");
-const QString kParseModeKey = QStringLiteral("parseMode");
 const QString kKeyKey = QStringLiteral("key");
 const QString kJsonPathKey = QStringLiteral("jsonPath");
 

@@ -9,6 +9,8 @@
 #include "core/parsing/hexframegroupparser.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
+#include "gui/sharedkeys.h"
+#include "studio/studioshared.h"
 
 #include <functional>
 
@@ -17,18 +19,12 @@ namespace vtl {
 namespace {
 
 const QString kKeyMatch = QStringLiteral("键值匹配");
-const QString kJsonPath = QStringLiteral("JSON路径");
 const QString kHexExtract = QStringLiteral("HEX字节提取");
 const QString kPointMode = QStringLiteral("工程数据点");
 
-QString text(const QJsonObject &object, const char *key)
+QString stringValue(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-bool isCardType(const QString &type)
-{
-    return isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7));
 }
 
 // Each widget, then its children, depth first.
@@ -112,14 +108,14 @@ const QJsonArray &ReceiveReferences::routeCards() const
 
 QString ReceiveReferences::describeBinding(QJsonObject &binding, bool allowAllConnections) const
 {
-    QString mode = text(binding, "parseMode");
+    QString mode = stringValue(binding, "parseMode");
     if (mode.isEmpty())
         mode = kKeyMatch;
-    if (mode != kKeyMatch && mode != kJsonPath && mode != kHexExtract)
+    if (mode != kKeyMatch && mode != kBindingModeJsonPath && mode != kHexExtract)
         return QString();
-    const QString keyName = mode == kJsonPath ? QStringLiteral("jsonPath") : QStringLiteral("key");
-    const QString cardId = text(binding, "sourceCardId");
-    return reviewFieldRead(*this, binding, keyName, cardId, text(binding, "sourceEndpoint"),
+    const QString keyName = mode == kBindingModeJsonPath ? QStringLiteral("jsonPath") : QStringLiteral("key");
+    const QString cardId = stringValue(binding, "sourceCardId");
+    return reviewFieldRead(*this, binding, keyName, cardId, stringValue(binding, "sourceEndpoint"),
                            allowAllConnections && cardId == kBroadcastRoute, mode);
 }
 
@@ -211,7 +207,7 @@ QString reviewFieldRead(const ReceiveReferences &references, QJsonObject &holder
     const bool noCardChanges = !references.cardChanges || references.cardChanges->isEmpty();
     if (noCardChanges && !references.defaultAffected)
         return QString();
-    const bool bareJsonPath = parseMode == kJsonPath && !reference.contains(QLatin1Char('.'));
+    const bool bareJsonPath = parseMode == kBindingModeJsonPath && !reference.contains(QLatin1Char('.'));
     const bool fieldRead = parseMode == kKeyMatch || bareJsonPath;
     const RouteRequest request{parseMode == kHexExtract ? int(RouteMode::Stream) : int(RouteMode::Text), 0, 0, false};
     const QString severalSources = translateText("读取字段 %1 · 多来源，需核对").arg(reference);
@@ -278,10 +274,10 @@ QString reviewFieldRead(const ReceiveReferences &references, QJsonObject &holder
 void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const ReceiveReferences &references,
                          const QSet<QString> &changedPoints, QList<ReferenceRow> &rows)
 {
-    const QString type = text(widget, "type");
+    const QString type = stringValue(widget, "type");
     const auto pointOrField = [&](QJsonObject &binding) {
-        if (text(binding, "parseMode") == kPointMode && changedPoints.contains(text(binding, "key")))
-            return translateText("使用数据点 %1").arg(text(binding, "key"));
+        if (stringValue(binding, "parseMode") == kPointMode && changedPoints.contains(stringValue(binding, "key")))
+            return translateText("使用数据点 %1").arg(stringValue(binding, "key"));
         return references.describeBinding(binding, true);
     };
 
@@ -299,24 +295,24 @@ void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const Rec
     if (type == QLatin1String("DataTable")) {
         QStringList texts;
         const QJsonArray columns = properties.value(QLatin1String("recordColumns")).toArray();
-        if (text(properties, "recordSource") == QLatin1String("points")) {
-            const QString trigger = text(properties, "recordTriggerPoint");
+        if (stringValue(properties, "recordSource") == QLatin1String("points")) {
+            const QString trigger = stringValue(properties, "recordTriggerPoint");
             if (changedPoints.contains(trigger))
                 appendUnique(texts, translateText("使用数据点 %1").arg(trigger));
             for (const QJsonValue &column : columns) {
-                const QString field = text(column.toObject(), "field");
+                const QString field = stringValue(column.toObject(), "field");
                 if (changedPoints.contains(field))
                     appendUnique(texts, translateText("使用数据点 %1").arg(field));
             }
         } else {
-            const QString cardId = text(properties, "sourceCardId");
+            const QString cardId = stringValue(properties, "sourceCardId");
             const bool all = cardId.isEmpty() || cardId == kBroadcastRoute;
             QJsonArray rewritten;
             for (const QJsonValue &value : columns) {
                 QJsonObject column = value.toObject();
-                if (value.isObject() && text(column, "field") != QLatin1String("@time")) {
+                if (value.isObject() && stringValue(column, "field") != QLatin1String("@time")) {
                     appendUnique(texts, reviewFieldRead(references, column, QStringLiteral("field"), cardId,
-                                                        text(properties, "sourceEndpoint"), all, kKeyMatch));
+                                                        stringValue(properties, "sourceEndpoint"), all, kKeyMatch));
                     rewritten.append(column);
                 } else {
                     rewritten.append(value);
@@ -363,12 +359,12 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
         QJsonObject properties = originalProperties;
         reviewDisplayWidget(widget, properties, references, changedPoints, rows);
 
-        const QString type = text(widget, "type");
+        const QString type = stringValue(widget, "type");
         QStringList texts;
         if (!templateId.isEmpty() && sendTemplateIds(properties).contains(templateId)) {
             QStringList written;
             forEachSequenceTemplate(properties, [&](QJsonObject &frame) {
-                if (text(frame, "sendFrameTemplateId") != templateId)
+                if (stringValue(frame, "sendFrameTemplateId") != templateId)
                     return;
                 const QJsonArray bindings = frame.value(QLatin1String("sendFrameFieldBindings")).toArray();
                 QJsonArray rewritten;
@@ -434,7 +430,7 @@ void reviewProjectReferences(Project &project, const ReceiveReferences &referenc
         const QJsonObject before = point.value(QLatin1String("binding")).toObject();
         QJsonObject binding = before;
         const QString row = references.describeBinding(binding, false);
-        const QString name = text(point, "name");
+        const QString name = stringValue(point, "name");
         if (!row.isEmpty()) {
             rows << ReferenceRow{translateText("数据点"), name, row};
             changedPoints.insert(name);
@@ -454,7 +450,7 @@ void reviewProjectReferences(Project &project, const ReceiveReferences &referenc
     if (!changedPoints.isEmpty()) {
         const PointTable byName = logicPointsByName(logic);
         for (const QString &name : dataPointOrder(logic)) {
-            const QStringList used = changedReferences(text(byName.value(name), "expression"), changedPoints);
+            const QStringList used = changedReferences(stringValue(byName.value(name), "expression"), changedPoints);
             if (used.isEmpty())
                 continue;
             changedPoints.insert(name);
@@ -462,9 +458,9 @@ void reviewProjectReferences(Project &project, const ReceiveReferences &referenc
         }
         for (const QJsonValue &value : logic.value(QLatin1String("alarms")).toArray()) {
             const QJsonObject alarm = value.toObject();
-            const QStringList used = changedReferences(text(alarm, "condition"), changedPoints);
+            const QStringList used = changedReferences(stringValue(alarm, "condition"), changedPoints);
             if (!used.isEmpty())
-                rows << ReferenceRow{translateText("报警"), text(alarm, "id"), dependsText(used)};
+                rows << ReferenceRow{translateText("报警"), stringValue(alarm, "id"), dependsText(used)};
         }
     }
     project.widgets = reviewWidgetReferences(project.widgets, references, changedPoints, rows, templateId, sendChanges);
@@ -559,7 +555,7 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
                                                                  stored.sample}));
 
     FieldChanges defaultChanges;
-    const bool defaultAffected = text(project.serial, "receiveFrameTemplateId") == templateId;
+    const bool defaultAffected = stringValue(project.serial, "receiveFrameTemplateId") == templateId;
     if (defaultAffected) {
         defaultChanges = diffFieldChanges(
             receiveFieldIndex(project.serialParserFormat(), templateId, project.frameTemplates),
@@ -569,12 +565,12 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
     }
     QHash<QString, FieldChanges> cardChanges;
     visitTree(project.widgets, [&](const QJsonObject &widget) {
-        if (!isCardType(text(widget, "type")))
+        if (!isTextOrS7CardType(stringValue(widget, "type")))
             return;
         const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
         if (!project.cardReceiveTemplateIds(properties).contains(templateId))
             return;
-        cardChanges.insert(text(widget, "id"),
+        cardChanges.insert(stringValue(widget, "id"),
                            diffFieldChanges(receiveFieldIndex(project.cardParserFormat(properties),
                                                               project.cardReceiveTemplateId(properties),
                                                               project.frameTemplates),
@@ -608,16 +604,16 @@ bool reviewTemplateSwitch(const Project &before, Project &after, const QString &
     FieldChanges defaultChanges;
     if (defaultSwitch) {
         defaultChanges = diffFieldChanges(
-            receiveFieldIndex(before.serialParserFormat(), text(before.serial, "receiveFrameTemplateId"),
+            receiveFieldIndex(before.serialParserFormat(), stringValue(before.serial, "receiveFrameTemplateId"),
                               after.frameTemplates),
-            receiveFieldIndex(after.serialParserFormat(), text(after.serial, "receiveFrameTemplateId"),
+            receiveFieldIndex(after.serialParserFormat(), stringValue(after.serial, "receiveFrameTemplateId"),
                               after.frameTemplates),
             FieldChanges(), true);
     }
     QHash<QString, QJsonObject> oldCards;
     visitTree(before.widgets, [&](const QJsonObject &widget) {
-        if (isCardType(text(widget, "type")))
-            oldCards.insert(text(widget, "id"), widget.value(QLatin1String("properties")).toObject());
+        if (isTextOrS7CardType(stringValue(widget, "type")))
+            oldCards.insert(stringValue(widget, "id"), widget.value(QLatin1String("properties")).toObject());
     });
 
     QList<ReferenceRow> rows;
@@ -625,7 +621,7 @@ bool reviewTemplateSwitch(const Project &before, Project &after, const QString &
         rows << ReferenceRow{translateText("工程设置"), translateText("默认接收帧格式"), translateText("切换接收模板")};
     QHash<QString, FieldChanges> cardChanges;
     visitTree(after.widgets, [&](const QJsonObject &widget) {
-        const QString id = text(widget, "id");
+        const QString id = stringValue(widget, "id");
         if ((!defaultSwitch && id != cardId) || !oldCards.contains(id))
             return;
         const QJsonObject oldProperties = oldCards.value(id);

@@ -10,6 +10,7 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/devicepointform.h"
 #include "studio/workspace/logicjson.h"
 
@@ -23,9 +24,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kPointsKey = QStringLiteral("points");
-const QString kNameKey = QStringLiteral("name");
 
 // The label under a dialog's fields that says why Yes was refused, in the error colour.
 SableQt::CaptionLabel *refusalLabel(QWidget *parent, const QString &objectName)
@@ -53,11 +51,6 @@ QVariant thresholdValue(const QString &text, const QJsonValue &value)
             return integer;
     }
     return value.toDouble();
-}
-
-QJsonArray pointsOf(const Project &project)
-{
-    return project.logic.value(kPointsKey).toArray();
 }
 
 } // namespace
