@@ -18,7 +18,7 @@ QIcon icon(SableQt::SableIcon id)
     return SableQt::sableIconToIcon(id, SableQt::Theme::Auto);
 }
 
-QList<CanvasItem *> siblingsOnPage(const CanvasItem *container, const CanvasItem *item)
+QList<CanvasItem *> containerSiblingsOnPage(const CanvasItem *container, const CanvasItem *item)
 {
     QList<CanvasItem *> siblings;
     const bool tabs = container->typeName() == QLatin1String("TabWidget");
@@ -76,7 +76,7 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
                              Q_EMIT guardedScene->itemPropertiesChanged(target);
                              Q_EMIT guardedScene->modified(QString());
                          });
-        const QList<CanvasItem *> siblings = siblingsOnPage(parentItem, item);
+        const QList<CanvasItem *> siblings = containerSiblingsOnPage(parentItem, item);
         const qsizetype position = siblings.indexOf(item);
         const auto moveBy = [guardedScene, container, target](int direction) {
             if (guardedScene && container && target && container->moveChild(target, direction))

@@ -152,7 +152,7 @@ std::optional<QString> runRowsDialog(QPointer<AppDialog> dialog, const QString &
     return result;
 }
 
-QString cellText(const QTableWidget *table, int row, int column)
+QString trimmedCellText(const QTableWidget *table, int row, int column)
 {
     const QTableWidgetItem *item = table->item(row, column);
     return item ? item->text().trimmed() : QString();
@@ -203,8 +203,8 @@ QStringList tableRowTexts(const QTableWidget *table, QChar separator)
 {
     QStringList texts;
     for (int row = 0; row < table->rowCount(); ++row) {
-        QString text = cellText(table, row, 0);
-        const QString second = cellText(table, row, 1);
+        QString text = trimmedCellText(table, row, 0);
+        const QString second = trimmedCellText(table, row, 1);
         if (!second.isEmpty() || separator == QLatin1Char('='))
             text += separator + second;
         texts << text;
@@ -260,9 +260,9 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
     QObject::connect(parts.first, &QAbstractButton::clicked, dialog, [=] { addMapping(true); });
     QObject::connect(parts.second, &QAbstractButton::clicked, dialog, [=] { addMapping(false); });
     QObject::connect(table, &QTableWidget::cellDoubleClicked, dialog, [=](int row, int column) {
-        const bool signalMode = cellText(table, row, 0).contains(QLatin1Char('.'))
-                                || cellText(table, row, 1).contains(QLatin1Char('.'));
-        const std::optional<CanSignalPick> chosen = pick(!signalMode, column, cellText(table, row, column));
+        const bool signalMode = trimmedCellText(table, row, 0).contains(QLatin1Char('.'))
+                                || trimmedCellText(table, row, 1).contains(QLatin1Char('.'));
+        const std::optional<CanSignalPick> chosen = pick(!signalMode, column, trimmedCellText(table, row, column));
         if (!chosen)
             return;
         if (QTableWidgetItem *item = table->item(row, column))

@@ -28,7 +28,7 @@ bool sameContent(const PointRow &a, const PointRow &b)
         && a.kind == b.kind && a.unassigned == b.unassigned;
 }
 
-QString connectionText(const PointRow &row)
+QString pointConnectionText(const PointRow &row)
 {
     QString text;
     if (!row.sourceCardId.isEmpty()) {
@@ -183,7 +183,7 @@ QVariant PointTableModel::data(const QModelIndex &index, int role) const
     case Kind:
         return pointKindText(row.kind);
     case Connection:
-        return row.kind == PointKind::Device ? QVariant(connectionText(row)) : QVariant();
+        return row.kind == PointKind::Device ? QVariant(pointConnectionText(row)) : QVariant();
     case Source:
         return row.source;
     case Unit:
