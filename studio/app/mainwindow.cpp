@@ -14,6 +14,7 @@
 #include "services/export/appexport.h"
 #include "studio/designer/designerpage.h"
 #include "studio/app/previewpage.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/projectdatapage.h"
 #include "studio/app/settingspage.h"
 #include "studio/app/updatecontrol.h"
@@ -49,11 +50,6 @@ constexpr double kScreenShare = 0.92;
 constexpr int kMinimumWidth = 1000;
 constexpr int kMinimumHeight = 640;
 constexpr int kStartupTasksDelayMs = 1500;
-
-QIcon iconOf(SableQt::SableIcon icon)
-{
-    return SableQt::sableIconToIcon(icon, SableQt::Theme::Auto);
-}
 
 // Shown while an export runs; it goes away only when the export is done.
 class ExportProgressDialog : public SableQt::MessageBoxBase

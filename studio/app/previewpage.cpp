@@ -13,6 +13,7 @@
 #include "runtime/hmi/panels/projectdatamonitor.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "studio/studioshared.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -27,11 +28,6 @@ bool hasDataPoints(const Project &project)
 {
     const QJsonValue points = project.logic.value(QLatin1String("points"));
     return points.isArray() && !points.toArray().isEmpty();
-}
-
-QIcon iconOf(SableQt::SableIcon icon)
-{
-    return SableQt::sableIconToIcon(icon, SableQt::Theme::Auto);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "studio/assistant/promptinput.h"
 #include "studio/assistant/replytext.h"
 #include "studio/designer/canvasitem.h"
+#include "studio/studioshared.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,9 +48,6 @@ QString aiText(const char *sourceText)
 constexpr int kHistoryWindow = 8;
 // About five rows of the attachment bar.
 constexpr int kAttachmentBarHeight = 150;
-
-const QColor kErrorLight(196, 43, 28);
-const QColor kErrorDark(255, 153, 164);
 
 // Reply text, project content and file names are shown as they are, never as markup.
 template <typename Label>

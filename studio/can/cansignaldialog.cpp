@@ -38,7 +38,7 @@ QString modeTitle(bool editable, bool messageMode, const QString &title)
     return messageMode ? translateText("选择 CAN 报文") : translateText("选择 CAN 信号");
 }
 
-QString connectionText(const CanSignalSource &source)
+QString sourceConnectionText(const CanSignalSource &source)
 {
     const QString title = source.properties.value(QLatin1String("title")).toString();
     QString text = title.isEmpty() || title == source.cardId
@@ -87,7 +87,7 @@ CanSignalDialog::CanSignalDialog(const Project *project, QList<CanSignalSource> 
         int current = -1;
         for (int i = 0; i < m_sources.size(); ++i) {
             const CanSignalSource &source = m_sources.at(i);
-            m_connection->addItem(connectionText(source), QIcon(), source.cardId);
+            m_connection->addItem(sourceConnectionText(source), QIcon(), source.cardId);
             if (current < 0 && source.cardId == route.cardId
                 && (route.endpoint.isEmpty() || source.endpoint == route.endpoint)) {
                 current = i;

@@ -10,6 +10,7 @@
 #include "studio/can/cancaption.h"
 #include "studio/can/cansignaldialog_p.h"
 #include "studio/can/cansignalform.h"
+#include "studio/studioshared.h"
 
 #include <QFontDatabase>
 #include <QPointer>
@@ -21,7 +22,6 @@ namespace vtl {
 
 namespace {
 
-constexpr int kMaxStartBit = 32767;
 const CanId kDefaultMessage{0x100, false};
 
 QJsonObject formJsonOf(const CanId &message, const CanSignalDef &signal)

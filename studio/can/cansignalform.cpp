@@ -14,6 +14,7 @@
 #include "kit/components/edit/spinbox.h"
 #include "studio/can/canbitmappanel.h"
 #include "studio/can/cancaption.h"
+#include "studio/studioshared.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,14 +31,8 @@ namespace {
 const QString kAscii = QStringLiteral("ASCII");
 const QString kFloat = QStringLiteral("float");
 const QString kDouble = QStringLiteral("double");
-constexpr int kMaxStartBit = 32767;
 constexpr int kMaxBitLength = 2040;
 const int kBitMapLengths[] = {8, 12, 16, 20, 24, 32, 48, 64, 128, 256, 512, 1024, 1785, 2048, 4096};
-
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 // The whole text as a finite number.
 std::optional<double> finiteNumber(const QString &text)
@@ -147,17 +142,19 @@ CanSignalForm::CanSignalForm(const QJsonObject &formJson, QWidget *parent, const
         m_valueType->setCurrentIndex(formJson.value(QLatin1String("canSigned")).toBool(false) ? 1 : 0);
     addRow(orderColumn, translateText("数据类型"), m_valueType);
 
-    m_factor = lineEdit(QStringLiteral("canSignalFactor"), shortest(formJson.value(QLatin1String("canFactor")).toDouble(1.0)));
+    m_factor = lineEdit(QStringLiteral("canSignalFactor"),
+                        shortestNumberText(formJson.value(QLatin1String("canFactor")).toDouble(1.0)));
     addRow(right, translateText("比例"), m_factor);
-    m_offset = lineEdit(QStringLiteral("canSignalOffset"), shortest(formJson.value(QLatin1String("canOffset")).toDouble(0.0)));
+    m_offset = lineEdit(QStringLiteral("canSignalOffset"),
+                        shortestNumberText(formJson.value(QLatin1String("canOffset")).toDouble(0.0)));
     addRow(right, translateText("偏移"), m_offset);
 
     if (m_inline) {
         m_unit = lineEdit(QStringLiteral("canInlineUnit"), inlineDefinition->unit);
         addRow(right, translateText("单位"), m_unit);
-        m_minimum = lineEdit(QStringLiteral("canInlineMinimum"), shortest(inlineDefinition->minimum));
+        m_minimum = lineEdit(QStringLiteral("canInlineMinimum"), shortestNumberText(inlineDefinition->minimum));
         addRow(right, translateText("最小值"), m_minimum);
-        m_maximum = lineEdit(QStringLiteral("canInlineMaximum"), shortest(inlineDefinition->maximum));
+        m_maximum = lineEdit(QStringLiteral("canInlineMaximum"), shortestNumberText(inlineDefinition->maximum));
         addRow(right, translateText("最大值"), m_maximum);
     }
 

@@ -10,6 +10,7 @@
 #include "kit/components/view/itemviews.h"
 #include "studio/can/cancaption.h"
 #include "studio/can/cansignaldialog_p.h"
+#include "studio/studioshared.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -21,11 +22,6 @@ namespace vtl {
 namespace {
 
 constexpr int kValueColumn = 5;
-
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 QString typeText(const CanSignalDef &signal)
 {
@@ -127,11 +123,11 @@ void CanSignalDialog::refreshSignalDetails(bool scroll)
     if (current) {
         const CanSignalDef &s = current->signal;
         details = translateText("%1 · %2 · 比例 %3 · 偏移 %4")
-                      .arg(current->key, typeText(s), shortest(s.factor), shortest(s.offset));
+                      .arg(current->key, typeText(s), shortestNumberText(s.factor), shortestNumberText(s.offset));
         if (!s.unit.isEmpty())
             details += translateText(" · 单位 %1").arg(s.unit);
         if (s.minimum != s.maximum || std::isnan(s.minimum) || std::isnan(s.maximum))
-            details += translateText(" · 范围 %1～%2").arg(shortest(s.minimum), shortest(s.maximum));
+            details += translateText(" · 范围 %1～%2").arg(shortestNumberText(s.minimum), shortestNumberText(s.maximum));
     }
     showCanCaption(m_details, details, false);
 

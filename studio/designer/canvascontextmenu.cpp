@@ -1,29 +1,24 @@
 #include "studio/designer/canvascontextmenu.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "core/i18n/translator.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/menu/roundmenu.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace vtl {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("vtl::CanvasContextMenu", text);
-}
-
 QIcon icon(SableQt::SableIcon id)
 {
     return SableQt::sableIconToIcon(id, SableQt::Theme::Auto);
 }
 
-QList<CanvasItem *> siblingsOnPage(const CanvasItem *container, const CanvasItem *item)
+QList<CanvasItem *> containerSiblingsOnPage(const CanvasItem *container, const CanvasItem *item)
 {
     QList<CanvasItem *> siblings;
     const bool tabs = container->typeName() == QLatin1String("TabWidget");
@@ -48,19 +43,19 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
     const QPointer<DesignScene> guardedScene(scene);
 
     if (!selected.isEmpty())
-        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Copy), tr("复制")), &QAction::triggered, menu,
-                         [copy = commands.copy] {
+        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Copy), translateText("复制")),
+                         &QAction::triggered, menu, [copy = commands.copy] {
                              if (copy)
                                  copy();
                          });
-    QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Paste), tr("粘贴")), &QAction::triggered, menu,
-                     [paste = commands.paste] {
+    QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Paste), translateText("粘贴")),
+                     &QAction::triggered, menu, [paste = commands.paste] {
                          if (paste)
                              paste();
                      });
     if (!selected.isEmpty())
-        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Delete), tr("删除")), &QAction::triggered, menu,
-                         [guardedScene] {
+        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Delete), translateText("删除")),
+                         &QAction::triggered, menu, [guardedScene] {
                              if (guardedScene)
                                  guardedScene->deleteSelection();
                          });
@@ -72,8 +67,8 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
     if (CanvasItem *parentItem = item->container()) {
         const QPointer<CanvasItem> container(parentItem);
         menu->addSeparator();
-        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Return), tr("移出容器")), &QAction::triggered,
-                         menu, [guardedScene, container, target] {
+        QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Return), translateText("移出容器")),
+                         &QAction::triggered, menu, [guardedScene, container, target] {
                              if (!guardedScene || !container || !target)
                                  return;
                              container->takeChild(target);
@@ -81,21 +76,21 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
                              Q_EMIT guardedScene->itemPropertiesChanged(target);
                              Q_EMIT guardedScene->modified(QString());
                          });
-        const QList<CanvasItem *> siblings = siblingsOnPage(parentItem, item);
+        const QList<CanvasItem *> siblings = containerSiblingsOnPage(parentItem, item);
         const qsizetype position = siblings.indexOf(item);
         const auto moveBy = [guardedScene, container, target](int direction) {
             if (guardedScene && container && target && container->moveChild(target, direction))
                 Q_EMIT guardedScene->modified(QString());
         };
         if (position > 0)
-            QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Up), tr("在容器内上移")),
+            QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Up), translateText("在容器内上移")),
                              &QAction::triggered, menu, [moveBy] { moveBy(-1); });
         if (position + 1 < siblings.size())
-            QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Down), tr("在容器内下移")),
+            QObject::connect(menu->addIconAction(icon(SableQt::SableIcon::Down), translateText("在容器内下移")),
                              &QAction::triggered, menu, [moveBy] { moveBy(1); });
         const QStringList pages = parentItem->tabPageNames();
         if (parentItem->typeName() == QLatin1String("TabWidget") && pages.size() > 1) {
-            auto *pageMenu = new SableQt::RoundMenu(tr("移动到分页"), menu);
+            auto *pageMenu = new SableQt::RoundMenu(translateText("移动到分页"), menu);
             for (int i = 0; i < pages.size(); ++i) {
                 QAction *action = pageMenu->addAction(pages.at(i));
                 action->setEnabled(i != item->tabIndex());
@@ -106,7 +101,7 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
             }
             menu->addMenu(pageMenu);
         }
-        QObject::connect(menu->addAction(tr("选中父容器")), &QAction::triggered, menu, [guardedScene, container] {
+        QObject::connect(menu->addAction(translateText("选中父容器")), &QAction::triggered, menu, [guardedScene, container] {
             if (!guardedScene || !container)
                 return;
             guardedScene->selectItems({container});
@@ -114,7 +109,7 @@ SableQt::RoundMenu *createCanvasContextMenu(DesignScene *scene, CanvasItem *item
     }
     if (item->meta()->container && !item->canvasChildren().isEmpty()) {
         menu->addSeparator();
-        QObject::connect(menu->addAction(tr("选中子控件")), &QAction::triggered, menu, [guardedScene, target] {
+        QObject::connect(menu->addAction(translateText("选中子控件")), &QAction::triggered, menu, [guardedScene, target] {
             if (!guardedScene || !target)
                 return;
             // Children on hidden tab pages stay unselected.

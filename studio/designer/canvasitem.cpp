@@ -29,8 +29,6 @@
 
 namespace vtl {
 
-using namespace canvas;
-
 namespace {
 
 // Holds the live widget on the canvas without ever letting input reach it: it takes no
@@ -100,7 +98,7 @@ CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, c
     m_properties = normalizeWidgetProperties(typeName, properties, QString());
     if (isTabContainer()) {
         const int pages = int(tabNames(property(QStringLiteral("tabNames")).toString()).size());
-        m_editorPage = clampIndex(jsonInt(property(QStringLiteral("currentTab"))), pages);
+        m_editorPage = clampIndex(canvas::jsonInt(property(QStringLiteral("currentTab"))), pages);
     }
     setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable
              | QGraphicsItem::ItemSendsGeometryChanges);
@@ -144,7 +142,7 @@ QString CanvasItem::typeName() const
 
 bool CanvasItem::isTabContainer() const
 {
-    return m_meta->type == kTabWidget;
+    return m_meta->type == canvas::kTabWidget;
 }
 
 CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseDirectory,
@@ -156,7 +154,7 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
     auto *item = new CanvasItem(type, object.value(QStringLiteral("properties")).toObject(),
                                 object.value(QStringLiteral("id")).toString(), baseDirectory);
     item->m_binding = object.value(QStringLiteral("binding")).toObject();
-    item->m_tabIndex = jsonInt(object.value(QStringLiteral("tabIndex")));
+    item->m_tabIndex = canvas::jsonInt(object.value(QStringLiteral("tabIndex")));
     const QJsonObject geometry = object.value(QStringLiteral("geometry")).toObject();
     item->setPos(geometry.value(QStringLiteral("x")).toDouble(0),
                  geometry.value(QStringLiteral("y")).toDouble(0));
@@ -254,7 +252,7 @@ void CanvasItem::setProperty(const QString &key, const QJsonValue &value)
                                   .size());
         if (copy.contains(QStringLiteral("currentTab")))
             copy.insert(QStringLiteral("currentTab"),
-                        clampIndex(jsonInt(copy.value(QStringLiteral("currentTab"))), pages));
+                        clampIndex(canvas::jsonInt(copy.value(QStringLiteral("currentTab"))), pages));
         m_editorPage = clampIndex(m_editorPage, pages);
         if (key == QLatin1String("tabNames")) {
             for (CanvasItem *child : std::as_const(m_children))
@@ -274,8 +272,8 @@ void CanvasItem::setProperty(const QString &key, const QJsonValue &value)
         // Free pages keep their children clear of the new header height.
         const int shift = m_widget->contentTopMargin() - oldTopMargin;
         for (CanvasItem *child : std::as_const(m_children)) {
-            const QJsonValue kind = m_properties.value(tabLayoutKey(child->m_tabIndex));
-            if ((kind.isString() ? kind.toString() : kFreeLayout) == kFreeLayout)
+            const QJsonValue kind = m_properties.value(canvas::tabLayoutKey(child->m_tabIndex));
+            if ((kind.isString() ? kind.toString() : canvas::kFreeLayout) == canvas::kFreeLayout)
                 child->moveBy(0, shift);
         }
         layoutAllPages();
@@ -372,7 +370,7 @@ void CanvasItem::setBitProfiles(const QJsonObject &profiles)
     const QJsonValue name = property(QStringLiteral("bitProfile"));
     const int width = objectWidth(profiles, name.isString() ? name.toString() : name.toVariant().toString());
     const int largest = width == 16 ? 65535 : 255;
-    if (jsonInt(property(QStringLiteral("value"))) > largest)
+    if (canvas::jsonInt(property(QStringLiteral("value"))) > largest)
         setProperty(QStringLiteral("value"), largest);
 }
 

@@ -18,8 +18,6 @@
 
 namespace vtl {
 
-using namespace canvas;
-
 namespace {
 
 const QColor kAccent(0, 120, 212);
@@ -41,7 +39,7 @@ void CanvasItem::snapToGrid()
     if (!(flags() & QGraphicsItem::ItemIsMovable))
         return;
     const double g = m_gridSize;
-    setPos(snapToStep(pos().x(), g), snapToStep(pos().y(), g));
+    setPos(canvas::snapToStep(pos().x(), g), canvas::snapToStep(pos().y(), g));
 }
 
 void CanvasItem::setDropHighlight(bool on)
@@ -180,15 +178,15 @@ void CanvasItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     double h = h0;
     // The dragged edge lands on the grid, the opposite edge stays.
     if (m_activeHandle & 4)
-        w = std::max(snapToStep(x0 + w0 + delta.x(), g) - x0, minW);
+        w = std::max(canvas::snapToStep(x0 + w0 + delta.x(), g) - x0, minW);
     if (m_activeHandle & 8)
-        h = std::max(snapToStep(y0 + h0 + delta.y(), g) - y0, minH);
+        h = std::max(canvas::snapToStep(y0 + h0 + delta.y(), g) - y0, minH);
     if (m_activeHandle & 1) {
-        x = std::min(x0 + w0 - minW, snapToStep(x0 + delta.x(), g));
+        x = std::min(x0 + w0 - minW, canvas::snapToStep(x0 + delta.x(), g));
         w = x0 + w0 - x;
     }
     if (m_activeHandle & 2) {
-        y = std::min(y0 + h0 - minH, snapToStep(y0 + delta.y(), g));
+        y = std::min(y0 + h0 - minH, canvas::snapToStep(y0 + delta.y(), g));
         h = y0 + h0 - y;
     }
     setPos(x, y);
@@ -232,7 +230,8 @@ QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value
         && scene()->mouseGrabberItem() == this) {
         const QPointF wanted = value.toPointF();
         const double g = m_gridSize;
-        return QGraphicsObject::itemChange(change, QPointF(snapToStep(wanted.x(), g), snapToStep(wanted.y(), g)));
+        return QGraphicsObject::itemChange(change,
+                                           QPointF(canvas::snapToStep(wanted.x(), g), canvas::snapToStep(wanted.y(), g)));
     }
     if (change == ItemSelectedHasChanged)
         update();

@@ -11,8 +11,6 @@
 
 namespace vtl {
 
-using namespace canvas;
-
 QList<CanvasItem *> CanvasItem::childrenOnPage(int page) const
 {
     QList<CanvasItem *> list;
@@ -34,39 +32,39 @@ QString CanvasItem::layoutKind(int page) const
 {
     const QString &type = m_meta->type;
     if (type == QLatin1String("HBoxLayout"))
-        return kHorizontalLayout;
+        return canvas::kHorizontalLayout;
     if (type == QLatin1String("VBoxLayout") || type == QLatin1String("GroupBox"))
-        return kVerticalLayout;
+        return canvas::kVerticalLayout;
     if (type == QLatin1String("FlexLayout"))
-        return property(QStringLiteral("direction")) == QJsonValue(QStringLiteral("column")) ? kFlexColumnLayout
-                                                                                           : kFlexLayout;
+        return property(QStringLiteral("direction")) == QJsonValue(QStringLiteral("column")) ? canvas::kFlexColumnLayout
+                                                                                           : canvas::kFlexLayout;
     if (type == QLatin1String("CardContainer")) {
         const QJsonValue kind = property(QStringLiteral("layout"));
-        return kind.isString() ? kind.toString() : kFreeLayout;
+        return kind.isString() ? kind.toString() : canvas::kFreeLayout;
     }
     if (isTabContainer()) {
         // Only what is stored counts; the catalog's "tabLayout" row is no page's key.
-        const QJsonValue kind = m_properties.value(tabLayoutKey(page < 0 ? m_editorPage : page));
-        return kind.isString() ? kind.toString() : kFreeLayout;
+        const QJsonValue kind = m_properties.value(canvas::tabLayoutKey(page < 0 ? m_editorPage : page));
+        return kind.isString() ? kind.toString() : canvas::kFreeLayout;
     }
-    return kFreeLayout;
+    return canvas::kFreeLayout;
 }
 
 bool CanvasItem::isFreeLayout() const
 {
-    return layoutKind(-1) == kFreeLayout;
+    return layoutKind(-1) == canvas::kFreeLayout;
 }
 
 bool CanvasItem::isInVerticalLayout() const
 {
-    return m_container && m_container->layoutKind(m_tabIndex) == kVerticalLayout;
+    return m_container && m_container->layoutKind(m_tabIndex) == canvas::kVerticalLayout;
 }
 
 void CanvasItem::applyLayout(const QList<CanvasItem *> &children, const QString &kind)
 {
     for (CanvasItem *child : children)
-        child->setFlag(QGraphicsItem::ItemIsMovable, kind == kFreeLayout);
-    if (kind == kFreeLayout)
+        child->setFlag(QGraphicsItem::ItemIsMovable, kind == canvas::kFreeLayout);
+    if (kind == canvas::kFreeLayout)
         return;
 
     const QJsonValue spacingValue = property(QStringLiteral("spacing"));
@@ -77,20 +75,20 @@ void CanvasItem::applyLayout(const QList<CanvasItem *> &children, const QString 
     const double width = m_size.width();
     const double height = m_size.height();
 
-    if (kind == kHorizontalLayout) {
+    if (kind == canvas::kHorizontalLayout) {
         double x = 8;
         for (CanvasItem *child : children) {
             child->setPos(x, top);
             x += child->m_size.width() + spacing;
         }
-    } else if (kind == kVerticalLayout) {
+    } else if (kind == canvas::kVerticalLayout) {
         double y = top;
         for (CanvasItem *child : children) {
             child->setPos(8, y);
             child->resizeTo(QSizeF(width - 16, child->m_size.height()), true);
             y += child->m_size.height() + spacing;
         }
-    } else if (kind == kFlexLayout) {
+    } else if (kind == canvas::kFlexLayout) {
         double x = 8;
         double y = top;
         double rowHeight = 0;
@@ -105,7 +103,7 @@ void CanvasItem::applyLayout(const QList<CanvasItem *> &children, const QString 
             x += child->m_size.width() + spacing;
             rowHeight = std::max(rowHeight, child->m_size.height());
         }
-    } else if (kind == kFlexColumnLayout) {
+    } else if (kind == canvas::kFlexColumnLayout) {
         double x = 8;
         double y = top;
         double columnWidth = 0;
@@ -136,7 +134,7 @@ void CanvasItem::layoutChildren()
 
 void CanvasItem::syncTabChildren()
 {
-    const bool free = layoutKind(m_editorPage) == kFreeLayout;
+    const bool free = layoutKind(m_editorPage) == canvas::kFreeLayout;
     for (CanvasItem *child : std::as_const(m_children)) {
         const bool shown = child->m_tabIndex == m_editorPage;
         child->setVisible(shown);
@@ -218,7 +216,7 @@ void CanvasItem::replaceChildren(const QList<CanvasItem *> &children)
         // As a load lays them out: on the page the container starts with, before the page
         // shown is set again. Other pages keep the places their widgets were saved with.
         const int shown = m_editorPage;
-        m_editorPage = clampIndex(jsonInt(property(QStringLiteral("currentTab"))), pages);
+        m_editorPage = clampIndex(canvas::jsonInt(property(QStringLiteral("currentTab"))), pages);
         layoutChildren();
         m_editorPage = shown;
         syncTabChildren();
@@ -317,8 +315,8 @@ int CanvasItem::addTabPage(const QString &name)
         added = tr("页面%1").arg(index + 1);
     names.append(added);
     // A key left behind by an earlier page of this index must not shape the new page.
-    m_properties.remove(tabLayoutKey(index));
-    applyTabNames(names, jsonInt(property(QStringLiteral("currentTab"))), index);
+    m_properties.remove(canvas::tabLayoutKey(index));
+    applyTabNames(names, canvas::jsonInt(property(QStringLiteral("currentTab"))), index);
     return index;
 }
 
@@ -338,20 +336,20 @@ bool CanvasItem::removeTabPage(int page)
             --child->m_tabIndex;
     }
     for (int i = page; i <= count - 2; ++i) {
-        const auto next = m_properties.constFind(tabLayoutKey(i + 1));
+        const auto next = m_properties.constFind(canvas::tabLayoutKey(i + 1));
         if (next != m_properties.constEnd())
-            m_properties.insert(tabLayoutKey(i), *next);
+            m_properties.insert(canvas::tabLayoutKey(i), *next);
         else
-            m_properties.remove(tabLayoutKey(i));
+            m_properties.remove(canvas::tabLayoutKey(i));
     }
-    m_properties.remove(tabLayoutKey(count - 1));
+    m_properties.remove(canvas::tabLayoutKey(count - 1));
     names.removeAt(page);
     const auto map = [page, target](int index) {
         if (index == page)
             return target;
         return index > page ? index - 1 : index;
     };
-    applyTabNames(names, map(jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
+    applyTabNames(names, map(canvas::jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
     return true;
 }
 
@@ -366,7 +364,7 @@ bool CanvasItem::renameTabPage(int page, const QString &name)
         return false;
     }
     names[page] = renamed;
-    applyTabNames(names, jsonInt(property(QStringLiteral("currentTab"))), m_editorPage);
+    applyTabNames(names, canvas::jsonInt(property(QStringLiteral("currentTab"))), m_editorPage);
     return true;
 }
 
@@ -389,16 +387,16 @@ bool CanvasItem::moveTabPage(int from, int to)
     };
     const QJsonObject before = m_properties;
     for (int j = 0; j < count; ++j) {
-        const auto kind = before.constFind(tabLayoutKey(j));
+        const auto kind = before.constFind(canvas::tabLayoutKey(j));
         if (kind != before.constEnd())
-            m_properties.insert(tabLayoutKey(map(j)), *kind);
+            m_properties.insert(canvas::tabLayoutKey(map(j)), *kind);
         else
-            m_properties.remove(tabLayoutKey(map(j)));
+            m_properties.remove(canvas::tabLayoutKey(map(j)));
     }
     for (CanvasItem *child : std::as_const(m_children))
         child->m_tabIndex = map(child->m_tabIndex);
     names.move(from, to);
-    applyTabNames(names, map(jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
+    applyTabNames(names, map(canvas::jsonInt(property(QStringLiteral("currentTab")))), map(m_editorPage));
     return true;
 }
 

@@ -11,18 +11,13 @@
 #include "studio/designer/designview.h"
 #include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QMetaMethod>
 #include <QUuid>
 
 namespace vtl {
-
-namespace {
-
-const QString kPointsKey = QStringLiteral("points");
-
-} // namespace
 
 void DesignerPage::updateProject(const ProjectEdits::EditFunction &fn, const QString &text)
 {

@@ -7,6 +7,7 @@
 #include "studio/designer/designscene.h"
 #include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -17,8 +18,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kModifiedMark = QStringLiteral("\u25CF ");
 
 // What the project form shows: everything of an entry but its widgets.
 QJsonObject projectSettings(QJsonObject entry)

@@ -11,6 +11,7 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/studioshared.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsSceneDragDropEvent>
@@ -27,8 +28,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kWidgetMime = QStringLiteral("application/x-vantelo-widget");
 
 CanvasItem *asCanvasItem(QGraphicsItem *item)
 {

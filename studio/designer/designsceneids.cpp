@@ -41,7 +41,7 @@ QString uniqueWidgetId(const QString &base, const QSet<QString> &used, NextFree 
     }
 }
 
-void remapKey(QJsonObject &object, const QString &key, const IdMap &map)
+void remapIdKey(QJsonObject &object, const QString &key, const IdMap &map)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -62,12 +62,12 @@ QJsonObject remapWidgetReferences(QJsonObject o, const IdMap &map)
     }
 
     QJsonObject properties = o.value(QStringLiteral("properties")).toObject();
-    remapKey(properties, QStringLiteral("sourceCardId"), map);
-    remapKey(properties, QStringLiteral("commandTargetId"), map);
+    remapIdKey(properties, QStringLiteral("sourceCardId"), map);
+    remapIdKey(properties, QStringLiteral("commandTargetId"), map);
     const QString type = o.value(QStringLiteral("type")).toString();
     const int curves = type == QLatin1String("DigitalTimingChart") ? 32 : type == QLatin1String("RealtimeChart") ? 8 : 0;
     for (int i = 0; i < curves; ++i)
-        remapKey(properties, QStringLiteral("_curve_%1_sourceCardId").arg(i), map);
+        remapIdKey(properties, QStringLiteral("_curve_%1_sourceCardId").arg(i), map);
     CommandEncoder::mapInputIds(properties, [&map](const QString &reference) {
         const QString id = widgetIdFromReference(reference);
         if (!pointNameFromReference(reference).isEmpty())
@@ -85,14 +85,14 @@ QJsonObject remapWidgetReferences(QJsonObject o, const IdMap &map)
     return o;
 }
 
-void collectWidgetIds(const QJsonArray &widgets, QSet<QString> &ids)
+void collectPastedWidgetIds(const QJsonArray &widgets, QSet<QString> &ids)
 {
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
         const QString id = object.value(QStringLiteral("id")).toString();
         if (!id.isEmpty())
             ids.insert(id);
-        collectWidgetIds(object.value(QStringLiteral("children")).toArray(), ids);
+        collectPastedWidgetIds(object.value(QStringLiteral("children")).toArray(), ids);
     }
 }
 
@@ -203,7 +203,7 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
 {
     const QSet<QString> existing = idsOf(allItems());
     QSet<QString> reserved = existing;
-    collectWidgetIds(widgets, reserved);
+    collectPastedWidgetIds(widgets, reserved);
     IdMap map;
     NextFree nextFree;
     std::optional<QRectF> bounds;

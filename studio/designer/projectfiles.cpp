@@ -12,6 +12,7 @@
 #include "studio/designer/designscene.h"
 #include "studio/designer/savereview.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int kRecentLimit = 10;
 const QString kProjectSuffix = QStringLiteral(".orvp");
-const QString kModifiedMark = QStringLiteral("\u25CF ");
 
 QString projectFilter()
 {

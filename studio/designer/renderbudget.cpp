@@ -21,7 +21,7 @@ constexpr int kUnseenShareMs = 50;
 // The item's data key that marks it as queued.
 constexpr int kQueuedKey = 0x76746c31;
 
-struct State
+struct BudgetState
 {
     Limits limits = kDefaultLimits;
     int depth = 0;
@@ -34,9 +34,9 @@ struct State
     std::deque<QPointer<QGraphicsObject>> queue;
 };
 
-State &state()
+BudgetState &state()
 {
-    static State s;
+    static BudgetState s;
     return s;
 }
 
@@ -44,7 +44,7 @@ void releaseShare();
 
 void schedule()
 {
-    State &s = state();
+    BudgetState &s = state();
     if (s.queue.empty() || s.scheduled || !QCoreApplication::instance())
         return;
     s.scheduled = true;
@@ -54,7 +54,7 @@ void schedule()
 
 void releaseShare()
 {
-    State &s = state();
+    BudgetState &s = state();
     s.scheduled = false;
     const int share = std::max(s.limits.fewest, s.lastRenders + s.lastRenders / 2);
     for (int n = 0; n < share && !s.queue.empty();) {
@@ -89,7 +89,7 @@ FrameScope::FrameScope()
 
 FrameScope::~FrameScope()
 {
-    State &s = state();
+    BudgetState &s = state();
     --s.depth;
     if (!m_outer)
         return;
@@ -101,13 +101,13 @@ FrameScope::~FrameScope()
 
 bool allows()
 {
-    const State &s = state();
+    const BudgetState &s = state();
     return s.depth == 0 || s.renders < s.limits.fewest || s.spent < s.limits.frameNsecs;
 }
 
 void rendered(qint64 nsecs)
 {
-    State &s = state();
+    BudgetState &s = state();
     if (s.depth == 0)
         return;
     ++s.renders;
@@ -124,7 +124,7 @@ void later(QGraphicsObject *item)
 
 int waiting()
 {
-    const State &s = state();
+    const BudgetState &s = state();
     return int(std::count_if(s.queue.cbegin(), s.queue.cend(),
                              [](const QPointer<QGraphicsObject> &item) { return !item.isNull(); }));
 }

@@ -9,6 +9,7 @@
 #include "kit/components/view/itemviews.h"
 #include "runtime/hmi/widgets/widgeticons.h"
 #include "studio/designer/canvasitem.h"
+#include "studio/designer/canvasitemshared.h"
 #include "studio/designer/designscene.h"
 
 #include <QHBoxLayout>
@@ -20,18 +21,16 @@ namespace vtl {
 
 namespace {
 
-const QString kTabWidget = QStringLiteral("TabWidget");
-
 QString trimmedText(const QJsonValue &value)
 {
     return (value.isString() ? value.toString() : value.toVariant().toString()).trimmed();
 }
 
-QList<CanvasItem *> siblingsOnPage(const CanvasItem *item)
+QList<CanvasItem *> outlineSiblingsOnPage(const CanvasItem *item)
 {
     QList<CanvasItem *> siblings;
     const CanvasItem *container = item->container();
-    const bool tabs = container->typeName() == kTabWidget;
+    const bool tabs = container->typeName() == canvas::kTabWidget;
     for (CanvasItem *child : container->canvasChildren()) {
         if (!tabs || child->tabIndex() == item->tabIndex())
             siblings.append(child);
@@ -47,7 +46,7 @@ void revealCanvasItem(CanvasItem *item)
         return;
     QList<QPair<CanvasItem *, int>> path;
     for (CanvasItem *child = item; child->container(); child = child->container()) {
-        if (child->container()->typeName() == kTabWidget)
+        if (child->container()->typeName() == canvas::kTabWidget)
             path.prepend({child->container(), child->tabIndex()});
     }
     for (const auto &[container, page] : std::as_const(path))
@@ -220,7 +219,7 @@ QTreeWidgetItem *WidgetOutline::addItemRow(CanvasItem *item, QTreeWidgetItem *pa
 QString WidgetOutline::rowText(const CanvasItem *item)
 {
     QString prefix;
-    if (const CanvasItem *container = item->container(); container && container->typeName() == kTabWidget) {
+    if (const CanvasItem *container = item->container(); container && container->typeName() == canvas::kTabWidget) {
         const QStringList pages = container->tabPageNames();
         const int page = item->tabIndex();
         prefix = QStringLiteral("[%1] ").arg(page >= 0 && page < pages.size() ? pages.at(page)
@@ -365,7 +364,7 @@ void WidgetOutline::updateButtons()
         m_pullOutButton->setEnabled(false);
         return;
     }
-    const QList<CanvasItem *> siblings = siblingsOnPage(item);
+    const QList<CanvasItem *> siblings = outlineSiblingsOnPage(item);
     const qsizetype index = siblings.indexOf(item);
     m_moveUpButton->setEnabled(index > 0);
     m_moveDownButton->setEnabled(index >= 0 && index + 1 < siblings.size());

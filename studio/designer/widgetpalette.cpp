@@ -6,6 +6,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/view/itemviews.h"
 #include "runtime/hmi/widgets/widgeticons.h"
+#include "studio/studioshared.h"
 
 #include <QMimeData>
 #include <QVBoxLayout>
@@ -13,8 +14,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kWidgetMime = QStringLiteral("application/x-vantelo-widget");
 
 // The palette's tree: a type row drags its type name and nothing else.
 class PaletteTree final : public SableQt::TreeWidget

@@ -6,27 +6,20 @@
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
 #include "gui/dialoghelpers.h"
+#include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 
 namespace vtl {
 
 namespace {
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
 const QString kKeyValue = QStringLiteral("键值匹配");
-const QString kJsonPath = QStringLiteral("JSON路径");
-const QString kHexBytes = QStringLiteral("HEX字节提取");
 
 } // namespace
 
@@ -42,15 +35,15 @@ BindingForm::BindingForm(const ReceiveValueSettings &settings, bool forTemplate,
 
     m_mode = new SableQt::ComboBox(this);
     m_mode->setObjectName(QStringLiteral("receiveValueMode"));
-    m_mode->addItem(forTemplate ? trText("按模板字段取值") : trText("按字段取值"), QIcon(), kKeyValue);
-    m_mode->addItem(translateString(kJsonPath), QIcon(), kJsonPath);
-    if (widgetSupportsMode(m_widgetType, kHexBytes))
-        m_mode->addItem(trText("手动按字节取值"), QIcon(), kHexBytes);
+    m_mode->addItem(forTemplate ? translateText("按模板字段取值") : translateText("按字段取值"), QIcon(), kKeyValue);
+    m_mode->addItem(translateString(kBindingModeJsonPath), QIcon(), kBindingModeJsonPath);
+    if (widgetSupportsMode(m_widgetType, kBindingModeHexBytes))
+        m_mode->addItem(translateText("手动按字节取值"), QIcon(), kBindingModeHexBytes);
     selectComboValue(m_mode, binding.contains(QLatin1String("parseMode")) ? text("parseMode") : kKeyValue);
 
     m_key = new SableQt::EditableComboBox(this);
     m_key->setObjectName(QStringLiteral("receiveValueField"));
-    m_key->setPlaceholderText(trText("选择或填写字段名"));
+    m_key->setPlaceholderText(translateText("选择或填写字段名"));
     m_key->setCurrentText(text("key"));
     m_path = new SableQt::LineEdit(this);
     m_path->setObjectName(QStringLiteral("receiveValuePath"));
@@ -70,31 +63,31 @@ BindingForm::BindingForm(const ReceiveValueSettings &settings, bool forTemplate,
     selectComboValue(m_order, binding.contains(QLatin1String("byteOrder")) ? text("byteOrder") : byteOrderNames().first());
     m_header = new SableQt::LineEdit(this);
     m_header->setObjectName(QStringLiteral("receiveValueHeader"));
-    m_header->setPlaceholderText(trText("如 AA 55"));
+    m_header->setPlaceholderText(translateText("如 AA 55"));
     m_header->setText(text("frameHeader"));
     m_tail = new SableQt::LineEdit(this);
     m_tail->setObjectName(QStringLiteral("receiveValueTail"));
-    m_tail->setPlaceholderText(trText("如 0D 0A"));
+    m_tail->setPlaceholderText(translateText("如 0D 0A"));
     m_tail->setText(text("frameTail"));
-    m_hint = new SableQt::CaptionLabel(trText("偏移从剥除帧头后的第 0 字节开始。"), this);
+    m_hint = new SableQt::CaptionLabel(translateText("偏移从剥除帧头后的第 0 字节开始。"), this);
     m_hint->setObjectName(QStringLiteral("receiveValueHint"));
     m_hint->setWordWrap(true);
     m_expression = new SableQt::LineEdit(this);
     m_expression->setObjectName(QStringLiteral("receiveValueExpression"));
-    m_expression->setPlaceholderText(trText("如 value * 0.1"));
+    m_expression->setPlaceholderText(translateText("如 value * 0.1"));
     m_expression->setText(text("expression"));
 
     const auto label = [this](const QString &caption) { return new SableQt::BodyLabel(caption, this); };
-    m_form->addRow(label(trText("取值方式")), m_mode);
-    m_form->addRow(label(trText("取值字段")), m_key);
-    m_form->addRow(label(translateString(kJsonPath)), m_path);
-    m_form->addRow(label(trText("字节偏移")), m_offset);
-    m_form->addRow(label(trText("数据类型")), m_type);
-    m_form->addRow(label(trText("字节序")), m_order);
-    m_form->addRow(label(trText("剥除帧头")), m_header);
-    m_form->addRow(label(trText("剥除帧尾")), m_tail);
+    m_form->addRow(label(translateText("取值方式")), m_mode);
+    m_form->addRow(label(translateText("取值字段")), m_key);
+    m_form->addRow(label(translateString(kBindingModeJsonPath)), m_path);
+    m_form->addRow(label(translateText("字节偏移")), m_offset);
+    m_form->addRow(label(translateText("数据类型")), m_type);
+    m_form->addRow(label(translateText("字节序")), m_order);
+    m_form->addRow(label(translateText("剥除帧头")), m_header);
+    m_form->addRow(label(translateText("剥除帧尾")), m_tail);
     m_form->addRow(m_hint);
-    m_form->addRow(label(trText("转换表达式")), m_expression);
+    m_form->addRow(label(translateText("转换表达式")), m_expression);
     if (isIndustrialSymbol(m_widgetType))
         setRowVisible(m_expression, false);
 
@@ -155,10 +148,10 @@ QJsonObject BindingForm::changes() const
 
 QString BindingForm::check() const
 {
-    if (comboCurrentValue(m_mode) != kHexBytes || changes().isEmpty())
+    if (comboCurrentValue(m_mode) != kBindingModeHexBytes || changes().isEmpty())
         return QString();
     if (!hexToBytes(m_header->text()) || !hexToBytes(m_tail->text()))
-        return trText("手动取值的帧头或帧尾不是有效的 HEX");
+        return translateText("手动取值的帧头或帧尾不是有效的 HEX");
     return QString();
 }
 
@@ -179,9 +172,9 @@ void BindingForm::setFieldChoices(const QStringList &choices)
 void BindingForm::updateRows()
 {
     const QString mode = comboCurrentValue(m_mode);
-    const bool bytes = mode == kHexBytes;
+    const bool bytes = mode == kBindingModeHexBytes;
     setRowVisible(m_key, mode == kKeyValue);
-    setRowVisible(m_path, mode == kJsonPath);
+    setRowVisible(m_path, mode == kBindingModeJsonPath);
     setRowVisible(m_offset, bytes);
     setRowVisible(m_type, bytes);
     setRowVisible(m_header, bytes);

@@ -1,5 +1,6 @@
 #include "studio/frameeditors/receivefieldeditor.h"
 
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/project/frametemplates.h"
 #include "gui/appdialog.h"
@@ -10,7 +11,6 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QJsonValue>
 #include <QPointer>
@@ -20,19 +20,14 @@ namespace vtl {
 
 namespace {
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
 } // namespace
 
 std::optional<QJsonObject> editField(const QJsonObject &config, const QJsonArray &entry, int row, bool forTemplate,
                                      QWidget *parent)
 {
     const bool adding = row < 0;
-    const QString title = forTemplate ? (adding ? trText("添加模板字段") : trText("编辑模板字段"))
-                                      : (adding ? trText("添加接收字段") : trText("编辑接收字段"));
+    const QString title = forTemplate ? (adding ? translateText("添加模板字段") : translateText("编辑模板字段"))
+                                      : (adding ? translateText("添加接收字段") : translateText("编辑接收字段"));
     QPointer<AppDialog> dialog = new AppDialog(title, parent);
     dialog->setObjectName(QStringLiteral("receiveFieldEditor"));
     dialog->setContentSize(forTemplate ? QSize(510, 505) : QSize(510, 414));
@@ -60,24 +55,24 @@ std::optional<QJsonObject> editField(const QJsonObject &config, const QJsonArray
     addTranslatedComboItems(order, byteOrderNames());
     if (entry.size() > 4)
         selectComboValue(order, entry.at(4).toString());
-    form->addRow(label(trText("字段名称")), name);
-    form->addRow(label(trText("数据类型")), type);
-    form->addRow(label(trText("帧头后的字节偏移")), offset);
-    form->addRow(label(trText("字段长度")), length);
-    form->addRow(label(trText("字节序")), order);
+    form->addRow(label(translateText("字段名称")), name);
+    form->addRow(label(translateText("数据类型")), type);
+    form->addRow(label(translateText("帧头后的字节偏移")), offset);
+    form->addRow(label(translateText("字段长度")), length);
+    form->addRow(label(translateText("字节序")), order);
 
     SableQt::CheckBox *required = nullptr;
     SableQt::LineEdit *sendDefault = nullptr;
     if (forTemplate) {
-        required = new SableQt::CheckBox(trText("发送时必填"), dialog);
+        required = new SableQt::CheckBox(translateText("发送时必填"), dialog);
         required->setObjectName(QStringLiteral("sendFieldRequired"));
         required->setChecked(sendRequiredFieldList(config).contains(oldName));
         form->addRow(required);
         sendDefault = new SableQt::LineEdit(dialog);
         sendDefault->setObjectName(QStringLiteral("sendFieldDefaultValue"));
-        sendDefault->setPlaceholderText(trText("选填"));
+        sendDefault->setPlaceholderText(translateText("选填"));
         sendDefault->setText(config.value(QLatin1String("sendDefaults")).toObject().value(oldName).toString());
-        form->addRow(label(trText("发送默认值")), sendDefault);
+        form->addRow(label(translateText("发送默认值")), sendDefault);
     }
     dialog->viewLayout()->addLayout(form);
     auto *error = new SableQt::CaptionLabel(dialog);
@@ -146,12 +141,12 @@ std::optional<QJsonObject> editField(const QJsonObject &config, const QJsonArray
         const QJsonArray fields = config.value(QLatin1String("fields")).toArray();
         for (int i = 0; i < fields.size(); ++i) {
             if (i != row && fields.at(i).toArray().at(0).toString() == fieldName) {
-                error->setText(trText("字段名称已存在"));
+                error->setText(translateText("字段名称已存在"));
                 return false;
             }
         }
         if (fieldName.isEmpty()) {
-            error->setText(trText("请填写字段名称"));
+            error->setText(translateText("请填写字段名称"));
             return false;
         }
         if (forTemplate) {

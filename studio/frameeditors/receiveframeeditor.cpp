@@ -1,5 +1,6 @@
 #include "studio/frameeditors/receiveframeeditor.h"
 
+#include "core/i18n/translator.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/parserfactory.h"
@@ -9,6 +10,7 @@
 #include "gui/fieldhelp.h"
 #include "gui/frame/receiveframingform.h"
 #include "gui/preview/receivepreview.h"
+#include "gui/sharedkeys.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
@@ -20,7 +22,6 @@
 #include "kit/components/scroll/scrollarea.h"
 #include "studio/frameeditors/receivefieldeditor.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -34,13 +35,6 @@
 namespace vtl {
 
 namespace {
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
-const QString kHexBytes = QStringLiteral("HEX字节提取");
 
 SableQt::ScrollArea *pageScroll(QWidget *parent, QWidget *content)
 {
@@ -84,7 +78,7 @@ struct EditorState
     bool valueShown() const { return valuePage && pages->currentWidget() == valuePage; }
     bool manualOnText() const
     {
-        return valueShown() && form && comboCurrentValue(form->modeBox()) == kHexBytes
+        return valueShown() && form && comboCurrentValue(form->modeBox()) == kBindingModeHexBytes
                && currentMode() != LinkParser::kModeHex;
     }
     ReceivePreview *current() const
@@ -218,13 +212,13 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
             state->origins.append(i);
     }
 
-    const QString title = value                 ? trText("可视化接收与取值")
-                          : state->templateRole ? trText("可视化帧格式模板")
-                                                : trText("可视化接收帧格式");
+    const QString title = value                 ? translateText("可视化接收与取值")
+                          : state->templateRole ? translateText("可视化帧格式模板")
+                                                : translateText("可视化接收帧格式");
     QPointer<AppDialog> dialog = new AppDialog(title, parent);
     dialog->setObjectName(QStringLiteral("receiveFrameFormatEditor"));
     dialog->setContentSize(state->templateRole && !value ? QSize(1110, 820) : QSize(1110, 745));
-    dialog->yesButton()->setText(value ? trText("应用") : trText("应用帧格式"));
+    dialog->yesButton()->setText(value ? translateText("应用") : translateText("应用帧格式"));
 
     auto *top = new QHBoxLayout();
     auto *caption = new SableQt::CaptionLabel(description, dialog);
@@ -267,21 +261,21 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     state->previews->addWidget(state->hexPreview);
     leftLayout->addWidget(pageScroll(left, state->previews), 1);
     auto *buttons = new SableQt::FlowLayout(0, 6, 4, nullptr, false);
-    auto *add = new SableQt::PushButton(state->templateRole ? trText("添加模板字段") : trText("添加接收字段"), left);
+    auto *add = new SableQt::PushButton(state->templateRole ? translateText("添加模板字段") : translateText("添加接收字段"), left);
     add->setObjectName(QStringLiteral("addReceiveFrameField"));
-    auto *editSelected = new SableQt::PushButton(trText("编辑所选"), left);
+    auto *editSelected = new SableQt::PushButton(translateText("编辑所选"), left);
     editSelected->setObjectName(QStringLiteral("editReceiveFrameField"));
-    auto *deleteSelected = new SableQt::PushButton(trText("删除所选"), left);
+    auto *deleteSelected = new SableQt::PushButton(translateText("删除所选"), left);
     deleteSelected->setObjectName(QStringLiteral("deleteReceiveFrameField"));
-    auto *useField = new SableQt::PushButton(trText("使用所选字段"), left);
+    auto *useField = new SableQt::PushButton(translateText("使用所选字段"), left);
     useField->setObjectName(QStringLiteral("applyReceiveField"));
     for (QWidget *button : {static_cast<QWidget *>(add), static_cast<QWidget *>(editSelected),
                             static_cast<QWidget *>(deleteSelected), static_cast<QWidget *>(useField)})
         buttons->addWidget(button);
     leftLayout->addLayout(buttons);
-    auto *generate = new SableQt::TransparentPushButton(trText("生成示例"), state->hexPreview);
+    auto *generate = new SableQt::TransparentPushButton(translateText("生成示例"), state->hexPreview);
     generate->setObjectName(QStringLiteral("generateReceiveSample"));
-    auto *match = new SableQt::PushButton(trText("用所选字节作命令字"), state->hexPreview);
+    auto *match = new SableQt::PushButton(translateText("用所选字节作命令字"), state->hexPreview);
     match->setObjectName(QStringLiteral("useSampleMatchByte"));
     state->hexPreview->addHeaderWidget(generate);
     state->hexPreview->addHeaderWidget(match);
@@ -301,8 +295,8 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     if (value) {
         tabs = new SableQt::SegmentedWidget(right);
         tabs->setObjectName(QStringLiteral("receiveEditorTabs"));
-        tabs->addItem(QStringLiteral("binding"), trText("当前取值"));
-        tabs->addItem(QStringLiteral("format"), trText("帧格式"));
+        tabs->addItem(QStringLiteral("binding"), translateText("当前取值"));
+        tabs->addItem(QStringLiteral("format"), translateText("帧格式"));
         tabs->setCurrentItem(QStringLiteral("binding"));
         rightLayout->addWidget(tabs, 0, Qt::AlignLeft);
         state->form = new BindingForm(*value, state->templateRole && openedHex, nullptr);
@@ -315,18 +309,18 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
     auto *modeForm = new QFormLayout();
     modeForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     if (state->templateRole)
-        modeForm->addRow(new SableQt::BodyLabel(trText("模板名称"), formatPage), name);
+        modeForm->addRow(new SableQt::BodyLabel(translateText("模板名称"), formatPage), name);
     state->mode = new SableQt::ComboBox(formatPage);
     state->mode->setObjectName(QStringLiteral("receiveFrameMode"));
-    state->mode->addItem(trText("文本 / JSON"), QIcon(), LinkParser::kModeLine);
+    state->mode->addItem(translateText("文本 / JSON"), QIcon(), LinkParser::kModeLine);
     state->mode->addItem(QStringLiteral("HEX"), QIcon(), LinkParser::kModeHex);
     state->mode->setEnabled(!options.existingTemplate);
-    modeForm->addRow(new SableQt::BodyLabel(state->templateRole ? trText("模板类型") : trText("接收解析模式"),
+    modeForm->addRow(new SableQt::BodyLabel(state->templateRole ? translateText("模板类型") : translateText("接收解析模式"),
                                             formatPage),
                      state->mode);
     formatLayout->addLayout(modeForm);
     auto *hexCaption = new SableQt::CaptionLabel(
-        trText("粘贴示例并点击一个字节，再点「用所选字节作命令字」。字段偏移从帧头后的第 0 字节开始。"), formatPage);
+        translateText("粘贴示例并点击一个字节，再点「用所选字节作命令字」。字段偏移从帧头后的第 0 字节开始。"), formatPage);
     hexCaption->setWordWrap(true);
     state->hexCaption = hexCaption;
 
@@ -489,10 +483,10 @@ std::optional<ReceiveFrameEdit> editReceiveFrameFormat(LinkParser::Format format
         if (state->templateRole) {
             const QString typed = name->text().trimmed();
             if (typed.isEmpty() || options.takenNames.contains(typed))
-                problem = trText("帧格式模板的名称不能为空或重复");
+                problem = translateText("帧格式模板的名称不能为空或重复");
         }
         if (problem.isEmpty() && !createParser(checked.parseMode, checked.parserConfig, &problem))
-            problem = problem.isEmpty() ? trText("帧格式无效") : problem;
+            problem = problem.isEmpty() ? translateText("帧格式无效") : problem;
         if (problem.isEmpty() && state->templateRole)
             problem = checkSendRequiredFields(checked.parseMode, checked.parserConfig);
         if (problem.isEmpty() && state->form)

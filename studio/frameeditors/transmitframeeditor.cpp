@@ -1,6 +1,7 @@
 #include "studio/frameeditors/transmitframeeditor.h"
 
 #include "core/can/canframe.h"
+#include "core/i18n/translator.h"
 #include "core/parsing/frameencoder.h"
 #include "core/parsing/hexframeformat.h"
 #include "core/parsing/hextext.h"
@@ -15,8 +16,8 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 #include "kit/components/scroll/scrollarea.h"
+#include "studio/studioshared.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,13 +29,6 @@ namespace vtl {
 
 namespace {
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
-const QColor kErrorLight(0xC4, 0x2B, 0x1C);
-const QColor kErrorDark(0xFF, 0x99, 0xA4);
 const QColor kGoodLight(0x16, 0x66, 0x3B);
 const QColor kGoodDark(0x72, 0xD4, 0x99);
 
@@ -137,7 +131,7 @@ TransmitSampleFrame buildTransmitSampleFrame(const QString &payloadHex, const QS
     const std::optional<QByteArray> header = hexToBytes(canMode ? QString() : headerHex);
     const std::optional<QByteArray> tail = hexToBytes(canMode ? QString() : tailHex);
     if (!payload || !header || !tail) {
-        result.error = trText("示例载荷、帧头或帧尾含有无效的 HEX 字符");
+        result.error = translateText("示例载荷、帧头或帧尾含有无效的 HEX 字符");
         return result;
     }
     QString error;
@@ -149,7 +143,7 @@ TransmitSampleFrame buildTransmitSampleFrame(const QString &payloadHex, const QS
     if (canMode) {
         const bool fits = canFd ? padToCanFdLength(*frame) : frame->size() <= 8;
         if (!fits) {
-            result.error = trText("发送数据超出 CAN 帧的载荷上限");
+            result.error = translateText("发送数据超出 CAN 帧的载荷上限");
             return result;
         }
     }
@@ -202,13 +196,13 @@ QScrollArea *buildTransmitFramingForm(QWidget *parent, const QJsonObject &txFram
 
     form->lengthMode = new SableQt::ComboBox(content);
     form->lengthMode->setObjectName(QStringLiteral("txFrame_lengthMode"));
-    form->lengthMode->addItems({trText("无"), trText("固定帧长"), trText("长度字段")});
+    form->lengthMode->addItems({translateText("无"), translateText("固定帧长"), translateText("长度字段")});
     form->fixedLength = spin(content, "fixedLength", 1, 65536, intOf(txFrame, "fixedLength", 8));
     form->lengthOffset = spin(content, "lengthOffset", 0, 65535, intOf(txFrame, "lengthOffset", defaultLengthOffset));
     form->lengthSize = new SableQt::ComboBox(content);
     form->lengthSize->setObjectName(QStringLiteral("txFrame_lengthSize"));
-    form->lengthSize->addItem(trText("%1 字节").arg(1), QIcon(), QStringLiteral("1"));
-    form->lengthSize->addItem(trText("%1 字节").arg(2), QIcon(), QStringLiteral("2"));
+    form->lengthSize->addItem(translateText("%1 字节").arg(1), QIcon(), QStringLiteral("1"));
+    form->lengthSize->addItem(translateText("%1 字节").arg(2), QIcon(), QStringLiteral("2"));
     selectComboValue(form->lengthSize, QString::number(intOf(txFrame, "lengthSize", 1)));
     form->lengthEndian = choice(content, "lengthEndian", byteOrderNames(), txFrame);
     form->lengthCovers = choice(content, "lengthCovers", lengthCoverOptions(), txFrame);
@@ -224,21 +218,22 @@ QScrollArea *buildTransmitFramingForm(QWidget *parent, const QJsonObject &txFram
 
     const int lengthKind = FramePartKind::Length;
     const int checksumKind = FramePartKind::Checksum;
-    form->lengthForm->addRow(partRowLabel(content, lengthKind, trText("长度规则"), form->lengthMode), form->lengthMode);
-    form->lengthForm->addRow(new SableQt::BodyLabel(trText("固定帧长"), content), form->fixedLength);
-    form->lengthForm->addRow(new SableQt::BodyLabel(trText("长度插入偏移"), content), form->lengthOffset);
-    form->lengthForm->addRow(new SableQt::BodyLabel(trText("长度字段字节数"), content), form->lengthSize);
-    form->lengthForm->addRow(new SableQt::BodyLabel(trText("长度字节序"), content), form->lengthEndian);
-    form->lengthForm->addRow(new SableQt::BodyLabel(trText("长度含义"), content), form->lengthCovers);
-    form->checksumForm->addRow(partRowLabel(content, checksumKind, trText("校验算法"), form->checksum),
+    form->lengthForm->addRow(partRowLabel(content, lengthKind, translateText("长度规则"), form->lengthMode),
+                             form->lengthMode);
+    form->lengthForm->addRow(new SableQt::BodyLabel(translateText("固定帧长"), content), form->fixedLength);
+    form->lengthForm->addRow(new SableQt::BodyLabel(translateText("长度插入偏移"), content), form->lengthOffset);
+    form->lengthForm->addRow(new SableQt::BodyLabel(translateText("长度字段字节数"), content), form->lengthSize);
+    form->lengthForm->addRow(new SableQt::BodyLabel(translateText("长度字节序"), content), form->lengthEndian);
+    form->lengthForm->addRow(new SableQt::BodyLabel(translateText("长度含义"), content), form->lengthCovers);
+    form->checksumForm->addRow(partRowLabel(content, checksumKind, translateText("校验算法"), form->checksum),
                                form->checksum);
-    form->checksumForm->addRow(new SableQt::BodyLabel(trText("校验起始字节"), content), form->checksumStart);
-    form->checksumForm->addRow(new SableQt::BodyLabel(trText("校验值字节序"), content), form->checksumEndian);
+    form->checksumForm->addRow(new SableQt::BodyLabel(translateText("校验起始字节"), content), form->checksumStart);
+    form->checksumForm->addRow(new SableQt::BodyLabel(translateText("校验值字节序"), content), form->checksumEndian);
     form->checksumForm->addRow(checksumHelpLabel(form->checksum, content));
     forms->addLayout(form->lengthForm, 1);
     forms->addLayout(form->checksumForm, 1);
     layout->addLayout(forms);
-    auto *note = new SableQt::BodyLabel(trText("偏移从帧首的第 0 字节开始。"), content);
+    auto *note = new SableQt::BodyLabel(translateText("偏移从帧首的第 0 字节开始。"), content);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addStretch(1);
@@ -271,10 +266,10 @@ std::optional<QJsonObject> editTransmitFrameFormat(const QJsonObject &properties
     const QString storedTail = properties.value(QLatin1String("frameTail")).toString();
     const bool canFd = properties.value(QLatin1String("canFd")).toBool(false);
 
-    QPointer<AppDialog> dialog = new AppDialog(trText("可视化发送帧格式"), parent);
+    QPointer<AppDialog> dialog = new AppDialog(translateText("可视化发送帧格式"), parent);
     dialog->setObjectName(QStringLiteral("transmitFrameFormatEditor"));
     dialog->setContentSize(QSize(970, 680));
-    dialog->yesButton()->setText(trText("应用帧格式"));
+    dialog->yesButton()->setText(translateText("应用帧格式"));
 
     auto *fields = new QFormLayout();
     auto *header = new SableQt::LineEdit(dialog);
@@ -287,14 +282,14 @@ std::optional<QJsonObject> editTransmitFrameFormat(const QJsonObject &properties
     } else {
         header->setText(storedHeader);
         tail->setText(storedTail);
-        fields->addRow(new SableQt::BodyLabel(trText("帧头(HEX)"), dialog), header);
-        fields->addRow(new SableQt::BodyLabel(trText("帧尾(HEX)"), dialog), tail);
+        fields->addRow(new SableQt::BodyLabel(translateText("帧头(HEX)"), dialog), header);
+        fields->addRow(new SableQt::BodyLabel(translateText("帧尾(HEX)"), dialog), tail);
     }
     auto *payload = new SableQt::LineEdit(dialog);
     payload->setObjectName(QStringLiteral("txFrame_payload"));
     payload->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     payload->setText(QStringLiteral("01 02 03"));
-    fields->addRow(new SableQt::BodyLabel(trText("示例载荷（HEX）"), dialog), payload);
+    fields->addRow(new SableQt::BodyLabel(translateText("示例载荷（HEX）"), dialog), payload);
     dialog->viewLayout()->addLayout(fields);
 
     auto *result = new SableQt::CaptionLabel(dialog);
@@ -320,7 +315,7 @@ std::optional<QJsonObject> editTransmitFrameFormat(const QJsonObject &properties
         const TransmitSampleFrame frame =
             buildTransmitSampleFrame(payload->text(), header->text(), tail->text(), *edited, canMode, canFd);
         if (frame.bytes) {
-            result->setText(trText("组帧结果 · %1 字节").arg(frame.bytes->size()));
+            result->setText(translateText("组帧结果 · %1 字节").arg(frame.bytes->size()));
             result->setTextColor(kGoodLight, kGoodDark);
             diagram->bytesView()->setFrame(*frame.bytes, framePartKinds(frame.layout, frame.bytes->size()),
                                            frame.layout);

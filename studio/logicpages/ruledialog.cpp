@@ -15,6 +15,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
 #include "kit/components/view/itemviews.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/pointdialogs.h"
 
 #include <QAbstractButton>
@@ -31,19 +32,9 @@ namespace vtl {
 
 namespace {
 
-const QString kRules = QStringLiteral("rules");
 const QString kTabWidgetId = QStringLiteral("tabWidgetId");
 const QString kTabIndex = QStringLiteral("tabIndex");
 const char *const kOriginalAction = "originalAction";
-
-void walkWidgets(const QJsonArray &widgets, const std::function<void(const QJsonObject &)> &visit)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        visit(widget);
-        walkWidgets(widget.value(QLatin1String("children")).toArray(), visit);
-    }
-}
 
 bool isScopedTrigger(const QString &trigger)
 {

@@ -11,6 +11,7 @@
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/logicpages/ruledialog.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/logicjson.h"
 
 #include <QApplication>
@@ -30,13 +31,12 @@ namespace vtl {
 
 namespace {
 
-const QString kRules = QStringLiteral("rules");
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kProblemRole = Qt::UserRole + 2;
 constexpr int kHandleRole = Qt::UserRole + 3;
 
-QString labelOf(const QList<QPair<QString, QString>> &labels, const QString &key)
+QString labelForKey(const QList<QPair<QString, QString>> &labels, const QString &key)
 {
     for (const auto &label : labels) {
         if (label.first == key)
@@ -60,7 +60,7 @@ RuleTexts ruleTexts(const QJsonObject &rule, const Project &project, const QList
 {
     RuleTexts texts;
     const QString trigger = rule.value(QLatin1String("trigger")).toString();
-    texts.trigger = labelOf(ruleTriggerLabels(), trigger);
+    texts.trigger = labelForKey(ruleTriggerLabels(), trigger);
     QStringList parts;
     if (trigger == QLatin1String("periodic"))
         parts.append(AutomationRulesPage::tr("%1 ms").arg(rule.value(QLatin1String("intervalMs")).toInt(1000)));
@@ -91,7 +91,7 @@ RuleTexts ruleTexts(const QJsonObject &rule, const Project &project, const QList
     for (int i = 0; i < list.size(); ++i) {
         const QJsonObject action = list.at(i).toObject();
         const QString kind = action.value(QLatin1String("kind")).toString();
-        const QString text = labelOf(ruleActionLabels(), kind) + QLatin1Char(' ')
+        const QString text = labelForKey(ruleActionLabels(), kind) + QLatin1Char(' ')
                              + action.value(QLatin1String("target")).toString();
         actions.append(text);
         QString tip = QStringLiteral("%1. %2").arg(QString::number(i + 1), text);

@@ -4,6 +4,7 @@
 #include "core/can/caninitialstate.h"
 #include "core/can/canreceivefilter.h"
 #include "core/can/cansignalset.h"
+#include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
@@ -15,7 +16,6 @@
 #include "studio/can/cansignaldialogs.h"
 #include "studio/can/cansignalsources.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -27,11 +27,6 @@
 namespace vtl {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 // The mapping read against one source: its DBC file and the card's signal text.
 QString checkMappingOnSource(const Project *project, const QJsonObject &properties, const QString &dbcFile,
@@ -125,7 +120,7 @@ RowsDialog rowsDialog(QWidget *parent, const RowsDialogLook &look)
     parts.first->setObjectName(QLatin1String(look.firstName));
     parts.second = new SableQt::PushButton(look.secondText, content);
     parts.second->setObjectName(QLatin1String(look.secondName));
-    auto *remove = new SableQt::PushButton(tr("删除所选"), content);
+    auto *remove = new SableQt::PushButton(translateText("删除所选"), content);
     remove->setObjectName(QLatin1String(look.removeName));
     buttons->addWidget(parts.first);
     buttons->addWidget(parts.second);
@@ -157,7 +152,7 @@ std::optional<QString> runRowsDialog(QPointer<AppDialog> dialog, const QString &
     return result;
 }
 
-QString cellText(const QTableWidget *table, int row, int column)
+QString trimmedCellText(const QTableWidget *table, int row, int column)
 {
     const QTableWidgetItem *item = table->item(row, column);
     return item ? item->text().trimmed() : QString();
@@ -208,8 +203,8 @@ QStringList tableRowTexts(const QTableWidget *table, QChar separator)
 {
     QStringList texts;
     for (int row = 0; row < table->rowCount(); ++row) {
-        QString text = cellText(table, row, 0);
-        const QString second = cellText(table, row, 1);
+        QString text = trimmedCellText(table, row, 0);
+        const QString second = trimmedCellText(table, row, 1);
         if (!second.isEmpty() || separator == QLatin1Char('='))
             text += separator + second;
         texts << text;
@@ -223,10 +218,10 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
     const QString cardId = card.value(QLatin1String("id")).toString();
 
     const RowsDialog parts = rowsDialog(
-        parent, {tr("发送初值映射"), "canInitialMappingDialog", QSize(720, 435),
-                 tr("先选控制端，再选反馈端。双击表格可重新选择。"), tr("添加报文映射…"), "addCanMessageMapping",
-                 tr("添加信号映射…"), "addCanSignalMapping", "deleteCanMapping", tr("控制报文或信号"),
-                 tr("反馈报文或信号"), "canInitialMappingRows", "canInitialMappingProblem"});
+        parent, {translateText("发送初值映射"), "canInitialMappingDialog", QSize(720, 435),
+                 translateText("先选控制端，再选反馈端。双击表格可重新选择。"), translateText("添加报文映射…"), "addCanMessageMapping",
+                 translateText("添加信号映射…"), "addCanSignalMapping", "deleteCanMapping", translateText("控制报文或信号"),
+                 translateText("反馈报文或信号"), "canInitialMappingRows", "canInitialMappingProblem"});
     const QPointer<AppDialog> dialog = parts.dialog;
     SableQt::TableWidget *table = parts.table;
     SableQt::BodyLabel *problem = parts.problem;
@@ -265,9 +260,9 @@ std::optional<QString> editCanInitialMapping(const Project *project, const QJson
     QObject::connect(parts.first, &QAbstractButton::clicked, dialog, [=] { addMapping(true); });
     QObject::connect(parts.second, &QAbstractButton::clicked, dialog, [=] { addMapping(false); });
     QObject::connect(table, &QTableWidget::cellDoubleClicked, dialog, [=](int row, int column) {
-        const bool signalMode = cellText(table, row, 0).contains(QLatin1Char('.'))
-                                || cellText(table, row, 1).contains(QLatin1Char('.'));
-        const std::optional<CanSignalPick> chosen = pick(!signalMode, column, cellText(table, row, column));
+        const bool signalMode = trimmedCellText(table, row, 0).contains(QLatin1Char('.'))
+                                || trimmedCellText(table, row, 1).contains(QLatin1Char('.'));
+        const std::optional<CanSignalPick> chosen = pick(!signalMode, column, trimmedCellText(table, row, column));
         if (!chosen)
             return;
         if (QTableWidgetItem *item = table->item(row, column))
@@ -302,10 +297,10 @@ std::optional<QString> editCanReceiveFilter(const Project *project, const QJsonO
     const QString cardId = card.value(QLatin1String("id")).toString();
 
     const RowsDialog parts =
-        rowsDialog(parent, {tr("CAN 接收过滤"), "canReceiveFilterDialog", QSize(610, 385), QString(),
-                            tr("从报文选择…"), "chooseCanFilterMessage", tr("添加 ID 或范围"), "addCanFilterRange",
-                            "deleteCanFilterRange", tr("起始 ID"), tr("结束 ID（可空）"), "canReceiveFilterRows",
-                            "canReceiveFilterProblem"});
+        rowsDialog(parent, {translateText("CAN 接收过滤"), "canReceiveFilterDialog", QSize(610, 385), QString(),
+                            translateText("从报文选择…"), "chooseCanFilterMessage", translateText("添加 ID 或范围"),
+                            "addCanFilterRange", "deleteCanFilterRange", translateText("起始 ID"),
+                            translateText("结束 ID（可空）"), "canReceiveFilterRows", "canReceiveFilterProblem"});
     const QPointer<AppDialog> dialog = parts.dialog;
     SableQt::TableWidget *table = parts.table;
     SableQt::BodyLabel *problem = parts.problem;

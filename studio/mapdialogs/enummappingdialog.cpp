@@ -1,6 +1,7 @@
 #include "studio/mapdialogs/enummappingdialog.h"
 
 #include "core/binding/bindingspec.h"
+#include "core/i18n/translator.h"
 #include "core/project/valuemaps.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -34,11 +34,6 @@
 namespace vtl {
 
 namespace {
-
-QString trv(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 const QString kLed = QStringLiteral("LEDIndicator");
 const QString kCombo = QStringLiteral("ComboBox");
@@ -127,7 +122,7 @@ private:
 
 MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, const QJsonObject &projectEnumTables,
                              bool allowProjectEnums, QWidget *parent)
-    : AppDialog(trv("可视化枚举"), parent)
+    : AppDialog(translateText("可视化枚举"), parent)
     , properties(props)
     , isLed(type == kLed)
     , isCombo(type == kCombo)
@@ -146,15 +141,15 @@ MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, cons
     tableLayout->setContentsMargins(0, 0, 0, 0);
     m_chooser = new SableQt::ComboBox(tableRow);
     m_chooser->setObjectName(QStringLiteral("enumTableChooser"));
-    m_chooser->addItem(isCombo ? trv("新枚举表") : trv("仅此控件"), QIcon(), QString());
+    m_chooser->addItem(isCombo ? translateText("新枚举表") : translateText("仅此控件"), QIcon(), QString());
     for (const QString &name : enumTables.keys())
         m_chooser->addItem(name, QIcon(), name);
     const int selected = m_chooser->findData(tableName);
     m_chooser->setCurrentIndex(selected < 0 ? 0 : selected);
     m_name = new SableQt::LineEdit(tableRow);
     m_name->setObjectName(QStringLiteral("enumTableName"));
-    m_name->setPlaceholderText(trv("新枚举表名称"));
-    auto *saveAs = new SableQt::PushButton(trv("另存为工程枚举"), tableRow);
+    m_name->setPlaceholderText(translateText("新枚举表名称"));
+    auto *saveAs = new SableQt::PushButton(translateText("另存为工程枚举"), tableRow);
     saveAs->setObjectName(QStringLiteral("saveProjectEnum"));
     tableLayout->addWidget(m_chooser, 1);
     tableLayout->addWidget(m_name, 1);
@@ -167,9 +162,9 @@ MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, cons
     setupTableView(m_table, 42);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
-    QStringList headers{trv("数值"), trv("文字"), trv("颜色")};
+    QStringList headers{translateText("数值"), translateText("文字"), translateText("颜色")};
     if (isLed)
-        headers << trv("灯效");
+        headers << translateText("灯效");
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
     QHeaderView *header = m_table->horizontalHeader();
@@ -180,9 +175,9 @@ MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, cons
     viewLayout()->addWidget(m_table, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *add = new SableQt::PushButton(trv("添加"), content);
+    auto *add = new SableQt::PushButton(translateText("添加"), content);
     add->setObjectName(QStringLiteral("addEnumRow"));
-    auto *remove = new SableQt::PushButton(trv("删除所选"), content);
+    auto *remove = new SableQt::PushButton(translateText("删除所选"), content);
     remove->setObjectName(QStringLiteral("deleteEnumRow"));
     buttons->addWidget(add);
     buttons->addWidget(remove);
@@ -190,7 +185,7 @@ MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, cons
     viewLayout()->addLayout(buttons);
 
     auto *previewRow = new QHBoxLayout;
-    previewRow->addWidget(new SableQt::BodyLabel(trv("预览值"), content));
+    previewRow->addWidget(new SableQt::BodyLabel(translateText("预览值"), content));
     m_previewValue = new SableQt::LineEdit(content);
     m_previewValue->setObjectName(QStringLiteral("enumPreviewValue"));
     m_previewValue->setMaximumWidth(110);
@@ -243,7 +238,7 @@ MappingDialog::MappingDialog(const QString &type, const QJsonObject &props, cons
     reloadRows();
     setAcceptCheck([this] {
         if (isCombo && tableName.isEmpty()) {
-            showMessage(trv("请为枚举表命名并另存为工程枚举"));
+            showMessage(translateText("请为枚举表命名并另存为工程枚举"));
             return false;
         }
         return commitRows();
@@ -286,7 +281,7 @@ void MappingDialog::addRow(const QString &value, const QString &text, const QStr
     const QSignalBlocker blocker(m_table);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList captions{trv("数值"), trv("文字"), trv("颜色"), trv("灯效")};
+    const QStringList captions{translateText("数值"), translateText("文字"), translateText("颜色"), translateText("灯效")};
     const auto prepare = [&](QWidget *cell, int column) {
         cell->setAccessibleName(captions.at(column));
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -305,10 +300,10 @@ void MappingDialog::addRow(const QString &value, const QString &text, const QStr
     connect(textEdit, &QLineEdit::textChanged, this, [this] { updatePreview(); });
 
     auto *colourEdit = new SableQt::LineEdit(m_table);
-    colourEdit->setPlaceholderText(trv("自动"));
+    colourEdit->setPlaceholderText(translateText("自动"));
     colourEdit->setText(colour);
     QAction *pick = colourEdit->addAction(swatchIcon(colour), QLineEdit::TrailingPosition);
-    pick->setToolTip(trv("选择颜色"));
+    pick->setToolTip(translateText("选择颜色"));
     pick->setObjectName(QStringLiteral("pickEnumColor"));
     prepare(colourEdit, 2);
     const QPointer<SableQt::LineEdit> colourGuard(colourEdit);
@@ -316,7 +311,7 @@ void MappingDialog::addRow(const QString &value, const QString &text, const QStr
         if (!colourGuard)
             return;
         colourGuard->setFocus();
-        const QColor chosen = pickColor(QColor(colourGuard->text().trimmed()), trv("选择颜色"), this);
+        const QColor chosen = pickColor(QColor(colourGuard->text().trimmed()), translateText("选择颜色"), this);
         if (chosen.isValid() && colourGuard)
             colourGuard->setText(chosen.name(QColor::HexRgb).toLower());
     });
@@ -327,10 +322,10 @@ void MappingDialog::addRow(const QString &value, const QString &text, const QStr
 
     if (isLed) {
         auto *effectBox = new SableQt::ComboBox(m_table);
-        effectBox->addItem(trv("常亮"), QIcon(), QStringLiteral("steady"));
-        effectBox->addItem(trv("熄灭"), QIcon(), QStringLiteral("off"));
-        effectBox->addItem(trv("慢闪（1 秒）"), QIcon(), QStringLiteral("slow"));
-        effectBox->addItem(trv("快闪（0.5 秒）"), QIcon(), QStringLiteral("fast"));
+        effectBox->addItem(translateText("常亮"), QIcon(), QStringLiteral("steady"));
+        effectBox->addItem(translateText("熄灭"), QIcon(), QStringLiteral("off"));
+        effectBox->addItem(translateText("慢闪（1 秒）"), QIcon(), QStringLiteral("slow"));
+        effectBox->addItem(translateText("快闪（0.5 秒）"), QIcon(), QStringLiteral("fast"));
         const int index = effectBox->findData(effect.isEmpty() ? QStringLiteral("steady") : effect);
         effectBox->setCurrentIndex(index < 0 ? 0 : index);
         prepare(effectBox, 3);
@@ -356,7 +351,7 @@ QString MappingDialog::checkEnumRows()
         if (!edit)
             continue;
         const bool duplicate = !keys.at(row).isEmpty() && occurrences.value(keys.at(row)) > 1;
-        const QString message = duplicate ? trv("第 %1 行的数值重复").arg(row + 1) : QString();
+        const QString message = duplicate ? translateText("第 %1 行的数值重复").arg(row + 1) : QString();
         if (duplicate)
             duplicates << QString::number(row + 1);
         if (edit->isError() != duplicate) {
@@ -372,7 +367,7 @@ QString MappingDialog::checkEnumRows()
         if (edit->accessibleDescription() != message)
             edit->setAccessibleDescription(message);
     }
-    return duplicates.isEmpty() ? QString() : trv("第 %1 行包含重复的枚举值").arg(duplicates.join(QLatin1String(", ")));
+    return duplicates.isEmpty() ? QString() : translateText("第 %1 行包含重复的枚举值").arg(duplicates.join(QLatin1String(", ")));
 }
 
 CollectedRows MappingDialog::collectRows()
@@ -389,7 +384,7 @@ CollectedRows MappingDialog::collectRows()
         const QString colour = lineAt(row, 2) ? lineAt(row, 2)->text().trimmed() : QString();
         if (key.isEmpty() || text.isEmpty() || text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\n'))
             || text.contains(QLatin1Char('\r'))) {
-            out.message = trv("请检查第 %1 行的数值和文字").arg(row + 1);
+            out.message = translateText("请检查第 %1 行的数值和文字").arg(row + 1);
             return out;
         }
         QString line = value + QLatin1Char('=') + text;
@@ -479,7 +474,7 @@ void MappingDialog::saveAsProjectEnum()
 {
     const QString name = m_name->text().trimmed();
     if (name.isEmpty() || enumTables.contains(name)) {
-        m_message->setText(trv("请填写尚未使用的枚举表名称"));
+        m_message->setText(translateText("请填写尚未使用的枚举表名称"));
         m_message->show();
         m_name->setFocus();
         return;

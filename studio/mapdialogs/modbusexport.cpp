@@ -2,15 +2,16 @@
 
 #include "comm/modbus/modbusmapbinding.h"
 #include "core/can/tcptarget.h"
+#include "core/i18n/translator.h"
 #include "core/project/datapoints.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/logicjson.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -25,11 +26,6 @@ namespace vtl {
 
 namespace {
 
-QString trv(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 // One exportable route; ordered by card id, endpoint, then slave.
 struct ModbusExportRoute
 {
@@ -43,18 +39,11 @@ struct ModbusExportRoute
     }
 };
 
-QJsonObject projectRoot(const Project &project)
-{
-    return QJsonObject{{QStringLiteral("widgets"), project.widgets},
-                       {QStringLiteral("logic"), project.logic},
-                       {QStringLiteral("enumTables"), project.enumTables}};
-}
-
 // Asks which route to export when there are several; nothing when cancelled.
 std::optional<ModbusExportRoute> chooseExportRoute(const QList<ModbusExportRoute> &routes, const DataRoute &shown,
                                                    QWidget *parent)
 {
-    QPointer<AppDialog> dialog = new AppDialog(trv("选择导出的连接与从站"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("选择导出的连接与从站"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("modbusExportRouteDialog"));
     dialog->setContentSize(QSize(560, 240));
     auto *combo = new SableQt::ComboBox(dialog->widget());
@@ -63,10 +52,10 @@ std::optional<ModbusExportRoute> chooseExportRoute(const QList<ModbusExportRoute
     int sameCard = -1;
     for (int i = 0; i < routes.size(); ++i) {
         const ModbusExportRoute &r = routes.at(i);
-        QString connection = r.cardId.isEmpty() ? trv("自动连接") : r.cardId;
+        QString connection = r.cardId.isEmpty() ? translateText("自动连接") : r.cardId;
         if (!r.endpoint.isEmpty())
             connection += QStringLiteral(" · ") + r.endpoint;
-        combo->addItem(trv("%1 · 从站 %2").arg(connection, QString::number(r.slave)));
+        combo->addItem(translateText("%1 · 从站 %2").arg(connection, QString::number(r.slave)));
         if (exact < 0 && r.cardId == shown.cardId && r.endpoint == shown.endpoint)
             exact = i;
         if (sameCard < 0 && r.cardId == shown.cardId)
@@ -85,7 +74,7 @@ std::optional<ModbusExportRoute> chooseExportRoute(const QList<ModbusExportRoute
 
 bool askOverwrite(const QString &path, QWidget *parent)
 {
-    QPointer<AppDialog> dialog = new AppDialog(trv("覆盖现有文件？"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("覆盖现有文件？"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("modbusMapOverwrite"));
     dialog->setContentSize(QSize(480, 240));
     auto *label = new SableQt::BodyLabel(dialog->widget());
@@ -104,7 +93,7 @@ bool askOverwrite(const QString &path, QWidget *parent)
 
 bool exportModbusPoints(const Project &project, const DataRoute &route, QWidget *parent)
 {
-    const QString title = trv("导出 Modbus 点表…");
+    const QString title = translateText("导出 Modbus 点表…");
     const QJsonObject root = projectRoot(project);
     std::set<ModbusExportRoute> found;
     QHash<QString, int> cardSlaves;
@@ -127,7 +116,7 @@ bool exportModbusPoints(const Project &project, const DataRoute &route, QWidget 
         found.insert(r);
     }
     if (found.empty()) {
-        showModbusMapNotice(parent, title, trv("工程中还没有可导出的 Modbus 设备数据点。"));
+        showModbusMapNotice(parent, title, translateText("工程中还没有可导出的 Modbus 设备数据点。"));
         return false;
     }
     const QList<ModbusExportRoute> routes(found.begin(), found.end());
@@ -150,9 +139,9 @@ bool exportModbusPoints(const Project &project, const DataRoute &route, QWidget 
 
 QString saveModbusMapFile(const ModbusMap &map, const QString &folder, QWidget *parent, bool allowCsv)
 {
-    const QString caption = allowCsv ? trv("导出 Modbus 点表…") : trv("另存为标准点表 (.mbmap.json)…");
-    const QString jsonFilter = trv("Vantelo Modbus 点表 (*.mbmap.json)");
-    const QString csvFilter = trv("CSV 点表 (*.csv)");
+    const QString caption = allowCsv ? translateText("导出 Modbus 点表…") : translateText("另存为标准点表 (.mbmap.json)…");
+    const QString jsonFilter = translateText("Vantelo Modbus 点表 (*.mbmap.json)");
+    const QString csvFilter = translateText("CSV 点表 (*.csv)");
     QString selected = jsonFilter;
     const QString answer = mapFileDialogs().saveFile(
         parent, caption, folder, allowCsv ? jsonFilter + QStringLiteral(";;") + csvFilter : jsonFilter, &selected);

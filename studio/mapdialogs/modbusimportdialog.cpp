@@ -1,5 +1,6 @@
 #include "studio/mapdialogs/modbusmapdialogs.h"
 
+#include "core/i18n/translator.h"
 #include "studio/mapdialogs/modbusimportjob.h"
 
 #include "comm/modbus/modbusmapbinding.h"
@@ -25,10 +26,10 @@
 #include "kit/components/view/itemviews.h"
 #include "studio/review/impactreview.h"
 #include "studio/routes/cardroutes.h"
+#include "studio/studioshared.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -62,11 +63,6 @@ namespace vtl {
 
 namespace {
 
-QString trv(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
-
 // Up to this many rows the preview's items are made at once; above it in slices of this
 // many milliseconds, so that the window keeps answering.
 constexpr int kRowsAtOnce = 4000;
@@ -76,36 +72,6 @@ bool offeredCardType(const QString &type)
 {
     return type == QLatin1String("SerialConfigCard") || type == QLatin1String("TcpConfigCard")
            || type == QLatin1String("UdpConfigCard") || type == QLatin1String("MqttConfigCard");
-}
-
-QJsonObject projectRoot(const Project &project)
-{
-    return QJsonObject{{QStringLiteral("widgets"), project.widgets},
-                       {QStringLiteral("logic"), project.logic},
-                       {QStringLiteral("enumTables"), project.enumTables}};
-}
-
-// The widget of that id, depth first through "children"; empty when none.
-QJsonObject findWidget(const QJsonArray &widgets, const QString &id)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QLatin1String("id")).toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value(QLatin1String("children")).toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return {};
-}
-
-void walkWidgets(const QJsonArray &widgets, const std::function<void(const QJsonObject &)> &visit)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        visit(widget);
-        walkWidgets(widget.value(QLatin1String("children")).toArray(), visit);
-    }
 }
 
 bool endsWithNoCase(const QString &path, const char *ending)
@@ -162,13 +128,13 @@ const QList<ColumnRole> &columnRoles()
 // The modal column map: the first data row and the column of each role. True when accepted.
 bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOptions &options)
 {
-    QPointer<AppDialog> dialog = new AppDialog(trv("列映射"), parent);
+    QPointer<AppDialog> dialog = new AppDialog(translateText("列映射"), parent);
     dialog->setObjectName(QStringLiteral("modbusColumnMapDialog"));
     dialog->setContentSize(QSize(840, 610));
     QWidget *content = dialog->widget();
 
     auto *firstRow = new QHBoxLayout;
-    firstRow->addWidget(new SableQt::BodyLabel(trv("数据起始行"), content));
+    firstRow->addWidget(new SableQt::BodyLabel(translateText("数据起始行"), content));
     auto *start = new SableQt::SpinBox(content);
     start->setObjectName(QStringLiteral("modbusFirstDataRow"));
     const qint64 rowCount = qMin<qint64>(rows.size(), 2147483646);
@@ -206,13 +172,13 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
     const QList<ColumnRole> &roles = columnRoles();
     for (int k = 0; k < roles.size(); ++k) {
         const QString key = QLatin1String(roles.at(k).key);
-        grid->addWidget(new SableQt::BodyLabel(trv(roles.at(k).caption), inner), k / 2, (k % 2) * 2);
+        grid->addWidget(new SableQt::BodyLabel(translateText(roles.at(k).caption), inner), k / 2, (k % 2) * 2);
         auto *chooser = new SableQt::ComboBox(inner);
         chooser->setObjectName(QStringLiteral("modbusColumn_") + key);
         chooser->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         chooser->setMinimumWidth(120);
-        chooser->addItem(trv("自动识别"), QIcon(), -2);
-        chooser->addItem(trv("不使用"), QIcon(), -1);
+        chooser->addItem(translateText("自动识别"), QIcon(), -2);
+        chooser->addItem(translateText("不使用"), QIcon(), -1);
         for (int c = 0; c < columnCount; ++c)
             chooser->addItem(QString(), QIcon(), c);
         const int index = options.columns.contains(key) ? chooser->findData(options.columns.value(key)) : 0;
@@ -229,7 +195,7 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
         const QStringList cells = captionRow < rows.size() ? rows.at(captionRow) : QStringList();
         for (SableQt::ComboBox *chooser : choosers) {
             for (int c = 0; c < columnCount; ++c)
-                chooser->setItemText(c + 2, trv("第 %1 列: %2").arg(QString::number(c + 1),
+                chooser->setItemText(c + 2, translateText("第 %1 列: %2").arg(QString::number(c + 1),
                                                                    cells.value(c).simplified()));
         }
     };
@@ -461,7 +427,7 @@ void PreviewItem::setData(int role, const QVariant &value)
 }
 
 ModbusImportDialog::ModbusImportDialog(const ProjectEdits &projectEdits, const DataRoute &route, QWidget *parent)
-    : AppDialog(trv("导入 Modbus 点表"), parent)
+    : AppDialog(translateText("导入 Modbus 点表"), parent)
     , edits(projectEdits)
     , mergeKey(QUuid::createUuid().toString(QUuid::WithBraces))
 {
@@ -474,7 +440,7 @@ ModbusImportDialog::ModbusImportDialog(const ProjectEdits &projectEdits, const D
     buildTable();
     buildFooter();
     resetRoute(route, std::nullopt);
-    yesButton()->setText(trv("导入所选数据点"));
+    yesButton()->setText(translateText("导入所选数据点"));
     setAcceptCheck([this] { return commit(); });
 }
 
@@ -490,26 +456,26 @@ void ModbusImportDialog::buildSourceSection()
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    grid->addWidget(new SableQt::BodyLabel(trv("Modbus 连接"), content), 0, 0);
+    grid->addWidget(new SableQt::BodyLabel(translateText("Modbus 连接"), content), 0, 0);
     m_card = new SableQt::ComboBox(content);
     m_card->setObjectName(QStringLiteral("modbusImportCard"));
     grid->addWidget(m_card, 0, 1);
-    grid->addWidget(new SableQt::BodyLabel(trv("目标端点"), content), 0, 2);
+    grid->addWidget(new SableQt::BodyLabel(translateText("目标端点"), content), 0, 2);
     m_endpoint = new SableQt::ComboBox(content);
     m_endpoint->setObjectName(QStringLiteral("modbusImportEndpoint"));
     grid->addWidget(m_endpoint, 0, 3);
 
     auto *sourceRow = new QHBoxLayout;
-    auto *browse = new SableQt::PushButton(trv("选择点表文件…"), content);
+    auto *browse = new SableQt::PushButton(translateText("选择点表文件…"), content);
     browse->setObjectName(QStringLiteral("browseModbusMap"));
-    auto *paste = new SableQt::PushButton(trv("从剪贴板粘贴"), content);
+    auto *paste = new SableQt::PushButton(translateText("从剪贴板粘贴"), content);
     paste->setObjectName(QStringLiteral("pasteModbusClipboard"));
-    m_sourceLabel = new SableQt::BodyLabel(trv("尚未选择点表"), content);
+    m_sourceLabel = new SableQt::BodyLabel(translateText("尚未选择点表"), content);
     m_sourceLabel->setObjectName(QStringLiteral("modbusImportSourceLabel"));
     m_sourceLabel->setTextFormat(Qt::PlainText);
     m_sourceLabel->setWordWrap(true);
     m_sourceLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_sheetLabel = new SableQt::BodyLabel(trv("工作表"), content);
+    m_sheetLabel = new SableQt::BodyLabel(translateText("工作表"), content);
     m_sheet = new SableQt::ComboBox(content);
     m_sheet->setObjectName(QStringLiteral("modbusImportSheet"));
     m_sheetLabel->hide();
@@ -540,9 +506,9 @@ void ModbusImportDialog::buildSourceSection()
     });
     connect(browse, &QAbstractButton::clicked, this, [this] {
         const QString path = mapFileDialogs().openFile(
-            this, trv("选择点表文件…"), project.baseDirectory(),
-            trv("Modbus 点表 (*.mbmap.json *.csv *.tsv *.xlsx);;JSON 点表 (*.mbmap.json *.json);;表格文件 (*.csv "
-                "*.tsv *.xlsx)"));
+            this, translateText("选择点表文件…"), project.baseDirectory(),
+            translateText("Modbus 点表 (*.mbmap.json *.csv *.tsv *.xlsx);;JSON 点表 (*.mbmap.json *.json);;表格文件 (*.csv "
+                          "*.tsv *.xlsx)"));
         if (!path.isEmpty())
             loadSource(path, true);
     });
@@ -560,20 +526,20 @@ void ModbusImportDialog::buildOptions()
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 3);
-    grid->addWidget(new SableQt::BodyLabel(trv("地址基准"), m_optionsBar), 0, 0);
-    grid->addWidget(new SableQt::BodyLabel(trv("比例解释"), m_optionsBar), 0, 1);
-    grid->addWidget(new SableQt::BodyLabel(trv("默认寄存器序"), m_optionsBar), 0, 2);
+    grid->addWidget(new SableQt::BodyLabel(translateText("地址基准"), m_optionsBar), 0, 0);
+    grid->addWidget(new SableQt::BodyLabel(translateText("比例解释"), m_optionsBar), 0, 1);
+    grid->addWidget(new SableQt::BodyLabel(translateText("默认寄存器序"), m_optionsBar), 0, 2);
     m_addressBase = new SableQt::ComboBox(m_optionsBar);
     m_addressBase->setObjectName(QStringLiteral("modbusAddressBase"));
-    m_addressBase->addItems({trv("自动识别"), trv("0 起算线地址 (0-based)"), trv("1 起算偏移 (1-based)"),
-                             trv("Modicon 5/6 位 (40001)")});
+    m_addressBase->addItems({translateText("自动识别"), translateText("0 起算线地址 (0-based)"),
+                             translateText("1 起算偏移 (1-based)"), translateText("Modicon 5/6 位 (40001)")});
     m_scaleMode = new SableQt::ComboBox(m_optionsBar);
     m_scaleMode->setObjectName(QStringLiteral("modbusScaleMode"));
-    m_scaleMode->addItems({trv("乘以系数 (×)"), trv("除以倍率 (÷)")});
+    m_scaleMode->addItems({translateText("乘以系数 (×)"), translateText("除以倍率 (÷)")});
     m_defaultOrder = new SableQt::ComboBox(m_optionsBar);
     m_defaultOrder->setObjectName(QStringLiteral("modbusDefaultOrder"));
     addTranslatedComboItems(m_defaultOrder, CommandEncoder::registerOrderLabels());
-    auto *columns = new SableQt::PushButton(trv("列映射…"), m_optionsBar);
+    auto *columns = new SableQt::PushButton(translateText("列映射…"), m_optionsBar);
     columns->setObjectName(QStringLiteral("configureModbusColumns"));
     grid->addWidget(m_addressBase, 1, 0);
     grid->addWidget(m_scaleMode, 1, 1);
@@ -608,14 +574,14 @@ void ModbusImportDialog::buildTable()
     auto *tools = new QHBoxLayout;
     m_search = new SableQt::LineEdit(content);
     m_search->setObjectName(QStringLiteral("modbusImportSearch"));
-    m_search->setPlaceholderText(trv("搜索名称、标识、地址或分类"));
+    m_search->setPlaceholderText(translateText("搜索名称、标识、地址或分类"));
     m_search->setClearButtonEnabled(true);
     m_syncFilter = new SableQt::ComboBox(content);
     m_syncFilter->setObjectName(QStringLiteral("modbusSyncFilter"));
-    m_syncFilter->addItems({trv("全部条目"), trv("仅新增"), trv("仅变更"), trv("仅异常")});
-    auto *selectVisible = new SableQt::PushButton(trv("全选可见"), content);
+    m_syncFilter->addItems({translateText("全部条目"), translateText("仅新增"), translateText("仅变更"), translateText("仅异常")});
+    auto *selectVisible = new SableQt::PushButton(translateText("全选可见"), content);
     selectVisible->setObjectName(QStringLiteral("modbusSelectVisible"));
-    auto *clear = new SableQt::PushButton(trv("清空选择"), content);
+    auto *clear = new SableQt::PushButton(translateText("清空选择"), content);
     clear->setObjectName(QStringLiteral("modbusClearSelection"));
     tools->addWidget(m_search, 1);
     tools->addWidget(m_syncFilter);
@@ -627,8 +593,9 @@ void ModbusImportDialog::buildTable()
     m_table->setObjectName(QStringLiteral("modbusImportTable"));
     setupTableView(m_table, 36);
     m_table->setColumnCount(8);
-    m_table->setHorizontalHeaderLabels({trv("源名称"), trv("解析地址"), trv("类型 / 字节序"), trv("换算 / 单位"),
-                                        trv("读写"), trv("工程点名"), trv("分类"), trv("状态")});
+    m_table->setHorizontalHeaderLabels({translateText("源名称"), translateText("解析地址"), translateText("类型 / 字节序"),
+                                        translateText("换算 / 单位"), translateText("读写"), translateText("工程点名"),
+                                        translateText("分类"), translateText("状态")});
     QHeaderView *header = m_table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(110);
@@ -653,7 +620,7 @@ void ModbusImportDialog::buildFooter()
 {
     QWidget *content = widget();
     auto *row = new QHBoxLayout;
-    m_keepGroup = new SableQt::CheckBox(trv("保留点表中的分类"), content);
+    m_keepGroup = new SableQt::CheckBox(translateText("保留点表中的分类"), content);
     m_keepGroup->setObjectName(QStringLiteral("modbusKeepGroup"));
     m_keepGroup->setChecked(true);
     m_group = new SableQt::EditableComboBox(content);
@@ -661,13 +628,13 @@ void ModbusImportDialog::buildFooter()
     m_group->addItem(QString());
     m_group->addItems(dataPointGroupNames(project.logic));
     m_group->setCurrentText(QString());
-    m_group->setPlaceholderText(trv("统一分类（可留空）"));
+    m_group->setPlaceholderText(translateText("统一分类（可留空）"));
     m_group->setEnabled(false);
-    m_saveAs = new SableQt::PushButton(trv("另存为标准点表 (.mbmap.json)…"), content);
+    m_saveAs = new SableQt::PushButton(translateText("另存为标准点表 (.mbmap.json)…"), content);
     m_saveAs->setObjectName(QStringLiteral("saveAsModbusMap"));
     m_saveAs->setEnabled(false);
     row->addWidget(m_keepGroup);
-    row->addWidget(new SableQt::BodyLabel(trv("统一分类"), content));
+    row->addWidget(new SableQt::BodyLabel(translateText("统一分类"), content));
     row->addWidget(m_group, 1);
     row->addWidget(m_saveAs);
     viewLayout()->addLayout(row);
@@ -736,7 +703,7 @@ void ModbusImportDialog::fillEndpoints(const QString &endpoint, const std::optio
             for (const QString &key : keys)
                 m_endpoint->addItem(labels.value(key), QIcon(), key);
             if (keys.isEmpty())
-                m_endpoint->addItem(trv("默认端点"), QIcon(), QString());
+                m_endpoint->addItem(translateText("默认端点"), QIcon(), QString());
             const int index = m_endpoint->findData(endpoint);
             if (index >= 0)
                 m_endpoint->setCurrentIndex(index);
@@ -849,7 +816,7 @@ void ModbusImportDialog::reloadRouteMap()
     notice.clear();
     messages.clear();
     mapValid = false;
-    m_sourceLabel->setText(trv("尚未选择点表"));
+    m_sourceLabel->setText(translateText("尚未选择点表"));
     m_sourceLabel->setToolTip(QString());
     {
         const QSignalBlocker blocker(m_sheet);
@@ -958,15 +925,15 @@ void ModbusImportDialog::showStage(ModbusImportStage stage)
 {
     switch (stage) {
     case ModbusImportStage::Reading:
-        m_busyText = trv("正在读取点表…");
+        m_busyText = translateText("正在读取点表…");
         m_progress->setValue(10);
         break;
     case ModbusImportStage::Converting:
-        m_busyText = trv("正在转换点表…");
+        m_busyText = translateText("正在转换点表…");
         m_progress->setValue(35);
         break;
     case ModbusImportStage::Planning:
-        m_busyText = trv("正在与工程数据点比对…");
+        m_busyText = translateText("正在与工程数据点比对…");
         m_progress->setValue(60);
         break;
     }
@@ -1026,12 +993,12 @@ void ModbusImportDialog::applySource(const ModbusImportResult &result)
         m_sheet->clear();
         // A hidden sheet (an old copy, a list the table looks up) is offered, and said to be one.
         for (const XlsxSheet &sheet : std::as_const(sheets))
-            m_sheet->addItem(sheet.hidden ? trv("%1（隐藏）").arg(sheet.name) : sheet.name);
+            m_sheet->addItem(sheet.hidden ? translateText("%1（隐藏）").arg(sheet.name) : sheet.name);
         if (!sheets.isEmpty())
             m_sheet->setCurrentIndex(result.activeSheet);
     }
     if (m_job.source == ModbusImportJob::Source::Clipboard) {
-        const QString text = trv("剪贴板（%1 行）").arg(QString::number(result.rows.size()));
+        const QString text = translateText("剪贴板（%1 行）").arg(QString::number(result.rows.size()));
         m_sourceLabel->setText(text);
         m_sourceLabel->setToolTip(text);
     } else {
@@ -1039,7 +1006,7 @@ void ModbusImportDialog::applySource(const ModbusImportResult &result)
         QString tip = QDir::toNativeSeparators(m_job.path);
         // A chart sheet holds no points; saying so tells why it is not offered.
         if (!chartSheets.isEmpty()) {
-            const QString skipped = trv("已跳过图表工作表：%1").arg(chartSheets.join(QStringLiteral("、")));
+            const QString skipped = translateText("已跳过图表工作表：%1").arg(chartSheets.join(QStringLiteral("、")));
             text += QStringLiteral(" · ") + skipped;
             tip += QLatin1Char('\n') + skipped;
         }
@@ -1075,7 +1042,7 @@ void ModbusImportDialog::applyPreview(const ModbusImportResult &result)
     blockingMessage = result.blockingMessage;
     shownDefaultOrder = map ? map->defaultRegOrder : QString();
     if (m_card->count() == 0)
-        blockingMessage = trv("请先在画布添加串口、TCP、UDP 或 MQTT 连接卡");
+        blockingMessage = translateText("请先在画布添加串口、TCP、UDP 或 MQTT 连接卡");
 
     const int count = int(shownPoints.size());
     checkable.resize(count);
@@ -1148,7 +1115,7 @@ void ModbusImportDialog::fillRows()
             });
             return;
         }
-        m_busyText = trv("正在填充预览表格…");
+        m_busyText = translateText("正在填充预览表格…");
         m_progress->setValue(80 + int(20LL * m_filledRows / count));
         m_progress->show();
         m_table->setEnabled(false);
@@ -1183,11 +1150,11 @@ QString ModbusImportDialog::rowName(int row) const
 QString ModbusImportDialog::statusText(int row) const
 {
     if (badName.value(row))
-        return trv("数据点名称不能为空或重复");
+        return translateText("数据点名称不能为空或重复");
     switch (shownStatus.value(row, 3)) {
-    case 0: return trv("新增");
-    case 1: return trv("更新已有");
-    case 2: return trv("无变化（跳过）");
+    case 0: return translateText("新增");
+    case 1: return translateText("更新已有");
+    case 2: return translateText("无变化（跳过）");
     default: break;
     }
     const auto message = rowMessages.constFind(row);
@@ -1327,10 +1294,10 @@ void ModbusImportDialog::updateStatus()
     if (!blockingMessage.isEmpty())
         m_summary->setText(blockingMessage);
     else
-        m_summary->setText(trv("新增 %1 · 更新 %2 · 无变化 %3 · 异常 %4 · 已选 %5")
-                               .arg(QString::number(counts[0]), QString::number(counts[1]),
-                                    QString::number(counts[2]), QString::number(counts[3]),
-                                    QString::number(selected)));
+        m_summary->setText(translateText("新增 %1 · 更新 %2 · 无变化 %3 · 异常 %4 · 已选 %5")
+                                         .arg(QString::number(counts[0]), QString::number(counts[1]),
+                                              QString::number(counts[2]), QString::number(counts[3]),
+                                              QString::number(selected)));
     const bool assignOnly = rowCount > 0 && counts[2] == rowCount && !pendingMapFile.isEmpty() && m_saveAs->isEnabled();
     yesButton()->setEnabled(blockingMessage.isEmpty() && !anyBadName && (selected > 0 || assignOnly));
 }
@@ -1404,7 +1371,7 @@ bool ModbusImportDialog::commit()
             if (isChecked && r.status == ModbusMapBindStatus::Add) {
                 const QString name = rowName(row).trimmed();
                 if (name.isEmpty() || used.contains(name)) {
-                    error = trv("数据点名称不能为空或重复");
+                    error = translateText("数据点名称不能为空或重复");
                     break;
                 }
                 // The plan names new points only; their objects are made for those imported.
@@ -1492,7 +1459,7 @@ bool ModbusImportDialog::commit()
     if (stale) {
         reloadProject(route);
         if (blockingMessage.isEmpty())
-            m_summary->setText(trv("工程已变化，请重新核对预览"));
+            m_summary->setText(translateText("工程已变化，请重新核对预览"));
         return false;
     }
     importedNames = written;
@@ -1513,7 +1480,7 @@ void ModbusImportDialog::saveAsStandardMap()
         edits.edit([&](Project &p) { found = assignCardModbusMapFile(p, card, route, path); }, mergeKey);
     if (!found) {
         reloadProject(route);
-        m_summary->setText(trv("工程已变化，请重新核对预览"));
+        m_summary->setText(translateText("工程已变化，请重新核对预览"));
         return;
     }
     assignCardModbusMapFile(project, card, route, path);
@@ -1542,7 +1509,7 @@ QString modbusConversionText(const ModbusMapPoint &point)
     if (!point.unit.isEmpty())
         parts << point.unit;
     if (!point.enumTable.isEmpty())
-        parts << trv("枚举: %1").arg(point.enumTable);
+        parts << translateText("枚举: %1").arg(point.enumTable);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -1,8 +1,8 @@
 #include "studio/mapdialogs/modbusimportjob.h"
 
 #include "core/common/regularfile.h"
+#include "core/i18n/translator.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -11,11 +11,6 @@
 namespace vtl {
 
 namespace {
-
-QString trv(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 // Delimited files share the workbook reader's input budget.
 constexpr qint64 kMaxTableFileBytes = 0x8000000; // 128 MiB
@@ -30,7 +25,7 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
     switch (job.source) {
     case ModbusImportJob::Source::Clipboard:
         if (job.clipboardText.trimmed().isEmpty())
-            out.notice = trv("剪贴板中没有点表文本");
+            out.notice = translateText("剪贴板中没有点表文本");
         else
             out.rows = decodeTableText(job.clipboardText.toUtf8(), &out.tableProblem);
         break;
@@ -47,7 +42,7 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
                 out.rows = out.sheets.at(out.activeSheet).rows;
                 out.unknownCells = out.sheets.at(out.activeSheet).uncalculated;
             } else {
-                out.notice = trv("工作簿中没有工作表，只有图表：%1").arg(book->chartSheets.join(QStringLiteral("、")));
+                out.notice = translateText("工作簿中没有工作表，只有图表：%1").arg(book->chartSheets.join(QStringLiteral("、")));
             }
         }
         break;
@@ -55,7 +50,7 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
         // Only a regular file is opened: a FIFO picked by mistake would hold the dialog for good.
         QString reason;
         if (QFileInfo(job.path).size() > kMaxTableFileBytes)
-            out.notice = trv("无法读取表格文件 %1：文件超过 128 MiB").arg(job.path);
+            out.notice = translateText("无法读取表格文件 %1：文件超过 128 MiB").arg(job.path);
         else if (const std::optional<QByteArray> bytes = readRegularFile(job.path, kMaxTableFileBytes, &reason))
             out.rows = decodeTableText(*bytes, &out.tableProblem);
         else
@@ -124,7 +119,7 @@ ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::fun
     }
     if (out.map && out.map->points.size() > INT_MAX) {
         out.map.reset();
-        out.notice = trv("点表行数超出预览范围");
+        out.notice = translateText("点表行数超出预览范围");
     }
     out.blockingMessage = out.notice;
     if (!out.map || cancelled())

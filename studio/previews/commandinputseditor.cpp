@@ -20,6 +20,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/menu/roundmenu.h"
 #include "kit/components/view/itemviews.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -37,8 +38,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-const QString kDot = QStringLiteral(" \u00B7 ");
 
 QWidget *padded(QWidget *inner)
 {

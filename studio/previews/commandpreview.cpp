@@ -10,6 +10,7 @@
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetwalk.h"
+#include "studio/studioshared.h"
 
 #include <QDir>
 #include <QSharedPointer>
@@ -22,8 +23,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-const QString kDot = QStringLiteral(" \u00B7 ");
 
 QString withLabel(const QString &label, const QString &text)
 {

@@ -13,6 +13,7 @@
 #include "kit/components/menu/menuvariants.h"
 #include "studio/previews/connectionchoices.h"
 #include "studio/previews/menutext.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -22,8 +23,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-const QString kDot = QStringLiteral(" \u00B7 ");
 
 bool kindListsCards(int kind)
 {

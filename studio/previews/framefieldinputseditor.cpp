@@ -24,7 +24,7 @@ namespace vtl {
 
 namespace {
 
-enum Column { FieldColumn = 0, BytesColumn = 1, TypeColumn = 2, SourceColumn = 3, ValueColumn = 4, ConversionColumn = 5 };
+enum InputColumn { FieldColumn = 0, BytesColumn = 1, TypeColumn = 2, SourceColumn = 3, ValueColumn = 4, ConversionColumn = 5 };
 
 const QString kField = QStringLiteral("field");
 const QString kValue = QStringLiteral("value");

@@ -18,6 +18,7 @@
 #include "kit/components/edit/textedit.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "studio/designer/canvasitem.h"
+#include "studio/studioshared.h"
 
 #include <QFormLayout>
 #include <QLocale>
@@ -35,8 +36,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-const QString kDot = QStringLiteral(" \u00B7 ");
 
 // What every rendering of one dialog shares; owned by the dialog's connections.
 struct PreviewState
@@ -58,7 +57,7 @@ struct PreviewState
     }
 };
 
-using State = std::shared_ptr<PreviewState>;
+using PreviewStatePtr = std::shared_ptr<PreviewState>;
 
 QString numberText(double value, bool decimal)
 {
@@ -84,7 +83,7 @@ int halfAwayFromZero(double value)
     return int(std::clamp(rounded, double(INT_MIN), double(INT_MAX)));
 }
 
-void buildDataSendCard(const State &state, QVBoxLayout *view, QFormLayout *form, AppDialog *dialog)
+void buildDataSendCard(const PreviewStatePtr &state, QVBoxLayout *view, QFormLayout *form, AppDialog *dialog)
 {
     if (state->mode == QLatin1String("HEX") && !sendTemplateFields(state->frameTemplates, state->properties).isEmpty()) {
         auto *fields = new SableQt::PushButton(translateText("按模板字段预览…"), dialog);
@@ -132,7 +131,7 @@ void buildDataSendCard(const State &state, QVBoxLayout *view, QFormLayout *form,
     QObject::connect(edit, &QLineEdit::textChanged, dialog, update);
 }
 
-void buildComboBox(const State &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog,
+void buildComboBox(const PreviewStatePtr &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog,
                    const QJsonObject &enumTables)
 {
     const QList<ComboOption> options = CommandEncoder::comboOptions(
@@ -157,7 +156,7 @@ void buildComboBox(const State &state, const CanvasItem &item, QFormLayout *form
     QObject::connect(combo, &SableQt::ComboBox::currentIndexChanged, dialog, update);
 }
 
-void showValue(const State &state, const QString &text)
+void showValue(const PreviewStatePtr &state, const QString &text)
 {
     if (text.isEmpty()) {
         state->show(translateText("请输入示例值"));
@@ -166,7 +165,7 @@ void showValue(const State &state, const QString &text)
     state->show(state->render(CommandEncoder::encodeValue(state->properties, text, nullptr, state->frameTemplates)));
 }
 
-void buildLineEdit(const State &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog)
+void buildLineEdit(const PreviewStatePtr &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog)
 {
     auto *edit = new SableQt::LineEdit(dialog);
     edit->setText(jsonread::text(item.property(QStringLiteral("text"))));
@@ -189,7 +188,7 @@ void buildLineEdit(const State &state, const CanvasItem &item, QFormLayout *form
     QObject::connect(edit, &QLineEdit::textChanged, dialog, update);
 }
 
-void buildNumber(const State &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog)
+void buildNumber(const PreviewStatePtr &state, const CanvasItem &item, QFormLayout *form, AppDialog *dialog)
 {
     const double minimum = itemNumber(item, "minimum", 0);
     const double maximum = itemNumber(item, "maximum", 100);
@@ -222,7 +221,7 @@ void buildNumber(const State &state, const CanvasItem &item, QFormLayout *form, 
     QObject::connect(spin, &QSpinBox::valueChanged, dialog, update);
 }
 
-void buildPushButton(const State &state, const QMap<QString, CommandInputSample> &samples, QFormLayout *form,
+void buildPushButton(const PreviewStatePtr &state, const QMap<QString, CommandInputSample> &samples, QFormLayout *form,
                      AppDialog *dialog)
 {
     const bool jog = CommandEncoder::isHoldToJog(state->properties);

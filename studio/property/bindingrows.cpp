@@ -32,6 +32,7 @@
 #include "studio/property/panelservices.h"
 #include "studio/property/propertylookups.h"
 #include "studio/property/propertywidgets.h"
+#include "studio/studioshared.h"
 
 #include <QDoubleValidator>
 #include <QFormLayout>
@@ -46,19 +47,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kParseModeKey = QStringLiteral("parseMode");
-
-QString text(const QJsonObject &object, const char *key)
-{
-    return jsonValueText(object.value(QLatin1String(key)));
-}
-
-int integer(const QJsonObject &object, const char *key, int fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? value.toInt() : fallback;
-}
 
 // The display text of a stored parse mode.
 QString parseModeText(const QString &mode)
@@ -231,10 +219,10 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
                                                                     : ConnectionSourceEdit::BindingSource);
     RouteRequest request;
     request.mode = parseModeFormat(mode);
-    source->fillConnectionChoices(panel.project, panel.scene, request, text(binding, "sourceCardId"));
+    source->fillConnectionChoices(panel.project, panel.scene, request, jsonKeyText(binding, "sourceCardId"));
     bound(QStringLiteral("sourceCardId"), PropertyEditor::tr("来源连接"), source, QStringLiteral("data.routing"));
     bound(QStringLiteral("sourceEndpoint"), PropertyEditor::tr("来源子通道"),
-          textEditor(form, text(binding, "sourceEndpoint"), QString()), QString());
+          textEditor(form, jsonKeyText(binding, "sourceEndpoint"), QString()), QString());
 
     // 4 point-map signal
     auto *mapSignal = new SableQt::EditableComboBox(form);
@@ -286,7 +274,7 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
                                                                                 : jsonValueText(storedType));
     bound(QStringLiteral("s7DataType"), PropertyEditor::tr("S7 数据类型"), s7Type, QString());
     bound(QStringLiteral("s7Period"), PropertyEditor::tr("S7 采集周期(ms)"),
-          integerEditor(form, 0, 60000, integer(s7, "period", 0), PropertyEditor::tr("默认周期")), QString());
+          integerEditor(form, 0, 60000, jsonKeyInt(s7, "period", 0), PropertyEditor::tr("默认周期")), QString());
     const QPointer<SableQt::LineEdit> guardedAddress(s7Address);
     const QPointer<SableQt::ComboBox> guardedType(s7Type);
     QObject::connect(s7Builder, &QAbstractButton::clicked, editor, [editor, guardedAddress, guardedType] {
@@ -313,11 +301,11 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
 
     // 10-12 key, CAN signal, JSON path
     auto *key = new BindingKeyEdit(form);
-    key->setText(text(binding, "key"));
+    key->setText(jsonKeyText(binding, "key"));
     bound(QStringLiteral("key"), PropertyEditor::tr("绑定字段"), key, QString());
     panel.addCanSignalRows(layout, false);
     auto *path = new BindingKeyEdit(form);
-    path->setText(text(binding, "jsonPath"));
+    path->setText(jsonKeyText(binding, "jsonPath"));
     bound(QStringLiteral("jsonPath"), PropertyEditor::tr("JSON路径"), path, QString());
 
     // 13 save as data point
@@ -335,7 +323,7 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
 
     // 14-18 HEX bytes
     bound(QStringLiteral("byteOffset"), PropertyEditor::tr("字节偏移"),
-          integerEditor(form, 0, 9999, integer(binding, "byteOffset", 0)), QString());
+          integerEditor(form, 0, 9999, jsonKeyInt(binding, "byteOffset", 0)), QString());
     const auto stored = [&binding](const char *name, const QString &fallback) {
         const QJsonValue value = binding.value(QLatin1String(name));
         return value.isUndefined() || value.isNull() ? fallback : jsonValueText(value);
@@ -347,17 +335,17 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
                        stored("byteOrder", QStringLiteral("大端(BE)"))),
           QString());
     bound(QStringLiteral("frameHeader"), PropertyEditor::tr("帧头(HEX)"),
-          textEditor(form, text(binding, "frameHeader"), PropertyEditor::tr("如 AA 55")), QString());
+          textEditor(form, jsonKeyText(binding, "frameHeader"), PropertyEditor::tr("如 AA 55")), QString());
     bound(QStringLiteral("frameTail"), PropertyEditor::tr("帧尾(HEX)"),
-          textEditor(form, text(binding, "frameTail"), PropertyEditor::tr("如 0D 0A")), QString());
+          textEditor(form, jsonKeyText(binding, "frameTail"), PropertyEditor::tr("如 0D 0A")), QString());
 
     // 19-31 Modbus
     bound(QStringLiteral("mbArea"), PropertyEditor::tr("读取区"),
           choiceEditor(form, modbusAreaLabels(), stored("mbArea", QStringLiteral("保持寄存器"))), QString());
     bound(QStringLiteral("mbRegIndex"), PropertyEditor::tr("读取地址"),
-          integerEditor(form, 0, 65535, integer(binding, "mbRegIndex", 0)), QStringLiteral("modbus.addressing"));
+          integerEditor(form, 0, 65535, jsonKeyInt(binding, "mbRegIndex", 0)), QStringLiteral("modbus.addressing"));
     bound(QStringLiteral("mbBit"), PropertyEditor::tr("位号"),
-          integerEditor(form, -1, 15, integer(binding, "mbBit", -1), PropertyEditor::tr("整个寄存器")), QString());
+          integerEditor(form, -1, 15, jsonKeyInt(binding, "mbBit", -1), PropertyEditor::tr("整个寄存器")), QString());
     bound(QStringLiteral("mbDataType"), PropertyEditor::tr("数据类型"),
           choiceEditor(form, CommandEncoder::modbusDataTypeNames(), stored("mbDataType", QStringLiteral("uint16"))),
           QString());
@@ -370,22 +358,22 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
           choiceEditor(form, orders, stored("mbRegOrder", orders.value(0))), QString());
     decimal(QStringLiteral("mbScale"), PropertyEditor::tr("缩放系数"), 1);
     decimal(QStringLiteral("mbOffset"), PropertyEditor::tr("偏移量"), 0);
-    auto *fcFilter = createFunctionCodeFilterBox(form, integer(binding, "mbFcFilter", -1));
+    auto *fcFilter = createFunctionCodeFilterBox(form, jsonKeyInt(binding, "mbFcFilter", -1));
     fcFilter->setObjectName(QStringLiteral("bindingMbFcFilter"));
     bound(QStringLiteral("mbFcFilter"), PropertyEditor::tr("功能码过滤"), fcFilter, QString());
     bound(QStringLiteral("mbSlaveFilter"), PropertyEditor::tr("从站过滤"),
-          integerEditor(form, -1, 247, integer(binding, "mbSlaveFilter", -1), PropertyEditor::tr("连接默认从站")),
+          integerEditor(form, -1, 247, jsonKeyInt(binding, "mbSlaveFilter", -1), PropertyEditor::tr("连接默认从站")),
           QString());
     const int periodLimit = binding.contains(QStringLiteral("mbMapKey")) ? std::numeric_limits<int>::max() : 60000;
     bound(QStringLiteral("mbPeriod"), PropertyEditor::tr("采集周期(ms)"),
-          integerEditor(form, 0, periodLimit, integer(binding, "mbPeriod", 0), PropertyEditor::tr("默认周期")),
+          integerEditor(form, 0, periodLimit, jsonKeyInt(binding, "mbPeriod", 0), PropertyEditor::tr("默认周期")),
           QString());
-    auto *pollEnable = createPointChoiceBox(form, panel.project, text(binding, "mbPollEnableParameter"),
+    auto *pollEnable = createPointChoiceBox(form, panel.project, jsonKeyText(binding, "mbPollEnableParameter"),
                                             int(QJsonValue::Bool), PropertyEditor::tr("始终自动读取"));
     pollEnable->setObjectName(QStringLiteral("binding.mbPollEnableParameter"));
     bound(QStringLiteral("mbPollEnableParameter"), PropertyEditor::tr("自动读取开关参数"), pollEnable,
           QStringLiteral("modbus.poll-parameters"));
-    auto *pollPeriod = createPointChoiceBox(form, panel.project, text(binding, "mbPollPeriodParameter"),
+    auto *pollPeriod = createPointChoiceBox(form, panel.project, jsonKeyText(binding, "mbPollPeriodParameter"),
                                             int(QJsonValue::Double), PropertyEditor::tr("沿用采集周期"));
     pollPeriod->setObjectName(QStringLiteral("binding.mbPollPeriodParameter"));
     setHintToolTip(pollPeriod, PropertyEditor::tr("填写 0–60000 毫秒的整数。0 沿用采集周期，无效值会暂停自动读取。"));
@@ -395,7 +383,7 @@ void buildPanelBindingForm(PropertyEditor &panel, QFormLayout *layout)
     // 32-34 problem, expression, local write note
     bound(QStringLiteral("problem"), QString(), new ProblemLabel(form), QString());
     bound(QStringLiteral("expression"), PropertyEditor::tr("转换表达式"),
-          textEditor(form, text(binding, "expression"), PropertyEditor::tr("如 value * 0.1")),
+          textEditor(form, jsonKeyText(binding, "expression"), PropertyEditor::tr("如 value * 0.1")),
           QStringLiteral("data.expression"));
     if (!sendTriggerProperty(item->typeName()).isEmpty() || item->typeName() == QLatin1String("ToggleSwitch")) {
         auto *note = new SableQt::CaptionLabel(

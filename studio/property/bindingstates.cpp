@@ -45,17 +45,6 @@ namespace vtl {
 
 namespace {
 
-QString text(const QJsonObject &object, const char *key)
-{
-    return jsonValueText(object.value(QLatin1String(key)));
-}
-
-int integer(const QJsonObject &object, const char *key, int fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? value.toInt() : fallback;
-}
-
 bool needsSource(const QString &mode)
 {
     return mode != kParseModeUnbound && mode != kParseModeDataPoint;
@@ -82,8 +71,8 @@ QStringList receiveFieldNames(const Project *project, const QJsonArray &widgets,
 {
     QStringList names;
     visitWidgetTree(widgets, [&](const QJsonObject &widget) {
-        const QString id = text(widget, "id");
-        if (!isConnectionCardType(text(widget, "type"), int(RouteMode::Text)))
+        const QString id = jsonKeyText(widget, "id");
+        if (!isConnectionCardType(jsonKeyText(widget, "type"), int(RouteMode::Text)))
             return true;
         if (!cardFilter.isEmpty() && cardFilter != kAllCards && cardFilter != id)
             return true;
@@ -139,7 +128,7 @@ QStringList sourceKeySuggestions(const Project *project, const QJsonArray &widge
 void PropertyEditor::updateCanSignalRows(const QJsonObject &binding, bool curve)
 {
     const QString key = curve ? QStringLiteral("curve.canSignal") : QStringLiteral("binding.canSignal");
-    const QString mode = text(binding, "parseMode");
+    const QString mode = jsonKeyText(binding, "parseMode");
     const bool named = mode == kParseModeCanSignalName;
     if (!named && mode != kParseModeCanSignal) {
         setRowVisible(key, false);
@@ -151,18 +140,18 @@ void PropertyEditor::updateCanSignalRows(const QJsonObject &binding, bool curve)
         return;
     QString summary;
     if (named) {
-        summary = text(binding, "key");
-    } else if (const QString idText = text(binding, "canId"); !idText.isEmpty()) {
+        summary = jsonKeyText(binding, "key");
+    } else if (const QString idText = jsonKeyText(binding, "canId"); !idText.isEmpty()) {
         const std::optional<CanId> id = parseCanId(idText);
-        const QString byteOrder = text(binding, "canByteOrder");
+        const QString byteOrder = jsonKeyText(binding, "canByteOrder");
         summary = QStringLiteral("%1 · %2 · %3")
                       .arg(id ? QString::number(id->id, 16).toUpper().rightJustified(id->extended ? 8 : 3, QLatin1Char('0'))
                               : idText,
                            tr("起始位 %1 · %2 位")
-                               .arg(QString::number(integer(binding, "canStartBit", 0)),
-                                    QString::number(integer(binding, "canBitLength", 0))),
+                               .arg(QString::number(jsonKeyInt(binding, "canStartBit", 0)),
+                                    QString::number(jsonKeyInt(binding, "canBitLength", 0))),
                            byteOrder.isEmpty() ? QStringLiteral("Intel") : byteOrder);
-        const QString prefix = text(binding, "canPrefix").trimmed();
+        const QString prefix = jsonKeyText(binding, "canPrefix").trimmed();
         if (!prefix.isEmpty())
             summary += QLatin1Char('\n') + tr("匹配前缀(HEX)") + QLatin1Char(' ') + prefix;
     }
@@ -213,7 +202,7 @@ void PropertyEditor::updateModbusMapRows(const QJsonArray &widgets, const QStrin
                 }
             }
             setCompleterItems(box, texts);
-            const QString chosen = item ? text(item->binding(), "mbMapKey") : QString();
+            const QString chosen = item ? jsonKeyText(item->binding(), "mbMapKey") : QString();
             // Adding the first entry makes it current; only the stored signal may be.
             box->setCurrentIndex(chosen.isEmpty() ? -1 : box->findData(chosen));
         }
@@ -345,7 +334,7 @@ void PropertyEditor::updateModbusRows(const QJsonObject &binding, const QString 
     const QJsonValue area = binding.value(QStringLiteral("mbArea"));
     const QString code = modbusAreaCode(area.isString() ? area.toString() : QStringLiteral("保持寄存器"));
     const bool registers = code == QLatin1String("hr") || code == QLatin1String("ir");
-    const int bit = integer(binding, "mbBit", -1);
+    const int bit = jsonKeyInt(binding, "mbBit", -1);
     const bool bitChosen = registers && bit >= 0 && bit <= 15;
     const QJsonValue type = binding.value(QStringLiteral("mbDataType"));
     const QString dataType = type.isString() ? type.toString() : QStringLiteral("uint16");
@@ -387,7 +376,7 @@ void PropertyEditor::updateCurveRows()
         QHash<QString, QString> labels;
         if (project) {
             for (const QJsonValue &value : project->logic.value(QStringLiteral("points")).toArray())
-                labels.insert(text(value.toObject(), "name"), pointChoiceLabel(value.toObject()));
+                labels.insert(jsonKeyText(value.toObject(), "name"), pointChoiceLabel(value.toObject()));
         }
         setKeys(QStringLiteral("curveKey"), projectPointNames(project), tr("选择或搜索工程数据点"), labels);
     } else if (mode == kParseModeKeyValue) {
@@ -413,11 +402,11 @@ void PropertyEditor::updateCurveRows()
     const bool fieldInUse =
         updateReceiveValueRows(QStringLiteral("curve.receiveFormat.field"), ChartCurve,
                                qobject_cast<SableQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).editor),
-                               mode, text(binding, "key"));
+                               mode, jsonKeyText(binding, "key"));
     if (fieldInUse)
         setRowVisible(QStringLiteral("curveKey"), false);
     if (mode == kParseModeHexBytes) {
-        const QString type = text(binding, "dataType");
+        const QString type = jsonKeyText(binding, "dataType");
         setRowVisible(QStringLiteral("curveByteOrder"),
                       !templateInUse && needsByteOrder(type.isEmpty() ? QStringLiteral("float32") : type));
     }
@@ -427,7 +416,7 @@ void PropertyEditor::updateCurveRows()
                          QStringLiteral("curveMbRegOrder"));
     for (const char *field : {"address", "dataType", "period"})
         setRowVisible(QStringLiteral("curveS7.") + QLatin1String(field), mode == kParseModeS7);
-    const QString canProblem = mode == kParseModeCanSignal && !text(binding, "canId").isEmpty()
+    const QString canProblem = mode == kParseModeCanSignal && !jsonKeyText(binding, "canId").isEmpty()
                                    ? canBindingRouteProblem(project, widgets, binding)
                                    : QString();
     if (auto *label = dynamic_cast<ProblemLabel *>(rows.value(QStringLiteral("curveCanProblem")).editor))
@@ -442,7 +431,7 @@ void PropertyEditor::updateBindingRows()
     const QJsonObject binding = item->binding();
     auto *chooser = dynamic_cast<ConnectionSourceEdit *>(editorFor(QStringLiteral("sourceCardId")));
     const QString card = chooser ? comboCurrentValue(chooser) : QString();
-    const QString endpoint = text(binding, "sourceEndpoint");
+    const QString endpoint = jsonKeyText(binding, "sourceEndpoint");
     const QJsonArray widgets = currentWidgetArray(project, scene);
     const bool sourced = needsSource(mode);
     const bool stream = isStreamBindingMode(mode);
@@ -462,7 +451,7 @@ void PropertyEditor::updateBindingRows()
             QHash<QString, QString> labels;
             if (project) {
                 for (const QJsonValue &value : project->logic.value(QStringLiteral("points")).toArray())
-                    labels.insert(text(value.toObject(), "name"), pointChoiceLabel(value.toObject()));
+                    labels.insert(jsonKeyText(value.toObject(), "name"), pointChoiceLabel(value.toObject()));
             }
             key->setKeys(projectPointNames(project), tr("选择或搜索工程数据点"), labels);
         } else {
@@ -473,7 +462,7 @@ void PropertyEditor::updateBindingRows()
     for (const char *key : {"binding.s7Address", "binding.s7DataType", "binding.s7Period"})
         setRowVisible(QLatin1String(key), mode == kParseModeS7);
     const bool fieldInUse = updateReceiveValueRows(QStringLiteral("binding.receiveFormat.field"), WidgetBinding,
-                                                   modeBox, mode, text(binding, "key"));
+                                                   modeBox, mode, jsonKeyText(binding, "key"));
     setRowVisible(QStringLiteral("binding.key"),
                   !fieldInUse && (mode == kParseModeKeyValue || mode == kParseModeDataPoint));
     updateCanSignalRows(binding, false);
@@ -487,8 +476,8 @@ void PropertyEditor::updateBindingRows()
         if (auto *button = qobject_cast<QAbstractButton *>(rows.value(QStringLiteral("binding.receiveFormat")).editor)) {
             QStringList parts;
             if (mode == kParseModeHexBytes)
-                parts << QStringLiteral("B%1").arg(integer(binding, "byteOffset", 0));
-            const QString expression = text(binding, "expression").trimmed();
+                parts << QStringLiteral("B%1").arg(jsonKeyInt(binding, "byteOffset", 0));
+            const QString expression = jsonKeyText(binding, "expression").trimmed();
             if (!expression.isEmpty()) {
                 // Cut by characters a user sees: a surrogate pair is never split.
                 const QList<uint> points = expression.toUcs4();
@@ -522,14 +511,14 @@ void PropertyEditor::updateBindingRows()
         const QJsonValue area = binding.value(QStringLiteral("mbArea"));
         const QString code = modbusAreaCode(area.isString() ? area.toString() : QStringLiteral("保持寄存器"));
         const bool registers = code == QLatin1String("hr") || code == QLatin1String("ir");
-        const int bit = integer(binding, "mbBit", -1);
+        const int bit = jsonKeyInt(binding, "mbBit", -1);
         const QJsonValue type = binding.value(QStringLiteral("mbDataType"));
         const int count = CommandEncoder::modbusRegisterCount(type.isString() ? type.toString() : QStringLiteral("uint16"));
         scaling = registers && bit < 0;
         span = registers && !(bit >= 0 && bit <= 15) && count >= 2;
         if (span) {
             if (auto *label = qobject_cast<QLabel *>(rows.value(QStringLiteral("binding.mbSpan")).editor)) {
-                const int first = integer(binding, "mbRegIndex", 0);
+                const int first = jsonKeyInt(binding, "mbRegIndex", 0);
                 label->setText(tr("占用 %1 个寄存器：%2–%3")
                                    .arg(QString::number(count), QString::number(first),
                                         QString::number(first + count - 1)));
@@ -562,19 +551,19 @@ void PropertyEditor::updateBindingRows()
         if (!s7BindingFromJson(binding.value(QStringLiteral("s7")).toObject(), &error))
             problem = error;
     } else if ((mode == kParseModeKeyValue || mode == kParseModeDataPoint || mode == kParseModeCanSignalName)
-               && text(binding, "key").isEmpty()) {
+               && jsonKeyText(binding, "key").isEmpty()) {
         problem = fieldInUse                            ? tr("选择模板字段")
                   : mode == kParseModeCanSignalName     ? tr("选择 CAN 信号")
                   : mode == kParseModeDataPoint         ? tr("请选择工程数据点")
                                                         : tr("请填写绑定字段");
-    } else if (mode == kParseModeJsonPath && text(binding, "jsonPath").isEmpty()) {
+    } else if (mode == kParseModeJsonPath && jsonKeyText(binding, "jsonPath").isEmpty()) {
         problem = tr("请填写 JSON 路径");
     } else if (bindingOnly && sourced && project) {
         problem = checkPointSource(binding, widgets, project->serialParseMode(), true);
     }
     if (modbus && problem.isEmpty() && project) {
         for (const char *key : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
-            const QString name = text(binding, key);
+            const QString name = jsonKeyText(binding, key);
             if (name.isEmpty())
                 continue;
             problem = checkParameterChoice(findDataPoint(project->logic, name), name,

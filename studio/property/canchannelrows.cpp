@@ -23,7 +23,6 @@
 #include "studio/property/panelrows.h"
 #include "studio/property/propertywidgets.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,11 +35,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlText(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 CanSettings cardCanSettings(const CanvasItem &card)
 {
@@ -78,7 +72,7 @@ struct ChannelDialogState
             const CanChannel &channel = channels.at(i);
             const CanSettings effective = canChannelSettings(settings, card, channel, i, {});
             const QStringList texts{canChannelLabel(channel), canPhysicalChannelText(effective),
-                                    channel.bitrate.isEmpty() ? vtlText("跟随卡片") : channel.bitrate,
+                                    channel.bitrate.isEmpty() ? translateText("跟随卡片") : channel.bitrate,
                                     channel.dbcFile};
             for (int column = 0; column < texts.size(); ++column) {
                 auto *cell = new QTableWidgetItem(texts.at(column));
@@ -115,7 +109,7 @@ QString canPhysicalChannelText(const CanSettings &effective)
         return QString::number(effective.channelIndex);
     if (!effective.device.isEmpty())
         return effective.device;
-    return effective.adapter == kAdapterVirtual ? vtlText("回环") : vtlText("自动");
+    return effective.adapter == kAdapterVirtual ? translateText("回环") : translateText("自动");
 }
 
 void PropertyEditor::addCanChannelRows(QFormLayout *layout, const PropDef &definition)
@@ -251,7 +245,7 @@ void PropertyEditor::editCanChannels()
         if (row < 0 || row >= state->channels.size())
             return;
         QPointer<AppDialog> editor =
-            new AppDialog(vtlText("修改参数…") + QStringLiteral(" · ") + state->channels.at(row).id, parent);
+            new AppDialog(translateText("修改参数…") + QStringLiteral(" · ") + state->channels.at(row).id, parent);
         editor->setObjectName(QStringLiteral("canChannelParametersEditor"));
         editor->setContentSize(QSize(530, 570));
         auto *scroll = new SableQt::ScrollArea(editor->widget());

@@ -53,17 +53,6 @@ bool pointMapLoads(const QString &base, const QString &name)
     return loads;
 }
 
-bool flag(const CanvasItem &item, const char *key)
-{
-    const QJsonValue value = item.property(QLatin1String(key));
-    return value.isBool() && value.toBool();
-}
-
-QString text(const CanvasItem &item, const char *key)
-{
-    return jsonValueText(item.property(QLatin1String(key)));
-}
-
 // The channels are the card's standard ones: CAN0, CAN1, … in order, none renamed.
 bool standardChannels(const QList<CanChannel> &channels)
 {
@@ -87,8 +76,8 @@ void PropertyEditor::updateDataTableRows()
 {
     if (item->typeName() != QLatin1String("DataTable"))
         return;
-    const bool rowPerFrame = text(*item, "recordMode") == QStringLiteral("逐行记录");
-    const bool points = rowPerFrame && text(*item, "recordSource") == QLatin1String("points");
+    const bool rowPerFrame = itemPropertyText(*item, "recordMode") == QStringLiteral("逐行记录");
+    const bool points = rowPerFrame && itemPropertyText(*item, "recordSource") == QLatin1String("points");
     setRowVisible(QStringLiteral("recordSource"), rowPerFrame);
     setRowVisible(QStringLiteral("recordIntervalMs"), points);
     setRowVisible(QStringLiteral("recordTriggerPoint"),
@@ -103,17 +92,17 @@ void PropertyEditor::updateCardReceiveRows()
     const auto show = [this](const char *key, bool visible) { setRowVisible(QLatin1String(key), visible); };
     show("defaultParser", receiveTemplateIds(properties).isEmpty());
     updateReceiveTemplateGroupRow(QStringLiteral("connection.receiveTemplate"), OneConnection, true);
-    setFrameRowsVisible(QStringLiteral("parserConfig."), text(*item, "defaultParser"));
+    setFrameRowsVisible(QStringLiteral("parserConfig."), itemPropertyText(*item, "defaultParser"));
 
     const QString parser = resolveCardParser(project, properties).parseMode;
     const bool modbus = isModbusMode(parser);
     const bool slaveCapable = parser == LinkParser::kModeModbus || parser == LinkParser::kModeModbusTcp;
-    const bool slave = slaveCapable && text(*item, "modbusRole") == QStringLiteral("从站");
+    const bool slave = slaveCapable && itemPropertyText(*item, "modbusRole") == QStringLiteral("从站");
     show("modbusMapFile", modbus);
     show("importModbusMap", modbus);
 
     bool mapLoads = false;
-    const QString mapName = text(*item, "modbusMapFile").trimmed();
+    const QString mapName = itemPropertyText(*item, "modbusMapFile").trimmed();
     if (modbus && slave && !mapName.isEmpty()) {
         // Read once per file state: the pass runs after every keystroke of every field.
         const QString base = project ? project->baseDirectory()
@@ -140,8 +129,8 @@ void PropertyEditor::updateCanRows()
     const QString type = item->typeName();
     const auto show = [this](const char *key, bool visible) { setRowVisible(QLatin1String(key), visible); };
     if (type == QLatin1String("CanMonitor")) {
-        show("autoScroll", text(*item, "displayMode") == QStringLiteral("滚动日志"));
-        const bool autoSave = flag(*item, "autoSave");
+        show("autoScroll", itemPropertyText(*item, "displayMode") == QStringLiteral("滚动日志"));
+        const bool autoSave = itemPropertyFlag(*item, "autoSave");
         show("autoSaveRows", autoSave);
         show("autoSaveDirectory", autoSave);
         return;
@@ -169,7 +158,7 @@ void PropertyEditor::updateCanRows()
         show("canChannelsProblem", !error.isEmpty());
     }
 
-    const QString cardTransport = text(*item, "canTransport");
+    const QString cardTransport = itemPropertyText(*item, "canTransport");
     bool multiFrame = isCanTransportName(cardTransport);
     bool isoTp = cardTransport == QLatin1String("ISO-TP");
     bool channelFd = false;
@@ -183,10 +172,10 @@ void PropertyEditor::updateCanRows()
     show("canIsoTpPadding", isoTp);
     show("canLocalAddress", multiFrame);
     show("canTpIntervalMs", multiFrame);
-    show("canTxInitialMaxAge", !text(*item, "canTxInitialState").trimmed().isEmpty());
+    show("canTxInitialMaxAge", !itemPropertyText(*item, "canTxInitialState").trimmed().isEmpty());
 
-    const QString adapter = text(*item, "defaultAdapter");
-    const CanAdapterCaps caps = canAdapterCaps(adapter, text(*item, "zlgModel"));
+    const QString adapter = itemPropertyText(*item, "defaultAdapter");
+    const CanAdapterCaps caps = canAdapterCaps(adapter, itemPropertyText(*item, "zlgModel"));
     const bool zlg = adapter == kAdapterZlg;
     const bool socketCan = adapter == kAdapterSocketCan;
     show("zlgModel", zlg);
@@ -203,16 +192,17 @@ void PropertyEditor::updateCanRows()
         auto *combo = qobject_cast<SableQt::ComboBox *>(rows.value(QLatin1String(key)).editor);
         const PropDef *definition = meta.findProp(QLatin1String(key));
         if (combo && definition)
-            setComboItems(combo, listed.isEmpty() ? definition->options : listed, text(*item, key));
+            setComboItems(combo, listed.isEmpty() ? definition->options : listed, itemPropertyText(*item, key));
     };
     refill("defaultBitrate", caps.bitrates);
     refill("defaultDataBitrate", caps.dataBitrates);
 
-    const QString timing = caps.customTiming ? text(*item, zlg ? "zlgCustomTiming" : "customTiming") : QString();
+    const QString timing =
+        caps.customTiming ? itemPropertyText(*item, zlg ? "zlgCustomTiming" : "customTiming") : QString();
     const CustomTimingUse custom = checkAdapterCustomTiming(adapter, timing);
     const bool nominalCustom = custom.applies;
     const bool dataCustom = custom.applies && custom.coversDataPhase;
-    const bool fdInUse = (caps.canFd && flag(*item, "canFd")) || channelFd;
+    const bool fdInUse = (caps.canFd && itemPropertyFlag(*item, "canFd")) || channelFd;
     const bool rateChoice = caps.bitrateSettable || socketCan || !implicit;
 
     show("defaultBitrate", !nominalCustom && rateChoice);
@@ -235,8 +225,8 @@ void PropertyEditor::updateObserverRows()
         return;
     bool enabled = true;
     if (item->typeName() == QLatin1String("DataTable")) {
-        const bool points = text(*item, "recordMode") == QStringLiteral("逐行记录")
-                         && text(*item, "recordSource") == QLatin1String("points");
+        const bool points = itemPropertyText(*item, "recordMode") == QStringLiteral("逐行记录")
+                         && itemPropertyText(*item, "recordSource") == QLatin1String("points");
         enabled = !points;
     }
     const bool inUse =

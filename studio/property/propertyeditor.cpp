@@ -17,6 +17,7 @@
 #include "studio/previews/connectionchoices.h"
 #include "studio/property/bindingservices.h"
 #include "studio/property/propertylookups.h"
+#include "studio/studioshared.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -49,11 +50,6 @@ int boundedInt(double value)
 bool modalOrPopupActive()
 {
     return QApplication::activeModalWidget() || QApplication::activePopupWidget();
-}
-
-QJsonArray pointsOf(const Project &project)
-{
-    return project.logic.value(QStringLiteral("points")).toArray();
 }
 
 } // namespace

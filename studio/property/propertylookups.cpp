@@ -36,6 +36,28 @@ double propertyNumber(const QJsonValue &value, double fallback)
     return fallback;
 }
 
+QString jsonKeyText(const QJsonObject &object, const char *key)
+{
+    return jsonValueText(object.value(QLatin1String(key)));
+}
+
+int jsonKeyInt(const QJsonObject &object, const char *key, int fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? value.toInt() : fallback;
+}
+
+QString itemPropertyText(const CanvasItem &item, const char *key)
+{
+    return jsonValueText(item.property(QLatin1String(key)));
+}
+
+bool itemPropertyFlag(const CanvasItem &item, const char *key)
+{
+    const QJsonValue value = item.property(QLatin1String(key));
+    return value.isBool() && value.toBool();
+}
+
 bool isLineOrHexParser(const QString &parseMode)
 {
     return parseMode == LinkParser::kModeLine || parseMode == LinkParser::kModeHex;

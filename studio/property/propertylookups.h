@@ -67,6 +67,14 @@ const QSet<QString> &rebuildKeys();
 QString endpointKeyFor(const QString &key);
 
 // --- look-ups of several parts ---
+// A key of a binding or other object as text, as jsonValueText gives it.
+QString jsonKeyText(const QJsonObject &object, const char *key);
+// A key that holds a number, as an int; anything else gives the fallback.
+int jsonKeyInt(const QJsonObject &object, const char *key, int fallback);
+// An item's property as text, as jsonValueText gives it.
+QString itemPropertyText(const CanvasItem &item, const char *key);
+// Whether an item's property is the JSON true.
+bool itemPropertyFlag(const CanvasItem &item, const char *key);
 // Sample values of command inputs: line edits and combo boxes by id, then every data point
 // under its "@point:" reference.
 QMap<QString, QVariant> inputSampleValues(const QJsonArray &widgets, const Project *project);

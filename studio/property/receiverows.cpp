@@ -39,11 +39,6 @@ namespace vtl {
 
 namespace {
 
-QString text(const QJsonObject &object, const char *key)
-{
-    return jsonValueText(object.value(QLatin1String(key)));
-}
-
 Project workingCopy(const Project *project, DesignScene *scene)
 {
     Project copy = project ? *project : Project();
@@ -394,7 +389,7 @@ void PropertyEditor::editReceiveFormat(ReceiveTarget target, QWidget *anchor)
     QString templateId = context.templateId;
     QString groupPrefix;
     if (format.parseMode == LinkParser::kModeHexGroup) {
-        const QString key = settings ? text(settings->binding, "key") : QString();
+        const QString key = settings ? jsonKeyText(settings->binding, "key") : QString();
         const QString chosen = bindingServices().chooseGroupTemplate(format.parserConfig, key, anchor);
         if (chosen.isEmpty())
             return;
@@ -405,7 +400,7 @@ void PropertyEditor::editReceiveFormat(ReceiveTarget target, QWidget *anchor)
         templateId = chosen;
         groupPrefix = qualifiedFieldKey(chosen, QString());
         if (settings) {
-            const QString stored = text(settings->binding, "key");
+            const QString stored = jsonKeyText(settings->binding, "key");
             if (stored.startsWith(groupPrefix))
                 settings->binding.insert(QStringLiteral("key"), stored.mid(groupPrefix.size()));
         }
@@ -430,7 +425,7 @@ void PropertyEditor::editReceiveFormat(ReceiveTarget target, QWidget *anchor)
                       || (stored && (edit->templateName != stored->name || edit->sampleText != stored->sample));
     QJsonObject values = edit->valueSettings;
     if (!groupPrefix.isEmpty() && values.contains(QStringLiteral("key")))
-        values.insert(QStringLiteral("key"), QString(groupPrefix + text(values, "key")));
+        values.insert(QStringLiteral("key"), QString(groupPrefix + jsonKeyText(values, "key")));
     if (!changed && values.isEmpty())
         return;
     if (changed && !stored) {
@@ -450,9 +445,9 @@ void PropertyEditor::editReceiveFormat(ReceiveTarget target, QWidget *anchor)
     adoptProject(copy);
     if (!values.isEmpty() && shown && shown == item) {
         const QString mode = values.contains(QStringLiteral("parseMode"))
-                                 ? text(values, "parseMode")
+                                 ? jsonKeyText(values, "parseMode")
                              : settings && settings->binding.contains(QStringLiteral("parseMode"))
-                                 ? text(settings->binding, "parseMode")
+                                 ? jsonKeyText(settings->binding, "parseMode")
                                  : kParseModeKeyValue;
         const QString valueKey = mode == kParseModeJsonPath ? QStringLiteral("jsonPath") : QStringLiteral("key");
         if (!context.cardId.isEmpty()
@@ -483,9 +478,9 @@ void PropertyEditor::configureModbusConnection(const QString &preferredConnectio
     // Every card that can be switched to a Modbus mode, also one that reads plain lines now.
     QList<QPair<QString, QString>> cards;
     visitWidgetTree(before.widgets, [&cards](const QJsonObject &widget) {
-        const QString id = text(widget, "id");
-        if (!id.isEmpty() && isConnectionCardType(text(widget, "type"), int(RouteMode::Modbus)))
-            cards.append({id, text(widget, "type")});
+        const QString id = jsonKeyText(widget, "id");
+        if (!id.isEmpty() && isConnectionCardType(jsonKeyText(widget, "type"), int(RouteMode::Modbus)))
+            cards.append({id, jsonKeyText(widget, "type")});
         return true;
     });
 

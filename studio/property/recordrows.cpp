@@ -50,7 +50,7 @@ int columnOf(const Columns &columns, const QString &key)
     return -1;
 }
 
-QString cellText(const QTableWidget *table, int row, int column)
+QString recordCellText(const QTableWidget *table, int row, int column)
 {
     const QTableWidgetItem *cell = table->item(row, column);
     return cell ? cell->text() : QString();
@@ -78,7 +78,7 @@ QJsonArray recordRowsToJson(const QTableWidget *table, const Columns &columns, b
         QJsonObject record;
         for (int column = 0; column < columns.size(); ++column) {
             const QString key = columns.at(column).first;
-            const QString text = cellText(table, row, column).trimmed();
+            const QString text = recordCellText(table, row, column).trimmed();
             if (key == QLatin1String("modbusMapFile") && text.isEmpty())
                 continue;
             if (tcpTargets && key == QLatin1String("port")) {
@@ -381,7 +381,7 @@ void PropertyEditor::editPropertyRows(const PropDef &definition)
             return text.isEmpty();
         }
         for (int row = 0; row < table->rowCount(); ++row) {
-            const QString first = cellText(table, row, 0).trimmed();
+            const QString first = recordCellText(table, row, 0).trimmed();
             if (!first.isEmpty() && (allowed.isEmpty() || allowed.contains(first)))
                 continue;
             showProblem(problem, pointMode ? tr("请为第 %1 行选择工程数据点或 @time").arg(row + 1)

@@ -43,7 +43,7 @@ bool isNumericFieldType(const QString &type)
     return types.contains(type);
 }
 
-QLabel *labelOf(QWidget *cell)
+QLabel *cellLabel(QWidget *cell)
 {
     if (auto *label = qobject_cast<QLabel *>(cell))
         return label;
@@ -235,7 +235,7 @@ void PropertyEditor::updateSendRows()
         if (row != rows.constEnd()) {
             const QString caption = mode == QLatin1String("Modbus") || mode == kParseModeS7 ? tr("松开值")
                                                                                            : tr("松开发送内容");
-            if (QLabel *label = labelOf(row->label)) {
+            if (QLabel *label = cellLabel(row->label)) {
                 label->setText(caption);
                 if (QWidget *buddy = label->buddy())
                     buddy->setAccessibleName(caption);

@@ -16,7 +16,6 @@
 #include "studio/property/panelrows.h"
 
 #include <QVBoxLayout>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,11 +25,6 @@
 namespace vtl {
 
 namespace {
-
-QString vtlText(const char *text)
-{
-    return QCoreApplication::translate("vtl", text);
-}
 
 S7DataType typeOrReal(const QString &name)
 {
@@ -91,14 +85,14 @@ void updateS7AddressPreview(const S7AddressBuilder &builder)
     builder.bitLabel->setVisible(bit);
     builder.bit->setVisible(bit);
     const QPair<QString, QString> composed = composeS7Address(builder);
-    builder.preview->setText(vtlText("地址预览：%1（%2 · %3 字节）")
+    builder.preview->setText(translateText("地址预览：%1（%2 · %3 字节）")
                                  .arg(composed.first, composed.second, QString::number(type.width)));
 }
 
 void editS7Address(QWidget *parent, const QString &address, const QString &dataType, bool write,
                    const std::function<void(const QString &, const QString &)> &result)
 {
-    QPointer<AppDialog> dialog = new AppDialog(vtlText("S7 地址构建器"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("S7 地址构建器"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("s7AddressBuilderDialog"));
     dialog->setContentSize(QSize(430, 340));
     QWidget *content = dialog->widget();
@@ -109,11 +103,11 @@ void editS7Address(QWidget *parent, const QString &address, const QString &dataT
     S7AddressBuilder builder;
     builder.area = new SableQt::ComboBox(content);
     builder.area->setObjectName(QStringLiteral("s7BuilderArea"));
-    builder.area->addItem(vtlText("DB · 数据块"), QIcon(), QStringLiteral("DB"));
-    builder.area->addItem(vtlText("M · 标志位"), QIcon(), QStringLiteral("M"));
-    builder.area->addItem(vtlText("Q · 输出区"), QIcon(), QStringLiteral("Q"));
+    builder.area->addItem(translateText("DB · 数据块"), QIcon(), QStringLiteral("DB"));
+    builder.area->addItem(translateText("M · 标志位"), QIcon(), QStringLiteral("M"));
+    builder.area->addItem(translateText("Q · 输出区"), QIcon(), QStringLiteral("Q"));
     if (!write)
-        builder.area->addItem(vtlText("I · 输入区（只读）"), QIcon(), QStringLiteral("I"));
+        builder.area->addItem(translateText("I · 输入区（只读）"), QIcon(), QStringLiteral("I"));
     builder.area->setCurrentIndex(0);
 
     builder.dbNumber = new SableQt::SpinBox(content);
@@ -154,12 +148,12 @@ void editS7Address(QWidget *parent, const QString &address, const QString &dataT
             builder.bit->setValue(parsed.bit);
     }
 
-    builder.dbLabel = new SableQt::BodyLabel(vtlText("DB 编号"), content);
-    builder.bitLabel = new SableQt::BodyLabel(vtlText("位号 (0–7)"), content);
-    form->addRow(new SableQt::BodyLabel(vtlText("存储区"), content), builder.area);
+    builder.dbLabel = new SableQt::BodyLabel(translateText("DB 编号"), content);
+    builder.bitLabel = new SableQt::BodyLabel(translateText("位号 (0–7)"), content);
+    form->addRow(new SableQt::BodyLabel(translateText("存储区"), content), builder.area);
     form->addRow(builder.dbLabel, builder.dbNumber);
-    form->addRow(new SableQt::BodyLabel(vtlText("数据类型"), content), builder.dataType);
-    form->addRow(new SableQt::BodyLabel(vtlText("字节偏移"), content), builder.offset);
+    form->addRow(new SableQt::BodyLabel(translateText("数据类型"), content), builder.dataType);
+    form->addRow(new SableQt::BodyLabel(translateText("字节偏移"), content), builder.offset);
     form->addRow(builder.bitLabel, builder.bit);
     dialog->viewLayout()->addLayout(form);
 

@@ -28,24 +28,13 @@ QJsonObject effectiveProperties(const CanvasItem &item)
     return properties;
 }
 
-bool flag(const CanvasItem &item, const char *key)
-{
-    const QJsonValue value = item.property(QLatin1String(key));
-    return value.isBool() && value.toBool();
-}
-
-QString text(const CanvasItem &item, const char *key)
-{
-    return jsonValueText(item.property(QLatin1String(key)));
-}
-
 } // namespace
 
 void PropertyEditor::updateLineEditRows()
 {
     if (item->typeName() != QLatin1String("LineEdit"))
         return;
-    const bool free = text(*item, "parameterName").isEmpty();
+    const bool free = itemPropertyText(*item, "parameterName").isEmpty();
     setRowVisible(QStringLiteral("text"), free);
     setRowVisible(QStringLiteral("inputOnly"), free);
     if (auto *problem = dynamic_cast<ProblemLabel *>(rows.value(QStringLiteral("lineInputProblem")).editor)) {
@@ -57,12 +46,12 @@ void PropertyEditor::updateLineEditRows()
 
 void PropertyEditor::updateIndustrialRows()
 {
-    const IndustrialSpec spec = industrialSpec(item->typeName(), text(*item, "feedbackMode"));
+    const IndustrialSpec spec = industrialSpec(item->typeName(), itemPropertyText(*item, "feedbackMode"));
     setRowVisible(QStringLiteral("minimum"), spec.usesRange);
     setRowVisible(QStringLiteral("maximum"), spec.usesRange);
     setRowVisible(QStringLiteral("unit"), spec.plainNumber);
     setRowVisible(QStringLiteral("decimals"), spec.plainNumber);
-    const bool limits = flag(*item, "showLimits");
+    const bool limits = itemPropertyFlag(*item, "showLimits");
     setRowVisible(QStringLiteral("lowLimit"), limits);
     setRowVisible(QStringLiteral("highLimit"), limits);
     if (auto *problem = dynamic_cast<ProblemLabel *>(rows.value(QStringLiteral("limitsProblem")).editor)) {
@@ -76,12 +65,12 @@ void PropertyEditor::updateIndustrialRows()
 
 void PropertyEditor::updateTextLayoutRows()
 {
-    const bool title = flag(*item, "showTitle");
-    const bool value = flag(*item, "showValue");
-    const bool offset = text(*item, "textLayout") == QStringLiteral("中心偏移");
+    const bool title = itemPropertyFlag(*item, "showTitle");
+    const bool value = itemPropertyFlag(*item, "showValue");
+    const bool offset = itemPropertyText(*item, "textLayout") == QStringLiteral("中心偏移");
     setRowVisible(QStringLiteral("title"), title);
     setRowVisible(QStringLiteral("textLayout"), title || value);
-    const bool locked = flag(*item, "textPositionLocked");
+    const bool locked = itemPropertyFlag(*item, "textPositionLocked");
     for (const char *key : {"textLayout", "titleOffsetX", "titleOffsetY", "valueOffsetX", "valueOffsetY"}) {
         if (QWidget *editor = rows.value(QLatin1String(key)).editor)
             editor->setEnabled(!locked);
@@ -96,10 +85,10 @@ void PropertyEditor::updateDisplayRows()
 {
     const QString type = item->typeName();
     const auto show = [this](const char *key, bool visible) { setRowVisible(QLatin1String(key), visible); };
-    const bool automatic = text(*item, "displayFormat") == QStringLiteral("自动");
+    const bool automatic = itemPropertyText(*item, "displayFormat") == QStringLiteral("自动");
 
     if (type == QLatin1String("ComboBox")) {
-        show("options", text(*item, "enumTable").isEmpty());
+        show("options", itemPropertyText(*item, "enumTable").isEmpty());
     } else if (type == QLatin1String("LEDIndicator")) {
         const bool multiState = isMultiStateDisplay(effectiveProperties(*item));
         for (const char *key : {"color", "on", "onValue", "offValue", "blink"})
@@ -113,23 +102,23 @@ void PropertyEditor::updateDisplayRows()
         show("displayFormat", bound);
         show("decimals", bound && automatic);
     } else if (type == QLatin1String("NumericDisplay")) {
-        const bool enumFormat = text(*item, "displayFormat") == QStringLiteral("枚举");
+        const bool enumFormat = itemPropertyText(*item, "displayFormat") == QStringLiteral("枚举");
         show("textList", enumFormat);
         show("unknownText", enumFormat);
         show("unknownColor", enumFormat);
         show("decimals", automatic);
         show("unit", !enumFormat);
-        show("fontSize", text(*item, "displayStyle") != QStringLiteral("状态徽标"));
+        show("fontSize", itemPropertyText(*item, "displayStyle") != QStringLiteral("状态徽标"));
     } else if (type == QLatin1String("SpinBox")) {
-        show("decimals", text(*item, "numberMode") == QStringLiteral("小数"));
+        show("decimals", itemPropertyText(*item, "numberMode") == QStringLiteral("小数"));
     } else if (type == QLatin1String("TractionBattery")) {
-        const bool colours = flag(*item, "chargeColors");
+        const bool colours = itemPropertyFlag(*item, "chargeColors");
         for (const char *key : {"chargeLow", "chargeWarning", "chargeLowColor", "chargeWarningColor", "chargeNormalColor"})
             show(key, colours);
     }
 
     if (QWidget *help = helpButtons.value(QStringLiteral("commandTemplate")))
-        help->setVisible(text(*item, "commandMode") == QLatin1String("CAN"));
+        help->setVisible(itemPropertyText(*item, "commandMode") == QLatin1String("CAN"));
 }
 
 void PropertyEditor::updateToggleSwitchRows()
@@ -137,7 +126,7 @@ void PropertyEditor::updateToggleSwitchRows()
     if (item->typeName() != QLatin1String("ToggleSwitch"))
         return;
     const bool sends = sendsCommands(item->typeName(), item->properties());
-    const bool equals = text(*item, "onCondition") == QStringLiteral("等于指定值");
+    const bool equals = itemPropertyText(*item, "onCondition") == QStringLiteral("等于指定值");
     setRowVisible(QStringLiteral("checked"), sends);
     setRowVisible(QStringLiteral("onCondition"), sends);
     setRowVisible(QStringLiteral("onValue"), sends && equals);

@@ -4,6 +4,7 @@
 #include "core/can/caninitialstate.h"
 #include "core/can/cansignalset.h"
 #include "core/command/commandencoder.h"
+#include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/jsonread.h"
 #include "core/project/project.h"
@@ -13,8 +14,8 @@
 #include "gui/dialoghelpers.h"
 #include "studio/can/cansignaldialogs.h"
 #include "studio/can/cansignalsources.h"
+#include "studio/studioshared.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QRegularExpression>
@@ -26,15 +27,8 @@ namespace {
 
 const QString kCanSignalsKey = QStringLiteral("canSignals");
 const QString kInitialStateKey = QStringLiteral("canTxInitialState");
-const QString kPropertiesKey = QStringLiteral("properties");
-const QString kParseModeKey = QStringLiteral("parseMode");
 const QString kKeyKey = QStringLiteral("key");
 const QString kJsonPathKey = QStringLiteral("jsonPath");
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 // The definition line with the name blanked: equal exactly when all but the name is.
 QString signalSignature(const CanSignalLine &line)
@@ -128,12 +122,12 @@ QString CanSignalChangeReview::keyChange(QJsonObject &object, const QString &key
     if (match == 0)
         return QString();
     if (match == 2)
-        return trText("%1 · 多连接，需核对").arg(name);
+        return translateText("%1 · 多连接，需核对").arg(name);
     // A bare name that several changed signals bore cannot tell which one it meant.
     if (ambiguous)
-        return trText("%1 · 多个报文有同名信号，需核对").arg(name);
+        return translateText("%1 · 多个报文有同名信号，需核对").arg(name);
     if (bare && dbcNames.contains(name))
-        return trText("%1 · 存在同名 DBC 信号，需核对").arg(name);
+        return translateText("%1 · 存在同名 DBC 信号，需核对").arg(name);
     if (!change)
         return QString();
     if (!change->newKey.isEmpty())
@@ -182,7 +176,7 @@ QString rewriteSignalAssignments(CanSignalChangeReview &review, const QString &t
         if (change == review.changes.cend())
             continue;
         if (routeMatch == 2) {
-            notes << trText("%1 · 多连接，需核对").arg(change->oldName);
+            notes << translateText("%1 · 多连接，需核对").arg(change->oldName);
             continue;
         }
         notes << change->describe(change->oldName, change->newName);
@@ -203,14 +197,14 @@ void reviewDisplayReferences(CanSignalChangeReview &review, QJsonObject &widget,
         const QString result = review.bindingChange(binding);
         if (!result.isEmpty()) {
             widget.insert(QStringLiteral("binding"), binding);
-            review.rows.append({trText("显示控件"), label, result});
+            review.rows.append({translateText("显示控件"), label, result});
         }
     }
 
     const bool timing = type == QLatin1String("DigitalTimingChart");
     if (timing || type == QLatin1String("RealtimeChart")) {
         const int count = timing ? 32 : 8;
-        const QString category = timing ? trText("数字时序图") : trText("实时曲线");
+        const QString category = timing ? translateText("数字时序图") : translateText("实时曲线");
         for (int i = 0; i < count; ++i) {
             const QJsonObject original = readBindingObject(properties, i);
             QJsonObject binding = original;
@@ -242,7 +236,7 @@ void reviewDisplayReferences(CanSignalChangeReview &review, QJsonObject &widget,
                 columns.replace(c, column);
                 changed = true;
             }
-            review.rows.append({trText("数据表格"), label, result});
+            review.rows.append({translateText("数据表格"), label, result});
         }
         if (changed)
             properties.insert(QStringLiteral("recordColumns"), columns);
@@ -295,7 +289,7 @@ void reviewSendReferences(CanSignalChangeReview &review, QJsonObject &widget, QJ
 
     notes.removeDuplicates();
     if (!notes.isEmpty())
-        review.rows.append({trText("发送控件"), referenceLabel(widget), notes.join(QStringLiteral(" · "))});
+        review.rows.append({translateText("发送控件"), referenceLabel(widget), notes.join(QStringLiteral(" · "))});
 }
 
 QList<CanSignalLine> signalLines(const QString &text)
@@ -308,11 +302,11 @@ QList<CanSignalLine> signalLines(const QString &text)
 QString SignalChange::describe(const QString &name, const QString &newText) const
 {
     if (newKey.isEmpty()) {
-        return definitionChanged ? trText("%1 · 信号定义已更改").arg(name)
-                                 : trText("%1 · 信号已移除，需核对").arg(name);
+        return definitionChanged ? translateText("%1 · 信号定义已更改").arg(name)
+                                 : translateText("%1 · 信号已移除，需核对").arg(name);
     }
     const QString moved = QStringLiteral("%1 → %2").arg(name, newText);
-    return definitionChanged ? trText("%1 · 信号定义已更改").arg(moved) : moved;
+    return definitionChanged ? translateText("%1 · 信号定义已更改").arg(moved) : moved;
 }
 
 SignalNameIndex indexSignalNames(const SignalChangeMap &changes)
@@ -423,7 +417,7 @@ std::optional<QList<ReferenceRow>> reviewCanSignalChange(Project &project, const
     const QJsonObject card = findWidgetById(project.widgets, cardId);
     if (card.isEmpty() || cardId.isEmpty()) {
         if (error)
-            *error = trText("找不到 CAN 连接卡 %1").arg(cardId);
+            *error = translateText("找不到 CAN 连接卡 %1").arg(cardId);
         return std::nullopt;
     }
     QJsonObject properties = card.value(kPropertiesKey).toObject();
@@ -436,7 +430,7 @@ std::optional<QList<ReferenceRow>> reviewCanSignalChange(Project &project, const
     const std::optional<CanSignalSet> newSet = buildCanSignalSet(database, edit.text, &buildError);
     if (!newSet) {
         if (error)
-            *error = trText("新的信号定义无法使用：%1").arg(buildError);
+            *error = translateText("新的信号定义无法使用：%1").arg(buildError);
         return std::nullopt;
     }
 
@@ -467,7 +461,7 @@ std::optional<QList<ReferenceRow>> reviewCanSignalChange(Project &project, const
             QJsonObject shown = card;
             shown.insert(kPropertiesKey, properties);
             review.rows.append(
-                {trText("连接卡"), referenceLabel(shown), passes ? trText("发送初值保留原配对") : mappingError});
+                {translateText("连接卡"), referenceLabel(shown), passes ? translateText("发送初值保留原配对") : mappingError});
         }
 
         QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
@@ -480,7 +474,7 @@ std::optional<QList<ReferenceRow>> reviewCanSignalChange(Project &project, const
             const QString result = review.bindingChange(binding);
             if (result.isEmpty())
                 continue;
-            review.rows.append({trText("数据点"), jsonread::text(point, QLatin1String("name")), result});
+            review.rows.append({translateText("数据点"), jsonread::text(point, QLatin1String("name")), result});
             if (binding != point.value(QLatin1String("binding")).toObject()) {
                 point.insert(QStringLiteral("binding"), binding);
                 points.replace(i, point);
@@ -519,7 +513,7 @@ bool confirmCanSignalChange(Project &project, const QString &cardId, const CanSi
     const std::optional<QList<ReferenceRow>> rows = reviewCanSignalChange(reviewed, cardId, edit, &error);
     if (!rows) {
         QPointer<SableQt::MessageBox> box =
-            new SableQt::MessageBox(trText("无法核对信号变更"), error, dialogParentWindow(parent));
+            new SableQt::MessageBox(translateText("无法核对信号变更"), error, dialogParentWindow(parent));
         box->contentLabel()->setTextFormat(Qt::PlainText);
         box->hideCancelButton();
         box->exec();
@@ -527,8 +521,8 @@ bool confirmCanSignalChange(Project &project, const QString &cardId, const CanSi
         return false;
     }
     if (!rows->isEmpty()
-        && !showImpactDialog(parent, trText("CAN 信号变更影响范围"), trText("确认后会更新可唯一定位的引用。"), *rows,
-                             trText("继续保存"), trText("返回编辑"), QStringLiteral("canSignalImpact"))) {
+        && !showImpactDialog(parent, translateText("CAN 信号变更影响范围"), translateText("确认后会更新可唯一定位的引用。"), *rows,
+                             translateText("继续保存"), translateText("返回编辑"), QStringLiteral("canSignalImpact"))) {
         return false;
     }
     project = reviewed;

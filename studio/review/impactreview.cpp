@@ -1,5 +1,6 @@
 #include "studio/review/impactreview.h"
 
+#include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "gui/tablelook.h"
@@ -8,7 +9,6 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/view/itemviews.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
@@ -24,11 +24,6 @@ constexpr int kImpactMinHeight = 340;
 constexpr int kImpactRowHeight = 34;
 constexpr int kImpactBaseHeight = 250;
 constexpr int kImpactRowsShown = 10;
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 } // namespace
 
@@ -66,7 +61,7 @@ void fillImpactTable(AppDialog *dialog, const QString &message, const QList<Refe
     auto *table = new SableQt::TableWidget(dialog);
     table->setObjectName(name + QStringLiteral("References"));
     table->setColumnCount(3);
-    table->setHorizontalHeaderLabels({trText("类别"), trText("字段或引用"), trText("变更或用途")});
+    table->setHorizontalHeaderLabels({translateText("类别"), translateText("字段或引用"), translateText("变更或用途")});
     setupTableView(table, kImpactRowHeight);
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(64);
@@ -101,10 +96,10 @@ bool showImpactDialog(QWidget *parent, const QString &title, const QString &mess
 std::optional<QString> confirmPointDeletion(QWidget *parent, const QList<ReferenceRow> &rows,
                                             const QStringList &candidates)
 {
-    QPointer<AppDialog> dialog = new AppDialog(trText("删除所选数据点"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("删除所选数据点"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("pointDeletionImpact"));
     fillImpactTable(dialog,
-                    trText("以下引用将受影响。请选择替代数据点，或保留引用以便稍后修复。"), rows,
+                    translateText("以下引用将受影响。请选择替代数据点，或保留引用以便稍后修复。"), rows,
                     QStringLiteral("pointDeletionImpact"));
 
     auto *replacement = new SableQt::ComboBox(dialog);
@@ -113,11 +108,11 @@ std::optional<QString> confirmPointDeletion(QWidget *parent, const QList<Referen
     replacement->setCurrentIndex(candidates.isEmpty() ? -1 : 0);
     dialog->viewLayout()->addWidget(replacement, 0);
 
-    dialog->yesButton()->setText(trText("替换为其他数据点并删除"));
+    dialog->yesButton()->setText(translateText("替换为其他数据点并删除"));
     dialog->yesButton()->setEnabled(!candidates.isEmpty());
 
     bool keepReferences = false;
-    auto *keep = new SableQt::PushButton(trText("仍要删除（保留待修复引用）"), dialog->buttonGroup());
+    auto *keep = new SableQt::PushButton(translateText("仍要删除（保留待修复引用）"), dialog->buttonGroup());
     keep->setObjectName(QStringLiteral("deleteKeepReferences"));
     dialog->buttonLayout()->insertWidget(1, keep, 1, Qt::AlignVCenter);
     AppDialog *raw = dialog.data();

@@ -1,5 +1,6 @@
 #include "studio/review/migrationdialog.h"
 
+#include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
@@ -15,7 +16,6 @@
 #include "studio/routes/cardroutes.h"
 #include "studio/workspace/logicjson.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -28,15 +28,10 @@ namespace vtl {
 
 namespace {
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
 QString formatRoute(const QString &cardId, const QString &endpoint)
 {
-    return (cardId.isEmpty() ? trText("自动匹配连接") : cardId) + QStringLiteral(" / ")
-         + (endpoint.isEmpty() ? trText("未指定子通道") : endpoint);
+    return (cardId.isEmpty() ? translateText("自动匹配连接") : cardId) + QStringLiteral(" / ")
+         + (endpoint.isEmpty() ? translateText("未指定子通道") : endpoint);
 }
 
 // Every connection card that carries text or S7 routes, depth first.
@@ -110,7 +105,7 @@ QString writeError(const ProjectEdits &edits, const std::function<bool(Project &
 {
     QString error;
     if (!edits.edit)
-        return trText("设计器已关闭，无法应用迁移");
+        return translateText("设计器已关闭，无法应用迁移");
     edits.edit([&](Project &project) { write(project, &error); }, QString());
     return error;
 }
@@ -121,7 +116,7 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
                                  const std::optional<RouteMigrationSpec> &spec, const QStringList &pointNames,
                                  const QStringList &sourceKey, const QStringList &targetKey,
                                  RouteMigrationApply apply, QWidget *parent)
-    : AppDialog(trText("批量迁移连接与子通道"), parent)
+    : AppDialog(translateText("批量迁移连接与子通道"), parent)
     , m_before(before)
     , m_after(after)
     , m_spec(spec)
@@ -164,8 +159,8 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
 
     m_matchMode = new SableQt::ComboBox(this);
     m_matchMode->setObjectName(QStringLiteral("routeMatchMode"));
-    m_matchMode->addItem(trText("按选中设备点（%1 项）").arg(m_selectedPoints.size()));
-    m_matchMode->addItem(trText("按原连接/通道匹配"));
+    m_matchMode->addItem(translateText("按选中设备点（%1 项）").arg(m_selectedPoints.size()));
+    m_matchMode->addItem(translateText("按原连接/通道匹配"));
     m_matchMode->setItemEnabled(0, !m_selectedPoints.isEmpty());
     m_matchMode->setCurrentIndex(!m_selectedPoints.isEmpty() && sourceKey.isEmpty() ? 0 : 1);
 
@@ -185,7 +180,7 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
             continue;
         m_sourceCard->addItem(route.cardId, QIcon(), route.cardId);
     }
-    m_sourceCard->addItem(trText("自动匹配连接"), QIcon(), QString());
+    m_sourceCard->addItem(translateText("自动匹配连接"), QIcon(), QString());
 
     if (!sourceKey.isEmpty())
         selectData(m_sourceCard, keyCard(sourceKey));
@@ -204,23 +199,23 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
         m_sourceCard->hide();
         m_sourceEndpoint->hide();
         auto *note = new SableQt::BodyLabel(
-            trText("新卡片配置会影响以下路由。请选择目标子通道并核对要迁移的对象。"), this);
+            translateText("新卡片配置会影响以下路由。请选择目标子通道并核对要迁移的对象。"), this);
         note->setWordWrap(true);
         grid->addWidget(note, 0, 0, 1, 4);
     } else {
-        grid->addWidget(new SableQt::BodyLabel(trText("迁移范围"), this), 0, 0);
+        grid->addWidget(new SableQt::BodyLabel(translateText("迁移范围"), this), 0, 0);
         grid->addWidget(m_matchMode, 0, 1, 1, 3);
-        grid->addWidget(new SableQt::BodyLabel(trText("原连接卡"), this), 1, 0);
+        grid->addWidget(new SableQt::BodyLabel(translateText("原连接卡"), this), 1, 0);
         grid->addWidget(m_sourceCard, 1, 1);
-        grid->addWidget(new SableQt::BodyLabel(trText("原子通道"), this), 1, 2);
+        grid->addWidget(new SableQt::BodyLabel(translateText("原子通道"), this), 1, 2);
         grid->addWidget(m_sourceEndpoint, 1, 3);
     }
-    grid->addWidget(new SableQt::BodyLabel(trText("目标连接"), this), 2, 0);
+    grid->addWidget(new SableQt::BodyLabel(translateText("目标连接"), this), 2, 0);
     grid->addWidget(m_targetCard, 2, 1);
-    grid->addWidget(new SableQt::BodyLabel(trText("目标子通道"), this), 2, 2);
+    grid->addWidget(new SableQt::BodyLabel(translateText("目标子通道"), this), 2, 2);
     grid->addWidget(m_targetEndpoint, 2, 3);
 
-    m_includeCanvas = new SableQt::CheckBox(trText("同时迁移使用相同原通道的画布控件收发路由"), this);
+    m_includeCanvas = new SableQt::CheckBox(translateText("同时迁移使用相同原通道的画布控件收发路由"), this);
     m_includeCanvas->setObjectName(QStringLiteral("routeIncludeCanvas"));
     m_includeCanvas->setChecked(cardMode || m_matchMode->currentIndex() == 1);
     m_includeCanvas->setVisible(!cardMode);
@@ -233,7 +228,7 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setColumnCount(5);
     table->setHorizontalHeaderLabels(
-        {trText("对象"), trText("类别"), trText("原路由"), trText("新路由"), trText("兼容性")});
+        {translateText("对象"), translateText("类别"), translateText("原路由"), translateText("新路由"), translateText("兼容性")});
     QHeaderView *header = table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -250,11 +245,11 @@ MigrationDialog::MigrationDialog(const Project &before, const Project &after,
     m_summary->setWordWrap(true);
     viewLayout()->addWidget(m_summary);
 
-    yesButton()->setText(trText("迁移并应用"));
+    yesButton()->setText(translateText("迁移并应用"));
     setAcceptCheck([this] { return applyChecked(); });
 
     if (cardMode) {
-        m_cardOnly = new SableQt::PushButton(trText("仅改卡片，稍后处理"), buttonGroup());
+        m_cardOnly = new SableQt::PushButton(translateText("仅改卡片，稍后处理"), buttonGroup());
         m_cardOnly->setObjectName(QStringLiteral("applyCardOnly"));
         buttonLayout()->insertWidget(1, m_cardOnly, 1, Qt::AlignVCenter);
         QObject::connect(m_cardOnly, &QPushButton::clicked, this, [this] { applyCardOnly(); });
@@ -296,8 +291,8 @@ void MigrationDialog::fillEndpoints(int side)
     const bool blocked = combo->blockSignals(true);
     combo->clear();
     if (side == 0)
-        combo->addItem(trText("全部子通道"));
-    combo->addItem(trText("未指定子通道"), QIcon(), QString());
+        combo->addItem(translateText("全部子通道"));
+    combo->addItem(translateText("未指定子通道"), QIcon(), QString());
 
     QHash<QString, QString> labels;
     QStringList endpoints = findCardRoutes((side == 0 ? m_before : m_after).widgets, cardId, &labels);
@@ -357,12 +352,13 @@ void MigrationDialog::refreshPreview()
         m_preview->setItem(row, 2, cell(formatRoute(change.sourceCardId, change.sourceEndpoint)));
         m_preview->setItem(row, 3, cell(formatRoute(change.targetCardId, change.targetEndpoint)));
         m_preview->setItem(row, 4,
-                           cell(change.problem.isEmpty() ? trText("兼容") : trText("不兼容 · %1").arg(change.problem)));
+                           cell(change.problem.isEmpty() ? translateText("兼容")
+                                                         : translateText("不兼容 · %1").arg(change.problem)));
         ++row;
     }
     for (const RouteFollower &follower : std::as_const(m_plan.followers)) {
         m_preview->setItem(row, 0, cell(follower.label));
-        m_preview->setItem(row, 1, cell(trText("间接跟随")));
+        m_preview->setItem(row, 1, cell(translateText("间接跟随")));
         for (int c = 2; c <= 4; ++c)
             m_preview->setItem(row, c, cell(QString()));
         ++row;
@@ -425,15 +421,15 @@ void MigrationDialog::updateSummary()
         m_preview->item(row, 2)->setToolTip(fromTexts.join(QLatin1Char('\n')));
         m_preview->item(row, 3)->setText(toTexts.join(QLatin1Char('\n')));
         m_preview->item(row, 3)->setToolTip(toTexts.join(QLatin1Char('\n')));
-        m_preview->item(row, 4)->setText(followed.size() == 1 ? trText("随数据点 %1 自动更新").arg(followed.first())
-                                                              : trText("随 %1 个数据点自动更新").arg(followed.size()));
+        m_preview->item(row, 4)->setText(followed.size() == 1 ? translateText("随数据点 %1 自动更新").arg(followed.first())
+                                                              : translateText("随 %1 个数据点自动更新").arg(followed.size()));
         m_preview->item(row, 4)->setToolTip(followed.join(QLatin1Char('\n')));
     }
 
     if (incompatible > 0)
-        showSummary(m_summary, trText("已选路由中有 %1 项不兼容。请更改目标或取消勾选这些项。").arg(incompatible), true);
+        showSummary(m_summary, translateText("已选路由中有 %1 项不兼容。请更改目标或取消勾选这些项。").arg(incompatible), true);
     else
-        showSummary(m_summary, trText("已选 %1 条路由，%2 项间接跟随").arg(checked.size()).arg(shownFollowers), false);
+        showSummary(m_summary, translateText("已选 %1 条路由，%2 项间接跟随").arg(checked.size()).arg(shownFollowers), false);
     yesButton()->setEnabled(incompatible == 0 && !checked.isEmpty());
     m_preview->blockSignals(blocked);
 }
@@ -505,7 +501,7 @@ bool editCardRoutes(const ProjectEdits &edits, const QJsonObject &card, const QS
         return writeError(edits, [&](Project &project, QString *error) {
             Project copy = project;
             if (!cardChange(copy)) {
-                *error = trText("连接配置已变化，请重新预览");
+                *error = translateText("连接配置已变化，请重新预览");
                 return false;
             }
             if (!applyRouteMigration(copy, chosen, error))

@@ -30,6 +30,7 @@
 #include "studio/previews/framefieldinputseditor.h"
 #include "studio/previews/sendtargettext.h"
 #include "studio/send/framesequenceeditor.h"
+#include "studio/studioshared.h"
 #include "studio/templates/templatechoices.h"
 
 #include <QApplication>
@@ -46,8 +47,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kPushButton = QStringLiteral("PushButton");
 
 // The width at which a polished line edit shows `text` whole: its size hint is its frame,
 // padding and margins around room for 17 'x'.
@@ -94,15 +93,6 @@ QSize kindSize(int kind, bool fieldMode)
     default:
         return {620, 510};
     }
-}
-
-QString valueAsText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isUndefined() || value.isNull())
-        return QString();
-    return value.toVariant().toString();
 }
 
 int functionCode(const QJsonObject &properties)

@@ -23,6 +23,7 @@
 #include "kit/components/view/itemviews.h"
 #include "studio/previews/commandinputseditor.h"
 #include "studio/frameeditors/transmitframeeditor.h"
+#include "studio/studioshared.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -40,20 +41,9 @@ namespace vtl {
 
 namespace {
 
-const QString kDot = QStringLiteral(" \u00B7 ");
-
 QString framePartKey(int row)
 {
     return QStringLiteral("field:%1").arg(row);
-}
-
-QString valueAsText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isUndefined() || value.isNull())
-        return QString();
-    return value.toVariant().toString();
 }
 
 QWidget *cellBox(QWidget *marker, QWidget *inner)

@@ -22,6 +22,7 @@
 #include "studio/previews/framefieldinputseditor.h"
 #include "studio/previews/sendtargettext.h"
 #include "studio/send/framesequenceeditor.h"
+#include "studio/studioshared.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,17 +35,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kPushButton = QStringLiteral("PushButton");
-
-QString valueAsText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isUndefined() || value.isNull())
-        return QString();
-    return value.toVariant().toString();
-}
 
 bool darkTheme()
 {

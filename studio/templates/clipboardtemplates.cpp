@@ -23,7 +23,7 @@ QJsonObject withoutName(QJsonObject object)
     return object;
 }
 
-void remapKey(QJsonObject &object, const char *key, const TemplateIdMap &idMap)
+void remapTemplateKey(QJsonObject &object, const char *key, const TemplateIdMap &idMap)
 {
     const QLatin1String name(key);
     const auto hit = idMap.constFind(object.value(name).toString());
@@ -122,9 +122,9 @@ void remapClipboardTemplates(QJsonArray &widgets, const TemplateIdMap &idMap)
         QJsonObject widget = widgets.at(i).toObject();
         const QJsonObject before = widget.value(QLatin1String("properties")).toObject();
         QJsonObject properties = before;
-        remapKey(properties, "receiveFrameTemplateId", idMap);
+        remapTemplateKey(properties, "receiveFrameTemplateId", idMap);
         forEachSequenceTemplate(properties, [&idMap](QJsonObject &frame) {
-            remapKey(frame, "sendFrameTemplateId", idMap);
+            remapTemplateKey(frame, "sendFrameTemplateId", idMap);
         });
         const QJsonValue ids = properties.value(QLatin1String("receiveFrameTemplateIds"));
         if (ids.isArray()) {

@@ -1,5 +1,6 @@
 #include "studio/templates/frametemplatelibrary.h"
 
+#include "core/i18n/translator.h"
 #include "core/project/frametemplates.h"
 #include "gui/tablelook.h"
 #include "kit/components/basic/label.h"
@@ -9,7 +10,6 @@
 #include "studio/templates/templateedits.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -22,11 +22,6 @@
 namespace vtl {
 
 namespace {
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 bool treeUses(const QJsonArray &widgets, const QString &id)
 {
@@ -116,16 +111,16 @@ FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *p
     table->setObjectName(QStringLiteral("projectFrameTemplates"));
     setupTableView(table, 36);
     table->setColumnCount(2);
-    table->setHorizontalHeaderLabels({trText("模板名称"), trText("帧格式")});
+    table->setHorizontalHeaderLabels({translateText("模板名称"), translateText("帧格式")});
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    auto *add = new SableQt::PushButton(trText("新建模板…"), this);
+    auto *add = new SableQt::PushButton(translateText("新建模板…"), this);
     add->setObjectName(QStringLiteral("addProjectFrameTemplate"));
-    auto *edit = new SableQt::PushButton(trText("编辑所选"), this);
+    auto *edit = new SableQt::PushButton(translateText("编辑所选"), this);
     edit->setObjectName(QStringLiteral("editProjectFrameTemplate"));
-    auto *remove = new SableQt::PushButton(trText("删除所选"), this);
+    auto *remove = new SableQt::PushButton(translateText("删除所选"), this);
     remove->setObjectName(QStringLiteral("removeProjectFrameTemplate"));
     auto *hint = new SableQt::CaptionLabel(this);
     hint->setTextFormat(Qt::PlainText);
@@ -157,7 +152,7 @@ FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *p
         const Project snapshot = parts.edits.current();
         Project working = snapshot;
         if (!editProjectFrameTemplate(working, id, defaultFormat,
-                                      trText("引用此模板的接收和发送共用这份定义。"), std::nullopt, parent))
+                                      translateText("引用此模板的接收和发送共用这份定义。"), std::nullopt, parent))
             return;
         // Lands only what the edit changed, so that changes made meanwhile are kept.
         parts.edits.edit([snapshot, working](Project &project) { project.mergeChanges(snapshot, working); },
@@ -179,7 +174,7 @@ FrameTemplateLibrary::FrameTemplateLibrary(const ProjectEdits &edits, QWidget *p
         if (id.isEmpty() || !parts.edits.current || !parts.edits.edit)
             return;
         if (isFrameTemplateInUse(parts.edits.current(), id)) {
-            parts.hint->setText(trText("此模板正在使用，请先更改引用它的设置。"));
+            parts.hint->setText(translateText("此模板正在使用，请先更改引用它的设置。"));
             return;
         }
         parts.edits.edit([id](Project &project) { project.frameTemplates.remove(id); }, QString());

@@ -12,7 +12,6 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/scroll/scrollarea.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -22,11 +21,6 @@
 namespace vtl {
 
 namespace {
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 struct Listed
 {
@@ -52,16 +46,17 @@ QString hexSummary(const HexFrameFormat &format)
 {
     QStringList parts;
     if (!format.header.isEmpty())
-        parts << trText("帧头 %1").arg(bytesToHex(format.header, true));
+        parts << translateText("帧头 %1").arg(bytesToHex(format.header, true));
     if (!format.matchBytes.isEmpty())
-        parts << trText("字节 %1 = %2").arg(QString::number(format.matchOffset), bytesToHex(format.matchBytes, true));
+        parts << translateText("字节 %1 = %2")
+                     .arg(QString::number(format.matchOffset), bytesToHex(format.matchBytes, true));
     if (format.fixedLength >= 1)
-        parts << trText("固定 %1 B").arg(format.fixedLength);
+        parts << translateText("固定 %1 B").arg(format.fixedLength);
     else if (format.lengthOffset < 0)
-        parts << (format.footer.isEmpty() ? trText("空闲 %1 ms").arg(format.idleTimeout)
-                                          : trText("帧尾 %1").arg(bytesToHex(format.footer, true)));
+        parts << (format.footer.isEmpty() ? translateText("空闲 %1 ms").arg(format.idleTimeout)
+                                          : translateText("帧尾 %1").arg(bytesToHex(format.footer, true)));
     else
-        parts << trText("读取长度字段");
+        parts << translateText("读取长度字段");
     if (format.checksum != 0 && format.checksum < checksumNames().size())
         parts << translateString(checksumNames().at(format.checksum));
     return parts.join(QStringLiteral(" · "));
@@ -79,7 +74,7 @@ QStringList templateIdsByName(const QJsonObject &frameTemplates)
 
 QString frameFormatSummary(QStringView parseMode)
 {
-    return parseMode == LinkParser::kModeHex ? QStringLiteral("HEX") : trText("文本 / JSON");
+    return parseMode == LinkParser::kModeHex ? QStringLiteral("HEX") : translateText("文本 / JSON");
 }
 
 bool hasTwoHexFrameTemplates(const QJsonObject &frameTemplates)
@@ -131,12 +126,12 @@ void editReceiveTemplateSelection(const QJsonObject &frameTemplates, const QStri
     }
 
     QPointer<AppDialog> dialog = new AppDialog(
-        groupMode ? trText("选择接收模板组") : trText("更改接收模板 · %1").arg(connectionName), parent);
+        groupMode ? translateText("选择接收模板组") : translateText("更改接收模板 · %1").arg(connectionName), parent);
     dialog->setObjectName(QStringLiteral("receiveTemplateGroupDialog"));
     dialog->setContentSize(QSize(560, receiveTemplateDialogHeight(int(listed.size()), !groupMode)));
 
     if (!groupMode) {
-        auto *note = new SableQt::BodyLabel(trText("未勾选时使用连接的解析设置。"), dialog);
+        auto *note = new SableQt::BodyLabel(translateText("未勾选时使用连接的解析设置。"), dialog);
         note->setWordWrap(true);
         dialog->viewLayout()->addWidget(note);
     }
@@ -187,7 +182,7 @@ void editReceiveTemplateSelection(const QJsonObject &frameTemplates, const QStri
         QString text;
         if (chosen.size() < 2) {
             if (groupMode)
-                text = trText("请选择至少两个 HEX 接收模板");
+                text = translateText("请选择至少两个 HEX 接收模板");
         } else {
             text = checkReceiveTemplateGroup(frameTemplates, QJsonArray::fromStringList(chosen));
         }

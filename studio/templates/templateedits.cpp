@@ -1,5 +1,6 @@
 #include "studio/templates/templateedits.h"
 
+#include "core/i18n/translator.h"
 #include "core/project/frametemplates.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
@@ -7,7 +8,6 @@
 #include "studio/templates/frametemplatelibrary.h"
 #include "studio/templates/templateimpact.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -17,11 +17,6 @@
 namespace vtl {
 
 namespace {
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 // The first problem a candidate format gives a connection's receive template group.
 QString groupProblem(const QJsonArray &widgets, const QString &templateId, const QJsonObject &templates)
@@ -33,7 +28,7 @@ QString groupProblem(const QJsonArray &widgets, const QString &templateId, const
         if (ids.isArray() && !ids.toArray().isEmpty() && receiveTemplateIds(properties).contains(templateId)) {
             const QString problem = checkReceiveTemplateGroup(templates, ids);
             if (!problem.isEmpty())
-                return trText("连接 %1 · %2").arg(referenceLabel(widget), problem);
+                return translateText("连接 %1 · %2").arg(referenceLabel(widget), problem);
         }
         const QString nested =
             groupProblem(widget.value(QLatin1String("children")).toArray(), templateId, templates);
@@ -48,7 +43,7 @@ QString groupProblem(const QJsonArray &widgets, const QString &templateId, const
 QString newFrameTemplateName(const QStringList &takenNames)
 {
     for (int number = 1;; ++number) {
-        const QString name = trText("帧模板 %1").arg(number);
+        const QString name = translateText("帧模板 %1").arg(number);
         if (!takenNames.contains(name))
             return name;
     }
@@ -114,7 +109,7 @@ bool editFrameTemplateLibrary(Project *project, QWidget *parent, const LinkParse
     if (!project)
         return false;
     auto working = std::make_shared<Project>(*project);
-    QPointer<AppDialog> dialog = new AppDialog(trText("工程帧格式模板"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("工程帧格式模板"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("projectFrameTemplateLibrary"));
     dialog->setContentSize(QSize(670, 510));
 

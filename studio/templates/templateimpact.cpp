@@ -9,32 +9,22 @@
 #include "core/parsing/hexframegroupparser.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
+#include "gui/sharedkeys.h"
+#include "studio/studioshared.h"
 
-#include <QCoreApplication>
 #include <functional>
 
 namespace vtl {
 
 namespace {
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
 const QString kKeyMatch = QStringLiteral("键值匹配");
-const QString kJsonPath = QStringLiteral("JSON路径");
 const QString kHexExtract = QStringLiteral("HEX字节提取");
 const QString kPointMode = QStringLiteral("工程数据点");
 
-QString text(const QJsonObject &object, const char *key)
+QString stringValue(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-bool isCardType(const QString &type)
-{
-    return isConnectionCardType(type, int(RouteMode::Text)) || isConnectionCardType(type, int(RouteMode::S7));
 }
 
 // Each widget, then its children, depth first.
@@ -67,7 +57,7 @@ bool sameFraming(const HexFrameFormat &a, const HexFrameFormat &b)
 
 QString dependsText(const QStringList &names)
 {
-    return trText("依赖数据点 %1").arg(names.join(QStringLiteral(", ")));
+    return translateText("依赖数据点 %1").arg(names.join(QStringLiteral(", ")));
 }
 
 QStringList changedReferences(const QString &expression, const QSet<QString> &changedPoints)
@@ -102,11 +92,11 @@ QString FieldChanges::migrateReference(QJsonObject &object, const QString &key) 
     if (!hit->newReference.isEmpty())
         object.insert(key, hit->newReference);
     if (hit->unavailable)
-        return trText("%1 · 切换后不可用").arg(hit->detail);
+        return translateText("%1 · 切换后不可用").arg(hit->detail);
     if (hit->detail.isEmpty())
         return hit->newReference.isEmpty() ? reference
                                            : QStringLiteral("%1 → %2").arg(reference, hit->newReference);
-    return hit->newReference.isEmpty() ? hit->detail : trText("%1 · 自动迁移").arg(hit->detail);
+    return hit->newReference.isEmpty() ? hit->detail : translateText("%1 · 自动迁移").arg(hit->detail);
 }
 
 const QJsonArray &ReceiveReferences::routeCards() const
@@ -118,14 +108,14 @@ const QJsonArray &ReceiveReferences::routeCards() const
 
 QString ReceiveReferences::describeBinding(QJsonObject &binding, bool allowAllConnections) const
 {
-    QString mode = text(binding, "parseMode");
+    QString mode = stringValue(binding, "parseMode");
     if (mode.isEmpty())
         mode = kKeyMatch;
-    if (mode != kKeyMatch && mode != kJsonPath && mode != kHexExtract)
+    if (mode != kKeyMatch && mode != kBindingModeJsonPath && mode != kHexExtract)
         return QString();
-    const QString keyName = mode == kJsonPath ? QStringLiteral("jsonPath") : QStringLiteral("key");
-    const QString cardId = text(binding, "sourceCardId");
-    return reviewFieldRead(*this, binding, keyName, cardId, text(binding, "sourceEndpoint"),
+    const QString keyName = mode == kBindingModeJsonPath ? QStringLiteral("jsonPath") : QStringLiteral("key");
+    const QString cardId = stringValue(binding, "sourceCardId");
+    return reviewFieldRead(*this, binding, keyName, cardId, stringValue(binding, "sourceEndpoint"),
                            allowAllConnections && cardId == kBroadcastRoute, mode);
 }
 
@@ -217,11 +207,11 @@ QString reviewFieldRead(const ReceiveReferences &references, QJsonObject &holder
     const bool noCardChanges = !references.cardChanges || references.cardChanges->isEmpty();
     if (noCardChanges && !references.defaultAffected)
         return QString();
-    const bool bareJsonPath = parseMode == kJsonPath && !reference.contains(QLatin1Char('.'));
+    const bool bareJsonPath = parseMode == kBindingModeJsonPath && !reference.contains(QLatin1Char('.'));
     const bool fieldRead = parseMode == kKeyMatch || bareJsonPath;
     const RouteRequest request{parseMode == kHexExtract ? int(RouteMode::Stream) : int(RouteMode::Text), 0, 0, false};
-    const QString severalSources = trText("读取字段 %1 · 多来源，需核对").arg(reference);
-    const QString formatChanges = trText("接收帧格式将变更，请核对取值");
+    const QString severalSources = translateText("读取字段 %1 · 多来源，需核对").arg(reference);
+    const QString formatChanges = translateText("接收帧格式将变更，请核对取值");
 
     const FieldChanges *applicable = nullptr;
     if (allConnections) {
@@ -278,16 +268,16 @@ QString reviewFieldRead(const ReceiveReferences &references, QJsonObject &holder
     }
     if (migrated.isEmpty())
         return applicable->framingChanged ? formatChanges : QString();
-    return trText("读取字段 %1").arg(migrated);
+    return translateText("读取字段 %1").arg(migrated);
 }
 
 void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const ReceiveReferences &references,
                          const QSet<QString> &changedPoints, QList<ReferenceRow> &rows)
 {
-    const QString type = text(widget, "type");
+    const QString type = stringValue(widget, "type");
     const auto pointOrField = [&](QJsonObject &binding) {
-        if (text(binding, "parseMode") == kPointMode && changedPoints.contains(text(binding, "key")))
-            return trText("使用数据点 %1").arg(text(binding, "key"));
+        if (stringValue(binding, "parseMode") == kPointMode && changedPoints.contains(stringValue(binding, "key")))
+            return translateText("使用数据点 %1").arg(stringValue(binding, "key"));
         return references.describeBinding(binding, true);
     };
 
@@ -297,7 +287,7 @@ void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const Rec
         QJsonObject binding = before;
         const QString row = pointOrField(binding);
         if (!row.isEmpty())
-            rows << ReferenceRow{trText("显示控件"), referenceLabel(widget), row};
+            rows << ReferenceRow{translateText("显示控件"), referenceLabel(widget), row};
         if (binding != before)
             widget.insert(QStringLiteral("binding"), binding);
     }
@@ -305,24 +295,24 @@ void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const Rec
     if (type == QLatin1String("DataTable")) {
         QStringList texts;
         const QJsonArray columns = properties.value(QLatin1String("recordColumns")).toArray();
-        if (text(properties, "recordSource") == QLatin1String("points")) {
-            const QString trigger = text(properties, "recordTriggerPoint");
+        if (stringValue(properties, "recordSource") == QLatin1String("points")) {
+            const QString trigger = stringValue(properties, "recordTriggerPoint");
             if (changedPoints.contains(trigger))
-                appendUnique(texts, trText("使用数据点 %1").arg(trigger));
+                appendUnique(texts, translateText("使用数据点 %1").arg(trigger));
             for (const QJsonValue &column : columns) {
-                const QString field = text(column.toObject(), "field");
+                const QString field = stringValue(column.toObject(), "field");
                 if (changedPoints.contains(field))
-                    appendUnique(texts, trText("使用数据点 %1").arg(field));
+                    appendUnique(texts, translateText("使用数据点 %1").arg(field));
             }
         } else {
-            const QString cardId = text(properties, "sourceCardId");
+            const QString cardId = stringValue(properties, "sourceCardId");
             const bool all = cardId.isEmpty() || cardId == kBroadcastRoute;
             QJsonArray rewritten;
             for (const QJsonValue &value : columns) {
                 QJsonObject column = value.toObject();
-                if (value.isObject() && text(column, "field") != QLatin1String("@time")) {
+                if (value.isObject() && stringValue(column, "field") != QLatin1String("@time")) {
                     appendUnique(texts, reviewFieldRead(references, column, QStringLiteral("field"), cardId,
-                                                        text(properties, "sourceEndpoint"), all, kKeyMatch));
+                                                        stringValue(properties, "sourceEndpoint"), all, kKeyMatch));
                     rewritten.append(column);
                 } else {
                     rewritten.append(value);
@@ -332,7 +322,7 @@ void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const Rec
                 properties.insert(QStringLiteral("recordColumns"), rewritten);
         }
         if (!texts.isEmpty())
-            rows << ReferenceRow{trText("数据表格"), referenceLabel(widget), texts.join(QStringLiteral(" · "))};
+            rows << ReferenceRow{translateText("数据表格"), referenceLabel(widget), texts.join(QStringLiteral(" · "))};
     }
 
     const bool timing = type == QLatin1String("DigitalTimingChart");
@@ -343,7 +333,7 @@ void reviewDisplayWidget(QJsonObject &widget, QJsonObject &properties, const Rec
             QJsonObject binding = before;
             const QString row = pointOrField(binding);
             if (!row.isEmpty()) {
-                rows << ReferenceRow{timing ? trText("数字时序图") : trText("实时曲线"),
+                rows << ReferenceRow{timing ? translateText("数字时序图") : translateText("实时曲线"),
                                      QStringLiteral("%1 · %2").arg(referenceLabel(widget), curveLabel(properties, i)),
                                      row};
             }
@@ -369,12 +359,12 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
         QJsonObject properties = originalProperties;
         reviewDisplayWidget(widget, properties, references, changedPoints, rows);
 
-        const QString type = text(widget, "type");
+        const QString type = stringValue(widget, "type");
         QStringList texts;
         if (!templateId.isEmpty() && sendTemplateIds(properties).contains(templateId)) {
             QStringList written;
             forEachSequenceTemplate(properties, [&](QJsonObject &frame) {
-                if (text(frame, "sendFrameTemplateId") != templateId)
+                if (stringValue(frame, "sendFrameTemplateId") != templateId)
                     return;
                 const QJsonArray bindings = frame.value(QLatin1String("sendFrameFieldBindings")).toArray();
                 QJsonArray rewritten;
@@ -392,12 +382,12 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
                 appendUnique(written, sendChanges.migrateReference(frame, QStringLiteral("sendFrameField")));
             });
             if (!written.isEmpty()) {
-                texts << trText("写入字段 %1").arg(written.join(QStringLiteral(", ")));
+                texts << translateText("写入字段 %1").arg(written.join(QStringLiteral(", ")));
             } else if (sendsCommands(type, properties)
                        && (CommandEncoder::usesFrameSequence(properties)
                            || sendFrameTemplate(references.project ? references.project->frameTemplates : QJsonObject(),
                                                 properties))) {
-                texts << trText("使用此发送模板");
+                texts << translateText("使用此发送模板");
             }
         }
         if (type == QLatin1String("PushButton") && sendsCommands(type, properties) && !changedPoints.isEmpty()) {
@@ -408,10 +398,10 @@ QJsonArray reviewWidgetReferences(QJsonArray widgets, const ReceiveReferences &r
                     appendUnique(used, point);
             }
             if (!used.isEmpty())
-                texts << trText("使用数据点 %1").arg(used.join(QStringLiteral(", ")));
+                texts << translateText("使用数据点 %1").arg(used.join(QStringLiteral(", ")));
         }
         if (!texts.isEmpty())
-            rows << ReferenceRow{trText("发送控件"), referenceLabel(widget), texts.join(QStringLiteral(" · "))};
+            rows << ReferenceRow{translateText("发送控件"), referenceLabel(widget), texts.join(QStringLiteral(" · "))};
 
         if (properties != originalProperties)
             widget.insert(QStringLiteral("properties"), properties);
@@ -440,9 +430,9 @@ void reviewProjectReferences(Project &project, const ReceiveReferences &referenc
         const QJsonObject before = point.value(QLatin1String("binding")).toObject();
         QJsonObject binding = before;
         const QString row = references.describeBinding(binding, false);
-        const QString name = text(point, "name");
+        const QString name = stringValue(point, "name");
         if (!row.isEmpty()) {
-            rows << ReferenceRow{trText("数据点"), name, row};
+            rows << ReferenceRow{translateText("数据点"), name, row};
             changedPoints.insert(name);
         }
         if (binding != before) {
@@ -460,17 +450,17 @@ void reviewProjectReferences(Project &project, const ReceiveReferences &referenc
     if (!changedPoints.isEmpty()) {
         const PointTable byName = logicPointsByName(logic);
         for (const QString &name : dataPointOrder(logic)) {
-            const QStringList used = changedReferences(text(byName.value(name), "expression"), changedPoints);
+            const QStringList used = changedReferences(stringValue(byName.value(name), "expression"), changedPoints);
             if (used.isEmpty())
                 continue;
             changedPoints.insert(name);
-            rows << ReferenceRow{trText("数据点"), name, dependsText(used)};
+            rows << ReferenceRow{translateText("数据点"), name, dependsText(used)};
         }
         for (const QJsonValue &value : logic.value(QLatin1String("alarms")).toArray()) {
             const QJsonObject alarm = value.toObject();
-            const QStringList used = changedReferences(text(alarm, "condition"), changedPoints);
+            const QStringList used = changedReferences(stringValue(alarm, "condition"), changedPoints);
             if (!used.isEmpty())
-                rows << ReferenceRow{trText("报警"), text(alarm, "id"), dependsText(used)};
+                rows << ReferenceRow{translateText("报警"), stringValue(alarm, "id"), dependsText(used)};
         }
     }
     project.widgets = reviewWidgetReferences(project.widgets, references, changedPoints, rows, templateId, sendChanges);
@@ -514,7 +504,7 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
         QString renamedTo;
         bool deleted = false;
         if (!counterpart.contains(i)) {
-            list << trText("已删除");
+            list << translateText("已删除");
             deleted = true;
             needsChecks = true;
         } else {
@@ -531,15 +521,15 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
                 list << QStringLiteral("%1 → %2").arg(translateString(old.type), translateString(now.type));
             if (old.offset != now.offset || old.littleEndian != now.littleEndian
                 || (old.type == now.type && old.length != now.length))
-                list << trText("字节布局变更");
+                list << translateText("字节布局变更");
             if (namesDiffer && list.isEmpty())
-                list << trText("字段更名");
+                list << translateText("字段更名");
         }
         if (list.isEmpty())
             continue;
         const QString joined = list.join(QStringLiteral(" · "));
         sendChanges.changes.insert(old.name, FieldChange{renamedTo, renamedTo.isEmpty() ? joined : QString(), deleted});
-        rows << ReferenceRow{trText("字段变更"), reference, joined};
+        rows << ReferenceRow{translateText("字段变更"), reference, joined};
     }
     const qsizetype fieldRows = rows.size();
     const bool framingChanged = leavesHex || !sameFraming(*before, *after);
@@ -565,22 +555,22 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
                                                                  stored.sample}));
 
     FieldChanges defaultChanges;
-    const bool defaultAffected = text(project.serial, "receiveFrameTemplateId") == templateId;
+    const bool defaultAffected = stringValue(project.serial, "receiveFrameTemplateId") == templateId;
     if (defaultAffected) {
         defaultChanges = diffFieldChanges(
             receiveFieldIndex(project.serialParserFormat(), templateId, project.frameTemplates),
             receiveFieldIndex(copy.serialParserFormat(), templateId, copy.frameTemplates), keyRenames,
             framingChanged);
-        rows << ReferenceRow{trText("工程设置"), trText("默认接收帧格式"), trText("使用此接收模板")};
+        rows << ReferenceRow{translateText("工程设置"), translateText("默认接收帧格式"), translateText("使用此接收模板")};
     }
     QHash<QString, FieldChanges> cardChanges;
     visitTree(project.widgets, [&](const QJsonObject &widget) {
-        if (!isCardType(text(widget, "type")))
+        if (!isTextOrS7CardType(stringValue(widget, "type")))
             return;
         const QJsonObject properties = widget.value(QLatin1String("properties")).toObject();
         if (!project.cardReceiveTemplateIds(properties).contains(templateId))
             return;
-        cardChanges.insert(text(widget, "id"),
+        cardChanges.insert(stringValue(widget, "id"),
                            diffFieldChanges(receiveFieldIndex(project.cardParserFormat(properties),
                                                               project.cardReceiveTemplateId(properties),
                                                               project.frameTemplates),
@@ -588,7 +578,7 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
                                                               copy.cardReceiveTemplateId(properties),
                                                               copy.frameTemplates),
                                             keyRenames, framingChanged));
-        rows << ReferenceRow{trText("连接卡"), referenceLabel(widget), trText("使用此接收模板")};
+        rows << ReferenceRow{translateText("连接卡"), referenceLabel(widget), translateText("使用此接收模板")};
     });
 
     const ReceiveReferences references{&project, &defaultChanges, &cardChanges, project.serialParseMode(),
@@ -597,13 +587,13 @@ std::optional<Project> reviewTemplateImpact(const Project &project, const QStrin
     if (rows.size() == fieldRows)
         return copy;
 
-    QString message = trText("请核对「%1」的字段改动及引用。").arg(stored.name);
+    QString message = translateText("请核对「%1」的字段改动及引用。").arg(stored.name);
     if (copy.widgets != project.widgets || copy.logic != project.logic)
-        message += QStringLiteral("\n\n") + trText("保存时会自动更新此模板的直接字段引用。");
+        message += QStringLiteral("\n\n") + translateText("保存时会自动更新此模板的直接字段引用。");
     if (needsChecks)
-        message += QStringLiteral("\n\n") + trText("请检查已删除字段或原名称重复的绑定。");
-    if (!showImpactDialog(parent, trText("模板修改影响范围"), message, rows, trText("继续保存"), trText("返回编辑"),
-                          QStringLiteral("frameTemplateImpact")))
+        message += QStringLiteral("\n\n") + translateText("请检查已删除字段或原名称重复的绑定。");
+    if (!showImpactDialog(parent, translateText("模板修改影响范围"), message, rows, translateText("继续保存"),
+                          translateText("返回编辑"), QStringLiteral("frameTemplateImpact")))
         return std::nullopt;
     return copy;
 }
@@ -614,24 +604,24 @@ bool reviewTemplateSwitch(const Project &before, Project &after, const QString &
     FieldChanges defaultChanges;
     if (defaultSwitch) {
         defaultChanges = diffFieldChanges(
-            receiveFieldIndex(before.serialParserFormat(), text(before.serial, "receiveFrameTemplateId"),
+            receiveFieldIndex(before.serialParserFormat(), stringValue(before.serial, "receiveFrameTemplateId"),
                               after.frameTemplates),
-            receiveFieldIndex(after.serialParserFormat(), text(after.serial, "receiveFrameTemplateId"),
+            receiveFieldIndex(after.serialParserFormat(), stringValue(after.serial, "receiveFrameTemplateId"),
                               after.frameTemplates),
             FieldChanges(), true);
     }
     QHash<QString, QJsonObject> oldCards;
     visitTree(before.widgets, [&](const QJsonObject &widget) {
-        if (isCardType(text(widget, "type")))
-            oldCards.insert(text(widget, "id"), widget.value(QLatin1String("properties")).toObject());
+        if (isTextOrS7CardType(stringValue(widget, "type")))
+            oldCards.insert(stringValue(widget, "id"), widget.value(QLatin1String("properties")).toObject());
     });
 
     QList<ReferenceRow> rows;
     if (defaultSwitch)
-        rows << ReferenceRow{trText("工程设置"), trText("默认接收帧格式"), trText("切换接收模板")};
+        rows << ReferenceRow{translateText("工程设置"), translateText("默认接收帧格式"), translateText("切换接收模板")};
     QHash<QString, FieldChanges> cardChanges;
     visitTree(after.widgets, [&](const QJsonObject &widget) {
-        const QString id = text(widget, "id");
+        const QString id = stringValue(widget, "id");
         if ((!defaultSwitch && id != cardId) || !oldCards.contains(id))
             return;
         const QJsonObject oldProperties = oldCards.value(id);
@@ -645,7 +635,7 @@ bool reviewTemplateSwitch(const Project &before, Project &after, const QString &
                                                                   after.cardReceiveTemplateId(newProperties),
                                                                   after.frameTemplates),
                                                 FieldChanges(), true));
-        rows << ReferenceRow{trText("连接卡"), referenceLabel(widget), trText("切换接收模板")};
+        rows << ReferenceRow{translateText("连接卡"), referenceLabel(widget), translateText("切换接收模板")};
     });
 
     const ReceiveReferences references{&before, &defaultChanges, &cardChanges, before.serialParseMode(),
@@ -656,9 +646,9 @@ bool reviewTemplateSwitch(const Project &before, Project &after, const QString &
     if (reviewed.isEmpty())
         return true;
     rows += reviewed;
-    if (!showImpactDialog(parent, trText("接收模板切换影响范围"),
-                          trText("保留的字段引用会自动迁移。请检查标记为不可用或需要核对的引用。"), rows,
-                          trText("继续切换"), trText("取消"), QStringLiteral("frameTemplateImpact")))
+    if (!showImpactDialog(parent, translateText("接收模板切换影响范围"),
+                          translateText("保留的字段引用会自动迁移。请检查标记为不可用或需要核对的引用。"), rows,
+                          translateText("继续切换"), translateText("取消"), QStringLiteral("frameTemplateImpact")))
         return false;
     after = copy;
     return true;

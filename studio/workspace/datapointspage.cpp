@@ -18,6 +18,7 @@
 #include "studio/review/impactreview.h"
 #include "studio/review/migrationdialog.h"
 #include "studio/routes/cardroutes.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/dbcpointimport.h"
 #include "studio/workspace/logicjson.h"
 #include "studio/workspace/pointdetails.h"
@@ -104,21 +105,16 @@ QString ownerKindText(int kind)
 }
 
 // Depth first, each widget before its children; the visitor stops the walk with false.
-bool walkWidgets(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visit)
+bool walkWidgetsWhile(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visit)
 {
     for (const QJsonValue &value : widgets) {
         const QJsonObject widget = value.toObject();
         if (!visit(widget))
             return false;
-        if (!walkWidgets(widget.value(QLatin1String("children")).toArray(), visit))
+        if (!walkWidgetsWhile(widget.value(QLatin1String("children")).toArray(), visit))
             return false;
     }
     return true;
-}
-
-bool isCardType(const QString &type)
-{
-    return isConnectionCardType(type, 0) || isConnectionCardType(type, 3);
 }
 
 } // namespace
@@ -386,8 +382,8 @@ void DataPointsPage::rebuildTree()
             add({kGroup, group}, group, nullptr);
         add({kGroup, QString()}, tr("未分类"), nullptr);
     } else {
-        walkWidgets(m_project.widgets, [&](const QJsonObject &widget) {
-            if (!isCardType(widget.value(QLatin1String("type")).toString()))
+        walkWidgetsWhile(m_project.widgets, [&](const QJsonObject &widget) {
+            if (!isTextOrS7CardType(widget.value(QLatin1String("type")).toString()))
                 return true;
             const QString id = widget.value(QLatin1String("id")).toString();
             QTreeWidgetItem *card = add({kCard, id}, referenceLabel(widget), nullptr);
@@ -649,7 +645,7 @@ void DataPointsPage::addPoint(const QString &name, const QString &field)
                         binding.insert(QStringLiteral("sourceCardId"), card);
                         if (key.size() == 3)
                             binding.insert(QStringLiteral("sourceEndpoint"), key.at(2));
-                        walkWidgets(project.widgets, [&](const QJsonObject &widget) {
+                        walkWidgetsWhile(project.widgets, [&](const QJsonObject &widget) {
                             if (widget.value(QLatin1String("id")).toString() != card)
                                 return true;
                             const QString type = widget.value(QLatin1String("type")).toString();

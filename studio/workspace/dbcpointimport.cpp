@@ -15,6 +15,7 @@
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/can/cansignalsources.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/logicjson.h"
 
 #include <QDir>
@@ -30,22 +31,9 @@ namespace vtl {
 
 namespace {
 
-enum Column { Message = 0, Signal, Key, Unit, Bits, NewName, Group, Status, ColumnCount };
+enum SignalColumn { Message = 0, Signal, Key, Unit, Bits, NewName, Group, Status, ColumnCount };
 
 const QString kNamedSignal = QStringLiteral("CAN 信号名称");
-
-QJsonObject findWidget(const QJsonArray &widgets, const QString &id)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QLatin1String("id")).toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value(QLatin1String("children")).toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return QJsonObject();
-}
 
 class DbcImportDialog : public AppDialog
 {

@@ -4,6 +4,7 @@
 #include "kit/components/edit/spinbox.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/property/propertyeditor.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/logicjson.h"
 
 #include <QFormLayout>
@@ -17,8 +18,6 @@ namespace vtl {
 
 namespace {
 
-const QString kPointsKey = QStringLiteral("points");
-const QString kNameKey = QStringLiteral("name");
 const QString kBindingKey = QStringLiteral("binding");
 const QString kStaleKey = QStringLiteral("staleAfterMs");
 constexpr int kValidityMaxMs = 86400000;

@@ -3,13 +3,13 @@
 #include "core/binding/valueconversion.h"
 #include "core/expr/expression.h"
 #include "core/expr/expressionreferences.h"
+#include "core/i18n/translator.h"
 #include "core/project/datapoints.h"
 #include "gui/tablelook.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/view/itemviews.h"
 #include "studio/workspace/pointdialogs.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QTableWidgetItem>
@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kTrialRowHeight = 30;
 constexpr int kTrialRowsShown = 4;
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 QString defaultSample(const QJsonObject &logic, const QString &name)
 {
@@ -42,14 +37,14 @@ ExpressionTrial::ExpressionTrial(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SableQt::StrongBodyLabel(trText("表达式试算"), this));
+    layout->addWidget(new SableQt::StrongBodyLabel(translateText("表达式试算"), this));
 
     auto *table = new SableQt::TableWidget(this);
     m_inputs = table;
     table->setObjectName(QStringLiteral("expressionTrialInputs"));
     setupTableView(table, kTrialRowHeight);
     table->setColumnCount(2);
-    table->setHorizontalHeaderLabels({trText("依赖数据点"), trText("试算输入")});
+    table->setHorizontalHeaderLabels({translateText("依赖数据点"), translateText("试算输入")});
     table->setColumnWidth(0, 160);
     table->horizontalHeader()->setStretchLastSection(true);
     table->hide();
@@ -112,8 +107,8 @@ void ExpressionTrial::evaluate()
         const QTableWidgetItem *item = m_inputs->item(row, 1);
         return parseValueText(item ? item->text() : QString()).toVariant();
     });
-    m_result->setText(value.isValid() ? trText("试算结果 %1").arg(valueToText(value))
-                                      : trText("表达式无法得出有效结果"));
+    m_result->setText(value.isValid() ? translateText("试算结果 %1").arg(valueToText(value))
+                                      : translateText("表达式无法得出有效结果"));
 }
 
 void ExpressionTrial::fitTableHeight()

@@ -1,6 +1,7 @@
 #include "studio/workspace/logicjson.h"
 
 #include "core/project/project.h"
+#include "studio/studioshared.h"
 
 #include <QSet>
 
@@ -10,7 +11,6 @@ namespace {
 
 const QString kIdKey = QStringLiteral("id");
 const QString kTypeKey = QStringLiteral("type");
-const QString kPropertiesKey = QStringLiteral("properties");
 const QString kChildrenKey = QStringLiteral("children");
 
 // Adds one to a run of decimal digits written as text; "" and all nines grow by a digit.

@@ -2,6 +2,7 @@
 
 #include "core/binding/valueconversion.h"
 #include "core/expr/expressionreferences.h"
+#include "core/i18n/translator.h"
 #include "core/project/datapoints.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
@@ -9,10 +10,10 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
+#include "studio/studioshared.h"
 #include "studio/workspace/devicepointform.h"
 #include "studio/workspace/logicjson.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,14 +24,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kPointsKey = QStringLiteral("points");
-const QString kNameKey = QStringLiteral("name");
-
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
 
 // The label under a dialog's fields that says why Yes was refused, in the error colour.
 SableQt::CaptionLabel *refusalLabel(QWidget *parent, const QString &objectName)
@@ -58,11 +51,6 @@ QVariant thresholdValue(const QString &text, const QJsonValue &value)
             return integer;
     }
     return value.toDouble();
-}
-
-QJsonArray pointsOf(const Project &project)
-{
-    return project.logic.value(kPointsKey).toArray();
 }
 
 } // namespace
@@ -106,7 +94,7 @@ bool editDevicePoint(Project *project, QJsonObject *point, QWidget *parent, bool
         working.logic.insert(kPointsKey, points);
     }
 
-    QPointer<AppDialog> dialog = new AppDialog(trText("数据点来源"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("数据点来源"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("projectDataSourceDialog"));
     dialog->setContentSize(QSize(565, 670));
 
@@ -115,7 +103,7 @@ bool editDevicePoint(Project *project, QJsonObject *point, QWidget *parent, bool
     nameEdit->setText(name);
     if (showName) {
         auto *form = new QFormLayout();
-        form->addRow(trText("名称"), nameEdit);
+        form->addRow(translateText("名称"), nameEdit);
         dialog->viewLayout()->addLayout(form);
     } else {
         nameEdit->hide();
@@ -135,7 +123,7 @@ bool editDevicePoint(Project *project, QJsonObject *point, QWidget *parent, bool
         if (showName) {
             const QString typed = nameEdit->text().trimmed();
             if (typed.isEmpty() || callerNames.contains(typed)) {
-                error->setText(trText("数据点名称不能为空或重复"));
+                error->setText(translateText("数据点名称不能为空或重复"));
                 return false;
             }
         }
@@ -170,7 +158,7 @@ bool editDevicePoint(Project *project, QJsonObject *point, QWidget *parent, bool
 
 QString editThresholdCondition(const QStringList &pointNames, QWidget *parent)
 {
-    QPointer<AppDialog> dialog = new AppDialog(trText("按阈值生成条件"), dialogParentWindow(parent));
+    QPointer<AppDialog> dialog = new AppDialog(translateText("按阈值生成条件"), dialogParentWindow(parent));
     dialog->setObjectName(QStringLiteral("thresholdConditionDialog"));
     dialog->setContentSize(QSize(500, 310));
 
@@ -187,9 +175,9 @@ QString editThresholdCondition(const QStringList &pointNames, QWidget *parent)
     threshold->setObjectName(QStringLiteral("thresholdValue"));
     threshold->setText(QStringLiteral("0"));
     auto *error = refusalLabel(dialog, QStringLiteral("thresholdError"));
-    form->addRow(trText("工程数据点"), pointCombo);
-    form->addRow(trText("比较运算"), operatorCombo);
-    form->addRow(trText("阈值"), threshold);
+    form->addRow(translateText("工程数据点"), pointCombo);
+    form->addRow(translateText("比较运算"), operatorCombo);
+    form->addRow(translateText("阈值"), threshold);
     form->addRow(error);
     dialog->viewLayout()->addLayout(form);
     dialog->viewLayout()->addStretch(1);
@@ -199,7 +187,7 @@ QString editThresholdCondition(const QStringList &pointNames, QWidget *parent)
         value = parseValueText(threshold->text());
         if (!pointCombo->currentText().isEmpty() && (value.isDouble() || value.isBool()))
             return true;
-        error->setText(trText("请选择数据点并填写数值或布尔阈值"));
+        error->setText(translateText("请选择数据点并填写数值或布尔阈值"));
         return false;
     });
 

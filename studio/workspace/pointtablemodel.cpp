@@ -1,6 +1,7 @@
 #include "studio/workspace/pointtablemodel.h"
 
 #include "core/binding/valueconversion.h"
+#include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
@@ -21,24 +22,19 @@ namespace {
 
 const QString kCardKey = QStringLiteral("card");
 
-QString trText(const char *source)
-{
-    return QCoreApplication::translate("vtl", source);
-}
-
 bool sameContent(const PointRow &a, const PointRow &b)
 {
     return a.searchText == b.searchText && a.referenceCount == b.referenceCount && a.issues == b.issues
         && a.kind == b.kind && a.unassigned == b.unassigned;
 }
 
-QString connectionText(const PointRow &row)
+QString pointConnectionText(const PointRow &row)
 {
     QString text;
     if (!row.sourceCardId.isEmpty()) {
         text = row.sourceCardId;
     } else {
-        text = trText("自动匹配连接");
+        text = translateText("自动匹配连接");
         if (!row.resolvedCardId.isEmpty())
             text += QStringLiteral(" · ") + row.resolvedCardId;
     }
@@ -115,11 +111,11 @@ QString pointKindText(PointKind kind)
 {
     switch (kind) {
     case PointKind::Device:
-        return trText("设备数据");
+        return translateText("设备数据");
     case PointKind::Formula:
-        return trText("计算表达式");
+        return translateText("计算表达式");
     case PointKind::Parameter:
-        return trText("工程参数");
+        return translateText("工程参数");
     }
     return QString();
 }
@@ -179,7 +175,7 @@ QVariant PointTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (index.column()) {
     case Status:
-        return row.issues.isEmpty() ? trText("正常") : trText("异常");
+        return row.issues.isEmpty() ? translateText("正常") : translateText("异常");
     case Name:
         return row.name;
     case Group:
@@ -187,7 +183,7 @@ QVariant PointTableModel::data(const QModelIndex &index, int role) const
     case Kind:
         return pointKindText(row.kind);
     case Connection:
-        return row.kind == PointKind::Device ? QVariant(connectionText(row)) : QVariant();
+        return row.kind == PointKind::Device ? QVariant(pointConnectionText(row)) : QVariant();
     case Source:
         return row.source;
     case Unit:
@@ -205,21 +201,21 @@ QVariant PointTableModel::headerData(int section, Qt::Orientation orientation, i
         return QVariant();
     switch (section) {
     case Status:
-        return trText("状态");
+        return translateText("状态");
     case Name:
-        return trText("名称");
+        return translateText("名称");
     case Group:
-        return trText("分类");
+        return translateText("分类");
     case Kind:
-        return trText("取值方式");
+        return translateText("取值方式");
     case Connection:
-        return trText("连接 / 子通道");
+        return translateText("连接 / 子通道");
     case Source:
-        return trText("来源 / 表达式");
+        return translateText("来源 / 表达式");
     case Unit:
-        return trText("单位");
+        return translateText("单位");
     case References:
-        return trText("引用数");
+        return translateText("引用数");
     default:
         return QString();
     }
