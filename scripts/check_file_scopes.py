@@ -8,8 +8,11 @@ scope) clash or, as overloads, may quietly change which function a call takes; i
 library, a `using namespace` at namespace scope reaches into the files after it.
 
   check_file_scopes.py tests <folder>     every folder of test files below <folder>
-  check_file_scopes.py library <folder>   the sources of the library in <folder>, without
-                                          subfolders that are libraries of their own
+  check_file_scopes.py library <folder> [<folder>...]
+                                          the sources of the library in the first folder,
+                                          without subfolders that are libraries of their own,
+                                          against its headers and those of the libraries in
+                                          the other folders (the ones it may include)
 
 Lists what is shared and exits 1 when there is any. Needs universal ctags (`ctags`, or the
 program the environment's CTAGS names).
@@ -103,7 +106,7 @@ def sources_of(folder, suffixes):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ('tests', 'library'):
+    if len(sys.argv) < 3 or sys.argv[1] not in ('tests', 'library') or (sys.argv[1] == 'tests' and len(sys.argv) > 3):
         print(__doc__, file=sys.stderr)
         return 2
     mode, root = sys.argv[1], sys.argv[2]
@@ -116,7 +119,8 @@ def main():
             # Test files take the namespaces they test with `using namespace`, every one the same.
             problems += report(rel(folder), files, True, check_usings=False)
     else:
-        problems = report(rel(root), sources_of(root, ('.cpp',)), False, sources_of(root, ('.h',)))
+        headers = [h for folder in sys.argv[2:] for h in sources_of(folder, ('.h',))]
+        problems = report(rel(root), sources_of(root, ('.cpp',)), False, headers)
     if problems:
         print(f"{problems} names shared; give each file's helper a name of its own, or share one helper "
               "through a header", file=sys.stderr)

@@ -14,7 +14,7 @@ namespace {
 const QLatin1String kFence("```");
 
 // What the search patterns of the reply call white space: ASCII blanks and line ends.
-bool isBlank(QChar c)
+bool isBlankChar(QChar c)
 {
     switch (c.unicode()) {
     case ' ':
@@ -64,7 +64,7 @@ qsizetype contentStartAt(QStringView text, qsizetype fence, std::initializer_lis
         if (!startsWithAsciiNoCase(text, afterFence, tag))
             continue;
         qsizetype lastBreak = -1;
-        for (qsizetype i = afterFence + tag.size(); i < text.size() && isBlank(text.at(i)); ++i) {
+        for (qsizetype i = afterFence + tag.size(); i < text.size() && isBlankChar(text.at(i)); ++i) {
             if (text.at(i) == u'\n')
                 lastBreak = i;
         }

@@ -26,7 +26,7 @@ using IdMap = QHash<QString, QString>;
 // ever add to `used`, so a search never needs to go back below it.
 using NextFree = QHash<QString, qint64>;
 
-QString uniqueWidgetId(const QString &base, const QSet<QString> &used, NextFree *nextFree = nullptr)
+QString freshWidgetId(const QString &base, const QSet<QString> &used, NextFree *nextFree = nullptr)
 {
     QString stem = base;
     if (!stem.isEmpty())
@@ -101,7 +101,7 @@ QJsonObject assignPasteIds(QJsonObject o, const QSet<QString> &existing, QSet<QS
 {
     const QString old = o.value(QStringLiteral("id")).toString();
     if (old.isEmpty() || existing.contains(old)) {
-        const QString fresh = uniqueWidgetId(o.value(QStringLiteral("type")).toString(), reserved, &nextFree);
+        const QString fresh = freshWidgetId(o.value(QStringLiteral("type")).toString(), reserved, &nextFree);
         reserved.insert(fresh);
         o.insert(QStringLiteral("id"), fresh);
         if (!old.isEmpty())
@@ -144,7 +144,7 @@ QSet<QString> idsOf(const QList<CanvasItem *> &items)
 
 QString DesignScene::uniqueId(const QString &base) const
 {
-    return uniqueWidgetId(base, idsOf(allItems()));
+    return freshWidgetId(base, idsOf(allItems()));
 }
 
 bool DesignScene::renameWidgetId(CanvasItem *item, const QString &text, QString *error)

@@ -29,7 +29,7 @@ namespace vtl {
 namespace {
 
 const QString kAlarms = QStringLiteral("alarms");
-const QString kId = QStringLiteral("id");
+const QString kAlarmIdKey = QStringLiteral("id");
 
 struct AlarmFields
 {
@@ -43,7 +43,7 @@ struct AlarmFields
 AlarmFields readAlarm(const QJsonObject &alarm)
 {
     AlarmFields fields;
-    fields.id = alarm.value(kId).toString();
+    fields.id = alarm.value(kAlarmIdKey).toString();
     fields.condition = alarm.value(QLatin1String("condition")).toString();
     fields.text = alarm.value(QLatin1String("text")).toString();
     fields.level = alarm.value(QLatin1String("level")).toInt(2);
@@ -55,7 +55,7 @@ QStringList alarmIds(const QJsonArray &alarms)
 {
     QStringList ids;
     for (const QJsonValue &value : alarms)
-        ids.append(value.toObject().value(kId).toString());
+        ids.append(value.toObject().value(kAlarmIdKey).toString());
     return ids;
 }
 
@@ -286,7 +286,7 @@ void AlarmsPage::showSelection()
     m_form->setEnabled(!id.isEmpty());
 
     const QJsonArray alarms = m_snapshot.logic.value(kAlarms).toArray();
-    const int index = id.isEmpty() ? -1 : indexOfItem(alarms, kId, id);
+    const int index = id.isEmpty() ? -1 : indexOfItem(alarms, kAlarmIdKey, id);
     const AlarmFields alarm = readAlarm(index >= 0 ? alarms.at(index).toObject() : QJsonObject());
     if ((changed || !m_name->hasFocus()) && m_name->text() != alarm.id)
         m_name->setText(alarm.id);
@@ -319,7 +319,7 @@ void AlarmsPage::write(const QString &key, const QJsonValue &value, bool merge)
     const QString mergeKey = merge ? QStringLiteral("alarm/%1/%2").arg(id, key) : QString();
     m_edits.edit(
         [id, key, value](Project &project) {
-            updateLogicItem(project, kAlarms, kId, id, [&](QJsonObject &alarm) { alarm.insert(key, value); });
+            updateLogicItem(project, kAlarms, kAlarmIdKey, id, [&](QJsonObject &alarm) { alarm.insert(key, value); });
         },
         mergeKey);
 }
@@ -340,7 +340,7 @@ void AlarmsPage::checkName()
         m_issueLabel->setText(tr("报警名称不能为空或重复"));
         return;
     }
-    write(kId, name, false);
+    write(kAlarmIdKey, name, false);
     selectAlarm(name, QString());
 }
 
@@ -353,7 +353,7 @@ void AlarmsPage::addAlarm()
         [&added](Project &project) {
             QJsonArray alarms = project.logic.value(kAlarms).toArray();
             added = nextUniqueName(QStringLiteral("Alarm"), alarmIds(alarms));
-            alarms.append(QJsonObject{{kId, added},
+            alarms.append(QJsonObject{{kAlarmIdKey, added},
                                       {QStringLiteral("condition"), QStringLiteral("False")},
                                       {QStringLiteral("level"), 2},
                                       {QStringLiteral("ackRequired"), true}});
@@ -361,7 +361,7 @@ void AlarmsPage::addAlarm()
         },
         QString());
     if (!added.isEmpty())
-        selectAlarm(added, kId);
+        selectAlarm(added, kAlarmIdKey);
 }
 
 void AlarmsPage::removeAlarm()
@@ -372,7 +372,7 @@ void AlarmsPage::removeAlarm()
     m_edits.edit(
         [id](Project &project) {
             QJsonArray alarms = project.logic.value(kAlarms).toArray();
-            const int index = indexOfItem(alarms, kId, id);
+            const int index = indexOfItem(alarms, kAlarmIdKey, id);
             if (index < 0)
                 return;
             alarms.removeAt(index);
@@ -412,7 +412,7 @@ void AlarmsPage::selectAlarm(const QString &id, const QString &slot)
     if (slot.isEmpty())
         return;
     QWidget *target = m_condition;
-    if (slot == kId)
+    if (slot == kAlarmIdKey)
         target = m_name;
     else if (slot == QLatin1String("level"))
         target = m_level;

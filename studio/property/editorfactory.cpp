@@ -69,7 +69,7 @@ public:
     }
 };
 
-QString valueText(const QJsonValue &value)
+QString storedText(const QJsonValue &value)
 {
     return jsonValueText(value);
 }
@@ -144,7 +144,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
             const QJsonObject tables = project ? project->enumTables : QJsonObject();
             for (const ComboOption &option :
                  CommandEncoder::comboOptions(properties.value(QStringLiteral("options")).toArray(),
-                                              valueText(item->property(QStringLiteral("enumTable"))), tables))
+                                              storedText(item->property(QStringLiteral("enumTable"))), tables))
                 combo->addItem(option.label, QIcon(), option.value);
         }
         if (combo->count() > 0)
@@ -156,7 +156,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
     // B. The value a Modbus write sends, shaped by its function code.
     if (is("mbValue")) {
         QJsonObject effective = properties;
-        if (project && item && !valueText(effective.value(kModbusWritePointKind)).isEmpty()) {
+        if (project && item && !storedText(effective.value(kModbusWritePointKind)).isEmpty()) {
             const WritePointResolution resolved =
                 resolveWritePoint(effective, project->logic, currentWidgetArray(project, scene),
                                   project->serialParseMode(), nullptr, type, true);
@@ -166,11 +166,11 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         const auto own = [&](const QString &name) {
             return effective.contains(name) ? effective.value(name) : (item ? item->property(name) : QJsonValue());
         };
-        int code = CommandEncoder::functionCodeFromLabel(valueText(own(QStringLiteral("mbFunc"))));
+        int code = CommandEncoder::functionCodeFromLabel(storedText(own(QStringLiteral("mbFunc"))));
         if (code == CommandEncoder::kUnknownFunctionCode)
             code = 6;
         const CommandEncoder::FunctionCodeInfo info = CommandEncoder::functionCodeInfo(code);
-        const QString stored = valueText(current);
+        const QString stored = storedText(current);
         if (code >= 1 && code <= 4) {
             auto *count = new SableQt::SpinBox(form);
             count->setRange(1, info.maxQuantity);
@@ -190,7 +190,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         }
         auto *edit = new SableQt::LineEdit(form);
         edit->setText(stored);
-        const QString dataType = valueText(own(QStringLiteral("mbDataType")));
+        const QString dataType = storedText(own(QStringLiteral("mbDataType")));
         const bool scaled = CommandEncoder::numberProperty(effective, QStringLiteral("mbScale"), 1.0) != 1.0
                          || CommandEncoder::numberProperty(effective, QStringLiteral("mbOffset"), 0.0) != 0.0;
         if (scaled) {
@@ -221,7 +221,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
 
     // The named state of an industrial symbol.
     if (is("value") && item && item->meta() && isIndustrialCategory(item->meta()->category)) {
-        const IndustrialSpec spec = industrialSpec(type, valueText(item->property(QStringLiteral("feedbackMode"))));
+        const IndustrialSpec spec = industrialSpec(type, storedText(item->property(QStringLiteral("feedbackMode"))));
         if (!spec.states.isEmpty()) {
             auto *combo = new SableQt::ComboBox(form);
             for (int i = 0; i < spec.states.size(); ++i)
@@ -235,7 +235,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
     // Receive keys and JSON paths of a chart curve; the row rules fill the suggestions.
     if (is("curveKey") || is("curveJsonPath")) {
         auto *edit = new BindingKeyEdit(form);
-        edit->setCurrentText(valueText(current));
+        edit->setCurrentText(storedText(current));
         connect(edit, &SableQt::EditableComboBox::currentTextChanged, edit,
                 [commit](const QString &text) { commit(text); });
         return edit;
@@ -251,11 +251,11 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         if (is("commandTargetId"))
             request = commandRouteRequest(properties, type);
         else if (is("curveSourceCardId"))
-            request.mode = parseModeFormat(valueText(properties.value(storageKey(QStringLiteral("curveParseMode")))));
+            request.mode = parseModeFormat(storedText(properties.value(storageKey(QStringLiteral("curveParseMode")))));
         else
             request.mode = widgetFrameKind(type);
-        chooser->fillConnectionChoices(project, scene, request, valueText(current));
-        selectComboValue(chooser, valueText(current));
+        chooser->fillConnectionChoices(project, scene, request, storedText(current));
+        selectComboValue(chooser, storedText(current));
         commitData(chooser, commit);
         return chooser;
     }
@@ -266,7 +266,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         combo->addItem(tr("运行时选择"), QIcon(), QString());
         for (const QString &port : SerialLink::availablePorts())
             combo->addItem(serialPortLabel(port), QIcon(), port);
-        const QString stored = valueText(current);
+        const QString stored = storedText(current);
         if (!selectComboValue(combo, stored)) {
             combo->addItem(serialPortLabel(stored), QIcon(), stored);
             combo->setCurrentIndex(combo->count() - 1);
@@ -276,7 +276,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
     }
 
     // E. Data points and parameters.
-    const QString stored = valueText(current);
+    const QString stored = storedText(current);
     if (is("parameterName") && type == QLatin1String("ToggleSwitch")) {
         SableQt::ComboBox *box =
             createPointChoiceBox(form, project, stored, QJsonValue::Bool, tr("设备反馈与命令"));
@@ -302,7 +302,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
             for (const QJsonValue &value : project->logic.value(QStringLiteral("points")).toArray()) {
                 const QJsonObject point = value.toObject();
                 if (!parameters || isParameterPoint(point))
-                    box->addItem(pointChoiceLabel(point), QIcon(), valueText(point.value(QStringLiteral("name"))));
+                    box->addItem(pointChoiceLabel(point), QIcon(), storedText(point.value(QStringLiteral("name"))));
             }
         }
         if (!selectComboValue(box, stored)) {
@@ -428,7 +428,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         const bool spinBoxSetting = type == QLatin1String("SpinBox")
                                  && (is("minimum") || is("maximum") || is("value") || is("singleStep"));
         const bool decimalSetting =
-            spinBoxSetting && valueText(item->property(QStringLiteral("numberMode"))) == QStringLiteral("小数");
+            spinBoxSetting && storedText(item->property(QStringLiteral("numberMode"))) == QStringLiteral("小数");
         if ((kind == int(PropKind::Integer) && !spinBoxSetting) || (spinBoxSetting && !decimalSetting)) {
             auto *box = new SableQt::SpinBox(form);
             box->setRange(clampedInt(std::ceil(definition.minimum.value_or(-999999))),

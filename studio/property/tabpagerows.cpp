@@ -39,7 +39,7 @@ SableQt::ToolButton *addTabPageButton(QWidget *row, QHBoxLayout *layout, const Q
     return button;
 }
 
-int intProperty(const QJsonValue &value, int fallback)
+int intValueOr(const QJsonValue &value, int fallback)
 {
     if (value.isDouble())
         return value.toInt(fallback);
@@ -85,7 +85,7 @@ void PropertyEditor::addTabPageRows(QFormLayout *layout)
     auto *startPage = new SableQt::ComboBox(form);
     startPage->setObjectName(QStringLiteral("tabStartupPage"));
     startPage->addItems(names);
-    startPage->setCurrentIndex(clampIndex(intProperty(item->property(QStringLiteral("currentTab")), 0), count));
+    startPage->setCurrentIndex(clampIndex(intValueOr(item->property(QStringLiteral("currentTab")), 0), count));
     connect(startPage, &SableQt::ComboBox::currentIndexChanged, this, [this, shown](int index) {
         if (!building && shown && shown == item)
             applyProperty(QStringLiteral("currentTab"), index, QString());
@@ -173,7 +173,7 @@ void PropertyEditor::remapTabRuleIndexes(int page, int count, int target)
         if (!(isPageTrigger(trigger) || trigger == QLatin1String("periodic"))
             || rule.value(QStringLiteral("tabWidgetId")).toVariant().toString() != id)
             continue;
-        const int old = intProperty(rule.value(QStringLiteral("tabIndex")), -1);
+        const int old = intValueOr(rule.value(QStringLiteral("tabIndex")), -1);
         rule.insert(QStringLiteral("tabIndex"), int(order.indexOf(old)));
         rules.replace(i, rule);
     }
