@@ -3,6 +3,7 @@
 #include "comm/can/cansettings.h"
 #include "comm/can/isotpframe.h"
 #include "core/can/nodeaddress.h"
+#include "core/common/errortext.h"
 
 #include <QPointer>
 
@@ -20,12 +21,6 @@ constexpr int kMaxWaits = 10;
 CanId idOf(const CanFrame &frame)
 {
     return CanId{frame.id, frame.extended};
-}
-
-void setMessage(QString *destination, const QString &message)
-{
-    if (destination)
-        *destination = message;
 }
 
 } // namespace
@@ -46,17 +41,17 @@ bool IsoTpTransport::configure(const CanSettings &settings, QString *error)
     QString message;
     const std::optional<IsoTpPairMap> rules = parseIsoTpPairs(settings.isoTpPairs, &message);
     if (!rules) {
-        setMessage(error, message);
+        setError(error, message);
         return false;
     }
     const std::optional<quint8> address = parseLocalNodeAddress(settings.localAddress, &message);
     if (!address && !settings.localAddress.trimmed().isEmpty()) {
-        setMessage(error, message);
+        setError(error, message);
         return false;
     }
     message = checkIsoTpPairs(*rules, settings.isoTpRole, address, settings.listenOnly);
     if (!message.isEmpty()) {
-        setMessage(error, message);
+        setError(error, message);
         return false;
     }
     m_rules = *rules;
@@ -74,34 +69,34 @@ bool IsoTpTransport::checkSend(const CanFrame &frame, QString *error) const
 {
     const CanId id = idOf(frame);
     if (!m_enabled || frame.remote || frame.error || !m_rules.covers(id)) {
-        setMessage(error, tr("ISO-TP 未配置报文 ID %1 的通道").arg(formatCanId(id)));
+        setError(error, tr("ISO-TP 未配置报文 ID %1 的通道").arg(formatCanId(id)));
         return false;
     }
     if (frame.data.isEmpty()) {
-        setMessage(error, tr("ISO-TP 报文载荷不能为空"));
+        setError(error, tr("ISO-TP 报文载荷不能为空"));
         return false;
     }
     if (frame.data.size() > kIsoTpMaxPayload) {
-        setMessage(error, tr("ISO-TP 报文最大支持 16384 字节"));
+        setError(error, tr("ISO-TP 报文最大支持 16384 字节"));
         return false;
     }
     if (m_listenOnly) {
-        setMessage(error, tr("当前为只听模式，无法发送报文"));
+        setError(error, tr("当前为只听模式，无法发送报文"));
         return false;
     }
     if (frame.fd && !m_channelFd) {
-        setMessage(error, tr("通道是经典 CAN，不能发送 CAN FD 报文（勾选 CAN FD 后重新连接）"));
+        setError(error, tr("通道是经典 CAN，不能发送 CAN FD 报文（勾选 CAN FD 后重新连接）"));
         return false;
     }
     if (frame.data.size() <= (frame.fd ? 62 : 7))
         return true;
     if (m_rules.isFunctional(id)) {
-        setMessage(error, tr("ISO-TP 功能寻址不支持发送多帧报文，请使用物理寻址 ID"));
+        setError(error, tr("ISO-TP 功能寻址不支持发送多帧报文，请使用物理寻址 ID"));
         return false;
     }
     if (m_rules.flowControlId(id))
         return true;
-    setMessage(error, tr("ISO-TP 多帧发送需要为 ID %1 配置配对的流控响应 ID").arg(formatCanId(id)));
+    setError(error, tr("ISO-TP 多帧发送需要为 ID %1 配置配对的流控响应 ID").arg(formatCanId(id)));
     return false;
 }
 
@@ -126,7 +121,7 @@ bool IsoTpTransport::send(const CanFrame &frame, QString *error)
     }
     if (m_transfers.contains(key)
         || (transfer.flowControlKey && m_flowControlKeys.contains(*transfer.flowControlKey))) {
-        setMessage(error, tr("此 ISO-TP 通道已有正在发送的报文"));
+        setError(error, tr("此 ISO-TP 通道已有正在发送的报文"));
         return false;
     }
     if (transfer.flowControlKey) {
@@ -165,7 +160,7 @@ bool IsoTpTransport::sendSegment(quint64 key, QByteArray segment, bool first, QS
         return true;
     if (message.isEmpty())
         message = tr("ISO-TP 数据包发送失败");
-    setMessage(error, message);
+    setError(error, message);
     if (!self || m_epoch != epoch)
         return false;
     it = m_transfers.find(key);

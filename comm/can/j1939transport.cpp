@@ -3,6 +3,7 @@
 #include "comm/can/cansettings.h"
 #include "core/can/j1939.h"
 #include "core/can/nodeaddress.h"
+#include "core/common/errortext.h"
 
 #include <QPointer>
 #include <limits>
@@ -47,12 +48,6 @@ quint8 destinationOf(quint16 key)
 quint16 transferKey(quint8 source, quint8 destination)
 {
     return quint16((quint16(source) << 8) | destination);
-}
-
-void setMessage(QString *destination, const QString &message)
-{
-    if (destination)
-        *destination = message;
 }
 
 uchar byteAt(const QByteArray &data, int i)
@@ -131,28 +126,28 @@ bool J1939Transport::addressedToUs(quint16 key) const
 bool J1939Transport::checkSend(const CanFrame &frame, QString *error) const
 {
     if (!m_enabled) {
-        setMessage(error, tr("经典 CAN 单帧最多 8 字节；请勾选 CAN FD 或在 CAN 卡片中启用 J1939 / GB/T 27930 多帧传输"));
+        setError(error, tr("经典 CAN 单帧最多 8 字节；请勾选 CAN FD 或在 CAN 卡片中启用 J1939 / GB/T 27930 多帧传输"));
         return false;
     }
     if (!frame.extended || frame.id > 0x1FFFFFFFu) {
-        setMessage(error, tr("J1939 / GB/T 27930 多帧报文必须使用 29 位扩展帧 ID"));
+        setError(error, tr("J1939 / GB/T 27930 多帧报文必须使用 29 位扩展帧 ID"));
         return false;
     }
     if (frame.data.size() > kMaxSize) {
-        setMessage(error, tr("J1939 / GB/T 27930 多帧报文最大支持 1785 字节"));
+        setError(error, tr("J1939 / GB/T 27930 多帧报文最大支持 1785 字节"));
         return false;
     }
     if (m_listenOnly) {
-        setMessage(error, tr("当前为只听模式，无法发送多帧报文"));
+        setError(error, tr("当前为只听模式，无法发送多帧报文"));
         return false;
     }
     if (frame.fd || frame.remote || frame.error || frame.data.size() < 9) {
-        setMessage(error, tr("多帧传输需要至少 9 字节的经典 CAN 数据报文"));
+        setError(error, tr("多帧传输需要至少 9 字节的经典 CAN 数据报文"));
         return false;
     }
     const quint8 source = effectiveSource(frame.id);
     if (source == kNullAddress || source == kGlobal) {
-        setMessage(error, tr("多帧发送需要有效的源地址（00–FD），源地址 FE 可使用配置的本地节点地址"));
+        setError(error, tr("多帧发送需要有效的源地址（00–FD），源地址 FE 可使用配置的本地节点地址"));
         return false;
     }
     return true;
@@ -167,7 +162,7 @@ bool J1939Transport::send(const CanFrame &frame, QString *error)
     const quint8 destination = parts.da;
     const quint16 key = transferKey(source, destination);
     if (m_transfers.contains(key)) {
-        setMessage(error, tr("此源地址和目的地址之间已有正在发送的多帧报文"));
+        setError(error, tr("此源地址和目的地址之间已有正在发送的多帧报文"));
         return false;
     }
     J1939Transfer transfer;
@@ -191,7 +186,7 @@ bool J1939Transport::send(const CanFrame &frame, QString *error)
         return true;
     if (message.isEmpty())
         message = tr("多帧数据包发送失败");
-    setMessage(error, message);
+    setError(error, message);
     if (self && m_epoch == epoch)
         m_transfers.remove(key);
     return false;

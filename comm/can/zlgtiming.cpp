@@ -2,8 +2,8 @@
 
 #include "comm/can/cansettings.h"
 #include "core/can/canadaptercaps.h"
+#include "core/i18n/translator.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -36,11 +36,6 @@ const CanBitTimingLimits &zlgClassicLimits()
 
 namespace {
 
-QString zlgTr(const char *text)
-{
-    return QCoreApplication::translate("ZlgTiming", text);
-}
-
 bool fail(ZlgTimingResult &result, QString *error, const QString &message)
 {
     result = ZlgTimingResult{};
@@ -68,18 +63,18 @@ bool resolveBtr(const CanSettings &settings, const QString &text, ZlgTimingResul
         });
         if (it == table.cend())
             return fail(result, error,
-                        zlgTr("%1 不支持波特率 %2").arg(model, bitrateText(settings.bitrate)));
+                        translateText("%1 不支持波特率 %2").arg(model, bitrateText(settings.bitrate)));
         btr = it->btr0btr1;
         timing = canBitTimingFromBtr(btr);
     } else if (text.isEmpty()) {
         const double sp = settings.samplePoint;
         if (!std::isfinite(sp) || sp <= 0 || sp >= 1 || settings.bitrate < 1
             || settings.bitrate > 1000000)
-            return fail(result, error, zlgTr("ZLG 波特率或采样点无效"));
+            return fail(result, error, translateText("ZLG 波特率或采样点无效"));
         timing = searchCanBitTiming(kZlgBtrClockHz, settings.bitrate, sp, zlgClassicLimits(), 16);
         if (timing.brp <= 0)
             return fail(result, error,
-                        zlgTr("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
+                        translateText("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
         timing.sjw = 1;
         btr = timing.btr0btr1();
     } else {
@@ -101,16 +96,16 @@ bool resolveBtr(const CanSettings &settings, const QString &text, ZlgTimingResul
             const CustomBitTiming custom = parseCustomBitTiming(text, &ok);
             if (!ok)
                 return fail(result, error,
-                            zlgTr("ZLG 位时序格式无效：请填 BTR0,BTR1、BRP,TSEG1,TSEG2,SJW 或 ZCANPRO 结果"));
+                            translateText("ZLG 位时序格式无效：请填 BTR0,BTR1、BRP,TSEG1,TSEG2,SJW 或 ZCANPRO 结果"));
             if (custom.hasData)
-                return fail(result, error, zlgTr("此 ZLG 型号只有经典 CAN 位时序，不能填写数据域"));
+                return fail(result, error, translateText("此 ZLG 型号只有经典 CAN 位时序，不能填写数据域"));
             timing = custom.nominal;
         }
         QString message;
         if (!zlgClassicLimits().check(timing, &message))
             return fail(result, error, message);
         if (timing.brp * (1 + timing.tseg1 + timing.tseg2) < 8)
-            return fail(result, error, zlgTr("ZLG 经典 CAN 自定义波特率不能超过 1M"));
+            return fail(result, error, translateText("ZLG 经典 CAN 自定义波特率不能超过 1M"));
         if (!m.hasMatch())
             btr = timing.btr0btr1();
     }
@@ -134,11 +129,11 @@ bool resolveValues(const ZlgModel &model, const CanSettings &settings, const QSt
         const QList<quint32> &nominal = fdKind ? zlgFdBitrates() : zlgRateBitrates();
         if (!nominal.contains(settings.bitrate))
             return fail(result, error,
-                        zlgTr("%1 不支持波特率 %2").arg(name, bitrateText(settings.bitrate)));
+                        translateText("%1 不支持波特率 %2").arg(name, bitrateText(settings.bitrate)));
         if (fdKind) {
             if (settings.canFd && !zlgFdDataBitrates().contains(settings.dataBitrate))
                 return fail(result, error,
-                            zlgTr("%1 不支持数据域波特率 %2").arg(name, bitrateText(settings.dataBitrate)));
+                            translateText("%1 不支持数据域波特率 %2").arg(name, bitrateText(settings.dataBitrate)));
             result.values = {{"canfd_abit_baud_rate", QByteArray::number(settings.bitrate)},
                              {"canfd_dbit_baud_rate", QByteArray::number(settings.dataBitrate)}};
         } else {
@@ -154,20 +149,20 @@ bool resolveValues(const ZlgModel &model, const CanSettings &settings, const QSt
     });
     if (text.size() > 512 || !printable)
         return fail(result, error,
-                    zlgTr("ZLG 自定义位时序格式无效，请粘贴此型号的 ZCANPRO 完整计算结果"));
+                    translateText("ZLG 自定义位时序格式无效，请粘贴此型号的 ZCANPRO 完整计算结果"));
     if (model.deviceType == 31) {
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         bool ok = false;
         const qulonglong rate = text.toULongLong(&ok, 10);
         if (!digits.match(text).hasMatch() || !ok || rate < 1 || rate > 1000000)
             return fail(result, error,
-                        zlgTr("USBCAN-4E-U 自定义位时序须为 1–1000000 的十进制波特率（bps）"));
+                        translateText("USBCAN-4E-U 自定义位时序须为 1–1000000 的十进制波特率（bps）"));
         result.description = bitrateText(quint32(rate));
     } else {
         const int count = model.deviceType == 59 ? 8 : fdKind ? 3 : model.deviceType == 34 ? 2 : 1;
         if (!matchesZcanproResult(text, fdKind, count))
             return fail(result, error,
-                        zlgTr("ZLG 自定义位时序格式与 %1 不符，请粘贴此型号的 ZCANPRO 完整计算结果").arg(name));
+                        translateText("ZLG 自定义位时序格式与 %1 不符，请粘贴此型号的 ZCANPRO 完整计算结果").arg(name));
         QString description = text.left(text.lastIndexOf(QLatin1Char('('))).trimmed();
         if (description.endsWith(QLatin1Char(',')))
             description.chop(1);
@@ -186,7 +181,7 @@ ZlgTimingResult resolve(const ZlgModel &model, const CanSettings &settings, QStr
     ZlgTimingResult result;
     const auto kind = ZlgTimingKind(model.timingKind);
     if (settings.canFd && kind != ZlgTimingKind::Fd) {
-        fail(result, error, zlgTr("%1 不支持 CAN FD").arg(settings.model));
+        fail(result, error, translateText("%1 不支持 CAN FD").arg(settings.model));
         return result;
     }
     const QString text = settings.customTiming.trimmed();
@@ -202,7 +197,7 @@ QString customHint(const ZlgModel &model)
         return QStringLiteral("00,1C / 1,13,2,1");
     if (model.deviceType == 31)
         return QStringLiteral("200000");
-    return zlgTr("粘贴此型号的 ZCANPRO 计算结果");
+    return translateText("粘贴此型号的 ZCANPRO 计算结果");
 }
 
 } // namespace ZlgTiming

@@ -8,7 +8,7 @@ namespace vtl {
 
 namespace {
 
-int word(const QByteArray &bytes, int at)
+int pduWord(const QByteArray &bytes, int at)
 {
     return (quint8(bytes.at(at)) << 8) | quint8(bytes.at(at + 1));
 }
@@ -84,8 +84,8 @@ QString describeModbusRequest(const QByteArray &pdu)
         return translateText("功能码 %1").arg(QStringLiteral("%1").arg(function, 2, 16, QLatin1Char('0')).toUpper());
     if (pdu.size() < 5)
         return name;
-    const int address = word(pdu, 1);
-    const int value = word(pdu, 3);
+    const int address = pduWord(pdu, 1);
+    const int value = pduWord(pdu, 3);
     if (function == 5)
         return name + QLatin1Char(' ')
             + translateText("地址 %1 值 %2").arg(address).arg(QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper());
@@ -104,8 +104,8 @@ ModbusPduAnswer answerModbusPdu(ModbusRegisterImage &image, const QByteArray &pd
     if (function > 6 ? (pdu.size() < 6 || pdu.size() != quint8(pdu.at(5)) + 6) : pdu.size() != 5)
         return failWith(3);
 
-    const int address = word(pdu, 1);
-    const int quantity = word(pdu, 3);
+    const int address = pduWord(pdu, 1);
+    const int quantity = pduWord(pdu, 3);
     const QString area = QString::fromLatin1(areaOfFunction(function));
     const auto fits = [&](int count) { return modbusSlaveAreaContains(image, area, address, count); };
     // For reads of a range already known to fit: the area is looked up once, not per item.
@@ -183,7 +183,7 @@ ModbusPduAnswer answerModbusPdu(ModbusRegisterImage &image, const QByteArray &pd
         QList<quint16> values;
         values.reserve(quantity);
         for (int j = 0; j < quantity; ++j)
-            values.append(quint16(word(pdu, 6 + 2 * j)));
+            values.append(quint16(pduWord(pdu, 6 + 2 * j)));
         modbusSlaveWriteValues(image, area, address, values);
         answer.response = pdu.left(5);
         answer.addresses = addressRange(address, quantity);

@@ -14,7 +14,7 @@ namespace {
 constexpr int kErrorTextSize = 512;
 constexpr int kIdleWakeMs = 500;
 
-int areaCode(S7Area area)
+int snap7Area(S7Area area)
 {
     switch (area) {
     case S7Area::DB: return S7AreaDB;
@@ -179,7 +179,7 @@ void S7Worker::writeNext()
     // The client hands over only requests whose bytes fit the type; never read past them.
     char bytes[4] = {0, 0, 0, 0};
     std::memcpy(bytes, request.bytes.constData(), size_t(qBound(0, int(request.bytes.size()), amount)));
-    const int result = Cli_WriteArea(m_client, areaCode(target.address.area), target.address.dbNumber, start,
+    const int result = Cli_WriteArea(m_client, snap7Area(target.address.area), target.address.dbNumber, start,
                                      amount, isBit ? S7WLBit : S7WLByte, bytes);
     const quint64 life = m_life;
     const quint64 epoch = m_epoch;
@@ -212,7 +212,7 @@ void S7Worker::readNext()
     const S7Address &address = entry.item.address;
     const int width = entry.item.type.width;
     char buffer[4] = {0, 0, 0, 0};
-    const int result = Cli_ReadArea(m_client, areaCode(address.area), address.dbNumber, address.byteOffset,
+    const int result = Cli_ReadArea(m_client, snap7Area(address.area), address.dbNumber, address.byteOffset,
                                     width, S7WLByte, buffer);
     if (!isCurrent())
         return;

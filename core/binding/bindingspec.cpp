@@ -19,7 +19,7 @@ QString textOr(const QJsonObject &o, const char *key, const QString &defaultValu
     return v.isString() ? v.toString() : defaultValue;
 }
 
-QString textOf(const QJsonObject &o, const char *key)
+QString specText(const QJsonObject &o, const char *key)
 {
     return jsonValueText(o.value(QLatin1String(key)));
 }
@@ -30,7 +30,7 @@ int intOr(const QJsonObject &o, const char *key, int defaultValue)
     return jsonWholeInt(o.value(QLatin1String(key))).value_or(defaultValue);
 }
 
-double numberOr(const QJsonObject &o, const char *key, double defaultValue)
+double specNumberOr(const QJsonObject &o, const char *key, double defaultValue)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isDouble() ? v.toDouble() : defaultValue;
@@ -87,15 +87,15 @@ std::optional<BindingHead> readBindingHead(const QString &type, const QJsonObjec
     if (!timingChannel && !widgetSupportsMode(type, mode))
         return std::nullopt;
 
-    head.key = textOf(b, "key");
-    head.path = textOf(b, "jsonPath");
+    head.key = specText(b, "key");
+    head.path = specText(b, "jsonPath");
     if (mode == kParseModeCanSignal)
         head.signal = canBindingSignal(b);
     if (mode == kParseModeS7)
         head.s7 = s7BindingFromJson(b.value(QLatin1String("s7")).toObject());
     if (!isCompleteMode(mode, head.key, head.path, head.s7.has_value(), head.signal.has_value()))
         return std::nullopt;
-    head.endpoint = textOf(b, "sourceEndpoint");
+    head.endpoint = specText(b, "sourceEndpoint");
     // An S7 read goes to the PLC of the card, which has no sub-channels.
     if (!head.endpoint.isEmpty() && mode == kParseModeS7)
         return std::nullopt;
@@ -112,13 +112,13 @@ std::optional<BindingSource> readBindingSource(const QString &widgetType, const 
         return std::nullopt;
     if (head->mode == kParseModeDataPoint)
         return BindingSource{head->mode, QString(), QString()};
-    return BindingSource{head->mode, textOf(binding, "sourceCardId"), head->endpoint};
+    return BindingSource{head->mode, specText(binding, "sourceCardId"), head->endpoint};
 }
 
 std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
 {
     const QJsonObject b = widget.value(QLatin1String("binding")).toObject();
-    const QString type = textOf(widget, "type");
+    const QString type = specText(widget, "type");
     const QJsonObject p = widget.value(QLatin1String("properties")).toObject();
     std::optional<BindingHead> head = readBindingHead(type, b, p);
     if (!head)
@@ -132,10 +132,10 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
 
     BindingSpec spec;
     const bool dataPoint = mode == kParseModeDataPoint;
-    spec.sourceCardId = dataPoint ? QString() : textOf(b, "sourceCardId");
+    spec.sourceCardId = dataPoint ? QString() : specText(b, "sourceCardId");
     spec.sourceEndpoint = dataPoint ? QString() : endpoint;
     spec.s7 = s7;
-    spec.widgetId = textOf(widget, "id");
+    spec.widgetId = specText(widget, "id");
     spec.widgetType = type;
     const WidgetMeta *meta = findWidgetMeta(type);
     const QString valueProperty = meta ? meta->valueProperty() : QString();
@@ -146,24 +146,24 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
     spec.byteOffset = intOr(b, "byteOffset", 0);
     spec.dataType = textOr(b, "dataType", QStringLiteral("uint16"));
     spec.byteOrder = textOr(b, "byteOrder", kByteOrderBigEndian);
-    spec.expression = textOf(b, "expression");
-    spec.frameHeader = hexToByteArray(textOf(b, "frameHeader"));
-    spec.frameTail = hexToByteArray(textOf(b, "frameTail"));
+    spec.expression = specText(b, "expression");
+    spec.frameHeader = hexToByteArray(specText(b, "frameHeader"));
+    spec.frameTail = hexToByteArray(specText(b, "frameTail"));
     spec.mbRegIndex = intOr(b, "mbRegIndex", 0);
     spec.mbBit = intOr(b, "mbBit", -1);
     spec.mbSlaveFilter = intOr(b, "mbSlaveFilter", -1);
     spec.mbDataType = textOr(b, "mbDataType", QStringLiteral("uint16"));
     spec.mbRegOrder = textOr(b, "mbRegOrder", QStringLiteral("大端(AB CD)"));
-    spec.mbScale = numberOr(b, "mbScale", 1.0);
-    spec.mbOffset = numberOr(b, "mbOffset", 0.0);
-    spec.mbAccess = textOf(b, "mbAccess");
-    spec.mbMapKey = textOf(b, "mbMapKey");
+    spec.mbScale = specNumberOr(b, "mbScale", 1.0);
+    spec.mbOffset = specNumberOr(b, "mbOffset", 0.0);
+    spec.mbAccess = specText(b, "mbAccess");
+    spec.mbMapKey = specText(b, "mbMapKey");
     spec.mbWriteFunc = intOr(b, "mbWriteFunc", 0);
     spec.mbFcFilter = intOr(b, "mbFcFilter", -1);
     spec.mbArea = textOr(b, "mbArea", QStringLiteral("保持寄存器"));
     spec.mbPeriod = intOr(b, "mbPeriod", 0);
-    spec.mbPollEnableParameter = textOf(b, "mbPollEnableParameter");
-    spec.mbPollPeriodParameter = textOf(b, "mbPollPeriodParameter");
+    spec.mbPollEnableParameter = specText(b, "mbPollEnableParameter");
+    spec.mbPollPeriodParameter = specText(b, "mbPollPeriodParameter");
     if (signal) {
         spec.canId = signal->canId;
         spec.canSignal = signal->signal;
@@ -171,13 +171,13 @@ std::optional<BindingSpec> readBindingSpec(const QJsonObject &widget)
     }
 
     spec.displayFormat = textOr(p, "displayFormat", kDisplayFormatAuto);
-    const QString decimals = textOf(p, "decimals");
+    const QString decimals = specText(p, "decimals");
     spec.decimals = decimals.isEmpty() ? kDisplayFormatAuto : decimals;
     // A present null is an empty text, not the default.
     if (p.contains(QLatin1String("onValue")))
-        spec.onValue = textOf(p, "onValue");
+        spec.onValue = specText(p, "onValue");
     if (p.contains(QLatin1String("offValue")))
-        spec.offValue = textOf(p, "offValue");
+        spec.offValue = specText(p, "offValue");
     return spec;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/binding/bindingobject.h"
 #include "core/binding/valueconversion.h"
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr int kMaxPrefixDigits = 32;
 
-template <typename T>
-std::optional<T> fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return std::nullopt;
-}
-
 
 } // namespace
 
@@ -30,7 +23,7 @@ std::optional<QByteArray> parseCanPrefix(const QJsonObject &binding, QString *er
     if (v.isUndefined())
         return QByteArray();
     const auto bad = [error]() {
-        return fail<QByteArray>(
+        return noValue(
             error, translateText("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90"));
     };
     if (!v.isString())
@@ -80,7 +73,7 @@ std::optional<CanSignalDef> canSignalFromBinding(const QJsonObject &binding, QSt
     if (order == QLatin1String("Motorola LSB")) {
         const std::optional<int> msb = motorolaMsbStartBit(startBit, signal.bitLength);
         if (!msb) {
-            return fail<CanSignalDef>(
+            return noValue(
                 error, translateText("按 Motorola LSB，起始位 %1、长度 %2 的信号会超出报文开头（第 0 字节之前）")
                            .arg(startBit)
                            .arg(signal.bitLength));
@@ -90,7 +83,7 @@ std::optional<CanSignalDef> canSignalFromBinding(const QJsonObject &binding, QSt
     } else if (order == QLatin1String("Motorola MSB")) {
         signal.motorola = true;
     } else if (order != QLatin1String("Intel")) {
-        return fail<CanSignalDef>(error, translateText("未知的字节序: %1").arg(order));
+        return noValue(error, translateText("未知的字节序: %1").arg(order));
     }
 
     const QJsonValue signedValue = binding.value(QLatin1String("canSigned"));

@@ -40,7 +40,7 @@ std::optional<QString> matchRateChoice(const QString &text, const QStringList &c
     return std::nullopt;
 }
 
-QList<CanChannel> failWith(QString *error, const QString &message)
+QList<CanChannel> failChannels(QString *error, const QString &message)
 {
     if (error)
         *error = message;
@@ -66,15 +66,15 @@ QList<CanChannel> parseCanChannels(const QJsonValue &value, QString *error, cons
     if (value.isUndefined())
         return {};
     if (!value.isArray())
-        return failWith(error, translateText("CAN 通道必须是列表"));
+        return failChannels(error, translateText("CAN 通道必须是列表"));
     const QJsonArray array = value.toArray();
     if (array.size() > kMaxCanChannels)
-        return failWith(error, translateText("每张 CAN 连接卡最多配置 8 个通道"));
+        return failChannels(error, translateText("每张 CAN 连接卡最多配置 8 个通道"));
     QList<CanChannel> channels;
     for (int i = 0; i < array.size(); ++i) {
         const int row = i + 1;
         if (!array.at(i).isObject())
-            return failWith(error, translateText("第 %1 行必须是 CAN 通道对象").arg(row));
+            return failChannels(error, translateText("第 %1 行必须是 CAN 通道对象").arg(row));
         const QJsonObject o = array.at(i).toObject();
         CanChannel c;
         for (const TextKey &k : kTextKeys) {
@@ -83,26 +83,26 @@ QList<CanChannel> parseCanChannels(const QJsonValue &value, QString *error, cons
                 continue;
             const QJsonValue v = o.value(key);
             if (!v.isString())
-                return failWith(error, canChannelFieldError(row, key));
+                return failChannels(error, canChannelFieldError(row, key));
             c.*k.field = v.toString();
         }
         if (o.contains(QLatin1String("zlgChannel"))) {
             const std::optional<int> v = jsonWholeInt(o.value(QLatin1String("zlgChannel")));
             if (!v)
-                return failWith(error, canChannelFieldError(row, QStringLiteral("zlgChannel")));
+                return failChannels(error, canChannelFieldError(row, QStringLiteral("zlgChannel")));
             c.zlgChannel = *v;
         }
         if (o.contains(QLatin1String("canFd"))) {
             const QJsonValue v = o.value(QLatin1String("canFd"));
             if (!v.isBool())
-                return failWith(error, canChannelFieldError(row, QStringLiteral("canFd")));
+                return failChannels(error, canChannelFieldError(row, QStringLiteral("canFd")));
             c.canFd = v.toBool();
         }
         channels.append(c);
     }
     const QString problem = checkCanChannels(channels, card);
     if (!problem.isEmpty())
-        return failWith(error, problem);
+        return failChannels(error, problem);
     return channels;
 }
 

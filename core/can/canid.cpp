@@ -5,15 +5,6 @@
 
 namespace vtl {
 
-namespace {
-
-bool isHexDigit(QChar c)
-{
-    return hexDigitValue(c.unicode()) >= 0;
-}
-
-} // namespace
-
 std::optional<CanId> parseCanId(const QString &text, QString *error)
 {
     const QString trimmed = text.trimmed();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxMultiFrameBytes = 4096;
 
-QString formatError()
+QString frameInputError()
 {
     return translateText("CAN 链路请按 ID#数据 格式输入");
 }
@@ -45,7 +45,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
     const QString trimmed = text.trimmed();
     const qsizetype hash = trimmed.indexOf(QLatin1Char('#'));
     if (hash <= 0) {
-        setError(error, formatError());
+        setError(error, frameInputError());
         return std::nullopt;
     }
     const std::optional<CanId> id = parseCanId(trimmed.left(hash), error);
@@ -59,12 +59,12 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
     if (rest.startsWith(QLatin1Char('#'))) {
         const int flags = rest.size() >= 2 ? hexDigitValue(rest.at(1).unicode()) : -1;
         if (flags < 0) {
-            setError(error, formatError());
+            setError(error, frameInputError());
             return std::nullopt;
         }
         const std::optional<QByteArray> data = parseHexBytes(rest.mid(2));
         if (!data) {
-            setError(error, formatError());
+            setError(error, frameInputError());
             return std::nullopt;
         }
         if (!multiFrame && data->size() > 64) {
@@ -93,7 +93,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
             bool ok = false;
             length = digitsOnly ? lengthText.toInt(&ok) : -1;
             if (!ok || length < 0 || length > 8) {
-                setError(error, formatError());
+                setError(error, frameInputError());
                 return std::nullopt;
             }
         }
@@ -104,7 +104,7 @@ std::optional<CanFrame> parseCanLinkInput(const QString &text, QString *error, b
 
     const std::optional<QByteArray> data = parseHexBytes(rest);
     if (!data) {
-        setError(error, formatError());
+        setError(error, frameInputError());
         return std::nullopt;
     }
     if (!multiFrame && data->size() > 8) {

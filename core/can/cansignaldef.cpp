@@ -68,7 +68,7 @@ QString shortestNumber(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-QString formatError()
+QString signalFormatError()
 {
     return translateText("信号格式错误");
 }
@@ -408,7 +408,7 @@ bool parseCanSignalBody(const QString &body, CanSignalDef *signal, QString *mult
         R"re(^([A-Za-z_][A-Za-z0-9_]*)\s*(M|m\d+M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+fda-])\s*(?:\(\s*([^,()]*?)\s*,\s*([^,()]*?)\s*\))?\s*(?:\[\s*([^|\]]*?)\s*\|\s*([^\]]*?)\s*\])?\s*(?:"((?:[^"\\]|\\.)*)")?\s*(.*)$)re"));
     const QRegularExpressionMatch m = re.match(body.trimmed());
     if (!m.hasMatch())
-        return setError(error, formatError());
+        return setError(error, signalFormatError());
     if (multiplexerMark)
         *multiplexerMark = m.captured(2);
     if (rest)
@@ -421,7 +421,7 @@ bool parseCanSignalBody(const QString &body, CanSignalDef *signal, QString *mult
     def.startBit = m.captured(3).toInt(&startOk);
     def.bitLength = m.captured(4).toInt(&lengthOk);
     if (!startOk || !lengthOk)
-        return setError(error, formatError());
+        return setError(error, signalFormatError());
     def.motorola = m.captured(5) == QLatin1String("0");
     const QString kind = m.captured(6);
     def.isSigned = kind == QLatin1String("-");
@@ -476,7 +476,7 @@ std::optional<QList<CanSignalLine>> parseCanSignalLines(const QString &text, QSt
         const QRegularExpressionMatch m = lineRe.match(line);
         bool ok = m.hasMatch();
         if (!ok) {
-            message = formatError();
+            message = signalFormatError();
         } else if (const std::optional<CanId> id = parseCanId(m.captured(1), &message)) {
             parsed.id = *id;
             QString mark;
@@ -484,7 +484,7 @@ std::optional<QList<CanSignalLine>> parseCanSignalLines(const QString &text, QSt
             ok = parseCanSignalBody(m.captured(2), &parsed.signal, &mark, &rest, &message, false);
             if (ok && (!mark.isEmpty() || !rest.isEmpty())) {
                 ok = false;
-                message = formatError();
+                message = signalFormatError();
             }
         } else {
             ok = false;

@@ -20,7 +20,7 @@ QString cardMapFile(const QJsonObject &card)
     return card.value(QLatin1String("modbusMapFile")).toString().trimmed();
 }
 
-QList<TcpTarget> failWith(QString *error, const QString &message)
+QList<TcpTarget> failTargets(QString *error, const QString &message)
 {
     if (error)
         *error = message;
@@ -52,7 +52,7 @@ QList<TcpTarget> parseTcpTargets(const QJsonValue &value, QString *error)
     if (value.isUndefined())
         return {};
     if (!value.isArray())
-        return failWith(error, translateText("TCP 目标设备必须是列表"));
+        return failTargets(error, translateText("TCP 目标设备必须是列表"));
     const QJsonArray array = value.toArray();
     QList<TcpTarget> targets;
     for (int i = 0; i < array.size(); ++i) {
@@ -60,10 +60,10 @@ QList<TcpTarget> parseTcpTargets(const QJsonValue &value, QString *error)
         const QJsonObject o = array.at(i).toObject();
         const QJsonValue map = o.value(QLatin1String("modbusMapFile"));
         if (!map.isUndefined() && !map.isString())
-            return failWith(error, translateText("第 %1 行的 %2 无效").arg(QString::number(row), QStringLiteral("modbusMapFile")));
+            return failTargets(error, translateText("第 %1 行的 %2 无效").arg(QString::number(row), QStringLiteral("modbusMapFile")));
         const QJsonValue name = o.value(QLatin1String("name"));
         if (!name.isUndefined() && !name.isString())
-            return failWith(error, hostPortError(row));
+            return failTargets(error, hostPortError(row));
         TcpTarget t;
         t.name = name.toString().trimmed();
         t.host = o.value(QLatin1String("host")).toString();
@@ -76,7 +76,7 @@ QList<TcpTarget> parseTcpTargets(const QJsonValue &value, QString *error)
     }
     const QString problem = checkTcpTargets(targets);
     if (!problem.isEmpty())
-        return failWith(error, problem);
+        return failTargets(error, problem);
     return targets;
 }
 

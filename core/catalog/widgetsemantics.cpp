@@ -2,6 +2,7 @@
 
 #include "core/binding/bindingobject.h"
 #include "core/catalog/catalogoptions.h"
+#include "core/common/jsonnumber.h"
 #include "core/i18n/translator.h"
 
 #include <QJsonArray>
@@ -18,11 +19,6 @@ namespace {
 bool isTrueLike(const QJsonValue &value)
 {
     return (value.isBool() && value.toBool()) || (value.isDouble() && value.toDouble() != 0);
-}
-
-double numberOr(const QJsonValue &value, double fallback)
-{
-    return value.isDouble() ? value.toDouble() : fallback;
 }
 
 bool isWhole(double value)

@@ -1,22 +1,9 @@
 #include "core/command/jsonchecker.h"
 
 #include "core/parsing/hextext.h"
+#include "core/parsing/jsonlinereader.h"
 
 namespace vtl {
-
-namespace {
-
-bool isJsonSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-bool isHexDigit(QChar c)
-{
-    return hexDigitValue(c.unicode()) >= 0;
-}
-
-} // namespace
 
 void JsonChecker::skipWhitespace()
 {

@@ -2,6 +2,7 @@
 
 #include "core/command/commandencoder.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/modbusframing.h"
 
@@ -25,13 +26,6 @@ bool slaveAndAddressValid(qint64 slave, qint64 address)
     return slave >= 1 && slave <= 247 && address >= 0 && address <= 65535;
 }
 
-std::optional<ModbusRequest> fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return std::nullopt;
-}
-
 QString mbValueText(const QJsonObject &properties)
 {
     const QJsonValue v = properties.value(QStringLiteral("mbValue"));
@@ -46,7 +40,7 @@ std::optional<ModbusRequest> checkModbusRange(qint64 slave, qint64 function, qin
                                               QString *error)
 {
     if (!slaveAndAddressValid(slave, address))
-        return fail(error, addressRangeMessage());
+        return noValue(error, addressRangeMessage());
     const FunctionCodeInfo info = functionCodeInfo(int(qBound<qint64>(qint64(-1), function, qint64(1000))));
     ModbusRequest request;
     request.slave = qint32(slave);
@@ -54,7 +48,7 @@ std::optional<ModbusRequest> checkModbusRange(qint64 slave, qint64 function, qin
     request.address = qint32(address);
     if (info.kind == 2) {
         if (value != 0 && value != 1 && value != 65280)
-            return fail(error, translateText("Modbus 线圈值应为 0 或 1"));
+            return noValue(error, translateText("Modbus 线圈值应为 0 或 1"));
         request.count = value != 0 ? 65280 : 0;
         return request;
     }
@@ -62,7 +56,7 @@ std::optional<ModbusRequest> checkModbusRange(qint64 slave, qint64 function, qin
         request.count = qint32(value);
         return request;
     }
-    return fail(error, translateText("Modbus 值或读取数量超出功能码允许范围"));
+    return noValue(error, translateText("Modbus 值或读取数量超出功能码允许范围"));
 }
 
 std::optional<ModbusRequest> checkModbusWriteValue(qint64 slave, qint64 function, qint64 address,
@@ -74,25 +68,25 @@ std::optional<ModbusRequest> checkModbusWriteValue(qint64 slave, qint64 function
     if (info.kind != 3) {
         const IntResult value = parseInteger(valueText);
         if (!value.ok)
-            return fail(error, translateText("Modbus 地址和值必须是整数"));
+            return noValue(error, translateText("Modbus 地址和值必须是整数"));
         return checkModbusRange(slave, function, address, value.value, error);
     }
     if (!slaveAndAddressValid(slave, address))
-        return fail(error, addressRangeMessage());
+        return noValue(error, addressRangeMessage());
     if (function == 6 && !info.dataTypes.contains(dataType)) {
         const int registers = modbusRegisterCount(dataType);
         if (registers == 2)
-            return fail(error, translateText("32 位数据占两个寄存器，请用 16 写多个寄存器"));
+            return noValue(error, translateText("32 位数据占两个寄存器，请用 16 写多个寄存器"));
         if (registers == 4)
-            return fail(error, translateText("64 位数据占四个寄存器，请用 16 写多个寄存器"));
+            return noValue(error, translateText("64 位数据占四个寄存器，请用 16 写多个寄存器"));
     }
     QString message;
     const std::optional<QList<quint16>> registers =
         encodeModbusValue(valueText, dataType, registerOrder, &message, scale, offset);
     if (!registers)
-        return fail(error, message);
+        return noValue(error, message);
     if (address + registers->size() > 65536)
-        return fail(error, addressRangeMessage());
+        return noValue(error, addressRangeMessage());
     ModbusRequest request;
     request.slave = qint32(slave);
     request.function = qint32(function);

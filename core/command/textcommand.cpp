@@ -46,7 +46,7 @@ struct Compactor
 };
 
 // Python's notion of blank: Unicode white space plus the separators U+001C-U+001F.
-bool isBlank(const QString &text)
+bool isPythonBlank(const QString &text)
 {
     for (QChar c : text) {
         if (!c.isSpace() && !(c.unicode() >= 0x1C && c.unicode() <= 0x1F))
@@ -184,7 +184,7 @@ CommandResult encodeJsonTemplate(const QJsonObject &properties, const QHash<QStr
 {
     const QString valuePlaceholder = placeholder(QStringLiteral("value"));
     const QString stored = propertyText(properties, QStringLiteral("commandTemplate"), valuePlaceholder);
-    const QString templateText = isBlank(stored) ? valuePlaceholder : stored;
+    const QString templateText = isPythonBlank(stored) ? valuePlaceholder : stored;
 
     QHash<QString, QString> checkVariables;
     for (auto it = variables.constBegin(); it != variables.constEnd(); ++it)

@@ -7,13 +7,6 @@
 
 namespace vtl {
 
-namespace {
-
-// The parser's built-in functions, in its own numbering.
-enum Function { Abs, Min, Max, Round, Clamp };
-
-} // namespace
-
 CompiledExpression::CompiledExpression(const QString &text)
 {
     // The check-only pass reads every branch, so the steps cover the whole text.
@@ -150,20 +143,20 @@ QVariant CompiledExpression::run(const ExprValue &input, bool threeValued, const
             const int n = step.count;
             const ExprValue *a = take(n);
             ExprValue out;
-            switch (Function(step.code)) {
-            case Abs:
+            switch (ExprStep::Builtin(step.code)) {
+            case ExprStep::Abs:
                 out = ExprOps::absolute(a[0]);
                 break;
-            case Min:
+            case ExprStep::Min:
                 out = ExprOps::minimum(a, n);
                 break;
-            case Max:
+            case ExprStep::Max:
                 out = ExprOps::maximum(a, n);
                 break;
-            case Round:
+            case ExprStep::Round:
                 out = n == 1 ? ExprOps::round(a[0]) : ExprOps::round(a[0], a[1]);
                 break;
-            case Clamp:
+            case ExprStep::Clamp:
                 out = ExprOps::clamp(a[0], a[1], a[2]);
                 break;
             }

@@ -30,6 +30,9 @@ struct ExprStep
         ChooseCall, // "ifelse(C, A, B)": pop B, A, C
         Function,   // pop count arguments of built-in function code
     };
+    // The built-in functions, as the code of a Function step: the parser's numbering and
+    // the evaluator's must be one.
+    enum Builtin : quint8 { Abs, Min, Max, Round, Clamp };
 
     Op op = Constant;
     quint8 code = 0;

@@ -39,8 +39,6 @@ struct BinaryMatch
     int length;
 };
 
-enum Function { Abs, Min, Max, Round, Clamp };
-
 } // namespace
 
 // Counts one nesting level for its lifetime.
@@ -448,8 +446,9 @@ bool ExpressionParser::parsePrimary(ExprValue &out)
         m_pos += 6;
         return parseIfElseCall(out);
     }
-    static const struct { const char *name; int length; Function function; } functions[] = {
-        {"abs", 3, Abs}, {"min", 3, Min}, {"max", 3, Max}, {"round", 5, Round}, {"clamp", 5, Clamp},
+    static const struct { const char *name; int length; ExprStep::Builtin function; } functions[] = {
+        {"abs", 3, ExprStep::Abs}, {"min", 3, ExprStep::Min}, {"max", 3, ExprStep::Max},
+        {"round", 5, ExprStep::Round}, {"clamp", 5, ExprStep::Clamp},
     };
     for (const auto &f : functions) {
         if (atKeyword(f.name, f.length)) {
@@ -518,31 +517,31 @@ bool ExpressionParser::parseFunction(int function, ExprValue &out)
     if (!symbol(')'))
         return false;
     const int n = int(args.size());
-    const bool arityOk = function == Abs ? n == 1
-                       : function == Min || function == Max ? n >= 2
-                       : function == Round ? n <= 2
-                                           : n == 3;
+    const bool arityOk = function == ExprStep::Abs ? n == 1
+                       : function == ExprStep::Min || function == ExprStep::Max ? n >= 2
+                       : function == ExprStep::Round ? n <= 2
+                                                     : n == 3;
     if (arityOk)
         emitStep(ExprStep::Function, function, n);
-    switch (Function(function)) {
-    case Abs:
+    switch (ExprStep::Builtin(function)) {
+    case ExprStep::Abs:
         if (n != 1)
             return false;
         out = ExprOps::absolute(args[0]);
         return true;
-    case Min:
-    case Max:
+    case ExprStep::Min:
+    case ExprStep::Max:
         if (n < 2)
             return false;
-        out = function == Min ? ExprOps::minimum(args.constData(), n)
-                              : ExprOps::maximum(args.constData(), n);
+        out = function == ExprStep::Min ? ExprOps::minimum(args.constData(), n)
+                                        : ExprOps::maximum(args.constData(), n);
         return true;
-    case Round:
+    case ExprStep::Round:
         if (n > 2)
             return false;
         out = n == 1 ? ExprOps::round(args[0]) : ExprOps::round(args[0], args[1]);
         return true;
-    case Clamp:
+    case ExprStep::Clamp:
         if (n != 3)
             return false;
         out = ExprOps::clamp(args[0], args[1], args[2]);

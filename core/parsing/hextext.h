@@ -18,6 +18,11 @@ constexpr int hexDigitValue(char16_t c)
     return -1;
 }
 
+inline bool isHexDigit(QChar c)
+{
+    return hexDigitValue(c.unicode()) >= 0;
+}
+
 // The bytes a HEX text spells; white space anywhere is ignored and an odd digit
 // count is padded with a "0" in front. No value when a character is not a digit.
 std::optional<QByteArray> hexToBytes(const QString &text);

@@ -10,11 +10,6 @@ namespace vtl {
 
 namespace {
 
-bool isJsonSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';

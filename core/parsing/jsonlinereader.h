@@ -6,6 +6,12 @@
 
 namespace vtl {
 
+// The white space JSON skips around tokens.
+inline bool isJsonSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
 // A strict JSON reader for one received line (parseJsonMessage). Unlike
 // QJsonDocument it keeps the members of the outer object in document order, reads integers
 // as 64-bit integers and counts depth the documented way. White space (space, tab, line feed,

@@ -1,5 +1,6 @@
 #include "core/parsing/lineparser.h"
 
+#include "core/common/errortext.h"
 #include "core/i18n/translator.h"
 #include "core/parsing/hextext.h"
 #include "core/parsing/jsonlinereader.h"
@@ -147,13 +148,6 @@ QVariant asciiToVariant(QByteArrayView text)
     return mayBeNumber ? textToVariant(string) : QVariant(string);
 }
 
-std::optional<LineFormat> fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<LineFormat> readLineFormat(const QJsonObject &parserConfig, QString *error)
@@ -163,31 +157,31 @@ std::optional<LineFormat> readLineFormat(const QJsonObject &parserConfig, QStrin
     const QJsonValue separator = parserConfig.value(QStringLiteral("separator"));
     f.separator = separator.isString() ? separator.toString() : QStringLiteral(",");
     if (f.separator.isEmpty())
-        return fail(error, translateText("行分隔符不能为空"));
+        return noValue(error, translateText("行分隔符不能为空"));
 
     if (parserConfig.contains(QStringLiteral("terminator"))) {
         const QJsonValue terminator = parserConfig.value(QStringLiteral("terminator"));
         if (!terminator.isString() || terminator.toString().isEmpty())
-            return fail(error, translateText("行结束符不能为空"));
+            return noValue(error, translateText("行结束符不能为空"));
         f.terminator = terminator.toString();
     }
 
     if (parserConfig.contains(QStringLiteral("kvSeparator"))) {
         const QString kv = parserConfig.value(QStringLiteral("kvSeparator")).toString();
         if (!kvSeparatorNames().contains(kv))
-            return fail(error, translateText("键值分隔符只能是 = 或 :"));
+            return noValue(error, translateText("键值分隔符只能是 = 或 :"));
         f.kvSeparator = kv;
     }
 
     if (parserConfig.contains(QStringLiteral("encoding"))) {
         const QString encoding = parserConfig.value(QStringLiteral("encoding")).toString().toLower();
         if (!textEncodingNames().contains(encoding))
-            return fail(error, translateText("编码只能是 utf-8、gbk 或 ascii"));
+            return noValue(error, translateText("编码只能是 utf-8、gbk 或 ascii"));
         f.encoding = encoding;
     }
 
     if (f.encoding == QLatin1String("ascii") && hasNonAscii(f.terminator))
-        return fail(error, translateText("ASCII 行结束符只能包含 ASCII 字符"));
+        return noValue(error, translateText("ASCII 行结束符只能包含 ASCII 字符"));
 
     return f;
 }

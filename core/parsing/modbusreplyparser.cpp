@@ -22,7 +22,7 @@ bool isBitRead(int function)
     return function == 1 || function == 2;
 }
 
-qint64 word(const QByteArray &bytes, int at)
+qint64 replyWord(const QByteArray &bytes, int at)
 {
     return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
 }
@@ -144,7 +144,7 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
     QList<qint64> values;
     if (isRegisterRead(function)) {
         for (int i = 0; 1 + 2 * i + 1 < data.size(); ++i) {
-            const qint64 value = word(data, 1 + 2 * i);
+            const qint64 value = replyWord(data, 1 + 2 * i);
             message.set(i < fieldNames.size() ? fieldNames[i] : registerName(i),
                         number(value));
             values.append(value);
@@ -169,8 +169,8 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
             message.set(QStringLiteral("status"), number(quint8(data[0])));
     } else if (function == 8) {
         if (data.size() >= 4) {
-            message.set(QStringLiteral("subfunction"), number(word(data, 0)));
-            message.set(QStringLiteral("data"), number(word(data, 2)));
+            message.set(QStringLiteral("subfunction"), number(replyWord(data, 0)));
+            message.set(QStringLiteral("data"), number(replyWord(data, 2)));
         }
     } else if (function == 17) {
         const QByteArray rest = data.mid(1);
@@ -182,13 +182,13 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
         }
     } else if (function == 22) {
         if (data.size() >= 6) {
-            message.set(QStringLiteral("address"), number(word(data, 0)));
-            message.set(QStringLiteral("andMask"), number(word(data, 2)));
-            message.set(QStringLiteral("orMask"), number(word(data, 4)));
+            message.set(QStringLiteral("address"), number(replyWord(data, 0)));
+            message.set(QStringLiteral("andMask"), number(replyWord(data, 2)));
+            message.set(QStringLiteral("orMask"), number(replyWord(data, 4)));
         }
     } else if (data.size() >= 4) {
-        message.set(QStringLiteral("address"), number(word(data, 0)));
-        message.set(QStringLiteral("value"), number(word(data, 2)));
+        message.set(QStringLiteral("address"), number(replyWord(data, 0)));
+        message.set(QStringLiteral("value"), number(replyWord(data, 2)));
     }
 
     if (paired && (isRegisterRead(function) || isBitRead(function))

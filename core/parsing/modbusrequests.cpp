@@ -7,7 +7,7 @@ namespace vtl {
 
 namespace {
 
-int word(const QByteArray &bytes, int at)
+int requestWord(const QByteArray &bytes, int at)
 {
     return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
 }
@@ -33,10 +33,10 @@ void ModbusRequests::noteRequest(const QByteArray &frame, const QString &parseMo
     int transactionId = -1;
     if (parseMode == LinkParser::kModeModbusTcp) {
         if (frame.size() <= 6 || frame[2] != 0 || frame[3] != 0
-            || word(frame, 4) != frame.size() - 6)
+            || requestWord(frame, 4) != frame.size() - 6)
             return;
         body = frame.mid(6);
-        transactionId = word(frame, 0);
+        transactionId = requestWord(frame, 0);
         if (m_transactions.remove(transactionId))
             m_transactionOrder.removeAll(transactionId);
     } else {
@@ -54,13 +54,13 @@ void ModbusRequests::noteRequest(const QByteArray &frame, const QString &parseMo
         if (body.size() != 6)
             return;
     } else if (function == 23) {
-        if (body.size() < 11 || body.size() != 11 + 2 * word(body, 8))
+        if (body.size() < 11 || body.size() != 11 + 2 * requestWord(body, 8))
             return;
     } else {
         return;
     }
-    const int start = word(body, 2);
-    const int count = word(body, 4);
+    const int start = requestWord(body, 2);
+    const int count = requestWord(body, 4);
 
     if (transactionId >= 0) {
         recordTransaction(transactionId, {slave, function, start, count, false});
@@ -74,7 +74,7 @@ void ModbusRequests::forgetRequest(const QByteArray &frame, const QString &parse
 {
     if (parseMode == LinkParser::kModeModbusTcp) {
         if (frame.size() >= 2)
-            recordTransaction(word(frame, 0), {0, 0, 0, 0, true});
+            recordTransaction(requestWord(frame, 0), {0, 0, 0, 0, true});
         return;
     }
     const std::optional<QByteArray> body = serialBody(frame, parseMode);
@@ -83,8 +83,8 @@ void ModbusRequests::forgetRequest(const QByteArray &frame, const QString &parse
     const int key = (quint8((*body)[0]) << 8) | quint8((*body)[1]);
     const auto it = m_latestRead.constFind(key);
     // A newer read of the same slave and function stays.
-    if (it != m_latestRead.constEnd() && it->start == word(*body, 2)
-        && it->count == word(*body, 4))
+    if (it != m_latestRead.constEnd() && it->start == requestWord(*body, 2)
+        && it->count == requestWord(*body, 4))
         m_latestRead.erase(it);
 }
 

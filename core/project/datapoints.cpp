@@ -19,8 +19,6 @@ namespace vtl {
 
 namespace {
 
-const QString kPointPrefix = QStringLiteral("@point:");
-const QString kDataPrefix = QStringLiteral("@data:");
 const QString kWidgetPrefix = QStringLiteral("@widget:");
 
 QString nameOf(const QJsonObject &point)

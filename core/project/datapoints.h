@@ -47,6 +47,10 @@ QString checkPointSource(const QJsonObject &binding, const QJsonArray &widgets, 
                          bool acceptPlainLinks, QPair<QString, QString> *routeOut = nullptr);
 QString describePointSource(const QJsonObject &binding);
 
+// The prefixes of point references: "@point:" and the older "@data:".
+inline const QString kPointPrefix = QStringLiteral("@point:");
+inline const QString kDataPrefix = QStringLiteral("@data:");
+
 QString pointReference(const QString &name);
 QString pointNameFromReference(const QString &reference);
 bool isDataReference(const QString &reference);

@@ -18,14 +18,9 @@ namespace {
 
 using jsonread::k;
 
-QString labelled(const QString &label, const char *text)
+QString labelledMessage(const QString &label, const char *text)
 {
     return label + QStringLiteral(" · ") + translateText(text);
-}
-
-QString typeError(const QString &label, const QString &key)
-{
-    return translateText("%1 的字段 %2 类型错误").arg(label, key);
 }
 
 bool present(const QJsonObject &object, const QString &key)
@@ -91,23 +86,23 @@ bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QS
     for (const char *key : {"mbPollEnableParameter", "mbPollPeriodParameter"}) {
         const QJsonValue v = binding.value(k(key));
         if (!v.isUndefined() && !v.isString())
-            return setError(error, typeError(label, QLatin1String(key)));
+            return setError(error, fieldTypeError(label, QLatin1String(key)));
     }
     if (const QJsonValue v = binding.value(k("mbScale")); !v.isUndefined()) {
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() == 0)
-            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
+            return setError(error, labelledMessage(label, QT_TRANSLATE_NOOP("vtl", "缩放系数必须为有限非零数值")));
     }
     if (const QJsonValue v = binding.value(k("mbOffset")); !v.isUndefined()) {
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
+            return setError(error, labelledMessage(label, QT_TRANSLATE_NOOP("vtl", "偏移量必须为有限数值")));
     }
     const QJsonValue accessValue = binding.value(k("mbAccess"));
     const bool hasAccess = !accessValue.isUndefined();
     const QString access = jsonread::text(accessValue);
     if (hasAccess && access != k("R") && access != k("RW") && access != k("W"))
-        return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
+        return setError(error, labelledMessage(label, QT_TRANSLATE_NOOP("vtl", "无效的 Modbus 访问权限")));
     if (const QJsonValue v = binding.value(k("mbMapKey")); !v.isUndefined() && !v.isString())
-        return setError(error, typeError(label, QStringLiteral("mbMapKey")));
+        return setError(error, fieldTypeError(label, QStringLiteral("mbMapKey")));
     const QJsonValue writeFuncValue = binding.value(k("mbWriteFunc"));
     const bool hasWriteFunc = !writeFuncValue.isUndefined();
     const int writeFunc = wholeOr(writeFuncValue, 0);
@@ -118,12 +113,12 @@ bool checkModbusWriteFields(const QJsonObject &binding, const QString &label, QS
     const QJsonValue areaValue = binding.value(k("mbArea"));
     const QString area = modbusAreaCode(areaValue.isString() ? areaValue.toString() : QStringLiteral("保持寄存器"));
     if ((area == k("di") || area == k("ir")) && (access == k("RW") || access == k("W")))
-        return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
+        return setError(error, labelledMessage(label, QT_TRANSLATE_NOOP("vtl", "输入寄存器和离散输入只允许读取")));
     if (hasWriteFunc) {
         const QJsonValue typeValue = binding.value(k("mbDataType"));
         const QString dataType = typeValue.isUndefined() ? QStringLiteral("uint16") : jsonread::text(typeValue);
         if (!CommandEncoder::modbusFunctionFitsPoint(area, wholeOr(binding.value(k("mbBit")), -1), dataType, writeFunc))
-            return setError(error, labelled(label, QT_TRANSLATE_NOOP("vtl", "写入功能码与区域或寄存器宽度不匹配")));
+            return setError(error, labelledMessage(label, QT_TRANSLATE_NOOP("vtl", "写入功能码与区域或寄存器宽度不匹配")));
     }
     return true;
 }

@@ -15,7 +15,7 @@ const QLatin1String kSendKeys[] = {
     QLatin1String("commandMode"), QLatin1String("commandTargetId"), QLatin1String("commandEndpoint"),
     QLatin1String("onCommand"), QLatin1String("offCommand"),
 };
-const QLatin1String kCommandMode("commandMode");
+const QLatin1String kSendModeKey("commandMode");
 const QLatin1String kSendConfiguration("sendConfiguration");
 const QString kWrapped = QStringLiteral("requiresSendConfiguration");
 
@@ -33,7 +33,7 @@ bool needsWrapping(const QString &type, const QJsonObject &props, const QString 
 bool normalizeWidget(QJsonObject &widget, bool forSave)
 {
     QJsonObject props = widget.value(QLatin1String("properties")).toObject();
-    const QString mode = jsonread::text(props, kCommandMode);
+    const QString mode = jsonread::text(props, kSendModeKey);
     const QString type = jsonread::text(widget, QLatin1String("type"));
 
     if (forSave) {
@@ -44,7 +44,7 @@ bool normalizeWidget(QJsonObject &widget, bool forSave)
             if (props.contains(key))
                 moved.insert(key, props.take(key));
         }
-        props.insert(kCommandMode, kWrapped);
+        props.insert(kSendModeKey, kWrapped);
         if (type == QLatin1String("ToggleSwitch")) {
             props.insert(QLatin1String("onCommand"), kWrapped);
             props.insert(QLatin1String("offCommand"), kWrapped);
@@ -57,7 +57,7 @@ bool normalizeWidget(QJsonObject &widget, bool forSave)
         for (QLatin1String key : kSendKeys) {
             if (moved.contains(key))
                 props.insert(key, moved.value(key));
-            else if (key != kCommandMode)
+            else if (key != kSendModeKey)
                 props.remove(key);
         }
     }

@@ -3,6 +3,7 @@
 #include "core/expr/expressionreferences.h"
 #include "core/command/commandencoder.h"
 #include "core/project/curvebinding.h"
+#include "core/project/datapoints.h"
 #include "core/project/jsonread.h"
 #include "core/project/widgetreview.h"
 #include "core/project/widgetwalk.h"
@@ -15,8 +16,6 @@ using jsonread::k;
 using jsonread::text;
 
 const QString kPointMode = QStringLiteral("工程数据点");
-const QString kPointPrefix = QStringLiteral("@point:");
-const QString kDataPrefix = QStringLiteral("@data:");
 
 // Only expression texts are rewritten; a value of another type stays as it is.
 QJsonValue renamedExpression(const QJsonValue &expression, const QString &oldName, const QString &newName)

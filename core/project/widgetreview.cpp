@@ -5,6 +5,7 @@
 #include "core/catalog/colorrange.h"
 #include "core/catalog/inputrule.h"
 #include "core/command/commandencoder.h"
+#include "core/common/jsonnumber.h"
 #include "core/i18n/translator.h"
 #include "core/project/jsonread.h"
 #include "core/project/valuemaps.h"
@@ -15,11 +16,6 @@ namespace vtl {
 namespace {
 
 using jsonread::k;
-
-double numberOr(const QJsonValue &value, double fallback)
-{
-    return value.isDouble() ? value.toDouble() : fallback;
-}
 
 } // namespace
 

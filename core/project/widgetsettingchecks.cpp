@@ -32,6 +32,11 @@ bool isWholeNumber(const QJsonValue &value)
     return std::isfinite(d) && std::floor(d) == d;
 }
 
+QString fieldTypeError(const QString &label, const QString &key)
+{
+    return translateText("%1 的字段 %2 类型错误").arg(label, key);
+}
+
 bool checkChoice(const QJsonObject &object, const QString &key, const QStringList &allowed, const QString &label,
                  QString *message)
 {

@@ -13,6 +13,8 @@
 namespace vtl {
 
 bool isWholeNumber(const QJsonValue &value);
+// The message for a field of the wrong JSON type.
+QString fieldTypeError(const QString &label, const QString &key);
 // Passes when the key is absent or null or its text is one of the allowed texts.
 bool checkChoice(const QJsonObject &object, const QString &key, const QStringList &allowed, const QString &label,
                  QString *message);

@@ -21,11 +21,6 @@ namespace {
 
 using jsonread::k;
 
-QString typeError(const QString &label, const QString &key)
-{
-    return translateText("%1 的字段 %2 类型错误").arg(label, key);
-}
-
 bool hasType(const QJsonValue &value, JsonType type)
 {
     switch (type) {
@@ -122,7 +117,7 @@ bool checkJsonFieldTypes(const QJsonObject &object, JsonType type, const QString
 {
     for (const QString &key : keys) {
         if (object.contains(key) && !hasType(object.value(key), type))
-            return setError(error, typeError(label, key));
+            return setError(error, fieldTypeError(label, key));
     }
     return true;
 }
@@ -134,7 +129,7 @@ bool checkObjectListFields(const QJsonObject &object, const QString &listKey, co
         return true;
     const QJsonValue list = object.value(listKey);
     if (!list.isArray())
-        return setError(error, typeError(label, listKey));
+        return setError(error, fieldTypeError(label, listKey));
     for (const QJsonValue &entry : list.toArray()) {
         if (!entry.isObject())
             return setError(error, translateText("%1 的字段 %2 必须是对象列表").arg(label, listKey));
@@ -150,7 +145,7 @@ bool checkBindingFieldTypes(const QJsonObject &binding, const QString &label, QS
         return false;
     const QJsonValue expression = binding.value(k("expression"));
     if (!expression.isUndefined() && !expression.isNull() && !expression.isString())
-        return setError(error, typeError(label, QStringLiteral("expression")));
+        return setError(error, fieldTypeError(label, QStringLiteral("expression")));
     static const QStringList strings{
         QStringLiteral("parseMode"), QStringLiteral("key"), QStringLiteral("jsonPath"),
         QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint"), QStringLiteral("dataType"),
@@ -191,7 +186,7 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
         if (def.defaultValue.isNull() || def.defaultValue.isUndefined() || isOlderListForm(type, def.key, v))
             continue;
         if (!sameJsonType(v, def.defaultValue))
-            return setError(error, typeError(label, def.key));
+            return setError(error, fieldTypeError(label, def.key));
     }
 
     if (!checkJsonFieldTypes(props, JsonType::Array,
@@ -199,14 +194,14 @@ bool checkWidgetFieldTypes(const QJsonObject &widget, const WidgetMeta &meta, co
         return false;
     for (const QJsonValue &id : props.value(k("receiveFrameTemplateIds")).toArray()) {
         if (!id.isString())
-            return setError(error, typeError(label, QStringLiteral("receiveFrameTemplateIds")));
+            return setError(error, fieldTypeError(label, QStringLiteral("receiveFrameTemplateIds")));
     }
     if (!checkObjectListFields(props, QStringLiteral("colorRanges"), {QStringLiteral("color")}, label, error))
         return false;
     for (const QJsonValue &range : props.value(k("colorRanges")).toArray()) {
         const QJsonValue min = range.toObject().value(k("min"));
         if (!min.isUndefined() && !min.isNull() && !min.isString() && !min.isDouble())
-            return setError(error, typeError(label, QStringLiteral("colorRanges.min")));
+            return setError(error, fieldTypeError(label, QStringLiteral("colorRanges.min")));
     }
     if (!checkBindingFieldTypes(widget.value(k("binding")).toObject(), label, error))
         return false;

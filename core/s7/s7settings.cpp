@@ -16,7 +16,7 @@ namespace {
 const QString kS7Card = QStringLiteral("S7ConfigCard");
 const QString kS7Mode = QStringLiteral("S7");
 
-QString text(const QJsonObject &o, const char *key)
+QString textAt(const QJsonObject &o, const char *key)
 {
     return o.value(QLatin1String(key)).toString();
 }
@@ -35,13 +35,13 @@ bool hasCurveBindings(const QString &type, const QJsonObject &properties)
            && properties.value(QLatin1String("timingSource")).toString() == QStringLiteral("逐路绑定");
 }
 
-int curveCount(const QString &type, const QJsonObject &properties)
+int s7CurveCount(const QString &type, const QJsonObject &properties)
 {
     const int count = properties.value(QLatin1String("curveCount")).toInt(1);
     return qBound(1, count, type == QLatin1String("DigitalTimingChart") ? 32 : 8);
 }
 
-QString curveKey(int index, const char *key)
+QString s7CurveKey(int index, const char *key)
 {
     return QStringLiteral("_curve_%1_").arg(index) + QLatin1String(key);
 }
@@ -53,7 +53,7 @@ std::optional<S7WidgetTraits> traitsOf(const WidgetEntry &widget, const S7Widget
     return catalog(widget.type, widget.properties);
 }
 
-bool bindingUsesS7(const WidgetEntry &widget, const std::optional<S7WidgetTraits> &traits)
+bool entryBindingUsesS7(const WidgetEntry &widget, const std::optional<S7WidgetTraits> &traits)
 {
     return traits && traits->hasValueProperty && traits->hasWidgetBinding
            && widget.binding.value(QLatin1String("parseMode")).toString() == kS7Mode;
@@ -63,9 +63,9 @@ bool usesS7Curves(const QString &type, const QJsonObject &properties)
 {
     if (!hasCurveBindings(type, properties))
         return false;
-    const int count = curveCount(type, properties);
+    const int count = s7CurveCount(type, properties);
     for (int i = 0; i < count; ++i) {
-        if (properties.value(curveKey(i, "parseMode")).toString() == kS7Mode)
+        if (properties.value(s7CurveKey(i, "parseMode")).toString() == kS7Mode)
             return true;
     }
     return false;
@@ -180,7 +180,7 @@ std::optional<S7::Address> s7BindingFromJson(const QJsonObject &binding, QString
 QString checkS7Command(const QJsonObject &properties, const S7DataType &type, const QString &widgetType)
 {
     QStringList keys;
-    if (widgetType == QLatin1String("PushButton") && text(properties, "s7InputId").isEmpty())
+    if (widgetType == QLatin1String("PushButton") && textAt(properties, "s7InputId").isEmpty())
         keys << QStringLiteral("value");
     else if (widgetType == QLatin1String("ToggleSwitch"))
         keys << QStringLiteral("onValue") << QStringLiteral("offValue");
@@ -204,7 +204,7 @@ bool bindingUsesS7(const QJsonObject &widget, const std::optional<S7WidgetTraits
 bool sendsS7Commands(const QJsonObject &properties, const std::optional<S7WidgetTraits> &traits)
 {
     return traits && traits->definesCommandMode && traits->sendsCommands
-           && text(properties, "commandMode") == kS7Mode;
+           && textAt(properties, "commandMode") == kS7Mode;
 }
 
 bool projectUsesS7(const QJsonArray &widgets, const S7WidgetLookup &catalog)
@@ -218,7 +218,7 @@ bool projectUsesS7(const WidgetEntries &widgets, const S7WidgetLookup &catalog)
         if (widget.type == kS7Card)
             return true;
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
-        if (bindingUsesS7(widget, traits) || sendsS7Commands(widget.properties, traits)
+        if (entryBindingUsesS7(widget, traits) || sendsS7Commands(widget.properties, traits)
             || usesS7Curves(widget.type, widget.properties))
             return true;
     }
@@ -261,13 +261,13 @@ bool checkS7Widgets(const WidgetEntries &widgets, QString *error, bool allowExte
         const QString &type = widget.type;
         const QJsonObject &properties = widget.properties;
         const std::optional<S7WidgetTraits> traits = traitsOf(widget, catalog);
-        if (bindingUsesS7(widget, traits)) {
-            if (!resolve(text(widget.binding, "sourceCardId"), objectOf(widget.binding, QStringLiteral("s7"))))
+        if (entryBindingUsesS7(widget, traits)) {
+            if (!resolve(textAt(widget.binding, "sourceCardId"), objectOf(widget.binding, QStringLiteral("s7"))))
                 return false;
         }
-        if (sendsS7Commands(properties, traits) && text(properties, "s7WritePoint").isEmpty()) {
+        if (sendsS7Commands(properties, traits) && textAt(properties, "s7WritePoint").isEmpty()) {
             const std::optional<S7::Address> target =
-                resolve(text(properties, "commandTargetId"), objectOf(properties, QStringLiteral("s7Command")));
+                resolve(textAt(properties, "commandTargetId"), objectOf(properties, QStringLiteral("s7Command")));
             if (!target)
                 return false;
             if (target->address.area == S7Area::I) {
@@ -279,12 +279,12 @@ bool checkS7Widgets(const WidgetEntries &widgets, QString *error, bool allowExte
                 return false;
         }
         if (hasCurveBindings(type, properties)) {
-            const int count = curveCount(type, properties);
+            const int count = s7CurveCount(type, properties);
             for (int i = 0; i < count; ++i) {
-                if (properties.value(curveKey(i, "parseMode")).toString() != kS7Mode)
+                if (properties.value(s7CurveKey(i, "parseMode")).toString() != kS7Mode)
                     continue;
-                if (!resolve(properties.value(curveKey(i, "sourceCardId")).toString(),
-                             properties.value(curveKey(i, "s7")).toObject())) {
+                if (!resolve(properties.value(s7CurveKey(i, "sourceCardId")).toString(),
+                             properties.value(s7CurveKey(i, "s7")).toObject())) {
                     return false;
                 }
             }

@@ -14,6 +14,7 @@
 #include "runtime/commhub.h"
 #include "runtime/hmi/automationengine.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/notificationtypes.h"
 #include "runtime/hmi/widgets/pushbutton.h"
 #include "runtime/modbuspoller.h"
 #include "runtime/periodicsender.h"
@@ -29,10 +30,6 @@
 namespace vtl {
 
 namespace {
-
-const QString kTypeSuccess = QStringLiteral("成功");
-const QString kTypeWarning = QStringLiteral("警告");
-const QString kTypeError = QStringLiteral("错误");
 
 // Parse modes whose values never travel the point road of received units.
 bool feedsPointsElsewhere(const QString &parseMode)
@@ -65,7 +62,7 @@ RuntimeContext::RuntimeContext(QObject *parent) : QObject(parent)
     connect(m_alarmSoundTimer, &QTimer::timeout, this, &RuntimeContext::onAlarmSoundTick);
 
     connect(m_projectData, &ProjectData::storageError, this, [this](const QString &message) {
-        notify(tr("报警历史"), message, kTypeError, 2000);
+        notify(tr("报警历史"), message, kNotificationError, 2000);
     });
     // valuesChanged reaches the widgets bound to points by name with the receive roads.
     connect(m_projectData, &ProjectData::alarmRaised, this, &RuntimeContext::onAlarmRaised);
@@ -143,7 +140,7 @@ void RuntimeContext::notify(const QString &title, const QString &content, const 
 void RuntimeContext::onAlarmRaised(const AlarmState &alarm)
 {
     notify(tr("%1 级报警 · %2").arg(QString::number(alarm.level), alarm.id), alarm.text,
-           alarm.level >= 3 ? kTypeError : kTypeWarning, 5000);
+           alarm.level >= 3 ? kNotificationError : kNotificationWarning, 5000);
     if (m_alarmSoundTimer->property("enabled").toBool() && m_projectData->hasAudibleAlarm())
         beep();
 }
@@ -179,7 +176,7 @@ void RuntimeContext::onS7WriteFinished(const QString &id, bool success, const QS
         return;
     }
     Q_EMIT m_hub->linkError(error, cardSource(id));
-    notify(tr("S7 写入"), error, kTypeError, 2000);
+    notify(tr("S7 写入"), error, kNotificationError, 2000);
 }
 
 void RuntimeContext::onLinksChanged()

@@ -22,6 +22,7 @@
 #include "runtime/commanddispatcher.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/notificationtypes.h"
 #include "runtime/periodicsender.h"
 #include "runtime/projectdata.h"
 #include "runtime/replywaiter.h"
@@ -48,9 +49,6 @@ struct SendAction
 };
 
 namespace {
-
-const QString kTypeWarning = QStringLiteral("警告");
-const QString kTypeError = QStringLiteral("错误");
 
 QString hintTitle()
 {
@@ -106,7 +104,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
         QString error;
         action.replyRule = CommandEncoder::replyRule(widget->properties(), &error);
         if (!action.replyRule) {
-            notify(hintTitle(), error, kTypeError, 2000);
+            notify(hintTitle(), error, kNotificationError, 2000);
             return refused();
         }
         // A repeated signal message would be taken for its own reply: it goes out once.
@@ -117,11 +115,11 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     QString routeError;
     const std::optional<DataRoute> route = m_dispatcher->resolveTargets(action.command, &routeError);
     if (!route) {
-        notify(hintTitle(), routeError, kTypeWarning, 2000);
+        notify(hintTitle(), routeError, kNotificationWarning, 2000);
         return refused();
     }
     if (awaitReply && route->cardId == kBroadcastRoute) {
-        notify(hintTitle(), tr("等待设备回复不支持广播发送，请选择具体连接"), kTypeWarning, 2000);
+        notify(hintTitle(), tr("等待设备回复不支持广播发送，请选择具体连接"), kNotificationWarning, 2000);
         return refused();
     }
     action.command.targetId = route->cardId;
@@ -130,7 +128,7 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
     const int targetCount = periodic ? int(action.targets.links.size()) : action.targets.count();
     if (targetCount == 0) {
         if (!awaitReply || confirm) {
-            notify(hintTitle(), tr("没有可发送的目标连接"), kTypeWarning, 2000);
+            notify(hintTitle(), tr("没有可发送的目标连接"), kNotificationWarning, 2000);
             return refused();
         }
         // The dispatch names why nothing went out.
@@ -247,7 +245,7 @@ void RuntimeContext::runSendAction(const SendAction &action)
         if (!m_periodicSender->start(key, label, action.command, action.mode, action.targets.links,
                                      action.periodMs, finish, &error, action.reencode)) {
             if (!error.isEmpty())
-                notify(tr("周期发送"), error, kTypeWarning, 2000);
+                notify(tr("周期发送"), error, kNotificationWarning, 2000);
             refused();
         }
         return;
@@ -257,7 +255,7 @@ void RuntimeContext::runSendAction(const SendAction &action)
     // connection on the strength of an answer given for the old one.
     const SendTargets targets = m_dispatcher->sendTargets(action.command);
     if (targets != action.targets) {
-        notify(hintTitle(), targetsChangedText(), kTypeWarning, 2000);
+        notify(hintTitle(), targetsChangedText(), kNotificationWarning, 2000);
         return refused();
     }
     if (action.command.kind == EncodedCommand::Modbus
@@ -267,7 +265,7 @@ void RuntimeContext::runSendAction(const SendAction &action)
             resolveWritePoint(widget->properties(), widget->typeName(), &error);
         if (!point || point->value(QLatin1String("commandTargetId")).toString() != action.command.targetId
             || point->value(QLatin1String("commandEndpoint")).toString() != action.command.endpoint) {
-            notify(hintTitle(), error.isEmpty() ? targetsChangedText() : error, kTypeWarning, 2000);
+            notify(hintTitle(), error.isEmpty() ? targetsChangedText() : error, kNotificationWarning, 2000);
             return refused();
         }
     }
@@ -313,7 +311,7 @@ void RuntimeContext::sendAwaitingAnswers(HmiWidget *widget,
             return;
         // An empty text: the failure was shown on its own road (an S7 write's outcome).
         if (!ok && !error.isEmpty())
-            self->notify(hintTitle(), error, kTypeError, 2000);
+            self->notify(hintTitle(), error, kNotificationError, 2000);
         if (!onPage())
             return;
         if (ok && done)
@@ -382,7 +380,7 @@ QString RuntimeContext::confirmationDetails(const EncodedCommand &command, const
 
 void RuntimeContext::onPeriodicFailed(const QString &message)
 {
-    notify(tr("周期发送"), message, kTypeWarning, 2000);
+    notify(tr("周期发送"), message, kNotificationWarning, 2000);
 }
 
 std::optional<QJsonObject> RuntimeContext::resolveWritePoint(const QJsonObject &properties,
@@ -494,7 +492,7 @@ void RuntimeContext::writeSlaveRegister(HmiWidget *widget, double value, bool se
                 QString::number(value, 'g', 17), spec.mbDataType, spec.mbRegOrder, &error, spec.mbScale,
                 spec.mbOffset);
             if (!words) {
-                notify(hintTitle(), error, kTypeWarning, 2000);
+                notify(hintTitle(), error, kNotificationWarning, 2000);
                 continue;
             }
             table->writeRegisters(area, spec.mbRegIndex, *words);

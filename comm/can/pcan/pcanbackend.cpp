@@ -2,19 +2,14 @@
 
 #include "comm/can/canbittiming.h"
 #include "core/can/canadaptercaps.h"
+#include "core/i18n/translator.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 
 namespace vtl {
 
 namespace {
-
-QString pcanTr(const char *text)
-{
-    return QCoreApplication::translate("vtl::PcanBackend", text);
-}
 
 const PcanFunctions &pcan()
 {
@@ -30,7 +25,7 @@ const CanBitTimingLimits kClassicLimits{1, 64, 1, 16, 1, 8, 4, 8};
 const CanBitTimingLimits kFdNominalLimits{1, 1024, 1, 256, 1, 128, 128, 8};
 const CanBitTimingLimits kFdDataLimits{1, 1024, 1, 32, 1, 16, 16, 5};
 
-quint32 timingRate(quint32 clock, const CanBitTiming &t)
+quint32 pcanTimingRate(quint32 clock, const CanBitTiming &t)
 {
     return clock / quint32(t.brp * (1 + t.tseg1 + t.tseg2));
 }
@@ -68,7 +63,7 @@ bool PcanBackend::openLocked(const CanSettings &settings, QString *error)
     bool ok = false;
     const uint handle = settings.device.trimmed().toUInt(&ok, 0);
     if (!ok || handle < 1 || handle > 0xFFFF)
-        return failWith(pcanTr("请先选择 PCAN 通道"));
+        return failWith(translateText("请先选择 PCAN 通道"));
     m_handle = quint16(handle);
 
     const bool custom = !settings.customTiming.trimmed().isEmpty();
@@ -89,12 +84,12 @@ bool PcanBackend::openLocked(const CanSettings &settings, QString *error)
                                            : searchCanBitTiming(kClassicClock, settings.bitrate,
                                                                 settings.samplePoint, kClassicLimits, 16);
         if (timing.brp <= 0)
-            return failWith(pcanTr("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
+            return failWith(translateText("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
         QString message;
         if (custom && !kClassicLimits.check(timing, &message))
             return failWith(message);
         status = pcan().initialize(m_handle, timing.btr0btr1(), 0, 0, 0);
-        rateText = bitrateText(timingRate(kClassicClock, timing));
+        rateText = bitrateText(pcanTimingRate(kClassicClock, timing));
     } else {
         const CanBitTiming nominal = custom ? customTiming.nominal
                                             : searchCanBitTiming(kFdClock, settings.bitrate,
@@ -104,9 +99,9 @@ bool PcanBackend::openLocked(const CanSettings &settings, QString *error)
             : searchCanBitTiming(kFdClock, settings.dataBitrate, settings.dataSamplePoint,
                                  kFdDataLimits, 8);
         if (nominal.brp <= 0)
-            return failWith(pcanTr("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
+            return failWith(translateText("此适配器无法实现波特率 %1").arg(bitrateText(settings.bitrate)));
         if (data.brp <= 0)
-            return failWith(pcanTr("此适配器无法实现数据域波特率 %1").arg(bitrateText(settings.dataBitrate)));
+            return failWith(translateText("此适配器无法实现数据域波特率 %1").arg(bitrateText(settings.dataBitrate)));
         QString message;
         if (custom && (!kFdNominalLimits.check(nominal, &message) || !kFdDataLimits.check(data, &message)))
             return failWith(message);
@@ -119,20 +114,20 @@ bool PcanBackend::openLocked(const CanSettings &settings, QString *error)
                                    QString::number(data.sjw))
                               .toLatin1();
         status = pcan().initializeFd(m_handle, init.data());
-        rateText = bitrateText(timingRate(kFdClock, nominal)) + QLatin1Char('/')
-            + bitrateText(timingRate(kFdClock, data));
+        rateText = bitrateText(pcanTimingRate(kFdClock, nominal)) + QLatin1Char('/')
+            + bitrateText(pcanTimingRate(kFdClock, data));
     }
     if (status != 0)
-        return failWith(pcanTr("PCAN 通道 %1 打开失败: %2").arg(pcanChannelText(m_handle), pcanErrorText(status)));
+        return failWith(translateText("PCAN 通道 %1 打开失败: %2").arg(pcanChannelText(m_handle), pcanErrorText(status)));
 
     status = setFlag(m_handle, Pcan::BusOffAutoReset, settings.autoRecover ? 1 : 0);
     if (settings.autoRecover && status != 0) {
         pcan().uninitialize(m_handle);
-        return failWith(pcanTr("PCAN 自动恢复设置失败：%1").arg(pcanErrorText(status)));
+        return failWith(translateText("PCAN 自动恢复设置失败：%1").arg(pcanErrorText(status)));
     }
     if (settings.listenOnly && listenStatus != 0 && setFlag(m_handle, Pcan::ListenOnly, 1) != 0) {
         pcan().uninitialize(m_handle);
-        return failWith(pcanTr("此 PCAN 设备不支持只听模式"));
+        return failWith(translateText("此 PCAN 设备不支持只听模式"));
     }
 
     const PcanEvents &events = pcanLibrary().events;
@@ -153,7 +148,7 @@ bool PcanBackend::openLocked(const CanSettings &settings, QString *error)
         hardware = QString::fromLatin1(name, int(qstrnlen(name, 33)));
     m_description = QStringLiteral("%1 %2 @ %3").arg(hardware, pcanChannelText(m_handle), rateText);
     if (settings.listenOnly)
-        m_description += pcanTr(" 只听");
+        m_description += translateText(" 只听");
     m_initialized = true;
     startWorker();
     return true;
@@ -222,7 +217,7 @@ bool PcanBackend::pollReceive(QList<CanFrame> &frames, QString &error)
         if (status & Pcan::ReceiveEmpty)
             return true;
         if (status & Pcan::ChannelLost) {
-            error = pcanTr("PCAN 通道已断开: %1").arg(pcanErrorText(status));
+            error = translateText("PCAN 通道已断开: %1").arg(pcanErrorText(status));
             return false;
         }
         if (status != 0 || type >= 0x20)
@@ -258,7 +253,7 @@ bool PcanBackend::transmit(const CanFrame &frame, QString &error)
         status = pcan().writeFd(m_handle, &message);
     } else {
         if (frame.fd) {
-            error = pcanTr("通道是经典 CAN，不能发送 CAN FD 报文（勾选 CAN FD 后重新连接）");
+            error = translateText("通道是经典 CAN，不能发送 CAN FD 报文（勾选 CAN FD 后重新连接）");
             return false;
         }
         PcanMsg message;
@@ -274,7 +269,7 @@ bool PcanBackend::transmit(const CanFrame &frame, QString &error)
         return true;
     if (status & Pcan::BusOff)
         reportBusState(3);
-    error = pcanTr("PCAN 发送失败: %1").arg(pcanErrorText(status));
+    error = translateText("PCAN 发送失败: %1").arg(pcanErrorText(status));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "comm/can/pcan/pcanlibrary.h"
 
+#include "core/i18n/translator.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +15,6 @@
 namespace vtl {
 
 namespace {
-
-QString pcanTr(const char *text)
-{
-    return QCoreApplication::translate("vtl::PcanBackend", text);
-}
 
 QMutex &loadMutex()
 {
@@ -40,19 +37,19 @@ PcanEvents systemEvents()
     return events;
 }
 
-const char *const kFunctionNames[] = {
+const char *const kPcanFunctionNames[] = {
     "CAN_Initialize", "CAN_InitializeFD", "CAN_Uninitialize", "CAN_GetStatus",
     "CAN_Read",       "CAN_ReadFD",       "CAN_Write",        "CAN_WriteFD",
     "CAN_GetValue",   "CAN_SetValue",     "CAN_GetErrorText",
 };
 
-QString resolveFunctions(QLibrary &library, PcanFunctions &f)
+QString resolvePcanFunctions(QLibrary &library, PcanFunctions &f)
 {
     void *slots[11] = {};
     for (int i = 0; i < 11; ++i) {
-        slots[i] = reinterpret_cast<void *>(library.resolve(kFunctionNames[i]));
+        slots[i] = reinterpret_cast<void *>(library.resolve(kPcanFunctionNames[i]));
         if (!slots[i])
-            return QString::fromLatin1(kFunctionNames[i]);
+            return QString::fromLatin1(kPcanFunctionNames[i]);
     }
     const auto set = [&](auto &target, int i) {
         target = reinterpret_cast<std::decay_t<decltype(target)>>(slots[i]);
@@ -125,7 +122,7 @@ bool loadPcanLibrary(QString *error)
         if (!lib.library.load())
             continue;
         PcanFunctions functions;
-        const QString missing = resolveFunctions(lib.library, functions);
+        const QString missing = resolvePcanFunctions(lib.library, functions);
         if (missing.isEmpty()) {
             lib.functions = functions;
             lib.events = systemEvents();
@@ -135,11 +132,11 @@ bool loadPcanLibrary(QString *error)
         const QString name = QFileInfo(lib.library.fileName()).fileName();
         lib.library.unload();
         if (error)
-            *error = pcanTr("%1 缺少函数 %2，请更新 PEAK 驱动").arg(name, missing);
+            *error = translateText("%1 缺少函数 %2，请更新 PEAK 驱动").arg(name, missing);
         return false;
     }
     if (error)
-        *error = pcanTr("找不到 PCANBasic.dll：请安装 PEAK 的设备驱动（包含 PCAN-Basic）");
+        *error = translateText("找不到 PCANBasic.dll：请安装 PEAK 的设备驱动（包含 PCAN-Basic）");
     return false;
 }
 
@@ -183,7 +180,7 @@ QList<CanDeviceChoice> pcanChannels(QString *error)
             const QString name = QString::fromLatin1(info.deviceName, int(qstrnlen(info.deviceName, 33)));
             QString label = QStringLiteral("%1 %2").arg(name, channel);
             if ((info.channelCondition & Pcan::ChannelOccupied) && !(info.channelCondition & Pcan::ChannelAvailable))
-                label += pcanTr("（已占用）");
+                label += translateText("（已占用）");
             list.append({channel, label});
         }
         return list;

@@ -5,8 +5,8 @@
 #include "comm/can/zlgtiming.h"
 #include "core/can/canid.h"
 #include "core/can/zlgmodel.h"
+#include "core/i18n/translator.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -14,11 +14,6 @@
 namespace vtl {
 
 namespace {
-
-QString zlgTr(const char *text)
-{
-    return QCoreApplication::translate("vtl::ZlgBackend", text);
-}
 
 quint64 deviceKey(const ZlgModel &model, int deviceIndex)
 {
@@ -32,7 +27,7 @@ const ZlgFunctions &zlg()
 
 QString invalidCountText(const char *call, quint32 count)
 {
-    return zlgTr("ZLG %1 返回无效接收数量 %2，通道可能已断开；已停止接收")
+    return translateText("ZLG %1 返回无效接收数量 %2，通道可能已断开；已停止接收")
         .arg(QString::fromLatin1(call), QString::number(count));
 }
 
@@ -111,14 +106,14 @@ bool ZlgBackend::openLocked(const CanSettings &settings, QString *error)
     const QString modelName = settings.model;
     const ZlgModel *model = findZlgModel(modelName);
     if (!model)
-        return failWith(zlgTr("未知的 ZLG 型号: %1").arg(modelName));
+        return failWith(translateText("未知的 ZLG 型号: %1").arg(modelName));
     if (model->channelCount >= 1 && settings.channelIndex >= model->channelCount)
-        return failWith(zlgTr("%1 只有 %2 路 CAN（通道 0–%3）")
-                            .arg(modelName, QString::number(model->channelCount),
-                                 QString::number(model->channelCount - 1)));
+        return failWith(translateText("%1 只有 %2 路 CAN（通道 0–%3）")
+                                    .arg(modelName, QString::number(model->channelCount),
+                                         QString::number(model->channelCount - 1)));
     const auto kind = ZlgTimingKind(model->timingKind);
     if (settings.canFd && kind != ZlgTimingKind::Fd)
-        return failWith(zlgTr("%1 不支持 CAN FD").arg(modelName));
+        return failWith(translateText("%1 不支持 CAN FD").arg(modelName));
     const ZlgTimingResult timing = ZlgTiming::resolve(*model, settings, error);
     if (!timing.ok)
         return false;
@@ -142,13 +137,13 @@ bool ZlgBackend::openLocked(const CanSettings &settings, QString *error)
         entry.handle = zlg().openDevice(quint32(model->deviceType), quint32(settings.deviceIndex), 0);
         if (!entry.handle) {
             devices.remove(key);
-            return failWith(zlgTr("无法打开 %1（设备 %2）：zlgcan.dll 和 %3 都已加载，请检查设备是否已连接、"
-                                  "是否被 ZCANPRO 等其他程序占用、驱动是否与这版接口函数库匹配")
-                                .arg(modelName, QString::number(settings.deviceIndex), displayPath(kernel)));
+            return failWith(translateText("无法打开 %1（设备 %2）：zlgcan.dll 和 %3 都已加载，请检查设备是否已连接、"
+                                          "是否被 ZCANPRO 等其他程序占用、驱动是否与这版接口函数库匹配")
+                                        .arg(modelName, QString::number(settings.deviceIndex), displayPath(kernel)));
         }
     }
     if (entry.channels.contains(settings.channelIndex))
-        return failWith(zlgTr("该 ZLG 设备的 CAN 通道已被另一张连接卡使用"));
+        return failWith(translateText("该 ZLG 设备的 CAN 通道已被另一张连接卡使用"));
     entry.channels.insert(settings.channelIndex);
     m_channelIndex = settings.channelIndex;
     m_model = model;
@@ -173,32 +168,32 @@ bool ZlgBackend::openLocked(const CanSettings &settings, QString *error)
         if (zlg().setValue(m_device, QByteArray(prefix + value.first).constData(), value.second.constData()) != 1) {
             releaseChannel();
             return failWith(settings.customTiming.trimmed().isEmpty()
-                                ? zlgTr("%1 拒绝了波特率设置").arg(modelName)
-                                : zlgTr("%1 拒绝了自定义位时序，请核对 ZCANPRO 中选择的型号及驱动版本").arg(modelName));
+                                ? translateText("%1 拒绝了波特率设置").arg(modelName)
+                                : translateText("%1 拒绝了自定义位时序，请核对 ZCANPRO 中选择的型号及驱动版本").arg(modelName));
         }
     }
     m_channel = zlg().initCan(m_device, quint32(m_channelIndex), &config);
     if (!m_channel) {
         releaseChannel();
-        return failWith(zlgTr("%1 通道 %2 初始化失败").arg(modelName, QString::number(m_channelIndex)));
+        return failWith(translateText("%1 通道 %2 初始化失败").arg(modelName, QString::number(m_channelIndex)));
     }
     QStringList warnings;
     if (model->termination) {
         const char *on = settings.termination ? "1" : "0";
         if (zlg().setValue(m_device, QByteArray(prefix + "initenal_resistance").constData(), on) != 1)
-            warnings << zlgTr("终端电阻设置失败");
+            warnings << translateText("终端电阻设置失败");
     }
     if (zlg().startCan(m_channel) != 1) {
         zlg().resetCan(m_channel);
         m_channel = nullptr;
         releaseChannel();
-        return failWith(zlgTr("%1 通道 %2 启动失败").arg(modelName, QString::number(m_channelIndex)));
+        return failWith(translateText("%1 通道 %2 启动失败").arg(modelName, QString::number(m_channelIndex)));
     }
     m_description = QStringLiteral("%1 #%2 CAN%3 @ %4")
                         .arg(modelName, QString::number(m_deviceIndex),
                              QString::number(m_channelIndex), timing.description);
     if (settings.listenOnly)
-        m_description += zlgTr(" 只听");
+        m_description += translateText(" 只听");
     autoRecover = settings.autoRecover;
     startWorker();
     if (!warnings.isEmpty())
@@ -279,7 +274,7 @@ bool ZlgBackend::transmit(const CanFrame &frame, QString &error)
     }
     if (sent == 1)
         return true;
-    error = zlgTr("ZLG 发送失败（%1）").arg(formatCanId(frame.id, frame.extended));
+    error = translateText("ZLG 发送失败（%1）").arg(formatCanId(frame.id, frame.extended));
     return false;
 }
 
@@ -309,7 +304,7 @@ bool ZlgBackend::recoverBus(QString &error)
 {
     if (zlg().resetCan(m_channel) == 1 && zlg().startCan(m_channel) == 1)
         return true;
-    error = zlgTr("CAN 总线自动恢复失败，将在 1 秒后重试");
+    error = translateText("CAN 总线自动恢复失败，将在 1 秒后重试");
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "comm/can/zlg/zlglibrary.h"
 
+#include "core/i18n/translator.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,11 +17,6 @@
 namespace vtl {
 
 namespace {
-
-QString zlgTr(const char *text)
-{
-    return QCoreApplication::translate("vtl::ZlgBackend", text);
-}
 
 constexpr quint16 kMachineX64 = 0x8664;
 
@@ -86,7 +83,7 @@ quint16 readU16(const QByteArray &data, qint64 offset)
     return quint16(p[0] | p[1] << 8);
 }
 
-const char *const kFunctionNames[] = {
+const char *const kZlgFunctionNames[] = {
     "ZCAN_OpenDevice",        "ZCAN_CloseDevice",      "ZCAN_InitCAN",
     "ZCAN_StartCAN",          "ZCAN_ResetCAN",         "ZCAN_ReadChannelErrInfo",
     "ZCAN_ReadChannelStatus", "ZCAN_GetReceiveNum",    "ZCAN_Transmit",
@@ -95,13 +92,13 @@ const char *const kFunctionNames[] = {
 };
 
 // Fills the table in the order of the names; the first name not found, or empty.
-QString resolveFunctions(QLibrary &library, ZlgFunctions &f)
+QString resolveZlgFunctions(QLibrary &library, ZlgFunctions &f)
 {
     void *slots[13] = {};
     for (int i = 0; i < 13; ++i) {
-        slots[i] = reinterpret_cast<void *>(library.resolve(kFunctionNames[i]));
+        slots[i] = reinterpret_cast<void *>(library.resolve(kZlgFunctionNames[i]));
         if (!slots[i])
-            return QString::fromLatin1(kFunctionNames[i]);
+            return QString::fromLatin1(kZlgFunctionNames[i]);
     }
     const auto set = [&](auto &target, int i) { target = reinterpret_cast<std::decay_t<decltype(target)>>(slots[i]); };
     set(f.openDevice, 0);
@@ -198,7 +195,7 @@ bool loadZlgLibrary(QString *error)
         lib.library.setFileName(file);
         if (lib.library.load()) {
             ZlgFunctions functions;
-            const QString missing = resolveFunctions(lib.library, functions);
+            const QString missing = resolveZlgFunctions(lib.library, functions);
             if (missing.isEmpty()) {
                 lib.functions = functions;
                 lib.directory = loadedDirectory(lib.library, functions);
@@ -207,7 +204,7 @@ bool loadZlgLibrary(QString *error)
             }
             lib.library.unload();
             if (error)
-                *error = zlgTr("zlgcan.dll 缺少函数 %1，请换用新版接口函数库").arg(missing);
+                *error = translateText("zlgcan.dll 缺少函数 %1，请换用新版接口函数库").arg(missing);
             return false;
         }
         if (failedFile.isEmpty() && !candidate.isEmpty() && QFileInfo(candidate).isFile()) {
@@ -218,9 +215,9 @@ bool loadZlgLibrary(QString *error)
     if (!error)
         return false;
     if (failedFile.isEmpty())
-        *error = zlgTr("找不到 zlgcan.dll：请从致远电子官网下载 64 位的 CAN 接口卡二次开发接口函数库，"
-                       "把 zlgcan.dll 和 kerneldlls 文件夹放到 %1 或其中的 zlgcan 文件夹")
-                     .arg(QDir::toNativeSeparators(appDir.absolutePath()));
+        *error = translateText("找不到 zlgcan.dll：请从致远电子官网下载 64 位的 CAN 接口卡二次开发接口函数库，"
+                               "把 zlgcan.dll 和 kerneldlls 文件夹放到 %1 或其中的 zlgcan 文件夹")
+                             .arg(QDir::toNativeSeparators(appDir.absolutePath()));
     else
         *error = zlgLoadFailureText(failedFile, failedError);
     return false;
@@ -230,12 +227,12 @@ QString zlgLoadFailureText(const QString &path, const QString &loaderError)
 {
     const PeFileInfo info = readPeFileInfo(path);
     if (info.valid && info.machine != kMachineX64)
-        return zlgTr("找到了 %1 但无法加载：它为 %2，本程序为 %3，请换用接口函数库 zlgcan_x64 文件夹里的 zlgcan.dll 和 kerneldlls")
+        return translateText("找到了 %1 但无法加载：它为 %2，本程序为 %3，请换用接口函数库 zlgcan_x64 文件夹里的 zlgcan.dll 和 kerneldlls")
             .arg(displayPath(path), zlgDllArchitecture(info.machine), zlgDllArchitecture(kMachineX64));
     const QString runtime = info.valid ? zlgMissingRuntime(info.imports) : QString();
     if (runtime.isEmpty())
-        return zlgTr("找到了 %1 但无法加载：%2").arg(displayPath(path), loaderError);
-    return zlgTr("找到了 %1 但无法加载：电脑缺少 %2，请从微软官网安装后重试").arg(displayPath(path), runtime);
+        return translateText("找到了 %1 但无法加载：%2").arg(displayPath(path), loaderError);
+    return translateText("找到了 %1 但无法加载：电脑缺少 %2，请从微软官网安装后重试").arg(displayPath(path), runtime);
 }
 
 PeFileInfo readPeFileInfo(const QString &path)
@@ -299,13 +296,13 @@ QString zlgDllArchitecture(quint16 machine)
 {
     switch (machine) {
     case 0x014C:
-        return zlgTr("32 位");
+        return translateText("32 位");
     case 0x8664:
-        return zlgTr("64 位 x64");
+        return translateText("64 位 x64");
     case 0xAA64:
-        return zlgTr("64 位 ARM64");
+        return translateText("64 位 ARM64");
     default:
-        return zlgTr("未知架构 0x%1").arg(machine, 4, 16, QLatin1Char('0'));
+        return translateText("未知架构 0x%1").arg(machine, 4, 16, QLatin1Char('0'));
     }
 }
 
@@ -314,10 +311,10 @@ QString zlgMissingRuntime(const QStringList &imports)
     for (const QString &import : imports) {
         const QString name = import.toLower();
         if (name.startsWith(QLatin1String("msvcr120")) || name.startsWith(QLatin1String("msvcp120")))
-            return zlgTr("Visual C++ 2013 运行库 (x64)");
+            return translateText("Visual C++ 2013 运行库 (x64)");
         if (name.startsWith(QLatin1String("msvcr90")) || name.startsWith(QLatin1String("msvcp90"))
             || name.startsWith(QLatin1String("mfc90")))
-            return zlgTr("Visual C++ 2008 SP1 运行库 (x64，含 MFC)");
+            return translateText("Visual C++ 2008 SP1 运行库 (x64，含 MFC)");
     }
     return {};
 }
@@ -357,21 +354,21 @@ ZlgKernelCheck zlgKernelDllCheck(const QString &libraryDirectory, const QString 
     const QDir folder(QDir(libraryDirectory).filePath(QStringLiteral("kerneldlls")));
     const QString list = folder.filePath(QStringLiteral("dll_cfg.ini"));
     if (!QFileInfo(list).isFile()) {
-        check.error = zlgTr("zlgcan.dll 旁边没有 kerneldlls\\dll_cfg.ini：请把接口函数库 zlgcan_x64 文件夹里的整个 kerneldlls 文件夹放到 %1")
-                          .arg(QDir::toNativeSeparators(libraryDirectory));
+        check.error = translateText("zlgcan.dll 旁边没有 kerneldlls\\dll_cfg.ini：请把接口函数库 zlgcan_x64 文件夹里的整个 kerneldlls 文件夹放到 %1")
+                                  .arg(QDir::toNativeSeparators(libraryDirectory));
         return check;
     }
     check.kernelName = readKernelDllName(list, deviceType);
     if (check.kernelName.isEmpty()) {
-        check.error = zlgTr("这版 zlgcan.dll 不认识 %1（设备类型 %2）：kerneldlls\\dll_cfg.ini 里没有它，请换用新版接口函数库")
-                          .arg(model, QString::number(deviceType));
+        check.error = translateText("这版 zlgcan.dll 不认识 %1（设备类型 %2）：kerneldlls\\dll_cfg.ini 里没有它，请换用新版接口函数库")
+                                  .arg(model, QString::number(deviceType));
         return check;
     }
     // The list decides which library gets loaded into this process: only a file name is
     // taken, never a path that could lead out of the kerneldlls folder or the system's.
     if (!isPlainFileName(check.kernelName)) {
-        check.error = zlgTr("kerneldlls\\dll_cfg.ini 为 %1 写的内核库名 %2 不是单纯的文件名")
-                          .arg(model, check.kernelName);
+        check.error = translateText("kerneldlls\\dll_cfg.ini 为 %1 写的内核库名 %2 不是单纯的文件名")
+                                  .arg(model, check.kernelName);
         return check;
     }
     const QStringList files = folder.entryList(QDir::Files, QDir::Unsorted);
@@ -389,11 +386,11 @@ QString loadKernelDll(const ZlgKernelCheck &check, const QString &model, QString
     if (moduleLoad(check.kernelName, loadedPath, nullptr))
         return {};
     if (check.kernelPath.isEmpty())
-        return zlgTr("找不到 %1，%2 需要它：接口函数库里没有这个文件，系统里也没有。请确认已安装 %2 的设备驱动，或把它放进 kerneldlls 文件夹")
+        return translateText("找不到 %1，%2 需要它：接口函数库里没有这个文件，系统里也没有。请确认已安装 %2 的设备驱动，或把它放进 kerneldlls 文件夹")
             .arg(check.kernelName, model);
     const PeFileInfo info = readPeFileInfo(check.kernelPath);
     if (info.valid && info.machine != kMachineX64)
-        return zlgTr("%1 为 %2，本程序为 %3：kerneldlls 里的文件必须来自接口函数库的 zlgcan_x64 文件夹")
+        return translateText("%1 为 %2，本程序为 %3：kerneldlls 里的文件必须来自接口函数库的 zlgcan_x64 文件夹")
             .arg(displayPath(check.kernelPath), zlgDllArchitecture(info.machine),
                  zlgDllArchitecture(kMachineX64));
     QString systemError;
@@ -401,8 +398,8 @@ QString loadKernelDll(const ZlgKernelCheck &check, const QString &model, QString
         return {};
     const QString runtime = info.valid ? zlgMissingRuntime(info.imports) : QString();
     if (runtime.isEmpty())
-        return zlgTr("无法加载 %1：%2").arg(displayPath(check.kernelPath), systemError);
-    return zlgTr("无法加载 %1：电脑缺少 %2，请从微软官网安装后重试").arg(displayPath(check.kernelPath), runtime);
+        return translateText("无法加载 %1：%2").arg(displayPath(check.kernelPath), systemError);
+    return translateText("无法加载 %1：电脑缺少 %2，请从微软官网安装后重试").arg(displayPath(check.kernelPath), runtime);
 }
 
 } // namespace vtl

@@ -31,7 +31,7 @@ QString filterText(const char *source)
     return QCoreApplication::translate("HmiWidget", source);
 }
 
-QString csvField(const QJsonValue &value)
+QString alarmCsvField(const QJsonValue &value)
 {
     QString text;
     if (value.isString())
@@ -55,9 +55,9 @@ QByteArray alarmHistoryCsv(const QJsonArray &entries)
         const QDateTime parsed = QDateTime::fromString(time.toString(), Qt::ISODateWithMs);
         if (time.isString() && parsed.isValid())
             time = parsed.toUTC().toString(Qt::ISODateWithMs); // UTC prints with the Z
-        QStringList fields{csvField(time)};
+        QStringList fields{alarmCsvField(time)};
         for (const char *key : {"level", "id", "event", "text"})
-            fields.append(csvField(entry.value(QLatin1String(key))));
+            fields.append(alarmCsvField(entry.value(QLatin1String(key))));
         text += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();

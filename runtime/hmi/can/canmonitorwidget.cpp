@@ -43,7 +43,7 @@ namespace vtl {
 
 namespace {
 
-constexpr int kRefreshMs = 100;
+constexpr int kMonitorRefreshMs = 100;
 constexpr int kAllRowsHeightLimit = 256;
 constexpr int kKitFontPixels = 13;
 
@@ -86,7 +86,7 @@ CanMonitorWidget::CanMonitorWidget(const WidgetMeta &meta, QWidget *parent)
     m_proxy->setDynamicSortFilter(true);
     m_recorder = new CanRecorder(this);
     m_timer = new QTimer(this);
-    m_timer->setInterval(kRefreshMs);
+    m_timer->setInterval(kMonitorRefreshMs);
 
     // Filter bar.
     m_filterBar = new QWidget(this);

@@ -49,13 +49,6 @@ int tpIntervalDefault(const QString &transport)
     return defaultCanTpIntervalMs(transport);
 }
 
-SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent)
-{
-    auto *combo = new ElidedComboBox(parent);
-    addTranslatedComboItems(combo, propOptions(meta, QString::fromLatin1(key)));
-    return combo;
-}
-
 // The value of an editable choice: the data of the item with exactly the typed text, else
 // the text itself.
 QString editableValue(const SableQt::EditableComboBox *combo)

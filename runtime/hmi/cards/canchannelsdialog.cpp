@@ -4,6 +4,7 @@
 #include "comm/can/cansettings.h"
 #include "core/can/canadaptercaps.h"
 #include "core/can/canchannel.h"
+#include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "gui/fieldhelp.h"
@@ -16,7 +17,6 @@
 #include "runtime/hmi/can/canchannelform.h"
 #include "runtime/hmi/cards/cancard.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,22 +29,17 @@ namespace vtl {
 
 namespace {
 
-QString dialogText(const char *text)
-{
-    return QCoreApplication::translate("vtl::CanChannelsDialog", text);
-}
-
 // What column 1 names as the channel the settings open.
 QString physicalChannelText(const CanSettings &settings)
 {
     if (settings.adapter == kAdapterZlg)
-        return dialogText("CAN%1").arg(settings.channelIndex);
+        return translateText("CAN%1").arg(settings.channelIndex);
     if (settings.adapter == kAdapterVirtual) {
         if (settings.device.isEmpty() || settings.device.compare(QLatin1String("loopback"), Qt::CaseInsensitive) == 0)
-            return dialogText("回环");
+            return translateText("回环");
         return settings.device;
     }
-    return settings.device.isEmpty() ? dialogText("自动") : settings.device;
+    return settings.device.isEmpty() ? translateText("自动") : settings.device;
 }
 
 class CanChannelsDialog : public AppDialog
@@ -74,30 +69,30 @@ private:
 };
 
 CanChannelsDialog::CanChannelsDialog(CanConfigCardWidget *card, QWidget *parent)
-    : AppDialog(dialogText("CAN 通道管理"), parent)
+    : AppDialog(translateText("CAN 通道管理"), parent)
     , m_card(card)
 {
     setObjectName(QStringLiteral("canChannelsDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setContentSize(QSize(860, 520));
     hideCancelButton();
-    yesButton()->setText(dialogText("关闭"));
+    yesButton()->setText(translateText("关闭"));
 
     QWidget *view = widget();
     m_buttonBar = new QWidget(view);
     auto *bar = new QHBoxLayout(m_buttonBar);
     bar->setContentsMargins(0, 0, 0, 0);
     m_connectAll = new SableQt::PrimaryPushButton(m_buttonBar);
-    m_connectAll->setText(dialogText("连接全部"));
+    m_connectAll->setText(translateText("连接全部"));
     m_connectAll->setObjectName(QStringLiteral("canConnectAll"));
     m_connectSelected = new SableQt::PushButton(m_buttonBar);
-    m_connectSelected->setText(dialogText("连接所选"));
+    m_connectSelected->setText(translateText("连接所选"));
     m_connectSelected->setObjectName(QStringLiteral("canConnectSelected"));
     m_disconnectSelected = new SableQt::PushButton(m_buttonBar);
-    m_disconnectSelected->setText(dialogText("断开所选"));
+    m_disconnectSelected->setText(translateText("断开所选"));
     m_disconnectSelected->setObjectName(QStringLiteral("canDisconnectSelected"));
     m_editChannel = new SableQt::PushButton(m_buttonBar);
-    m_editChannel->setText(dialogText("修改参数…"));
+    m_editChannel->setText(translateText("修改参数…"));
     m_editChannel->setObjectName(QStringLiteral("canEditChannel"));
     for (QWidget *button :
          std::initializer_list<QWidget *>{m_connectAll, m_connectSelected, m_disconnectSelected, m_editChannel})
@@ -113,7 +108,7 @@ CanChannelsDialog::CanChannelsDialog(CanConfigCardWidget *card, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setColumnCount(4);
     m_table->setHorizontalHeaderLabels(
-        {dialogText("通道"), dialogText("物理通道 / 速率"), dialogText("状态"), dialogText("失败原因 / 说明")});
+        {translateText("通道"), translateText("物理通道 / 速率"), translateText("状态"), translateText("失败原因 / 说明")});
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
@@ -263,7 +258,7 @@ void CanChannelsDialog::editChannel()
     const CanChannel entry = channels.at(row);
 
     auto *dialog =
-        new AppDialog(dialogText("修改参数…") + QStringLiteral(" · ") + canChannelLabel(entry), this);
+        new AppDialog(translateText("修改参数…") + QStringLiteral(" · ") + canChannelLabel(entry), this);
     dialog->setObjectName(QStringLiteral("canEditChannelDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(QSize(462, 356));
@@ -281,7 +276,7 @@ void CanChannelsDialog::editChannel()
 
     QWidget *view = dialog->widget();
     auto *note = new SableQt::BodyLabel(view);
-    note->setText(dialogText("修改仅用于本次运行。"));
+    note->setText(translateText("修改仅用于本次运行。"));
     note->setWordWrap(true);
     dialog->viewLayout()->addWidget(note);
     auto *form = new QFormLayout;

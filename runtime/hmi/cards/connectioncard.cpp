@@ -72,6 +72,13 @@ QStringList propOptions(const WidgetMeta &meta, const QString &key)
     return def ? def->options : QStringList();
 }
 
+SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent)
+{
+    auto *combo = new ElidedComboBox(parent);
+    addTranslatedComboItems(combo, propOptions(meta, QString::fromLatin1(key)));
+    return combo;
+}
+
 LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
     : HmiWidget(meta, parent)
 {

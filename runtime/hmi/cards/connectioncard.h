@@ -31,6 +31,8 @@ struct WidgetMeta;
 
 // The option values of one property of a widget type; empty when the type has no such row.
 QStringList propOptions(const WidgetMeta &meta, const QString &key);
+// A combo of those values, shown translated.
+SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent);
 
 // Common base of the cards that own a live connection. Supplies the card frame, the header
 // (title and status line), a two-column summary grid the subclass fills, the parse-mode

@@ -27,13 +27,6 @@ QString serialText(const char *text)
     return QCoreApplication::translate("vtl::SerialConfigCardWidget", text);
 }
 
-SableQt::ComboBox *optionCombo(const WidgetMeta &meta, const char *key, QWidget *parent)
-{
-    auto *combo = new ElidedComboBox(parent);
-    addTranslatedComboItems(combo, propOptions(meta, QString::fromLatin1(key)));
-    return combo;
-}
-
 } // namespace
 
 SerialConfigCardWidget::SerialConfigCardWidget(const WidgetMeta &meta, QWidget *parent)

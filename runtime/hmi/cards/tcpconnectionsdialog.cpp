@@ -1,5 +1,6 @@
 #include "runtime/hmi/cards/tcpconnectionsdialog.h"
 
+#include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
 #include "gui/fieldhelp.h"
@@ -15,7 +16,6 @@
 #include "kit/components/view/itemviews.h"
 #include "runtime/hmi/cards/tcpcard.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,11 +30,6 @@
 namespace vtl {
 
 namespace {
-
-QString dialogText(const char *text)
-{
-    return QCoreApplication::translate("vtl::ConnectionsDialog", text);
-}
 
 class ConnectionsDialog : public AppDialog
 {
@@ -71,34 +66,34 @@ private:
 };
 
 ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
-    : AppDialog(dialogText("TCP 连接管理"), parent)
+    : AppDialog(translateText("TCP 连接管理"), parent)
     , m_card(card)
 {
     setObjectName(QStringLiteral("tcpConnectionsDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setContentSize(QSize(790, 650));
     hideCancelButton();
-    yesButton()->setText(dialogText("关闭"));
+    yesButton()->setText(translateText("关闭"));
 
     QWidget *view = widget();
     m_buttonBar = new QWidget(view);
     auto *bar = new QHBoxLayout(m_buttonBar);
     bar->setContentsMargins(0, 0, 0, 0);
     m_connectAll = new SableQt::PrimaryPushButton(m_buttonBar);
-    m_connectAll->setText(dialogText("连接全部"));
+    m_connectAll->setText(translateText("连接全部"));
     m_connectAll->setObjectName(QStringLiteral("tcpConnectAll"));
     m_connectSelected = new SableQt::PushButton(m_buttonBar);
-    m_connectSelected->setText(dialogText("连接所选"));
+    m_connectSelected->setText(translateText("连接所选"));
     m_connectSelected->setObjectName(QStringLiteral("tcpConnectSelected"));
     m_disconnectSelected = new SableQt::PushButton(m_buttonBar);
-    m_disconnectSelected->setText(dialogText("断开所选"));
+    m_disconnectSelected->setText(translateText("断开所选"));
     m_disconnectSelected->setObjectName(QStringLiteral("tcpDisconnectSelected"));
     m_editAddresses = new SableQt::PushButton(m_buttonBar);
-    m_editAddresses->setText(dialogText("修改地址…"));
+    m_editAddresses->setText(translateText("修改地址…"));
     m_editAddresses->setObjectName(QStringLiteral("tcpEditAddresses"));
-    setHintToolTip(m_editAddresses, dialogText("断开后可修改地址和端口"));
+    setHintToolTip(m_editAddresses, translateText("断开后可修改地址和端口"));
     auto *selectAll = new SableQt::PushButton(m_buttonBar);
-    selectAll->setText(dialogText("全选"));
+    selectAll->setText(translateText("全选"));
     for (QWidget *button : std::initializer_list<QWidget *>{m_connectAll, m_connectSelected, m_disconnectSelected,
                                                             m_editAddresses, selectAll}) {
         bar->addWidget(button);
@@ -114,7 +109,7 @@ ConnectionsDialog::ConnectionsDialog(TcpConfigCardWidget *card, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setColumnCount(4);
     m_table->setHorizontalHeaderLabels(
-        {dialogText("设备名称"), dialogText("地址"), dialogText("状态"), dialogText("失败原因")});
+        {translateText("设备名称"), translateText("地址"), translateText("状态"), translateText("失败原因")});
     enableHorizontalWheel(m_table);
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
@@ -206,7 +201,7 @@ void ConnectionsDialog::refreshRows(int row)
     addressItem->setText(address);
     addressItem->setToolTip(address == projectAddress
                                 ? address
-                                : dialogText("%1\n工程地址 %2").arg(address, projectAddress));
+                                : translateText("%1\n工程地址 %2").arg(address, projectAddress));
 
     const int state = m_card->targetState(row);
     QTableWidgetItem *stateItem = m_table->item(row, 2);
@@ -214,20 +209,20 @@ void ConnectionsDialog::refreshRows(int row)
     QString reason;
     switch (state) {
     case TcpConfigCardWidget::Connecting:
-        stateItem->setText(dialogText("连接中..."));
+        stateItem->setText(translateText("连接中..."));
         stateItem->setForeground(SableQt::systemColor(SableQt::SystemColor::Caution));
         break;
     case TcpConfigCardWidget::Connected:
-        stateItem->setText(dialogText("已连接"));
+        stateItem->setText(translateText("已连接"));
         stateItem->setForeground(SableQt::systemColor(SableQt::SystemColor::Success));
         break;
     case TcpConfigCardWidget::Failed:
-        stateItem->setText(dialogText("连接失败"));
+        stateItem->setText(translateText("连接失败"));
         stateItem->setForeground(SableQt::systemColor(SableQt::SystemColor::Critical));
         reason = m_card->targetError(row);
         break;
     default:
-        stateItem->setText(dialogText("未连接"));
+        stateItem->setText(translateText("未连接"));
         stateItem->setData(Qt::ForegroundRole, QVariant());
         break;
     }
@@ -270,7 +265,7 @@ void ConnectionsDialog::editAddresses()
     const QList<TcpTarget> targets = m_card->targets();
     m_editRows = rows;
 
-    auto *dialog = new AppDialog(dialogText("修改地址"), this);
+    auto *dialog = new AppDialog(translateText("修改地址"), this);
     dialog->setObjectName(QStringLiteral("tcpEditAddressesDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setContentSize(rows.size() == 1 ? QSize(540, 380) : QSize(488, 530));
@@ -287,7 +282,7 @@ void ConnectionsDialog::editAddresses()
     });
 
     QWidget *view = dialog->widget();
-    auto *note = new SableQt::BodyLabel(dialogText("修改仅用于本次运行。"), view);
+    auto *note = new SableQt::BodyLabel(translateText("修改仅用于本次运行。"), view);
     note->setWordWrap(true);
     dialog->viewLayout()->addWidget(note);
     m_hostEdit = nullptr;
@@ -296,12 +291,12 @@ void ConnectionsDialog::editAddresses()
     m_linesEdit = nullptr;
     if (rows.size() > 1) {
         auto *hint = new SableQt::BodyLabel(
-            dialogText("按表格顺序填写所选 %1 台设备的地址，每行一个。端口沿用当前设置。").arg(rows.size()), view);
+            translateText("按表格顺序填写所选 %1 台设备的地址，每行一个。端口沿用当前设置。").arg(rows.size()), view);
         hint->setWordWrap(true);
         dialog->viewLayout()->addWidget(hint);
         m_linesEdit = new SableQt::PlainTextEdit(view);
         m_linesEdit->setObjectName(QStringLiteral("tcpEditAddressLines"));
-        m_linesEdit->setAccessibleName(dialogText("地址"));
+        m_linesEdit->setAccessibleName(translateText("地址"));
         QStringList hosts;
         for (int row : rows)
             hosts.append(row < targets.size() ? targets.at(row).host : QString());
@@ -328,15 +323,15 @@ void ConnectionsDialog::editAddresses()
         m_mapEdit->setObjectName(QStringLiteral("tcpEditModbusMapFile"));
         m_mapEdit->setClearButtonEnabled(true);
         m_mapEdit->setText(target.modbusMapFile);
-        m_mapEdit->setPlaceholderText(dialogText("跟随卡片"));
+        m_mapEdit->setPlaceholderText(translateText("跟随卡片"));
         auto *browse = new SableQt::ToolButton(mapRow);
         browse->setIcon(SableQt::sableIconToIcon(SableQt::SableIcon::Folder));
         squareToolButton(browse, m_mapEdit);
         mapLayout->addWidget(m_mapEdit, 1);
         mapLayout->addWidget(browse, 0);
-        form->addRow(dialogText("地址"), m_hostEdit);
-        form->addRow(dialogText("端口"), m_portSpin);
-        form->addRow(dialogText("Modbus 点表"), mapRow);
+        form->addRow(translateText("地址"), m_hostEdit);
+        form->addRow(translateText("端口"), m_portSpin);
+        form->addRow(translateText("Modbus 点表"), mapRow);
         dialog->viewLayout()->addLayout(form);
 
         const QString folder = m_card->baseDirectory();
@@ -348,8 +343,8 @@ void ConnectionsDialog::editAddresses()
             QString start = folder;
             if (!typed.isEmpty())
                 start = folder.isEmpty() ? typed : QDir(folder).absoluteFilePath(typed);
-            const QString file = QFileDialog::getOpenFileName(dialogParentWindow(mapEdit), dialogText("选择点表文件…"),
-                                                              start, dialogText("JSON 点表 (*.mbmap.json *.json)"));
+            const QString file = QFileDialog::getOpenFileName(dialogParentWindow(mapEdit), translateText("选择点表文件…"),
+                                                              start, translateText("JSON 点表 (*.mbmap.json *.json)"));
             // The dialog may have closed while the file dialog was open.
             if (file.isEmpty() || !mapEdit)
                 return;
@@ -387,7 +382,7 @@ bool ConnectionsDialog::applyAddresses()
 
     QString error;
     if (lines.size() != m_editRows.size()) {
-        error = dialogText("请填写 %1 行地址。").arg(m_editRows.size());
+        error = translateText("请填写 %1 行地址。").arg(m_editRows.size());
     } else {
         if (m_portSpin)
             m_portSpin->interpretText();

@@ -21,7 +21,7 @@ namespace vtl {
 
 namespace {
 
-constexpr int kRefreshMs = 250;
+constexpr int kTaskRefreshMs = 250;
 constexpr int kTaskIdRole = Qt::UserRole;
 constexpr int kContentRole = Qt::UserRole + 1;
 constexpr int kProblemRole = Qt::UserRole + 2;
@@ -116,7 +116,7 @@ PeriodicTasksView::PeriodicTasksView(PeriodicSender *sender, AppDialog *dialog)
     connect(sender, &PeriodicSender::changed, this, &PeriodicTasksView::refresh);
     auto *timer = new QTimer(dialog);
     connect(timer, &QTimer::timeout, this, &PeriodicTasksView::refresh);
-    timer->start(kRefreshMs);
+    timer->start(kTaskRefreshMs);
 }
 
 QTableWidgetItem *PeriodicTasksView::selectedTask() const

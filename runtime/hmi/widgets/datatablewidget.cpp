@@ -33,7 +33,7 @@ namespace {
 
 const QString kTimeField = QStringLiteral("@time");
 
-QString csvField(const QString &text)
+QString tableCsvField(const QString &text)
 {
     // A lone CR is quoted too: spreadsheet readers take it as a line end.
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -296,12 +296,12 @@ QByteArray DataTableWidget::csvBytes() const
     QString text;
     QStringList fields;
     for (int c = 0; c < m_table->columnCount(); ++c)
-        fields << csvField(cellText(m_table->horizontalHeaderItem(c)));
+        fields << tableCsvField(cellText(m_table->horizontalHeaderItem(c)));
     text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (int r = 0; r < m_table->rowCount(); ++r) {
         fields.clear();
         for (int c = 0; c < m_table->columnCount(); ++c)
-            fields << csvField(cellText(m_table->item(r, c)));
+            fields << tableCsvField(cellText(m_table->item(r, c)));
         text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
