@@ -95,7 +95,7 @@ endfunction()
 # which takes 40 % or more off their compile time. None of a library's sources may then
 # define a file-scope name that another defines or a header of it declares
 # (scripts/check_file_scopes.py, a test). 0 compiles each source on its own.
-set(VTL_UNITY_BATCH 0 CACHE STRING "Sources of a library compiled together (0: each on its own)")
+set(VTL_UNITY_BATCH 16 CACHE STRING "Sources of a library compiled together (0: each on its own)")
 
 # _vtl_unity_sources(<target> <sources...>): the target's .cpp files, in path order, compiled
 # VTL_UNITY_BATCH at a time through made sources that include them. The files stay sources of
@@ -163,7 +163,7 @@ function(vtl_add_library target)
     if(VTL_PCH)
         target_precompile_headers(${target} PRIVATE ${VTL_PCH_HEADERS})
     endif()
-    if(VTL_UNITY_BATCH GREATER 0 AND (NOT VTL_UNITY_TARGETS OR target IN_LIST VTL_UNITY_TARGETS))
+    if(VTL_UNITY_BATCH GREATER 0)
         _vtl_unity_sources(${target} ${_srcs})
     endif()
 endfunction()

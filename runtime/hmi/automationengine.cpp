@@ -7,6 +7,7 @@
 #include "core/common/message.h"
 #include "core/expr/expressionreferences.h"
 #include "core/project/datapoints.h"
+#include "core/project/logicchecks.h"
 #include "core/project/project.h"
 #include "core/project/valuetext.h"
 #include "core/project/writepoints.h"
@@ -21,16 +22,6 @@ namespace vtl {
 namespace {
 
 const QString kTabWidget = QStringLiteral("TabWidget");
-
-bool isPageTrigger(const QString &trigger)
-{
-    return trigger == QLatin1String("pageEnter") || trigger == QLatin1String("pageLeave");
-}
-
-bool isConditionTrigger(const QString &trigger)
-{
-    return trigger == QLatin1String("conditionRising") || trigger == QLatin1String("conditionFalling");
-}
 
 void collectTabWidgets(const QJsonArray &widgets, QStringList &ids)
 {

@@ -1,6 +1,7 @@
 #include "services/ai/aiattachment.h"
 
 #include "comm/modbus/deflatedecoder.h"
+#include "core/parsing/hextext.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -128,11 +129,6 @@ void appendLiteralStrings(const QString &text, QString &piece)
             piece += inner;
         pos = close + 1;
     }
-}
-
-bool isHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 QString decodeHexString(const QByteArray &bytes)

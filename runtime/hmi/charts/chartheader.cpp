@@ -23,7 +23,7 @@ QFont sizedFont(QFont font, int pointSize)
     return font;
 }
 
-QColor withAlpha(QColor color, int alpha)
+QColor alphaColour(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -162,8 +162,8 @@ void ChartHeader::paintEvent(QPaintEvent *)
     for (int i = 0; i < layout.entryRects.size(); ++i) {
         const QRectF &r = layout.entryRects[i];
         const ChartLegendEntry &e = m_entries[i];
-        const QColor lineColor = e.visible ? e.color : withAlpha(m_textColor, 82);
-        const QColor textColor = e.visible ? m_textColor : withAlpha(m_textColor, 86);
+        const QColor lineColor = e.visible ? e.color : alphaColour(m_textColor, 82);
+        const QColor textColor = e.visible ? m_textColor : alphaColour(m_textColor, 86);
         const double y = r.center().y();
         painter.setPen(QPen(lineColor, 2, e.compare ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         painter.drawLine(QPointF(r.left(), y), QPointF(r.left() + SampleLine, y));

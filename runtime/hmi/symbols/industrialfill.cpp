@@ -25,7 +25,7 @@ QString g(double x, int digits)
     return QString::number(x, 'g', digits);
 }
 
-QString flag(bool on)
+QString bitText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -168,7 +168,7 @@ QString IndustrialWidget::statusBitItems(const QHash<QString, QString> &roles) c
              {QStringLiteral("name"), escapeSvgText(name)},
              // Goes into an attribute: only a parsed colour, never the text as stored.
              {QStringLiteral("color"), colorName(bit.value(QStringLiteral("color")).toString(), QStringLiteral("#228866"))},
-             {QStringLiteral("lit"), flag(lit)}});
+             {QStringLiteral("lit"), bitText(lit)}});
     }
     return out;
 }
@@ -254,8 +254,8 @@ QByteArray IndustrialWidget::fillTemplate() const
         r = double(rest);
     }
     replacePlaceholder(svg, QStringLiteral("encoderAngle"), g(r / n * 360, 17));
-    replacePlaceholder(svg, QStringLiteral("forwardOn"), flag(m_directionKnown && m_direction > 0));
-    replacePlaceholder(svg, QStringLiteral("reverseOn"), flag(m_directionKnown && m_direction < 0));
+    replacePlaceholder(svg, QStringLiteral("forwardOn"), bitText(m_directionKnown && m_direction > 0));
+    replacePlaceholder(svg, QStringLiteral("reverseOn"), bitText(m_directionKnown && m_direction < 0));
 
     const auto number = [this](const char *key) {
         return m_compositeValues.value(QString::fromLatin1(key)).toDouble();
@@ -266,8 +266,8 @@ QByteArray IndustrialWidget::fillTemplate() const
     replacePlaceholder(svg, QStringLiteral("currentText"),
                        m_valueKnown ? QString::number(number("current"), 'f', 3) : dash);
     const QString mode = m_compositeValues.value(QStringLiteral("mode")).toString();
-    replacePlaceholder(svg, QStringLiteral("cvOn"), flag(m_valueKnown && mode == QLatin1String("CV")));
-    replacePlaceholder(svg, QStringLiteral("ccOn"), flag(m_valueKnown && mode == QLatin1String("CC")));
+    replacePlaceholder(svg, QStringLiteral("cvOn"), bitText(m_valueKnown && mode == QLatin1String("CV")));
+    replacePlaceholder(svg, QStringLiteral("ccOn"), bitText(m_valueKnown && mode == QLatin1String("CC")));
 
     if (typeName() == QLatin1String("PressureGauge")) {
         const double size = std::min(180.0 / double(reading.size()), 28.0);
