@@ -97,6 +97,18 @@ endfunction()
 # (scripts/check_file_scopes.py, a test). 0 compiles each source on its own.
 set(VTL_UNITY_BATCH 16 CACHE STRING "Sources of a library compiled together (0: each on its own)")
 
+# _vtl_write_if_changed(<file> <content>): a made source is written only when it changes, so
+# that a new configure run rebuilds nothing.
+function(_vtl_write_if_changed path content)
+    set(_old)
+    if(EXISTS "${path}")
+        file(READ "${path}" _old)
+    endif()
+    if(NOT _old STREQUAL content)
+        file(WRITE "${path}" "${content}")
+    endif()
+endfunction()
+
 # _vtl_unity_sources(<target> <sources...>): the target's .cpp files, in path order, compiled
 # VTL_UNITY_BATCH at a time through made sources that include them. The files stay sources of
 # the target, for moc, but are not compiled by themselves. The includes are relative to the
@@ -118,14 +130,7 @@ function(_vtl_unity_sources target)
             list(LENGTH _units _index)
             set(_unit "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity${_index}.cpp")
             set(_code "// Sources of ${target} compiled together, made by vtl_add_library.\n${_code}")
-            # Written only when it changes, so that a new configure run rebuilds nothing.
-            set(_old)
-            if(EXISTS "${_unit}")
-                file(READ "${_unit}" _old)
-            endif()
-            if(NOT _old STREQUAL _code)
-                file(WRITE "${_unit}" "${_code}")
-            endif()
+            _vtl_write_if_changed("${_unit}" "${_code}")
             list(APPEND _units "${_unit}")
             set(_code)
             set(_count 0)
@@ -310,14 +315,7 @@ ${_table}    };
     return vtltest::runNamedMain(mains, int(sizeof mains / sizeof *mains), argc, argv);
 }
 ")
-        # Written only when it changes, so that a new configure run rebuilds nothing.
-        set(_old)
-        if(EXISTS "${_unity}")
-            file(READ "${_unity}" _old)
-        endif()
-        if(NOT _old STREQUAL _code)
-            file(WRITE "${_unity}" "${_code}")
-        endif()
+        _vtl_write_if_changed("${_unity}" "${_code}")
 
         add_executable(${_target} "${_unity}" ${_mocs})
         set_source_files_properties(${_mocs} PROPERTIES HEADER_FILE_ONLY ON)
