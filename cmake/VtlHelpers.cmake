@@ -213,6 +213,79 @@ function(vtl_test_uses_program test program)
     endif()
 endfunction()
 
+# _vtl_write_named_mains(<file> <names> <sources>): the source of one program made of several
+# programs' sources, each main renamed, that runs the one its name or first argument names
+# (common/testmain.h).
+function(_vtl_write_named_mains path names sources)
+    set(_code "// Several programs' sources in one program, made by cmake/VtlHelpers.cmake; each main is renamed.\n")
+    set(_table)
+    set(_n 0)
+    foreach(_src IN LISTS sources)
+        list(GET names ${_n} _name)
+        # Relative to the checkout, so that the file is the same in every checkout.
+        file(RELATIVE_PATH _include "${CMAKE_SOURCE_DIR}" "${_src}")
+        string(APPEND _code "#define main vtltest_main_${_n}\n#include \"${_include}\"\n#undef main\n")
+        string(APPEND _table "        {\"${_name}\", &vtltest_main_${_n}},\n")
+        math(EXPR _n "${_n} + 1")
+    endforeach()
+    string(APPEND _code "
+#include \"common/testmain.h\"
+
+int main(int argc, char **argv)
+{
+    static const vtltest::NamedMain mains[] = {
+${_table}    };
+    return vtltest::runNamedMain(mains, int(sizeof mains / sizeof *mains), argc, argv);
+}
+")
+    _vtl_write_if_changed("${path}" "${_code}")
+endfunction()
+
+# vtl_add_shot(<name> <source> <library> [<libs>...]): a program run by hand (a screenshot
+# under Xvfb, say). The shots of one library are compiled together into one program, made by
+# vtl_add_shot_programs; each runs from a link of its name in its own folder, as before.
+function(vtl_add_shot name source library)
+    get_property(_known GLOBAL PROPERTY VTL_SHOT_LIBRARIES)
+    if(NOT library IN_LIST _known)
+        set_property(GLOBAL APPEND PROPERTY VTL_SHOT_LIBRARIES ${library})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_LIBS_${library}" ${library} ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_NAMES_${library}" ${name})
+    set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_SOURCES_${library}" "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_FOLDERS_${library}" "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# vtl_add_shot_programs(): the programs of the shots added so far, one per library.
+function(vtl_add_shot_programs)
+    get_property(_libraries GLOBAL PROPERTY VTL_SHOT_LIBRARIES)
+    foreach(_library IN LISTS _libraries)
+        get_property(_libs GLOBAL PROPERTY "VTL_SHOT_LIBS_${_library}")
+        get_property(_names GLOBAL PROPERTY "VTL_SHOT_NAMES_${_library}")
+        get_property(_srcs GLOBAL PROPERTY "VTL_SHOT_SOURCES_${_library}")
+        get_property(_folders GLOBAL PROPERTY "VTL_SHOT_FOLDERS_${_library}")
+        list(REMOVE_DUPLICATES _libs)
+        set(_target "${_library}_shots")
+        set(_unity "${CMAKE_CURRENT_BINARY_DIR}/${_target}.cpp")
+        _vtl_write_named_mains("${_unity}" "${_names}" "${_srcs}")
+        add_executable(${_target} "${_unity}")
+        target_link_libraries(${_target} PRIVATE ${_libs} vtl_testpaths)
+        target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+        set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
+        endif()
+        set(_n 0)
+        foreach(_name IN LISTS _names)
+            list(GET _folders ${_n} _folder)
+            add_custom_command(TARGET ${_target} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" -E make_directory "${_folder}"
+                COMMAND "${CMAKE_COMMAND}" -E create_symlink "$<TARGET_FILE:${_target}>" "${_folder}/${_name}"
+                VERBATIM)
+            math(EXPR _n "${_n} + 1")
+        endforeach()
+    endforeach()
+endfunction()
+
 # vtl_add_tests(<libs...> [ALONE <tst_name...>]): every tst_*.cpp of the current folder (and
 # below) as a test, linked with the given libraries and registered with CTest. The tests
 # named after ALONE get a program of their own: one that links more than its folder's
@@ -289,33 +362,15 @@ function(vtl_add_tests)
         string(REPLACE "|" ";" _srcs "${_batch}")
         set(_moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc")
         set(_unity "${CMAKE_CURRENT_BINARY_DIR}/${_target}.cpp")
-        set(_code "// The tests of one program, made by vtl_add_tests; each source's main is renamed.\n")
-        set(_table)
         set(_mocs)
         set(_names)
-        set(_n 0)
         foreach(_src IN LISTS _srcs)
             get_filename_component(_name "${_src}" NAME_WE)
-            # Relative to the checkout, so that the file is the same in every checkout.
-            file(RELATIVE_PATH _include "${CMAKE_SOURCE_DIR}" "${_src}")
-            string(APPEND _code "#define main vtltest_main_${_n}\n#include \"${_include}\"\n#undef main\n")
-            string(APPEND _table "        {\"${_prefix}_${_name}\", &vtltest_main_${_n}},\n")
             qt_generate_moc("${_src}" "${_moc_dir}/${_name}.moc" TARGET ${_target})
             list(APPEND _mocs "${_moc_dir}/${_name}.moc")
             list(APPEND _names "${_prefix}_${_name}")
-            math(EXPR _n "${_n} + 1")
         endforeach()
-        string(APPEND _code "
-#include \"common/testmain.h\"
-
-int main(int argc, char **argv)
-{
-    static const vtltest::NamedMain mains[] = {
-${_table}    };
-    return vtltest::runNamedMain(mains, int(sizeof mains / sizeof *mains), argc, argv);
-}
-")
-        _vtl_write_if_changed("${_unity}" "${_code}")
+        _vtl_write_named_mains("${_unity}" "${_names}" "${_srcs}")
 
         add_executable(${_target} "${_unity}" ${_mocs})
         set_source_files_properties(${_mocs} PROPERTIES HEADER_FILE_ONLY ON)

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Sources compiled together must not see each other's private names.
 
-The test files of one folder are compiled together (VTL_TEST_BATCH), and so are a library's
-sources (VTL_UNITY_BATCH, a unity build). Compiled together, two files' file-scope names (in
+The test files of one folder are compiled together (VTL_TEST_BATCH), and so are the programs
+run by hand (*_shot.cpp, one program per library) and a library's sources (VTL_UNITY_BATCH, a
+unity build). Compiled together, two files' file-scope names (in
 an anonymous namespace, static at namespace scope, a macro, and for tests anything at global
 scope) clash or, as overloads, may quietly change which function a call takes; in a
 library, a `using namespace` at namespace scope reaches into the files after it.
 
-  check_file_scopes.py tests <folder>     every folder of test files below <folder>
+  check_file_scopes.py tests <folder>     every folder of test files below <folder>, and all
+                                          the programs run by hand there together
   check_file_scopes.py library <folder> [<folder>...]
                                           the sources of the library in the first folder,
                                           without subfolders that are libraries of their own,
                                           against its headers and those of the libraries in
                                           the other folders (the ones it may include)
+  check_file_scopes.py program <folder> [<folder>...]
+                                          the same for a program's sources (main.cpp too),
+                                          which may each take a namespace with `using`
 
 Lists what is shared and exits 1 when there is any. Needs universal ctags (`ctags`, or the
 program the environment's CTAGS names).
@@ -94,33 +99,40 @@ def report(unit, files, globals_are_own, headers=(), check_usings=True):
     return problems
 
 
-def sources_of(folder, suffixes):
+def sources_of(folder, suffixes, with_main=False):
     found = []
     for current, dirs, files in os.walk(folder):
         if current != folder and os.path.exists(os.path.join(current, 'CMakeLists.txt')):
             dirs[:] = []
             continue
         # A program's main.cpp is compiled on its own, not with the library beside it.
-        found += [os.path.join(current, f) for f in files if f.endswith(suffixes) and f != 'main.cpp']
+        found += [os.path.join(current, f) for f in files
+                  if f.endswith(suffixes) and (with_main or f != 'main.cpp')]
     return found
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ('tests', 'library') or (sys.argv[1] == 'tests' and len(sys.argv) > 3):
+    if len(sys.argv) < 3 or sys.argv[1] not in ('tests', 'library', 'program') or (sys.argv[1] == 'tests' and len(sys.argv) > 3):
         print(__doc__, file=sys.stderr)
         return 2
     mode, root = sys.argv[1], sys.argv[2]
     problems = 0
     if mode == 'tests':
         folders = collections.defaultdict(list)
+        shots = []
         for folder, _, files in os.walk(root):
             folders[folder] += [os.path.join(folder, f) for f in files if f.startswith('tst_') and f.endswith('.cpp')]
+            shots += [os.path.join(folder, f) for f in files if f.endswith('_shot.cpp')]
+        # Checked as one, though compiled by library: stricter, and independent of the build.
+        problems += report('programs run by hand', shots, True, check_usings=False)
         for folder, files in sorted(folders.items()):
             # Test files take the namespaces they test with `using namespace`, every one the same.
             problems += report(rel(folder), files, True, check_usings=False)
     else:
         headers = [h for folder in sys.argv[2:] for h in sources_of(folder, ('.h',))]
-        problems = report(rel(root), sources_of(root, ('.cpp',)), False, headers)
+        program = mode == 'program'
+        problems = report(rel(root), sources_of(root, ('.cpp',), with_main=program), False, headers,
+                          check_usings=not program)
     if problems:
         print(f"{problems} names shared; give each file's helper a name of its own, or share one helper "
               "through a header", file=sys.stderr)

@@ -66,7 +66,7 @@ const char kDbc[] = "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: ECU\n\n"
                     " SG_ Late : 56|8@1+ (1,0) [0|255] \"\" ECU\n";
 
 // A panel on the window for the widgets that are not dialogs of their own.
-QWidget *panel(QWidget *window)
+QWidget *previewPanel(QWidget *window)
 {
     auto *area = new QWidget(window);
     area->setGeometry(24, 24, 1152, 812);
@@ -76,7 +76,7 @@ QWidget *panel(QWidget *window)
 
 void showFramingForm(QWidget *window)
 {
-    QWidget *area = panel(window);
+    QWidget *area = previewPanel(window);
     auto *outer = new QVBoxLayout(area);
     auto *form = new QFormLayout;
     outer->addLayout(form);
@@ -102,7 +102,7 @@ void showFramingForm(QWidget *window)
 
 void showCoverage(QWidget *window)
 {
-    QWidget *area = panel(window);
+    QWidget *area = previewPanel(window);
     auto *layout = new QVBoxLayout(area);
     const QJsonObject config = hexFormat("01");
     const std::optional<HexFrameFormat> format = readHexFrameFormat(config);

@@ -25,7 +25,7 @@ using namespace SableQt;
 
 namespace {
 
-QWidget *row(QWidget *parent, const QList<QWidget *> &widgets)
+QWidget *centredRow(QWidget *parent, const QList<QWidget *> &widgets)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
@@ -130,7 +130,7 @@ QWidget *buildBasicSection(QWidget *parent)
     auto *busyRing = new IndeterminateProgressRing(progress, false);
     busyRing->setStartAngle(90);
     busyRing->setSpanAngle(120);
-    progressLayout->addWidget(row(progress, {ring, busyRing}));
+    progressLayout->addWidget(centredRow(progress, {ring, busyRing}));
     grid->addWidget(progress, 0, 1, 2, 1, Qt::AlignTop);
 
     // Column 3: buttons.
@@ -140,7 +140,7 @@ QWidget *buildBasicSection(QWidget *parent)
     buttonLayout->setSpacing(8);
     auto *disabled = new PushButton(QStringLiteral("Disabled"));
     disabled->setEnabled(false);
-    buttonLayout->addWidget(row(buttons, {new PushButton(sableIconToIcon(SableIcon::Send), QStringLiteral("Send")),
+    buttonLayout->addWidget(centredRow(buttons, {new PushButton(sableIconToIcon(SableIcon::Send), QStringLiteral("Send")),
                                           new PrimaryPushButton(sableIconToIcon(SableIcon::Save),
                                                                 QStringLiteral("Save")),
                                           new TransparentPushButton(QStringLiteral("Transparent")), disabled}));
@@ -152,7 +152,7 @@ QWidget *buildBasicSection(QWidget *parent)
     roundTool->setIcon(sableIconToIcon(SableIcon::Heart));
     auto *round = new RoundPushButton;
     round->setText(QStringLiteral("Round"));
-    buttonLayout->addWidget(row(buttons, {tool, primaryTool, transparentTool, roundTool, round}));
+    buttonLayout->addWidget(centredRow(buttons, {tool, primaryTool, transparentTool, roundTool, round}));
     QList<QWidget *> filled;
     QList<QWidget *> outlined;
     QList<QWidget *> texts2;
@@ -172,9 +172,9 @@ QWidget *buildBasicSection(QWidget *parent)
         t->setStatus(ButtonStatus(i));
         texts2 << t;
     }
-    buttonLayout->addWidget(row(buttons, filled));
-    buttonLayout->addWidget(row(buttons, outlined));
-    buttonLayout->addWidget(row(buttons, texts2));
+    buttonLayout->addWidget(centredRow(buttons, filled));
+    buttonLayout->addWidget(centredRow(buttons, outlined));
+    buttonLayout->addWidget(centredRow(buttons, texts2));
     auto *lumina = new LuminaPushButton;
     lumina->setText(QStringLiteral("Lumina"));
     lumina->setStatus(ButtonStatus::Success);
@@ -187,7 +187,7 @@ QWidget *buildBasicSection(QWidget *parent)
     auto *chipStatus = new Chip;
     chipStatus->setText(QStringLiteral("Error chip"));
     chipStatus->setStatus(ButtonStatus::Error);
-    buttonLayout->addWidget(row(buttons, {lumina, tag, chip, chipStatus}));
+    buttonLayout->addWidget(centredRow(buttons, {lumina, tag, chip, chipStatus}));
     grid->addWidget(buttons, 0, 2, 2, 1, Qt::AlignTop);
 
     // Column 4: selection controls, badges, acrylic and a scroll area.
@@ -204,13 +204,13 @@ QWidget *buildBasicSection(QWidget *parent)
     auto *offDisabled = new CheckBox(QStringLiteral("Disabled"));
     offDisabled->setChecked(true);
     offDisabled->setEnabled(false);
-    controlLayout->addWidget(row(controls, {checked, partial, off, offDisabled}));
+    controlLayout->addWidget(centredRow(controls, {checked, partial, off, offDisabled}));
     auto *radioOn = new RadioButton(QStringLiteral("CAN"));
     radioOn->setChecked(true);
     auto *radioOff = new RadioButton(QStringLiteral("Modbus"));
     auto *radioDisabled = new RadioButton(QStringLiteral("S7"));
     radioDisabled->setEnabled(false);
-    auto *radioRow = row(controls, {radioOn, radioOff, radioDisabled});
+    auto *radioRow = centredRow(controls, {radioOn, radioOff, radioDisabled});
     controlLayout->addWidget(radioRow);
     auto *switchOn = new SwitchButton;
     switchOn->setChecked(true);
@@ -218,7 +218,7 @@ QWidget *buildBasicSection(QWidget *parent)
     auto *switchDisabled = new SwitchButton;
     switchDisabled->setChecked(true);
     switchDisabled->setEnabled(false);
-    controlLayout->addWidget(row(controls, {switchOn, switchOff, switchDisabled}));
+    controlLayout->addWidget(centredRow(controls, {switchOn, switchOff, switchDisabled}));
     auto *slider = new Slider(Qt::Horizontal);
     slider->setFixedWidth(200);
     slider->setRange(0, 100);
@@ -227,7 +227,7 @@ QWidget *buildBasicSection(QWidget *parent)
     vertical->setFixedHeight(90);
     vertical->setRange(0, 100);
     vertical->setValue(60);
-    controlLayout->addWidget(row(controls, {slider, vertical}));
+    controlLayout->addWidget(centredRow(controls, {slider, vertical}));
 
     auto *badgeHost = new QWidget(controls);
     badgeHost->setFixedHeight(40);
@@ -258,7 +258,7 @@ QWidget *buildBasicSection(QWidget *parent)
     scroll->setWidget(content);
     scroll->enableTransparentBackground(true);
     scroll->vScrollBar()->expand();
-    controlLayout->addWidget(row(controls, {scroll, new AcrylicSample(controls)}));
+    controlLayout->addWidget(centredRow(controls, {scroll, new AcrylicSample(controls)}));
     grid->addWidget(controls, 0, 3, 2, 1, Qt::AlignTop);
     grid->setColumnStretch(4, 1);
     return section;

@@ -1,5 +1,6 @@
 #include "page_calendar.h"
 
+#include "gallerynote.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/calendar/calendarpicker.h"
 #include "kit/components/calendar/calendarview.h"
@@ -16,13 +17,6 @@
 using namespace SableQt;
 
 namespace {
-
-QLabel *note(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A calendar view that stays on the page instead of popping up.
 class PageCalendar : public CalendarView
@@ -53,7 +47,7 @@ QWidget *buildCalendarSection(QWidget *parent)
     auto *disabled = new CalendarPicker(section);
     disabled->setDate(QDate(2026, 1, 5));
     disabled->setEnabled(false);
-    grid->addWidget(note(QStringLiteral("CalendarPicker · empty · FastCalendarPicker · disabled"), section), 0, 0);
+    grid->addWidget(galleryNote(QStringLiteral("CalendarPicker · empty · FastCalendarPicker · disabled"), section), 0, 0);
     grid->addWidget(picker, 0, 1);
     grid->addWidget(empty, 0, 2);
     grid->addWidget(fast, 0, 3);
@@ -69,7 +63,7 @@ QWidget *buildCalendarSection(QWidget *parent)
     auto *modelEmpty = new EditableModelComboBox(section);
     modelEmpty->setPlaceholderText(QStringLiteral("点位名"));
     modelEmpty->setText(QString());
-    grid->addWidget(note(QStringLiteral("EditableModelComboBox · placeholder"), section), 1, 0);
+    grid->addWidget(galleryNote(QStringLiteral("EditableModelComboBox · placeholder"), section), 1, 0);
     grid->addWidget(modelCombo, 1, 1);
     grid->addWidget(modelEmpty, 1, 2);
 
@@ -87,7 +81,7 @@ QWidget *buildCalendarSection(QWidget *parent)
     auto *flyoutView = new FastCalendarView(section);
     flyoutView->setDate(selected);
     flyoutView->setResetEnabled(true);
-    grid->addWidget(note(QStringLiteral("CalendarView: days · months · years; FastCalendarView"), section), 2, 0,
+    grid->addWidget(galleryNote(QStringLiteral("CalendarView: days · months · years; FastCalendarView"), section), 2, 0,
                     1, 5);
     auto *views = new QWidget(section);
     auto *row = new QHBoxLayout(views);

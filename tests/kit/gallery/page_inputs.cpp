@@ -1,5 +1,6 @@
 #include "page_inputs.h"
 
+#include "gallerynote.h"
 #include "page_pickers.h"
 
 #include "kit/common/sableicon.h"
@@ -25,17 +26,6 @@
 
 using namespace SableQt;
 
-namespace {
-
-QLabel *note(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 QWidget *buildInputsSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
@@ -57,7 +47,7 @@ QWidget *buildInputsSection(QWidget *parent)
     auto *disabledCombo = new ComboBox(section);
     disabledCombo->addItem(QStringLiteral("已禁用"));
     disabledCombo->setEnabled(false);
-    grid->addWidget(note(QStringLiteral("ComboBox · placeholder · disabled"), section), 0, 0);
+    grid->addWidget(galleryNote(QStringLiteral("ComboBox · placeholder · disabled"), section), 0, 0);
     grid->addWidget(combo, 0, 1);
     grid->addWidget(placeholder, 0, 2);
     grid->addWidget(disabledCombo, 0, 3);
@@ -68,7 +58,7 @@ QWidget *buildInputsSection(QWidget *parent)
     editable->setClearButtonEnabled(true);
     auto *editableEmpty = new EditableComboBox(section);
     editableEmpty->setPlaceholderText(QStringLiteral("通道名"));
-    grid->addWidget(note(QStringLiteral("EditableComboBox"), section), 1, 0);
+    grid->addWidget(galleryNote(QStringLiteral("EditableComboBox"), section), 1, 0);
     grid->addWidget(editable, 1, 1);
     grid->addWidget(editableEmpty, 1, 2);
 
@@ -95,7 +85,7 @@ QWidget *buildInputsSection(QWidget *parent)
     });
     auto *readOnly = new LineEdit(QStringLiteral("只读 · read only"), section);
     readOnly->setReadOnly(true);
-    grid->addWidget(note(QStringLiteral("LineEdit · actions · error (focused) · read-only"), section), 2, 0);
+    grid->addWidget(galleryNote(QStringLiteral("LineEdit · actions · error (focused) · read-only"), section), 2, 0);
     grid->addWidget(edit, 2, 1);
     grid->addWidget(withActions, 2, 2);
     grid->addWidget(error, 2, 3);
@@ -107,7 +97,7 @@ QWidget *buildInputsSection(QWidget *parent)
     password->setText(QStringLiteral("secret"));
     auto *disabledEdit = new LineEdit(QStringLiteral("disabled"), section);
     disabledEdit->setEnabled(false);
-    grid->addWidget(note(QStringLiteral("SearchLineEdit · PasswordLineEdit · disabled"), section), 3, 0);
+    grid->addWidget(galleryNote(QStringLiteral("SearchLineEdit · PasswordLineEdit · disabled"), section), 3, 0);
     grid->addWidget(search, 3, 1);
     grid->addWidget(password, 3, 2);
     grid->addWidget(disabledEdit, 4, 1);
@@ -124,7 +114,7 @@ QWidget *buildInputsSection(QWidget *parent)
     auto *spinReadOnly = new SpinBox(section);
     spinReadOnly->setValue(7);
     spinReadOnly->setReadOnly(true);
-    grid->addWidget(note(QStringLiteral("SpinBox · DoubleSpinBox · read-only"), section), 5, 0);
+    grid->addWidget(galleryNote(QStringLiteral("SpinBox · DoubleSpinBox · read-only"), section), 5, 0);
     grid->addWidget(spin, 5, 1);
     grid->addWidget(dspin, 5, 2);
     grid->addWidget(spinReadOnly, 5, 3);
@@ -136,7 +126,7 @@ QWidget *buildInputsSection(QWidget *parent)
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     auto *compact = new CompactSpinBox(section);
     compact->setValue(3);
-    grid->addWidget(note(QStringLiteral("DateEdit · TimeEdit · CompactSpinBox"), section), 6, 0);
+    grid->addWidget(galleryNote(QStringLiteral("DateEdit · TimeEdit · CompactSpinBox"), section), 6, 0);
     grid->addWidget(date, 6, 1);
     grid->addWidget(time, 6, 2);
     grid->addWidget(compact, 6, 3);
@@ -148,7 +138,7 @@ QWidget *buildInputsSection(QWidget *parent)
     auto *browser = new TextBrowser(section);
     browser->setHtml(QStringLiteral("<b>TextBrowser</b><br>只读 · read-only, Ctrl+wheel zooms"));
     browser->setFixedHeight(90);
-    grid->addWidget(note(QStringLiteral("PlainTextEdit · TextBrowser"), section), 8, 0);
+    grid->addWidget(galleryNote(QStringLiteral("PlainTextEdit · TextBrowser"), section), 8, 0);
     grid->addWidget(plain, 8, 1);
     grid->addWidget(browser, 8, 2);
 
@@ -158,7 +148,7 @@ QWidget *buildInputsSection(QWidget *parent)
     auto *column = new CycleListWidget(hours, QSize(64, 37), Qt::AlignCenter, section);
     column->setVisibleNumber(5);
     column->setSelectedItem(QStringLiteral("08"));
-    grid->addWidget(note(QStringLiteral("CycleListWidget (hours, 5 rows)"), section), 9, 0);
+    grid->addWidget(galleryNote(QStringLiteral("CycleListWidget (hours, 5 rows)"), section), 9, 0);
     grid->addWidget(column, 9, 1, Qt::AlignLeft);
     grid->addWidget(buildPickersSection(section), 10, 0, 1, 5);
 

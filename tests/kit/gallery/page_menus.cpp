@@ -20,7 +20,7 @@ using namespace SableQt;
 
 namespace {
 
-QWidget *row(QWidget *parent, const QList<QWidget *> &widgets)
+QWidget *topAlignedRow(QWidget *parent, const QList<QWidget *> &widgets)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
@@ -127,7 +127,7 @@ QWidget *buildMenuSection(QWidget *parent)
     auto *linkTool = new HyperlinkToolButton;
     linkTool->setIcon(sableIconToIcon(SableIcon::Link));
     linkTool->setUrl(QStringLiteral("https://example.invalid/"));
-    layout->addWidget(row(section, {toggle, toggleOff, toggleTool, transparentToggle, pill, pillOff, pillTool, link,
+    layout->addWidget(topAlignedRow(section, {toggle, toggleOff, toggleTool, transparentToggle, pill, pillOff, pillTool, link,
                                     linkTool}));
 
     // Drop-down and split buttons, each with a live menu.
@@ -160,7 +160,7 @@ QWidget *buildMenuSection(QWidget *parent)
     auto *primarySplitTool = new PrimarySplitToolButton;
     primarySplitTool->setIcon(sableIconToIcon(SableIcon::Play));
     primarySplitTool->setFlyout(smallMenu(section, 2));
-    layout->addWidget(row(section, {drop, primaryDrop, transparentDrop, toolDrop, primaryToolDrop, disabledDrop,
+    layout->addWidget(topAlignedRow(section, {drop, primaryDrop, transparentDrop, toolDrop, primaryToolDrop, disabledDrop,
                                     split, primarySplit, splitTool, primarySplitTool}));
 
     // Tool tips on hover, and a label with the copy menu.
@@ -169,7 +169,7 @@ QWidget *buildMenuSection(QWidget *parent)
     hint->installEventFilter(new ToolTipFilter(hint, 300, ToolTipPosition::Top));
     auto *selectable = new BodyLabel(QStringLiteral("Selectable text: right click to copy"));
     selectable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(row(section, {hint, selectable}));
+    layout->addWidget(topAlignedRow(section, {hint, selectable}));
 
     // Pictures of the pop-ups.
     auto *plain = new RoundMenu(section);
@@ -191,7 +191,7 @@ QWidget *buildMenuSection(QWidget *parent)
         list->acrylicBrush()->setImage(backdrop(list->size()));
     auto *tip = new ToolTip(QStringLiteral("Tool tip 提示"), section);
     auto *longTip = new ToolTip(QStringLiteral("Pressure above limit: 8.2 bar"), section);
-    layout->addWidget(row(section, {new Snapshot(plain, section), new Snapshot(checkable, section),
+    layout->addWidget(topAlignedRow(section, {new Snapshot(plain, section), new Snapshot(checkable, section),
                                     new Snapshot(radio, section), new Snapshot(acrylic, section),
                                     new Snapshot(tip, section), new Snapshot(longTip, section)}));
     return section;

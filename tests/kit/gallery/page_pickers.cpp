@@ -1,5 +1,6 @@
 #include "page_pickers.h"
 
+#include "gallerynote.h"
 #include "kit/components/picker/datepicker.h"
 #include "kit/components/picker/pickerpanel.h"
 #include "kit/components/picker/timepicker.h"
@@ -9,17 +10,6 @@
 #include <QLabel>
 
 using namespace SableQt;
-
-namespace {
-
-QLabel *note(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 QWidget *buildPickersSection(QWidget *parent)
 {
@@ -35,7 +25,7 @@ QWidget *buildPickersSection(QWidget *parent)
     auto *emptyTime = new TimePicker(section, true);
     auto *seconds = new TimePicker(section, true);
     seconds->setTime(QTime(14, 5, 9));
-    grid->addWidget(note(QStringLiteral("TimePicker · empty with seconds · seconds"), section), 0, 0);
+    grid->addWidget(galleryNote(QStringLiteral("TimePicker · empty with seconds · seconds"), section), 0, 0);
     grid->addWidget(time, 0, 1, Qt::AlignLeft);
     grid->addWidget(emptyTime, 0, 2, Qt::AlignLeft);
     grid->addWidget(seconds, 0, 3, Qt::AlignLeft);
@@ -47,7 +37,7 @@ QWidget *buildPickersSection(QWidget *parent)
     auto *emptyAm = new AMTimePicker(section);
     auto *amSeconds = new AMTimePicker(section, true);
     amSeconds->setTime(QTime(0, 15, 30));
-    grid->addWidget(note(QStringLiteral("AMTimePicker · empty · with seconds"), section), 1, 0);
+    grid->addWidget(galleryNote(QStringLiteral("AMTimePicker · empty · with seconds"), section), 1, 0);
     grid->addWidget(am, 1, 1, Qt::AlignLeft);
     grid->addWidget(emptyAm, 1, 2, Qt::AlignLeft);
     grid->addWidget(amSeconds, 1, 3, Qt::AlignLeft);
@@ -58,7 +48,7 @@ QWidget *buildPickersSection(QWidget *parent)
     auto *emptyDate = new DatePicker(section);
     auto *yearFirst = new DatePicker(section, DatePicker::YearMonthDay);
     yearFirst->setDate(QDate(2026, 12, 17));
-    grid->addWidget(note(QStringLiteral("DatePicker · empty · year first"), section), 2, 0);
+    grid->addWidget(galleryNote(QStringLiteral("DatePicker · empty · year first"), section), 2, 0);
     grid->addWidget(date, 2, 1, Qt::AlignLeft);
     grid->addWidget(emptyDate, 2, 2, Qt::AlignLeft);
     grid->addWidget(yearFirst, 2, 3, Qt::AlignLeft);
@@ -71,7 +61,7 @@ QWidget *buildPickersSection(QWidget *parent)
     auto *disabled = new DatePicker(section);
     disabled->setDate(QDate(2020, 1, 1));
     disabled->setEnabled(false);
-    grid->addWidget(note(QStringLiteral("ZhDatePicker · empty · disabled"), section), 3, 0);
+    grid->addWidget(galleryNote(QStringLiteral("ZhDatePicker · empty · disabled"), section), 3, 0);
     grid->addWidget(zh, 3, 1, Qt::AlignLeft);
     grid->addWidget(emptyZh, 3, 2, Qt::AlignLeft);
     grid->addWidget(disabled, 3, 3, Qt::AlignLeft);

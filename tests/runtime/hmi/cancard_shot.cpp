@@ -22,7 +22,7 @@ using namespace vtl;
 
 namespace {
 
-CanConfigCardWidget *place(RuntimeContext &context, QWidget *page, const char *id, QRect r,
+CanConfigCardWidget *placeCanCard(RuntimeContext &context, QWidget *page, const char *id, QRect r,
                            const QJsonObject &properties, bool attach = true)
 {
     HmiWidget *widget = createWidget(QStringLiteral("CanConfigCard"), properties, page, QString());
@@ -50,21 +50,21 @@ int main(int argc, char **argv)
 
     RuntimeContext context;
     // Left column: PCAN with FD, a classic ZLG card with its register timing, SocketCAN.
-    place(context, &window, "pcan", QRect(20, 20, 400, 270),
+    placeCanCard(context, &window, "pcan", QRect(20, 20, 400, 270),
           QJsonObject{{"title", "PCAN 总线"}, {"canFd", true}, {"canTransport", "J1939"}, {"canLocalAddress", "F4"}},
           false);
-    place(context, &window, "zlg", QRect(20, 310, 400, 270),
+    placeCanCard(context, &window, "zlg", QRect(20, 310, 400, 270),
           QJsonObject{{"title", "ZLG USBCAN-II"}, {"defaultAdapter", "ZLG"}, {"zlgModel", "USBCAN-II"},
                       {"zlgCustomTiming", "00,1C"}},
           false);
-    place(context, &window, "socketcan", QRect(20, 600, 400, 270),
+    placeCanCard(context, &window, "socketcan", QRect(20, 600, 400, 270),
           QJsonObject{{"title", "SocketCAN"}, {"defaultAdapter", "SocketCAN"}, {"canFd", true}, {"autoRecover", true}},
           false);
     // Right column: a connected virtual card, a compact PCAN card, three virtual channels.
-    auto *single = place(context, &window, "virtual", QRect(440, 20, 400, 230),
+    auto *single = placeCanCard(context, &window, "virtual", QRect(440, 20, 400, 230),
                          QJsonObject{{"title", "虚拟 CAN 回环"}, {"defaultAdapter", "虚拟 CAN"},
                                      {"canTransport", "ISO-TP"}});
-    place(context, &window, "compact", QRect(440, 280, 400, 170),
+    placeCanCard(context, &window, "compact", QRect(440, 280, 400, 170),
           QJsonObject{{"title", "简洁 PCAN"}, {"displayMode", "简洁"}, {"canFd", true}}, false);
     QJsonArray channels;
     for (int i = 0; i < 3; ++i)
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
                                     {"name", QStringLiteral("总线 %1").arg(i + 1)},
                                     {"channel", QStringLiteral("shotbus%1").arg(i)},
                                     {"bitrate", i == 2 ? "250k" : ""}});
-    auto *multi = place(context, &window, "multi", QRect(440, 480, 400, 260),
+    auto *multi = placeCanCard(context, &window, "multi", QRect(440, 480, 400, 260),
                         QJsonObject{{"title", "三通道"}, {"defaultAdapter", "虚拟 CAN"}, {"canChannels", channels}});
 
     window.show();

@@ -21,7 +21,7 @@ using namespace vtl;
 
 namespace {
 
-QJsonObject item(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {})
+QJsonObject inputItem(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {})
 {
     return QJsonObject{{"type", type},
                        {"geometry", QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}}},
@@ -49,29 +49,29 @@ int main(int argc, char **argv)
     project.canvasHeight = 420;
     const QJsonArray modes = options({"手动", "自动", "检修"});
     project.widgets = QJsonArray{
-        item("PushButton", 20, 20, 120, 36, {{"text", "标准按钮"}}),
-        item("PushButton", 150, 20, 120, 36, {{"text", "强调按钮"}, {"buttonStyle", "强调"}}),
-        item("PushButton", 280, 20, 120, 36, {{"text", "轻量按钮"}, {"buttonStyle", "轻量"}}),
-        item("PushButton", 410, 20, 120, 36, {{"text", "描边按钮"}, {"buttonStyle", "描边"}}),
-        item("PushButton", 540, 20, 120, 36, {{"text", "停用"}, {"enabled", false}}),
-        item("ToggleSwitch", 20, 76, 160, 30, {{"label", "进料泵"}, {"checked", true}}),
-        item("ToggleSwitch", 190, 76, 160, 30, {{"label", "搅拌"}}),
-        item("ToggleSwitch", 360, 72, 120, 36,
+        inputItem("PushButton", 20, 20, 120, 36, {{"text", "标准按钮"}}),
+        inputItem("PushButton", 150, 20, 120, 36, {{"text", "强调按钮"}, {"buttonStyle", "强调"}}),
+        inputItem("PushButton", 280, 20, 120, 36, {{"text", "轻量按钮"}, {"buttonStyle", "轻量"}}),
+        inputItem("PushButton", 410, 20, 120, 36, {{"text", "描边按钮"}, {"buttonStyle", "描边"}}),
+        inputItem("PushButton", 540, 20, 120, 36, {{"text", "停用"}, {"enabled", false}}),
+        inputItem("ToggleSwitch", 20, 76, 160, 30, {{"label", "进料泵"}, {"checked", true}}),
+        inputItem("ToggleSwitch", 190, 76, 160, 30, {{"label", "搅拌"}}),
+        inputItem("ToggleSwitch", 360, 72, 120, 36,
              {{"label", "运行"}, {"checkedLabel", "运行中"}, {"switchStyle", "自锁按钮"}, {"checked", true}}),
-        item("ToggleSwitch", 490, 72, 120, 36, {{"label", "加热"}, {"switchStyle", "胶囊自锁"}, {"checked", true}}),
-        item("ToggleSwitch", 620, 76, 140, 30, {{"label", "联锁"}, {"switchStyle", "复选框"}, {"checked", true}}),
-        item("LineEdit", 20, 126, 260, 36, {{"title", "配方名"}, {"text", "A-17"}}),
-        item("LineEdit", 300, 126, 260, 36,
+        inputItem("ToggleSwitch", 490, 72, 120, 36, {{"label", "加热"}, {"switchStyle", "胶囊自锁"}, {"checked", true}}),
+        inputItem("ToggleSwitch", 620, 76, 140, 30, {{"label", "联锁"}, {"switchStyle", "复选框"}, {"checked", true}}),
+        inputItem("LineEdit", 20, 126, 260, 36, {{"title", "配方名"}, {"text", "A-17"}}),
+        inputItem("LineEdit", 300, 126, 260, 36,
              {{"title", "阀位"}, {"inputType", "integer"}, {"inputMin", "1"}, {"inputMax", "255"},
               {"outOfRange", "clamp"}, {"text", "300"}}),
-        item("LineEdit", 580, 126, 220, 36, {{"placeholderText", "请输入..."}}),
-        item("ComboBox", 20, 182, 180, 36, {{"options", modes}, {"currentIndex", 1}}),
-        item("ComboBox", 220, 182, 260, 36, {{"options", modes}, {"selectionStyle", "分段"}}),
-        item("ComboBox", 500, 182, 300, 36, {{"options", modes}, {"selectionStyle", "单选组"}, {"currentIndex", 2}}),
-        item("Slider", 20, 238, 300, 30, {{"minimum", 0}, {"maximum", 100}, {"value", 35}, {"showRange", true}}),
-        item("Slider", 340, 238, 200, 30, {{"minimum", 0}, {"maximum", 100}, {"value", 80}}),
-        item("SpinBox", 20, 288, 160, 36, {{"value", 42}, {"suffix", "rpm"}}),
-        item("SpinBox", 200, 288, 160, 36,
+        inputItem("LineEdit", 580, 126, 220, 36, {{"placeholderText", "请输入..."}}),
+        inputItem("ComboBox", 20, 182, 180, 36, {{"options", modes}, {"currentIndex", 1}}),
+        inputItem("ComboBox", 220, 182, 260, 36, {{"options", modes}, {"selectionStyle", "分段"}}),
+        inputItem("ComboBox", 500, 182, 300, 36, {{"options", modes}, {"selectionStyle", "单选组"}, {"currentIndex", 2}}),
+        inputItem("Slider", 20, 238, 300, 30, {{"minimum", 0}, {"maximum", 100}, {"value", 35}, {"showRange", true}}),
+        inputItem("Slider", 340, 238, 200, 30, {{"minimum", 0}, {"maximum", 100}, {"value", 80}}),
+        inputItem("SpinBox", 20, 288, 160, 36, {{"value", 42}, {"suffix", "rpm"}}),
+        inputItem("SpinBox", 200, 288, 160, 36,
              {{"numberMode", "小数"}, {"decimals", 2}, {"value", 23.5}, {"suffix", "℃"}}),
     };
 

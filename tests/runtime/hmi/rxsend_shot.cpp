@@ -27,7 +27,7 @@ using namespace vtl;
 
 namespace {
 
-HmiWidget *place(const char *type, const QJsonObject &properties, QWidget *page, QRect r, RuntimeContext &context,
+HmiWidget *placeRxSend(const char *type, const QJsonObject &properties, QWidget *page, QRect r, RuntimeContext &context,
                  const char *id)
 {
     HmiWidget *w = createWidget(QString::fromLatin1(type), properties, page, QString());
@@ -74,20 +74,20 @@ int main(int argc, char **argv)
     page.resize(1180, 640);
     page.setAutoFillBackground(true);
     auto *recv = static_cast<DataRecvCardWidget *>(
-        place("DataRecvCard", {{"title", "接收 · 产线 2"}}, &page, {20, 20, 560, 300}, context, "recv"));
-    auto *log = static_cast<LogBoxWidget *>(place("LogBox", {}, &page, {600, 20, 560, 300}, context, "log"));
-    place("DataSendCard", {{"commandTargetId", "plc"}, {"placeholder", "输入命令，例如 START"}}, &page,
+        placeRxSend("DataRecvCard", {{"title", "接收 · 产线 2"}}, &page, {20, 20, 560, 300}, context, "recv"));
+    auto *log = static_cast<LogBoxWidget *>(placeRxSend("LogBox", {}, &page, {600, 20, 560, 300}, context, "log"));
+    placeRxSend("DataSendCard", {{"commandTargetId", "plc"}, {"placeholder", "输入命令，例如 START"}}, &page,
           {20, 340, 380, 140}, context, "send");
-    place("DataSendCard", {{"commandMode", "HEX"}, {"frameHeader", "AA 55"}, {"sendIntervalMs", 500}}, &page,
+    placeRxSend("DataSendCard", {{"commandMode", "HEX"}, {"frameHeader", "AA 55"}, {"sendIntervalMs", 500}}, &page,
           {20, 490, 380, 140}, context, "sendHex");
     auto *table = static_cast<DataTableWidget *>(
-        place("DataTable",
+        placeRxSend("DataTable",
               {{"recordMode", "逐行记录"},
                {"recordColumns", QJsonArray{QJsonObject{{"field", "@time"}, {"label", ""}},
                                             QJsonObject{{"field", "temp"}, {"label", "温度"}},
                                             QJsonObject{{"field", "state"}, {"label", "状态"}}}}},
               &page, {420, 340, 420, 290}, context, "table"));
-    place("ModbusSlaveTable", {{"sourceCardId", "slave"}, {"displayFormat", "十六进制"}}, &page, {860, 340, 300, 290},
+    placeRxSend("ModbusSlaveTable", {{"sourceCardId", "slave"}, {"displayFormat", "十六进制"}}, &page, {860, 340, 300, 290},
           context, "slaveTable");
     context.setActive(true);
 

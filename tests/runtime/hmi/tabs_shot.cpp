@@ -21,7 +21,7 @@ using namespace vtl;
 
 namespace {
 
-QJsonObject item(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {},
+QJsonObject tabItem(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {},
                  const QJsonArray &children = {}, int tabIndex = 0)
 {
     QJsonObject object{{"type", type},
@@ -37,12 +37,12 @@ QJsonObject item(const QString &type, int x, int y, int w, int h, const QJsonObj
 QJsonObject tabs(const QString &style, int x, int y)
 {
     const QJsonArray children{
-        item("GroupBox", 12, 50, 200, 110, {{"title", "第一页分组"}}),
-        item("CardContainer", 230, 50, 130, 110, {{"title", "第一页卡片"}}),
-        item("Separator", 12, 175, 348, 2),
-        item("CardContainer", 12, 50, 200, 100, {{"title", "第二页"}}, {}, 1),
+        tabItem("GroupBox", 12, 50, 200, 110, {{"title", "第一页分组"}}),
+        tabItem("CardContainer", 230, 50, 130, 110, {{"title", "第一页卡片"}}),
+        tabItem("Separator", 12, 175, 348, 2),
+        tabItem("CardContainer", 12, 50, 200, 100, {{"title", "第二页"}}, {}, 1),
     };
-    return item("TabWidget", x, y, 380, 200,
+    return tabItem("TabWidget", x, y, 380, 200,
                 {{"navigationStyle", style}, {"tabNames", "概览\n参数设置\n报警记录"}, {"currentTab", 0}},
                 children);
 }
@@ -59,16 +59,16 @@ int main(int argc, char **argv)
     project.canvasWidth = 1240;
     project.canvasHeight = 700;
     project.widgets = QJsonArray{
-        item("HBoxLayout", 20, 20, 300, 80, {},
-             {item("CardContainer", 10, 26, 130, 46, {{"cardStyle", "标准"}}),
-              item("CardContainer", 150, 26, 140, 46, {{"cardStyle", "描边"}})}),
-        item("VBoxLayout", 340, 20, 200, 200, {},
-             {item("Separator", 10, 60, 180, 2), item("Separator", 100, 80, 2, 100, {{"orientation", "vertical"}})}),
-        item("FlexLayout", 560, 20, 400, 200),
-        item("GroupBox", 20, 120, 300, 100, {{"title", "进料泵"}}),
-        item("GroupBox", 980, 20, 240, 90, {{"title", ""}}),
-        item("CardContainer", 980, 130, 240, 90, {{"title", "透明卡片"}, {"cardStyle", "透明"}}),
-        item("Separator", 20, 240, 1200, 2),
+        tabItem("HBoxLayout", 20, 20, 300, 80, {},
+             {tabItem("CardContainer", 10, 26, 130, 46, {{"cardStyle", "标准"}}),
+              tabItem("CardContainer", 150, 26, 140, 46, {{"cardStyle", "描边"}})}),
+        tabItem("VBoxLayout", 340, 20, 200, 200, {},
+             {tabItem("Separator", 10, 60, 180, 2), tabItem("Separator", 100, 80, 2, 100, {{"orientation", "vertical"}})}),
+        tabItem("FlexLayout", 560, 20, 400, 200),
+        tabItem("GroupBox", 20, 120, 300, 100, {{"title", "进料泵"}}),
+        tabItem("GroupBox", 980, 20, 240, 90, {{"title", ""}}),
+        tabItem("CardContainer", 980, 130, 240, 90, {{"title", "透明卡片"}, {"cardStyle", "透明"}}),
+        tabItem("Separator", 20, 240, 1200, 2),
         tabs("经典选项卡", 20, 260),
         tabs("下划线导航", 420, 260),
         tabs("分段导航", 820, 260),

@@ -36,7 +36,7 @@ using vtltest::HttpStub;
 
 namespace {
 
-Project fixture()
+Project assistantProject()
 {
     Project p;
     p.widgets = QJsonDocument::fromJson(QByteArray(R"([
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *page = new DesignerPage(&window);
     layout->addWidget(page);
-    page->loadProject(fixture());
+    page->loadProject(assistantProject());
     QObject::connect(page, &DesignerPage::notify, &window,
                      [&window](const QString &title, const QString &content, bool error) {
                          showLevelInfoBar(&window, title, content,

@@ -41,7 +41,7 @@ QJsonArray widgets()
     return QJsonArray{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", cardProperties()}}};
 }
 
-void saveAndQuit(QWidget &window, const QString &shot)
+void saveCanAndQuit(QWidget &window, const QString &shot)
 {
     const bool saved = shot.isEmpty() || window.grab().save(shot);
     QCoreApplication::exit(saved ? 0 : 1);
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
                 d->yesButton()->click();
             }
         });
-        QTimer::singleShot(1500, &window, [&window, shot] { saveAndQuit(window, shot); });
+        QTimer::singleShot(1500, &window, [&window, shot] { saveCanAndQuit(window, shot); });
         editCanBitBinding(nullptr, binding, source, &window);
         return 0;
     }
@@ -102,6 +102,6 @@ int main(int argc, char **argv)
             dialog->editSignal(table->rowCount() - 1);
         });
     }
-    QTimer::singleShot(1500, &window, [&window, shot] { saveAndQuit(window, shot); });
+    QTimer::singleShot(1500, &window, [&window, shot] { saveCanAndQuit(window, shot); });
     return app.exec();
 }

@@ -22,7 +22,7 @@ using namespace vtl;
 
 namespace {
 
-const char *const kWidgets = R"([
+const char *const kCanvasWidgets = R"([
  {"id":"start","type":"PushButton","geometry":{"x":20,"y":20,"w":120,"h":36},"properties":{"text":"启动"}},
  {"id":"speed","type":"NumericDisplay","geometry":{"x":160,"y":20,"w":160,"h":90},"properties":{"title":"转速","value":1480}},
  {"id":"tabs","type":"TabWidget","geometry":{"x":20,"y":130,"w":380,"h":240},
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
 
     auto *scene = new DesignScene(&window);
     scene->setCanvasSize(QSize(900, 660));
-    scene->loadProject(QJsonDocument::fromJson(kWidgets).array());
+    scene->loadProject(QJsonDocument::fromJson(kCanvasWidgets).array());
     auto *view = new DesignView(scene, &window);
     setUpDesignView(view);
     layout->addWidget(view, 1);

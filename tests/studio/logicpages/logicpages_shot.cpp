@@ -21,28 +21,28 @@ using namespace vtl;
 
 namespace {
 
-QJsonArray arr(const char *json)
+QJsonArray logicArray(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).array();
 }
 
-Project fixture()
+Project logicProject()
 {
     Project p;
-    p.widgets = arr(R"([
+    p.widgets = logicArray(R"([
         {"id":"tabs1","type":"TabWidget","geometry":{"x":0,"y":0,"w":600,"h":400},
          "properties":{"tabNames":"Overview\nPumps"},
          "children":[{"id":"btn1","type":"PushButton","geometry":{"x":20,"y":20,"w":120,"h":40},"properties":{"text":"Start pump"}}]},
         {"id":"reset","type":"PushButton","geometry":{"x":20,"y":420,"w":120,"h":40},"properties":{"title":"Reset"}}
     ])");
-    p.logic.insert("points", arr(R"([
+    p.logic.insert("points", logicArray(R"([
         {"name":"温度","initialValue":20},{"name":"hb","initialValue":0},{"name":"Flow","expression":"T[\"温度\"] * 2"}])"));
-    p.logic.insert("alarms", arr(R"([
+    p.logic.insert("alarms", logicArray(R"([
         {"id":"高温","condition":"T[\"温度\"] >= 55","text":"炉温过高","level":3},
         {"id":"流量低","condition":"T[\"Flow\"] < 1 and T[\"温度\"] > 30","text":"冷却流量不足","level":2,"ackRequired":false},
         {"id":"Missing","condition":"T[\"Gone\"] > 1","level":1}])"));
     p.logic.insert("soundEnabled", true);
-    p.logic.insert("rules", arr(R"([
+    p.logic.insert("rules", logicArray(R"([
         {"id":"rule_1","name":"心跳","trigger":"periodic","intervalMs":250,"condition":"T[\"温度\"] > 0",
          "actions":[{"kind":"setParameter","target":"hb","expression":"(T[\"hb\"] + 1) % 100"},{"kind":"triggerButton","target":"btn1"}]},
         {"id":"rule_2","name":"进入泵页","trigger":"pageEnter","tabWidgetId":"tabs1","tabIndex":1,
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     shotkit::setUp(app, parser, {{"view", "alarms, rules or ruledialog", "view", "alarms"}});
     const QString view = parser.value("view");
 
-    editsfixture::Designer designer(fixture());
+    editsfixture::Designer designer(logicProject());
     QWidget window;
     window.resize(view == QLatin1String("ruledialog") ? QSize(1200, 800) : QSize(1100, 680));
     auto *layout = new QVBoxLayout(&window);

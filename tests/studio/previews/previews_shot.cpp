@@ -37,7 +37,7 @@ QMap<QString, CommandInputSample> samples()
     return map;
 }
 
-QWidget *panel(QWidget *window)
+QWidget *previewsPanel(QWidget *window)
 {
     auto *area = new QWidget(window);
     area->setGeometry(24, 24, 852, 560);
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         project.addObservedEndpoint("plcLink", "192.168.1.20:502");
         project.addObservedEndpoint("plcLink", "[fe80::12]:502");
         project.addObservedEndpoint("plcLink", "a&b<i>x");
-        QWidget *area = panel(&window);
+        QWidget *area = previewsPanel(&window);
         auto *form = new QFormLayout(area);
         auto *chooser = new ConnectionSourceEdit(area, ConnectionSourceEdit::BindingSource);
         auto *edit = new SableQt::LineEdit(area);
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
                                          QJsonObject{{"inputId", "modeBox"}, {"variable", "mode"},
                                                      {"dataType", "HEX字符串"}}}}};
         const QStringList types{"HEX字符串", "uint8", "int8", "uint16", "int16", "uint32", "int32", "float32"};
-        QWidget *area = panel(&window);
+        QWidget *area = previewsPanel(&window);
         auto *layout = new QVBoxLayout(area);
         layout->addWidget(new CommandInputsEditor(properties, samples(), types, {}, true, area));
         auto *registers = new CommandInputsEditor(
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
             samples(), {"uint16", "int16", "uint32", "int32", "float32"}, {}, false, area);
         layout->addWidget(registers);
     } else if (which == QLatin1String("fields")) {
-        QWidget *area = panel(&window);
+        QWidget *area = previewsPanel(&window);
         auto *layout = new QVBoxLayout(area);
         auto *editor = new FrameFieldInputsEditor(
             QJsonArray{QJsonObject{{"field", "speed"}, {"inputId", "speedBox"}, {"valueExpression", "value / 2"}},

@@ -40,7 +40,7 @@ using namespace vtl;
 
 namespace {
 
-const char *kWidgets = R"([
+const char *kRowWidgets = R"([
  {"id":"chart","type":"RealtimeChart","properties":{"curveCount":2,
    "_curve_0_parseMode":"CAN 信号名称","_curve_0_sourceCardId":"can1","_curve_0_key":"Engine.Rpm",
    "_curve_0_s7":{"address":"DB1.DBD4","dataType":"REAL","period":0}}},
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     shotkit::apply(app, parser);
 
     Project project;
-    project.widgets = QJsonDocument::fromJson(kWidgets).array();
+    project.widgets = QJsonDocument::fromJson(kRowWidgets).array();
     project.enumTables = QJsonDocument::fromJson(R"({"Modes":{"0":"Stop","1":"Run"},"Alarms":{"1":"High"}})").object();
     project.frameTemplates = QJsonDocument::fromJson(R"({"env":{"name":"Environment","parser":"line",
         "parserConfig":{"separator":",","kvSeparator":"="},"sample":"temp=21.5,hum=40,pressure=1013,burner=ON"}})").object();

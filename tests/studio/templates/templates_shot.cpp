@@ -39,7 +39,7 @@ QJsonObject hexTemplate(const QString &name, const QString &header, const QJsonO
     return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
 }
 
-Project fixture()
+Project templatesProject()
 {
     Project p;
     p.frameTemplates = QJsonObject{
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     shotkit::setUp(app, parser, {{"show", "library, dialog, selection, group, impact, switch or menu", "show", "library"}});
     const QString which = parser.value("show");
 
-    static const Project project = fixture();
+    static const Project project = templatesProject();
     if (which == QLatin1String("library")) {
         auto page = std::make_unique<DesignerPage>();
         page->loadProject(project);

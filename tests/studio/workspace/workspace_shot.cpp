@@ -47,16 +47,16 @@ using namespace vtl;
 
 namespace {
 
-QJsonArray arr(const char *json)
+QJsonArray workspaceArray(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).array();
 }
 
-Project fixture()
+Project workspaceProject()
 {
     Project p;
     p.appName = QStringLiteral("Line 3");
-    p.widgets = arr(R"([
+    p.widgets = workspaceArray(R"([
         {"id":"can1","type":"CanConfigCard","geometry":{"x":20,"y":20,"w":320,"h":200},
          "properties":{"title":"Powertrain","canChannels":[{"id":"CAN0","name":"Motor"},{"id":"CAN1","name":"Brake"}],
                        "canSignals":"0x1A0 Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\"\n0x1A0 Gear : 16|8@1+ (1,0) [0|8] \"\""}},
@@ -69,7 +69,7 @@ Project fixture()
         {"id":"go","type":"PushButton","geometry":{"x":20,"y":320,"w":120,"h":40},
          "properties":{"text":"Start","commandMode":"CAN","canId":"0x1A0","commandTargetId":"can1","commandEndpoint":"CAN0","command":"Speed=10, Gear=2"}}
     ])");
-    QJsonArray points = arr(R"([
+    QJsonArray points = workspaceArray(R"([
         {"name":"Speed","group":"Drive","unit":"km/h","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"0x1A0.Speed"}},
         {"name":"Gear","group":"Drive","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"Gear"}},
         {"name":"Brake","binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN1","key":"0x1A0.Gear"}},
@@ -80,7 +80,7 @@ Project fixture()
     return p;
 }
 
-void saveAndQuit(QWidget *window, const QString &shot)
+void saveWorkspaceAndQuit(QWidget *window, const QString &shot)
 {
     const bool saved = shot.isEmpty() || (window && window->grab().save(shot));
     QCoreApplication::exit(saved ? 0 : 1);
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
 
     const QString view = parser.value("view");
     const QString shot = parser.value("screenshot");
-    const Project project = fixture();
+    const Project project = workspaceProject();
 
     QWidget window;
     window.resize(1400, 900);
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
             data->floatLogicWindow();
             target = data->floatingWindow();
         }
-        QTimer::singleShot(1200, &window, [target, shot] { saveAndQuit(target, shot); });
+        QTimer::singleShot(1200, &window, [target, shot] { saveWorkspaceAndQuit(target, shot); });
         return app.exec();
     }
 
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         window.resize(560, 360);
         trial->setExpression(QStringLiteral("T[\"Speed\"] > T[\"Limit\"] and T[\"Gear\"] >= 2 or T[\"Brake\"] == 0 or T[\"Override\"]"),
                              project.logic);
-        QTimer::singleShot(1000, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1000, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         return app.exec();
     }
 
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
             const QJsonObject card = findWidgetById(project.widgets, "can1");
             QJsonObject changed = card;
             QJsonObject properties = changed.value("properties").toObject();
-            properties.insert("canChannels", arr(R"([{"id":"CAN0","name":"Motor"}])"));
+            properties.insert("canChannels", workspaceArray(R"([{"id":"CAN0","name":"Motor"}])"));
             changed.insert("properties", properties);
             QJsonArray widgets = after.widgets;
             widgets.replace(0, changed);
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         auto *dialog = new MigrationDialog(project, after, spec, {"Speed", "Gear"}, {}, {"card", "can2"},
                                            [](const RouteMigrationPlan &) { return QString(); }, &window);
         dialog->show();
-        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         return app.exec();
     }
 
@@ -191,12 +191,12 @@ int main(int argc, char **argv)
         fillImpactTable(dialog, QCoreApplication::translate("vtl", "确认后会更新可唯一定位的引用。"), rows,
                         QStringLiteral("canSignalImpact"));
         dialog->show();
-        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         return app.exec();
     }
 
     if (view == QLatin1String("pointform")) {
-        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         Project copy = project;
         QJsonObject point{{"name", "Speed"}, {"binding", project.logic.value("points").toArray().at(0).toObject().value("binding")},
                           {"staleAfterMs", 1500}};
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
         ProjectEdits edits;
         edits.current = [withFile] { return withFile; };
         edits.edit = [](const ProjectEdits::EditFunction &, const QString &) {};
-        QTimer::singleShot(1200, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         importDbcPoints(edits, DataRoute{QStringLiteral("can2"), QString()}, &window);
         return 0;
     }
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
                 }
             }
         });
-        QTimer::singleShot(1300, &window, [&window, shot] { saveAndQuit(&window, shot); });
+        QTimer::singleShot(1300, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
         editThresholdCondition({"Speed", "Gear", "Limit", "SpeedMs"}, &window);
         return 0;
     }
