@@ -278,7 +278,6 @@ function(vtl_add_shot_programs)
         foreach(_name IN LISTS _names)
             list(GET _folders ${_n} _folder)
             add_custom_command(TARGET ${_target} POST_BUILD
-                COMMAND "${CMAKE_COMMAND}" -E make_directory "${_folder}"
                 COMMAND "${CMAKE_COMMAND}" -E create_symlink "$<TARGET_FILE:${_target}>" "${_folder}/${_name}"
                 VERBATIM)
             math(EXPR _n "${_n} + 1")

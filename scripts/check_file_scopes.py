@@ -2,8 +2,8 @@
 """Sources compiled together must not see each other's private names.
 
 The test files of one folder are compiled together (VTL_TEST_BATCH), and so are the programs
-run by hand (*_shot.cpp, one program per library) and a library's sources (VTL_UNITY_BATCH, a
-unity build). Compiled together, two files' file-scope names (in
+run by hand (*_shot.cpp, one program per library), a library's sources (VTL_UNITY_BATCH, a
+unity build) and the kit gallery's pages. Compiled together, two files' file-scope names (in
 an anonymous namespace, static at namespace scope, a macro, and for tests anything at global
 scope) clash or, as overloads, may quietly change which function a call takes; in a
 library, a `using namespace` at namespace scope reaches into the files after it.
