@@ -141,9 +141,9 @@ QWidget *buildBasicSection(QWidget *parent)
     auto *disabled = new PushButton(QStringLiteral("Disabled"));
     disabled->setEnabled(false);
     buttonLayout->addWidget(centredRow(buttons, {new PushButton(sableIconToIcon(SableIcon::Send), QStringLiteral("Send")),
-                                          new PrimaryPushButton(sableIconToIcon(SableIcon::Save),
-                                                                QStringLiteral("Save")),
-                                          new TransparentPushButton(QStringLiteral("Transparent")), disabled}));
+                                                 new PrimaryPushButton(sableIconToIcon(SableIcon::Save),
+                                                                       QStringLiteral("Save")),
+                                                 new TransparentPushButton(QStringLiteral("Transparent")), disabled}));
     auto *tool = new ToolButton(sableIconToIcon(SableIcon::Setting));
     auto *primaryTool = new PrimaryToolButton;
     primaryTool->setIcon(sableIconToIcon(SableIcon::Add));

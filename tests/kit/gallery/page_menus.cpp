@@ -128,7 +128,7 @@ QWidget *buildMenuSection(QWidget *parent)
     linkTool->setIcon(sableIconToIcon(SableIcon::Link));
     linkTool->setUrl(QStringLiteral("https://example.invalid/"));
     layout->addWidget(topAlignedRow(section, {toggle, toggleOff, toggleTool, transparentToggle, pill, pillOff, pillTool, link,
-                                    linkTool}));
+                                              linkTool}));
 
     // Drop-down and split buttons, each with a live menu.
     auto *drop = new DropDownPushButton(QStringLiteral("Drop-down"));
@@ -161,7 +161,7 @@ QWidget *buildMenuSection(QWidget *parent)
     primarySplitTool->setIcon(sableIconToIcon(SableIcon::Play));
     primarySplitTool->setFlyout(smallMenu(section, 2));
     layout->addWidget(topAlignedRow(section, {drop, primaryDrop, transparentDrop, toolDrop, primaryToolDrop, disabledDrop,
-                                    split, primarySplit, splitTool, primarySplitTool}));
+                                              split, primarySplit, splitTool, primarySplitTool}));
 
     // Tool tips on hover, and a label with the copy menu.
     auto *hint = new PushButton(QStringLiteral("Hover me"));
@@ -192,7 +192,7 @@ QWidget *buildMenuSection(QWidget *parent)
     auto *tip = new ToolTip(QStringLiteral("Tool tip 提示"), section);
     auto *longTip = new ToolTip(QStringLiteral("Pressure above limit: 8.2 bar"), section);
     layout->addWidget(topAlignedRow(section, {new Snapshot(plain, section), new Snapshot(checkable, section),
-                                    new Snapshot(radio, section), new Snapshot(acrylic, section),
-                                    new Snapshot(tip, section), new Snapshot(longTip, section)}));
+                                              new Snapshot(radio, section), new Snapshot(acrylic, section),
+                                              new Snapshot(tip, section), new Snapshot(longTip, section)}));
     return section;
 }

@@ -23,7 +23,7 @@ using namespace vtl;
 namespace {
 
 CanConfigCardWidget *placeCanCard(RuntimeContext &context, QWidget *page, const char *id, QRect r,
-                           const QJsonObject &properties, bool attach = true)
+                                  const QJsonObject &properties, bool attach = true)
 {
     HmiWidget *widget = createWidget(QStringLiteral("CanConfigCard"), properties, page, QString());
     widget->setGeometry(QRect(r.topLeft(), fittedWidgetSize(widget, r.size())));
@@ -51,21 +51,21 @@ int main(int argc, char **argv)
     RuntimeContext context;
     // Left column: PCAN with FD, a classic ZLG card with its register timing, SocketCAN.
     placeCanCard(context, &window, "pcan", QRect(20, 20, 400, 270),
-          QJsonObject{{"title", "PCAN 总线"}, {"canFd", true}, {"canTransport", "J1939"}, {"canLocalAddress", "F4"}},
-          false);
+                 QJsonObject{{"title", "PCAN 总线"}, {"canFd", true}, {"canTransport", "J1939"}, {"canLocalAddress", "F4"}},
+                 false);
     placeCanCard(context, &window, "zlg", QRect(20, 310, 400, 270),
-          QJsonObject{{"title", "ZLG USBCAN-II"}, {"defaultAdapter", "ZLG"}, {"zlgModel", "USBCAN-II"},
-                      {"zlgCustomTiming", "00,1C"}},
-          false);
+                 QJsonObject{{"title", "ZLG USBCAN-II"}, {"defaultAdapter", "ZLG"}, {"zlgModel", "USBCAN-II"},
+                             {"zlgCustomTiming", "00,1C"}},
+                 false);
     placeCanCard(context, &window, "socketcan", QRect(20, 600, 400, 270),
-          QJsonObject{{"title", "SocketCAN"}, {"defaultAdapter", "SocketCAN"}, {"canFd", true}, {"autoRecover", true}},
-          false);
+                 QJsonObject{{"title", "SocketCAN"}, {"defaultAdapter", "SocketCAN"}, {"canFd", true}, {"autoRecover", true}},
+                 false);
     // Right column: a connected virtual card, a compact PCAN card, three virtual channels.
     auto *single = placeCanCard(context, &window, "virtual", QRect(440, 20, 400, 230),
-                         QJsonObject{{"title", "虚拟 CAN 回环"}, {"defaultAdapter", "虚拟 CAN"},
-                                     {"canTransport", "ISO-TP"}});
+                                QJsonObject{{"title", "虚拟 CAN 回环"}, {"defaultAdapter", "虚拟 CAN"},
+                                            {"canTransport", "ISO-TP"}});
     placeCanCard(context, &window, "compact", QRect(440, 280, 400, 170),
-          QJsonObject{{"title", "简洁 PCAN"}, {"displayMode", "简洁"}, {"canFd", true}}, false);
+                 QJsonObject{{"title", "简洁 PCAN"}, {"displayMode", "简洁"}, {"canFd", true}}, false);
     QJsonArray channels;
     for (int i = 0; i < 3; ++i)
         channels.append(QJsonObject{{"id", QStringLiteral("CAN%1").arg(i)},
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
                                     {"channel", QStringLiteral("shotbus%1").arg(i)},
                                     {"bitrate", i == 2 ? "250k" : ""}});
     auto *multi = placeCanCard(context, &window, "multi", QRect(440, 480, 400, 260),
-                        QJsonObject{{"title", "三通道"}, {"defaultAdapter", "虚拟 CAN"}, {"canChannels", channels}});
+                               QJsonObject{{"title", "三通道"}, {"defaultAdapter", "虚拟 CAN"}, {"canChannels", channels}});
 
     window.show();
     QTimer::singleShot(100, single, [single] { single->connectButton()->click(); });

@@ -57,13 +57,13 @@ int main(int argc, char **argv)
         inputItem("ToggleSwitch", 20, 76, 160, 30, {{"label", "进料泵"}, {"checked", true}}),
         inputItem("ToggleSwitch", 190, 76, 160, 30, {{"label", "搅拌"}}),
         inputItem("ToggleSwitch", 360, 72, 120, 36,
-             {{"label", "运行"}, {"checkedLabel", "运行中"}, {"switchStyle", "自锁按钮"}, {"checked", true}}),
+                  {{"label", "运行"}, {"checkedLabel", "运行中"}, {"switchStyle", "自锁按钮"}, {"checked", true}}),
         inputItem("ToggleSwitch", 490, 72, 120, 36, {{"label", "加热"}, {"switchStyle", "胶囊自锁"}, {"checked", true}}),
         inputItem("ToggleSwitch", 620, 76, 140, 30, {{"label", "联锁"}, {"switchStyle", "复选框"}, {"checked", true}}),
         inputItem("LineEdit", 20, 126, 260, 36, {{"title", "配方名"}, {"text", "A-17"}}),
         inputItem("LineEdit", 300, 126, 260, 36,
-             {{"title", "阀位"}, {"inputType", "integer"}, {"inputMin", "1"}, {"inputMax", "255"},
-              {"outOfRange", "clamp"}, {"text", "300"}}),
+                  {{"title", "阀位"}, {"inputType", "integer"}, {"inputMin", "1"}, {"inputMax", "255"},
+                   {"outOfRange", "clamp"}, {"text", "300"}}),
         inputItem("LineEdit", 580, 126, 220, 36, {{"placeholderText", "请输入..."}}),
         inputItem("ComboBox", 20, 182, 180, 36, {{"options", modes}, {"currentIndex", 1}}),
         inputItem("ComboBox", 220, 182, 260, 36, {{"options", modes}, {"selectionStyle", "分段"}}),
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         inputItem("Slider", 340, 238, 200, 30, {{"minimum", 0}, {"maximum", 100}, {"value", 80}}),
         inputItem("SpinBox", 20, 288, 160, 36, {{"value", 42}, {"suffix", "rpm"}}),
         inputItem("SpinBox", 200, 288, 160, 36,
-             {{"numberMode", "小数"}, {"decimals", 2}, {"value", 23.5}, {"suffix", "℃"}}),
+                  {{"numberMode", "小数"}, {"decimals", 2}, {"value", 23.5}, {"suffix", "℃"}}),
     };
 
     QWidget window;

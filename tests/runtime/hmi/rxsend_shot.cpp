@@ -28,7 +28,7 @@ using namespace vtl;
 namespace {
 
 HmiWidget *placeRxSend(const char *type, const QJsonObject &properties, QWidget *page, QRect r, RuntimeContext &context,
-                 const char *id)
+                       const char *id)
 {
     HmiWidget *w = createWidget(QString::fromLatin1(type), properties, page, QString());
     w->setGeometry(r);
@@ -77,18 +77,18 @@ int main(int argc, char **argv)
         placeRxSend("DataRecvCard", {{"title", "接收 · 产线 2"}}, &page, {20, 20, 560, 300}, context, "recv"));
     auto *log = static_cast<LogBoxWidget *>(placeRxSend("LogBox", {}, &page, {600, 20, 560, 300}, context, "log"));
     placeRxSend("DataSendCard", {{"commandTargetId", "plc"}, {"placeholder", "输入命令，例如 START"}}, &page,
-          {20, 340, 380, 140}, context, "send");
+                {20, 340, 380, 140}, context, "send");
     placeRxSend("DataSendCard", {{"commandMode", "HEX"}, {"frameHeader", "AA 55"}, {"sendIntervalMs", 500}}, &page,
-          {20, 490, 380, 140}, context, "sendHex");
+                {20, 490, 380, 140}, context, "sendHex");
     auto *table = static_cast<DataTableWidget *>(
         placeRxSend("DataTable",
-              {{"recordMode", "逐行记录"},
-               {"recordColumns", QJsonArray{QJsonObject{{"field", "@time"}, {"label", ""}},
-                                            QJsonObject{{"field", "temp"}, {"label", "温度"}},
-                                            QJsonObject{{"field", "state"}, {"label", "状态"}}}}},
-              &page, {420, 340, 420, 290}, context, "table"));
+                    {{"recordMode", "逐行记录"},
+                     {"recordColumns", QJsonArray{QJsonObject{{"field", "@time"}, {"label", ""}},
+                                                  QJsonObject{{"field", "temp"}, {"label", "温度"}},
+                                                  QJsonObject{{"field", "state"}, {"label", "状态"}}}}},
+                    &page, {420, 340, 420, 290}, context, "table"));
     placeRxSend("ModbusSlaveTable", {{"sourceCardId", "slave"}, {"displayFormat", "十六进制"}}, &page, {860, 340, 300, 290},
-          context, "slaveTable");
+                context, "slaveTable");
     context.setActive(true);
 
     CommHub *hub = context.commHub();

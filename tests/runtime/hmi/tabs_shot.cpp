@@ -22,7 +22,7 @@ using namespace vtl;
 namespace {
 
 QJsonObject tabItem(const QString &type, int x, int y, int w, int h, const QJsonObject &properties = {},
-                 const QJsonArray &children = {}, int tabIndex = 0)
+                    const QJsonArray &children = {}, int tabIndex = 0)
 {
     QJsonObject object{{"type", type},
                        {"geometry", QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}}},
@@ -43,8 +43,8 @@ QJsonObject tabs(const QString &style, int x, int y)
         tabItem("CardContainer", 12, 50, 200, 100, {{"title", "第二页"}}, {}, 1),
     };
     return tabItem("TabWidget", x, y, 380, 200,
-                {{"navigationStyle", style}, {"tabNames", "概览\n参数设置\n报警记录"}, {"currentTab", 0}},
-                children);
+                   {{"navigationStyle", style}, {"tabNames", "概览\n参数设置\n报警记录"}, {"currentTab", 0}},
+                   children);
 }
 
 } // namespace
@@ -60,10 +60,10 @@ int main(int argc, char **argv)
     project.canvasHeight = 700;
     project.widgets = QJsonArray{
         tabItem("HBoxLayout", 20, 20, 300, 80, {},
-             {tabItem("CardContainer", 10, 26, 130, 46, {{"cardStyle", "标准"}}),
-              tabItem("CardContainer", 150, 26, 140, 46, {{"cardStyle", "描边"}})}),
+                {tabItem("CardContainer", 10, 26, 130, 46, {{"cardStyle", "标准"}}),
+                 tabItem("CardContainer", 150, 26, 140, 46, {{"cardStyle", "描边"}})}),
         tabItem("VBoxLayout", 340, 20, 200, 200, {},
-             {tabItem("Separator", 10, 60, 180, 2), tabItem("Separator", 100, 80, 2, 100, {{"orientation", "vertical"}})}),
+                {tabItem("Separator", 10, 60, 180, 2), tabItem("Separator", 100, 80, 2, 100, {{"orientation", "vertical"}})}),
         tabItem("FlexLayout", 560, 20, 400, 200),
         tabItem("GroupBox", 20, 120, 300, 100, {{"title", "进料泵"}}),
         tabItem("GroupBox", 980, 20, 240, 90, {{"title", ""}}),

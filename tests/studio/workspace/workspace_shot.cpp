@@ -59,13 +59,13 @@ Project workspaceProject()
     p.widgets = workspaceArray(R"([
         {"id":"can1","type":"CanConfigCard","geometry":{"x":20,"y":20,"w":320,"h":200},
          "properties":{"title":"Powertrain","canChannels":[{"id":"CAN0","name":"Motor"},{"id":"CAN1","name":"Brake"}],
-                       "canSignals":"0x1A0 Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\"\n0x1A0 Gear : 16|8@1+ (1,0) [0|8] \"\""}},
+                                  "canSignals":"0x1A0 Speed : 0|16@1+ (0.1,0) [0|250] \"km/h\"\n0x1A0 Gear : 16|8@1+ (1,0) [0|8] \"\""}},
         {"id":"can2","type":"CanConfigCard","geometry":{"x":360,"y":20,"w":320,"h":200},"properties":{"canChannels":[{"id":"CAN0"}]}},
         {"id":"speedLabel","type":"NumericDisplay","geometry":{"x":20,"y":240,"w":200,"h":60},"properties":{"title":"车速"},
          "binding":{"parseMode":"CAN 信号名称","sourceCardId":"can1","sourceEndpoint":"CAN0","key":"0x1A0.Speed"}},
         {"id":"trend","type":"RealtimeChart","geometry":{"x":240,"y":240,"w":420,"h":240},
          "properties":{"curveCount":2,"_curve_0_parseMode":"CAN 信号名称","_curve_0_sourceCardId":"can1","_curve_0_sourceEndpoint":"CAN1","_curve_0_key":"0x1A0.Speed",
-                       "_curve_1_parseMode":"CAN 信号名称","_curve_1_sourceCardId":"can1","_curve_1_sourceEndpoint":"CAN1","_curve_1_key":"Gear"}},
+                                  "_curve_1_parseMode":"CAN 信号名称","_curve_1_sourceCardId":"can1","_curve_1_sourceEndpoint":"CAN1","_curve_1_key":"Gear"}},
         {"id":"go","type":"PushButton","geometry":{"x":20,"y":320,"w":120,"h":40},
          "properties":{"text":"Start","commandMode":"CAN","canId":"0x1A0","commandTargetId":"can1","commandEndpoint":"CAN0","command":"Speed=10, Gear=2"}}
     ])");
