@@ -109,6 +109,15 @@ function(_vtl_write_if_changed path content)
     endif()
 endfunction()
 
+# _vtl_included_sources(<target>): the target compiles sources included into made ones. A
+# source's own types, held by another type of it, are then no cause for a warning: GCC takes
+# the included file for a header that several sources would share.
+function(_vtl_included_sources target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # _vtl_unity_sources(<target> <sources...>): the target's .cpp files, in path order, compiled
 # VTL_UNITY_BATCH at a time through made sources that include them. The files stay sources of
 # the target, for moc, but are not compiled by themselves. The includes are relative to the
@@ -138,11 +147,7 @@ function(_vtl_unity_sources target)
     endforeach()
     set_source_files_properties(${_cpps} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE ${_units})
-    # A source's own types, held by another type of it, are no cause for a warning just
-    # because the source is included into its batch.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
+    _vtl_included_sources(${target})
 endfunction()
 
 # vtl_add_library(<target> [EXCLUDE <files...>]): one library from every source under the
@@ -181,11 +186,8 @@ function(_vtl_test_settings target)
     # cache leaves in the objects against the folder the compiler ran in: the build's root,
     # taken at run time from common/testpaths.h.
     target_compile_definitions(${target} PRIVATE "QT_TESTCASE_BUILDDIR=vtltest::buildDir()")
-    # A test's own classes may hold its file's private types: the file is included into its
-    # program's source, which GCC takes for a header that several files would share.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
+    # A test's own classes may hold its file's private types.
+    _vtl_included_sources(${target})
 endfunction()
 
 # A folder's tests are compiled a few sources at a time into one program (VTL_TEST_BATCH
@@ -245,10 +247,7 @@ endfunction()
 # under Xvfb, say). The shots of one library are compiled together into one program, made by
 # vtl_add_shot_programs; each runs from a link of its name in its own folder, as before.
 function(vtl_add_shot name source library)
-    get_property(_known GLOBAL PROPERTY VTL_SHOT_LIBRARIES)
-    if(NOT library IN_LIST _known)
-        set_property(GLOBAL APPEND PROPERTY VTL_SHOT_LIBRARIES ${library})
-    endif()
+    set_property(GLOBAL APPEND PROPERTY VTL_SHOT_LIBRARIES ${library})
     set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_LIBS_${library}" ${library} ${ARGN})
     set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_NAMES_${library}" ${name})
     set_property(GLOBAL APPEND PROPERTY "VTL_SHOT_SOURCES_${library}" "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
@@ -258,6 +257,7 @@ endfunction()
 # vtl_add_shot_programs(): the programs of the shots added so far, one per library.
 function(vtl_add_shot_programs)
     get_property(_libraries GLOBAL PROPERTY VTL_SHOT_LIBRARIES)
+    list(REMOVE_DUPLICATES _libraries)
     foreach(_library IN LISTS _libraries)
         get_property(_libs GLOBAL PROPERTY "VTL_SHOT_LIBS_${_library}")
         get_property(_names GLOBAL PROPERTY "VTL_SHOT_NAMES_${_library}")
@@ -271,16 +271,11 @@ function(vtl_add_shot_programs)
         target_link_libraries(${_target} PRIVATE ${_libs} vtl_testpaths)
         target_include_directories(${_target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-            target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
-        endif()
-        set(_n 0)
-        foreach(_name IN LISTS _names)
-            list(GET _folders ${_n} _folder)
+        _vtl_included_sources(${_target})
+        foreach(_name _folder IN ZIP_LISTS _names _folders)
             add_custom_command(TARGET ${_target} POST_BUILD
                 COMMAND "${CMAKE_COMMAND}" -E create_symlink "$<TARGET_FILE:${_target}>" "${_folder}/${_name}"
                 VERBATIM)
-            math(EXPR _n "${_n} + 1")
         endforeach()
     endforeach()
 endfunction()
