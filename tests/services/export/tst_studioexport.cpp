@@ -15,9 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using vtltest::readBytes;
 using vtltest::treeSnapshot;
@@ -112,7 +115,15 @@ void TestStudioExport::reportsABrokenProject()
     QVERIFY(vtltest::writeBytes(path, content));
     vtl::Project project;
     QString loaderText;
-    QVERIFY(!vtl::loadProjectFile(path, project, &loaderText));
+    {
+        // The Studio runs in Chinese here, Qt's own texts (the JSON parser's) included.
+        QTranslator qtChinese;
+        QVERIFY(qtChinese.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QVERIFY(QCoreApplication::installTranslator(&qtChinese));
+        QVERIFY(!vtl::loadProjectFile(path, project, &loaderText));
+        QCoreApplication::removeTranslator(&qtChinese);
+    }
 
     const Run run = studio({"--export", m_dir.filePath("broken-out"), path});
     QCOMPARE(run.exitCode, 1);
