@@ -472,6 +472,7 @@ private Q_SLOTS:
         controller->recordUnstartedUpdate(message);
         QDir(staging() + QStringLiteral("/swap.sh")).removeRecursively();
 
+        controller.reset(); // the Studio has ended, and its update with it
         auto next = makeController();
         QSettings().setValue(kCheckAtStartupKey, false);
         next->startupCheck();
