@@ -3,6 +3,7 @@
 // unpacking with the system's bsdtar (and a double for kill and abort), the new Studio tried
 // before it is prepared, the notices a swap leaves, and a swap asked for without a prepared
 // package.
+#include "common/forkedchild.h"
 #include "common/testpaths.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
@@ -896,6 +897,27 @@ private Q_SLOTS:
         first.reset();
         QVERIFY(!QFileInfo::exists(staging()));
         QVERIFY2(second.canInstall(&message), qPrintable(message));
+    }
+
+    // The same between processes (two --update runs, two Studio windows of one installation).
+    void anotherProcessIsToldToo()
+    {
+        UpdateInstaller first;
+        QString message;
+        QVERIFY2(first.canInstall(&message), qPrintable(message));
+        const Tree prepared{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\n"}};
+        QVERIFY(vtltest::writeTree(staging(), prepared));
+        const vtltest::ChildResult child = vtltest::runInChildWithin(
+            30000, [] {},
+            [](QString *said) {
+                UpdateInstaller second;
+                const bool refused = !second.canInstall(said);
+                second.discard();
+                return refused;
+            });
+        QVERIFY2(child.ok, qPrintable(child.message));
+        QCOMPARE(child.message, QStringLiteral("另一个更新正在进行，请等它完成后再试"));
+        QCOMPARE(vtltest::readTree(staging()), prepared);
     }
 
     // The Studio that started a swap may end before its script takes the staging folder over:
