@@ -1440,11 +1440,11 @@ bool ModbusImportDialog::commit()
                 QJsonObject logic = p.logic;
                 logic.insert(QStringLiteral("points"), points);
                 p.logic = logic;
-                for (const Taken &t : taken) {
-                    const QString group = t.point.value(QLatin1String("group")).toString();
-                    if (!group.isEmpty())
-                        addDataPointGroup(p, group);
-                }
+                QStringList groups;
+                groups.reserve(taken.size());
+                for (const Taken &t : taken)
+                    groups << t.point.value(QLatin1String("group")).toString();
+                addDataPointGroups(p, groups);
                 // Only the tables that the points of this commit name are written: a point left
                 // out, or one outside the map, that names the same table keeps what it has.
                 for (const Taken &t : taken) {

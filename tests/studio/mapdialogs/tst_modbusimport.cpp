@@ -1160,6 +1160,59 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
     }
 
+    // Committing 100,000 points blocks the window no longer in 1,000 groups than in 10: each
+    // point's group is not looked up in the whole list. The longest gap of a timer in the GUI
+    // thread while the commit runs, for 1,000 groups, stays within twice that of 10 groups
+    // measured in the same run (a list searched per point made it over four times as long).
+    void bigCommitInManyGroups()
+    {
+        const int count = 100000;
+        qint64 gaps[2] = {-1, -1};
+        int written[2] = {-1, -1};
+        const int groupCounts[2] = {10, 1000};
+        for (int k = 0; k < 2; ++k) {
+            const QString path = m_dir->path() + QStringLiteral("/groups%1.csv").arg(groupCounts[k]);
+            QByteArray text = "名称,地址,分组\n";
+            for (int i = 0; i < count; ++i)
+                text += "P" + QByteArray::number(i) + (i < 60000 ? ",HR" : ",IR") + QByteArray::number(i % 60000 + 1) + ",G"
+                        + QByteArray::number(i % groupCounts[k]) + "\n";
+            QVERIFY(writeFile(path, text));
+            // An edit that does only what the commit does, so that the commit is what is timed.
+            Project project = modbusProject(m_dir->path());
+            ProjectEdits edits;
+            edits.current = [&project] { return project; };
+            edits.edit = [&project](const ProjectEdits::EditFunction &fn, const QString &) { fn(project); };
+            mapFileDialogs().openFile = [path](QWidget *, const QString &, const QString &, const QString &) {
+                return path;
+            };
+            bool idle = false;
+            qint64 gap = -1;
+            QElapsedTimer beat;
+            QTimer ticker;
+            ticker.setInterval(0);
+            QObject::connect(&ticker, &QTimer::timeout, [&] { gap = qMax(gap, beat.restart()); });
+            onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+                child<QPushButton>(d, "browseModbusMap")->click();
+                idle = waitIdle(d);
+                beat.start();
+                ticker.start();
+                QTest::qWait(20);
+                accept(d);
+            }, 60000);
+            written[k] = int(importModbusPoints(edits, kRoute, &m_window).size());
+            QTest::qWait(20); // the first beat after the commit
+            ticker.stop();
+            QVERIFY(idle);
+            gaps[k] = gap;
+            QCOMPARE(project.logic.value("dataPointGroups").toArray().size(), groupCounts[k]);
+        }
+        qInfo("longest gap of the commit: %lld ms in 10 groups, %lld ms in 1,000 groups", gaps[0], gaps[1]);
+        QCOMPARE(written[0], count);
+        QCOMPARE(written[1], count);
+        QVERIFY2(gaps[1] <= 2 * qMax<qint64>(gaps[0], 50),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(gaps[1]).arg(gaps[0])));
+    }
+
     // Options changed while the preview is still being worked out, or while the table is still
     // being read, give the preview of the last choice; a choice made meanwhile is not lost.
     void changesMidwayEndInTheLastChoice()
