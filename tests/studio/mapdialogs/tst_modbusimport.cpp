@@ -1061,6 +1061,41 @@ private Q_SLOTS:
         QCOMPARE(label, QStringLiteral("script.xlsx · 已跳过图表工作表：Chart1"));
     }
 
+    // A table file read after a workbook keeps nothing of the workbook's sheet: neither its
+    // formulas saved without results nor its hidden rows mark the new table's cells.
+    void aNewSourceForgetsTheSheetsMarks()
+    {
+        const QString book = m_dir->path() + "/marks.xlsx";
+        const QString script = QStringLiteral(
+            "import openpyxl,sys\n"
+            "wb=openpyxl.Workbook(); ws=wb.active\n"
+            "ws.append(['名称','地址','系数']); ws.append(['Level',40001,'=1/10']); ws.append(['Speed',40002,0.5])\n"
+            "ws.row_dimensions[3].hidden=True\n"
+            "wb.save(sys.argv[1])\n");
+        QString error;
+        QVERIFY2(vtltest::runPython({"-c", script, book}, QByteArray(), nullptr, &error), qPrintable(error));
+        const QString csv = m_dir->path() + "/after.csv";
+        QVERIFY(writeFile(csv, "名称,地址,系数\nFlow,40001,\nTemp,40002,0.5\n"));
+        QString next = book;
+        mapFileDialogs().openFile = [&next](QWidget *, const QString &, const QString &, const QString &) {
+            return next;
+        };
+        QStringList before, after;
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            before = columnTexts(d, 7);
+            next = csv;
+            child<QPushButton>(d, "browseModbusMap")->click();
+            after = columnTexts(d, 7);
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Flow", "Temp"}));
+        QCOMPARE(before, (QStringList{"点表第 2 行的 scale 是公式，文件中没有它的计算结果", "新增 · 工作表中隐藏的行"}));
+        QCOMPARE(after, (QStringList{"新增", "新增"}));
+    }
+
     // "Unicode text" as a spreadsheet program saves it (UTF-16 with a byte-order mark, tabs),
     // and a CSV whose quoted cells follow a space after the comma, read like any table.
     void textFilesOfOtherWriters_data()
