@@ -194,9 +194,14 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
         const qint64 captionRow = qMax(0, start->value() - 2);
         const QStringList cells = captionRow < rows.size() ? rows.at(captionRow) : QStringList();
         for (SableQt::ComboBox *chooser : choosers) {
-            for (int c = 0; c < columnCount; ++c)
+            for (int c = 0; c < columnCount; ++c) {
+                // A column the sheet hides (an outdated copy, most often) is said to be one.
+                const QString caption = cells.value(c).simplified();
                 chooser->setItemText(c + 2, translateText("第 %1 列: %2").arg(QString::number(c + 1),
-                                                                   cells.value(c).simplified()));
+                                                                   options.hiddenColumns.contains(int(c))
+                                                                       ? translateText("%1（隐藏）").arg(caption)
+                                                                       : caption));
+            }
         }
     };
     label();

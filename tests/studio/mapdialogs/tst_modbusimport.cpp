@@ -991,7 +991,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
                  qPrintable(error));
-        QStringList addresses, statuses, shown;
+        QStringList addresses, statuses, shown, captions;
         QList<bool> checked;
         pickFile(path, [&](AppDialog *d) {
             addresses = columnTexts(d, 1);
@@ -1001,7 +1001,15 @@ private Q_SLOTS:
             shown << summary(d);
             setChecked(d, 1, true); // the user takes one hidden row after all
             shown << summary(d);
+            onDialog("modbusColumnMapDialog", [&](AppDialog *map) {
+                const auto *address = child<SableQt::ComboBox>(map, "modbusColumn_address");
+                for (int c = 0; c < 3; ++c)
+                    captions << address->itemText(c + 2);
+                cancel(map);
+            });
+            child<QPushButton>(d, "configureModbusColumns")->click();
         }, false);
+        QCOMPARE(captions, (QStringList{"第 1 列: 名称", "第 2 列: 地址（隐藏）", "第 3 列: 地址"}));
         QCOMPARE(addresses, (QStringList{"HR 0 (0x0000)", "HR 1 (0x0001)", "HR 2 (0x0002)", "HR 3 (0x0003)"}));
         const QString hiddenNew = QStringLiteral("新增 · 工作表中隐藏的行");
         QCOMPARE(statuses, (QStringList{"新增", hiddenNew, "新增", hiddenNew}));
