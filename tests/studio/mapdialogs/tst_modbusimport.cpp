@@ -1339,7 +1339,9 @@ private Q_SLOTS:
         qInfo("longest gap of the commit: %lld ms in 10 groups, %lld ms in 1,000 groups", gaps[0], gaps[1]);
         QCOMPARE(written[0], count);
         QCOMPARE(written[1], count);
-        QVERIFY2(gaps[1] <= 2 * qMax<qint64>(gaps[0], 50),
+        // A search of the group list per point made the 1,000 groups' gap over four times the
+        // 10 groups'; three leaves room for a machine whose load changes between the two.
+        QVERIFY2(gaps[1] <= 3 * qMax<qint64>(gaps[0], 50),
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(gaps[1]).arg(gaps[0])));
     }
 
