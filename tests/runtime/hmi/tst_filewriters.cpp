@@ -1,7 +1,8 @@
 // Every writer of a whole file, in one table: a FIFO, a private device node or a link to
 // either in the file's place is refused and left as it was (and nothing waits on the FIFO);
 // a link to a regular file is written through; a full file system, a file size limit and a
-// kill half way leave the old file whole and say that the write failed.
+// kill half way leave the old file whole and say that the write failed. And the run-time
+// save dialogs that add a suffix ask before replacing the file the name finally names.
 #include "comm/modbus/modbusmap.h"
 #include "core/binding/bindingspec.h"
 #include "core/project/project.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,7 @@
 #include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
+#include "common/savedialogs.h"
 
 using namespace vtl;
 
@@ -321,6 +324,64 @@ private Q_SLOTS:
             // Nothing is left beside it either.
             QCOMPARE(vtltest::entriesIn(folder), entriesBefore);
         }
+    }
+
+    // The save dialogs that add a suffix to the name typed ask before replacing the file the
+    // name finally names, and leave it as it was when told not to.
+    void saveDialogsAskAboutTheFileTheNameBecomes_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("exists"); // the file already there
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("asked");
+        for (const char *dialog : {"data table", "can monitor", "chart data", "timing data"}) {
+            const QString name = QString::fromLatin1(dialog);
+            QTest::newRow(qPrintable(name + QStringLiteral(", kept"))) << name << "x" << "x.csv" << false << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", replaced"))) << name << "x" << "x.csv" << true << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", nothing there")))
+                << name << "x" << "other.csv" << false << false;
+        }
+        // The name typed is what the dialog itself asked about: no second question.
+        QTest::newRow("data table, another suffix typed") << "data table" << "x.txt" << "x.txt.csv" << true << true;
+    }
+    void saveDialogsAskAboutTheFileTheNameBecomes()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QString, exists);
+        QFETCH(bool, replace);
+        QFETCH(bool, asked);
+        QTemporaryDir dir;
+        QVERIFY(vtltest::writeBytes(dir.filePath(exists), kOldText));
+        const QString target = dir.filePath(typed.endsWith(QLatin1String(".csv")) ? typed : typed + QStringLiteral(".csv"));
+        const QString typedPath = dir.filePath(typed);
+        // The question covers the widget's window, which a user sees.
+        for (QWidget *widget : std::initializer_list<QWidget *>{m_table.get(), m_monitor.get(), m_chart.get(), m_timing.get()})
+            widget->show();
+        {
+            vtltest::SaveDialogAnswers answers(typedPath, replace);
+            if (dialog == QLatin1String("data table")) {
+                m_table->exportCsv();
+            } else if (dialog == QLatin1String("can monitor")) {
+                m_monitor->exportCsv();
+            } else if (dialog == QLatin1String("chart data")) {
+                for (QAbstractButton *button : m_chart->findChildren<QAbstractButton *>()) {
+                    if (button->toolTip() == QStringLiteral("保存完整曲线数据"))
+                        button->click();
+                }
+            } else {
+                m_timing->exportFullDataInteractive();
+            }
+            QVERIFY(answers.typedName());
+            QCOMPARE(answers.asked(), asked);
+            if (asked)
+                QCOMPARE(answers.shownPath(), QDir::toNativeSeparators(target));
+        }
+        const bool written = !asked || replace;
+        QVERIFY(QFileInfo::exists(target) == (written || target == dir.filePath(exists)));
+        if (target == dir.filePath(exists))
+            QCOMPARE(vtltest::readBytes(target) == kOldText, !written);
     }
 };
 
