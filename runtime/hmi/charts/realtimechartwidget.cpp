@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -383,7 +384,9 @@ void RealtimeChartWidget::saveFullData()
     QString path = chosen;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.contains(QLatin1String("*.json")) ? QStringLiteral(".json") : QStringLiteral(".csv");
-    if (confirmFinalSaveTarget(chosen, path, this))
+    // The question waits in its own loop, during which the page may drop the chart.
+    const QPointer<RealtimeChartWidget> self(this);
+    if (confirmFinalSaveTarget(chosen, path, this) && self)
         saveCurves(path);
 }
 
