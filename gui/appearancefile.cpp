@@ -1,5 +1,6 @@
 #include "gui/appearancefile.h"
 
+#include "core/common/atomicfile.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "kit/common/sableconfig.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace vtl {
 
@@ -37,16 +37,7 @@ bool writeAppearanceFile(const QString &folder, int themeMode, const QColor &the
     object.insert(kThemeModeKey, themeModeName(themeMode));
     object.insert(kThemeColorKey, themeColor.name(QColor::HexRgb));
     object.insert(kLanguageKey, language);
-    // Written aside and renamed, so a failed write never leaves half a file behind.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (ok) {
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        ok = file.commit();
-    }
-    if (!ok && error)
-        *error = QCoreApplication::translate("vtl", "无法写入 %1").arg(QDir::toNativeSeparators(path));
-    return ok;
+    return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
 ExportAppearance readAppearance()

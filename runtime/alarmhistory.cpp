@@ -1,5 +1,9 @@
 #include "runtime/alarmhistory.h"
 
+#include "core/common/atomicfile.h"
+#include "core/common/regularfile.h"
+#include "core/i18n/translator.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,7 +16,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
@@ -49,19 +52,18 @@ QString setAsideDamaged(const QString &path)
 
 QJsonArray readHistoryFile(const QString &path, QString *error, QString *setAside)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Nothing there yet, or a link to nothing that the save will create.
+    if (!QFileInfo(path).exists())
         return QJsonArray();
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    // A FIFO or a device in the file's place is refused, never opened: opening a FIFO waits
+    // for a writer for ever and would hold the writer's thread.
+    QString reason;
+    const std::optional<QByteArray> read = readRegularFile(path, kMaxProjectFileBytes, &reason);
+    if (!read) {
+        *error = translateText("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), reason);
         return QJsonArray();
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return QJsonArray();
-    }
-    file.close();
+    const QByteArray &bytes = *read;
     if (bytes.trimmed().isEmpty())
         return QJsonArray();
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
@@ -78,6 +80,25 @@ QJsonArray readHistoryFile(const QString &path, QString *error, QString *setAsid
     }
     // Without the lock the file is left alone; the next save moves it aside.
     return QJsonArray();
+}
+
+QString historyLockPath(const QString &path)
+{
+    return path + QStringLiteral(".lock");
+}
+
+// The lock file is read when it exists: a FIFO or a device in its place would hold the
+// writer's thread as one in the history's place would.
+bool lockUsable(const QString &path, QString *error)
+{
+    const QFileInfo lock(historyLockPath(path));
+    if (!lock.exists() || lock.isFile())
+        return true;
+    if (error) {
+        *error = translateText("无法写入 %1: %2")
+                     .arg(QDir::toNativeSeparators(lock.filePath()), translateText("不是普通文件"));
+    }
+    return false;
 }
 
 QString setAsideNotice(const QString &movedTo)
@@ -192,7 +213,9 @@ static bool writeHistory(const QString &path, const QJsonArray &entries, int loc
                          QJsonArray *merged, QString *error, QString *setAside)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lockUsable(path, error))
+        return false;
+    QLockFile lock(historyLockPath(path));
     if (!lock.tryLock(qMax(0, lockTimeoutMs))) {
         // Held by another program: retried later without a message.
         if (lock.error() != QLockFile::LockFailedError)
@@ -203,12 +226,8 @@ static bool writeHistory(const QString &path, const QJsonArray &entries, int loc
     if (!error->isEmpty())
         return false;
     const QJsonArray all = mergeAlarmHistory(file, entries);
-    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Compact);
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
-        *error = save.errorString();
+    if (!writeFileAtomically(path, QJsonDocument(all).toJson(QJsonDocument::Compact), error))
         return false;
-    }
     *merged = all;
     return true;
 }
@@ -268,8 +287,9 @@ void AlarmHistoryWriter::read(const QString &path)
     QJsonArray records;
     {
         // Only a holder of the lock may move a damaged file aside.
-        QLockFile lock(path + QStringLiteral(".lock"));
-        const bool locked = QFileInfo::exists(QFileInfo(path).absolutePath()) && lock.tryLock(0);
+        QLockFile lock(historyLockPath(path));
+        const bool locked = QFileInfo::exists(QFileInfo(path).absolutePath()) && lockUsable(path, nullptr)
+                            && lock.tryLock(0);
         records = readHistoryFile(path, &error, locked ? &movedTo : nullptr);
     }
     if (!error.isEmpty()) {

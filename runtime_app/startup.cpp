@@ -4,6 +4,7 @@
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/dialogs/messagebox.h"
@@ -198,6 +199,9 @@ int runRuntime(QApplication &app, const QStringList &args)
     }
 
     QCoreApplication::setApplicationName(project.appName);
+    for (const QString &refused : avoidIrregularSettingsFiles())
+        err() << settingsFileRefusal(refused) << '\n';
+    err().flush();
     int exitCode = 0;
     {
         PlayerWindow window(project, nullptr, !check);

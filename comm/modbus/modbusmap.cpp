@@ -3,6 +3,7 @@
 #include "comm/modbus/modbusenumtext.h"
 #include "core/binding/valueconversion.h"
 #include "core/command/modbusvalue.h"
+#include "core/common/atomicfile.h"
 #include "core/common/errortext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <climits>
@@ -366,21 +366,6 @@ std::optional<ModbusMap> loadModbusMapRelative(const QString &baseDirectory, con
     if (trimmed.isEmpty())
         return std::nullopt;
     return loadModbusMapFile(QDir(baseDirectory).filePath(trimmed));
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return setError(error, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        return setError(error, message);
-    }
-    if (!file.commit())
-        return setError(error, file.errorString());
-    return true;
 }
 
 QList<ModbusMapIssue> checkModbusMap(const ModbusMap &map, const QList<ModbusMapIssue> &priorIssues)

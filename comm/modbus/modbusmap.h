@@ -89,8 +89,6 @@ std::optional<ModbusMap> loadModbusMapRelative(const QString &baseDirectory, con
 QJsonObject writeModbusMap(const ModbusMap &map);
 QJsonObject modbusMapPointToJson(const ModbusMapPoint &point);
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
 int modbusPointRegisterCount(const ModbusMapPoint &point);
 QString modbusAccessText(ModbusMapPoint::Access access);
 std::optional<ModbusMapPoint::Access> parseModbusAccess(const QString &text);

@@ -1,16 +1,15 @@
 #include "kit/common/sableconfig.h"
 
+#include "kit/common/kitfile.h"
 #include "kit/common/osversion.h"
 #include "kit/common/thememanager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -31,6 +30,8 @@ namespace {
 const char kDefaultColor[] = "#009faa";
 const char kDefaultDownloadFolder[] = "app/download";
 const int kDefaultBlurRadius = 15;
+// Far above any settings file; stops a link to something endless from filling memory.
+constexpr qint64 kMaxConfigFileBytes = qint64(16) * 1024 * 1024;
 
 QStringList defaultFontFamilies()
 {
@@ -246,10 +247,12 @@ bool SableConfig::load(const QString &fileName)
     if (!fileName.isEmpty())
         setFileName(fileName);
 
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A FIFO or a device in the file's place is not opened: the program would wait for ever
+    // before its first window.
+    const std::optional<QByteArray> bytes = readRegularKitFile(m_fileName, kMaxConfigFileBytes);
+    if (!bytes)
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return false;
 
@@ -344,10 +347,7 @@ bool SableConfig::save(const QString &fileName)
     root.insert(QStringLiteral("Material"), QJsonObject{{QStringLiteral("AcrylicBlurRadius"), m_acrylicBlurRadius}});
 
     const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    if (file.write(text) != text.size() || !file.commit())
+    if (!writeKitFileAtomically(target, [&text](QIODevice &file) { return writeAllKitBytes(file, text); }, true))
         return false;
     Q_EMIT configSaved();
     return true;

@@ -143,6 +143,14 @@
         <translation>CSV 文件 (*.csv)</translation>
     </message>
     <message>
+        <source>Replace the existing file?</source>
+        <translation>替换现有文件？</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在，要替换它吗？</translation>
+    </message>
+    <message>
         <source>Export failed</source>
         <translation>导出失败</translation>
     </message>

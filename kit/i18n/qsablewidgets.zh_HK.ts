@@ -143,6 +143,14 @@
         <translation>CSV 檔案 (*.csv)</translation>
     </message>
     <message>
+        <source>Replace the existing file?</source>
+        <translation>取代現有檔案？</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在，要取代它嗎？</translation>
+    </message>
+    <message>
         <source>Export failed</source>
         <translation>匯出失敗</translation>
     </message>

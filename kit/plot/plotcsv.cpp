@@ -1,6 +1,7 @@
 #include "kit/plot/plotcsv.h"
 
-#include <QFile>
+#include "kit/common/kitfile.h"
+
 #include <QMap>
 #include <QTextStream>
 
@@ -91,23 +92,24 @@ void writeGrouped(QTextStream &out, const QList<PlotSeries> &series, int capacit
 
 bool writePlotCsv(const QString &path, const QList<PlotSeries> &series, int capacity)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(false);
-    out << "x";
-    for (const PlotSeries &s : series)
-        out << ';' << csvField(s.name);
-    out << '\n';
-    const bool sorted = std::all_of(series.cbegin(), series.cend(), [](const PlotSeries &s) { return s.xSorted; });
-    if (sorted)
-        writeMerged(out, series, capacity);
-    else
-        writeGrouped(out, series, capacity);
-    out.flush();
-    return out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError && file.flush();
+    // Through a temporary file: a failure or a kill half way leaves the old file whole.
+    return writeKitFileAtomically(path, [&series, capacity](QIODevice &file) {
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        out.setGenerateByteOrderMark(false);
+        out << "x";
+        for (const PlotSeries &s : series)
+            out << ';' << csvField(s.name);
+        out << '\n';
+        const bool sorted =
+            std::all_of(series.cbegin(), series.cend(), [](const PlotSeries &s) { return s.xSorted; });
+        if (sorted)
+            writeMerged(out, series, capacity);
+        else
+            writeGrouped(out, series, capacity);
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    }, true);
 }
 
 } // namespace SableQt

@@ -308,13 +308,26 @@ QString RealtimePlotWidget::promptSavePath(const QString &title, const QString &
     dialog.selectFile(QFileInfo(defaultPath).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    QString path = QDir::fromNativeSeparators(dialog.selectedFiles().first().trimmed());
-    if (path.isEmpty())
+    const QString selected = QDir::fromNativeSeparators(dialog.selectedFiles().first().trimmed());
+    if (selected.isEmpty())
         return QString();
     const QString ending = QStringLiteral(".%1").arg(suffix);
-    if (!path.endsWith(ending, Qt::CaseInsensitive))
-        path += ending;
-    return QDir::cleanPath(path);
+    const QString path =
+        QDir::cleanPath(selected.endsWith(ending, Qt::CaseInsensitive) ? selected : selected + ending);
+    // The dialog asked only about the name it returned; the ending added here can name
+    // another file that is there already.
+    const QFileInfo target(path);
+    if (path != QDir::cleanPath(selected) && (target.exists() || target.isSymLink())) {
+        QMessageBox box(QMessageBox::Question, tr("Replace the existing file?"),
+                        tr("%1 already exists. Replace it?").arg(QDir::toNativeSeparators(path)),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("realtimePlotReplaceFile"));
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Cancel);
+        if (box.exec() != QMessageBox::Yes)
+            return QString();
+    }
+    return path;
 }
 
 // A lost export must never look like a saved one.

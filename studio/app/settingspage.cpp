@@ -26,6 +26,7 @@
 #include "studio/app/studioidentity.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -146,9 +147,9 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     m_micaCard->setObjectName(QStringLiteral("micaEffectCard"));
     if (win11) {
         m_micaCard->setChecked(config->micaEnabled());
-        connect(m_micaCard, &SableQt::SwitchSettingCard::checkedChanged, this, [config](bool checked) {
+        connect(m_micaCard, &SableQt::SwitchSettingCard::checkedChanged, this, [this, config](bool checked) {
             config->setMicaEnabled(checked);
-            config->save();
+            saveKitSettings();
         });
         connect(config, &SableQt::SableConfig::micaEnabledChanged, m_micaCard,
                 &SableQt::SwitchSettingCard::setChecked);
@@ -222,15 +223,15 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
     scroll->setWidget(content);
     scroll->enableTransparentBackground(true);
 
-    connect(themeItem, &SableQt::ConfigItem::valueChanged, this, [config](const QVariant &value) {
+    connect(themeItem, &SableQt::ConfigItem::valueChanged, this, [this, config](const QVariant &value) {
         const auto theme = SableQt::Theme(value.toInt());
         config->setThemeMode(theme);
-        config->save();
+        saveKitSettings();
         SableQt::ThemeManager::instance()->setTheme(theme);
     });
-    connect(m_accentCard, &SableQt::CustomColorSettingCard::colorChanged, this, [config](const QColor &color) {
+    connect(m_accentCard, &SableQt::CustomColorSettingCard::colorChanged, this, [this, config](const QColor &color) {
         config->setThemeColor(color);
-        config->save();
+        saveKitSettings();
         SableQt::ThemeManager::instance()->setAccentColor(color);
     });
     connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::accentColorChanged, m_accentCard,
@@ -240,11 +241,23 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
             });
     connect(languageItem, &SableQt::ConfigItem::valueChanged, this, [this, config](const QVariant &value) {
         config->setLocaleName(value.toString());
-        config->save();
-        SableQt::InfoBar::success(tr("语言已更改"), tr("重启软件后生效"), Qt::Horizontal, true, 3000,
-                                  SableQt::InfoBarPosition::Top, window());
+        if (saveKitSettings()) {
+            SableQt::InfoBar::success(tr("语言已更改"), tr("重启软件后生效"), Qt::Horizontal, true, 3000,
+                                      SableQt::InfoBarPosition::Top, window());
+        }
     });
     connectAiForm();
+}
+
+bool SettingsPage::saveKitSettings()
+{
+    SableQt::SableConfig *config = SableQt::SableConfig::instance();
+    if (config->save())
+        return true;
+    // The change holds for this run; the file keeps what it had.
+    SableQt::InfoBar::error(tr("设置未保存"), tr("无法写入 %1").arg(QDir::toNativeSeparators(config->fileName())),
+                            Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top, window());
+    return false;
 }
 
 SettingsPage::~SettingsPage()

@@ -77,6 +77,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Saves the kit settings; a save that fails says so and names the file.
+    bool saveKitSettings();
     void buildAiGroup(QWidget *content, QLayout *layout);
     void connectAiForm();
     AiSettings readAiForm() const;

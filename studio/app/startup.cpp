@@ -3,6 +3,7 @@
 #include "core/project/project.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "services/export/appexport.h"
@@ -134,6 +135,8 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     QCoreApplication::setOrganizationName(kStudioOrganisation);
     QCoreApplication::setApplicationName(kStudioName);
     QCoreApplication::setApplicationVersion(kStudioVersion);
+    for (const QString &refused : avoidIrregularSettingsFiles())
+        writeLine(err, settingsFileRefusal(refused));
 
     const QString configFolder = studioConfigFolder();
     QDir().mkpath(configFolder);

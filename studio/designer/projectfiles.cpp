@@ -3,6 +3,7 @@
 // and the recent projects in the user settings.
 #include "studio/designer/designerpage.h"
 
+#include "gui/savetarget.h"
 #include "gui/sharedkeys.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
@@ -152,11 +153,14 @@ bool DesignerPage::saveAs()
         const QString folder = QSettings().value(kLastProjectDirKey).toString();
         proposal = !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder).filePath(name) : name;
     }
-    QString file = QFileDialog::getSaveFileName(this, tr("保存工程"), proposal, projectFilter());
-    if (file.isEmpty())
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("保存工程"), proposal, projectFilter());
+    if (chosen.isEmpty())
         return false;
+    QString file = chosen;
     if (QFileInfo(file).suffix().isEmpty())
         file += kProjectSuffix;
+    if (!confirmFinalSaveTarget(chosen, file, this))
+        return false;
     return saveTo(file);
 }
 

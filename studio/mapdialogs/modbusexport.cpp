@@ -7,6 +7,7 @@
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "gui/dialoghelpers.h"
+#include "gui/savetarget.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/edit/combobox.h"
 #include "studio/studioshared.h"
@@ -70,23 +71,6 @@ std::optional<ModbusExportRoute> chooseExportRoute(const QList<ModbusExportRoute
     if (!accepted || index < 0)
         return std::nullopt;
     return routes.at(index);
-}
-
-bool askOverwrite(const QString &path, QWidget *parent)
-{
-    QPointer<AppDialog> dialog = new AppDialog(translateText("覆盖现有文件？"), dialogParentWindow(parent));
-    dialog->setObjectName(QStringLiteral("modbusMapOverwrite"));
-    dialog->setContentSize(QSize(480, 240));
-    auto *label = new SableQt::BodyLabel(dialog->widget());
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setObjectName(QStringLiteral("modbusMapOverwritePath"));
-    label->setText(QDir::toNativeSeparators(path));
-    dialog->viewLayout()->addWidget(label);
-    dialog->viewLayout()->addStretch(1);
-    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
-    delete dialog;
-    return accepted;
 }
 
 } // namespace
@@ -159,7 +143,7 @@ QString saveModbusMapFile(const ModbusMap &map, const QString &folder, QWidget *
             path.chop(5);
         path += QLatin1String(ending);
     }
-    if (path != answer && QFileInfo::exists(path) && !askOverwrite(path, parent))
+    if (!confirmFinalSaveTarget(answer, path, parent))
         return QString();
     QString error;
     const bool saved = csv ? map.saveCsv(path, &error) : map.saveJson(path, &error);

@@ -81,7 +81,8 @@ private Q_SLOTS:
         const QString folder = dir.filePath("missing/deeper");
         QString error;
         QVERIFY(!writeAppearanceFile(folder, 0, QColor(Qt::red), QString(), &error));
-        QCOMPARE(error, QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(folder + "/appearance.json")));
+        QVERIFY2(error.startsWith(QStringLiteral("无法写入 %1: ").arg(QDir::toNativeSeparators(folder + "/appearance.json"))),
+                 qPrintable(error));
         QVERIFY(!writeAppearanceFile(folder, 0, QColor(Qt::red), QString(), nullptr));
     }
 

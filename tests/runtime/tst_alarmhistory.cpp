@@ -1,6 +1,8 @@
 #include "runtime/alarmhistory.h"
 #include "runtime/projectdata.h"
 
+#include "common/filenodes.h"
+#include "common/forkedchild.h"
 #include "common/jsonfixture.h"
 #include "common/testpaths.h"
 
@@ -211,6 +213,41 @@ private Q_SLOTS:
         writer.flush(0);
         QCOMPARE(ids(fileEntries(path)), QStringList{"n"});
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A FIFO in the history's or its lock's place is never opened: reading and saving end at
+    // once, say which file, and leave it as it was.
+    void nodesNeverHoldTheWriter_data()
+    {
+        QTest::addColumn<QString>("node"); // the file that is a FIFO
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("history") << "h.json" << true;
+        QTest::newRow("lock") << "h.json.lock" << false;
+    }
+    void nodesNeverHoldTheWriter()
+    {
+        QFETCH(QString, node);
+        QFETCH(bool, readFails);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.json"));
+        const QString fifo = dir.filePath(node);
+        QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), fifo));
+        const vtltest::ChildResult result = vtltest::runInChildWithin(20000, [] {}, [&](QString *message) {
+            AlarmHistoryWriter writer;
+            QSignalSpy ready(&writer, &AlarmHistoryWriter::ready);
+            QSignalSpy failed(&writer, &AlarmHistoryWriter::failed);
+            writer.read(path);
+            const bool readAsExpected = readFails ? failed.size() == 1 && ready.isEmpty() : ready.size() == 1;
+            QJsonArray merged;
+            QString error;
+            const bool saved = writeAlarmHistory(path, parse("[{'entryId':'x'}]"), 0, &merged, &error);
+            *message = error;
+            return readAsExpected && !saved;
+        });
+        QVERIFY2(!result.timedOut, "the writer waits on the FIFO");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY2(result.message.contains(QDir::toNativeSeparators(fifo)), qPrintable(result.message));
+        QCOMPARE(vtltest::nodeOf(fifo).startsWith(QStringLiteral("mode 10000")), true);
     }
 
     void saveFailuresAreReportedOncePerText()

@@ -288,6 +288,36 @@ private Q_SLOTS:
     // A FIFO or a link to /dev/zero never holds the start-up: only regular files are read, with
     // a limit, and the load names the file. An image or icon that cannot be read leaves its
     // placeholder. Each run has a time limit; one that does not end in it failed.
+    // A settings file the start reads that is no regular file never holds the start, and
+    // stays as it was; a Qt settings file so refused is named.
+    void settingsThatAreNoRegularFileNeverHoldTheStart_data()
+    {
+        QTest::addColumn<QString>("file"); // in the configuration folder
+        QTest::addColumn<bool>("named");
+        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
+        QTest::newRow("the application's settings") << "Vantelo/Files.conf" << true;
+    }
+    void settingsThatAreNoRegularFileNeverHoldTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, named);
+        const QString config = m_dir.filePath(QStringLiteral("fifo-") + QString(file).replace('/', '-'));
+        const QString fifo = config + QLatin1Char('/') + file;
+        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString project = config + QStringLiteral("/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, projectWithFiles(QString(), QString())));
+        QProcessEnvironment env = vtltest::offscreenEnvironment(config);
+        env.insert("HOME", m_dir.filePath("home"));
+        const vtltest::ProgramRun r =
+            vtltest::runProgram(vtltest::programPath("VanteloRuntime"), {"--check", project}, env, 15000);
+        QVERIFY2(r.finished, "the start-up never ended");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("ok: Files\n"));
+        QCOMPARE(QString::fromUtf8(r.err).contains(QDir::toNativeSeparators(fifo)), named);
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    }
+
     void unreadableFilesNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("project"); // file name in the test folder

@@ -1,6 +1,7 @@
 // The alarm list's filter panel (inline or in a dialog) and the history export.
 #include "runtime/hmi/alarms/alarmlist.h"
 
+#include "core/common/atomicfile.h"
 #include "gui/dialoghelpers.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -17,7 +18,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,13 +236,9 @@ bool AlarmListWidget::exportHistoryTo(bool filtered, const QString &path)
 
 bool AlarmListWidget::writeHistoryFile(const QJsonArray &entries, const QString &path)
 {
-    const QByteArray content = alarmHistoryCsv(entries);
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-    written = written && file.commit();
+    QString error;
+    const bool written = writeFileAtomically(path, alarmHistoryCsv(entries), &error);
     if (!written) {
-        const QString error = file.errorString();
-        file.cancelWriting();
         if (RuntimeContext *context = runtime())
             Q_EMIT context->notificationRequested(filterText("导出报警历史"), error, QStringLiteral("错误"), 2000);
     }

@@ -2,8 +2,10 @@
 #include "runtime/hmi/can/canmonitorwidget.h"
 
 #include "core/can/canid.h"
+#include "core/common/atomicfile.h"
 #include "core/parsing/hextext.h"
 #include "gui/dialoghelpers.h"
+#include "gui/savetarget.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/checkbox.h"
 #include "kit/components/buttons/button.h"
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace vtl {
@@ -49,13 +50,14 @@ void CanMonitorWidget::exportCsv()
                                                       QStringLiteral("can-messages.csv"), tr("CSV文件 (*.csv)"));
     if (path.isEmpty())
         return;
+    if (!confirmFinalSaveTarget(path, withFileSuffix(path, QStringLiteral(".csv")), this))
+        return;
     exportCsvTo(path);
 }
 
 bool CanMonitorWidget::exportCsvTo(QString path)
 {
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QLatin1String(".csv");
+    path = withFileSuffix(path, QStringLiteral(".csv"));
     QString error;
     if (writeCsv(path, &error))
         return true;
@@ -66,15 +68,6 @@ bool CanMonitorWidget::exportCsvTo(QString path)
 bool CanMonitorWidget::writeCsv(const QString &path, QString *error)
 {
     refreshRows();
-    QSaveFile file(path);
-    auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
     const CanMonitorModel &model = *m_live;
     const bool summary = !model.isScrollingLog();
     const bool withSignals = model.showsSignals();
@@ -87,45 +80,42 @@ bool CanMonitorWidget::writeCsv(const QString &path, QString *error)
     if (withSignals)
         header << QStringLiteral("signals");
     header << QStringLiteral("timestamp_ms") << QStringLiteral("connection_id") << QStringLiteral("channel");
-    const QByteArray head = QByteArray("\xEF\xBB\xBF") + encodeCsvRow(header);
-    if (file.write(head) != head.size())
-        return fail();
 
-    auto writeRow = [&](const CanMonitorRow &r) {
-        const CanFrame &f = r.frame;
-        QStringList fields{QString::number(r.sequence), captureTimeText(f.timestampMs), formatCanId(r.id, r.extended),
-                           r.sent ? QStringLiteral("TX") : QStringLiteral("RX"), canFrameTypeText(f),
-                           QString::number(f.data.size()), f.remote ? QString() : bytesToHex(f.data, true)};
-        if (summary) {
-            fields << (r.intervalCount > 0 ? QString::number(r.averagePeriodMs(), 'f', 1) : QString())
-                   << QString::number(r.count);
+    return writeFileAtomicallyWith(path, [&](QIODevice &file, QString *) {
+        if (!writeAllBytes(file, QByteArray("\xEF\xBB\xBF") + encodeCsvRow(header)))
+            return false;
+        auto writeRow = [&](const CanMonitorRow &r) {
+            const CanFrame &f = r.frame;
+            QStringList fields{QString::number(r.sequence), captureTimeText(f.timestampMs),
+                               formatCanId(r.id, r.extended), r.sent ? QStringLiteral("TX") : QStringLiteral("RX"),
+                               canFrameTypeText(f), QString::number(f.data.size()),
+                               f.remote ? QString() : bytesToHex(f.data, true)};
+            if (summary) {
+                fields << (r.intervalCount > 0 ? QString::number(r.averagePeriodMs(), 'f', 1) : QString())
+                       << QString::number(r.count);
+            }
+            fields << r.name;
+            if (withSignals)
+                fields << r.signalsText;
+            fields << QString::number(f.timestampMs) << r.source.cardId
+                   << captureChannelText(r.source, r.linkDescription);
+            return writeAllBytes(file, encodeCsvRow(fields));
+        };
+        if (m_frozen) {
+            // The newest rows the monitor keeps, not the older ones on screen.
+            for (int i = 0; i < model.shownRowCount(); ++i) {
+                if (m_proxy->acceptsRow(model, i) && !writeRow(model.row(i)))
+                    return false;
+            }
+        } else {
+            for (int i = 0; i < m_proxy->rowCount(); ++i) {
+                const int source = m_proxy->mapToSource(m_proxy->index(i, 0)).row();
+                if (source >= 0 && source < model.shownRowCount() && !writeRow(model.row(source)))
+                    return false;
+            }
         }
-        fields << r.name;
-        if (withSignals)
-            fields << r.signalsText;
-        fields << QString::number(f.timestampMs) << r.source.cardId << captureChannelText(r.source, r.linkDescription);
-        const QByteArray line = encodeCsvRow(fields);
-        return file.write(line) == line.size();
-    };
-    if (m_frozen) {
-        // The newest rows the monitor keeps, not the older ones on screen.
-        for (int i = 0; i < model.shownRowCount(); ++i) {
-            if (m_proxy->acceptsRow(model, i) && !writeRow(model.row(i)))
-                return fail();
-        }
-    } else {
-        for (int i = 0; i < m_proxy->rowCount(); ++i) {
-            const int source = m_proxy->mapToSource(m_proxy->index(i, 0)).row();
-            if (source >= 0 && source < model.shownRowCount() && !writeRow(model.row(source)))
-                return fail();
-        }
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+        return true;
+    }, error);
 }
 
 // ---- automatic saving ----

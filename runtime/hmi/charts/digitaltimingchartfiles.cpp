@@ -2,8 +2,10 @@
 // export into a folder, and the import of an exported file for viewing.
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 
+#include "core/common/atomicfile.h"
 #include "core/common/regularfile.h"
 #include "gui/dialoghelpers.h"
+#include "gui/savetarget.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/menu/roundmenu.h"
 #include "runtime/charts/chartdatatext.h"
@@ -17,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -57,30 +58,33 @@ void DigitalTimingChartWidget::exportFullDataInteractive()
 {
     QPointer<DigitalTimingChartWidget> self(this);
     QString filter;
-    QString path = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("导出时序数据"), QString(),
-                                                tr("CSV文件 (*.csv);;JSON文件 (*.json)"), &filter);
+    const QString chosen = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("导出时序数据"), QString(),
+                                                        tr("CSV文件 (*.csv);;JSON文件 (*.json)"), &filter);
     // The page may have stopped or dropped the widget while the dialog was open.
-    if (!self || path.isEmpty() || !runtime())
+    if (!self || chosen.isEmpty() || !runtime())
         return;
+    QString path = chosen;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.contains(QLatin1String("*.json")) ? QStringLiteral(".json") : QStringLiteral(".csv");
+    if (!confirmFinalSaveTarget(chosen, path, this) || !self || !runtime())
+        return;
     exportFullData(path);
 }
 
 bool DigitalTimingChartWidget::exportFullData(const QString &path)
 {
     QString error;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (!writeTimingFile(m_history, &file, isJsonPath(path), m_channelNames, clockSeconds(), &error)) {
-        file.cancelWriting();
-        if (error.isEmpty())
-            error = file.errorString();
-    } else if (!file.commit()) {
-        error = file.errorString();
-    }
-    if (error.isEmpty())
+    const bool written = writeFileAtomicallyWith(path, [this, &path](QIODevice &file, QString *reason) {
+        QString own;
+        if (writeTimingFile(m_history, &file, isJsonPath(path), m_channelNames, clockSeconds(), &own))
+            return true;
+        // A failure of the file itself the writer reports, naming the file.
+        const auto *device = qobject_cast<const QFileDevice *>(&file);
+        if (!device || device->error() == QFileDevice::NoError)
+            *reason = own;
+        return false;
+    }, &error);
+    if (written)
         return true;
     notify(tr("时序数据导出失败"), error);
     return false;

@@ -1,9 +1,11 @@
 #include "runtime/hmi/charts/realtimechartwidget.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/common/atomicfile.h"
 #include "core/common/regularfile.h"
 #include "core/project/widgetsettingchecks.h"
 #include "gui/dialoghelpers.h"
+#include "gui/savetarget.h"
 #include "kit/common/sableicon.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
@@ -21,7 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -375,13 +377,17 @@ void RealtimeChartWidget::clearCompare()
 void RealtimeChartWidget::saveFullData()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("保存完整曲线数据"), QString(),
-                                                chartFileFilter(), &filter);
-    if (path.isEmpty())
+    const QString chosen = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("保存完整曲线数据"), QString(),
+                                                        chartFileFilter(), &filter);
+    if (chosen.isEmpty())
         return;
+    QString path = chosen;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.contains(QLatin1String("*.json")) ? QStringLiteral(".json") : QStringLiteral(".csv");
-    saveCurves(path);
+    // The question waits in its own loop, during which the page may drop the chart.
+    const QPointer<RealtimeChartWidget> self(this);
+    if (confirmFinalSaveTarget(chosen, path, this) && self)
+        saveCurves(path);
 }
 
 void RealtimeChartWidget::saveCurves(const QString &path)
@@ -394,22 +400,22 @@ void RealtimeChartWidget::saveCurves(const QString &path)
     for (const auto &history : m_histories)
         readers.append(history->samples(&failed));
 
+    // The writer's messages name the file and say what failed; the content's own get the prefix.
     QString error;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (!writeCurves(&file, isJsonPath(path), names, readers, &error)) {
-        file.cancelWriting();
-        if (error.isEmpty())
-            error = file.errorString();
-    } else if (failed) {
-        error = tr("无法读取曲线历史");
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        error = file.errorString();
-    }
-    if (!error.isEmpty())
-        m_statusLabel->setText(tr("保存失败: %1").arg(error));
+    QString ownError;
+    const bool saved = writeFileAtomicallyWith(path, [&](QIODevice &file, QString *reason) {
+        // Only the file can fail the writing itself.
+        if (!writeCurves(&file, isJsonPath(path), names, readers, nullptr))
+            return false;
+        if (failed) {
+            ownError = tr("无法读取曲线历史");
+            *reason = ownError;
+            return false;
+        }
+        return true;
+    }, &error);
+    if (!saved)
+        m_statusLabel->setText(ownError.isEmpty() ? error : tr("保存失败: %1").arg(ownError));
 }
 
 void RealtimeChartWidget::chooseCompareFile()

@@ -1,10 +1,12 @@
 #include "runtime/hmi/widgets/datatablewidget.h"
 
 #include "core/binding/valueconversion.h"
+#include "core/common/atomicfile.h"
 #include "core/common/datasource.h"
 #include "core/common/message.h"
 #include "core/common/sourcefilter.h"
 #include "gui/dialoghelpers.h"
+#include "gui/savetarget.h"
 #include "gui/tablelook.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/label.h"
@@ -20,7 +22,6 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -288,7 +289,7 @@ void DataTableWidget::clearRows()
 
 QString DataTableWidget::withCsvSuffix(const QString &path)
 {
-    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".csv");
+    return withFileSuffix(path, QStringLiteral(".csv"));
 }
 
 QByteArray DataTableWidget::csvBytes() const
@@ -309,29 +310,14 @@ QByteArray DataTableWidget::csvBytes() const
 
 bool DataTableWidget::writeCsv(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = csvBytes();
-    if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, csvBytes(), error);
 }
 
 void DataTableWidget::exportCsv()
 {
     const QString chosen = QFileDialog::getSaveFileName(dialogParentWindow(this), tr("导出表格 (CSV)"),
                                                         QStringLiteral("table.csv"), tr("CSV文件 (*.csv)"));
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty() && confirmFinalSaveTarget(chosen, withCsvSuffix(chosen), this))
         exportTo(chosen);
 }
 

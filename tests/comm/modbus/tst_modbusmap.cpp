@@ -1,6 +1,7 @@
 // Point map files: reading with defaults and problems, the checks per rule, the JSON and
 // CSV forms, and saving that never leaves a half-written or refused file behind.
 #include "comm/modbus/modbusmap.h"
+#include "core/common/atomicfile.h"
 #include "maptesthelpers.h"
 
 #include <QDir>

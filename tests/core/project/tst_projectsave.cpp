@@ -8,6 +8,7 @@
 #include "core/common/regularfile.h"
 
 #include "projecttesthelpers.h"
+#include "common/filenodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,57 +18,15 @@
 #include <QTest>
 
 #include <cerrno>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace vtl;
 using namespace vtl::testing;
+using vtltest::makeNode;
+using vtltest::nodeOf;
 
 namespace {
-
-QStringList sortedEntriesOf(const QString &dir)
-{
-    QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    entries.sort();
-    return entries;
-}
-
-// Makes a node of the kind at path: "device" (a private character device with the numbers
-// of /dev/null), "fifo" or "socket". False with errno set when the system refuses.
-bool makeNode(const QString &kind, const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == QLatin1String("device"))
-        return ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-    if (kind == QLatin1String("fifo"))
-        return ::mkfifo(native.constData(), 0600) == 0;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof(address.sun_path)) {
-        ::close(fd);
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return bound;
-}
-
-// The type and device numbers of what is at path itself (a link is not followed).
-QString nodeOf(const QString &path)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return QStringLiteral("missing");
-    return QStringLiteral("mode %1 rdev %2").arg(info.st_mode & S_IFMT, 0, 8).arg(quint64(info.st_rdev));
-}
 
 Project named(const QString &appName)
 {
@@ -156,12 +115,12 @@ private Q_SLOTS:
             path = link;
         }
         const QString nodeBefore = nodeOf(node);
-        const QStringList entriesBefore = sortedEntriesOf(dir.path());
+        const QStringList entriesBefore = vtltest::entriesIn(dir.path());
         QString error;
         QVERIFY(!named(QStringLiteral("P")).save(path, &error));
         QCOMPARE(error, QStringLiteral("无法写入 %1: 不是普通文件").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(nodeOf(node), nodeBefore);
-        QCOMPARE(sortedEntriesOf(dir.path()), entriesBefore);
+        QCOMPARE(vtltest::entriesIn(dir.path()), entriesBefore);
         if (links > 0)
             QVERIFY(QFileInfo(path).isSymLink());
     }
@@ -232,19 +191,19 @@ private Q_SLOTS:
         if (!saves) {
             QVERIFY(!named(QStringLiteral("First")).save(path, &error));
             QCOMPARE(error, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(path)));
-            QCOMPARE(sortedEntriesOf(dir.path()), QStringList());
+            QCOMPARE(vtltest::entriesIn(dir.path()), QStringList());
             return;
         }
         QVERIFY2(named(QStringLiteral("First")).save(path, &error), qPrintable(error));
         QCOMPARE(appNameIn(file), QStringLiteral("First"));
-        QCOMPARE(sortedEntriesOf(dir.path()), entries);
+        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
 
         const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(file, kept));
         QVERIFY2(named(QStringLiteral("Second")).save(path, &error), qPrintable(error));
         QCOMPARE(appNameIn(path), QStringLiteral("Second"));
         QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
-        QCOMPARE(sortedEntriesOf(dir.path()), entries);
+        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
         QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
     }
 
@@ -307,7 +266,7 @@ private Q_SLOTS:
                                 .arg(kMaxJsonNesting));
             QCOMPARE(readBytes(path), QByteArray("old\n"));
         }
-        QCOMPARE(sortedEntriesOf(dir.path()), QStringList{"p.orvp"});
+        QCOMPARE(vtltest::entriesIn(dir.path()), QStringList{"p.orvp"});
     }
 
     // Nor a file larger than the reader reads.
@@ -326,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!project.save(path, &error));
         QCOMPARE(error, QStringLiteral("无法写入 %1: 文件超过 %2 MB 上限").arg(QDir::toNativeSeparators(path)).arg(kMaxProjectFileBytes >> 20));
         QCOMPARE(readBytes(path), QByteArray("old\n"));
-        QCOMPARE(sortedEntriesOf(dir.path()), QStringList{"p.orvp"});
+        QCOMPARE(vtltest::entriesIn(dir.path()), QStringList{"p.orvp"});
     }
 
     // Every way widgets enter a tree asks the same question, of the form a save writes: the

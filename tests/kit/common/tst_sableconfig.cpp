@@ -1,4 +1,6 @@
+#include "common/filenodes.h"
 #include "common/files.h"
+#include "common/forkedchild.h"
 #include "kit/common/osversion.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -269,7 +271,8 @@ private Q_SLOTS:
     void aDamagedFileGivesDefaultsAndStaysUntilAChangeIsSaved_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("cut short") << QByteArray(R"({"SableQtWidgets": {"ThemeMode": "Da)");
+        // Not a raw string: moc reads its open quote as one that runs on, and loses the slots after it.
+        QTest::newRow("cut short") << QByteArray("{\"SableQtWidgets\": {\"ThemeMode\": \"Da");
         QTest::newRow("array") << QByteArray("[1, 2]");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
         QTest::newRow("empty") << QByteArray();
@@ -306,6 +309,50 @@ private Q_SLOTS:
         QCOMPARE(name.count(), 1);
         QCOMPARE(config()->fileName(), file);
         QVERIFY(!QFile::exists(file));
+    }
+
+    // What stands in the file's place is looked at before it is opened: a FIFO would hold
+    // the program before its first window, a link to something endless fill its memory. A
+    // link to a regular file is read as the file.
+    void aLoadReadsOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("fifo") << "fifo" << false;
+        QTest::newRow("link to a fifo") << "link to fifo" << false;
+        QTest::newRow("device") << "device" << false;
+        QTest::newRow("link to /dev/zero") << "link to zero" << false;
+        QTest::newRow("link to a file") << "link to file" << true;
+    }
+    void aLoadReadsOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("node.json"));
+        const QString real = dir.filePath(QStringLiteral("real.json"));
+        if (kind == QLatin1String("fifo") || kind == QLatin1String("link to fifo")) {
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), real));
+        } else if (kind == QLatin1String("device")) {
+            if (!vtltest::makeNode(QStringLiteral("device"), real))
+                QSKIP("making a device node needs root");
+        } else if (kind == QLatin1String("link to file")) {
+            QVERIFY(writeJson(real, R"({"SableQtWidgets":{"ThemeMode":"Dark"}})"));
+        }
+        const QString target = kind == QLatin1String("link to zero") ? QStringLiteral("/dev/zero") : real;
+        QVERIFY(kind == QLatin1String("fifo") || kind == QLatin1String("device") ? QFile::rename(real, file)
+                                                                                 : QFile::link(target, file));
+        const QString nodeBefore = vtltest::nodeOf(target == real ? file : target);
+        // In a child, so that a load that waits on the FIFO ends with the time limit.
+        const vtltest::ChildResult result = vtltest::runInChildWithin(20000, [] {}, [this, &file](QString *message) {
+            const bool loaded = config()->load(file);
+            *message = config()->themeMode() == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            return loaded;
+        });
+        QVERIFY2(!result.timedOut, "the load waits on the node");
+        QCOMPARE(result.ok, loads);
+        QCOMPARE(result.message, loads ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCOMPARE(vtltest::nodeOf(target == real ? file : target), nodeBefore);
     }
 
     void aFailedSaveLeavesThePreviousFile()

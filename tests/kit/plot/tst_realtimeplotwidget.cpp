@@ -20,6 +20,7 @@
 
 #include <QListWidget>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -757,6 +758,43 @@ private Q_SLOTS:
             QRegularExpression::escape(QDir(m_dir.path()).canonicalPath()) + QStringLiteral("/realtime_plot_\\d{8}_\\d{6}_\\d{3}\\.csv")));
         QVERIFY2(pattern.match(QDir(QFileInfo(offered).absolutePath()).canonicalPath() + u'/' + QFileInfo(offered).fileName()).hasMatch(),
                  qPrintable(offered));
+        closeMenus(&plot);
+    }
+
+    // The ending added after the dialog asked can name another file: that one is asked about,
+    // and kept unless the user agrees.
+    void exportAsksBeforeReplacingTheFileTheNameBecomes_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void exportAsksBeforeReplacingTheFileTheNameBecomes()
+    {
+        QFETCH(bool, replace);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.appendSamples({1, 2});
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("x.txt.csv"));
+        QVERIFY(vtltest::writeBytes(other, "keep"));
+        saveAs(dir.filePath(QStringLiteral("x.txt")));
+        QString asked;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("realtimePlotReplaceFile"))
+                return;
+            asked = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::Cancel)->click();
+        });
+        answer.start(10);
+        menuAction(openMenu(plot), QStringLiteral("Export CSV"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 3000);
+        QVERIFY2(asked.contains(QDir::toNativeSeparators(other)), qPrintable(asked));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+        QCOMPARE(vtltest::readBytes(other) == "keep", !replace);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.txt.csv"});
         closeMenus(&plot);
     }
 

@@ -439,7 +439,9 @@ for n, v in cols:
 
         // A folder that does not exist: a message, nothing written.
         page.chart->saveCurves(dir.filePath(QStringLiteral("missing/full.csv")));
-        QVERIFY(page.chart->statusText().startsWith(QStringLiteral("保存失败: ")));
+        QVERIFY2(page.chart->statusText().startsWith(
+                     QStringLiteral("无法写入 %1: ").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("missing/full.csv"))))),
+                 qPrintable(page.chart->statusText()));
     }
 
     // A chart dropped while its page runs takes its reads with it.

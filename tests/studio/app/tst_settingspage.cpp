@@ -13,7 +13,9 @@
 #include "kit/components/settings/settingcard.h"
 #include "services/export/appexport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include "kit/kittest.h"
+
+#include <sys/stat.h>
 
 using namespace vtl;
 
@@ -108,6 +112,37 @@ private Q_SLOTS:
         QCOMPARE(int(SableQt::ThemeManager::instance()->theme()), theme);
         QCOMPARE(int(SableQt::SableConfig::instance()->themeMode()), theme);
         QCOMPARE(f.stored().value("ThemeMode").toString(), stored);
+    }
+
+    // A change whose save fails says so, names the file and leaves it as it was; it still
+    // holds for the run. The language's success notice comes only with a save.
+    void aChangeThatCannotBeSavedSaysSo_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("theme") << "theme";
+        QTest::newRow("language") << "language";
+    }
+    void aChangeThatCannotBeSavedSaysSo()
+    {
+        QFETCH(QString, card);
+        Fixture f;
+        f.window.show();
+        const QString file = f.dir.filePath("sable.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        if (card == QLatin1String("theme")) {
+            f.page->themeCard()->comboBox()->setCurrentIndex(1);
+            QCOMPARE(SableQt::ThemeManager::instance()->theme(), SableQt::Theme::Dark);
+        } else {
+            f.page->languageCard()->comboBox()->setCurrentIndex(2);
+            QCOMPARE(SableQt::SableConfig::instance()->localeName(), QStringLiteral("en_US"));
+        }
+        const QList<SableQt::InfoBar *> bars = f.window.findChildren<SableQt::InfoBar *>();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
+        QCOMPARE(bars.at(0)->title(), QStringLiteral("设置未保存"));
+        QCOMPARE(bars.at(0)->content(), QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(file)));
+        QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
     }
 
     void themeCardStartsFromTheSettings()

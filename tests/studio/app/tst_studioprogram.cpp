@@ -30,6 +30,7 @@
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
 #include "common/files.h"
+#include "common/forkedchild.h"
 #include "common/programrun.h"
 #include "common/testpaths.h"
 #include "common/windowlessline.h"
@@ -531,6 +532,52 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Vantelo"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vantelo Studio"));
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
+    }
+
+    // A settings file the start reads that is no regular file never holds the start: the
+    // window shows, the node stays as it was, and a Qt settings file so refused is named.
+    void settingsThatAreNoRegularFileNeverHoldTheStart_data()
+    {
+        QTest::addColumn<QString>("file"); // in the configuration folder
+        QTest::addColumn<bool>("named");
+        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
+        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << true;
+        QTest::newRow("the organisation's settings") << "Vantelo.conf" << true;
+    }
+    void settingsThatAreNoRegularFileNeverHoldTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, named);
+        const QString config = m_dir.filePath(QStringLiteral("fifo-") + QString(file).replace('/', '-'));
+        const QString fifo = config + QLatin1Char('/') + file;
+        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString errPath = config + QStringLiteral("/err.txt");
+        const QString scratch = config + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(scratch));
+        // In a child, so that a start that waits on the FIFO ends with the time limit.
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            20000,
+            [&] {
+                qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+                qputenv("TMPDIR", QFile::encodeName(scratch));
+            },
+            [&](QString *message) {
+                bool shown = false;
+                whenTheWindowShows([&shown](MainWindow *) { shown = true; });
+                shelltest::Parts parts;
+                FILE *err = std::fopen(QFile::encodeName(errPath).constData(), "w");
+                const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts, stdout, err);
+                std::fclose(err);
+                *message = QStringLiteral("code %1 shown %2").arg(code).arg(shown);
+                return code == 0 && shown;
+            });
+        QVERIFY2(!result.timedOut, "the start waits on the FIFO");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(QFileInfo(fifo).isFile(), false);
+        QVERIFY(QFileInfo(fifo).exists());
+        const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
+        QCOMPARE(err.contains(QDir::toNativeSeparators(fifo)), named);
     }
 
     void storedLookIsApplied()

@@ -30,6 +30,7 @@
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
 #include "common/forkedchild.h"
+#include "common/savedialogs.h"
 
 using namespace vtl;
 using namespace pagetest;
@@ -232,6 +233,42 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(dir.filePath(written)));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
         QCOMPARE(page->documentTitle(), written);
+    }
+
+    // The suffix added after the dialog asked can name another project: that one is asked
+    // about, and kept unless the user agrees.
+    void saveAsAsksBeforeReplacingTheProjectTheNameBecomes_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void saveAsAsksBeforeReplacingTheProjectTheNameBecomes()
+    {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString other = writeProject(dir.filePath(QStringLiteral("demo.orvp")), "[]");
+        QVERIFY(!other.isEmpty());
+        const QByteArray before = readBytes(other);
+        Project project = projectWith(kLabels);
+        project.appName = QStringLiteral("Pump");
+        auto page = pageWith(project);
+        QVERIFY(page);
+        page->show();
+        bool saved = false;
+        {
+            vtltest::SaveDialogAnswers answers(dir.filePath(QStringLiteral("demo")), replace);
+            saved = page->saveAs();
+            QVERIFY(answers.typedName());
+            QVERIFY(answers.asked());
+            QCOMPARE(answers.shownPath(), QDir::toNativeSeparators(other));
+        }
+        QCOMPARE(saved, replace);
+        if (replace)
+            QCOMPARE(fileJson(other).value("appName").toString(), QStringLiteral("Pump"));
+        else
+            QCOMPARE(readBytes(other), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"demo.orvp"});
     }
 
     void cancelledDialogsSayNothing()

@@ -203,9 +203,9 @@ private Q_SLOTS:
         m_answer = m_dir->path() + "/" + answer;
         bool wasAsked = false;
         QString shownPath;
-        onDialog("modbusMapOverwrite", [&](AppDialog *d) {
+        onDialog("replaceFileDialog", [&](AppDialog *d) {
             wasAsked = true;
-            shownPath = child<QLabel>(d, "modbusMapOverwritePath")->text();
+            shownPath = child<QLabel>(d, "replaceFilePath")->text();
             cancel(d);
         }, 500);
         const QString path = saveModbusMapFile(sampleMap(), m_dir->path(), &m_window, true);

@@ -1,0 +1,189 @@
+#include "kit/common/kitfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace SableQt {
+
+namespace {
+
+// Opens the file for reading only when it is a regular file of at most maxBytes.
+bool openRegularKitFile(const QString &path, QFile &file, qint64 maxBytes)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    // Looked at before opening: opening a device can act on it, a FIFO can block.
+    if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Without waiting, and checked again on what was opened, in case the path changed between.
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) && file.size() <= maxBytes;
+#endif
+}
+
+// Flushes what the device still holds: a small file sits in the buffer until the commit,
+// whose flush failure Qt 6.4 does not report.
+bool flushKitFile(QSaveFile &file)
+{
+    for (;;) {
+        const qint64 left = file.bytesToWrite();
+        if (file.flush())
+            return true;
+        if (file.bytesToWrite() >= left)
+            return false;
+    }
+}
+
+// The save file's temporary name is the target's followed by a dot and six characters.
+constexpr int kKitSaveSuffixLength = 7;
+
+// Where the path's links lead, followed as the save file follows them.
+QString kitSavedFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    int hops = 128;
+    while (--hops > 0 && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return hops > 0 ? info.filePath() : path;
+}
+
+int kitNameLimit(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (limit > 0)
+        return int(std::min<long>(limit, std::numeric_limits<int>::max()));
+#else
+    Q_UNUSED(folder);
+#endif
+    return 255;
+}
+
+int kitNameLength(const QString &name)
+{
+#if defined(Q_OS_UNIX)
+    return int(QFile::encodeName(name).size());
+#else
+    return int(name.size());
+#endif
+}
+
+bool writeKitSaveFile(const QString &file, const std::function<bool(QIODevice &)> &fill, bool text)
+{
+    QSaveFile save(file);
+    if (!save.open(text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly))
+        return false;
+    if (!fill(save) || !flushKitFile(save)) {
+        save.cancelWriting();
+        return false;
+    }
+    return save.commit();
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (!openRegularKitFile(path, file, maxBytes))
+        return std::nullopt;
+    // In pieces up to the limit: a file that grows while it is read stops at the limit too.
+    QByteArray bytes;
+    constexpr qint64 kPiece = 1 << 16;
+    for (;;) {
+        const qsizetype before = bytes.size();
+        const qint64 wanted = std::min<qint64>(kPiece, maxBytes + 1 - before);
+        bytes.resize(before + qsizetype(wanted));
+        const qint64 got = file.read(bytes.data() + before, wanted);
+        if (got < 0)
+            return std::nullopt;
+        bytes.resize(before + qsizetype(got));
+        if (bytes.size() > maxBytes)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+    }
+}
+
+bool writeAllKitBytes(QIODevice &device, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = device.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return false;
+        written += step;
+    }
+    return true;
+}
+
+bool writeKitFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &fill, bool text)
+{
+    // The save file renames its temporary file over whatever the path leads to: a device or
+    // a FIFO there would be replaced.
+    const QFileInfo target(kitSavedFile(path));
+    if (target.exists() && !target.isFile())
+        return false;
+    const int limit = kitNameLimit(target.absolutePath());
+    const int length = kitNameLength(target.fileName());
+    if (length > limit)
+        return false;
+    if (length + kKitSaveSuffixLength <= limit)
+        return writeKitSaveFile(path, fill, text);
+    // No room for the temporary name: written whole under a short name beside the target,
+    // which then replaces the target in one rename.
+    const QDir folder = target.absoluteDir();
+    QString beside;
+    do {
+        beside = folder.filePath(QStringLiteral(".sable-save-%1")
+                                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    } while (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink());
+    if (!writeKitSaveFile(beside, fill, text))
+        return false;
+    if (target.exists())
+        QFile::setPermissions(beside, target.permissions());
+    std::error_code failure;
+    std::filesystem::rename(QFileInfo(beside).filesystemAbsoluteFilePath(), target.filesystemAbsoluteFilePath(),
+                            failure);
+    if (failure) {
+        QFile::remove(beside);
+        return false;
+    }
+    return true;
+}
+
+} // namespace SableQt

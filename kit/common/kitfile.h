@@ -1,0 +1,31 @@
+#pragma once
+
+// The kit's own reading and writing of whole files (its settings, a plot's data), of the same
+// kind as the application's: the kit stands on Qt alone.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace SableQt {
+
+// Reads a whole file that is a regular file once links are resolved, of at most maxBytes. A
+// FIFO, a device or a folder is refused before it is opened (a FIFO would wait for ever for
+// a writer); nothing on any failure.
+std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes);
+
+// Writes a whole file only where what the path finally leads to (after its links) is a
+// regular file or nothing yet, through a temporary file beside it that replaces it in one
+// rename once it is wholly on disk: a refused target stays as it was, and a failed write (a
+// full disk, a kill) leaves the old file whole. A link to a regular file keeps working.
+// fill writes the content into the device it is given and returns false when it cannot;
+// text opens the device in text mode (the platform's line ends). True when all is written.
+bool writeKitFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &fill, bool text);
+
+// Writes all of bytes to the device, over writes the system cuts short; false when it takes no more.
+bool writeAllKitBytes(QIODevice &device, const QByteArray &bytes);
+
+} // namespace SableQt
