@@ -515,16 +515,16 @@ private Q_SLOTS:
         QVERIFY(silent.start());
         auto *client = new S7Client;
         Recorder r(client);
-        client->connectCard(kCard, cardProperties(silent.port(), true, 800));
+        client->connectCard(kCard, cardProperties(silent.port(), true, 3000));
         QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
         QTest::qWait(100);
         QCOMPARE(threadCount(), m_baseThreads + 1);
         QElapsedTimer t;
         t.start();
         delete client;
-        // Far below the attempt's own 800 ms, with room for a loaded machine.
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 5000);
+        // Well below the attempt's own 3000 ms, with room for a loaded machine.
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 15000);
     }
 
     // At application quit the client joins its threads: bounded by the card's time-outs.

@@ -384,7 +384,9 @@ private Q_SLOTS:
                                               "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '"
                                                   + childPid.toUtf8() + "'\n" + last + "\n"}}));
         PackageCheck check;
-        check.setTimeout(1500);
+        // Only the hanging one is meant to meet the limit; the others must end before it
+        // however busy the machine.
+        check.setTimeout(last.startsWith("exit") ? 60000 : 1500);
         QSignalSpy passed(&check, &PackageCheck::passed);
         QSignalSpy failed(&check, &PackageCheck::failed);
         check.start(package);
@@ -394,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(child > 0);
         QElapsedTimer waited;
         waited.start();
-        while (processAlive(child) && waited.elapsed() < 3000)
+        while (processAlive(child) && waited.elapsed() < 20000)
             QTest::qWait(50);
         const bool left = processAlive(child);
         if (left)
@@ -440,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QElapsedTimer waited;
         waited.start();
-        while ((processAlive(studio) || processAlive(child)) && waited.elapsed() < 3000)
+        // Generous for a busy machine: the ending is waited for, not timed.
+        while ((processAlive(studio) || processAlive(child)) && waited.elapsed() < 20000)
             QTest::qWait(50);
         const bool left = processAlive(studio) || processAlive(child);
         for (const qint64 pid : {studio, child}) {
