@@ -434,6 +434,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vtltest::readBytes(studioPid).trimmed().isEmpty()
                                      && !vtltest::readBytes(childPid).trimmed().isEmpty(),
                                  10000);
+        // The new Studio may write its files before the check has taken over the signals.
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("checking"), 10000);
         const qint64 studio = vtltest::readBytes(studioPid).trimmed().toLongLong();
         const qint64 child = vtltest::readBytes(childPid).trimmed().toLongLong();
         QVERIFY(processAlive(studio) && processAlive(child));
