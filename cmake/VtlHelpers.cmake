@@ -387,9 +387,10 @@ function(vtl_add_tests)
                 WORKING_DIRECTORY "$<TARGET_FILE_DIR:${_target}>"
                 VERBATIM)
             add_test(NAME ${_test} COMMAND "$<TARGET_FILE_DIR:${_target}>/${_test}")
+            # Only a guard against a hang: the longest tests take minutes on a loaded machine.
             set_tests_properties(${_test} PROPERTIES
                 ENVIRONMENT "${_env}"
-                TIMEOUT 300)
+                TIMEOUT 900)
         endforeach()
     endforeach()
 endfunction()

@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
+#include <atomic>
 #include <climits>
 
 namespace vtl {
@@ -19,6 +21,8 @@ constexpr qint64 kMaxTableFileBytes = 0x8000000; // 128 MiB
 constexpr qint64 kSmallFileBytes = 256 * 1024;
 constexpr qsizetype kSmallRows = 3000;
 constexpr qsizetype kSmallProjectPoints = 20000;
+
+std::atomic<int> s_minimumImportStageMs{0};
 
 void readSource(const ModbusImportJob &job, ModbusImportResult &out)
 {
@@ -102,8 +106,11 @@ ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::fun
                                       const std::function<void(ModbusImportStage)> &stage)
 {
     const auto tell = [&stage](ModbusImportStage s) {
-        if (stage)
-            stage(s);
+        if (!stage)
+            return;
+        stage(s);
+        if (const int pause = s_minimumImportStageMs.load())
+            QThread::msleep(static_cast<unsigned long>(pause));
     };
     ModbusImportResult out;
     out.rows = job.rows;
@@ -162,6 +169,11 @@ ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::fun
     }
     out.shownPoints = shown.points;
     return out;
+}
+
+void setModbusImportStageMsForTests(int ms)
+{
+    s_minimumImportStageMs.store(std::max(0, ms));
 }
 
 } // namespace vtl

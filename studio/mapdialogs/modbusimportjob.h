@@ -90,4 +90,8 @@ enum class ModbusImportStage { Reading, Converting, Planning };
 ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::function<bool()> &cancelled,
                                       const std::function<void(ModbusImportStage)> &stage = {});
 
+// Tests make a job on a worker long on any machine: each stage it tells of then lasts at least
+// this long. Zero (the default) adds nothing.
+void setModbusImportStageMsForTests(int ms);
+
 } // namespace vtl

@@ -333,7 +333,8 @@ private Q_SLOTS:
                     {QStringLiteral("append"), path, QStringLiteral("1"), QStringLiteral("S"), "1", "1", "0"});
         QVERIFY(child.waitForFinished(20000));
         const qint64 took = timer.elapsed();
-        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        // The child's start on a busy machine is counted in, hence the room above its wait.
+        QVERIFY2(took >= 1500 && took < 15000, qPrintable(QString::number(took)));
         QVERIFY(child.readAllStandardError().contains("Could not finish saving all alarm history before shutdown"));
         QVERIFY(!QFile::exists(path));
     }

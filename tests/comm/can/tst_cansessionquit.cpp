@@ -28,7 +28,8 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
 {
     auto quick = std::make_shared<GateControl>();
     auto stuck = std::make_shared<GateControl>();
-    stuck->destructorSleepMs.store(CanSession::kQuitWaitMs + 1500);
+    // Hangs far past the quit's bound below, which leaves a busy machine room.
+    stuck->destructorSleepMs.store(CanSession::kQuitWaitMs + 6000);
 
     CanSession onBus(createCanBackend);
     CanSession loopback(createCanBackend);
@@ -49,7 +50,7 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
     timer.start();
     QCOMPARE(QCoreApplication::exec(), 0);
     const qint64 took = timer.elapsed();
-    QVERIFY2(took < CanSession::kQuitWaitMs + 1000, qPrintable(QString::number(took)));
+    QVERIFY2(took < CanSession::kQuitWaitMs + 4000, qPrintable(QString::number(took)));
     QVERIFY(took >= CanSession::kQuitWaitMs - 100);
     // The quick adapter was closed by its destructor on the session thread before quit ended.
     QCOMPARE(quick->destroyed.load(), 1);

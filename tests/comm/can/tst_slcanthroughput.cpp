@@ -23,6 +23,9 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
 {
     constexpr int kFrames = 100000;
     constexpr int kRawFrames = kFrames / 5;
+    // Each way is waited for, not timed: a frame answered at a time takes a round trip of
+    // both processes, which a loaded machine stretches to minutes for the whole.
+    constexpr int kWaitMs = 280000;
     Rig rig;
     QVERIFY(rig.start({}));
     QVERIFY2(rig.open(), qPrintable(rig.error));
@@ -43,7 +46,7 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(rig.adapter.command("burst " + QByteArray::number(kFrames)));
-    QVERIFY(runUntil([&] { return frames.size() >= kFrames; }, 120000));
+    QVERIFY(runUntil([&] { return frames.size() >= kFrames; }, kWaitMs));
     const double receiveSeconds = timer.nsecsElapsed() / 1e9;
     QCOMPARE(frames.size(), kFrames);
     QVERIFY(inOrder);
@@ -70,7 +73,7 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
     });
     timer.restart();
     refill();
-    QVERIFY(runUntil([&] { return confirmed >= kFrames || !failed.isEmpty(); }, 120000));
+    QVERIFY(runUntil([&] { return confirmed >= kFrames || !failed.isEmpty(); }, kWaitMs));
     const double sendSeconds = timer.nsecsElapsed() / 1e9;
     QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kFrames), 10000));
     QVERIFY(confirmedInOrder);
@@ -92,7 +95,7 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
     auto counting = QObject::connect(&raw, &QSerialPort::readyRead, &raw, [&] { got += raw.readAll().size(); });
     timer.restart();
     QVERIFY(rig.adapter.command("raw " + QByteArray::number(kRawFrames)));
-    QVERIFY(runUntil([&] { return got >= expected; }, 120000));
+    QVERIFY(runUntil([&] { return got >= expected; }, kWaitMs));
     const double rawReceiveSeconds = timer.nsecsElapsed() / 1e9;
     QCOMPARE(got, expected);
     QObject::disconnect(counting);
@@ -115,7 +118,7 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
     });
     timer.restart();
     writeLine();
-    QVERIFY(runUntil([&] { return answered >= kRawFrames; }, 120000));
+    QVERIFY(runUntil([&] { return answered >= kRawFrames; }, kWaitMs));
     const double rawSendSeconds = timer.nsecsElapsed() / 1e9;
     QVERIFY(rig.adapter.waitFor("expect-ok " + QByteArray::number(kRawFrames), 10000));
 

@@ -74,13 +74,17 @@ private Q_SLOTS:
         const QList<SeenPacket> publishes = broker.packetsOfType(3);
         QCOMPARE(publishes.size(), 3);
         QCOMPARE(int(publishes.at(0).packet.flags), 0x2);
+        // The broker notes each packet when it reads it, which a busy machine may delay: a late
+        // reading of one shortens the gap to the next. Each resend is at least its time after
+        // the one before was sent, so the n-th is at least n times that after the send.
         qint64 previous = sentAt;
         for (int i = 0; i < 3; ++i) {
             const SeenPacket &p = publishes.at(i);
             QCOMPARE(p.packet.body, publishes.at(0).packet.body); // same id, same payload
             if (i > 0) {
                 QCOMPARE(int(p.packet.flags), 0x8 | 0x2);
-                QVERIFY2(p.atMs - previous >= 240 && p.atMs - previous < 600,
+                QVERIFY2(p.atMs - sentAt >= 240 * i, qPrintable(QString::number(p.atMs - sentAt)));
+                QVERIFY2(p.atMs - previous >= 125 && p.atMs - previous < 1000,
                          qPrintable(QString::number(p.atMs - previous)));
             }
             previous = p.atMs;

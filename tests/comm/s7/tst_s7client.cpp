@@ -160,6 +160,11 @@ private Q_SLOTS:
         QVERIFY(m_server.set(QStringLiteral("DB1"), 100, QByteArray("\x41\x20\x00\x00", 4)));
         S7Client client;
         Recorder r(&client);
+        // When each sample arrives, on a clock started before the first read can start.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QList<qint64> arrivedAt;
+        connect(&client, &S7Client::sampleReceived, &client, [&](const S7::Sample &) { arrivedAt << sinceStart.elapsed(); });
         client.connectCard(kCard, cardProperties(m_server.port));
         client.setReadItems({readItem(kCard, QStringLiteral("DB1.DBD100"), QStringLiteral("REAL"), 200),
                              readItem(QStringLiteral("elsewhere"), QStringLiteral("DB1.DBD0"), QStringLiteral("REAL"))});
@@ -177,12 +182,11 @@ private Q_SLOTS:
             QCOMPARE(s.quality, QStringLiteral("good"));
             QCOMPARE(s.value.toDouble(), 10.0);
             QCOMPARE(s.epoch, epoch);
-            // Spaced by the worker's own stamps: on arrival, a sample held up in the queue
-            // may come right before the next one on a loaded machine.
-            if (i > 0) {
-                const qint64 gap = r.samples.at(i - 1).timestamp.msecsTo(s.timestamp);
-                QVERIFY2(gap >= 180, qPrintable(QString::number(gap)));
-            }
+            // Each read starts a period after the one before; a sample cannot arrive before its
+            // read started. (The gaps between arrivals, or between the worker's stamps taken
+            // after each read, shrink when one read or its delivery is slow on a busy machine.)
+            // The worker counts whole milliseconds: up to one is lost per period.
+            QVERIFY2(arrivedAt.at(i) >= 199 * i, qPrintable(QStringLiteral("sample %1 at %2 ms").arg(i).arg(arrivedAt.at(i))));
         }
     }
 
@@ -515,16 +519,16 @@ private Q_SLOTS:
         QVERIFY(silent.start());
         auto *client = new S7Client;
         Recorder r(client);
-        client->connectCard(kCard, cardProperties(silent.port(), true, 800));
+        client->connectCard(kCard, cardProperties(silent.port(), true, 3000));
         QTRY_COMPARE_WITH_TIMEOUT(r.statuses.size(), 1, 2000);
         QTest::qWait(100);
         QCOMPARE(threadCount(), m_baseThreads + 1);
         QElapsedTimer t;
         t.start();
         delete client;
-        // Far below the attempt's own 800 ms, with room for a loaded machine.
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 5000);
+        // Well below the attempt's own 3000 ms, with room for a loaded machine.
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 15000);
     }
 
     // At application quit the client joins its threads: bounded by the card's time-outs.

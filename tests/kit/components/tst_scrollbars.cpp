@@ -222,11 +222,11 @@ private Q_SLOTS:
         QCOMPARE(bar.property("expanded").toBool(), false);
         bar.setHandleDisplayMode(ScrollBarHandleDisplayMode::OnHover);
         QCOMPARE(bar.property("handleDisplayMode").toString(), QStringLiteral("OnHover"));
-        QTRY_COMPARE(bar.paintOpacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.paintOpacity(), 0.0, 20000);
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
         QCoreApplication::sendEvent(&bar, &enter);
-        QTRY_COMPARE(bar.property("expanded").toBool(), true);
-        QTRY_COMPARE(bar.paintOpacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.property("expanded").toBool(), true, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.paintOpacity(), 1.0, 20000);
     }
 
     void boundBarFollowsTheNativeBar()

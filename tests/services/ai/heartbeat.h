@@ -40,13 +40,15 @@ public:
     qint64 longest() const { return m_longest; }
     qint64 longestWall() const { return m_longestWall; }
 
-private:
+    // The calling thread's own CPU time, which a busy machine does not stretch.
     static qint64 threadCpuMs()
     {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
+
+private:
 
     QTimer m_timer;
     QElapsedTimer m_beat;

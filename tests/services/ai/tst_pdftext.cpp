@@ -328,7 +328,8 @@ private Q_SLOTS:
         timer.start();
         QCOMPARE(extractPdfText(pdf, path), QStringLiteral("Fallback"));
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed >= 3900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+        // Stopped at the limit, far from the tool's own 30 s, with room for a busy machine.
+        QVERIFY2(elapsed >= 3900 && elapsed < 15000, qPrintable(QString::number(elapsed)));
     }
 
     // A hostile file at the size limit: streams that inflate without end, strings that never

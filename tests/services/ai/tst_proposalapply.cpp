@@ -9,8 +9,8 @@
 #include "core/project/project.h"
 #include "services/ai/aiproposedwidget.h"
 #include "services/ai/aitestkit.h"
+#include "tests/services/ai/heartbeat.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
 #include <QTest>
@@ -419,7 +419,8 @@ private Q_SLOTS:
 
     // Twenty thousand new widgets without ids are checked and applied in linear time: four
     // times the widgets take about four times as long (sixteen times when each new id searches
-    // the ids before it), on a slow build as on a fast one.
+    // the ids before it), on a slow build as on a fast one. Counted in the thread's own time,
+    // so that other work on a busy machine does not stretch one of the two runs.
     void manyNewWidgetsAtOnce()
     {
         const Project base = fixtureProject();
@@ -435,14 +436,14 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i)
                 entries.append(QJsonObject{{"type", "Label"}, {"properties", QJsonObject{{"text", QString::number(i)}}}});
             const QJsonObject patch{{"upsertWidgets", entries}};
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 started = vtltest::Heartbeat::threadCpuMs();
             Project dry;
             QString error;
             QVERIFY2(applyAiPatch(base, patch, &dry, nullptr, &r->touched, &error), qPrintable(error));
-            r->checkMs = timer.restart();
+            const qint64 checked = vtltest::Heartbeat::threadCpuMs();
+            r->checkMs = checked - started;
             QVERIFY2(applyAiPatch(base, patch, &r->applied, nullptr, nullptr, &error, &base), qPrintable(error));
-            r->applyMs = timer.elapsed();
+            r->applyMs = vtltest::Heartbeat::threadCpuMs() - checked;
             qInfo("%d new widgets: dry run %lld ms, apply %lld ms", count, r->checkMs, r->applyMs);
         };
         constexpr int count = 20000;

@@ -22,7 +22,11 @@ int main(int argc, char **argv)
         QTextStream(stderr) << reason << '\n';
         QCoreApplication::exit(1);
     });
-    // Started from the loop, so that a check that fails at once still ends it.
-    QTimer::singleShot(0, &check, [&check, folder = args.at(1)] { check.start(folder); });
+    // Started from the loop, so that a check that fails at once still ends it. The line tells
+    // the test that the check has taken over the signals that end this program.
+    QTimer::singleShot(0, &check, [&check, folder = args.at(1)] {
+        check.start(folder);
+        QTextStream(stdout) << "checking" << Qt::endl;
+    });
     return app.exec();
 }

@@ -392,7 +392,9 @@ private Q_SLOTS:
                                               "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '"
                                                   + childPid.toUtf8() + "'\n" + last + "\n"}}));
         PackageCheck check;
-        check.setTimeout(1500);
+        // Only the hanging one is meant to meet the limit; the others must end before it
+        // however busy the machine.
+        check.setTimeout(last.startsWith("exit") ? 60000 : 1500);
         QSignalSpy passed(&check, &PackageCheck::passed);
         QSignalSpy failed(&check, &PackageCheck::failed);
         check.start(package);
@@ -402,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(child > 0);
         QElapsedTimer waited;
         waited.start();
-        while (processAlive(child) && waited.elapsed() < 3000)
+        while (processAlive(child) && waited.elapsed() < 20000)
             QTest::qWait(50);
         const bool left = processAlive(child);
         if (left)
@@ -440,6 +442,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vtltest::readBytes(studioPid).trimmed().isEmpty()
                                      && !vtltest::readBytes(childPid).trimmed().isEmpty(),
                                  10000);
+        // The new Studio may write its files before the check has taken over the signals.
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("checking"), 10000);
         const qint64 studio = vtltest::readBytes(studioPid).trimmed().toLongLong();
         const qint64 child = vtltest::readBytes(childPid).trimmed().toLongLong();
         QVERIFY(processAlive(studio) && processAlive(child));
@@ -448,7 +453,8 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QElapsedTimer waited;
         waited.start();
-        while ((processAlive(studio) || processAlive(child)) && waited.elapsed() < 3000)
+        // Generous for a busy machine: the ending is waited for, not timed.
+        while ((processAlive(studio) || processAlive(child)) && waited.elapsed() < 20000)
             QTest::qWait(50);
         const bool left = processAlive(studio) || processAlive(child);
         for (const qint64 pid : {studio, child}) {

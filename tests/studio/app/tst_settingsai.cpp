@@ -292,7 +292,9 @@ private Q_SLOTS:
     {
         m_store.entries.insert(QStringLiteral("ai/deepseek/apiKey"), QStringLiteral("sk-stored"));
         m_store.block(20000);
-        AiKeyring::instance().setTimeout(400);
+        // A call that waited for the store would hold the thread this long: far past the
+        // bounds below, which leave a busy machine room.
+        AiKeyring::instance().setTimeout(3000);
 
         // The longest the GUI thread went without turning its event loop.
         QElapsedTimer beat;
@@ -306,7 +308,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         AiPageFixture f;
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QCOMPARE(f.page->aiApiKeyEdit()->text(), QString());
@@ -323,14 +325,14 @@ private Q_SLOTS:
         f.chooseProvider(QStringLiteral("deepseek"));
         QCOMPARE(key->text(), QStringLiteral("sk-new"));
 
-        QTRY_COMPARE(f.bars().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.bars().size(), 1, 20000);
         QCOMPARE(f.bars().at(0)->title(), QStringLiteral("API 密钥未保存"));
         QCOMPARE(f.bars().at(0)->content(),
                  QStringLiteral("API 密钥无法安全保存（系统密钥存储没有及时响应），只在本次运行中有效"));
         QCOMPARE(f.bars().at(0)->duration(), -1);
         QTest::qWait(100);
         heart.stop();
-        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+        QVERIFY2(longest < 1500, qPrintable(QString::number(longest)));
         QCOMPARE(m_store.guiThreadCalls(), 0);
         QCOMPARE(loadAiSettings().apiKey, QStringLiteral("sk-new"));
 

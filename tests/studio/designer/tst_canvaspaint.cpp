@@ -70,7 +70,8 @@ bool settle(qint64 *longestTurnMs)
         *longestTurnMs = std::max(*longestTurnMs, since.restart());
     });
     beat.start();
-    while (renderbudget::waiting() > 0 && total.elapsed() < 20000)
+    // A frame's share is measured in time, so a busy machine paints fewer at each turn.
+    while (renderbudget::waiting() > 0 && total.elapsed() < 120000)
         QTest::qWait(20);
     *longestTurnMs = std::max(*longestTurnMs, since.elapsed());
     // The last share's frame.

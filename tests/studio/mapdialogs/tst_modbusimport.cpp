@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QElapsedTimer>
@@ -1249,11 +1250,14 @@ private Q_SLOTS:
 
     // A large table is read, converted and planned off the GUI thread: the click returns at
     // once, the window keeps answering (a timer keeps ticking) while the progress bar shows,
-    // and the preview ends complete.
+    // and the preview ends complete. Each stage on the worker is stretched, so that the
+    // window is busy long enough for the ticks on any machine.
     void staysResponsiveOnALargeTable()
     {
         const QString path = m_dir->path() + "/large.csv";
         QVERIFY(writeLargeTable(path, 30000));
+        setModbusImportStageMsForTests(50);
+        const auto unstretch = qScopeGuard([] { setModbusImportStageMsForTests(0); });
         int ticksWhileBusy = -1;
         qint64 clickMs = -1;
         bool busyAfterClick = false, idle = false, acceptWhileBusy = true;
