@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include <ctime>
+#include "common/threadclock.h"
 
 namespace vtltest {
 
@@ -41,12 +41,7 @@ public:
     qint64 longestWall() const { return m_longestWall; }
 
     // The calling thread's own CPU time, which a busy machine does not stretch.
-    static qint64 threadCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
+    static qint64 threadCpuMs() { return vtltest::threadCpuMs(); }
 
 private:
 

@@ -7,6 +7,7 @@
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
 #include "tests/kit/kittest.h"
+#include "tests/common/threadclock.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
@@ -234,13 +235,6 @@ QString proposalReply(const QJsonObject &proposal)
         + QStringLiteral("\n```");
 }
 
-qint64 threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // What one drop of files cost: the thread's time, the heap it left in use before the event
 // loop turned again, the thread's time the event loop then took to show the rows, and the
 // rows the bar held then (shown or waiting to be deleted).
@@ -264,14 +258,14 @@ DropCost dropFiles(const QList<QUrl> &urls)
     data.setUrls(urls);
     DropCost cost;
     const qint64 heap = qint64(mallinfo2().uordblks);
-    const qint64 cpu = threadCpuMs();
+    const qint64 cpu = vtltest::threadCpuMs();
     drop(&panel, &data);
-    cost.cpuMs = threadCpuMs() - cpu;
+    cost.cpuMs = vtltest::threadCpuMs() - cpu;
     cost.heapBytes = qint64(mallinfo2().uordblks) - heap;
-    const qint64 shown = threadCpuMs();
+    const qint64 shown = vtltest::threadCpuMs();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    cost.showMs = threadCpuMs() - shown;
+    cost.showMs = vtltest::threadCpuMs() - shown;
     const QWidget *bar = panel.findChild<QWidget *>(QStringLiteral("aiAttachmentBar"));
     cost.rows = int(bar->findChildren<QWidget *>(QStringLiteral("aiAttachmentRow")).size());
     cost.added = int(panel.pendingAttachments().size());
@@ -553,9 +547,9 @@ private Q_SLOTS:
     {
         const QString text(8 * 1024 * 1024, u'y');
         QStringList pieces;
-        const qint64 before = threadCpuMs();
+        const qint64 before = vtltest::threadCpuMs();
         ReplyText::appendChunked(pieces, text);
-        const qint64 spent = threadCpuMs() - before;
+        const qint64 spent = vtltest::threadCpuMs() - before;
         qInfo("%lld pieces in %lld ms of the thread's time", qint64(pieces.size()), spent);
         QVERIFY2(spent < 200, qPrintable(QString::number(spent)));
         QCOMPARE(pieces.join(QString()), text);
@@ -1024,9 +1018,9 @@ private Q_SLOTS:
         // Taking the proposal out of the reply is no part of showing it: the stalls are
         // counted from the moment the reply's end has been handled.
         rig.panel.sendPrompt(place == QLatin1String("user") ? text : QStringLiteral("ask"));
-        const qint64 before = threadCpuMs();
+        const qint64 before = vtltest::threadCpuMs();
         rig.service->finish(reply);
-        const qint64 parsed = threadCpuMs() - before;
+        const qint64 parsed = vtltest::threadCpuMs() - before;
         vtltest::Heartbeat heartbeat;
         QTest::qWait(300);
         for (int i = 0; i < 3; ++i) {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/common/threadclock.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 using namespace vtl;
@@ -40,7 +41,8 @@ namespace {
 constexpr int kDelayMs = 250;
 // The longest the window may go without turning while a long task makes its widgets (the
 // slices are 50 ms; the rest is room for a busy machine); the one turn in which the page
-// takes what was made (the property panel's form with it) may last up to a second.
+// takes what was made (the property panel's form with it) may last up to a second. Counted in
+// the GUI thread's own time: a machine that holds the thread back makes no stall of it.
 constexpr int kTurnBoundMs = 400;
 constexpr int kHandOverBoundMs = 1000;
 // Labels whose making outlasts the delay several times over on any machine: each step of a
@@ -125,12 +127,12 @@ public:
     void start()
     {
         m_started.start();
-        m_since.start();
+        m_sinceCpuMs = vtltest::threadCpuMs();
         m_timer.start();
     }
     void stop()
     {
-        gaps << m_since.elapsed();
+        gaps << vtltest::threadCpuMs() - m_sinceCpuMs;
         m_timer.stop();
         std::sort(gaps.begin(), gaps.end(), std::greater<qint64>());
         longestMs = gaps.value(0);
@@ -157,8 +159,9 @@ private:
     void beat()
     {
         ++beats;
-        gaps << m_since.elapsed();
-        m_since.restart();
+        const qint64 now = vtltest::threadCpuMs();
+        gaps << now - m_sinceCpuMs;
+        m_sinceCpuMs = now;
         // An open over unsaved edits asks first: they are kept, not saved.
         for (auto *box : m_page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
             auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
@@ -183,7 +186,7 @@ private:
     const DesignerPage &m_page;
     QTimer m_timer;
     QElapsedTimer m_started;
-    QElapsedTimer m_since;
+    qint64 m_sinceCpuMs = 0;
 };
 
 // What a cancelled task must leave as it found it.
@@ -341,6 +344,9 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        // Made in slices of 50 ms, a task of over a second turned the window many times, on
+        // a fast machine as on a loaded one.
+        QVERIFY2(heart.beats >= 10, qPrintable(QStringLiteral("%1 turns in %2 ms").arg(heart.beats).arg(ms)));
         // The stretched steps make the task long; this only guards that they still do.
         QVERIFY2(ms > 2 * delay, qPrintable(QStringLiteral("the task took only %1 ms").arg(ms)));
         QVERIFY2(heart.firstSeenMs >= delay,
