@@ -738,18 +738,21 @@ bool AiAssistantPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->matches(QKeySequence::Paste)) {
-        const QMimeData *data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (!data)
-            return QWidget::eventFilter(watched, event);
-        if (data->hasImage()) {
+        // Each format is read once; the clipboard's data object may be gone after any read
+        // (its owner answered and went), and the input's own paste asks the clipboard anew.
+        const QPointer<const QMimeData> data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (data && data->hasImage()) {
             const QImage image = qvariant_cast<QImage>(data->imageData());
             if (!image.isNull()) {
                 addImageAttachment(image);
                 return true;
             }
         }
-        if (data->hasUrls() && addLocalFiles(data->urls()) > 0)
-            return true;
+        if (data && data->hasUrls()) {
+            const QList<QUrl> urls = data->urls();
+            if (addLocalFiles(urls) > 0)
+                return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

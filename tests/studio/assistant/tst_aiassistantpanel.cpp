@@ -3,6 +3,7 @@
 // buttons, and the attachments waiting for the next request.
 #include "studio/assistant/aiassistantpanel.h"
 
+#include "common/fleetingclipboard.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <malloc.h>
 #include <ctime>
@@ -772,6 +774,36 @@ private Q_SLOTS:
         QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(rig.input()->toPlainText(), QStringLiteral("寄存器 40001"));
         QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+    }
+
+    // Ctrl+V with a clipboard whose owner answers one request and goes: the prompt reads the
+    // text once, checks it and inserts that; it never reads it again (nothing would come), nor
+    // touches the data once the clipboard has dropped it. Before, the prompt's check read the
+    // text and handed the same data on to be read again: nothing was pasted, or the Studio
+    // ended with SIGSEGV when the clipboard had dropped the data meanwhile.
+    void pasteReadsTheClipboardOnce_data()
+    {
+        QTest::addColumn<bool>("replaceOnRead");
+        QTest::newRow("owner answers once") << false;
+        QTest::newRow("clipboard dropped the data") << true;
+    }
+
+    void pasteReadsTheClipboardOnce()
+    {
+        QFETCH(bool, replaceOnRead);
+        Rig rig;
+        rig.panel.show();
+        rig.input()->setPlainText(QStringLiteral("读取"));
+        rig.input()->moveCursor(QTextCursor::End);
+        int reads = 0;
+        vtltest::setFleetingClipboard(QStringLiteral(" 寄存器 40001"), replaceOnRead, &reads);
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("读取 寄存器 40001"));
+        QCOMPARE(reads, 1);
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
+        rig.input()->undo();
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("读取"));
+        QApplication::clipboard()->clear();
     }
 
     void removingTheFirstOfThreeChips()
