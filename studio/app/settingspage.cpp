@@ -388,11 +388,19 @@ void SettingsPage::connectAiForm()
                     const QSignalBlocker blocker(m_aiModel);
                     const QString kept = m_aiModel->text();
                     m_aiModel->clear();
-                    m_aiModel->addItems(models);
-                    const QString chosen = models.contains(kept) ? kept : models.constFirst();
-                    m_aiModel->setCurrentIndex(m_aiModel->findText(chosen));
+                    m_aiModel->addItems(models.mid(0, kMaxKeptModels));
+                    // A model the service offers stays chosen even where the list is cut before it.
+                    m_aiModel->setCurrentText(models.contains(kept) ? kept : models.constFirst());
                 }
                 saveAiForm();
+                if (models.size() > kMaxKeptModels) {
+                    SableQt::InfoBar::warning(tr("模型列表已更新"),
+                                              tr("服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
+                                                  .arg(QString::number(models.size()), QString::number(kMaxKeptModels)),
+                                              Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
+                                              infoBarParent(this));
+                    return;
+                }
                 SableQt::InfoBar::success(tr("模型列表已更新"), message, Qt::Horizontal, true, 3000,
                                           SableQt::InfoBarPosition::Top, infoBarParent(this));
             });

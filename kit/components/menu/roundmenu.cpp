@@ -276,21 +276,68 @@ void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
 {
     if (!item || !action)
         return;
+    setRowText(item, action->text(), shortcutColumnWidth(), hasItemIcon());
+}
+
+void RoundMenu::setRowText(QListWidgetItem *item, const QString &text, int column, bool icons) const
+{
     m_view->ensurePolished();
     const QFontMetrics metrics = m_view->fontMetrics();
-    const int column = shortcutColumnWidth();
     int width;
-    if (hasItemIcon()) {
-        const QString text = QLatin1Char(' ') + action->text();
-        item->setText(text);
-        width = column + metrics.horizontalAdvance(text) - metrics.horizontalAdvance(QLatin1Char(' ')) + 64;
+    if (icons) {
+        const QString shown = QLatin1Char(' ') + text;
+        item->setText(shown);
+        width = column + metrics.horizontalAdvance(shown) - metrics.horizontalAdvance(QLatin1Char(' ')) + 64;
     } else {
-        item->setText(action->text());
-        width = column + metrics.horizontalAdvance(action->text()) + 40;
+        item->setText(text);
+        width = column + metrics.horizontalAdvance(text) + 40;
     }
     if (m_view->objectName() == QLatin1String("checkableListWidget"))
         width += 26;
     item->setSizeHint(QSize(width, m_itemHeight));
+}
+
+QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
+{
+    QList<QAction *> added;
+    added.reserve(rows.size());
+    // What each row would find when added alone: the new actions carry no shortcut, so the
+    // column stays; icons show from the first action with one on.
+    const int column = shortcutColumnWidth();
+    bool icons = hasItemIcon();
+    QIcon blank;
+    m_actions.reserve(m_actions.size() + rows.size());
+    m_view->setRefitHeld(true);
+    for (const MenuRow &row : rows) {
+        auto *action = new QAction(row.icon, row.text, this);
+        action->setEnabled(row.enabled);
+        m_actions.append(action);
+        icons = icons || !row.icon.isNull();
+        QIcon icon;
+        if (icons && !row.icon.isNull()) {
+            icon = row.icon;
+        } else if (icons) {
+            if (blank.isNull())
+                blank = createItemIcon(nullptr);
+            icon = blank;
+        }
+        auto *item = new QListWidgetItem(icon, QString());
+        setRowText(item, row.text, column, icons);
+        if (!row.enabled)
+            item->setFlags(Qt::NoItemFlags);
+        if (action->toolTip() != action->text())
+            item->setToolTip(action->toolTip());
+        item->setData(Qt::UserRole, objectData(action));
+        action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
+        m_actionItems.insert(action, item);
+        connect(action, &QAction::changed, this, &RoundMenu::onActionChanged);
+        m_view->addItem(item);
+        added.append(action);
+    }
+    m_view->setRefitHeld(false);
+    m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
+    adjustSize();
+    return added;
 }
 
 QListWidgetItem *RoundMenu::addSubMenuItem(RoundMenu *menu, QAction *before)
@@ -373,12 +420,17 @@ void RoundMenu::releaseAction(QAction *action)
 
 void RoundMenu::clear()
 {
+    // The list is refitted once, at the end.
+    m_view->setRefitHeld(true);
     while (!m_actions.isEmpty()) {
         QAction *action = m_actions.last();
         releaseAction(action);
         removeItem(m_actionItems.take(action));
         m_actions.removeLast();
-        QWidget::removeAction(action);
+        // Rows added together are not among the widget's actions; asking it to remove them
+        // would scan its actions for each.
+        if (action->associatedObjects().contains(this))
+            QWidget::removeAction(action);
     }
     while (!m_subMenus.isEmpty()) {
         RoundMenu *menu = m_subMenus.takeLast();
@@ -387,6 +439,8 @@ void RoundMenu::clear()
     }
     for (int i = m_view->count() - 1; i >= 0; --i)
         removeItem(m_view->item(i));
+    m_view->setRefitHeld(false);
+    m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
 }
 
@@ -599,7 +653,15 @@ void RoundMenu::onItemClicked(QListWidgetItem *item)
     m_isHideBySystem = false;
     m_view->clearSelection();
     hide();
+    // The menu tells of rows added together itself: the base menu only hears of its widget's
+    // own actions.
+    const QPointer<QAction> alive = action;
+    const bool ownAction = action->associatedObjects().contains(this);
     action->activate(QAction::Trigger);
+    if (!self)
+        return;
+    if (!ownAction && alive)
+        Q_EMIT triggered(alive);
     if (!self)
         return;
     if (wasSubMenu)

@@ -15,6 +15,14 @@ namespace SableQt {
 
 class MenuAnimationManager;
 
+// One row of RoundMenu::addActionRows.
+struct MenuRow
+{
+    QIcon icon;
+    QString text;
+    bool enabled = true;
+};
+
 // The kit's popup menu: a frameless translucent window around a MenuActionListWidget, with a
 // painted shadow. exec shows it (optionally animated); execAndWait also waits for the choice.
 class RoundMenu : public QMenu
@@ -36,6 +44,13 @@ public:
     void addSeparator();
     QWidgetAction *addWidget(QWidget *widget, bool selectable = true);
     QListWidgetItem *createActionItem(QAction *action, QAction *before = nullptr);
+    // Rows for many new actions of the menu at once, appended in one pass that is linear in
+    // their number (one row at a time refits the list and measures every row each time). The
+    // actions belong to the menu and to its list but not to the widget's own actions, whose
+    // every addition and removal scans them all; a click on their row triggers them, and the
+    // menu's triggered signal, as on any row. The rows look as one addIconAction each would
+    // make them.
+    QList<QAction *> addActionRows(const QList<MenuRow> &rows);
 
     QAction *exec(const QPoint &pos, bool ani = true, MenuAnimationType aniType = MenuAnimationType::DropDown);
     QAction *execAndWait(const QPoint &pos, bool ani = true,
@@ -100,6 +115,9 @@ private:
     void detachSubMenu(RoundMenu *menu);
     void closeChain();
     int shortcutColumnWidth() const;
+    // The row's text and size hint for the action text, given the shortcut column and whether
+    // the rows show icons.
+    void setRowText(QListWidgetItem *item, const QString &text, int column, bool icons) const;
     QListWidgetItem *addSeparatorItem();
 
     MenuActionListWidget *m_view = nullptr;

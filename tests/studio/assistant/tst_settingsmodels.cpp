@@ -9,6 +9,7 @@
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/infobar/infobar.h"
+#include "kit/components/menu/roundmenu.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "tests/kit/kittest.h"
@@ -140,8 +141,11 @@ private Q_SLOTS:
         QVERIFY(f.page->aiTestButton()->isEnabled());
     }
 
-    // The longest list the limit lets through fills the model box without holding the page.
-    void longModelListFillsTheBox()
+    // The longest list the limit lets through (some 120 000 ids) fills the model box with its
+    // first ids, up to the page's bound, says where the list was cut, and keeps a chosen model
+    // that the service offers past the cut; neither the fill nor opening the drop-down holds
+    // the page. Before, every id went into the box and its drop-down froze the page for minutes.
+    void longModelListIsCutWithAMessage()
     {
         QByteArray body("{\"data\":[");
         int count = 0;
@@ -154,16 +158,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        const QString chosen = QStringLiteral("m%1").arg(count - 1);
+        f.page->aiModelEdit()->setText(chosen);
         Heartbeat heartbeat;
         QTest::mouseClick(f.page->aiRefreshButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.page->aiModelEdit()->count(), count, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->aiModelEdit()->count(), SettingsPage::kMaxKeptModels, 60000);
         QTest::qWait(100);
         heartbeat.beat();
-        qInfo("%d models; longest stall %lld ms of the thread's time (%lld ms on the clock)", count,
-              heartbeat.longest(), heartbeat.longestWall());
+        const qint64 fillStall = heartbeat.longest();
+        QCOMPARE(f.page->aiModelEdit()->text(), chosen);
+        QCOMPARE(f.page->aiModelEdit()->itemText(0), QStringLiteral("m0"));
+        QCOMPARE(f.page->aiModelEdit()->itemText(SettingsPage::kMaxKeptModels - 1),
+                 QStringLiteral("m%1").arg(SettingsPage::kMaxKeptModels - 1));
+        QCOMPARE(f.errorBars(),
+                 QStringList{QStringLiteral("模型列表已更新|服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
+                                 .arg(count)
+                                 .arg(SettingsPage::kMaxKeptModels)});
+
+        heartbeat.restart();
+        QTest::mouseClick(f.page->aiModelEdit()->dropButton(), Qt::LeftButton);
+        QPointer<SableQt::RoundMenu> menu = f.page->aiModelEdit()->dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->view()->count(), SettingsPage::kMaxKeptModels);
+        QTest::qWait(100);
+        heartbeat.beat();
+        menu->close();
+        QTRY_VERIFY(!menu);
+        qInfo("%d models, %d kept; longest stall %lld ms filling, %lld ms opening the drop-down (thread's time)", count,
+              SettingsPage::kMaxKeptModels, fillStall, heartbeat.longest());
+        QVERIFY2(fillStall < 200, qPrintable(QString::number(fillStall)));
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
-        QCOMPARE(f.page->aiModelEdit()->text(), QStringLiteral("m0"));
-        QCOMPARE(f.page->aiModelEdit()->itemText(count - 1), QStringLiteral("m%1").arg(count - 1));
     }
 
 private:
