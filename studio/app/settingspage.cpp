@@ -24,6 +24,7 @@
 #include "kit/components/settings/expandsettingcard.h"
 #include "kit/components/settings/settingcard.h"
 #include "studio/app/studioidentity.h"
+#include "studio/assistant/fittedlabel.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -54,6 +55,13 @@ QString keyPlaceholder(const QString &provider)
 QWidget *infoBarParent(QWidget *page)
 {
     return page->window();
+}
+
+// What a bar shows of a service's message: the start of a long one, as the assistant shows
+// it (an error body of megabytes would make a bar of that height, laid out on every resize).
+QString aiBarText(const QString &message)
+{
+    return shownText(message).text;
 }
 
 // The licence texts the program carries in its resources, each with a heading of its path:
@@ -380,7 +388,7 @@ void SettingsPage::connectAiForm()
             [this](bool ok, const QStringList &models, const QString &message) {
                 m_aiRefresh->setEnabled(true);
                 if (!ok || models.isEmpty()) {
-                    SableQt::InfoBar::error(tr("获取模型列表失败"), message, Qt::Horizontal, true, 4000,
+                    SableQt::InfoBar::error(tr("获取模型列表失败"), aiBarText(message), Qt::Horizontal, true, 4000,
                                             SableQt::InfoBarPosition::Top, infoBarParent(this));
                     return;
                 }
@@ -401,17 +409,17 @@ void SettingsPage::connectAiForm()
                                               infoBarParent(this));
                     return;
                 }
-                SableQt::InfoBar::success(tr("模型列表已更新"), message, Qt::Horizontal, true, 3000,
+                SableQt::InfoBar::success(tr("模型列表已更新"), aiBarText(message), Qt::Horizontal, true, 3000,
                                           SableQt::InfoBarPosition::Top, infoBarParent(this));
             });
     connect(m_testService, &AiService::testFinished, this, [this](bool ok, const QString &message) {
         m_aiTest->setEnabled(true);
         m_aiTest->setText(tr("测试连接"));
         if (ok) {
-            SableQt::InfoBar::success(tr("AI 连接成功"), message, Qt::Horizontal, true, 3000,
+            SableQt::InfoBar::success(tr("AI 连接成功"), aiBarText(message), Qt::Horizontal, true, 3000,
                                       SableQt::InfoBarPosition::Top, infoBarParent(this));
         } else {
-            SableQt::InfoBar::error(tr("AI 连接失败"), message, Qt::Horizontal, true, 5000,
+            SableQt::InfoBar::error(tr("AI 连接失败"), aiBarText(message), Qt::Horizontal, true, 5000,
                                     SableQt::InfoBarPosition::Top, infoBarParent(this));
         }
     });
@@ -462,7 +470,7 @@ void SettingsPage::showKeyStoreFailure(const QString &message)
     if (message == m_keyStoreError)
         return;
     m_keyStoreError = message;
-    SableQt::InfoBar::error(tr("API 密钥未保存"), message, Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
+    SableQt::InfoBar::error(tr("API 密钥未保存"), aiBarText(message), Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
                             infoBarParent(this));
 }
 

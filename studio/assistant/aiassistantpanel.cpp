@@ -595,7 +595,8 @@ void AiAssistantPanel::failReply(const QString &error)
     if (!m_history.isEmpty() && m_history.constLast().role == QLatin1String("user"))
         m_history.removeLast();
     if (m_replyBody) {
-        m_replyBody->setText(aiText("请求失败：%1").arg(error));
+        // Only the start of a long message is shown, and kept: a service's error may be megabytes.
+        m_replyBody->setText(aiText("请求失败：%1").arg(shownText(error).text));
         m_replyBody->setTextColor(kErrorLight, kErrorDark);
     }
     closeReply();
@@ -659,7 +660,7 @@ void AiAssistantPanel::applyProposal(QPushButton *button, const QJsonObject &pat
     QStringList ids;
     QString error;
     if (!applyAiPatch(current, patch, &patched, nullptr, &ids, &error, &snapshot)) {
-        Q_EMIT notify(aiText("无法应用 AI 变更"), error, true);
+        Q_EMIT notify(aiText("无法应用 AI 变更"), shownText(error).text, true);
         return;
     }
     // The card turns to applied only once the owner says it took the project.

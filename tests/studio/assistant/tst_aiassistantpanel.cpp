@@ -404,6 +404,50 @@ private Q_SLOTS:
         QCOMPARE(roles(rig.service->requests.constLast()), (QStringList{"system", "user", "user", "user"}));
     }
 
+    // A failure with an enormous message (a service's error body of 60 MB) shows and keeps
+    // only the start of it, as the cards do, without holding the window: before, the bubble
+    // held and laid out the whole text (828 MB resident for one error).
+    void longFailureKeepsItsStart()
+    {
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        rig.panel.sendPrompt(QStringLiteral("one"));
+        Rig::settle();
+        const auto heapInUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heapInUse();
+        vtltest::Heartbeat heartbeat;
+        {
+            QString message = QStringLiteral("HTTP 500: ");
+            message += QString(60 * 1024 * 1024, QLatin1Char('E'));
+            heartbeat.restart();
+            rig.service->fail(message);
+            heartbeat.beat();
+        }
+        for (int i = 0; i < 20; ++i) {
+            Rig::settle();
+            QTest::qWait(10);
+        }
+        heartbeat.beat();
+        const qint64 grown = heapInUse() - before;
+        const QList<QWidget *> bodies = rig.panel.findChildren<QWidget *>(QStringLiteral("aiReplyText"));
+        QVERIFY(!bodies.isEmpty());
+        QString shown;
+        for (const QLabel *piece : bodies.constLast()->findChildren<QLabel *>())
+            shown += piece->text();
+        qInfo("heap in use grew %lld KB; %lld characters shown; longest stall %lld ms of the thread's time",
+              grown / 1024, qint64(shown.size()), heartbeat.longest());
+        QVERIFY(shown.startsWith(QStringLiteral("请求失败：HTTP 500: EEEE")));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY2(shown.size() <= kShownChars + 16, qPrintable(QString::number(shown.size())));
+        QVERIFY2(grown < 8 * 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QVERIFY(rig.send()->isEnabled());
+    }
+
     void replyEndings_data()
     {
         QTest::addColumn<QStringList>("pieces");

@@ -16,6 +16,8 @@
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,6 +141,55 @@ private Q_SLOTS:
         QCOMPARE(f.page->aiModelEdit()->count(), models);
         QVERIFY(f.page->aiRefreshButton()->isEnabled());
         QVERIFY(f.page->aiTestButton()->isEnabled());
+    }
+
+    // A failed model list or connection test whose error detail is 1.9 MB shows the start of
+    // it in its bar, which stays a few lines high and lays out at once on every resize. Before,
+    // the bar took the whole text: 285 188 px high, 3.4 s to show and again on every resize.
+    void longErrorShowsItsStart_data()
+    {
+        QTest::addColumn<bool>("modelList");
+        QTest::newRow("model list") << true;
+        QTest::newRow("connection test") << false;
+    }
+
+    void longErrorShowsItsStart()
+    {
+        QFETCH(bool, modelList);
+        QString detail;
+        for (qsizetype i = 0, bytes = 0; bytes < 1900 * 1024; ++i) {
+            const QString line = QStringLiteral("第 %1 行：the model service refused the request.\n").arg(i);
+            detail += line;
+            bytes += line.toUtf8().size();
+        }
+        const QByteArray body = QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", detail}}}}).toJson();
+        QVERIFY(body.size() < AiService::kMaxShortBodyBytes);
+        m_stub.route(modelList ? "/v1/models" : "/v1/chat/completions", HttpStub::text(500, body));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
+        f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        Heartbeat heartbeat;
+        QTest::mouseClick(modelList ? static_cast<QWidget *>(f.page->aiRefreshButton()) : f.page->aiTestButton(),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window.findChildren<SableQt::InfoBar *>().isEmpty(), 60000);
+        QTest::qWait(100);
+        for (int width : {700, 1300, 900, 1100}) {
+            f.window.resize(width, 900);
+            QTest::qWait(50);
+        }
+        heartbeat.beat();
+        const QList<SableQt::InfoBar *> bars = f.window.findChildren<SableQt::InfoBar *>();
+        const QString content = bars.constFirst()->content();
+        qInfo("%lld bar(s), %d px high, %lld characters; longest stall %lld ms of the thread's time",
+              qint64(bars.size()), bars.constFirst()->height(), qint64(content.size()), heartbeat.longest());
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.constFirst()->title(), modelList ? QStringLiteral("获取模型列表失败") : QStringLiteral("AI 连接失败"));
+        QVERIFY(content.startsWith(QStringLiteral("HTTP 500: 第 0 行：the model service refused the request.\n")));
+        QVERIFY(content.endsWith(QChar(0x2026)));
+        QVERIFY2(content.size() <= 2001, qPrintable(QString::number(content.size())));
+        QVERIFY2(bars.constFirst()->height() < 1200, qPrintable(QString::number(bars.constFirst()->height())));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 
     // The longest list the limit lets through (some 120 000 ids) fills the model box with its
