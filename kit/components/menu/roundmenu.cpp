@@ -331,6 +331,7 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
         action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
         m_actionItems.insert(action, item);
         connect(action, &QAction::changed, this, &RoundMenu::onActionChanged);
+        connect(action, &QObject::destroyed, this, &RoundMenu::onRowActionDestroyed);
         m_view->addItem(item);
         added.append(action);
     }
@@ -736,6 +737,14 @@ void RoundMenu::onActionChanged()
     item->setFlags(action->isEnabled() && selectable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
     m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
+}
+
+void RoundMenu::onRowActionDestroyed(QObject *action)
+{
+    // Identity only: the action is gone.
+    auto *gone = static_cast<QAction *>(action);
+    removeItem(m_actionItems.take(gone));
+    m_actions.removeAll(gone);
 }
 
 // ---------------------------------------------------------------- events

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void onShowMenuTimeOut();
     void onSubMenuDestroyed(QObject *menu);
     void onActionChanged();
+    // A row's action added with addActionRows went (the widget does not tell of those).
+    void onRowActionDestroyed(QObject *action);
 
 private:
     void init();

@@ -179,8 +179,8 @@ private Q_SLOTS:
     }
 
     // A row added together triggers its action and the menu's triggered signal, once, and is
-    // what execAndWait returns; a change of its action refits its row; clear removes the rows
-    // and leaves the actions alive.
+    // what execAndWait returns; a change of its action refits its row, its deletion removes
+    // the row; clear removes the rows and leaves the actions alive.
     void rowsAddedTogetherTriggerAndClear()
     {
         RoundMenu menu;
@@ -199,6 +199,11 @@ private Q_SLOTS:
         actions.at(0)->setText(QStringLiteral("One, now much longer"));
         QCOMPARE(rowOf(&menu, actions.at(0))->text(), QStringLiteral("One, now much longer"));
         QVERIFY(rowOf(&menu, actions.at(0))->sizeHint().width() > before);
+
+        // An action deleted on its own takes its row along.
+        delete actions.at(1);
+        QCOMPARE(menu.view()->count(), 1);
+        QCOMPARE(menu.menuActions(), QList<QAction *>{actions.at(0)});
 
         const QPointer<QAction> kept = actions.at(0);
         menu.clear();
