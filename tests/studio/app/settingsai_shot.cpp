@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     }
     if (plain) {
         store.unavailable = true;
-    } else {
+    } else if (!fetch) {
         store.block(60000);
         AiKeyring::instance().setTimeout(1200);
     }
