@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -338,6 +339,7 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
     m_view->setRefitHeld(false);
     m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
+    m_hasListRows = m_hasListRows || !added.isEmpty();
     return added;
 }
 
@@ -443,6 +445,7 @@ void RoundMenu::clear()
     m_view->setRefitHeld(false);
     m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
+    m_hasListRows = false;
 }
 
 void RoundMenu::setDefaultAction(QAction *action)
@@ -836,6 +839,43 @@ void RoundMenu::actionEvent(QActionEvent *event)
     releaseAction(action);
     removeItem(m_actionItems.take(action));
     m_actions.removeAll(action);
+}
+
+// Rows added together are not the base menu's actions, so the keys with which it would move
+// to an action and trigger it move the list's current row and pick it instead.
+void RoundMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (m_hasListRows) {
+        switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            moveCurrentRow(event->key() == Qt::Key_Down ? 1 : -1);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (QListWidgetItem *item = m_view->currentItem())
+                onItemClicked(item);
+            return;
+        default:
+            break;
+        }
+    }
+    QMenu::keyPressEvent(event);
+}
+
+void RoundMenu::moveCurrentRow(int step)
+{
+    const int count = m_view->count();
+    for (int row = m_view->currentRow() + step; row >= 0 && row < count; row += step) {
+        QListWidgetItem *item = m_view->item(row);
+        if (item->flags() & Qt::ItemIsEnabled) {
+            m_view->setCurrentItem(item);
+            m_view->scrollToItem(item);
+            return;
+        }
+    }
 }
 
 void RoundMenu::showEvent(QShowEvent *event)

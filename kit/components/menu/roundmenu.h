@@ -92,6 +92,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void actionEvent(QActionEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -121,6 +122,8 @@ private:
     // the rows show icons.
     void setRowText(QListWidgetItem *item, const QString &text, int column, bool icons) const;
     QListWidgetItem *addSeparatorItem();
+    // The list's current row moves by one in the direction, to the next row that can be picked.
+    void moveCurrentRow(int step);
 
     MenuActionListWidget *m_view = nullptr;
     QHBoxLayout *m_hBoxLayout = nullptr;
@@ -132,6 +135,7 @@ private:
     bool m_isAnimated = false;
     bool m_isSubMenu = false;
     bool m_isHideBySystem = true;
+    bool m_hasListRows = false; // rows were added with addActionRows since the last clear
     QPoint m_lastExecPos;
     QList<QAction *> m_actions;
     QHash<QAction *, QListWidgetItem *> m_actionItems;

@@ -298,6 +298,31 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent[1]).arg(spent[0])));
     }
 
+    // The keys move through the open drop-down from the current row, past disabled rows, and
+    // Return picks the row they reached.
+    void keysPickInTheDropDown()
+    {
+        ComboBox combo;
+        combo.addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+        combo.setItemEnabled(2, false);
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        QTest::mouseClick(&combo, Qt::LeftButton);
+        QPointer<RoundMenu> menu = combo.dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->view()->currentRow(), 0);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->view()->currentRow(), 3);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->view()->currentRow(), 3);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->view()->currentRow(), 1);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(combo.currentIndex(), 1);
+        QTRY_VERIFY(!menu);
+    }
+
     void disabledItemsCannotBePickedButCanBeSet()
     {
         ComboBox combo;
