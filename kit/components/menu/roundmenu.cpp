@@ -309,10 +309,15 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
     QIcon blank;
     m_actions.reserve(m_actions.size() + rows.size());
     m_view->setRefitHeld(true);
+    m_addingRows = true;
     for (const MenuRow &row : rows) {
         auto *action = new QAction(row.icon, row.text, this);
         action->setEnabled(row.enabled);
         m_actions.append(action);
+        // Whoever watches the menu hears of the action before its row is made, as of one
+        // added alone, and may still change it.
+        QActionEvent joined(QEvent::ActionAdded, action);
+        QCoreApplication::sendEvent(this, &joined);
         icons = icons || !row.icon.isNull();
         QIcon icon;
         if (icons && !row.icon.isNull()) {
@@ -323,8 +328,8 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
             icon = blank;
         }
         auto *item = new QListWidgetItem(icon, QString());
-        setRowText(item, row.text, column, icons);
-        if (!row.enabled)
+        setRowText(item, action->text(), column, icons);
+        if (!action->isEnabled())
             item->setFlags(Qt::NoItemFlags);
         if (action->toolTip() != action->text())
             item->setToolTip(action->toolTip());
@@ -336,6 +341,7 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
         m_view->addItem(item);
         added.append(action);
     }
+    m_addingRows = false;
     m_view->setRefitHeld(false);
     m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
@@ -830,6 +836,9 @@ void RoundMenu::closeEvent(QCloseEvent *event)
 
 void RoundMenu::actionEvent(QActionEvent *event)
 {
+    // The base menu has no part in rows added together.
+    if (m_addingRows)
+        return;
     QMenu::actionEvent(event);
     if (event->type() != QEvent::ActionRemoved)
         return;

@@ -47,9 +47,10 @@ public:
     // Rows for many new actions of the menu at once, appended in one pass that is linear in
     // their number (one row at a time refits the list and measures every row each time). The
     // actions belong to the menu and to its list but not to the widget's own actions, whose
-    // every addition and removal scans them all; a click on their row triggers them, and the
-    // menu's triggered signal, as on any row. The rows look as one addIconAction each would
-    // make them.
+    // every addition and removal scans them all; the menu's event filters still get an
+    // ActionAdded event for each before its row is made. A click on their row triggers them,
+    // and the menu's triggered signal, as on any row; deleting one removes its row, removing it
+    // from the widget does not. The rows look as one addIconAction each would make them.
     QList<QAction *> addActionRows(const QList<MenuRow> &rows);
 
     QAction *exec(const QPoint &pos, bool ani = true, MenuAnimationType aniType = MenuAnimationType::DropDown);
@@ -136,6 +137,7 @@ private:
     bool m_isSubMenu = false;
     bool m_isHideBySystem = true;
     bool m_hasListRows = false; // rows were added with addActionRows since the last clear
+    bool m_addingRows = false;  // addActionRows is at work
     QPoint m_lastExecPos;
     QList<QAction *> m_actions;
     QHash<QAction *, QListWidgetItem *> m_actionItems;
