@@ -412,6 +412,11 @@ bool CompleterMenu::eventFilter(QObject *watched, QEvent *event)
     return RoundMenu::eventFilter(watched, event);
 }
 
+void CompleterMenu::keyPressEvent(QKeyEvent *event)
+{
+    QMenu::keyPressEvent(event);
+}
+
 AcrylicCompleterMenu::AcrylicCompleterMenu(QLineEdit *edit)
     : CompleterMenu(edit)
 {
