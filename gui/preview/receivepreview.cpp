@@ -15,7 +15,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -36,12 +35,12 @@ ReceiveSampleEdit::ReceiveSampleEdit(ReceivePreview *preview, QWidget *parent)
 {
 }
 
-void ReceiveSampleEdit::insertFromMimeData(const QMimeData *source)
+// Comes with the text of a paste or drop, read once from its data.
+void ReceiveSampleEdit::insertPastedText(const QString &text)
 {
     const QString previous = m_preview->sampleText();
-    SableQt::PlainTextEdit::insertFromMimeData(source);
-    if (source && source->hasText())
-        Q_EMIT m_preview->samplePasted(previous);
+    SableQt::PlainTextEdit::insertPastedText(text);
+    Q_EMIT m_preview->samplePasted(previous);
 }
 
 ReceivePreview::ReceivePreview(bool hexFrame, QWidget *parent)

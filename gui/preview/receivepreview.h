@@ -8,7 +8,6 @@
 #include <optional>
 
 class QHBoxLayout;
-class QMimeData;
 class QTableWidget;
 
 namespace SableQt {
@@ -37,7 +36,7 @@ public:
     ReceiveSampleEdit(ReceivePreview *preview, QWidget *parent);
 
 protected:
-    void insertFromMimeData(const QMimeData *source) override;
+    void insertPastedText(const QString &text) override;
 
 private:
     ReceivePreview *m_preview;

@@ -8,6 +8,7 @@
 #include "core/project/project.h"
 #include "services/ai/aibindingnormalize.h"
 #include "services/ai/aiconflict.h"
+#include "services/ai/aikeyedentries.h"
 #include "services/ai/aipointnormalize.h"
 #include "services/ai/aiproposedwidget.h"
 #include "services/ai/aiservice.h"
@@ -15,7 +16,6 @@
 
 #include <QHash>
 #include <QUuid>
-#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -32,15 +32,21 @@ const QLatin1String kLogic("logic");
 // level is left as it is (the project check refuses such a tree afterwards anyway).
 constexpr int kMaxWalkDepth = 256;
 
-// The first entry of the list whose key, as keyOf reads it, is the value; -1 when none.
-qsizetype indexOfEntry(const QJsonArray &list, const QString &value,
-                       const std::function<QString(const QJsonObject &)> &keyOf)
+// How the existing entries of each list are matched: points and alarms by their key as
+// stored, rules by their trimmed name.
+QString pointKey(const QJsonObject &point)
 {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (keyOf(list.at(i).toObject()) == value)
-            return i;
-    }
-    return -1;
+    return point.value(kName).toString();
+}
+
+QString alarmKey(const QJsonObject &alarm)
+{
+    return alarm.value(kId).toString();
+}
+
+QString ruleKey(const QJsonObject &rule)
+{
+    return rule.value(kName).toVariant().toString().trimmed();
 }
 
 bool removeAt(QJsonArray &tree, const QString &id, int depth)
@@ -336,7 +342,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
 
     const QJsonArray incomingPoints = incomingList(patch, QLatin1String("points"));
     if (!incomingPoints.isEmpty()) {
-        QJsonArray points = logic.value(QLatin1String("points")).toArray();
+        KeyedEntries points(logic.value(QLatin1String("points")).toArray(), pointKey);
         for (const QJsonValue &value : incomingPoints) {
             if (!value.isObject())
                 continue;
@@ -344,18 +350,16 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             const QString name = entry.value(kName).toString().trimmed();
             if (name.isEmpty())
                 continue;
-            const qsizetype found = indexOfEntry(points, name, [](const QJsonObject &point) {
-                return point.value(kName).toString();
-            });
+            const qsizetype found = points.find(name);
             if (found >= 0) {
-                points.replace(found, normalizePoint(points.at(found).toObject(), entry));
+                points.replace(found, normalizePoint(points.at(found), entry));
                 lines << AiService::tr("更新数据点：%1").arg(name);
             } else {
                 points.append(normalizePoint(QJsonObject(), entry));
                 lines << AiService::tr("新增数据点：%1").arg(name);
             }
         }
-        logic.insert(QLatin1String("points"), points);
+        logic.insert(QLatin1String("points"), points.list());
     }
 
     QSet<QString> pointNames;
@@ -364,7 +368,7 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
 
     const QJsonArray incomingAlarms = incomingList(patch, QLatin1String("alarms"));
     if (!incomingAlarms.isEmpty()) {
-        QJsonArray alarms = logic.value(QLatin1String("alarms")).toArray();
+        KeyedEntries alarms(logic.value(QLatin1String("alarms")).toArray(), alarmKey);
         for (const QJsonValue &value : incomingAlarms) {
             if (!value.isObject())
                 continue;
@@ -372,18 +376,16 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             const QString id = alarm.value(kId).toVariant().toString().trimmed();
             if (id.isEmpty())
                 continue;
-            const qsizetype found = indexOfEntry(alarms, id, [](const QJsonObject &entry) {
-                return entry.value(kId).toString();
-            });
+            const qsizetype found = alarms.find(id);
             if (found >= 0) {
-                alarms.replace(found, mergePatchObject(alarms.at(found).toObject(), alarm));
+                alarms.replace(found, mergePatchObject(alarms.at(found), alarm));
                 lines << AiService::tr("更新报警规则：%1").arg(id);
             } else {
                 alarms.append(alarm);
                 lines << AiService::tr("新增报警规则：%1").arg(id);
             }
         }
-        logic.insert(QLatin1String("alarms"), alarms);
+        logic.insert(QLatin1String("alarms"), alarms.list());
     }
 
     const QJsonValue incomingRules = patch.contains(QLatin1String("rules"))
@@ -394,17 +396,15 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             setError(error, AiService::tr("联动规则必须是列表"));
             return false;
         }
-        QJsonArray rules = logic.value(QLatin1String("rules")).toArray();
+        KeyedEntries rules(logic.value(QLatin1String("rules")).toArray(), ruleKey);
         for (const QJsonValue &value : incomingRules.toArray()) {
             if (!value.isObject())
                 continue;
             QJsonObject entry = value.toObject();
             const QString name = entry.value(kName).toVariant().toString().trimmed();
-            const qsizetype found = indexOfEntry(rules, name, [](const QJsonObject &rule) {
-                return rule.value(kName).toVariant().toString().trimmed();
-            });
+            const qsizetype found = rules.find(name);
             if (found >= 0) {
-                rules.replace(found, mergePatchObject(rules.at(found).toObject(), entry));
+                rules.replace(found, mergePatchObject(rules.at(found), entry));
             } else {
                 if (entry.value(kId).toVariant().toString().trimmed().isEmpty())
                     entry.insert(kId, QString(QStringLiteral("rule_") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
@@ -412,8 +412,8 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
             }
             lines << AiService::tr("联动规则 %1").arg(name);
         }
-        if (!rules.isEmpty())
-            logic.insert(QLatin1String("rules"), rules);
+        if (!rules.list().isEmpty())
+            logic.insert(QLatin1String("rules"), rules.list());
     }
 
     if (!logic.isEmpty())

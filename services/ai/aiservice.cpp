@@ -201,6 +201,7 @@ void AiService::cancel()
     m_raw.clear();
     m_replyText.clear();
     m_streamSeen = false;
+    m_textlessBytes = 0;
     ++m_serial;
 }
 
@@ -309,6 +310,13 @@ void AiService::watch(QNetworkReply *reply, Kind kind)
 {
     m_reply = reply;
     m_kind = kind;
+    // The bound reaches the network layer only once that has taken the request, and a request
+    // with a body is taken with the next turn of the event loop: the bound is given now, again
+    // right after that turn (before an answer can come), and once more with the answer's headers.
+    const auto bound = [reply] { reply->setReadBufferSize(kReadBufferBytes); };
+    bound();
+    QMetaObject::invokeMethod(reply, bound, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::metaDataChanged, this, bound);
     connect(reply, &QNetworkReply::readyRead, this, &AiService::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &AiService::onReplyFinished);
 }
@@ -343,11 +351,29 @@ void AiService::onReadyRead()
     if (!m_streamSeen)
         m_raw += bytes;
     m_pending += bytes;
-    if (m_raw.size() > kMaxBodyBytes || m_pending.size() > kMaxBodyBytes) {
+    if ((!m_streamSeen && m_raw.size() + reply->bytesAvailable() > kMaxBodyBytes) || m_pending.size() > kMaxBodyBytes) {
         refuseOversizedReply();
         return;
     }
+    const quint64 serial = m_serial;
+    QPointer<AiService> self(this);
+    const qsizetype textBefore = m_replyText.size();
     processStreamBuffer(false);
+    if (!self || serial != m_serial)
+        return;
+    // Events that carry no text (empty ones, roles only, comments) are bounded as a body is:
+    // a stream of nothing but those would hold the window and never end.
+    if (!m_streamSeen || m_replyText.size() != textBefore) {
+        m_textlessBytes = 0;
+    } else if ((m_textlessBytes += bytes.size()) > kMaxBodyBytes) {
+        refuseTextlessStream();
+    }
+}
+
+void AiService::refuseTextlessStream()
+{
+    cancel();
+    Q_EMIT failed(tr("AI 服务持续发送不含文本的数据，已停止接收"));
 }
 
 void AiService::refuseOversizedReply()

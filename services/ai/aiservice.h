@@ -45,6 +45,9 @@ public:
     static constexpr qsizetype kMaxShortBodyBytes = 2 * 1024 * 1024;
     // The most of a reply taken in one turn of the event loop.
     static constexpr qint64 kReadSlice = 64 * 1024;
+    // The most of a reply that may wait unread: a service that sends faster than the reply is
+    // read is slowed down by the connection instead of filling the memory.
+    static constexpr qint64 kReadBufferBytes = 4 * kReadSlice;
 
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);
@@ -79,6 +82,8 @@ private:
     void processStreamBuffer(bool final);
     // Ends the request with a message: the body passed the size a reply of its kind may have.
     void refuseOversizedReply();
+    // Ends a chat whose stream went on past the reply limit without any text, with a message.
+    void refuseTextlessStream();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -91,6 +96,7 @@ private:
     QByteArray m_raw; // a short reply's whole body, or a chat reply's until it streams
     QString m_replyText;
     bool m_streamSeen = false;
+    qint64 m_textlessBytes = 0; // of the stream, read since its last text
     int m_chatTimeoutMs = 90000;
     int m_shortTimeoutMs = 15000;
     quint64 m_serial = 0; // moves on with every cancel, so a handler sees a request it no longer serves

@@ -24,6 +24,7 @@
 #include "kit/components/settings/expandsettingcard.h"
 #include "kit/components/settings/settingcard.h"
 #include "studio/app/studioidentity.h"
+#include "studio/assistant/fittedlabel.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -55,6 +56,13 @@ QString keyPlaceholder(const QString &provider)
 QWidget *infoBarParent(QWidget *page)
 {
     return page->window();
+}
+
+// What a bar shows of a service's message: the start of a long one, as the assistant shows
+// it (an error body of megabytes would make a bar of that height, laid out on every resize).
+QString aiBarText(const QString &message)
+{
+    return shownText(message).text;
 }
 
 // The licence texts the program carries in its resources, each with a heading of its path:
@@ -399,7 +407,7 @@ void SettingsPage::connectAiForm()
             [this](bool ok, const QStringList &models, const QString &message) {
                 m_aiRefresh->setEnabled(true);
                 if (!ok || models.isEmpty()) {
-                    SableQt::InfoBar::error(tr("获取模型列表失败"), message, Qt::Horizontal, true, 4000,
+                    SableQt::InfoBar::error(tr("获取模型列表失败"), aiBarText(message), Qt::Horizontal, true, 4000,
                                             SableQt::InfoBarPosition::Top, infoBarParent(this));
                     return;
                 }
@@ -407,22 +415,30 @@ void SettingsPage::connectAiForm()
                     const QSignalBlocker blocker(m_aiModel);
                     const QString kept = m_aiModel->text();
                     m_aiModel->clear();
-                    m_aiModel->addItems(models);
-                    const QString chosen = models.contains(kept) ? kept : models.constFirst();
-                    m_aiModel->setCurrentIndex(m_aiModel->findText(chosen));
+                    m_aiModel->addItems(models.mid(0, kMaxKeptModels));
+                    // A model the service offers stays chosen even where the list is cut before it.
+                    m_aiModel->setCurrentText(models.contains(kept) ? kept : models.constFirst());
                 }
                 saveAiForm();
-                SableQt::InfoBar::success(tr("模型列表已更新"), message, Qt::Horizontal, true, 3000,
+                if (models.size() > kMaxKeptModels) {
+                    SableQt::InfoBar::warning(tr("模型列表已更新"),
+                                              tr("服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
+                                                  .arg(QString::number(models.size()), QString::number(kMaxKeptModels)),
+                                              Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
+                                              infoBarParent(this));
+                    return;
+                }
+                SableQt::InfoBar::success(tr("模型列表已更新"), aiBarText(message), Qt::Horizontal, true, 3000,
                                           SableQt::InfoBarPosition::Top, infoBarParent(this));
             });
     connect(m_testService, &AiService::testFinished, this, [this](bool ok, const QString &message) {
         m_aiTest->setEnabled(true);
         m_aiTest->setText(tr("测试连接"));
         if (ok) {
-            SableQt::InfoBar::success(tr("AI 连接成功"), message, Qt::Horizontal, true, 3000,
+            SableQt::InfoBar::success(tr("AI 连接成功"), aiBarText(message), Qt::Horizontal, true, 3000,
                                       SableQt::InfoBarPosition::Top, infoBarParent(this));
         } else {
-            SableQt::InfoBar::error(tr("AI 连接失败"), message, Qt::Horizontal, true, 5000,
+            SableQt::InfoBar::error(tr("AI 连接失败"), aiBarText(message), Qt::Horizontal, true, 5000,
                                     SableQt::InfoBarPosition::Top, infoBarParent(this));
         }
     });
@@ -473,7 +489,7 @@ void SettingsPage::showKeyStoreFailure(const QString &message)
     if (message == m_keyStoreError)
         return;
     m_keyStoreError = message;
-    SableQt::InfoBar::error(tr("API 密钥未保存"), message, Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
+    SableQt::InfoBar::error(tr("API 密钥未保存"), aiBarText(message), Qt::Horizontal, true, -1, SableQt::InfoBarPosition::Top,
                             infoBarParent(this));
 }
 

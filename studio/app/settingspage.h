@@ -58,6 +58,11 @@ public:
     AiService *aiTestService() const { return m_testService; }
     AiService *aiModelService() const { return m_modelService; }
 
+    // The most model ids the model field offers from a fetched list, which is cut there with
+    // a message: some thousand are more than a drop-down serves, and the longest lists of
+    // public services hold some hundred.
+    static constexpr int kMaxKeptModels = 2000;
+
     // The start-up check switch shows and stores the control's setting; the main window
     // gives it once the control exists.
     void setUpdateControl(UpdateControl *control);

@@ -595,7 +595,8 @@ void AiAssistantPanel::failReply(const QString &error)
     if (!m_history.isEmpty() && m_history.constLast().role == QLatin1String("user"))
         m_history.removeLast();
     if (m_replyBody) {
-        m_replyBody->setText(aiText("请求失败：%1").arg(error));
+        // Only the start of a long message is shown, and kept: a service's error may be megabytes.
+        m_replyBody->setText(aiText("请求失败：%1").arg(shownText(error).text));
         m_replyBody->setTextColor(kErrorLight, kErrorDark);
     }
     closeReply();
@@ -659,7 +660,7 @@ void AiAssistantPanel::applyProposal(QPushButton *button, const QJsonObject &pat
     QStringList ids;
     QString error;
     if (!applyAiPatch(current, patch, &patched, nullptr, &ids, &error, &snapshot)) {
-        Q_EMIT notify(aiText("无法应用 AI 变更"), error, true);
+        Q_EMIT notify(aiText("无法应用 AI 变更"), shownText(error).text, true);
         return;
     }
     // The card turns to applied only once the owner says it took the project.
@@ -738,18 +739,21 @@ bool AiAssistantPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->matches(QKeySequence::Paste)) {
-        const QMimeData *data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (!data)
-            return QWidget::eventFilter(watched, event);
-        if (data->hasImage()) {
+        // Each format is read once; the clipboard's data object may be gone after any read
+        // (its owner answered and went), and the input's own paste asks the clipboard anew.
+        const QPointer<const QMimeData> data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (data && data->hasImage()) {
             const QImage image = qvariant_cast<QImage>(data->imageData());
             if (!image.isNull()) {
                 addImageAttachment(image);
                 return true;
             }
         }
-        if (data->hasUrls() && addLocalFiles(data->urls()) > 0)
-            return true;
+        if (data && data->hasUrls()) {
+            const QList<QUrl> urls = data->urls();
+            if (addLocalFiles(urls) > 0)
+                return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

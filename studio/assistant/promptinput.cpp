@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,26 +62,29 @@ PromptFit PromptInput::fit(const QTextCursor &cursor, const QString &text)
     return result;
 }
 
-// Pastes from the keyboard, the context menu and the selection, and drops, all come here.
-void PromptInput::insertFromMimeData(const QMimeData *source)
+// Pastes from the keyboard, the context menu and the selection, and drops, all come here,
+// with the text read once from their data.
+void PromptInput::insertPastedText(const QString &text)
 {
-    if (source && source->hasText()) {
-        const PromptFit result = fit(textCursor(), source->text());
-        if (!result.fits()) {
-            if (m_refused)
-                m_refused(result);
-            return;
-        }
+    const PromptFit result = fit(textCursor(), text);
+    if (!result.fits()) {
+        if (m_refused)
+            m_refused(result);
+        return;
     }
-    SableQt::PlainTextEdit::insertFromMimeData(source);
+    SableQt::PlainTextEdit::insertPastedText(text);
 }
 
 // A refused drop is not accepted, so that a source that moves its text keeps it.
 void PromptInput::dropEvent(QDropEvent *event)
 {
-    const QMimeData *data = event->mimeData();
+    const QPointer<const QMimeData> data = event->mimeData();
     if (data && data->hasText() && !isReadOnly()) {
         const PromptFit result = fit(cursorForPosition(event->position().toPoint()), data->text());
+        if (!data) {
+            event->ignore();
+            return;
+        }
         if (!result.fits()) {
             event->ignore();
             // Takes away the caret the drag showed.

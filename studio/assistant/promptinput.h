@@ -48,7 +48,7 @@ public:
     void setRefusedHandler(std::function<void(const PromptFit &)> handler) { m_refused = std::move(handler); }
 
 protected:
-    void insertFromMimeData(const QMimeData *source) override;
+    void insertPastedText(const QString &text) override;
     void dropEvent(QDropEvent *event) override;
 
 private:

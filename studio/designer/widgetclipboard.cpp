@@ -238,7 +238,8 @@ void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
 bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
                                    const std::function<bool(qsizetype made, qsizetype total)> &pace)
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    // The data object may be gone after a read (its owner answered and went).
+    const QPointer<const QMimeData> data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     QByteArray bytes;
     std::optional<QJsonObject> root;
     if (data && data->hasFormat(kWidgetsMimeType)) {

@@ -68,14 +68,14 @@ AcrylicComboBoxMenu::AcrylicComboBoxMenu(QWidget *parent)
 void fillComboMenu(RoundMenu *menu, QWidget *anchor, const QList<ComboBoxItem> &items, int currentIndex,
                    int maxVisibleItems, const std::function<void(int)> &pick)
 {
-    QList<QAction *> actions;
-    for (int i = 0; i < items.size(); ++i) {
-        const ComboBoxItem &item = items.at(i);
-        QAction *action = menu->addIconAction(item.icon, item.text);
-        action->setEnabled(item.isEnabled);
-        QObject::connect(action, &QAction::triggered, anchor, [pick, i] { pick(i); });
-        actions.append(action);
-    }
+    // In one pass: a long list of items opens in time linear in its length.
+    QList<MenuRow> rows;
+    rows.reserve(items.size());
+    for (const ComboBoxItem &item : items)
+        rows.append(MenuRow{item.icon, item.text, item.isEnabled});
+    const QList<QAction *> actions = menu->addActionRows(rows);
+    for (int i = 0; i < actions.size(); ++i)
+        QObject::connect(actions.at(i), &QAction::triggered, anchor, [pick, i] { pick(i); });
     if (menu->view()->width() < anchor->width()) {
         menu->view()->setMinimumWidth(anchor->width());
         menu->view()->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);

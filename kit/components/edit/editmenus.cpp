@@ -318,9 +318,14 @@ void CompleterMenu::setItems(const QStringList &items)
             action->deleteLater();
     }
     m_items = items;
-    for (int i = 0; i < items.size(); ++i) {
-        QAction *action = addAction(items.at(i));
-        connect(action, &QAction::triggered, this, [this, i] {
+    // In one pass, as a long completion list would otherwise take the square of its length.
+    QList<MenuRow> rows;
+    rows.reserve(items.size());
+    for (const QString &item : items)
+        rows.append(MenuRow{QIcon(), item, true});
+    const QList<QAction *> actions = addActionRows(rows);
+    for (int i = 0; i < actions.size(); ++i) {
+        connect(actions.at(i), &QAction::triggered, this, [this, i] {
             close();
             pick(i);
         });
@@ -405,6 +410,11 @@ bool CompleterMenu::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return RoundMenu::eventFilter(watched, event);
+}
+
+void CompleterMenu::keyPressEvent(QKeyEvent *event)
+{
+    QMenu::keyPressEvent(event);
 }
 
 AcrylicCompleterMenu::AcrylicCompleterMenu(QLineEdit *edit)

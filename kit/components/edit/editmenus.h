@@ -92,6 +92,9 @@ Q_SIGNALS:
     void indexActivated(const QModelIndex &index);
 
 protected:
+    // The keys of a completion are its own (eventFilter): the round menu's moving through its
+    // rows stays out, and the base menu's handling remains.
+    void keyPressEvent(QKeyEvent *event) override;
     // Object name, delegate, scroll policy and row height of the item list.
     void setUpList();
 

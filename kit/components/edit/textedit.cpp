@@ -8,6 +8,7 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
@@ -113,6 +114,26 @@ void PlainTextEdit::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_zoom.zoomSteps != 0)
         document()->setDefaultFont(m_zoom.apply(font()));
+}
+
+void PlainTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !(textInteractionFlags() & Qt::TextEditable))
+        return;
+    const QString text = source->text();
+    if (!text.isNull())
+        insertPastedText(text);
+}
+
+bool PlainTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+void PlainTextEdit::insertPastedText(const QString &text)
+{
+    insertPlainText(text);
+    ensureCursorVisible();
 }
 
 // ---------------------------------------------------------------- TextEdit

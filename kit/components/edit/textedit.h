@@ -53,6 +53,15 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A paste or a drop reads its data once, as plain text, and puts that in through
+    // insertPastedText: the owner of a clipboard may answer one request and go, and the data
+    // object the clipboard gave may be gone after a read. Whether data can go in is told by its
+    // formats alone, without reading it.
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    // Puts the text of a paste or drop in place of the selection; an override may check or
+    // report it around the base's insertion.
+    virtual void insertPastedText(const QString &text);
 
 private:
     EditLayer *m_layer;

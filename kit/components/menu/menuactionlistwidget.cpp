@@ -42,14 +42,17 @@ MenuActionListWidget::MenuActionListWidget(QWidget *parent)
     if (scrollDelegate->hScrollBar())
         scrollDelegate->hScrollBar()->setForceHidden(true);
     applyStyleClass(this, QStringLiteral("MenuActionListWidget"));
-    connect(model(), &QAbstractItemModel::rowsRemoved, this,
-            [this] { adjustSizeAt(QPoint(0, 0), MenuAnimationType::None); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!m_refitHeld)
+            adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
+    });
 }
 
 void MenuActionListWidget::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QListWidget::rowsInserted(parent, start, end);
-    adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
+    if (!m_refitHeld)
+        adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
 }
 
 QSize MenuActionListWidget::availableViewSize(const QPoint &pos, MenuAnimationType aniType) const

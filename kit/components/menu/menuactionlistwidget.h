@@ -25,6 +25,9 @@ public:
     void setMaxVisibleItems(int count);
     int maxVisibleItems() const { return m_maxVisibleItems; }
     void setItemsViewportMargins(int left, int top, int right, int bottom);
+    // While held, rows coming and going do not refit the list (each refit measures every row):
+    // whoever holds it refits once at the end.
+    void setRefitHeld(bool held) { m_refitHeld = held; }
 
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
@@ -32,6 +35,7 @@ protected:
 private:
     int m_itemHeight = 28;
     int m_maxVisibleItems = -1;
+    bool m_refitHeld = false;
 };
 
 // The item widget of a sub-menu row: hover opens the sub-menu, a chevron marks the row.

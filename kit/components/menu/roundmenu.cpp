@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -276,21 +277,76 @@ void RoundMenu::adjustItemText(QListWidgetItem *item, QAction *action)
 {
     if (!item || !action)
         return;
+    setRowText(item, action->text(), shortcutColumnWidth(), hasItemIcon());
+}
+
+void RoundMenu::setRowText(QListWidgetItem *item, const QString &text, int column, bool icons) const
+{
     m_view->ensurePolished();
     const QFontMetrics metrics = m_view->fontMetrics();
-    const int column = shortcutColumnWidth();
     int width;
-    if (hasItemIcon()) {
-        const QString text = QLatin1Char(' ') + action->text();
-        item->setText(text);
-        width = column + metrics.horizontalAdvance(text) - metrics.horizontalAdvance(QLatin1Char(' ')) + 64;
+    if (icons) {
+        const QString shown = QLatin1Char(' ') + text;
+        item->setText(shown);
+        width = column + metrics.horizontalAdvance(shown) - metrics.horizontalAdvance(QLatin1Char(' ')) + 64;
     } else {
-        item->setText(action->text());
-        width = column + metrics.horizontalAdvance(action->text()) + 40;
+        item->setText(text);
+        width = column + metrics.horizontalAdvance(text) + 40;
     }
     if (m_view->objectName() == QLatin1String("checkableListWidget"))
         width += 26;
     item->setSizeHint(QSize(width, m_itemHeight));
+}
+
+QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
+{
+    QList<QAction *> added;
+    added.reserve(rows.size());
+    // What each row would find when added alone: the new actions carry no shortcut, so the
+    // column stays; icons show from the first action with one on.
+    const int column = shortcutColumnWidth();
+    bool icons = hasItemIcon();
+    QIcon blank;
+    m_actions.reserve(m_actions.size() + rows.size());
+    m_view->setRefitHeld(true);
+    m_addingRows = true;
+    for (const MenuRow &row : rows) {
+        auto *action = new QAction(row.icon, row.text, this);
+        action->setEnabled(row.enabled);
+        m_actions.append(action);
+        // Whoever watches the menu hears of the action before its row is made, as of one
+        // added alone, and may still change it.
+        QActionEvent joined(QEvent::ActionAdded, action);
+        QCoreApplication::sendEvent(this, &joined);
+        icons = icons || !row.icon.isNull();
+        QIcon icon;
+        if (icons && !row.icon.isNull()) {
+            icon = row.icon;
+        } else if (icons) {
+            if (blank.isNull())
+                blank = createItemIcon(nullptr);
+            icon = blank;
+        }
+        auto *item = new QListWidgetItem(icon, QString());
+        setRowText(item, action->text(), column, icons);
+        if (!action->isEnabled())
+            item->setFlags(Qt::NoItemFlags);
+        if (action->toolTip() != action->text())
+            item->setToolTip(action->toolTip());
+        item->setData(Qt::UserRole, objectData(action));
+        action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
+        m_actionItems.insert(action, item);
+        connect(action, &QAction::changed, this, &RoundMenu::onActionChanged);
+        connect(action, &QObject::destroyed, this, &RoundMenu::onRowActionDestroyed);
+        m_view->addItem(item);
+        added.append(action);
+    }
+    m_addingRows = false;
+    m_view->setRefitHeld(false);
+    m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
+    adjustSize();
+    m_hasListRows = m_hasListRows || !added.isEmpty();
+    return added;
 }
 
 QListWidgetItem *RoundMenu::addSubMenuItem(RoundMenu *menu, QAction *before)
@@ -373,12 +429,17 @@ void RoundMenu::releaseAction(QAction *action)
 
 void RoundMenu::clear()
 {
+    // The list is refitted once, at the end.
+    m_view->setRefitHeld(true);
     while (!m_actions.isEmpty()) {
         QAction *action = m_actions.last();
         releaseAction(action);
         removeItem(m_actionItems.take(action));
         m_actions.removeLast();
-        QWidget::removeAction(action);
+        // Rows added together are not among the widget's actions; asking it to remove them
+        // would scan its actions for each.
+        if (action->associatedObjects().contains(this))
+            QWidget::removeAction(action);
     }
     while (!m_subMenus.isEmpty()) {
         RoundMenu *menu = m_subMenus.takeLast();
@@ -387,7 +448,10 @@ void RoundMenu::clear()
     }
     for (int i = m_view->count() - 1; i >= 0; --i)
         removeItem(m_view->item(i));
+    m_view->setRefitHeld(false);
+    m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
+    m_hasListRows = false;
 }
 
 void RoundMenu::setDefaultAction(QAction *action)
@@ -599,7 +663,15 @@ void RoundMenu::onItemClicked(QListWidgetItem *item)
     m_isHideBySystem = false;
     m_view->clearSelection();
     hide();
+    // The menu tells of rows added together itself: the base menu only hears of its widget's
+    // own actions.
+    const QPointer<QAction> alive = action;
+    const bool ownAction = action->associatedObjects().contains(this);
     action->activate(QAction::Trigger);
+    if (!self)
+        return;
+    if (!ownAction && alive)
+        Q_EMIT triggered(alive);
     if (!self)
         return;
     if (wasSubMenu)
@@ -674,6 +746,14 @@ void RoundMenu::onActionChanged()
     item->setFlags(action->isEnabled() && selectable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
     m_view->adjustSizeAt(QPoint(0, 0), MenuAnimationType::None);
     adjustSize();
+}
+
+void RoundMenu::onRowActionDestroyed(QObject *action)
+{
+    // Identity only: the action is gone.
+    auto *gone = static_cast<QAction *>(action);
+    removeItem(m_actionItems.take(gone));
+    m_actions.removeAll(gone);
 }
 
 // ---------------------------------------------------------------- events
@@ -756,6 +836,9 @@ void RoundMenu::closeEvent(QCloseEvent *event)
 
 void RoundMenu::actionEvent(QActionEvent *event)
 {
+    // The base menu has no part in rows added together.
+    if (m_addingRows)
+        return;
     QMenu::actionEvent(event);
     if (event->type() != QEvent::ActionRemoved)
         return;
@@ -765,6 +848,43 @@ void RoundMenu::actionEvent(QActionEvent *event)
     releaseAction(action);
     removeItem(m_actionItems.take(action));
     m_actions.removeAll(action);
+}
+
+// Rows added together are not the base menu's actions, so the keys with which it would move
+// to an action and trigger it move the list's current row and pick it instead.
+void RoundMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (m_hasListRows) {
+        switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            moveCurrentRow(event->key() == Qt::Key_Down ? 1 : -1);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            if (QListWidgetItem *item = m_view->currentItem())
+                onItemClicked(item);
+            return;
+        default:
+            break;
+        }
+    }
+    QMenu::keyPressEvent(event);
+}
+
+void RoundMenu::moveCurrentRow(int step)
+{
+    const int count = m_view->count();
+    for (int row = m_view->currentRow() + step; row >= 0 && row < count; row += step) {
+        QListWidgetItem *item = m_view->item(row);
+        if (item->flags() & Qt::ItemIsEnabled) {
+            m_view->setCurrentItem(item);
+            m_view->scrollToItem(item);
+            return;
+        }
+    }
 }
 
 void RoundMenu::showEvent(QShowEvent *event)

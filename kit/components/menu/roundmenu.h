@@ -15,6 +15,14 @@ namespace SableQt {
 
 class MenuAnimationManager;
 
+// One row of RoundMenu::addActionRows.
+struct MenuRow
+{
+    QIcon icon;
+    QString text;
+    bool enabled = true;
+};
+
 // The kit's popup menu: a frameless translucent window around a MenuActionListWidget, with a
 // painted shadow. exec shows it (optionally animated); execAndWait also waits for the choice.
 class RoundMenu : public QMenu
@@ -36,6 +44,14 @@ public:
     void addSeparator();
     QWidgetAction *addWidget(QWidget *widget, bool selectable = true);
     QListWidgetItem *createActionItem(QAction *action, QAction *before = nullptr);
+    // Rows for many new actions of the menu at once, appended in one pass that is linear in
+    // their number (one row at a time refits the list and measures every row each time). The
+    // actions belong to the menu and to its list but not to the widget's own actions, whose
+    // every addition and removal scans them all; the menu's event filters still get an
+    // ActionAdded event for each before its row is made. A click on their row triggers them,
+    // and the menu's triggered signal, as on any row; deleting one removes its row, removing it
+    // from the widget does not. The rows look as one addIconAction each would make them.
+    QList<QAction *> addActionRows(const QList<MenuRow> &rows);
 
     QAction *exec(const QPoint &pos, bool ani = true, MenuAnimationType aniType = MenuAnimationType::DropDown);
     QAction *execAndWait(const QPoint &pos, bool ani = true,
@@ -77,6 +93,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void actionEvent(QActionEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -93,6 +110,8 @@ private Q_SLOTS:
     void onShowMenuTimeOut();
     void onSubMenuDestroyed(QObject *menu);
     void onActionChanged();
+    // A row's action added with addActionRows went (the widget does not tell of those).
+    void onRowActionDestroyed(QObject *action);
 
 private:
     void init();
@@ -100,7 +119,12 @@ private:
     void detachSubMenu(RoundMenu *menu);
     void closeChain();
     int shortcutColumnWidth() const;
+    // The row's text and size hint for the action text, given the shortcut column and whether
+    // the rows show icons.
+    void setRowText(QListWidgetItem *item, const QString &text, int column, bool icons) const;
     QListWidgetItem *addSeparatorItem();
+    // The list's current row moves by one in the direction, to the next row that can be picked.
+    void moveCurrentRow(int step);
 
     MenuActionListWidget *m_view = nullptr;
     QHBoxLayout *m_hBoxLayout = nullptr;
@@ -112,6 +136,8 @@ private:
     bool m_isAnimated = false;
     bool m_isSubMenu = false;
     bool m_isHideBySystem = true;
+    bool m_hasListRows = false; // rows were added with addActionRows since the last clear
+    bool m_addingRows = false;  // addActionRows is at work
     QPoint m_lastExecPos;
     QList<QAction *> m_actions;
     QHash<QAction *, QListWidgetItem *> m_actionItems;

@@ -124,6 +124,94 @@ private Q_SLOTS:
         QCOMPARE(rowOf(&menu, plain)->text(), QStringLiteral(" Plain!"));
     }
 
+    // Rows added together look as rows added one by one: icons from the first action with
+    // one, a blank before the text from then on, the shortcut column of the menu's other
+    // actions, disabled rows without flags; the list and the menu get the same sizes.
+    void rowsAddedTogetherLookAsAddedOneByOne_data()
+    {
+        QTest::addColumn<bool>("shortcutFirst");
+        QTest::newRow("rows only") << false;
+        QTest::newRow("after an action with a shortcut") << true;
+    }
+
+    void rowsAddedTogetherLookAsAddedOneByOne()
+    {
+        QFETCH(bool, shortcutFirst);
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::red);
+        const QList<MenuRow> rows{{QIcon(), QStringLiteral("Plain"), true},
+                                  {QIcon(), QStringLiteral("&Mnemonic"), false},
+                                  {QIcon(pixmap), QStringLiteral("Icon"), true},
+                                  {QIcon(), QStringLiteral("Later, a longer text"), false},
+                                  {QIcon(), QString(), true}};
+        RoundMenu single;
+        RoundMenu together;
+        for (RoundMenu *menu : {&single, &together}) {
+            if (shortcutFirst)
+                menu->addAction(QStringLiteral("Copy"))->setShortcut(QKeySequence::Copy);
+        }
+        QList<QAction *> one;
+        for (const MenuRow &row : rows) {
+            QAction *action = single.addIconAction(row.icon, row.text);
+            action->setEnabled(row.enabled);
+            one << action;
+        }
+        const QList<QAction *> all = together.addActionRows(rows);
+        QCOMPARE(all.size(), rows.size());
+        QCOMPARE(together.menuActions().size(), single.menuActions().size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QListWidgetItem *a = rowOf(&single, one.at(i));
+            QListWidgetItem *b = rowOf(&together, all.at(i));
+            QVERIFY(b);
+            QCOMPARE(b->text(), a->text());
+            QCOMPARE(b->sizeHint(), a->sizeHint());
+            QCOMPARE(b->flags(), a->flags());
+            QCOMPARE(b->toolTip(), a->toolTip());
+            QCOMPARE(b->icon().isNull(), a->icon().isNull());
+            if (!a->icon().isNull())
+                QCOMPARE(b->icon().pixmap(14, 14).toImage(), a->icon().pixmap(14, 14).toImage());
+            QCOMPARE(b->data(Qt::UserRole).value<QObject *>(), all.at(i));
+            QCOMPARE(all.at(i)->isEnabled(), rows.at(i).enabled);
+            QCOMPARE(together.view()->row(b), single.view()->row(a));
+        }
+        QCOMPARE(together.view()->size(), single.view()->size());
+        QCOMPARE(together.size(), single.size());
+    }
+
+    // A row added together triggers its action and the menu's triggered signal, once, and is
+    // what execAndWait returns; a change of its action refits its row, its deletion removes
+    // the row; clear removes the rows and leaves the actions alive.
+    void rowsAddedTogetherTriggerAndClear()
+    {
+        RoundMenu menu;
+        const QList<QAction *> actions =
+            menu.addActionRows({{QIcon(), QStringLiteral("One"), true}, {QIcon(), QStringLiteral("Two"), true}});
+        QSignalSpy fired(actions.at(1), &QAction::triggered);
+        QSignalSpy menuFired(&menu, &QMenu::triggered);
+        QTimer::singleShot(50, &menu, [&menu, &actions] { clickRow(&menu, rowOf(&menu, actions.at(1))); });
+        QAction *result = menu.execAndWait(QPoint(100, 100), false, MenuAnimationType::None);
+        QCOMPARE(result, actions.at(1));
+        QCOMPARE(fired.size(), 1);
+        QCOMPARE(menuFired.size(), 1);
+        QCOMPARE(menuFired.at(0).at(0).value<QAction *>(), actions.at(1));
+
+        const int before = rowOf(&menu, actions.at(0))->sizeHint().width();
+        actions.at(0)->setText(QStringLiteral("One, now much longer"));
+        QCOMPARE(rowOf(&menu, actions.at(0))->text(), QStringLiteral("One, now much longer"));
+        QVERIFY(rowOf(&menu, actions.at(0))->sizeHint().width() > before);
+
+        // An action deleted on its own takes its row along.
+        delete actions.at(1);
+        QCOMPARE(menu.view()->count(), 1);
+        QCOMPARE(menu.menuActions(), QList<QAction *>{actions.at(0)});
+
+        const QPointer<QAction> kept = actions.at(0);
+        menu.clear();
+        QCOMPARE(menu.view()->count(), 0);
+        QVERIFY(menu.menuActions().isEmpty());
+        QVERIFY(kept);
+    }
+
     void checkableRowsAreWider()
     {
         RoundMenu plain;

@@ -12,9 +12,19 @@
 #include <QStringListModel>
 #include <QTest>
 
+#include <ctime>
+
 using namespace SableQt;
 
 namespace {
+
+// The thread's own CPU time, so that a busy machine does not count.
+qint64 comboCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // Records the change signals of a combo box as "text=<t>" and "index=<i>" in emission order.
 template<typename Combo>
@@ -252,6 +262,65 @@ private Q_SLOTS:
         actionOfRow(menu, 2)->trigger();
         QCOMPARE(*log, (QStringList{QStringLiteral("activated=2"), QStringLiteral("textActivated=C")}));
         menu->close();
+    }
+
+    // Opening the drop-down of a long list, and closing it, takes time in proportion to the
+    // list: 20 times the items take at most 100 times as long (a list filled one row at a
+    // time, each refitting and measuring every row before it, took some 400 times: 3.3 s at
+    // 10 000 items, over 200 s at 120 000). Measured in the thread's own time; the longest
+    // stall is the opening itself.
+    void longListOpensInLinearTime()
+    {
+        const int sizes[2] = {1000, 20000};
+        qint64 spent[2] = {0, 0};
+        for (int s = 0; s < 2; ++s) {
+            QStringList texts;
+            for (int i = 0; i < sizes[s]; ++i)
+                texts << QStringLiteral("model-%1").arg(i);
+            ComboBox combo;
+            combo.addItems(texts);
+            combo.setCurrentIndex(sizes[s] / 2);
+            combo.setMaxVisibleItems(10);
+            combo.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&combo));
+            const qint64 start = comboCpuMs();
+            QTest::mouseClick(&combo, Qt::LeftButton);
+            QPointer<RoundMenu> menu = combo.dropMenu();
+            QVERIFY(menu);
+            QCOMPARE(menu->view()->count(), sizes[s]);
+            QCOMPARE(menu->view()->currentRow(), sizes[s] / 2);
+            menu->close();
+            QTRY_VERIFY(!menu);
+            spent[s] = comboCpuMs() - start;
+            qInfo("%d items: opened and closed in %lld ms of the thread's time", sizes[s], spent[s]);
+        }
+        QVERIFY2(spent[1] <= 100 * qMax<qint64>(spent[0], 5),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent[1]).arg(spent[0])));
+    }
+
+    // The keys move through the open drop-down from the current row, past disabled rows, and
+    // Return picks the row they reached.
+    void keysPickInTheDropDown()
+    {
+        ComboBox combo;
+        combo.addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+        combo.setItemEnabled(2, false);
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        QTest::mouseClick(&combo, Qt::LeftButton);
+        QPointer<RoundMenu> menu = combo.dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->view()->currentRow(), 0);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->view()->currentRow(), 3);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->view()->currentRow(), 3);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->view()->currentRow(), 1);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(combo.currentIndex(), 1);
+        QTRY_VERIFY(!menu);
     }
 
     void disabledItemsCannotBePickedButCanBeSet()

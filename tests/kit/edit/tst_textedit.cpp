@@ -1,3 +1,4 @@
+#include "common/fleetingclipboard.h"
 #include "kit/common/thememanager.h"
 #include "kit/common/themecolor.h"
 #include "kit/components/edit/editmenus.h"
@@ -6,6 +7,8 @@
 #include "kit/kittest.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -176,6 +179,55 @@ private Q_SLOTS:
         QCOMPARE(shown->animationType(), MenuAnimationType::FadeInDropDown);
         QVERIFY(actionTexts(shown).contains(QStringLiteral("Cancel")));
         shown->close();
+    }
+
+    // A paste, and a drag that ends in a drop, read their data once and put that text in:
+    // the owner of a clipboard or a drag may answer one request and go. Before, every move of
+    // a drag over the edit read the text again, and the drop then found none.
+    void pasteAndDropReadTheDataOnce_data()
+    {
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("replaceOnRead");
+        QTest::newRow("paste, owner answers once") << false << false;
+        QTest::newRow("paste, clipboard dropped the data") << false << true;
+        QTest::newRow("drop, owner answers once") << true << false;
+    }
+
+    void pasteAndDropReadTheDataOnce()
+    {
+        QFETCH(bool, drop);
+        QFETCH(bool, replaceOnRead);
+        PlainTextEdit edit;
+        edit.resize(300, 120);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        int reads = 0;
+        if (!drop) {
+            edit.setPlainText(QStringLiteral("ab"));
+            QTextCursor cursor = edit.textCursor();
+            cursor.setPosition(1);
+            edit.setTextCursor(cursor);
+            vtltest::setFleetingClipboard(QStringLiteral("粘贴"), replaceOnRead, &reads);
+            edit.paste();
+            QCOMPARE(edit.toPlainText(), QStringLiteral("a粘贴b"));
+        } else {
+            vtltest::FleetingMimeData data(QStringLiteral("拖入"), false, &reads);
+            QWidget *viewport = edit.viewport();
+            const QPointF at(10, 10);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QVERIFY(enter.isAccepted());
+            for (int i = 0; i < 3; ++i) {
+                QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &move);
+                QVERIFY(move.isAccepted());
+            }
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &dropped);
+            QCOMPARE(edit.toPlainText(), QStringLiteral("拖入"));
+        }
+        QCOMPARE(reads, 1);
+        QApplication::clipboard()->clear();
     }
 
     void cutTakesTheRememberedSelection()

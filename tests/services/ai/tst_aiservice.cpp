@@ -2,12 +2,14 @@
 // headers, the streamed reply cut into pieces, the fallback to a plain body, failures as
 // one message each, the model list, cancelling, and keys that never follow a redirect away.
 #include "common/httpstub.h"
+#include "common/peers.h"
 #include "services/ai/aiservice.h"
 #include "tests/services/ai/heartbeat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,82 @@ HttpStub::Response generated(const QByteArray &unit, qint64 size, const QByteArr
         return out;
     };
     return r;
+}
+
+// A chat service in a process of its own that streams `unit` (given on its input) over and
+// over as fast as the connection takes it, `total` bytes of it or (with 0) until the client
+// goes, then prints how many body bytes it sent.
+const char *const kFloodPeer = R"(
+import socket, sys
+unit = sys.stdin.buffer.read(int(sys.argv[1]))
+total = int(sys.argv[2])
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+print(server.getsockname()[1], flush=True)
+connection, _ = server.accept()
+request = b""
+while b"\r\n\r\n" not in request:
+    more = connection.recv(65536)
+    if not more:
+        sys.exit(0)
+    request += more
+connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n")
+block = unit * max(1, 65536 // len(unit))
+sent = 0
+try:
+    while total == 0 or sent < total:
+        part = block if total == 0 else block[:total - sent]
+        connection.sendall(part)
+        sent += len(part)
+    connection.shutdown(socket.SHUT_WR)
+    connection.recv(1)
+except OSError:
+    pass
+print(sent, flush=True)
+)";
+
+class FloodPeer
+{
+public:
+    ~FloodPeer() { vtltest::stopPeer(m_process); }
+
+    bool start(const QByteArray &unit, qint64 total)
+    {
+        m_process.start(vtltest::pythonProgram(),
+                        {QStringLiteral("-c"), QString::fromLatin1(kFloodPeer), QString::number(unit.size()),
+                         QString::number(total)});
+        if (!m_process.waitForStarted(30000))
+            return false;
+        m_process.write(unit);
+        if (!m_process.waitForBytesWritten(30000) || !m_process.waitForReadyRead(30000))
+            return false;
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0;
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // The body bytes sent, once the peer has ended; -1 before.
+    qint64 sent()
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+            return -1;
+        return m_process.readAll().trimmed().toLongLong();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The resident memory of this process.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
 }
 
 } // namespace
@@ -637,6 +715,99 @@ private Q_SLOTS:
         QCOMPARE(texts(chunks).join(QString()), expected);
         QCOMPARE(finished.at(0).at(0).toString(), expected);
         QVERIFY(!service.isBusy());
+    }
+
+    // A service that streams events carrying no text (empty ones, roles only) as fast as it
+    // can is read at the window's pace, not its own: what waits unread stays within the read
+    // buffer, so the service is slowed down and the memory stays flat, and once the reply
+    // limit has gone by without any text the stream ends with a message. Before, the reply
+    // held whatever came (about 1 GB/s) and the stream never ended.
+    void textlessFloodEnds_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("empty events") << QByteArray("data: {}\n\n");
+        QTest::newRow("role-only events")
+            << QByteArray("data: {\"id\":\"c1\",\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\"}}]}\n\n");
+        QTest::newRow("comments") << QByteArray(": keep-alive\n\ndata: {\"choices\":[]}\n\n");
+    }
+
+    void textlessFloodEnds()
+    {
+        QFETCH(QByteArray, unit);
+        FloodPeer peer;
+        QVERIFY(peer.start(unit, 0));
+        AiService service;
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(peer.origin()), hello());
+        QElapsedTimer waited;
+        waited.start();
+        while (failed.isEmpty() && waited.elapsed() < 240000) {
+            QTest::qWait(20);
+            peak = qMax(peak, residentBytes());
+            if (peak - before > kMemoryBound)
+                break;
+        }
+        heartbeat.beat();
+        service.cancel();
+        const qint64 sent = peer.sent();
+        qInfo("peer sent %lld bytes; resident memory grew %lld KB; longest stall %lld ms of the thread's time",
+              sent, (peak - before) / 1024, heartbeat.longest());
+        QVERIFY2(peak - before <= kMemoryBound, qPrintable(QString::number(peak - before)));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("AI 服务持续发送不含文本的数据，已停止接收"));
+        QVERIFY(finished.isEmpty());
+        // Read: the limit; waiting: the read buffer and what the two sockets hold.
+        QVERIFY2(sent >= AiService::kMaxBodyBytes && sent < AiService::kMaxBodyBytes + 32 * 1024 * 1024,
+                 qPrintable(QString::number(sent)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+    }
+
+    // A fast stream that does carry text now and then goes on to its end, whole, with the
+    // memory as flat; the limit on text-less bytes starts again after each piece.
+    void fastStreamWithTextArrivesWhole()
+    {
+        const QByteArray textEvent = sse(QStringLiteral("字"));
+        // 4 MB of empty events, then one with text.
+        QByteArray unit;
+        while (unit.size() < 4 * 1024 * 1024)
+            unit += "data: {}\n\n";
+        unit += textEvent;
+        constexpr int kUnits = 24; // 96 MB, more than the limit on text-less bytes
+        FloodPeer peer;
+        QVERIFY(peer.start(unit, qint64(unit.size()) * kUnits));
+        AiService service;
+        int pieces = 0;
+        connect(&service, &AiService::chunkReceived, this, [&pieces] { ++pieces; });
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(peer.origin()), hello());
+        QElapsedTimer waited;
+        waited.start();
+        while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
+            QTest::qWait(20);
+            peak = qMax(peak, residentBytes());
+            if (peak - before > kMemoryBound)
+                break;
+        }
+        heartbeat.beat();
+        qInfo("resident memory grew %lld KB; longest stall %lld ms of the thread's time", (peak - before) / 1024,
+              heartbeat.longest());
+        QVERIFY2(peak - before <= kMemoryBound, qPrintable(QString::number(peak - before)));
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), QString(kUnits, QChar(u'字')));
+        QCOMPARE(pieces, kUnits);
+        QCOMPARE(peer.sent(), qint64(unit.size()) * kUnits);
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 
     // A body that grows past the limit without becoming a stream, or one line of a stream

@@ -2,10 +2,11 @@
 // conversation whose streamed reply (from a stub chat service on 127.0.0.1 in this process)
 // carries a proposal card, or the same card refused after an edit of the project, or a reply
 // so long that it is cut off, or a pasted log and a card title too long to show whole, or
-// three hundred files waiting, or a pasted log too long for the input.
+// three hundred files waiting, or a pasted log too long for the input, or a failure whose
+// error message is a long log.
 //   studio_assistant_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
 //                         [--view card|conflict|applied|attachments|toolarge|longtext|longmessage|
-//                                 manyfiles|longpaste]
+//                                 manyfiles|longpaste|longerror]
 #include "common/httpstub.h"
 #include "core/project/project.h"
 #include "gui/levelinfobar.h"
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     shotkit::keepSettingsIn(settingsFolder);
     QCommandLineParser parser;
     const bool dark =
-        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments, toolarge, longtext, longmessage, manyfiles or longpaste", "view", "card"}});
+        shotkit::setUp(app, parser, {{"view", "card, conflict, applied, attachments, toolarge, longtext, longmessage, manyfiles, longpaste or longerror", "view", "card"}});
     const QString view = parser.value("view");
     const bool english = parser.value("language") == QLatin1String("en_US");
 
@@ -140,6 +141,12 @@ int main(int argc, char **argv)
             return out;
         };
         stub.route("/v1/chat/completions", endless);
+    }
+
+    if (view == QLatin1String("longerror")) {
+        // The service refuses with its whole log as the error message.
+        const QJsonObject error{{"error", QJsonObject{{"message", logLine.repeated(4000)}}}};
+        stub.route("/v1/chat/completions", HttpStub::text(500, QJsonDocument(error).toJson(QJsonDocument::Compact)));
     }
 
     vtltest::MemoryCredentialStore store;

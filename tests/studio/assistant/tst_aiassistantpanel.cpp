@@ -3,6 +3,7 @@
 // buttons, and the attachments waiting for the next request.
 #include "studio/assistant/aiassistantpanel.h"
 
+#include "common/fleetingclipboard.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <malloc.h>
 #include <ctime>
@@ -396,6 +398,50 @@ private Q_SLOTS:
         QCOMPARE(roles(rig.service->requests.constLast()), (QStringList{"system", "user", "user", "user"}));
     }
 
+    // A failure with an enormous message (a service's error body of 60 MB) shows and keeps
+    // only the start of it, as the cards do, without holding the window: before, the bubble
+    // held and laid out the whole text (828 MB resident for one error).
+    void longFailureKeepsItsStart()
+    {
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        rig.panel.sendPrompt(QStringLiteral("one"));
+        Rig::settle();
+        const auto heapInUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heapInUse();
+        vtltest::Heartbeat heartbeat;
+        {
+            QString message = QStringLiteral("HTTP 500: ");
+            message += QString(60 * 1024 * 1024, QLatin1Char('E'));
+            heartbeat.restart();
+            rig.service->fail(message);
+            heartbeat.beat();
+        }
+        for (int i = 0; i < 20; ++i) {
+            Rig::settle();
+            QTest::qWait(10);
+        }
+        heartbeat.beat();
+        const qint64 grown = heapInUse() - before;
+        const QList<QWidget *> bodies = rig.panel.findChildren<QWidget *>(QStringLiteral("aiReplyText"));
+        QVERIFY(!bodies.isEmpty());
+        QString shown;
+        for (const QLabel *piece : bodies.constLast()->findChildren<QLabel *>())
+            shown += piece->text();
+        qInfo("heap in use grew %lld KB; %lld characters shown; longest stall %lld ms of the thread's time",
+              grown / 1024, qint64(shown.size()), heartbeat.longest());
+        QVERIFY(shown.startsWith(QStringLiteral("请求失败：HTTP 500: EEEE")));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY2(shown.size() <= kShownChars + 16, qPrintable(QString::number(shown.size())));
+        QVERIFY2(grown < 8 * 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        QVERIFY(rig.send()->isEnabled());
+    }
+
     void replyEndings_data()
     {
         QTest::addColumn<QStringList>("pieces");
@@ -766,6 +812,36 @@ private Q_SLOTS:
         QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(rig.input()->toPlainText(), QStringLiteral("寄存器 40001"));
         QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+    }
+
+    // Ctrl+V with a clipboard whose owner answers one request and goes: the prompt reads the
+    // text once, checks it and inserts that; it never reads it again (nothing would come), nor
+    // touches the data once the clipboard has dropped it. Before, the prompt's check read the
+    // text and handed the same data on to be read again: nothing was pasted, or the Studio
+    // ended with SIGSEGV when the clipboard had dropped the data meanwhile.
+    void pasteReadsTheClipboardOnce_data()
+    {
+        QTest::addColumn<bool>("replaceOnRead");
+        QTest::newRow("owner answers once") << false;
+        QTest::newRow("clipboard dropped the data") << true;
+    }
+
+    void pasteReadsTheClipboardOnce()
+    {
+        QFETCH(bool, replaceOnRead);
+        Rig rig;
+        rig.panel.show();
+        rig.input()->setPlainText(QStringLiteral("读取"));
+        rig.input()->moveCursor(QTextCursor::End);
+        int reads = 0;
+        vtltest::setFleetingClipboard(QStringLiteral(" 寄存器 40001"), replaceOnRead, &reads);
+        QTest::keyClick(rig.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("读取 寄存器 40001"));
+        QCOMPARE(reads, 1);
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
+        rig.input()->undo();
+        QCOMPARE(rig.input()->toPlainText(), QStringLiteral("读取"));
+        QApplication::clipboard()->clear();
     }
 
     void removingTheFirstOfThreeChips()

@@ -9,12 +9,15 @@
 #include "kit/components/edit/editablecombobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/infobar/infobar.h"
+#include "kit/components/menu/roundmenu.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "tests/kit/kittest.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -140,8 +143,60 @@ private Q_SLOTS:
         QVERIFY(f.page->aiTestButton()->isEnabled());
     }
 
-    // The longest list the limit lets through fills the model box without holding the page.
-    void longModelListFillsTheBox()
+    // A failed model list or connection test whose error detail is 1.9 MB shows the start of
+    // it in its bar, which stays a few lines high and lays out at once on every resize. Before,
+    // the bar took the whole text: 285 188 px high, 3.4 s to show and again on every resize.
+    void longErrorShowsItsStart_data()
+    {
+        QTest::addColumn<bool>("modelList");
+        QTest::newRow("model list") << true;
+        QTest::newRow("connection test") << false;
+    }
+
+    void longErrorShowsItsStart()
+    {
+        QFETCH(bool, modelList);
+        QString detail;
+        for (qsizetype i = 0, bytes = 0; bytes < 1900 * 1024; ++i) {
+            const QString line = QStringLiteral("第 %1 行：the model service refused the request.\n").arg(i);
+            detail += line;
+            bytes += line.toUtf8().size();
+        }
+        const QByteArray body = QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", detail}}}}).toJson();
+        QVERIFY(body.size() < AiService::kMaxShortBodyBytes);
+        m_stub.route(modelList ? "/v1/models" : "/v1/chat/completions", HttpStub::text(500, body));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
+        f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        Heartbeat heartbeat;
+        QTest::mouseClick(modelList ? static_cast<QWidget *>(f.page->aiRefreshButton()) : f.page->aiTestButton(),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window.findChildren<SableQt::InfoBar *>().isEmpty(), 60000);
+        QTest::qWait(100);
+        for (int width : {700, 1300, 900, 1100}) {
+            f.window.resize(width, 900);
+            QTest::qWait(50);
+        }
+        heartbeat.beat();
+        const QList<SableQt::InfoBar *> bars = f.window.findChildren<SableQt::InfoBar *>();
+        const QString content = bars.constFirst()->content();
+        qInfo("%lld bar(s), %d px high, %lld characters; longest stall %lld ms of the thread's time",
+              qint64(bars.size()), bars.constFirst()->height(), qint64(content.size()), heartbeat.longest());
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.constFirst()->title(), modelList ? QStringLiteral("获取模型列表失败") : QStringLiteral("AI 连接失败"));
+        QVERIFY(content.startsWith(QStringLiteral("HTTP 500: 第 0 行：the model service refused the request.\n")));
+        QVERIFY(content.endsWith(QChar(0x2026)));
+        QVERIFY2(content.size() <= 2001, qPrintable(QString::number(content.size())));
+        QVERIFY2(bars.constFirst()->height() < 1200, qPrintable(QString::number(bars.constFirst()->height())));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+    }
+
+    // The longest list the limit lets through (some 120 000 ids) fills the model box with its
+    // first ids, up to the page's bound, says where the list was cut, and keeps a chosen model
+    // that the service offers past the cut; neither the fill nor opening the drop-down holds
+    // the page. Before, every id went into the box and its drop-down froze the page for minutes.
+    void longModelListIsCutWithAMessage()
     {
         QByteArray body("{\"data\":[");
         int count = 0;
@@ -154,16 +209,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
         f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        const QString chosen = QStringLiteral("m%1").arg(count - 1);
+        f.page->aiModelEdit()->setText(chosen);
         Heartbeat heartbeat;
         QTest::mouseClick(f.page->aiRefreshButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.page->aiModelEdit()->count(), count, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page->aiModelEdit()->count(), SettingsPage::kMaxKeptModels, 60000);
         QTest::qWait(100);
         heartbeat.beat();
-        qInfo("%d models; longest stall %lld ms of the thread's time (%lld ms on the clock)", count,
-              heartbeat.longest(), heartbeat.longestWall());
+        const qint64 fillStall = heartbeat.longest();
+        QCOMPARE(f.page->aiModelEdit()->text(), chosen);
+        QCOMPARE(f.page->aiModelEdit()->itemText(0), QStringLiteral("m0"));
+        QCOMPARE(f.page->aiModelEdit()->itemText(SettingsPage::kMaxKeptModels - 1),
+                 QStringLiteral("m%1").arg(SettingsPage::kMaxKeptModels - 1));
+        QCOMPARE(f.errorBars(),
+                 QStringList{QStringLiteral("模型列表已更新|服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
+                                 .arg(count)
+                                 .arg(SettingsPage::kMaxKeptModels)});
+
+        heartbeat.restart();
+        QTest::mouseClick(f.page->aiModelEdit()->dropButton(), Qt::LeftButton);
+        QPointer<SableQt::RoundMenu> menu = f.page->aiModelEdit()->dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->view()->count(), SettingsPage::kMaxKeptModels);
+        QTest::qWait(100);
+        heartbeat.beat();
+        menu->close();
+        QTRY_VERIFY(!menu);
+        qInfo("%d models, %d kept; longest stall %lld ms filling, %lld ms opening the drop-down (thread's time)", count,
+              SettingsPage::kMaxKeptModels, fillStall, heartbeat.longest());
+        QVERIFY2(fillStall < 200, qPrintable(QString::number(fillStall)));
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
-        QCOMPARE(f.page->aiModelEdit()->text(), QStringLiteral("m0"));
-        QCOMPARE(f.page->aiModelEdit()->itemText(count - 1), QStringLiteral("m%1").arg(count - 1));
     }
 
 private:
