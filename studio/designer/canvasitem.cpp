@@ -53,7 +53,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
     {
-        if (!renderbudget::allows()) {
+        const QTransform device = painter->deviceTransform();
+        const bool first = m_rendered.isFirstAt(device);
+        if (first && !renderbudget::allows()) {
             // A stand-in in the widget's place until its turn comes.
             QColor shade = palette().color(QPalette::Mid);
             shade.setAlpha(70);
@@ -64,7 +66,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         QGraphicsProxyWidget::paint(painter, option, widget);
-        renderbudget::rendered(timer.nsecsElapsed());
+        renderbudget::rendered(timer.nsecsElapsed(), first);
+        m_rendered.set(device);
     }
 
 protected:
@@ -74,6 +77,9 @@ protected:
     void dropEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
     void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
     void wheelEvent(QGraphicsSceneWheelEvent *event) override { event->ignore(); }
+
+private:
+    renderbudget::RenderMark m_rendered;
 };
 
 QString newWidgetId(const QString &type)
