@@ -88,6 +88,34 @@ QString newWidgetId(const QString &type)
     return QStringLiteral("%1_%2").arg(type, hex.left(6));
 }
 
+// The most of one text a live widget on the canvas is given: far more than a widget shows,
+// and laid out in a few milliseconds. Longer texts (a label holding megabytes) would hold the
+// window for seconds at each layout; the item keeps and saves them whole.
+constexpr qsizetype kShownTextChars = 16 * 1024;
+
+// The properties as the live widget gets them: single texts (a label's, a button's) beyond what
+// it can show cut, with an ellipsis where they go on. Text blocks are left whole: they hold
+// definitions (signals, enum mappings) that the widget reads, not shows.
+QJsonObject shownProperties(const WidgetMeta &meta, const QJsonObject &properties)
+{
+    QJsonObject shown = properties;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        if (!it.value().isString())
+            continue;
+        const PropDef *row = meta.findProp(it.key());
+        if (!row || row->kind != PropKind::Text)
+            continue;
+        const QString text = it.value().toString();
+        if (text.size() <= kShownTextChars)
+            continue;
+        qsizetype cut = kShownTextChars;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown.insert(it.key(), QString(text.left(cut) + QChar(0x2026)));
+    }
+    return shown;
+}
+
 bool sameSize(const QSizeF &a, const QSizeF &b)
 {
     return qFuzzyCompare(a.width(), b.width()) && qFuzzyCompare(a.height(), b.height());
@@ -110,7 +138,7 @@ CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, c
              | QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 
-    m_widget = createWidget(typeName, m_properties, nullptr, baseDirectory);
+    m_widget = createWidget(typeName, shownProperties(*m_meta, m_properties), nullptr, baseDirectory);
     Q_ASSERT(m_widget);
     m_size = QSizeF(m_widget->size());
     if (isVerticalSeparator())
@@ -223,7 +251,7 @@ QJsonValue CanvasItem::property(const QString &key) const
 
 void CanvasItem::applyToWidget()
 {
-    QJsonObject shown = m_properties;
+    QJsonObject shown = shownProperties(*m_meta, m_properties);
     if (isTabContainer())
         shown.insert(QStringLiteral("currentTab"), m_editorPage);
     m_widget->setProperties(shown);

@@ -45,6 +45,10 @@ constexpr int kTurnBoundMs = 400;
 constexpr int kHandOverBoundMs = 1000;
 // Enough labels that making them outlasts the delay several times over on any machine.
 constexpr int kManyLabels = 1500;
+// A label text that takes many seconds to lay out whole on any machine; one widget may hold
+// the window no longer than the box's delay (the rest is room for a busy machine).
+constexpr qsizetype kHugeTextChars = qsizetype(16) << 20;
+constexpr int kOneWidgetBoundMs = LongTask::kShowDelayMs + 500;
 
 const QJsonObject kCarriedTemplate{{"name", "Frame A"}, {"parser", "line"}, {"parserConfig", QJsonObject()}};
 
@@ -559,6 +563,70 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before);
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted.toJson());
+    }
+
+    // The label keeps its whole text in the project, in the history and in the file saved;
+    // the canvas lays out only what it can show.
+    void oneHugeTextHoldsTheWindowNoLongerThanTheDelay_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("open") << false;
+        QTest::newRow("paste") << true;
+    }
+    void oneHugeTextHoldsTheWindowNoLongerThanTheDelay()
+    {
+        QFETCH(bool, paste);
+        QString text(kHugeTextChars, QLatin1Char('x'));
+        text.replace(0, 5, QStringLiteral("Start"));
+        const QJsonArray widgets{QJsonObject{{"id", "huge"},
+                                             {"type", "Label"},
+                                             {"geometry", QJsonObject{{"x", 300}, {"y", 300}, {"w", 200}, {"h", 40}}},
+                                             {"properties", QJsonObject{{"text", text}}}}};
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const QString file = m_dir.filePath(QStringLiteral("huge text.orvp"));
+        if (paste) {
+            auto *data = new QMimeData;
+            data->setData(kWidgetsMimeType,
+                          QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson(QJsonDocument::Compact));
+            QGuiApplication::clipboard()->setMimeData(data);
+        } else {
+            QVERIFY(writeProjectFile(file, projectText(widgets)));
+        }
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (paste)
+            page->pasteWidgets();
+        else
+            QVERIFY(page->openProject(file));
+        // The first paint of the canvas with the label.
+        page->view()->viewport()->grab();
+        heart.stop();
+        QVERIFY2(heart.longestMs <= kOneWidgetBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+
+        const CanvasItem *item = page->scene()->itemById(QStringLiteral("huge"));
+        QVERIFY(item);
+        QCOMPARE(item->property(QStringLiteral("text")).toString(), text);
+        const QString saved = m_dir.filePath(QStringLiteral("saved huge text.orvp"));
+        QVERIFY(page->saveTo(saved));
+        Project read;
+        QVERIFY(loadProjectFileForEditing(saved, read, nullptr));
+        const QJsonArray readWidgets = read.widgets;
+        const auto huge = std::find_if(readWidgets.cbegin(), readWidgets.cend(), [](const QJsonValue &widget) {
+            return widget.toObject().value("id") == QLatin1String("huge");
+        });
+        QVERIFY(huge != readWidgets.cend());
+        QCOMPARE(huge->toObject().value("properties").toObject().value("text").toString(), text);
+        if (paste) {
+            page->undoAction()->trigger();
+            QVERIFY(!page->scene()->itemById(QStringLiteral("huge")));
+            page->redoAction()->trigger();
+            QCOMPARE(page->scene()->itemById(QStringLiteral("huge"))->property(QStringLiteral("text")).toString(), text);
+        }
     }
 
     void aFailingFileStillSaysWhy_data()
