@@ -1,9 +1,10 @@
-// Long opens and pastes of the design page: their progress appears only once they have
-// lasted the delay, and a quick one shows none; the window keeps turning meanwhile; Cancel
-// (its button or Escape, while the file is read or while the widgets are made) leaves the
-// page exactly as it was; other input reaches nothing, while a dialog that appears meanwhile
-// can be answered; a finished one gives what a load or paste without progress gives; and a
-// file that fails still says why.
+// Long opens, pastes, undos and redos of the design page: their progress appears only once
+// they have lasted the delay, and a quick one shows none; the window keeps turning meanwhile;
+// Cancel (its button or Escape, while the file is read or while the widgets are made) leaves
+// the page exactly as it was; other input reaches nothing, while a dialog that appears
+// meanwhile can be answered; a finished one gives what a load or paste without progress
+// gives; one widget with a huge text holds the window no longer than the delay; and a file
+// that fails still says why.
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "studio/designer/designview.h"
@@ -563,6 +564,111 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before);
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted.toJson());
+    }
+
+    // A step of the history that makes many widgets runs as a paste does; one that only takes
+    // them away keeps the window turning too.
+    void largeUndoAndRedoStepsRunAsLongTasks_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("redo of a paste") << QStringLiteral("redo paste") << QStringLiteral("正在重做");
+        QTest::newRow("undo of a delete") << QStringLiteral("undo delete") << QStringLiteral("正在撤销");
+        QTest::newRow("undo of a paste") << QStringLiteral("undo paste") << QString();
+    }
+    void largeUndoAndRedoStepsRunAsLongTasks()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, title);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->setProgressDelay(60000);
+        const QJsonObject beforePaste = page->currentProject().toJson();
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        const QJsonObject pasted = page->currentProject().toJson();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+        QJsonObject expected;
+        if (step == QLatin1String("redo paste")) {
+            page->undoAction()->trigger();
+            QCOMPARE(page->currentProject().toJson(), beforePaste);
+            expected = pasted;
+        } else if (step == QLatin1String("undo delete")) {
+            page->scene()->deleteSelection();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3);
+            expected = pasted;
+        } else {
+            expected = beforePaste;
+        }
+        const int index = page->history().index();
+        // Shown at the first turn: that the box waits for the delay, the open and the paste
+        // show above, with the same task.
+        page->setProgressDelay(0);
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (step.startsWith(QLatin1String("redo")))
+            page->redoAction()->trigger();
+        else
+            page->undoAction()->trigger();
+        heart.stop();
+
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->history().index(), step.startsWith(QLatin1String("redo")) ? index + 1 : index - 1);
+        QCOMPARE(page->currentProject().toJson(), expected);
+        if (!title.isEmpty()) {
+            QVERIFY(heart.firstSeenMs >= 0);
+            QCOMPARE(heart.title, title);
+            const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels + 1));
+            QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        }
+        // The widgets taken away are gone in the turns that follow.
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+    }
+
+    // A cancelled redo leaves the page at the step it was; the next one goes through.
+    void aCancelledRedoLeavesThePageAsItWas()
+    {
+        auto page = editedPage();
+        QVERIFY(page);
+        page->setProgressDelay(60000);
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        const QJsonObject pasted = page->currentProject().toJson();
+        page->undoAction()->trigger();
+        page->scene()->selectIds({QStringLiteral("a")});
+        const PageState before = PageState::of(*page);
+        page->setProgressDelay(0);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!progress || cancelled)
+                return;
+            cancelled = true;
+            auto *button = progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel"));
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        heart.start();
+        page->redoAction()->trigger();
+        heart.stop();
+        QVERIFY(cancelled);
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        COMPARE_STATE(PageState::of(*page), before);
+        QVERIFY2(heart.longestMs <= kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+
+        page->setProgressDelay(60000);
+        page->redoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), pasted);
     }
 
     // The label keeps its whole text in the project, in the history and in the file saved;
