@@ -7,7 +7,9 @@
 //   5. piles of overlapping widgets (a label, an LED and a numeric display pasted over
 //      themselves 8 and 10 times, 768 and 3,072 widgets) beside the same widgets side by side,
 //      in a fitted 1300 x 800 view: the time until no stand-in is left (given up after 20 s),
-//      then over 3 s of idle the view's paints and the process's share of a core.
+//      then over 3 s of idle the view's paints and the process's share of a core;
+//   6. one label whose text is 16 or 64 MB, beside one of a short text: the time of making its
+//      item and of the first paint of the canvas with it.
 //   bench_designcanvas [widget count]
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -219,6 +221,31 @@ int main(int argc, char **argv)
     for (const int rounds : {8, 10}) {
         measurePile(rounds, true);
         measurePile(rounds, false);
+    }
+
+    for (const qsizetype megabytes : {0, 16, 64}) {
+        const QString text = megabytes ? QString(megabytes << 20, QLatin1Char('x')) : QStringLiteral("Label");
+        const QJsonArray widgets{QJsonObject{{"id", "one"},
+                                             {"type", "Label"},
+                                             {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 200}, {"h", 40}}},
+                                             {"properties", QJsonObject{{"text", text}}}}};
+        DesignScene scene;
+        DesignView view(&scene);
+        setUpDesignView(&view);
+        view.resize(1300, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer made;
+        made.start();
+        scene.loadProject(widgets);
+        const double makeMs = double(made.nsecsElapsed()) / 1e6;
+        QElapsedTimer painted;
+        painted.start();
+        repaint(view);
+        const double paintMs = double(painted.nsecsElapsed()) / 1e6;
+        std::printf("one label of %s: its item made in %.0f ms, the first paint %.0f ms\n",
+                    megabytes ? qPrintable(QStringLiteral("%1 MB of text").arg(megabytes)) : "a short text", makeMs,
+                    paintMs);
     }
     return 0;
 }
