@@ -8,7 +8,8 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    const vtl::WindowlessStart windowless(argc, argv, vtl::runtimeNeedsNoWindow);
+    vtl::WindowlessStart windowless(argc, argv, vtl::runtimeNeedsNoWindow);
     QApplication app(argc, argv);
+    windowless.started();
     return vtl::runRuntime(app, QCoreApplication::arguments());
 }

@@ -14,7 +14,7 @@ FUZZ_PCH=${FUZZ_PCH:-ON}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_FUZZ=ON -DVTL_BUILD_TESTS=OFF "-DVTL_PCH=$FUZZ_PCH" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$FUZZ_OPT -g -DNDEBUG"
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 passed=0

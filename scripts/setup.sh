@@ -12,7 +12,7 @@ PACKAGES=(
     qt6-l10n-tools xvfb xauth fonts-noto-cjk xclip xdotool
     binutils-mingw-w64-x86-64 python3-pefile icoutils
     poppler-utils qt6-image-formats-plugins python3-reportlab qpdf
-    libarchive-tools qtkeychain-qt6-dev gnome-keyring dbus libreoffice-calc-nogui
+    libarchive-tools qtkeychain-qt6-dev gnome-keyring dbus libreoffice-calc-nogui qt6-translations-l10n
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set up, configure, build and run every test.
+# Set up, configure, build and run every test. JOBS=<n> limits the parallel build jobs and
+# the tests run at once (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,7 +12,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 TEST_OPT=${TEST_OPT:--O1}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_BUILD_TESTS=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$TEST_OPT -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$TEST_OPT -g -DNDEBUG"
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 300

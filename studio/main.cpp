@@ -8,7 +8,8 @@
 int main(int argc, char *argv[])
 {
     vtl::ignoreFileSizeSignal();
-    const vtl::WindowlessStart windowless(argc, argv, vtl::studioNeedsNoWindow);
+    vtl::WindowlessStart windowless(argc, argv, vtl::studioNeedsNoWindow);
     QApplication app(argc, argv);
+    windowless.started();
     return vtl::runStudio(app, QCoreApplication::arguments());
 }

@@ -64,6 +64,9 @@ struct ModbusMap
     QString name;
     QString vendor;
     int defaultSlave = 1;
+    // The source named no slave and defaultSlave is the connection's: points made from the
+    // map follow the connection's slave (also when it changes later) instead of naming one.
+    bool slaveFromConnection = false;
     QString defaultRegOrder = QStringLiteral("大端(AB CD)");
     int defaultPollMs = 0;
     int maxGapRegisters = 8;

@@ -36,7 +36,8 @@ void ModbusMapPoint::applyToBinding(QJsonObject &binding, const ModbusMap &map) 
     binding.insert(QStringLiteral("mbBit"), bit >= 0 ? bit : -1);
     binding.insert(QStringLiteral("mbDataType"), dataType == u"bool" ? QStringLiteral("uint16") : dataType);
     binding.insert(QStringLiteral("mbRegOrder"), registerOrder(map));
-    binding.insert(QStringLiteral("mbSlaveFilter"), map.defaultSlave);
+    // -1 follows the connection's slave: a slave that came from the connection is not pinned.
+    binding.insert(QStringLiteral("mbSlaveFilter"), map.slaveFromConnection ? -1 : map.defaultSlave);
     binding.insert(QStringLiteral("mbPeriod"), pollMs != 0 ? pollMs : map.defaultPollMs);
     binding.insert(QStringLiteral("mbAccess"), modbusAccessText(access));
     if (writeFunction != 0)

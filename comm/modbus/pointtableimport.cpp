@@ -246,45 +246,106 @@ std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separat
     return table;
 }
 
-QMap<QString, int> headerColumns(const QStringList &row)
+QMap<QString, int> headerColumns(const QStringList &row, const QSet<int> &hiddenColumns)
 {
     QMap<QString, int> columns;
-    QList<int> offsets;
-    for (int i = 0; i < row.size(); ++i) {
-        const QString text = row.at(i).trimmed().toLower();
-        if (text == u"offset") {
-            offsets.append(i);
-            continue;
+    // The visible columns first, then the hidden ones for the roles still free.
+    for (const bool hidden : {false, true}) {
+        QList<int> offsets;
+        for (int i = 0; i < row.size(); ++i) {
+            if (hiddenColumns.contains(i) != hidden)
+                continue;
+            const QString text = row.at(i).trimmed().toLower();
+            if (text == u"offset") {
+                offsets.append(i);
+                continue;
+            }
+            const QString key = aliasLookup().value(text);
+            if (!key.isEmpty() && !columns.contains(key))
+                columns.insert(key, i);
         }
-        const QString key = aliasLookup().value(text);
-        if (!key.isEmpty() && !columns.contains(key))
-            columns.insert(key, i);
-    }
-    // A lone "Offset" beside a name is the register address; beside an address it is the value offset.
-    for (int column : std::as_const(offsets)) {
-        const QString key = columns.contains(QStringLiteral("address")) ? QStringLiteral("offset")
-                                                                        : QStringLiteral("address");
-        if (!columns.contains(key))
-            columns.insert(key, column);
+        // A lone "Offset" beside a name is the register address; beside an address it is the value offset.
+        for (int column : std::as_const(offsets)) {
+            const QString key = columns.contains(QStringLiteral("address")) ? QStringLiteral("offset")
+                                                                            : QStringLiteral("address");
+            if (!columns.contains(key))
+                columns.insert(key, column);
+        }
+        if (hiddenColumns.isEmpty())
+            break;
     }
     return columns;
 }
 
-QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table)
+namespace {
+
+bool namesAColumn(const QString &cell)
+{
+    const QString text = cell.trimmed().toLower();
+    return text == u"offset" || aliasLookup().contains(text);
+}
+
+// The header row `top` read together with the row below it (see findHeaderRow), or none when
+// that row does not continue the header.
+std::optional<QStringList> headerOfTwoRows(const QStringList &top, const QStringList &below)
+{
+    const qsizetype width = qMax(top.size(), below.size());
+    const auto above = [&top](qsizetype c) { return top.value(c).trimmed(); };
+    QStringList combined;
+    bool named = false;
+    for (qsizetype c = 0; c < width; ++c) {
+        const QString over = above(c);
+        const QString cell = below.value(c).trimmed();
+        if (cell.isEmpty() || cell == over) {
+            combined << top.value(c);
+            continue;
+        }
+        const bool merged = over.isEmpty() || (c > 0 && above(c - 1) == over)
+                            || (c + 1 < width && (above(c + 1) == over || above(c + 1).isEmpty()));
+        if (!merged)
+            return std::nullopt; // a value under a header cell of its own: a data row
+        if (namesAColumn(cell)) {
+            combined << below.value(c);
+            named = true;
+        } else {
+            combined << top.value(c);
+        }
+    }
+    if (!named)
+        return std::nullopt;
+    return combined;
+}
+
+} // namespace
+
+ModbusTableHeader findHeaderRow(const ModbusTable &table, const QSet<int> &hiddenColumns)
 {
     int examined = 0;
     for (int r = 0; r < table.size() && examined < 10; ++r) {
         if (isBlankRow(table.at(r)))
             continue;
         ++examined;
-        const QMap<QString, int> columns = headerColumns(table.at(r));
-        if (columns.size() >= 2)
-            return {r, columns};
+        ModbusTableHeader header{r, r, headerColumns(table.at(r), hiddenColumns)};
+        if (header.columns.size() < 2)
+            continue;
+        if (r + 1 < table.size()) {
+            if (const std::optional<QStringList> combined = headerOfTwoRows(table.at(r), table.at(r + 1))) {
+                const QMap<QString, int> columns = headerColumns(*combined, hiddenColumns);
+                bool keeps = columns.size() > header.columns.size();
+                for (auto it = header.columns.constBegin(); keeps && it != header.columns.constEnd(); ++it)
+                    keeps = columns.contains(it.key());
+                if (keeps) {
+                    header.lastRow = r + 1;
+                    header.columns = columns;
+                }
+            }
+        }
+        return header;
     }
-    return {-1, {}};
+    return {};
 }
 
-int tableHeaderRow(const ModbusTable &table) { return findHeaderRow(table).first; }
+int tableHeaderRow(const ModbusTable &table) { return findHeaderRow(table).row; }
 
 ModbusTable decodeTableText(const QByteArray &bytes, QString *problem)
 {
@@ -320,7 +381,7 @@ ModbusTable decodeTableText(const QByteArray &bytes, QString *problem)
                 failure = why;
             continue;
         }
-        const int columns = int(findHeaderRow(score.head).second.size());
+        const int columns = int(findHeaderRow(score.head).columns.size());
         if (columns > bestColumns || (columns == bestColumns && score.width > bestWidth)) {
             best = separator;
             bestColumns = columns;
@@ -482,18 +543,20 @@ QString normalizeEnumText(const QString &text)
 
 std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
                                            QString *error, QList<ModbusMapIssue> *issues,
-                                           const ModbusCellSet *unknownCells)
+                                           const ModbusCellSet *unknownCells, QList<int> *pointRows)
 {
-    const auto fail = [error](const QString &message) -> std::optional<ModbusMap> {
+    if (pointRows)
+        pointRows->clear();
+    const auto fail = [error, pointRows](const QString &message) -> std::optional<ModbusMap> {
         if (error)
             *error = message;
+        if (pointRows)
+            pointRows->clear();
         return std::nullopt;
     };
 
-    // No structured binding: C++17 lambdas cannot capture one.
-    const QPair<int, QMap<QString, int>> header = findHeaderRow(table);
-    const int headerRow = header.first;
-    QMap<QString, int> columns = header.second;
+    const ModbusTableHeader header = findHeaderRow(table, options.hiddenColumns);
+    QMap<QString, int> columns = header.columns;
     for (auto it = options.columns.constBegin(); it != options.columns.constEnd(); ++it)
         columns.insert(it.key(), it.value());
     const auto column = [&columns](const char *key) { return columns.value(QString::fromLatin1(key), -1); };
@@ -501,7 +564,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         return fail(translateText("点表需要名称列和地址列"));
 
     const int rowCount = int(table.size());
-    const int first = options.firstDataRow.value_or(headerRow + 1);
+    const int first = options.firstDataRow.value_or(header.lastRow + 1);
     if (first < 0 || first > rowCount)
         return fail(translateText("数据起始行超出表格范围"));
 
@@ -699,13 +762,16 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
         if (!issues && !importIssues.isEmpty())
             return fail(importIssues.constFirst().message);
         points.append(point);
+        if (pointRows)
+            pointRows->append(r);
     }
 
     if (!issues && !importIssues.isEmpty()) // an unknown cell of a device line
         return fail(importIssues.constFirst().message);
     if (!options.defaultRegOrder.isEmpty())
         device.insert(QStringLiteral("defaultRegOrder"), options.defaultRegOrder);
-    if (options.fallbackSlave && !device.contains(QLatin1String("defaultSlave")))
+    const bool slaveFromConnection = options.fallbackSlave && !device.contains(QLatin1String("defaultSlave"));
+    if (slaveFromConnection)
         device.insert(QStringLiteral("defaultSlave"), *options.fallbackSlave);
 
     QJsonObject root;
@@ -718,6 +784,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     if (issues)
         *issues = map ? readerIssues : QList<ModbusMapIssue>();
     if (map) {
+        map->slaveFromConnection = slaveFromConnection;
         map->points = std::move(points);
         // Without a list the first problem of the points, then the map checks, end it.
         if (!issues && !readerIssues.isEmpty()) {
@@ -729,6 +796,8 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     }
     if (issues)
         issues->append(importIssues);
+    if (!map && pointRows)
+        pointRows->clear();
     return map;
 }
 

@@ -34,6 +34,9 @@ struct ModbusTableImportOptions
     // The device's slave when the table names none: the slave of the connection the points
     // are imported for, so that they poll the unit that connection talks to.
     std::optional<int> fallbackSlave;
+    // Columns the sheet hides (an outdated copy kept beside the current one): a visible column
+    // of the same role is taken before a hidden one.
+    QSet<int> hiddenColumns;
 };
 
 struct ModbusAddress
@@ -53,9 +56,21 @@ ModbusTable decodeTableText(const QByteArray &bytes, QString *problem = nullptr)
 // the line of a text that is no table and why.
 std::optional<ModbusTable> splitDelimitedText(const QString &text, QChar separator, QString *error = nullptr);
 
-QMap<QString, int> headerColumns(const QStringList &row);
-// The header row (-1 when none) and its column map.
-QPair<int, QMap<QString, int>> findHeaderRow(const ModbusTable &table);
+// A column whose index is in hiddenColumns takes a role only when no visible one has it.
+QMap<QString, int> headerColumns(const QStringList &row, const QSet<int> &hiddenColumns = {});
+
+struct ModbusTableHeader
+{
+    int row = -1;     // the header's first row; -1 when none
+    int lastRow = -1; // its last row: the row after `row` when that row names columns too
+    QMap<QString, int> columns;
+};
+// The first row that names two columns. A header of two rows is read as one: under a cell of
+// the first row merged over several columns (its text repeated beside it, as the workbook
+// reader spreads it, or the cells beside it empty, as a text export leaves them) a recognised
+// cell of the second row names its column, when every other cell of that row is empty or
+// repeats the cell above (merged over both rows) and the columns it names are new.
+ModbusTableHeader findHeaderRow(const ModbusTable &table, const QSet<int> &hiddenColumns = {});
 int tableHeaderRow(const ModbusTable &table);
 
 std::optional<ModbusAddress> parseModbusAddress(const QString &addressText, const QString &areaText,
@@ -66,8 +81,10 @@ QString normalizeEnumText(const QString &text);
 
 // Builds a map from the table; with an issue list every bad cell becomes an issue of its
 // point instead of ending the import. A used cell of unknownCells is such a bad cell.
+// pointRows, when given, receives the table row of each point of the map.
 std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const ModbusTableImportOptions &options,
                                            QString *error = nullptr, QList<ModbusMapIssue> *issues = nullptr,
-                                           const ModbusCellSet *unknownCells = nullptr);
+                                           const ModbusCellSet *unknownCells = nullptr,
+                                           QList<int> *pointRows = nullptr);
 
 } // namespace vtl

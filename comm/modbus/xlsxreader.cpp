@@ -183,6 +183,12 @@ QStringView plainAttribute(const QXmlStreamReader &xml, QLatin1StringView name)
     return xml.attributes().value(QString(), name);
 }
 
+// An XML schema boolean as the workbook writes it.
+bool isXmlTrue(QStringView value)
+{
+    return value == u"1" || value == u"true";
+}
+
 // Reads the whole part: the root must be the expected element; the callback walks
 // its children. Any XML error anywhere in the part fails it.
 template <typename Walk>
@@ -285,6 +291,7 @@ private:
     SheetKind readWorksheet(const QByteArray &entry, XlsxSheet &sheet);
     bool readRow(QXmlStreamReader &xml, XlsxSheet &sheet);
     bool spreadMergedCells(const QList<CellRange> &ranges, XlsxSheet &sheet);
+    static void markHiddenColumns(const QList<QPair<int, int>> &ranges, XlsxSheet &sheet);
 
     struct SheetEntry
     {
@@ -396,7 +403,24 @@ WorkbookReader::SheetKind WorkbookReader::readWorksheet(const QByteArray &entry,
             return true;
         }
         QList<CellRange> merged;
+        QList<QPair<int, int>> hiddenColumns; // first and last column index of each hidden range
         while (xml.readNextStartElement()) {
+            if (xml.name() == u"cols") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"col" && isXmlTrue(plainAttribute(xml, QLatin1StringView("hidden")))) {
+                        const std::optional<int> min = decimalInt(plainAttribute(xml, QLatin1StringView("min")));
+                        const std::optional<int> max = decimalInt(plainAttribute(xml, QLatin1StringView("max")));
+                        // A range that makes no sense hides nothing.
+                        if (min && max && *min >= 1 && *min <= *max && *min <= kMaxColumns) {
+                            if (!takeItems(1))
+                                return false;
+                            hiddenColumns.append({*min - 1, qMin(*max, kMaxColumns) - 1});
+                        }
+                    }
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
             if (xml.name() == u"mergeCells") {
                 while (xml.readNextStartElement()) {
                     if (xml.name() == u"mergeCell") {
@@ -423,7 +447,10 @@ WorkbookReader::SheetKind WorkbookReader::readWorksheet(const QByteArray &entry,
                     return false;
             }
         }
-        return !xml.hasError() && spreadMergedCells(merged, sheet);
+        if (xml.hasError() || !spreadMergedCells(merged, sheet))
+            return false;
+        markHiddenColumns(hiddenColumns, sheet);
+        return true;
     });
     if (!read)
         return SheetKind::Unreadable;
@@ -440,6 +467,8 @@ bool WorkbookReader::readRow(QXmlStreamReader &xml, XlsxSheet &sheet)
         return false;
     rows.resize(rowNumber);
     QStringList &row = rows.last();
+    if (isXmlTrue(plainAttribute(xml, QLatin1StringView("hidden"))))
+        sheet.hiddenRows.insert(int(rowNumber - 1));
 
     while (xml.readNextStartElement()) {
         if (xml.name() != u"c") {
@@ -555,6 +584,30 @@ bool WorkbookReader::spreadMergedCells(const QList<CellRange> &ranges, XlsxSheet
         }
     }
     return true;
+}
+
+// Only the columns the sheet holds are marked: a range drawn over every column of the sheet
+// costs the table's width, not 16,384 marks per range.
+void WorkbookReader::markHiddenColumns(const QList<QPair<int, int>> &ranges, XlsxSheet &sheet)
+{
+    int width = 0;
+    for (const QStringList &row : std::as_const(sheet.rows))
+        width = qMax(width, int(row.size()));
+    if (ranges.isEmpty() || width == 0)
+        return;
+    QList<int> starts(width + 1, 0); // ranges opening minus ranges closing at each column
+    for (const QPair<int, int> &range : ranges) {
+        if (range.first >= width)
+            continue;
+        ++starts[range.first];
+        --starts[qMin(range.second, width - 1) + 1];
+    }
+    int open = 0;
+    for (int c = 0; c < width; ++c) {
+        open += starts.at(c);
+        if (open > 0)
+            sheet.hiddenColumns.insert(c);
+    }
 }
 
 std::optional<XlsxWorkbook> WorkbookReader::read(const QByteArray &data, QString *error)

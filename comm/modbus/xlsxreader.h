@@ -23,6 +23,10 @@ struct XlsxSheet
     QSet<QPair<int, int>> uncalculated;
     // Hidden in the workbook ("hidden" or "veryHidden"): its owner does not see it as a tab.
     bool hidden = false;
+    // Rows (indexes into rows) the sheet hides, those a filter hides included, and columns
+    // it hides (indexes below the widest row's length).
+    QSet<int> hiddenRows;
+    QSet<int> hiddenColumns;
 };
 
 // The sheets of a workbook in the order of the workbook's sheet list. Chart sheets hold no

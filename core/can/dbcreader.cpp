@@ -200,7 +200,9 @@ public:
     // shows a quote that never closed and paired with the quotes of later statements: then
     // the statement ends before the first such line, so that nothing is lost. So does an
     // escaped quote met outside quotes after that line: only a later text seen the wrong way
-    // round has one there.
+    // round has one there. A quote that would open right before a ';' that ends its line is
+    // an unescaped quote in the text (an inch mark: "Pipe 2" diameter";): the statement ends
+    // at that ';', as it would pair with the next such quote and swallow the lines between.
     QStringView statement(bool *cut)
     {
         *cut = false;
@@ -228,6 +230,10 @@ public:
         while (p < m_end) {
             const QChar c = *p;
             if (c == u'"') {
+                if (!quoted && !quotedBreak) {
+                    if (const QChar *semicolon = lineEndingSemicolon(p + 1))
+                        return endAt(semicolon, line, false);
+                }
                 if (quotedBreak && !quoted && p > start && p[-1] == u'\\')
                     pairedWrongly = true;
                 quoted = !quoted;
@@ -256,6 +262,21 @@ public:
     }
 
 private:
+    // The ';' at p, after blanks, when only blanks follow it on its line; else null.
+    const QChar *lineEndingSemicolon(const QChar *p) const
+    {
+        while (p < m_end && (*p == u' ' || *p == u'\t'))
+            ++p;
+        if (p == m_end || *p != u';')
+            return nullptr;
+        const QChar *semicolon = p;
+        for (++p; p < m_end && *p != u'\n'; ++p) {
+            if (!p->isSpace())
+                return nullptr;
+        }
+        return semicolon;
+    }
+
     // The line at p begins, after blanks, with a keyword that opens a statement of its own.
     bool startsStatementLine(const QChar *p) const
     {

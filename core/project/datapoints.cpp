@@ -115,14 +115,35 @@ QStringList dataPointGroupNames(const QJsonObject &logic)
 
 void addDataPointGroup(Project &project, const QString &name)
 {
-    const QString group = name.trimmed();
-    if (group.isEmpty())
-        return;
-    QJsonArray groups = project.logic.value(QLatin1String("dataPointGroups")).toArray();
-    if (groups.contains(group))
-        return;
-    groups.append(group);
-    project.logic.insert(QLatin1String("dataPointGroups"), groups);
+    addDataPointGroups(project, QStringList{name});
+}
+
+void addDataPointGroups(Project &project, const QStringList &names)
+{
+    QJsonArray groups;
+    QSet<QString> listed;
+    bool read = false;
+    bool added = false;
+    for (const QString &name : names) {
+        const QString group = name.trimmed();
+        if (group.isEmpty())
+            continue;
+        if (!read) {
+            groups = project.logic.value(QLatin1String("dataPointGroups")).toArray();
+            for (const QJsonValue &value : std::as_const(groups)) {
+                if (value.isString())
+                    listed.insert(value.toString());
+            }
+            read = true;
+        }
+        if (listed.contains(group))
+            continue;
+        listed.insert(group);
+        groups.append(group);
+        added = true;
+    }
+    if (added)
+        project.logic.insert(QLatin1String("dataPointGroups"), groups);
 }
 
 namespace {

@@ -30,6 +30,9 @@ QString dataPointGroup(const QJsonObject &point);
 // Listed groups first, then those the points name; trimmed, once each, none empty.
 QStringList dataPointGroupNames(const QJsonObject &logic);
 void addDataPointGroup(Project &project, const QString &name);
+// The same for many names at once: the listed groups are looked up through an index, so that
+// a commit of many points costs one pass over them, whatever the number of groups.
+void addDataPointGroups(Project &project, const QStringList &names);
 
 // Every point after the points its expression references; empty on a cycle or an unknown reference.
 QStringList dataPointOrder(const QJsonObject &logic);

@@ -1,6 +1,7 @@
 #include "core/project/project.h"
 
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "core/project/documentnesting.h"
@@ -135,6 +136,8 @@ bool writeUnderShortName(const QFileInfo &target, const QString &shownPath, cons
 
 bool Project::loadFile(const QString &path, Project &target, QString *error, bool forEditing)
 {
+    if (!checkPathText(path, error))
+        return false;
     QString reason;
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxProjectFileBytes, &reason);
     if (!bytes)

@@ -1,7 +1,9 @@
 #include "core/s7/s7settings.h"
 
+#include "core/binding/bindingobject.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
+#include "core/project/widgetsettingchecks.h"
 #include "core/project/widgetwalk.h"
 
 #include <QRegularExpression>
@@ -31,14 +33,7 @@ bool hasCurveBindings(const QString &type, const QJsonObject &properties)
 {
     if (type == QLatin1String("RealtimeChart"))
         return true;
-    return type == QLatin1String("DigitalTimingChart")
-           && properties.value(QLatin1String("timingSource")).toString() == QStringLiteral("逐路绑定");
-}
-
-int s7CurveCount(const QString &type, const QJsonObject &properties)
-{
-    const int count = properties.value(QLatin1String("curveCount")).toInt(1);
-    return qBound(1, count, type == QLatin1String("DigitalTimingChart") ? 32 : 8);
+    return type == QLatin1String("DigitalTimingChart") && isPerChannelTiming(properties);
 }
 
 QString s7CurveKey(int index, const char *key)
@@ -63,7 +58,7 @@ bool usesS7Curves(const QString &type, const QJsonObject &properties)
 {
     if (!hasCurveBindings(type, properties))
         return false;
-    const int count = s7CurveCount(type, properties);
+    const int count = curveCount(type, properties);
     for (int i = 0; i < count; ++i) {
         if (properties.value(s7CurveKey(i, "parseMode")).toString() == kS7Mode)
             return true;
@@ -279,7 +274,7 @@ bool checkS7Widgets(const WidgetEntries &widgets, QString *error, bool allowExte
                 return false;
         }
         if (hasCurveBindings(type, properties)) {
-            const int count = s7CurveCount(type, properties);
+            const int count = curveCount(type, properties);
             for (int i = 0; i < count; ++i) {
                 if (properties.value(s7CurveKey(i, "parseMode")).toString() != kS7Mode)
                     continue;

@@ -1,6 +1,7 @@
 #include "services/export/appexport.h"
 
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "services/export/assetfiles.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <memory>
 
 namespace vtl {
@@ -59,6 +61,56 @@ bool sameOrInsideFolder(const QString &path, const QString &folder)
 {
     return QFileInfo(path).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()
         || isInsideFolder(path, folder);
+}
+
+// Why the export must not replace what is at the target, empty when it may. A link goes
+// alone (what it names stays), so it may always be replaced. A folder only when an export
+// made it: it holds the program and the project an export writes and nothing but the names
+// an export writes (the layout is the mark, so applications exported before keep being
+// replaceable); and never one that holds the Studio, the Runtime the export copies, the
+// project being exported or a file it refers to, whatever is in it.
+QString replaceProblem(const QString &target, const QString &programName, const Project &project,
+                       const QStringList &programFolders, const QString &runtimeFolder)
+{
+    const QFileInfo info(target);
+    const QString shown = QDir::toNativeSeparators(target);
+    if (info.isSymLink() || info.isJunction())
+        return QString();
+    if (!info.isDir())
+        return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
+    for (const QString &folder : programFolders) {
+        if (!folder.isEmpty() && sameOrInsideFolder(folder, target))
+            return translateText("%1 是 Vantelo Studio 所在的文件夹或包含它，不会覆盖").arg(shown);
+    }
+    if (!project.filePath.isEmpty() && isInsideFolder(project.filePath, target)) {
+        return translateText("%1 包含要导出的项目 %2，不会覆盖")
+            .arg(shown, QDir::toNativeSeparators(project.filePath));
+    }
+    QStringList referenced = assetFilePaths(project.widgets, project.baseDirectory());
+    if (!project.iconPath().isEmpty())
+        referenced << project.iconPath();
+    for (const QString &path : std::as_const(referenced)) {
+        if (isInsideFolder(path, target))
+            return translateText("%1 包含项目引用的文件 %2，不会覆盖").arg(shown, QDir::toNativeSeparators(path));
+    }
+
+    const QDir folder(target);
+    const QFileInfo program(folder.filePath(programName));
+    const QFileInfo projectFile(folder.filePath(QStringLiteral("project.orvp")));
+    if (!program.isFile() || program.isSymLink() || !projectFile.isFile() || projectFile.isSymLink())
+        return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
+    const QStringList own{programName, QStringLiteral("project.orvp"), QStringLiteral("appearance.json"),
+                          QStringLiteral("assets"), QStringLiteral("licenses")};
+    const QStringList fromRuntime = runtimeEntryFilters(runtimeFolder, programFolders);
+    const QStringList names =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const bool exported = std::any_of(own.begin(), own.end(), [&](const QString &o) { return sameFileName(o, name); })
+            || fromRuntime.contains(name) || QDir::match(fromRuntime, name);
+        if (!exported)
+            return translateText("%1 不是导出的应用（其中有 %2），不会覆盖").arg(shown, name);
+    }
+    return QString();
 }
 
 // A folder that is no link goes with everything in it; a file or a link alone (a link
@@ -247,6 +299,11 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const auto failKeepingMessage = [&] { return fail(QString()); };
 
     // The Runtime is there and the project would load.
+    // A path whose text names something else is refused before anything is looked up there.
+    for (const QString &path : {targetFolder, programFolder}) {
+        if (!checkPathText(path, error))
+            return failKeepingMessage();
+    }
     const QString runtimeProgram = findRuntimeExecutable(programFolder);
     if (runtimeProgram.isEmpty())
         return fail(translateText("找不到 Vantelo Runtime，请确认它与 Studio 一同安装"));
@@ -289,6 +346,16 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QString target = QDir(targetFolder).filePath(appName);
     if (!overwrite && existsOrLink(target))
         return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
+    const QString runtimeFolder = runtimeInfo.absolutePath();
+    const QStringList programFolders{QCoreApplication::applicationDirPath(), programFolder, runtimeFolder};
+    const auto mayReplace = [&](QString *problem) {
+        *problem = existsOrLink(target) ? replaceProblem(target, programName, project, programFolders, runtimeFolder)
+                                        : QString();
+        return problem->isEmpty();
+    };
+    QString problem;
+    if (overwrite && !mayReplace(&problem))
+        return fail(problem);
     const ExportAppearance look = appearance ? *appearance : readAppearance();
     removeLeftWorkingFolders(targetFolder, appName, files);
     working = makeWorkingFolder(target, &workingLock, files);
@@ -296,7 +363,6 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(target + kWorkingSuffix)));
 
     // The program and what it needs.
-    const QString runtimeFolder = runtimeInfo.absolutePath();
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
         return failKeepingMessage();
     if (!copyCanAdapterFiles({runtimeFolder, programFolder}, working, error, files))
@@ -341,6 +407,9 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     // The old application aside, the new one in its place.
     QString backup;
     if (overwrite && existsOrLink(target)) {
+        // Looked at again: the export took a while, and what is there now is what goes.
+        if (!mayReplace(&problem))
+            return fail(problem);
         backup = target + QStringLiteral(".old");
         for (int n = 1; existsOrLink(backup); ++n)
             backup = QStringLiteral("%1.old.%2").arg(target, QString::number(n));

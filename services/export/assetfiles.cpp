@@ -242,16 +242,26 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return resolved.startsWith(resolvedFolder.endsWith(u'/') ? resolvedFolder : resolvedFolder + u'/', cs);
 }
 
-QStringList assetFilesOutside(const QJsonArray &widgets, const QString &baseFolder)
+QStringList assetFilePaths(const QJsonArray &widgets, const QString &baseFolder)
 {
-    QStringList outside;
+    QStringList paths;
     QJsonArray copy = widgets;
     walkWidgets(copy, [&](const AssetRule &, const QString &, const QString &, QString &value) {
         const QString path = absolutePathOf(baseFolder, value);
-        if (!outside.contains(path) && !isInsideFolder(path, baseFolder))
-            outside << path;
+        if (!paths.contains(path))
+            paths << path;
         return true;
     });
+    return paths;
+}
+
+QStringList assetFilesOutside(const QJsonArray &widgets, const QString &baseFolder)
+{
+    QStringList outside;
+    for (const QString &path : assetFilePaths(widgets, baseFolder)) {
+        if (!isInsideFolder(path, baseFolder))
+            outside << path;
+    }
     return outside;
 }
 

@@ -52,6 +52,9 @@ bool checkAssetKind(const QString &path, const AssetRule &rule, QString *reason 
 // else the message naming the widget, the property and the file. Changes nothing.
 bool validateAssetFiles(const QJsonArray &widgets, const QString &baseFolder, QString *error);
 
+// Every file the widgets refer to, each once, in tree order, as absolute paths.
+QStringList assetFilePaths(const QJsonArray &widgets, const QString &baseFolder);
+
 // The files the widgets refer to that lie outside the base folder (links resolved), each once,
 // in tree order, as absolute paths.
 QStringList assetFilesOutside(const QJsonArray &widgets, const QString &baseFolder);

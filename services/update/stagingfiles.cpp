@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +13,10 @@
 namespace vtl {
 
 namespace {
+
+#if defined(Q_OS_UNIX)
+constexpr mode_t kModeBitsTakenOff = S_ISUID | S_ISGID | S_ISVTX | S_IWOTH;
+#endif
 
 constexpr int kToolOutputLines = 12;
 constexpr int kToolOutputChars = 1200;
@@ -131,6 +136,69 @@ QString shortenToolOutput(const QString &text)
         cut = true;
     }
     return cut ? shortened + QStringLiteral(" …") : shortened;
+}
+
+bool settleUnpackedFiles(const QString &folder, QString *message)
+{
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString shown = QDir::toNativeSeparators(root.relativeFilePath(path));
+#if defined(Q_OS_UNIX)
+        struct stat info;
+        // A name the system cannot be asked about by its text is no plain entry either.
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !(S_ISREG(info.st_mode)
+                                                                         || S_ISDIR(info.st_mode)
+                                                                         || S_ISLNK(info.st_mode))) {
+            *message = QCoreApplication::translate("vtl::UpdateInstaller",
+                                                   "安装包里有文件、文件夹和链接以外的条目，没有安装: %1")
+                           .arg(shown);
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode) && (info.st_mode & kModeBitsTakenOff)
+            && ::chmod(QFile::encodeName(path).constData(), info.st_mode & 07777 & ~kModeBitsTakenOff) != 0) {
+            *message = QCoreApplication::translate("vtl::UpdateInstaller", "无法设置 %1 的权限").arg(shown);
+            return false;
+        }
+#else
+        const QFileInfo info(path);
+        if (!info.isFile() && !info.isDir() && !info.isSymLink() && !info.isJunction()) {
+            *message = QCoreApplication::translate("vtl::UpdateInstaller",
+                                                   "安装包里有文件、文件夹和链接以外的条目，没有安装: %1")
+                           .arg(shown);
+            return false;
+        }
+#endif
+    }
+    return true;
+}
+
+bool swapScriptRuns(const QString &stagingFolder, const QString &scriptName)
+{
+#if defined(Q_OS_LINUX)
+    // The script is started with its absolute path as its first word after the shell.
+    const QByteArray script = QFile::encodeName(QFileInfo(QDir(stagingFolder).filePath(scriptName)).absoluteFilePath());
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        bool number = false;
+        pid.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> words = cmdline.readAll().split('\0');
+        if (words.size() > 1 && words.at(1) == script)
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(stagingFolder);
+    Q_UNUSED(scriptName);
+    return false;
+#endif
 }
 
 } // namespace vtl

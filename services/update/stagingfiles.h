@@ -37,6 +37,16 @@ bool createFreshFile(QFile &file, const QString &path);
 // Why a staging folder that is a link is not used.
 QString stagingLinkMessage(const QString &path);
 
+// Goes through what an unpack left in the folder: anything but files, folders and links (a
+// device, a FIFO, a socket) refuses the package, with the message naming the first one; the
+// set-user-ID, set-group-ID and sticky bits and the right of others to write are taken off
+// every file and folder, whatever the archive asked for.
+bool settleUnpackedFiles(const QString &folder, QString *message);
+
+// Whether a swap script started on this staging folder still runs (it may wait for the
+// Studio that started it to end before it writes its journal).
+bool swapScriptRuns(const QString &stagingFolder, const QString &scriptName);
+
 // A tool's words shortened for a message: at most a few lines of at most a few hundred
 // characters, an ellipsis where something was cut.
 QString shortenToolOutput(const QString &text);

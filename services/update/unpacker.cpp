@@ -70,8 +70,11 @@ void TarUnpacker::start(const QString &archive, const QString &folder)
         m_output.clear();
         Q_EMIT finished(exitCode, status == QProcess::CrashExit, output);
     });
-    // Absolute paths never read as options of the tool.
-    process->start(tarProgram(), {QStringLiteral("-xf"), QFileInfo(archive).absoluteFilePath(), QStringLiteral("-C"),
+    // Absolute paths never read as options of the tool. What the archive says of owners and
+    // of special mode bits is not taken, even when the Studio runs as root (the tool's
+    // default then).
+    process->start(tarProgram(), {QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
+                                  QStringLiteral("-xf"), QFileInfo(archive).absoluteFilePath(), QStringLiteral("-C"),
                                   QFileInfo(folder).absoluteFilePath()});
 }
 

@@ -64,6 +64,15 @@ void UpdateController::check(bool interactive)
     }
 }
 
+void UpdateController::cancelCheck()
+{
+    if (!m_checking)
+        return;
+    m_service->cancel();
+    m_checking = false;
+    Q_EMIT checkingChanged(false);
+}
+
 void UpdateController::startupCheck()
 {
     const QString failure = readUpdateFailure(stagingDirectory());

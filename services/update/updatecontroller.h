@@ -27,6 +27,8 @@ public:
     ~UpdateController() override;
 
     void check(bool interactive);
+    // Stops a running check without a word; nothing when none runs.
+    void cancelCheck();
     void startupCheck();
     bool checkAtStartup() const;
     void setCheckAtStartup(bool enabled);

@@ -1,5 +1,6 @@
 #include "services/update/updateinstaller.h"
 
+#include "core/common/pathtext.h"
 #include "services/update/packagecheck.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace vtl {
 
@@ -37,10 +39,40 @@ bool holdsInstallation(const QString &folder)
         && QFileInfo(dir.filePath(kPackageManifestName)).isFile();
 }
 
+// The folder the running Studio is taken from.
+QString runningFolder()
+{
+    return installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installRootOverride();
+}
+
 QString notInstalledMessage()
 {
-    return platformAssetSuffix().isEmpty() ? UpdateInstaller::tr("这个平台没有安装包")
-                                           : UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
+    if (platformAssetSuffix().isEmpty())
+        return UpdateInstaller::tr("这个平台没有安装包");
+    // A folder whose name is not text is not found under the text: that is the reason.
+    QString message;
+    if (!checkPathText(runningFolder(), &message))
+        return message;
+    return UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
+}
+
+QString updateInProgressMessage()
+{
+    return UpdateInstaller::tr("另一个更新正在进行，请等它完成后再试");
+}
+
+QString updateLockPath(const QString &staging)
+{
+    return staging + QStringLiteral(".lock");
+}
+
+// True when another update of this installation holds its lock (this process's own
+// installers included).
+bool updateLockHeldElsewhere(const QString &staging)
+{
+    QLockFile lock(updateLockPath(staging));
+    lock.setStaleLockTime(0);
+    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
 }
 
 QString stagingBeside(const QString &root)
@@ -109,9 +141,8 @@ QString installRoot()
 {
     if (platformAssetSuffix().isEmpty())
         return QString();
-    const QString folder = installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath()
-                                                           : installRootOverride();
-    if (folder.isEmpty() || !holdsInstallation(folder))
+    const QString folder = runningFolder();
+    if (folder.isEmpty() || !pathSurvivesText(folder) || !holdsInstallation(folder))
         return QString();
     return QDir(folder).absolutePath();
 }
@@ -162,7 +193,8 @@ QString takeStagingNotice(const QString &folder, const QString &fileName, const 
         text.remove(0, 1);
     file.remove();
 
-    if (stagingHasLeftovers(folder))
+    // Another update at work there keeps what it prepared.
+    if (stagingHasLeftovers(folder) || updateLockHeldElsewhere(folder))
         return text.isEmpty() ? fallback : text;
     if (fileName == QLatin1String("update-failed.txt") && text.isEmpty()) {
         if (QFileInfo(QDir(folder).filePath(QStringLiteral("new"))).isDir())
@@ -204,7 +236,30 @@ void UpdateInstaller::setUnpackerFactory(UnpackerFactory factory)
     m_factory = std::move(factory);
 }
 
-bool UpdateInstaller::canInstall(QString *message) const
+bool UpdateInstaller::holdUpdateLock(const QString &staging, QString *message)
+{
+    if (m_lock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(updateLockPath(staging));
+    // An update may wait long for the user; only an ended process frees its lock.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        *message = lock->error() == QLockFile::LockFailedError
+            ? updateInProgressMessage()
+            : tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(staging).absolutePath()));
+        return false;
+    }
+    // The Studio that started a swap may have ended (and freed the lock) before its script
+    // took over the staging folder.
+    if (swapScriptRuns(staging, swapScriptFileName())) {
+        *message = updateInProgressMessage();
+        return false;
+    }
+    m_lock = std::move(lock);
+    return true;
+}
+
+bool UpdateInstaller::canInstall(QString *message)
 {
     QString problem;
     const QString staging = usableStaging(&problem);
@@ -219,8 +274,15 @@ bool UpdateInstaller::canInstall(QString *message) const
             *message = stagingLinkMessage(staging);
         return false;
     }
+    // Nothing of the staging folder is touched before the lock is held.
+    if (!holdUpdateLock(staging, &problem)) {
+        if (message)
+            *message = problem;
+        return false;
+    }
     // A swap stopped half done may still hold the old installation there.
     if (swapIsUnfinished(staging)) {
+        m_lock.reset();
         if (message)
             *message = unfinishedSwapMessage();
         return false;
@@ -233,6 +295,7 @@ bool UpdateInstaller::canInstall(QString *message) const
         || !createFreshFile(probe, QDir(staging).filePath(QStringLiteral("probe")))) {
         if (!leftovers)
             removeFolderNoFollow(staging);
+        m_lock.reset();
         if (message)
             *message = tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(root).absolutePath()));
         return false;
@@ -258,6 +321,10 @@ void UpdateInstaller::unpack(const QString &archivePath)
         Q_EMIT failed(stagingLinkMessage(staging));
         return;
     }
+    if (!holdUpdateLock(staging, &problem)) {
+        Q_EMIT failed(problem);
+        return;
+    }
     if (swapIsUnfinished(staging)) {
         Q_EMIT failed(unfinishedSwapMessage());
         return;
@@ -265,6 +332,9 @@ void UpdateInstaller::unpack(const QString &archivePath)
     const QString folder = QDir(staging).filePath(QStringLiteral("new"));
     removeFolderNoFollow(folder);
     QDir().mkpath(folder);
+    // Nobody else reaches what the unpack makes before it has been looked at.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                      | QFile::WriteUser | QFile::ExeUser);
 
     Unpacker *unpacker = m_factory(this);
     m_unpacker = unpacker;
@@ -294,6 +364,13 @@ void UpdateInstaller::onUnpacked(Unpacker *unpacker, int exitCode, bool crashed,
     unpacker->deleteLater();
     if (crashed || exitCode != 0) {
         Q_EMIT failed(tr("解压安装包失败: %1").arg(shortenToolOutput(QString::fromLocal8Bit(output))));
+        return;
+    }
+    QString refusal;
+    if (!settleUnpackedFiles(folder, &refusal)) {
+        // What the archive should not have held goes at once.
+        removeFolderNoFollow(folder);
+        Q_EMIT failed(refusal);
         return;
     }
     const QString packageRoot = findPackageRoot(folder);
@@ -360,14 +437,19 @@ void UpdateInstaller::discard()
 {
     abortUnpack();
     const QString staging = stagingDirectory();
-    if (staging.isEmpty() || isLinkEntry(staging) || swapIsUnfinished(staging))
+    QString ignored;
+    // Another update's files are not this one's to throw away.
+    if (staging.isEmpty() || isLinkEntry(staging) || !holdUpdateLock(staging, &ignored))
         return;
-    if (stagingHasLeftovers(staging)) {
-        removeFolderNoFollow(QDir(staging).filePath(QStringLiteral("new")));
-        QFile::remove(QDir(staging).filePath(swapScriptFileName()));
-    } else {
-        removeFolderNoFollow(staging);
+    if (!swapIsUnfinished(staging)) {
+        if (stagingHasLeftovers(staging)) {
+            removeFolderNoFollow(QDir(staging).filePath(QStringLiteral("new")));
+            QFile::remove(QDir(staging).filePath(swapScriptFileName()));
+        } else {
+            removeFolderNoFollow(staging);
+        }
     }
+    m_lock.reset();
 }
 
 bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
@@ -388,6 +470,11 @@ bool UpdateInstaller::launchSwap(bool relaunch, QString *message)
     if (isLinkEntry(stagingPath)) {
         if (message)
             *message = stagingLinkMessage(stagingPath);
+        return false;
+    }
+    if (!holdUpdateLock(stagingPath, &problem)) {
+        if (message)
+            *message = problem;
         return false;
     }
     const QDir staging(stagingPath);

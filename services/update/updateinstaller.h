@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 namespace vtl {
 
@@ -47,6 +50,11 @@ bool finishInterruptedSwap(int limitMs = 120000);
 // Turns a verified package archive into a prepared new installation beside the current one
 // (unpacked, its programs executable and its Studio tried) and, as the Studio exits, hands
 // the replacement to the detached swap script.
+//
+// One update at a time per installation: from the check that it can be installed until this
+// installer is discarded or ends (after the swap is started, as the Studio exits), it holds a
+// lock beside the staging folder. Another installer (a second window, a second --update) is
+// told that an update is in progress, and nothing it does touches the staging folder.
 class UpdateInstaller : public QObject
 {
     Q_OBJECT
@@ -57,7 +65,7 @@ public:
     explicit UpdateInstaller(QObject *parent = nullptr);
     ~UpdateInstaller() override;
 
-    bool canInstall(QString *message = nullptr) const;
+    bool canInstall(QString *message = nullptr);
     void unpack(const QString &archivePath);
     bool launchSwap(bool relaunch, QString *message = nullptr);
     void discard();
@@ -84,12 +92,16 @@ private:
     void onChecked(PackageCheck *check, const QString &reason, const QString &archivePath,
                    const QString &packageRoot);
     void stopCheck();
+    // Takes the installation's update lock (kept until discard or the end), false with the
+    // message when another update holds it or a swap it started still runs.
+    bool holdUpdateLock(const QString &staging, QString *message);
 
     UnpackerFactory m_factory;
     QPointer<Unpacker> m_unpacker;
     QPointer<PackageCheck> m_check;
     QString m_preparedRoot;
     qint64 m_swapProcessId = 0;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace vtl

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <utility>
 
 #ifndef VTL_RELEASE_FEED_ORIGIN
@@ -43,7 +44,9 @@ UpdateService::UpdateService(QObject *parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
     , m_assetSuffix(platformAssetSuffix())
+    , m_requestLimit(new QTimer(this))
 {
+    m_requestLimit->setSingleShot(true);
     qRegisterMetaType<ReleaseInfo>("vtl::ReleaseInfo");
     const QString configured = qEnvironmentVariable("VTL_UPDATE_URL");
     m_feedUrl = configured.isEmpty() ? builtInFeedUrl() : QUrl(configured, QUrl::TolerantMode);
@@ -58,6 +61,23 @@ void UpdateService::setTransferTimeouts(int requestMs, int packageMs)
 {
     m_requestTimeoutMs = requestMs;
     m_packageTimeoutMs = packageMs;
+}
+
+void UpdateService::setRequestTimeLimit(int ms)
+{
+    m_requestLimitMs = ms;
+}
+
+void UpdateService::limitRequest(const QString &message)
+{
+    // The transfer time-out only sees a server that sends nothing; one that trickles a byte
+    // now and then would keep the check waiting for ever.
+    m_requestLimit->disconnect(this);
+    connect(m_requestLimit, &QTimer::timeout, this, [this, message] {
+        cancel();
+        Q_EMIT failed(message);
+    });
+    m_requestLimit->start(m_requestLimitMs);
 }
 
 QNetworkReply *UpdateService::request(const QUrl &url, int timeoutMs)
@@ -92,6 +112,7 @@ void UpdateService::check()
 {
     cancel();
     QNetworkReply *reply = request(m_feedUrl, m_requestTimeoutMs);
+    limitRequest(tr("发布信息在 %1 秒内没有传完，已停止").arg(m_requestLimitMs / 1000.0));
     const QString tooLarge = tr("发布信息太大（超过 %1 字节），已停止读取").arg(kMaxFeedBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, tooLarge] {
         collectBody(reply, kMaxFeedBytes, tooLarge);
@@ -135,6 +156,7 @@ void UpdateService::download(const ReleaseInfo &release, const QString &folder)
     }
     m_targetPath = QDir(folder).filePath(release.assetName);
     QNetworkReply *reply = request(release.checksumUrl, m_requestTimeoutMs);
+    limitRequest(tr("校验文件在 %1 秒内没有传完，已停止").arg(m_requestLimitMs / 1000.0));
     const QString tooLarge = tr("校验文件太大（超过 %1 字节），已停止读取").arg(kMaxChecksumBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, tooLarge] {
         collectBody(reply, kMaxChecksumBytes, tooLarge);
@@ -147,6 +169,7 @@ void UpdateService::download(const ReleaseInfo &release, const QString &folder)
 
 void UpdateService::cancel()
 {
+    m_requestLimit->stop();
     if (QNetworkReply *reply = m_reply.data()) {
         m_reply.clear();
         reply->disconnect(this);
@@ -166,6 +189,7 @@ void UpdateService::dropPartial()
 
 void UpdateService::onCheckReply(QNetworkReply *reply)
 {
+    m_requestLimit->stop();
     m_reply.clear();
     reply->deleteLater();
     const QByteArray body = std::exchange(m_body, QByteArray());
@@ -184,6 +208,7 @@ void UpdateService::onCheckReply(QNetworkReply *reply)
 
 void UpdateService::onChecksumReply(QNetworkReply *reply)
 {
+    m_requestLimit->stop();
     m_reply.clear();
     reply->deleteLater();
     const QByteArray body = std::exchange(m_body, QByteArray());

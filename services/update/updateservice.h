@@ -10,6 +10,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace vtl {
 
@@ -32,6 +33,8 @@ public:
     QUrl feedUrl() const { return m_feedUrl; }
     // Inactivity limits of the feed and checksum requests and of the package, in milliseconds.
     void setTransferTimeouts(int requestMs, int packageMs);
+    // The time the whole feed or checksum request may take, however slowly its bytes come.
+    void setRequestTimeLimit(int ms);
 
     // What the service takes in at most: the feed, the checksum file, and a package whose size
     // the release does not give. A package that gives its size may not pass it. The network
@@ -49,6 +52,8 @@ Q_SIGNALS:
 
 private:
     QNetworkReply *request(const QUrl &url, int timeoutMs);
+    // Ends the small request now in flight with the message once the time limit has passed.
+    void limitRequest(const QString &message);
     // Collects a small reply as it arrives; false (the request cancelled, failed emitted) once
     // it passes the limit.
     bool collectBody(QNetworkReply *reply, qint64 limit, const QString &tooLargeMessage);
@@ -78,6 +83,8 @@ private:
     QCryptographicHash m_digest{QCryptographicHash::Sha256};
     int m_requestTimeoutMs = 15000;
     int m_packageTimeoutMs = 60000;
+    int m_requestLimitMs = 60000;
+    QTimer *m_requestLimit = nullptr;
 };
 
 } // namespace vtl

@@ -117,6 +117,7 @@ MainWindow::MainWindow(const StudioParts &parts, QWidget *parent)
 
     m_update = m_parts.createUpdateControl(this);
     connect(m_settings, &SettingsPage::checkUpdateRequested, m_update, [this] { m_update->checkNow(true); });
+    connect(m_settings, &SettingsPage::cancelUpdateCheckRequested, m_update, [this] { m_update->cancelCheck(); });
     connect(m_update, &UpdateControl::checkingChanged, m_settings, &SettingsPage::setUpdateChecking);
     m_settings->setUpdateControl(m_update);
     connect(m_update, &UpdateControl::restartRequested, this, [this] {

@@ -178,7 +178,13 @@ SettingsPage::SettingsPage(QWidget *parent, const SettingsLinks &links)
                                                         tr("当前版本 v%1").arg(kStudioVersion), about);
     m_versionCard->setObjectName(QStringLiteral("checkUpdateCard"));
     m_versionCard->button()->setObjectName(QStringLiteral("checkUpdateButton"));
-    connect(m_versionCard, &SableQt::PushSettingCard::clicked, this, &SettingsPage::checkUpdateRequested);
+    // While a check runs the same button stops it: a feed that never ends keeps no one waiting.
+    connect(m_versionCard, &SableQt::PushSettingCard::clicked, this, [this] {
+        if (m_updateChecking)
+            Q_EMIT cancelUpdateCheckRequested();
+        else
+            Q_EMIT checkUpdateRequested();
+    });
     about->addSettingCard(m_versionCard);
     m_startupCheckCard = new SableQt::SwitchSettingCard(SableQt::SableIcon::Update, tr("启动时检查更新"),
                                                         tr("Studio 启动后在后台查看发布页是否有新版本"), about);
@@ -515,9 +521,8 @@ void SettingsPage::testAiConnection()
 
 void SettingsPage::setUpdateChecking(bool checking)
 {
-    QPushButton *button = m_versionCard->button();
-    button->setEnabled(!checking);
-    button->setText(checking ? tr("检查中…") : tr("检查更新"));
+    m_updateChecking = checking;
+    m_versionCard->button()->setText(checking ? tr("取消检查") : tr("检查更新"));
 }
 
 void SettingsPage::addLinkCard(SableQt::SettingCardGroup *group, const QString &prefix, SableQt::SableIcon icon,

@@ -67,6 +67,8 @@ public:
 
 Q_SIGNALS:
     void checkUpdateRequested();
+    // The button pressed again while a check runs.
+    void cancelUpdateCheckRequested();
 
 public Q_SLOTS:
     void setUpdateChecking(bool checking);
@@ -95,6 +97,7 @@ private:
     SableQt::SwitchSettingCard *m_micaCard = nullptr;
     SableQt::PrimaryPushSettingCard *m_versionCard = nullptr;
     SableQt::SwitchSettingCard *m_startupCheckCard = nullptr;
+    bool m_updateChecking = false;
     SableQt::ComboBox *m_aiProvider = nullptr;
     SableQt::LineEdit *m_aiBaseUrl = nullptr;
     SableQt::PasswordLineEdit *m_aiApiKey = nullptr;

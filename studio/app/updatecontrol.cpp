@@ -31,6 +31,11 @@ void ReleaseUpdateControl::checkNow(bool userAsked)
     m_controller->check(userAsked);
 }
 
+void ReleaseUpdateControl::cancelCheck()
+{
+    m_controller->cancelCheck();
+}
+
 void ReleaseUpdateControl::startupTasks()
 {
     m_controller->startupCheck();

@@ -22,6 +22,8 @@ public:
 
     // userAsked: the user pressed the button (a check at start-up does not).
     virtual void checkNow(bool userAsked) = 0;
+    // Stops the running check (the user pressed the button again).
+    virtual void cancelCheck() = 0;
     // Notices the last update left, then the automatic check.
     virtual void startupTasks() = 0;
     virtual bool checkAtStartup() const = 0;
@@ -49,6 +51,7 @@ public:
     ~ReleaseUpdateControl() override;
 
     void checkNow(bool userAsked) override;
+    void cancelCheck() override;
     void startupTasks() override;
     bool checkAtStartup() const override;
     void setCheckAtStartup(bool enabled) override;

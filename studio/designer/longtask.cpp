@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kTextWidth = 380;
 
+int s_minimumStepMs = 0;
+int s_minimumWorkerJobMs = 0;
+
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -194,8 +197,16 @@ void LongTask::setCountedStep(const QString &format)
     m_counted = true;
 }
 
+void LongTask::setMinimumStepMsForTests(int stepMs, int workerJobMs)
+{
+    s_minimumStepMs = std::max(0, stepMs);
+    s_minimumWorkerJobMs = std::max(0, workerJobMs);
+}
+
 bool LongTask::proceed(qsizetype done, qsizetype total)
 {
+    if (s_minimumStepMs > 0)
+        QThread::msleep(static_cast<unsigned long>(s_minimumStepMs));
     m_done = done;
     m_total = total;
     if (m_cancelled)
@@ -228,6 +239,12 @@ bool LongTask::runOnWorker(std::function<void()> job)
     if (m_cancelled)
         return false;
     QEventLoop loop;
+    if (s_minimumWorkerJobMs > 0) {
+        job = [job = std::move(job), pause = s_minimumWorkerJobMs] {
+            job();
+            QThread::msleep(static_cast<unsigned long>(pause));
+        };
+    }
     QThread *worker = QThread::create(std::move(job));
     const QPointer<QThread> running(worker);
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);

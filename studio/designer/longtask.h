@@ -48,6 +48,10 @@ public:
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
 
+    // Tests make a task long on any machine: each step between two proceed() calls, and each
+    // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
+    static void setMinimumStepMsForTests(int stepMs, int workerJobMs = 0);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

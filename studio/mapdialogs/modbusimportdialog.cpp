@@ -143,8 +143,8 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
     if (options.firstDataRow) {
         startIndex = *options.firstDataRow;
     } else {
-        const int header = tableHeaderRow(rows);
-        startIndex = header >= 0 ? header + 1 : (rows.size() > 1 ? 1 : 0);
+        const ModbusTableHeader header = findHeaderRow(rows, options.hiddenColumns);
+        startIndex = header.row >= 0 ? header.lastRow + 1 : (rows.size() > 1 ? 1 : 0);
     }
     start->setValue(startIndex + 1);
     firstRow->addWidget(start);
@@ -194,9 +194,14 @@ bool editColumnMap(QWidget *parent, const ModbusTable &rows, ModbusTableImportOp
         const qint64 captionRow = qMax(0, start->value() - 2);
         const QStringList cells = captionRow < rows.size() ? rows.at(captionRow) : QStringList();
         for (SableQt::ComboBox *chooser : choosers) {
-            for (int c = 0; c < columnCount; ++c)
+            for (int c = 0; c < columnCount; ++c) {
+                // A column the sheet hides (an outdated copy, most often) is said to be one.
+                const QString caption = cells.value(c).simplified();
                 chooser->setItemText(c + 2, translateText("第 %1 列: %2").arg(QString::number(c + 1),
-                                                                   cells.value(c).simplified()));
+                                                                   options.hiddenColumns.contains(int(c))
+                                                                       ? translateText("%1（隐藏）").arg(caption)
+                                                                       : caption));
+            }
         }
     };
     label();
@@ -337,6 +342,8 @@ private:
     QString rowName(int row) const;
     QString statusText(int row) const;
     Qt::ItemFlags itemFlags(int row, int column) const;
+    // The row's point comes from a row the sheet hides (by hand or by a filter).
+    bool fromHiddenRow(int row) const { return hiddenRows.contains(pointRows.value(row, -1)); }
 
     ProjectEdits edits;
     QString mergeKey;
@@ -348,10 +355,12 @@ private:
     QStringList chartSheets;
     ModbusTable rows;
     ModbusCellSet unknownCells;
+    QSet<int> hiddenRows; // of the sheet; its hidden columns are in tableOptions
     QString tableProblem;
     ModbusTableImportOptions tableOptions;
     std::optional<int> convertedSlave; // the card slave the table was last converted for
     std::optional<ModbusMap> map;
+    QList<int> pointRows; // the table row of each point of map, when converted from a table
     QList<ModbusMapIssue> messages;
     bool mapValid = false;
     std::optional<ModbusMapBindPlan> plan;
@@ -499,6 +508,8 @@ void ModbusImportDialog::buildSourceSection()
             return;
         rows = sheets.at(index).rows;
         unknownCells = sheets.at(index).uncalculated;
+        hiddenRows = sheets.at(index).hiddenRows;
+        tableOptions.hiddenColumns = sheets.at(index).hiddenColumns;
         tableProblem.clear();
         clearRowOverrides();
         resetTableChoices();
@@ -809,10 +820,13 @@ void ModbusImportDialog::reloadRouteMap()
     pendingMapFile.clear();
     rows.clear();
     unknownCells.clear();
+    hiddenRows.clear();
+    tableOptions.hiddenColumns.clear();
     tableProblem.clear();
     sheets.clear();
     chartSheets.clear();
     map.reset();
+    pointRows.clear();
     notice.clear();
     messages.clear();
     mapValid = false;
@@ -852,8 +866,10 @@ ModbusImportJob ModbusImportDialog::nextJob() const
     ModbusImportJob job;
     job.rows = rows;
     job.unknownCells = unknownCells;
+    job.hiddenRows = hiddenRows;
     job.tableProblem = tableProblem;
     job.map = map;
+    job.pointRows = pointRows;
     job.messages = messages;
     job.notice = notice;
     // What the running job was still to read or convert has not reached the state above.
@@ -964,8 +980,11 @@ void ModbusImportDialog::applyResult(const ModbusImportResult &result)
     if (m_job.readSource || m_job.reparse) {
         rows = result.rows;
         unknownCells = result.unknownCells;
+        hiddenRows = result.hiddenRows;
+        tableOptions.hiddenColumns = result.hiddenColumns;
         tableProblem = result.tableProblem;
         map = result.map;
+        pointRows = result.pointRows;
         messages = result.messages;
         notice = result.notice;
         mapValid = result.mapValid;
@@ -1151,7 +1170,15 @@ QString ModbusImportDialog::statusText(int row) const
 {
     if (badName.value(row))
         return translateText("数据点名称不能为空或重复");
-    switch (shownStatus.value(row, 3)) {
+    const int status = shownStatus.value(row, 3);
+    if (status <= 2 && fromHiddenRow(row)) {
+        // Hidden in the sheet (an old entry, or left out by a filter): shown, not ticked.
+        const char *texts[] = {QT_TRANSLATE_NOOP("vtl", "新增 · 工作表中隐藏的行"),
+                               QT_TRANSLATE_NOOP("vtl", "更新已有 · 工作表中隐藏的行"),
+                               QT_TRANSLATE_NOOP("vtl", "无变化（跳过） · 工作表中隐藏的行")};
+        return translateText(texts[status]);
+    }
+    switch (status) {
     case 0: return translateText("新增");
     case 1: return translateText("更新已有");
     case 2: return translateText("无变化（跳过）");
@@ -1209,7 +1236,7 @@ QString ModbusImportDialog::cellToolTip(int row, int column) const
 
 bool ModbusImportDialog::rowChecked(int row) const
 {
-    return checkable.value(row) && checkOverrides.value(row, true);
+    return checkable.value(row) && checkOverrides.value(row, !fromHiddenRow(row));
 }
 
 void ModbusImportDialog::setRowChecked(int row, bool checked)
@@ -1440,11 +1467,11 @@ bool ModbusImportDialog::commit()
                 QJsonObject logic = p.logic;
                 logic.insert(QStringLiteral("points"), points);
                 p.logic = logic;
-                for (const Taken &t : taken) {
-                    const QString group = t.point.value(QLatin1String("group")).toString();
-                    if (!group.isEmpty())
-                        addDataPointGroup(p, group);
-                }
+                QStringList groups;
+                groups.reserve(taken.size());
+                for (const Taken &t : taken)
+                    groups << t.point.value(QLatin1String("group")).toString();
+                addDataPointGroups(p, groups);
                 // Only the tables that the points of this commit name are written: a point left
                 // out, or one outside the map, that names the same table keeps what it has.
                 for (const Taken &t : taken) {

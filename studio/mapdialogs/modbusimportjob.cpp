@@ -22,6 +22,11 @@ constexpr qsizetype kSmallProjectPoints = 20000;
 
 void readSource(const ModbusImportJob &job, ModbusImportResult &out)
 {
+    // Nothing of the previous source's sheet applies to the new one.
+    out.unknownCells.clear();
+    out.hiddenRows.clear();
+    out.hiddenColumns.clear();
+    out.pointRows.clear();
     switch (job.source) {
     case ModbusImportJob::Source::Clipboard:
         if (job.clipboardText.trimmed().isEmpty())
@@ -41,6 +46,8 @@ void readSource(const ModbusImportJob &job, ModbusImportResult &out)
                 out.activeSheet = book->activeSheet;
                 out.rows = out.sheets.at(out.activeSheet).rows;
                 out.unknownCells = out.sheets.at(out.activeSheet).uncalculated;
+                out.hiddenRows = out.sheets.at(out.activeSheet).hiddenRows;
+                out.hiddenColumns = out.sheets.at(out.activeSheet).hiddenColumns;
             } else {
                 out.notice = translateText("工作簿中没有工作表，只有图表：%1").arg(book->chartSheets.join(QStringLiteral("、")));
             }
@@ -64,7 +71,9 @@ void convertTable(const ModbusImportJob &job, ModbusImportResult &out)
 {
     out.notice.clear();
     out.messages.clear();
-    out.map = importModbusTable(out.rows, job.options, &out.notice, &out.messages, &out.unknownCells);
+    ModbusTableImportOptions options = job.options;
+    options.hiddenColumns = out.hiddenColumns;
+    out.map = importModbusTable(out.rows, options, &out.notice, &out.messages, &out.unknownCells, &out.pointRows);
     if (out.map)
         out.notice.clear();
     else if (!out.tableProblem.isEmpty())
@@ -99,8 +108,11 @@ ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::fun
     ModbusImportResult out;
     out.rows = job.rows;
     out.unknownCells = job.unknownCells;
+    out.hiddenRows = job.hiddenRows;
+    out.hiddenColumns = job.options.hiddenColumns;
     out.tableProblem = job.tableProblem;
     out.map = job.map;
+    out.pointRows = job.pointRows;
     out.messages = job.messages;
     out.notice = job.notice;
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,11 +37,13 @@ struct ModbusImportJob
     bool reparse = false;
     ModbusTable rows;
     ModbusCellSet unknownCells;
+    QSet<int> hiddenRows; // rows the sheet hides; its hidden columns are in the options
     QString tableProblem; // why the text read as no table (the decoder's line and reason)
     ModbusTableImportOptions options;
 
     // Planning: the map as loaded or converted, with its messages and load notice.
     std::optional<ModbusMap> map;
+    QList<int> pointRows; // the table row of each point of a converted map
     QList<ModbusMapIssue> messages;
     QString notice;
     bool keepGroup = true;
@@ -60,8 +63,11 @@ struct ModbusImportResult
     int activeSheet = 0; // the sheet of sheets whose rows are read
     ModbusTable rows;
     ModbusCellSet unknownCells;
+    QSet<int> hiddenRows;
+    QSet<int> hiddenColumns;
     QString tableProblem;
     std::optional<ModbusMap> map;
+    QList<int> pointRows;
     QList<ModbusMapIssue> messages;
     QString notice;
     bool converted = false; // the table was converted into the map

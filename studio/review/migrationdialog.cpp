@@ -352,8 +352,9 @@ void MigrationDialog::refreshPreview()
         m_preview->setItem(row, 2, cell(formatRoute(change.sourceCardId, change.sourceEndpoint)));
         m_preview->setItem(row, 3, cell(formatRoute(change.targetCardId, change.targetEndpoint)));
         m_preview->setItem(row, 4,
-                           cell(change.problem.isEmpty() ? translateText("兼容")
-                                                         : translateText("不兼容 · %1").arg(change.problem)));
+                           cell(!change.problem.isEmpty() ? translateText("不兼容 · %1").arg(change.problem)
+                                : !change.note.isEmpty()  ? translateText("需核对 · %1").arg(change.note)
+                                                          : translateText("兼容")));
         ++row;
     }
     for (const RouteFollower &follower : std::as_const(m_plan.followers)) {

@@ -51,6 +51,9 @@ struct RouteChange
     QString targetCardId;
     QString targetEndpoint;
     QString problem; // empty when compatible
+    // What the user should check of a compatible change: a Modbus point that names a slave of
+    // its own other than the target card's keeps polling its own after the move.
+    QString note;
 };
 
 // An object that references a moved device point and follows it unedited.

@@ -1,8 +1,11 @@
 #include "studio/routes/routemigration.h"
 
+#include "comm/modbus/modbusmapbinding.h"
 #include "core/i18n/translator.h"
+#include "core/project/datapoints.h"
 #include "core/project/project.h"
 #include "studio/review/projectreview.h"
+#include "studio/studioshared.h"
 
 #include <QPair>
 
@@ -69,7 +72,25 @@ std::optional<RouteChange> planRoute(const ProjectRoute &route, const RouteMigra
             problem = checkConnectionReference(after, route, match->targetCardId, match->targetEndpoint).message;
     }
     return RouteChange{route.kind,          route.owner,          route.index,          route.cardId,
-                       route.endpoint,      match->targetCardId,  match->targetEndpoint, problem};
+                       route.endpoint,      match->targetCardId,  match->targetEndpoint, problem,
+                       QString()};
+}
+
+// The slave a Modbus device point names itself (its filter set to a unit), by point name;
+// points that follow their connection's slave are not listed.
+QHash<QString, int> ownModbusSlaves(const Project &project)
+{
+    QHash<QString, int> slaves;
+    for (const QJsonValue &value : pointsOf(project)) {
+        const QJsonObject point = value.toObject();
+        const QJsonObject binding = point.value(QLatin1String("binding")).toObject();
+        if (!isDevicePoint(point) || binding.value(QLatin1String("parseMode")).toString() != u"Modbus")
+            continue;
+        const int slave = bindingSlaveFilter(binding, -1);
+        if (slave >= 0)
+            slaves.insert(point.value(QLatin1String("name")).toString(), slave);
+    }
+    return slaves;
 }
 
 QList<RouteFollower> findFollowers(const Project &project, const QStringList &movedPoints)
@@ -120,10 +141,19 @@ RouteMigrationPlan planRouteMigration(const Project &project, const RouteMigrati
     RouteContext after(afterEdit ? *afterEdit : project);
 
     QStringList movedPoints;
+    const QHash<QString, int> ownSlaves = ownModbusSlaves(project);
+    const QJsonObject target = projectRoot(afterEdit ? *afterEdit : project);
     for (const ProjectRoute &route : collectRoutes(project)) {
-        const std::optional<RouteChange> change = planRoute(route, spec, before, after, afterEdit != nullptr);
+        std::optional<RouteChange> change = planRoute(route, spec, before, after, afterEdit != nullptr);
         if (!change)
             continue;
+        const auto own = ownSlaves.constFind(change->owner);
+        if (change->kind == RouteKind::DevicePoint && change->problem.isEmpty() && own != ownSlaves.constEnd()) {
+            const int cardSlave = cardModbusSlaveAddress(target, change->targetCardId);
+            if (*own != cardSlave)
+                change->note = translateText("数据点使用自己的从站 %1，目标连接的从站为 %2")
+                                   .arg(QString::number(*own), QString::number(cardSlave));
+        }
         plan.changes.append(*change);
         if (change->kind == RouteKind::DevicePoint)
             movedPoints.append(change->owner);

@@ -443,8 +443,7 @@ bool DbcImportDialog::commit()
                                   {QStringLiteral("unit"), row.unit}};
                 if (!row.group.isEmpty()) {
                     point.insert(QStringLiteral("group"), row.group);
-                    if (!groups.contains(row.group))
-                        groups << row.group;
+                    groups << row.group;
                 }
                 points.append(point);
                 existing.insert(row.key);
@@ -456,8 +455,7 @@ bool DbcImportDialog::commit()
             if (!browsed.isEmpty() && !storeCardDbcFile(p, route, browsed))
                 return;
             p.logic.insert(QStringLiteral("points"), points);
-            for (const QString &group : std::as_const(groups))
-                addDataPointGroup(p, group);
+            addDataPointGroups(p, groups);
             imported = made;
             ok = true;
         },

@@ -57,6 +57,14 @@ inline QProcessEnvironment displaylessEnvironment(const QString &configFolder, c
     return env;
 }
 
+// What a program that needs a window says, on standard error, where there is no display.
+inline QByteArray noDisplayLine(const QString &program)
+{
+    const QByteArray path = program.toLocal8Bit();
+    return path + ": no display to show its window on (DISPLAY is not set, or its display cannot be reached); "
+                  "start it on a desktop, or without one as: xvfb-run -a " + path + "\n";
+}
+
 // Under the sanitizers, the suppressions of what is not the program's own (see the file).
 inline void suppressForeignLeaks(QProcessEnvironment &env)
 {

@@ -1,5 +1,5 @@
 // installLanguage: the English table for "en_US" (one text for every context), and for
-// "zh_CN" no table but the kit's own Chinese translation.
+// "zh_CN" no table but the kit's own Chinese translation and Qt's.
 #include "gui/language.h"
 
 #include "core/i18n/translator.h"
@@ -31,13 +31,13 @@ private Q_SLOTS:
     void englishTranslatesEveryContext()
     {
         QCOMPARE(runChild(QStringLiteral("en_US")),
-                 QStringLiteral("en_US|Settings|Settings|Settings|none|false"));
+                 QStringLiteral("en_US|Settings|Settings|Settings|none|false|Look in:|Cancel"));
     }
 
-    void chineseInstallsKitTranslationOnly()
+    void chineseInstallsKitAndQtTranslations()
     {
         QCOMPARE(runChild(QStringLiteral("zh_CN")),
-                 QStringLiteral("zh_CN|设置|设置|设置|kit|true"));
+                 QStringLiteral("zh_CN|设置|设置|设置|kit|true|查找范围：|取消"));
     }
 
     void emptyTranslatesToEmpty()
@@ -61,7 +61,10 @@ static int childMain(int argc, char **argv)
     const QString line = QStringList{language, QCoreApplication::translate("vtl", "设置"),
                                      QCoreApplication::translate("SomeDialog", "设置"), translateString("设置"),
                                      kit ? QStringLiteral("kit") : QStringLiteral("none"),
-                                     kitChinese ? QStringLiteral("true") : QStringLiteral("false")}
+                                     kitChinese ? QStringLiteral("true") : QStringLiteral("false"),
+                                     // Qt's own file dialog and standard buttons.
+                                     QCoreApplication::translate("QFileDialog", "Look in:"),
+                                     QCoreApplication::translate("QPlatformTheme", "Cancel")}
                              .join(QLatin1Char('|'));
     printf("%s\n", line.toUtf8().constData());
     return 0;

@@ -231,6 +231,32 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.err), err);
     }
 
+    // A line that starts the window, without a display: one line that says how to start it,
+    // and exit 1, instead of the platform's abort. Unknown words still start the window.
+    void aWindowWithoutADisplaySaysHowToStart_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("a project") << QStringList{m_good} << QString();
+        QTest::newRow("an unknown word") << QStringList{"--bogus"} << QString();
+        QTest::newRow("a theme and a project") << QStringList{"--theme", "dark", m_good} << QString();
+        QTest::newRow("a display that is not there") << QStringList{m_good} << QStringLiteral(":4711");
+    }
+    void aWindowWithoutADisplaySaysHowToStart()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("config"), m_dir.filePath("home"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        const QString program = vtltest::programPath("VanteloRuntime");
+        const Run r = vtltest::runProgram(program, args, env);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err, vtltest::noDisplayLine(program));
+    }
+
     // Which lines start without a display: help, version and --check. The Runtime reads its
     // other words as they stand, so a word its help does not name starts the window.
     void linesWithoutAWindow_data()

@@ -6,11 +6,17 @@
 #include "kit/components/buttons/statusbutton.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgets/inputcommand.h"
+#include "runtime/hmi/widgets/ledtheme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace vtl {
 
@@ -101,11 +107,38 @@ void PushButtonWidget::setPeriodicActive(bool active)
     if (!m_button)
         return;
     if (!active)
-        m_button->setText(m_caption);
+        showText(m_caption);
     else if (isPeriodicWaiting())
-        m_button->setText(QCoreApplication::translate("vtl::HmiWidget", "取消启动"));
+        showText(QCoreApplication::translate("vtl::HmiWidget", "取消启动"));
     else
-        m_button->setText(QCoreApplication::translate("vtl::HmiWidget", "停止周期发送"));
+        showText(QCoreApplication::translate("vtl::HmiWidget", "停止周期发送"));
+}
+
+void PushButtonWidget::showText(const QString &text)
+{
+    m_shownText = text;
+    fitText();
+}
+
+void PushButtonWidget::fitText()
+{
+    // The button draws its text centred in its contents and cuts what is wider on both
+    // sides; the room is the contents' width as the style (and the kit's sheet) lays it out.
+    QStyleOptionButton option;
+    option.initFrom(m_button);
+    option.icon = m_button->icon();
+    option.iconSize = m_button->iconSize();
+    option.text = m_shownText;
+    int room = m_button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, m_button).width();
+    if (!option.icon.isNull())
+        room -= option.iconSize.width() + 4;
+    room = std::max(0, room);
+    const QFontMetrics metrics(m_button->font());
+    const bool fits = metrics.horizontalAdvance(m_shownText) <= room;
+    const QString shown = fits ? m_shownText : metrics.elidedText(m_shownText, Qt::ElideRight, room);
+    if (m_button->text() != shown)
+        m_button->setText(shown);
+    setToolTip(fits ? QString() : plainTextToolTip(m_shownText));
 }
 
 CommandResult PushButtonWidget::pressCommand() const
@@ -239,6 +272,11 @@ void PushButtonWidget::hideEvent(QHideEvent *event)
 
 bool PushButtonWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_button) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)
+            fitText();
+    }
     if (watched == m_button && m_held) {
         const QEvent::Type type = event->type();
         const bool lost = (type == QEvent::FocusOut

@@ -42,10 +42,14 @@ private:
     void buildButton(const QString &style);
     void sendCommand();
     void buttonPressed();
+    // Shows text on the button, ended in an ellipsis where it does not fit, whole as tool tip.
+    void showText(const QString &text);
+    void fitText();
 
     QPushButton *m_button = nullptr;
     QString m_style;
     QString m_caption;
+    QString m_shownText;
     bool m_held = false;
 };
 

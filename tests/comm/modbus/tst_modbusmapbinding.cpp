@@ -304,6 +304,22 @@ void TestModbusMapBinding::writesBindingKeys()
     QCOMPARE(coil.value(QStringLiteral("mbDataType")).toString(), QStringLiteral("uint16"));
     QCOMPARE(coil.value(QStringLiteral("mbAccess")).toString(), QStringLiteral("R"));
 
+    // A slave that came from the connection is not pinned: the point follows the card, and
+    // still matches the card's points by address when planned again.
+    ModbusMap following = map;
+    following.slaveFromConnection = true;
+    QJsonObject followed{{"mbSlaveFilter", 9}};
+    bit.applyToBinding(followed, following);
+    QCOMPARE(followed.value(QStringLiteral("mbSlaveFilter")).toInt(), -1);
+    QJsonObject project = sampleProject();
+    following.defaultSlave = 2; // mb1's slave
+    following.points = {mapPoint("new key", "New name", "hr", 200)};
+    const auto plan = bindModbusMapPoints(project, following, {QStringLiteral("mb1"), QString()});
+    QVERIFY(plan);
+    QCOMPARE(statuses(*plan), QStringLiteral("new key:1:1"));
+    QCOMPARE(plan->rows[0].point.value(QStringLiteral("binding")).toObject().value(QStringLiteral("mbSlaveFilter")).toInt(),
+             -1);
+
     QJsonObject unknown;
     mapPoint("x", "X", "xx", 5).applyToBinding(unknown, map);
     QCOMPARE(unknown.value(QStringLiteral("mbArea")).toString(), QString());

@@ -3,8 +3,10 @@
 #include "comm/modbus/pointtableimport.h"
 #include "comm/modbus/xlsxreader.h"
 #include "maptesthelpers.h"
+#include "common/pythonoracle.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -120,6 +122,12 @@ private Q_SLOTS:
     void takesTheConnectionsSlaveWhenTheTableNamesNone();
     void importsXlsxSheet();
     void importsVendorWorkbook();
+    void readsHeaderOfTwoRows_data();
+    void readsHeaderOfTwoRows();
+    void importsWorkbookWithHeaderOfTwoRows();
+    void prefersVisibleColumns_data();
+    void prefersVisibleColumns();
+    void namesEachPointsRow();
 };
 
 void TestPointTableImport::findsHeaderRow_data()
@@ -152,11 +160,11 @@ void TestPointTableImport::findsHeaderRow()
     QFETCH(QString, addressColumn);
     QFETCH(QString, offsetColumn);
     const auto found = findHeaderRow(rows(csv));
-    QCOMPARE(found.first, headerRow);
+    QCOMPARE(found.row, headerRow);
     QCOMPARE(tableHeaderRow(rows(csv)), headerRow);
     const auto column = [&found](const char *key) {
-        return found.second.contains(QLatin1String(key)) ? QString::number(found.second.value(QLatin1String(key)))
-                                                         : QString();
+        return found.columns.contains(QLatin1String(key)) ? QString::number(found.columns.value(QLatin1String(key)))
+                                                          : QString();
     };
     QCOMPARE(column("name"), nameColumn);
     QCOMPARE(column("address"), addressColumn);
@@ -641,19 +649,24 @@ void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<std::optional<int>>("fallback");
     QTest::addColumn<int>("slave");
+    QTest::addColumn<bool>("follows"); // the points follow the connection's slave
     QTest::addColumn<QString>("error"); // of the import without an issue list
     QTest::newRow("no slave column") << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>(7) << 7
-                                     << QString();
+                                     << true << QString();
     QTest::newRow("an empty slave column")
-        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,\n") << std::optional<int>(7) << 7 << QString();
+        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,\n") << std::optional<int>(7) << 7 << true << QString();
     QTest::newRow("the table's slave wins")
-        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,3\n") << std::optional<int>(7) << 3 << QString();
+        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,3\n") << std::optional<int>(7) << 3 << false
+        << QString();
+    QTest::newRow("the table names the connection's slave")
+        << QStringLiteral("名称,地址,defaultSlave\n运行频率,40301,7\n") << std::optional<int>(7) << 7 << false
+        << QString();
     QTest::newRow("the device line of a map without points")
-        << QStringLiteral("name,address,defaultSlave\n,,12\n") << std::optional<int>(7) << 12 << QString();
+        << QStringLiteral("name,address,defaultSlave\n,,12\n") << std::optional<int>(7) << 12 << false << QString();
     QTest::newRow("no fallback: the default") << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>()
-                                              << 1 << QString();
+                                              << 1 << false << QString();
     QTest::newRow("a fallback outside the slave range is checked as any slave")
-        << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>(0) << 0
+        << QStringLiteral("名称,地址\n运行频率,40301\n") << std::optional<int>(0) << 0 << true
         << QStringLiteral("从站地址必须在 1 到 247 之间");
 }
 
@@ -662,6 +675,7 @@ void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone()
     QFETCH(QString, csv);
     QFETCH(std::optional<int>, fallback);
     QFETCH(int, slave);
+    QFETCH(bool, follows);
     QFETCH(QString, error);
     ModbusTableImportOptions options;
     options.fallbackSlave = fallback;
@@ -670,6 +684,7 @@ void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone()
     const auto map = importModbusTable(rows(csv), options, &message, &issues);
     QVERIFY2(map, qPrintable(message));
     QCOMPARE(map->defaultSlave, slave);
+    QCOMPARE(map->slaveFromConnection, follows);
     QString checked;
     QCOMPARE(map->validate(&checked), error.isEmpty());
     QCOMPARE(checked, error);
@@ -717,6 +732,138 @@ void TestPointTableImport::importsVendorWorkbook()
     QCOMPARE(types, (QStringList{"float32", "float32", "float32", "float32", "uint16", "uint16", "uint16"}));
     QCOMPARE(access, (QStringList{"R", "R", "R", "R", "RW", "RW", "R"}));
     QVERIFY2(map->validate(&error), qPrintable(error));
+}
+
+// Columns as "key=column" in key order, for comparing a header's column map.
+QString columnList(const QMap<QString, int> &columns)
+{
+    QStringList parts;
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
+        parts << it.key() + u'=' + QString::number(it.value());
+    return parts.join(u' ');
+}
+
+// A vendor's header of two rows: names merged over both rows, and a caption merged over the
+// columns whose names stand in the second row. As the workbook reader gives it (merged text
+// in every cell of its range) and as a text export gives it (in the first cell only), it is
+// read as one header; a row that holds values under cells of their own is data.
+void TestPointTableImport::readsHeaderOfTwoRows_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<QString>("columns");
+
+    const QString both = QStringLiteral("address=1 dataType=2 name=0 scale=3 unit=4");
+    QTest::newRow("merged texts spread over their ranges")
+        << "名称,地址,数据类型,换算,换算\n名称,地址,数据类型,系数,单位\nT1,40001,int16,0.1,°C\n" << 1 << both;
+    QTest::newRow("merged texts in their first cell only")
+        << "名称,地址,数据类型,换算,\n,,,系数,单位\nT1,40001,int16,0.1,°C\n" << 1 << both;
+    QTest::newRow("a title row above")
+        << "PM-300,PM-300,PM-300,PM-300,PM-300\n名称,地址,数据类型,换算,换算\n名称,地址,数据类型,系数,单位\n" << 2
+        << both;
+    QTest::newRow("an unrecognised sub-caption keeps the caption above")
+        << "名称,地址,地址,类型\n名称,寄存器,位,类型\n" << 1 << QStringLiteral("address=1 bit=2 dataType=3 name=0");
+    QTest::newRow("a data row under one-row captions")
+        << "名称,地址,换算,换算\nT1,40001,,\n" << 0 << QStringLiteral("address=1 name=0");
+    QTest::newRow("a data row with values under a merged caption")
+        << "名称,地址,换算,换算\nT1,40001,0.1,V\n" << 0 << QStringLiteral("address=1 name=0");
+    QTest::newRow("a value under a caption of its own is data")
+        << "名称,地址,系数,单位\n名称,40001,系数,单位\n" << 0 << QStringLiteral("address=1 name=0 scale=2 unit=3");
+    QTest::newRow("a second row that names no new column")
+        << "名称,,地址\nTag,,\n" << 0 << QStringLiteral("address=2 name=0");
+    QTest::newRow("a second row that would lose a column")
+        << "名称,名称,地址\n单位,系数,\n" << 0 << QStringLiteral("address=2 name=0");
+}
+
+void TestPointTableImport::readsHeaderOfTwoRows()
+{
+    QFETCH(QString, csv);
+    QFETCH(int, lastRow);
+    QFETCH(QString, columns);
+    const ModbusTableHeader header = findHeaderRow(rows(csv));
+    QCOMPARE(header.lastRow, lastRow);
+    QCOMPARE(columnList(header.columns), columns);
+}
+
+// The vendor table as openpyxl writes it with its merged cells: every point keeps its scale
+// and unit, and its data start below the second header row.
+void TestPointTableImport::importsWorkbookWithHeaderOfTwoRows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two-row.xlsx"));
+    const QString script = QStringLiteral(
+        "import openpyxl,sys\n"
+        "wb=openpyxl.Workbook(); ws=wb.active\n"
+        "ws.append(['名称','地址','数据类型','换算',None]); ws.append([None,None,None,'系数','单位'])\n"
+        "ws.append(['电压',40001,'uint16',0.1,'V']); ws.append(['电流',40002,'uint16',0.01,'A'])\n"
+        "for r in ('A1:A2','B1:B2','C1:C2','D1:E1'): ws.merge_cells(r)\n"
+        "wb.save(sys.argv[1])\n");
+    QString error;
+    QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+             qPrintable(error));
+    const auto workbook = readXlsxFile(path, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QList<ModbusMapIssue> issues;
+    QList<int> pointRows;
+    const auto map = importModbusTable(workbook->sheets.at(0).rows, {}, &error, &issues, nullptr, &pointRows);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(describe(issues), QString());
+    QCOMPARE(map->points.size(), 2);
+    QCOMPARE(map->points[0].scale, 0.1);
+    QCOMPARE(map->points[0].unit, QStringLiteral("V"));
+    QCOMPARE(map->points[1].scale, 0.01);
+    QCOMPARE(map->points[1].unit, QStringLiteral("A"));
+    QCOMPARE(pointRows, (QList<int>{2, 3}));
+}
+
+// A hidden column (an outdated copy) gives way to a visible one of the same role; alone, it
+// still serves its role.
+void TestPointTableImport::prefersVisibleColumns_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QSet<int>>("hidden");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("addresses");
+    const QString copy = QStringLiteral("名称,地址,地址\nA,HR100,40001\nB,HR101,40002\n");
+    QTest::newRow("nothing hidden: the first") << copy << QSet<int>() << "address=1 name=0" << "100 101";
+    QTest::newRow("the first hidden: the visible one") << copy << QSet<int>{1} << "address=2 name=0" << "0 1";
+    QTest::newRow("the second hidden") << copy << QSet<int>{2} << "address=1 name=0" << "100 101";
+    QTest::newRow("a hidden column alone keeps its role")
+        << QStringLiteral("名称,地址,系数\nA,1,10\n") << QSet<int>{2} << "address=1 name=0 scale=2" << "1";
+    QTest::newRow("a hidden Offset beside a visible address is the value offset")
+        << QStringLiteral("Offset,Name,Address\nX,A,7\n") << QSet<int>{0} << "address=2 name=1 offset=0" << "7";
+}
+
+void TestPointTableImport::prefersVisibleColumns()
+{
+    QFETCH(QString, csv);
+    QFETCH(QSet<int>, hidden);
+    QFETCH(QString, columns);
+    QFETCH(QString, addresses);
+    QCOMPARE(columnList(findHeaderRow(rows(csv), hidden).columns), columns);
+    ModbusTableImportOptions options;
+    options.hiddenColumns = hidden;
+    QList<ModbusMapIssue> issues;
+    QString error;
+    const auto map = importModbusTable(rows(csv), options, &error, &issues);
+    QVERIFY2(map, qPrintable(error));
+    QStringList found;
+    for (const ModbusMapPoint &point : map->points)
+        found << QString::number(point.address);
+    QCOMPARE(found.join(u' '), addresses);
+}
+
+// Each point's row, past blank rows and the header; none when the import fails.
+void TestPointTableImport::namesEachPointsRow()
+{
+    QList<int> pointRows{99};
+    QString error;
+    QList<ModbusMapIssue> issues;
+    QVERIFY(importModbusTable(rows(QStringLiteral("title\n名称,地址\nA,1\n,\nB,x\nC,3\n")), {}, &error, &issues, nullptr,
+                              &pointRows));
+    QCOMPARE(pointRows, (QList<int>{2, 4, 5}));
+    QVERIFY(!importModbusTable(rows(QStringLiteral("名称,地址\nA,1\nB,x\n")), {}, &error, nullptr, nullptr, &pointRows));
+    QCOMPARE(pointRows, QList<int>());
 }
 
 QTEST_GUILESS_MAIN(TestPointTableImport)

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void readsVendorWorkbook();
     void spreadsMergedCells_data();
     void spreadsMergedCells();
+    void marksHiddenRowsAndColumns();
     void marksHiddenSheetsAndOpensOnTheActiveOne_data();
     void marksHiddenSheetsAndOpensOnTheActiveOne();
 };
@@ -696,6 +697,51 @@ void TestXlsxReader::spreadsMergedCells()
     QVERIFY2(workbook, qPrintable(error));
     QCOMPARE(workbook->sheets[0].rows, expected);
     QCOMPARE(workbook->sheets[0].uncalculated, uncalculated);
+}
+
+// Rows hidden by hand and by a filter, a hidden column, a hidden group of columns and a
+// hidden column past the table, as openpyxl writes them.
+void TestXlsxReader::marksHiddenRowsAndColumns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hidden.xlsx"));
+    const QString script = QStringLiteral(
+        "import openpyxl,sys\n"
+        "wb=openpyxl.Workbook(); ws=wb.active\n"
+        "ws.append(['名称','地址','地址','系数','单位','备注'])\n"
+        "for i in range(1,6): ws.append(['P%d'%i,100+i,40000+i,1,'V','x'])\n"
+        "ws.column_dimensions['B'].hidden=True\n"
+        "ws.column_dimensions.group('D','E',hidden=True)\n"
+        "ws.column_dimensions['Z'].hidden=True\n"
+        "ws.row_dimensions[3].hidden=True\n"
+        "ws.auto_filter.ref='A1:F6'; ws.auto_filter.add_filter_column(0,['P1','P2','P3','P5'])\n"
+        "ws.row_dimensions[5].hidden=True\n"
+        "wb.save(sys.argv[1])\n");
+    QString error;
+    QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+             qPrintable(error));
+    const auto workbook = readXlsxFile(path, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    const XlsxSheet &sheet = workbook->sheets.at(0);
+    QCOMPARE(sheet.rows.size(), 6);
+    QCOMPARE(sheet.hiddenRows, (QSet<int>{2, 4}));
+    QCOMPARE(sheet.hiddenColumns, (QSet<int>{1, 3, 4}));
+
+    // Column ranges as written by hand: one over every column of the sheet is cut to the
+    // table, one that makes no sense hides nothing, "true" counts as "1".
+    const QByteArray grid = "<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"C1\"><v>c</v></c></row>"
+                            "<row r=\"2\" hidden=\"true\"/><row r=\"3\" hidden=\"0\"><c r=\"A3\"><v>g</v></c></row>";
+    const auto columns = [&grid](const QByteArray &cols) {
+        return readXlsxBytes(oneSheet("</sheetData><cols>" + cols + "</cols><sheetData>" + grid).build());
+    };
+    auto read = columns("<col min=\"2\" max=\"16384\" hidden=\"1\"/>");
+    QVERIFY(read);
+    QCOMPARE(read->sheets[0].hiddenColumns, (QSet<int>{1, 2}));
+    QCOMPARE(read->sheets[0].hiddenRows, (QSet<int>{1}));
+    read = columns("<col min=\"3\" max=\"1\" hidden=\"1\"/><col min=\"0\" max=\"1\" hidden=\"1\"/>"
+                   "<col min=\"1\" max=\"1\" hidden=\"true\"/><col min=\"3\" max=\"3\" hidden=\"0\"/>");
+    QVERIFY(read);
+    QCOMPARE(read->sheets[0].hiddenColumns, (QSet<int>{0}));
 }
 
 void TestXlsxReader::marksHiddenSheetsAndOpensOnTheActiveOne_data()

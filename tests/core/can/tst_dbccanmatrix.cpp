@@ -154,6 +154,10 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7;
         QTest::newRow("closed comments quoting keyword lines")
             << QStringLiteral("closed_comments.dbc") << QStringList() << 2;
+        // Inch marks: comments whose text holds one unescaped quote each. Each ends at its
+        // '";' as canmatrix reads it, instead of pairing with the next one's quote.
+        QTest::newRow("comments with inch marks")
+            << QStringLiteral("inch_marks.dbc") << QStringList() << 4;
     }
 
     void readsCommentsAsCanmatrixDoes()

@@ -192,6 +192,19 @@ private Q_SLOTS:
         QTest::newRow("closed comment without semicolon at the end of the file")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\nuntil V2\"\n")
             << QStringLiteral("A 0x001 8:") << QStringList();
+        // A quote that would open right before the ';' at the end of a line is an inch mark
+        // in the text: the statement ends there and does not pair with a later stray quote.
+        QTest::newRow("two comments with inch marks")
+            << utf8("BO_ 1 A: 8 N\nCM_ SG_ 1 Pos \"Pipe 2\" diameter\";\nBO_ 2 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\"  ;  \nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:") << QStringList();
+        QTest::newRow("inch mark at the end of a multi-line comment")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Pipe 2\" diameter,\nsee the drawing\";\nBO_ 2 B: 8 N\n"
+                    "CM_ BO_ 2 \"the 3\" line\";\nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList();
+        QTest::newRow("inch mark before a comment without its quote closed")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"the 2\" pipe\";\nBO_ 2 B: 8 N\nCM_ BO_ 2 \"open\nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList{unterminated(4, "CM_", 5)};
         QTest::newRow("attribute without semicolon still counts")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 50\n"
                     "\tBA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 100;\nBO_ 2 B: 8 N\n")

@@ -170,6 +170,10 @@ private Q_SLOTS:
         QTest::newRow("third curve of two") << QByteArray(R"([{"type":"RealtimeChart","properties":{"curveCount":2,"_curve_2_parseMode":"S7"}}])") << false;
         QTest::newRow("timing chart not per channel") << QByteArray(R"([{"type":"DigitalTimingChart","properties":{"_curve_0_parseMode":"S7"}}])") << false;
         QTest::newRow("timing chart per channel") << QByteArray(R"([{"type":"DigitalTimingChart","properties":{"timingSource":"逐路绑定","curveCount":20,"_curve_19_parseMode":"S7"}}])") << true;
+        // The count is read as the chart reads it: past the int range it is the most curves.
+        QTest::newRow("count beyond the int range") << QByteArray(R"([{"type":"RealtimeChart","properties":{"curveCount":3000000000,"_curve_7_parseMode":"S7"}}])") << true;
+        QTest::newRow("count beyond the maximum") << QByteArray(R"([{"type":"DigitalTimingChart","properties":{"timingSource":"逐路绑定","curveCount":1e12,"_curve_31_parseMode":"S7"}}])") << true;
+        QTest::newRow("fractional count") << QByteArray(R"([{"type":"RealtimeChart","properties":{"curveCount":2.5,"_curve_1_parseMode":"S7"}}])") << false;
     }
     void findsS7Use()
     {

@@ -10,7 +10,9 @@
 #include "runtime/projectdata.h"
 
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 
 #include "runtime/hmi/inputtestkit.h"
 
@@ -33,6 +35,42 @@ class TestPushButton : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Text wider than the button ends in an ellipsis, whole as tool tip; never cut on both
+    // sides. Grown wide enough, the button shows it whole and no tip.
+    void textThatDoesNotFitEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("standard") << QStringLiteral("Write 1 to HR11 of the feed pump") << QStringLiteral("标准");
+        QTest::newRow("accent") << QStringLiteral("写入 1 到 HR11 进料泵的保持寄存器") << QStringLiteral("强调");
+        QTest::newRow("outlined") << QStringLiteral("Write 1 to HR11 of the feed pump") << QStringLiteral("描边");
+        QTest::newRow("rich-looking text") << QStringLiteral("<b>Write 1 to HR11 of the feed pump</b>")
+                                           << QStringLiteral("轻量");
+    }
+    void textThatDoesNotFitEndsInAnEllipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        QJsonObject props = textTo(obj("{'command':'ON'}"));
+        props.insert(QStringLiteral("text"), text);
+        props.insert(QStringLiteral("buttonStyle"), style);
+        Page page(QStringLiteral("PushButton"), props);
+        auto *widget = page.as<PushButtonWidget>();
+        widget->resize(120, 32);
+        QPushButton *button = widget->button();
+        QVERIFY2(button->text().endsWith(QChar(0x2026)), qPrintable(button->text()));
+        QVERIFY(text.startsWith(button->text().chopped(1)));
+        QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) < button->width());
+        // Shown as plain text, as it stands.
+        QCOMPARE(Qt::mightBeRichText(widget->toolTip()) ? QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText()
+                                                        : widget->toolTip(),
+                 text);
+
+        widget->resize(600, 32);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(widget->toolTip(), QString());
+    }
+
     void sendLogPerTriggerMode_data()
     {
         QTest::addColumn<QString>("mode");

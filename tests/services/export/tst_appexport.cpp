@@ -25,10 +25,13 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace vtl;
 using vtltest::pictureBytes;
@@ -204,9 +207,17 @@ private Q_SLOTS:
     void refusesARuntimeThatLoadsLibrariesFromItsBuildFolder();
     void carriesTheLicenceTextsOfWhatTheRuntimeLinks_data();
     void carriesTheLicenceTextsOfWhatTheRuntimeLinks();
+    void replacesOnlyWhatAnExportMade_data();
+    void replacesOnlyWhatAnExportMade();
+    void looksAgainBeforeReplacing();
+    void refusesFoldersNamedWithOtherBytes_data();
+    void refusesFoldersNamedWithOtherBytes();
 
 private:
     Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
+    // An application exported into the output folder earlier, its appearance file telling it
+    // from a new one.
+    QString earlierExport(const QByteArray &look = "old application");
     QString m_programFolder; // a stand-in Studio installation
     QString m_projectFolder;
     QString m_out;
@@ -254,6 +265,17 @@ Project TestAppExport::loadedProject(const QString &icon)
     if (!loadProjectFile(path, project, &error))
         qFatal("fixture project does not load: %s", qPrintable(error));
     return project;
+}
+
+QString TestAppExport::earlierExport(const QByteArray &look)
+{
+    QString error;
+    const QString path =
+        exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr});
+    if (path.isEmpty())
+        qFatal("the earlier export failed: %s", qPrintable(error));
+    writeFileAt(path + "/appearance.json", look);
+    return path;
 }
 
 void TestAppExport::namesTheApplication_data()
@@ -423,8 +445,7 @@ void TestAppExport::refusesAnExistingApplicationWithoutOverwrite()
 void TestAppExport::setsTheOldApplicationAsideAndRemovesIt()
 {
     const Project project = loadedProject();
-    const QString target = m_out + "/Pump Station";
-    writeFileAt(target + "/old-file", "old application");
+    const QString target = earlierExport();
     writeFileAt(target + ".old/keep", "older");
     writeFileAt(target + ".old.1/keep", "oldest");
     FaultyFileSystem files; // records, fails nothing
@@ -435,7 +456,7 @@ void TestAppExport::setsTheOldApplicationAsideAndRemovesIt()
     QCOMPARE(result, target);
     QVERIFY(files.calls.contains("renamePath " + target + " -> " + target + ".old.2"));
     QVERIFY(!QFileInfo::exists(target + ".old.2"));
-    QVERIFY(!QFileInfo::exists(target + "/old-file"));
+    QVERIFY(readBytes(target + "/appearance.json") != "old application");
     QCOMPARE(readBytes(target + ".old/keep"), QByteArray("older"));
     QCOMPARE(readBytes(target + ".old.1/keep"), QByteArray("oldest"));
     QVERIFY(!QFileInfo::exists(target + ".partial"));
@@ -473,8 +494,7 @@ void TestAppExport::successNeedsTheProgramInPlace_data()
 void TestAppExport::successNeedsTheProgramInPlace()
 {
     QFETCH(bool, link);
-    const QString target = m_out + "/Pump Station";
-    writeFileAt(target + "/old-file", "old application");
+    const QString target = earlierExport();
     ProgramTakenAfterTheMove files;
     files.program = QStringLiteral("Pump Station");
     files.link = link;
@@ -484,7 +504,7 @@ void TestAppExport::successNeedsTheProgramInPlace()
                                                        {m_programFolder, &files, nullptr});
     QVERIFY(result.isEmpty());
     QCOMPARE(error, QStringLiteral("导出的文件夹中没有程序，导出没有完成: %1").arg(QDir::toNativeSeparators(target)));
-    QCOMPARE(readBytes(target + ".old/old-file"), QByteArray("old application"));
+    QCOMPARE(readBytes(target + ".old/appearance.json"), QByteArray("old application"));
 }
 
 void TestAppExport::removesOnlyALinkLeftAsTheWorkingFolder()
@@ -548,12 +568,8 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas()
     QFETCH(QString, reached);
 
     const Project project = loadedProject();
-    const QString target = m_out + "/Pump Station";
+    const QString target = earlierExport("as the operator set it");
     QString error;
-    QVERIFY2(!exportStandaloneApplication(project, m_out, &error, false, darkLook(), {m_programFolder, nullptr, nullptr})
-                  .isEmpty(),
-             qPrintable(error));
-    writeFileAt(target + "/operator-notes.txt", "kept by the operator");
     const auto before = treeSnapshot(m_out);
 
     FaultyFileSystem files;
@@ -595,8 +611,7 @@ void TestAppExport::failingStepLeavesTheApplicationAsItWas()
 void TestAppExport::reportsNoFailedCleanUp()
 {
     const Project project = loadedProject();
-    const QString target = m_out + "/Pump Station";
-    writeFileAt(target + "/old-file", "old");
+    const QString target = earlierExport();
     FaultyFileSystem files;
     files.op = "removeTree";
     files.ending = ".old";
@@ -605,7 +620,7 @@ void TestAppExport::reportsNoFailedCleanUp()
     QCOMPARE(exportStandaloneApplication(project, m_out, &error, true, darkLook(), {m_programFolder, &files, nullptr}),
              target);
     QCOMPARE(error, QString());
-    QVERIFY(QFileInfo::exists(target + ".old/old-file")); // could not be removed: left, not reported
+    QVERIFY(QFileInfo::exists(target + ".old/appearance.json")); // could not be removed: left, not reported
 }
 
 void TestAppExport::keepsAProgramAlreadyNamedSo()
@@ -926,6 +941,147 @@ void TestAppExport::carriesTheLicenceTextsOfWhatTheRuntimeLinks()
         QCOMPARE(readBytes(result + "/" + text), readBytes(":/vantelo/" + text));
     QCOMPARE(treeListing(elsewhere), (QStringList{"snap7/", "snap7/LICENSE.txt"}));
     QCOMPARE(readBytes(elsewhere + "/snap7/LICENSE.txt"), QByteArray("someone else's"));
+}
+
+// "Replace" takes only a folder an export made, and never one that holds the Studio, the
+// project or what it refers to: everything in the temporary folder stays as it was.
+void TestAppExport::replacesOnlyWhatAnExportMade_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message"); // "@t" the target, "@p" the project folder
+
+    QTest::newRow("the Studio's own folder") << "studio" << "@t 是 Vantelo Studio 所在的文件夹或包含它，不会覆盖";
+    QTest::newRow("a folder holding the Studio") << "studio inside" << "@t 是 Vantelo Studio 所在的文件夹或包含它，不会覆盖";
+    QTest::newRow("the project's own folder") << "project" << "@t 包含要导出的项目 @p/pump.orvp，不会覆盖";
+    QTest::newRow("an export holding a picture of the project") << "picture" << "@t 包含项目引用的文件 @t/assets/logo.png，不会覆盖";
+    QTest::newRow("an export holding the project's icon") << "icon" << "@t 包含项目引用的文件 @t/assets/icon.png，不会覆盖";
+    QTest::newRow("an export with the user's notes") << "notes" << "@t 不是导出的应用（其中有 notes.txt），不会覆盖";
+    QTest::newRow("an export with a hidden folder") << "hidden" << "@t 不是导出的应用（其中有 .settings），不会覆盖";
+    QTest::newRow("an export with a Studio in it") << "studio program" << "@t 不是导出的应用（其中有 VanteloStudio），不会覆盖";
+    QTest::newRow("a folder of data") << "data" << "@t 不是导出的应用，不会覆盖";
+    QTest::newRow("an export without its project") << "no project" << "@t 不是导出的应用，不会覆盖";
+    QTest::newRow("a file") << "file" << "@t 不是导出的应用，不会覆盖";
+}
+
+void TestAppExport::replacesOnlyWhatAnExportMade()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+
+    Project project = loadedProject();
+    QString folder = m_out;
+    QString programFolder = m_programFolder;
+    QString target = m_out + "/Pump Station";
+    if (setup == "studio") {
+        project.appName = "install";
+        folder = m_dir->path();
+        target = m_programFolder;
+    } else if (setup == "studio inside") {
+        target = earlierExport();
+        programFolder = target + "/lib/studio";
+        for (const char *name : {"VanteloRuntime", "VanteloStudio", "lib/libvtl.so", "runtime-files.txt"})
+            writeFileAt(programFolder + "/" + name, readBytes(m_programFolder + "/" + QString::fromLatin1(name)));
+    } else if (setup == "project") {
+        project.appName = "project";
+        folder = m_dir->path();
+        target = m_projectFolder;
+    } else if (setup == "data") {
+        writeFileAt(target + "/data.csv", "measurements");
+    } else if (setup == "file") {
+        writeFileAt(target, "a file of the user's");
+    } else {
+        target = earlierExport();
+        if (setup == "picture") {
+            QJsonObject widget = project.widgets.at(0).toObject();
+            widget["properties"] = QJsonObject{{"imagePath", QString(target + "/assets/logo.png")}};
+            project.widgets[0] = widget;
+        }
+        if (setup == "icon")
+            project.icon = target + "/assets/icon.png";
+        if (setup == "notes")
+            writeFileAt(target + "/notes.txt", "the operator's notes");
+        if (setup == "hidden")
+            writeFileAt(target + "/.settings/panel.ini", "x=1");
+        if (setup == "studio program")
+            writeFileAt(target + "/VanteloStudio", "studio program");
+        if (setup == "no project")
+            QFile::remove(target + "/project.orvp");
+    }
+    const auto before = treeSnapshot(m_dir->path());
+
+    QString error;
+    const QString result =
+        exportStandaloneApplication(project, folder, &error, true, darkLook(), {programFolder, nullptr, nullptr});
+    QVERIFY(result.isEmpty());
+    QCOMPARE(error, QString(message)
+                        .replace("@t", QDir::toNativeSeparators(target))
+                        .replace("@p", QDir::toNativeSeparators(m_projectFolder)));
+    QCOMPARE(treeSnapshot(m_dir->path()), before);
+}
+
+// Something put into the old application while the export ran stops the replacement; the
+// new one is not left behind either.
+class NotesWrittenDuringTheExport : public ExportFileSystem
+{
+public:
+    QString target;
+    bool saveProject(const Project &project, const QString &path, QString *error) const override
+    {
+        writeFileAt(target + "/notes.txt", "written meanwhile");
+        return ExportFileSystem::saveProject(project, path, error);
+    }
+};
+
+void TestAppExport::looksAgainBeforeReplacing()
+{
+    NotesWrittenDuringTheExport files;
+    files.target = earlierExport();
+    QString error;
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                        {m_programFolder, &files, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 notes.txt），不会覆盖").arg(QDir::toNativeSeparators(files.target)));
+    QCOMPARE(readBytes(files.target + "/notes.txt"), QByteArray("written meanwhile"));
+    QCOMPARE(readBytes(files.target + "/appearance.json"), QByteArray("old application"));
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+// A folder named with bytes that are not UTF-8 reaches the export as text with replacement
+// characters: the export is refused, and nothing appears under the text's name.
+void TestAppExport::refusesFoldersNamedWithOtherBytes_data()
+{
+    QTest::addColumn<QString>("which"); // "target" or "program"
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("target, not there") << "target" << false;
+    QTest::newRow("target, there") << "target" << true;
+    QTest::newRow("Studio's folder") << "program" << true;
+}
+
+void TestAppExport::refusesFoldersNamedWithOtherBytes()
+{
+    QFETCH(QString, which);
+    QFETCH(bool, folderThere);
+    const QByteArray raw = QFile::encodeName(m_out) + "/target\xff\xfe";
+    if (folderThere)
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+    // Qt cannot name it to remove it with the temporary folder.
+    const auto removeRaw = qScopeGuard([raw] { std::filesystem::remove_all(std::filesystem::path(raw.toStdString())); });
+    const QString named = QFile::decodeName(raw);
+    QString folder = m_out;
+    QString programFolder = m_programFolder;
+    if (which == "target")
+        folder = named;
+    else
+        programFolder = named;
+    const Project project = loadedProject();
+    const auto before = treeSnapshot(m_dir->path());
+
+    QString error;
+    QVERIFY(exportStandaloneApplication(project, folder, &error, false, darkLook(),
+                                        {programFolder, nullptr, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(named)));
+    QCOMPARE(treeSnapshot(m_dir->path()), before);
 }
 
 QTEST_MAIN(TestAppExport)

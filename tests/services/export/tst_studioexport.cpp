@@ -15,9 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using vtltest::readBytes;
 using vtltest::treeSnapshot;
@@ -35,6 +38,8 @@ private Q_SLOTS:
     void reportsABrokenProject_data();
     void reportsABrokenProject();
     void leavesAnExistingApplicationAlone();
+    void refusesPathsNamedWithOtherBytes_data();
+    void refusesPathsNamedWithOtherBytes();
     void namesFilesFromOutsideTheProject();
     void exportsTheExamples_data();
     void exportsTheExamples();
@@ -112,7 +117,15 @@ void TestStudioExport::reportsABrokenProject()
     QVERIFY(vtltest::writeBytes(path, content));
     vtl::Project project;
     QString loaderText;
-    QVERIFY(!vtl::loadProjectFile(path, project, &loaderText));
+    {
+        // The Studio runs in Chinese here, Qt's own texts (the JSON parser's) included.
+        QTranslator qtChinese;
+        QVERIFY(qtChinese.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QVERIFY(QCoreApplication::installTranslator(&qtChinese));
+        QVERIFY(!vtl::loadProjectFile(path, project, &loaderText));
+        QCoreApplication::removeTranslator(&qtChinese);
+    }
 
     const Run run = studio({"--export", m_dir.filePath("broken-out"), path});
     QCOMPARE(run.exitCode, 1);
@@ -135,6 +148,42 @@ void TestStudioExport::leavesAnExistingApplicationAlone()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("目标已存在: %1\n").arg(QDir::toNativeSeparators(app)));
     QCOMPARE(treeSnapshot(out), before);
+}
+
+// The folder or the project named with bytes that are not UTF-8, as a shell passes them:
+// refused for that reason, and nothing written under the text the Studio received.
+void TestStudioExport::refusesPathsNamedWithOtherBytes_data()
+{
+    QTest::addColumn<QString>("script"); // $0 the Studio, $1 the project
+    QTest::addColumn<QString>("named");  // the path as the message shows it
+    QTest::newRow("export folder") << R"sh(exec "$0" --export "$(printf 'bad\377\376')" "$1")sh"
+                                   << QStringLiteral("bad\uFFFD\uFFFD");
+    QTest::newRow("project") << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/" &&
+                                  exec "$0" --export bad-out "$folder/pump.orvp")sh"
+                             << QStringLiteral("plant\uFFFD/pump.orvp");
+}
+
+void TestStudioExport::refusesPathsNamedWithOtherBytes()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, named);
+    QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", m_dir.filePath("xdg-runtime"));
+    vtltest::suppressForeignLeaks(env);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Run run = vtltest::runProgram(QStringLiteral("/bin/sh"),
+                                        {"-c", script, vtltest::programPath("VanteloStudio"), m_project}, env, 120000,
+                                        m_dir.path());
+    // Qt cannot name what the shell made to remove it with the temporary folder.
+    for (const char *made : {R"(bad\377\376)", R"(plant\377)"}) {
+        QProcess::execute(QStringLiteral("/bin/sh"),
+                          {"-c", QStringLiteral("rm -rf \"$(printf '%1')\"").arg(QLatin1String(made))});
+    }
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1\n").arg(QDir::toNativeSeparators(named)));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 void TestStudioExport::namesFilesFromOutsideTheProject()

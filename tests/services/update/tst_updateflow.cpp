@@ -472,6 +472,7 @@ private Q_SLOTS:
         controller->recordUnstartedUpdate(message);
         QDir(staging() + QStringLiteral("/swap.sh")).removeRecursively();
 
+        controller.reset(); // the Studio has ended, and its update with it
         auto next = makeController();
         QSettings().setValue(kCheckAtStartupKey, false);
         next->startupCheck();
@@ -558,6 +559,36 @@ private Q_SLOTS:
             QCOMPARE(bars.constFirst()->content(), content);
         else
             QVERIFY(bars.constFirst()->content().startsWith(QStringLiteral("网络错误: ")));
+    }
+
+    // A check the feed keeps waiting (a byte now and then) can be stopped: no word, no dialog,
+    // and a new check may start.
+    void aRunningCheckCanBeCancelled()
+    {
+        vtltest::HttpStub::Response trickle = vtltest::HttpStub::text(200, QByteArray());
+        for (int i = 0; i < 600; ++i)
+            trickle.pieces << QByteArray(" ");
+        trickle.pieceGapMs = 100;
+        m_server->stub.route("/feed", trickle);
+        auto controller = makeController();
+        QSignalSpy checking(controller.get(), &UpdateController::checkingChanged);
+        QSignalSpy failed(controller->service(), &UpdateService::failed);
+        controller->check(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->stub.requests.isEmpty(), 10000);
+        controller->cancelCheck();
+        QVERIFY(!controller->isChecking());
+        QCOMPARE(checking.size(), 2);
+        QCOMPARE(checking.at(1).at(0).toBool(), false);
+        QTest::qWait(500);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(infoBars(*m_host).size(), 0);
+        QVERIFY(!controller->dialog());
+        controller->cancelCheck(); // none runs: nothing
+        QCOMPARE(checking.size(), 2);
+
+        m_server->serve(QStringLiteral("0.10.6"));
+        checkAndWait(*controller, true);
+        QVERIFY(hasInfoBar(*m_host, QStringLiteral("已是最新版本"), QStringLiteral("当前版本 v0.10.6")));
     }
 
     // The start-up step: the notices of the last swap always, the check only when allowed.

@@ -3,6 +3,7 @@
 // unpacking with the system's bsdtar (and a double for kill and abort), the new Studio tried
 // before it is prepared, the notices a swap leaves, and a swap asked for without a prepared
 // package.
+#include "common/forkedchild.h"
 #include "common/testpaths.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
@@ -11,13 +12,20 @@
 #include "services/update/updateinstaller.h"
 #include "services/update/updateservice.h"
 #include "updatefixtures.h"
+#include "common/pythonoracle.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -832,6 +840,229 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(staging() + QLatin1Char('/') + swapScriptFileName()));
         QCOMPARE(installer.swapProcessId(), 0);
         QVERIFY(!installer.launchSwap(false)); // without a message pointer too
+    }
+
+    // One update at a time per installation: while one holds it (from the check that it can
+    // install on), another is told so at every step, and nothing it does removes the first
+    // one's files; once the first is discarded, the other may go ahead.
+    void oneUpdateAtATime_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("can install") << "canInstall";
+        QTest::newRow("unpack") << "unpack";
+        QTest::newRow("discard") << "discard";
+        QTest::newRow("notice at start") << "notice";
+    }
+
+    void oneUpdateAtATime()
+    {
+        QFETCH(QString, step);
+        const QString inProgress = QStringLiteral("另一个更新正在进行，请等它完成后再试");
+        auto first = std::make_unique<UpdateInstaller>();
+        QString message;
+        QVERIFY2(first->canInstall(&message), qPrintable(message));
+        // What the first one downloaded and unpacked so far.
+        const Tree prepared{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\n"},
+                            {QStringLiteral("Vantelo-Studio-0.11.0") + platformAssetSuffix() + QStringLiteral(".part"),
+                             "half"}};
+        Tree before = prepared;
+        if (step == "notice")
+            before.insert(QStringLiteral("update-failed.txt"), "an earlier one");
+        QVERIFY(vtltest::writeTree(staging(), before));
+
+        UpdateInstaller second;
+        FakeUnpacker *fake = nullptr;
+        second.setUnpackerFactory([&fake](QObject *parent) { return fake = new FakeUnpacker(parent); });
+        QSignalSpy failed(&second, &UpdateInstaller::failed);
+        message.clear();
+        if (step == "canInstall") {
+            QVERIFY(!second.canInstall(&message));
+        } else if (step == "unpack") {
+            second.unpack(staging() + QStringLiteral("/p.zip"));
+            QVERIFY(!fake);
+            QCOMPARE(failed.size(), 1);
+            message = failed.at(0).at(0).toString();
+        } else if (step == "discard") {
+            second.discard();
+        } else {
+            QCOMPARE(readUpdateFailure(staging()), QStringLiteral("an earlier one"));
+            before.remove(QStringLiteral("update-failed.txt"));
+        }
+        if (step == "canInstall" || step == "unpack")
+            QCOMPARE(message, inProgress);
+        QCOMPARE(vtltest::readTree(staging()), before);
+
+        // The first one ends: the second may go ahead.
+        first->discard();
+        first.reset();
+        QVERIFY(!QFileInfo::exists(staging()));
+        QVERIFY2(second.canInstall(&message), qPrintable(message));
+    }
+
+    // The same between processes (two --update runs, two Studio windows of one installation).
+    void anotherProcessIsToldToo()
+    {
+        UpdateInstaller first;
+        QString message;
+        QVERIFY2(first.canInstall(&message), qPrintable(message));
+        const Tree prepared{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\n"}};
+        QVERIFY(vtltest::writeTree(staging(), prepared));
+        const vtltest::ChildResult child = vtltest::runInChildWithin(
+            30000, [] {},
+            [](QString *said) {
+                UpdateInstaller second;
+                const bool refused = !second.canInstall(said);
+                second.discard();
+                return refused;
+            });
+        QVERIFY2(child.ok, qPrintable(child.message));
+        QCOMPARE(child.message, QStringLiteral("另一个更新正在进行，请等它完成后再试"));
+        QCOMPARE(vtltest::readTree(staging()), prepared);
+    }
+
+    // The Studio that started a swap may end before its script takes the staging folder over:
+    // while that script runs, no other update clears what it is about to put in place.
+    void aStartedSwapKeepsItsFiles()
+    {
+        const Tree before{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\n"},
+                          {swapScriptFileName(), "sleep 60\n"}};
+        QVERIFY(vtltest::writeTree(staging(), before));
+        QProcess script;
+        script.start(QStringLiteral("/bin/sh"), {staging() + QLatin1Char('/') + swapScriptFileName(),
+                                                 QStringLiteral("-Staging"), staging()});
+        QVERIFY(script.waitForStarted(10000));
+        const auto stop = qScopeGuard([&script] {
+            script.kill();
+            script.waitForFinished(5000);
+        });
+        UpdateInstaller installer;
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("另一个更新正在进行，请等它完成后再试"));
+        installer.discard();
+        QCOMPARE(vtltest::readTree(staging()), before);
+    }
+
+    // A package is unpacked without the owners and special modes it names, and one holding
+    // anything but files, folders and links is refused with nothing of it left. As root, the
+    // tool's default would be to keep them all.
+    void unpackTakesOnlyPlainEntries_data()
+    {
+        QTest::addColumn<QString>("format");  // zip or tar
+        QTest::addColumn<QString>("special"); // the entry below the package folder
+        QTest::addColumn<int>("mode");        // st_mode as the archive gives it
+        QTest::addColumn<QString>("message"); // empty: prepared
+        const QString refused = QStringLiteral("安装包里有文件、文件夹和链接以外的条目，没有安装: %1/").arg(kPackageFolder);
+        QTest::newRow("set-user-ID Studio, other owner") << "zip" << "VanteloStudio" << 0104755 << QString();
+        QTest::newRow("set-group-ID program") << "tar" << "VanteloRuntime" << 0102755 << QString();
+        QTest::newRow("writable by all") << "zip" << "docs/readme.txt" << 0100666 << QString();
+        QTest::newRow("sticky folder writable by all") << "tar" << "shared/" << 041777 << QString();
+        QTest::newRow("character device in a ZIP") << "zip" << "dev" << 020666 << refused + "dev";
+        QTest::newRow("character device") << "tar" << "dev" << 020666 << refused + "dev";
+        QTest::newRow("block device") << "tar" << "disk" << 060660 << refused + "disk";
+        QTest::newRow("FIFO") << "tar" << "pipe" << 010644 << refused + "pipe";
+    }
+
+    void unpackTakesOnlyPlainEntries()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, special);
+        QFETCH(int, mode);
+        QFETCH(QString, message);
+        if (::geteuid() != 0)
+            QSKIP("owners, devices and special modes are restored only for root");
+        QVERIFY(QFileInfo(TarUnpacker::tarProgram()).isExecutable());
+        const QString archive = staging() + QStringLiteral("/Vantelo-Studio-0.11.0") + platformAssetSuffix();
+        QVERIFY(QDir().mkpath(staging()));
+        // Owner 4242 on every entry; the special one with its mode.
+        const QString script = QStringLiteral(R"py(
+import io, struct, sys, tarfile, zipfile
+path, form, special, mode = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+top = 'Vantelo-Studio-0.11.0/'
+entries = [(top, 0o40755, b''), (top + 'VanteloStudio', 0o100755, b'#!/bin/sh\nexit 0\n'),
+           (top + 'VanteloRuntime', 0o100755, b'#!/bin/sh\nexit 0\n'),
+           (top + 'runtime-files.txt', 0o100644, b'VanteloRuntime\n'),
+           (top + 'package-files.txt', 0o100644, b'VanteloStudio\nVanteloRuntime\n'),
+           (top + 'docs/', 0o40755, b''), (top + 'docs/readme.txt', 0o100644, b'read me\n')]
+entries = [(n, mode if n == top + special else m, b) for n, m, b in entries]
+if top + special not in [n for n, _, _ in entries]:
+    entries.append((top + special, mode, b''))
+if form == 'zip':
+    with zipfile.ZipFile(path, 'w') as z:
+        for name, m, body in entries:
+            info = zipfile.ZipInfo(name)
+            info.create_system = 3
+            info.external_attr = m << 16
+            info.extra = b'ux' + struct.pack('<HBBIBI', 11, 1, 4, 4242, 4, 4242)
+            z.writestr(info, body)
+else:
+    kinds = {0o10: tarfile.REGTYPE, 0o04: tarfile.DIRTYPE, 0o02: tarfile.CHRTYPE, 0o06: tarfile.BLKTYPE,
+             0o01: tarfile.FIFOTYPE}
+    with tarfile.open(path, 'w') as t:
+        for name, m, body in entries:
+            info = tarfile.TarInfo(name.rstrip('/'))
+            info.type = kinds[m >> 12]
+            info.mode = m & 0o7777
+            info.uid = info.gid = 4242
+            info.devmajor, info.devminor = 1, 3
+            info.size = len(body) if info.type == tarfile.REGTYPE else 0
+            t.addfile(info, io.BytesIO(body) if info.type == tarfile.REGTYPE else None)
+)py");
+        QCOMPARE(QProcess::execute(vtltest::pythonProgram(),
+                                   {QStringLiteral("-c"), script, archive, format, special, QString::number(mode)}),
+                 0);
+
+        UpdateInstaller installer;
+        QSignalSpy prepared(&installer, &UpdateInstaller::prepared);
+        QSignalSpy failed(&installer, &UpdateInstaller::failed);
+        installer.unpack(archive);
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.size() + failed.size(), 1, 40000);
+        if (!message.isEmpty()) {
+            QCOMPARE(failed.value(0).value(0).toString(), message);
+            QVERIFY(!QFileInfo::exists(staging() + QStringLiteral("/new")));
+            return;
+        }
+        QVERIFY2(prepared.size() == 1, qPrintable(failed.value(0).value(0).toString()));
+        QDirIterator it(staging() + QStringLiteral("/new"), QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat info;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            QVERIFY2(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode), qPrintable(path));
+            QVERIFY2((info.st_mode & (S_ISUID | S_ISGID | S_ISVTX | S_IWOTH)) == 0, qPrintable(path));
+            QCOMPARE(info.st_uid, ::geteuid());
+            ++seen;
+        }
+        QVERIFY(seen >= 7);
+    }
+
+    // An installation in a folder whose name is not valid UTF-8 is found under no text: the
+    // update says so, rather than taking it for a build folder.
+    void installationNamedWithOtherBytes()
+    {
+        const QByteArray raw = QFile::encodeName(m_dir.path()) + "/Vantelo\xff";
+        const auto removeRaw = qScopeGuard([raw] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(raw.toStdString()), ignored);
+        });
+        for (const char *name : {"VanteloStudio", "runtime-files.txt", "package-files.txt"}) {
+            std::filesystem::create_directories(std::filesystem::path(raw.toStdString()));
+            FILE *file = std::fopen(QByteArray(raw + '/' + name).constData(), "wb");
+            QVERIFY(file);
+            std::fputs("x\n", file);
+            std::fclose(file);
+        }
+        const QString named = QFile::decodeName(raw);
+        overrideInstallRoot(named);
+        UpdateInstaller installer;
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(named)));
+        QCOMPARE(installRoot(), QString());
+        QCOMPARE(stagingDirectory(), QString());
     }
 };
 

@@ -227,6 +227,47 @@ private Q_SLOTS:
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("连接超时"));
     }
 
+    // A server that sends a byte now and then never lets the transfer time-out fire: the whole
+    // request has a time limit of its own (set short here; the trickle would take minutes).
+    void tricklingTextsStopAtTheTimeLimit_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("feed") << QByteArray("/feed") << "发布信息在 1 秒内没有传完，已停止";
+        QTest::newRow("checksum file") << QByteArray("/sum") << "校验文件在 1 秒内没有传完，已停止";
+    }
+
+    void tricklingTextsStopAtTheTimeLimit()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        const QByteArray text = path == "/feed"
+            ? QByteArray(feedJson(QStringLiteral("v1.0"), {}) + QByteArray(2000, ' '))
+            : QByteArray(sha256Hex("x") + "  " + kAsset.toUtf8() + QByteArray(2000, ' ') + "\n");
+        HttpStub::Response trickle = HttpStub::text(200, QByteArray());
+        for (const char byte : text)
+            trickle.pieces << QByteArray(1, byte);
+        trickle.pieceGapMs = 100;
+        stub.route(path, trickle);
+        auto service = serviceFor(stub.url("/feed"));
+        service->setRequestTimeLimit(1000);
+        QSignalSpy failed(service.get(), &UpdateService::failed);
+        QSignalSpy checked(service.get(), &UpdateService::checked);
+        if (path == "/feed")
+            service->check();
+        else
+            service->download(releaseFor(stub, 1), folder());
+        QVERIFY(failed.wait(60000));
+        QCOMPARE(failed.at(0).at(0).toString(), message);
+        QCOMPARE(checked.size(), 0);
+        QCOMPARE(stub.requests.size(), 1); // no package asked for
+        // Nothing more comes of the stopped request.
+        QTest::qWait(300);
+        QCOMPARE(failed.size(), 1);
+    }
+
     void unreachableFeedIsANetworkError()
     {
         quint16 port = 0;

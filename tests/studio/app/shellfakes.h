@@ -96,6 +96,7 @@ public:
     using UpdateControl::UpdateControl;
 
     void checkNow(bool userAsked) override { checks << userAsked; }
+    void cancelCheck() override { ++cancels; }
     void startupTasks() override { ++startups; }
     bool checkAtStartup() const override { return startupCheck; }
     void setCheckAtStartup(bool enabled) override { startupCheck = enabled; }
@@ -109,6 +110,7 @@ public:
     void recordUnstartedUpdate(const QString &reason) override { unstarted << reason; }
 
     QList<bool> checks;
+    int cancels = 0;
     int startups = 0;
     bool startupCheck = true;
     bool finishResult = true;

@@ -410,10 +410,13 @@ private Q_SLOTS:
         check->click();
         QCOMPARE(parts.update->checks, QList<bool>{true});
         Q_EMIT parts.update->checkingChanged(true);
-        QVERIFY(!check->isEnabled());
-        QCOMPARE(check->text(), QStringLiteral("检查中…"));
+        QCOMPARE(check->text(), QStringLiteral("取消检查"));
+        check->click();
+        QCOMPARE(parts.update->cancels, 1);
+        QCOMPARE(parts.update->checks, QList<bool>{true});
         Q_EMIT parts.update->checkingChanged(false);
         QVERIFY(check->isEnabled());
+        QCOMPARE(check->text(), QStringLiteral("检查更新"));
 
         // The start-up step runs once, 1.5 s after the window was built.
         QCOMPARE(parts.update->startups, 0);

@@ -270,11 +270,14 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(asked.size(), 2);
 
+        // While a check runs, the button stops it.
+        QSignalSpy cancelled(f.page, &SettingsPage::cancelUpdateCheckRequested);
         f.page->setUpdateChecking(true);
-        QVERIFY(!button->isEnabled());
-        QCOMPARE(button->text(), QStringLiteral("检查中…"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("取消检查"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(asked.size(), 2);
+        QCOMPARE(cancelled.size(), 1);
         f.page->setUpdateChecking(false);
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("检查更新"));

@@ -297,6 +297,33 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(printed.trimmed() + QStringLiteral("/project.orvp")));
     }
 
+    // A line that needs the window, without a display: one line that says how to start it,
+    // and exit 1, instead of the platform's abort.
+    void aWindowWithoutADisplaySaysHowToStart_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no words") << QStringList{} << QString();
+        QTest::newRow("a project") << QStringList{m_good} << QString();
+        QTest::newRow("a display that is not there") << QStringList{} << QStringLiteral(":4711");
+    }
+    void aWindowWithoutADisplaySaysHowToStart()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QProcessEnvironment env = vtltest::displaylessEnvironment(m_dir.filePath("headless-config"), m_dir.filePath("home"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert("VTL_UPDATE_URL", "http://127.0.0.1:9/feed");
+        vtltest::suppressForeignLeaks(env);
+        const QString program = vtltest::programPath("VanteloStudio");
+        const vtltest::ProgramRun r = vtltest::runProgram(program, args, env);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err, vtltest::noDisplayLine(program));
+    }
+
     // Help and version of both programs: without a display, on standard output, at once (an
     // open dialog or window would hold the run until it is killed), in one form: Qt's parser's
     // usage line, the standard help and version options, the program's own, the project. The

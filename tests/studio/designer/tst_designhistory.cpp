@@ -4,6 +4,7 @@
 // preview observes; and a card password that stays in memory.
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
+#include "studio/designer/longtask.h"
 #include "studio/property/propertyeditor.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -379,7 +381,9 @@ private Q_SLOTS:
         QVERIFY(page);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        // Charts take long enough to make that a few hundred need several slices anywhere.
+        // Each step stretched to 2 ms: 300 charts need several slices on any machine.
+        LongTask::setMinimumStepMsForTests(2);
+        const auto unstretch = qScopeGuard([] { LongTask::setMinimumStepMsForTests(0); });
         QJsonArray widgets;
         for (int i = 0; i < 300; ++i)
             widgets.append(QJsonObject{{"type", "RealtimeChart"},
@@ -413,7 +417,8 @@ private Q_SLOTS:
         QCOMPARE(page->scene()->topLevelItems().size(), 303);
         QCOMPARE(page->scene()->selectedCanvasItems().size(), 300);
         QCOMPARE(page->history().size(), entries + 1);
-        // Slices are 50 ms of work: a paste that took longer than a few of them painted.
+        // Slices are 50 ms of work: a paste that took longer than a few of them painted (the
+        // stretched steps make it so; this only guards that they still do).
         QVERIFY2(took > 250, qPrintable(QStringLiteral("the paste took only %1 ms").arg(took)));
         QVERIFY2(counter.paints > 0, qPrintable(QStringLiteral("%1 ms without a paint").arg(took)));
         QCOMPARE(counter.unselected, 0);

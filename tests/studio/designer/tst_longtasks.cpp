@@ -44,8 +44,12 @@ constexpr int kDelayMs = 250;
 // takes what was made (the property panel's form with it) may last up to a second.
 constexpr int kTurnBoundMs = 400;
 constexpr int kHandOverBoundMs = 1000;
-// Enough labels that making them outlasts the delay several times over on any machine.
+// Labels whose making outlasts the delay several times over on any machine: each step of a
+// task is stretched to at least kStepMs, so how fast the machine makes a label does not count.
 constexpr int kManyLabels = 1500;
+constexpr int kStepMs = 1;
+// A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
+constexpr int kLongReadMs = 2000;
 // A label text that takes many seconds to lay out whole on any machine; one widget may hold
 // the window no longer than the box's delay (the rest is room for a busy machine).
 constexpr qsizetype kHugeTextChars = qsizetype(16) << 20;
@@ -280,9 +284,15 @@ private Q_SLOTS:
         QVERIFY(writeProjectFile(m_big, projectText(manyLabels(kManyLabels))));
     }
 
+    void cleanupTestCase()
+    {
+        LongTask::setMinimumStepMsForTests(0);
+    }
+
     void init()
     {
         QSettings().clear();
+        LongTask::setMinimumStepMsForTests(kStepMs);
     }
 
     void progressShowsOnlyOnceTheDelayIsOver_data()
@@ -327,11 +337,16 @@ private Q_SLOTS:
         QVERIFY(!progressOf(*page));
         QCOMPARE(page->scene()->topLevelItems().size(), paste ? 3 + labels + 1 : labels);
         if (title.isEmpty()) {
-            QCOMPARE(heart.firstSeenMs, -1);
-            QVERIFY2(ms < delay, qPrintable(QStringLiteral("the quick one took %1 ms").arg(ms)));
+            // A machine so loaded that even three labels outlast the delay may rightly show
+            // the box, but never before the delay.
+            if (ms < delay)
+                QCOMPARE(heart.firstSeenMs, -1);
+            else
+                QVERIFY2(heart.firstSeenMs == -1 || heart.firstSeenMs >= delay, qPrintable(QString::number(heart.firstSeenMs)));
             return;
         }
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        // The stretched steps make the task long; this only guards that they still do.
         QVERIFY2(ms > 2 * delay, qPrintable(QStringLiteral("the task took only %1 ms").arg(ms)));
         QVERIFY2(heart.firstSeenMs >= delay,
                  qPrintable(QStringLiteral("progress seen after %1 ms, the delay is %2").arg(heart.firstSeenMs).arg(delay)));
@@ -365,6 +380,7 @@ private Q_SLOTS:
             file = m_dir.filePath(QStringLiteral("huge %2 %1.orvp"));
             QVERIFY(writeProjectFile(file, projectText(manyLabels(60000))));
             page->setProgressDelay(0);
+            LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
         }
         if (paste)
             putManyOnClipboard(kManyLabels);
@@ -603,17 +619,18 @@ private Q_SLOTS:
             expected = beforePaste;
         }
         const int index = page->history().index();
-        // Shown at the first turn: that the box waits for the delay, the open and the paste
-        // show above, with the same task.
-        page->setProgressDelay(0);
+        page->setProgressDelay(kDelayMs);
 
         Heartbeat heart(*page);
+        QElapsedTimer took;
+        took.start();
         heart.start();
         if (step.startsWith(QLatin1String("redo")))
             page->redoAction()->trigger();
         else
             page->undoAction()->trigger();
         heart.stop();
+        const qint64 ms = took.elapsed();
 
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
         QVERIFY(!progressOf(*page));
@@ -621,7 +638,10 @@ private Q_SLOTS:
         QCOMPARE(page->history().index(), step.startsWith(QLatin1String("redo")) ? index + 1 : index - 1);
         QCOMPARE(page->currentProject().toJson(), expected);
         if (!title.isEmpty()) {
-            QVERIFY(heart.firstSeenMs >= 0);
+            // The stretched steps make the step long; this only guards that they still do.
+            QVERIFY2(ms > 2 * kDelayMs, qPrintable(QStringLiteral("the step took only %1 ms").arg(ms)));
+            QVERIFY2(heart.firstSeenMs >= kDelayMs,
+                     qPrintable(QStringLiteral("progress seen after %1 ms, the delay is %2").arg(heart.firstSeenMs).arg(kDelayMs)));
             QCOMPARE(heart.title, title);
             const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels + 1));
             QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));

@@ -1,10 +1,12 @@
 // The map dialogs with realistic content, for looking at by eye under Xvfb:
 //   studio_mapdialogs_shot [--theme light|dark] [--language zh_CN|en_US]
-//                          [--view mapping|filter|enum|led|import|columns|route|workbook|sheets|progress]
+//                          [--view mapping|filter|enum|led|import|columns|route|workbook|sheets|hidden|progress]
 //                          [--screenshot file.png]
 // workbook: a workbook a script wrote, with a formula saved without its result and a chart
 // sheet; sheets: a vendor workbook with hidden sheets, its worksheet choice open (the whole
-// screen is saved, the drop-down being a window of its own); progress: a 200,000-row table
+// screen is saved, the drop-down being a window of its own); hidden: a vendor sheet with a
+// header of two rows under merged captions, a hidden outdated address column and rows hidden
+// by hand and by a filter; progress: a 200,000-row table
 // still being worked on.
 #include "comm/modbus/modbusmap.h"
 #include "core/project/project.h"
@@ -190,7 +192,8 @@ int main(int argc, char **argv)
             editEnumMapping(led ? QStringLiteral("LEDIndicator") : QStringLiteral("NumericDisplay"), props, tables, !led,
                             &window);
         });
-    } else if (view == QLatin1String("workbook") || view == QLatin1String("sheets") || view == QLatin1String("progress")) {
+    } else if (view == QLatin1String("workbook") || view == QLatin1String("sheets") || view == QLatin1String("hidden")
+               || view == QLatin1String("progress")) {
         static Project project;
         project = boilerProject(dir.path());
         project.widgets = QJsonArray{project.widgets.at(1)};
@@ -223,6 +226,27 @@ int main(int argc, char **argv)
                                          "ws.append(['燃烧器负荷',40022,'uint16','=B5/100','%','控制'])\n"
                                          "cs=wb.create_chartsheet('温度曲线'); ch=BarChart()\n"
                                          "ch.add_data(Reference(ws,min_col=2,min_row=1,max_row=5)); cs.add_chart(ch)\n"
+                                         "wb.save(sys.argv[1])\n"),
+                          source});
+            python.waitForFinished(60000);
+        } else if (view == QLatin1String("hidden")) {
+            source = dir.path() + QStringLiteral("/PM-300 hidden.xlsx");
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import openpyxl,sys\n"
+                                         "wb=openpyxl.Workbook(); ws=wb.active; ws.title='点表'\n"
+                                         "ws.append(['名称','地址','地址','数据类型','换算',None])\n"
+                                         "ws.append([None,None,None,None,'系数','单位'])\n"
+                                         "rows=[('A相电压',100,40001,'uint16',0.1,'V'),('B相电压',101,40002,'uint16',0.1,'V'),"
+                                         "('C相电压',102,40003,'uint16',0.1,'V'),('旧频率',103,40004,'uint16',0.01,'Hz'),"
+                                         "('运行频率',104,40005,'uint16',0.01,'Hz')]\n"
+                                         "for r in rows: ws.append(list(r))\n"
+                                         "for m in ('A1:A2','B1:B2','C1:C2','D1:D2','E1:F1'): ws.merge_cells(m)\n"
+                                         "ws.column_dimensions['B'].hidden=True\n"
+                                         "ws.row_dimensions[6].hidden=True\n"
+                                         "ws.auto_filter.ref='A2:F7'; ws.auto_filter.add_filter_column(0,['A相电压','B相电压','旧频率','运行频率'])\n"
+                                         "ws.row_dimensions[5].hidden=True\n"
                                          "wb.save(sys.argv[1])\n"),
                           source});
             python.waitForFinished(60000);

@@ -848,7 +848,8 @@ private Q_SLOTS:
     // hidden list sheet before it, and offers its hidden sheets marked; the merged data type
     // and access stand for every row of their range; without a slave column the points take
     // the card's slave, so the point made by hand on the card is updated, not doubled, and
-    // the standard map saved from the table names slave 7.
+    // the standard map saved from the table names slave 7. The points follow the card's
+    // slave (-1) rather than naming 7, so that they move with a later change of it.
     void vendorWorkbookOnTheCardsSlave()
     {
         const QString path = m_dir->path() + "/PM-300.xlsx";
@@ -890,7 +891,7 @@ private Q_SLOTS:
         QVERIFY(pointNamed(designer.project, "运行频率_2").isEmpty());
         for (const QJsonValue &point : points(designer.project)) {
             const QJsonObject binding = point.toObject().value("binding").toObject();
-            QCOMPARE(binding.value("mbSlaveFilter").toInt(), 7);
+            QCOMPARE(binding.value("mbSlaveFilter").toInt(), -1);
         }
         QCOMPARE(pointNamed(designer.project, "运行频率").value("binding").toObject().value("mbMapKey").toString(),
                  QStringLiteral("运行频率"));
@@ -901,7 +902,7 @@ private Q_SLOTS:
     }
 
     // The card's slave changed under the dialog: the commit is refused as stale, and the
-    // table, which names no slave, is read again for the new slave.
+    // table, which names no slave, is read again for the new slave; its point follows the card.
     void tableFollowsTheCardsNewSlave()
     {
         FakeDesigner designer;
@@ -921,7 +922,101 @@ private Q_SLOTS:
         });
         QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), QStringList{"Level"});
         QCOMPARE(shown, QStringLiteral("工程已变化，请重新核对预览"));
-        QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 9);
+        QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), -1);
+    }
+
+    // A table that names its slave pins its points to it, whatever the card's slave.
+    void tableNamingItsSlavePinsIt()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址,defaultSlave\nLevel,40001,3\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), QStringList{"Level"});
+        QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 3);
+    }
+
+    // A vendor header of two rows, its names merged over both and "换算" merged over the scale
+    // and unit named in the second row: every point keeps its scale and unit.
+    void headerOfTwoRows()
+    {
+        const QString path = m_dir->path() + "/two-rows.xlsx";
+        const QString script = QStringLiteral(
+            "import openpyxl,sys\n"
+            "wb=openpyxl.Workbook(); ws=wb.active\n"
+            "ws.append(['名称','地址','数据类型','换算',None]); ws.append([None,None,None,'系数','单位'])\n"
+            "ws.append(['电压',40001,'uint16',0.1,'V']); ws.append(['电流',40002,'uint16',0.01,'A'])\n"
+            "for r in ('A1:A2','B1:B2','C1:C2','D1:E1'): ws.merge_cells(r)\n"
+            "wb.save(sys.argv[1])\n");
+        QString error;
+        QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+                 qPrintable(error));
+        QStringList conversions, statuses;
+        int firstDataRow = -1;
+        const QStringList names = pickFile(path, [&](AppDialog *d) {
+            conversions = columnTexts(d, 3);
+            statuses = columnTexts(d, 7);
+            // The column map proposes the row below the second header row.
+            onDialog("modbusColumnMapDialog", [&](AppDialog *map) {
+                firstDataRow = child<SableQt::SpinBox>(map, "modbusFirstDataRow")->value();
+                cancel(map);
+            });
+            child<QPushButton>(d, "configureModbusColumns")->click();
+        });
+        QCOMPARE(conversions, (QStringList{"×0.1 · V", "×0.01 · A"}));
+        QCOMPARE(statuses, (QStringList{"新增", "新增"}));
+        QCOMPARE(firstDataRow, 3);
+        QCOMPARE(names, (QStringList{"电压", "电流"}));
+    }
+
+    // A sheet with an outdated copy of the address column hidden before the current one, a
+    // row hidden by hand and one hidden by a filter: the visible column gives the addresses,
+    // the hidden rows are shown marked and not ticked, and only the ticked rows are imported.
+    void hiddenColumnsAndRows()
+    {
+        const QString path = m_dir->path() + "/hidden.xlsx";
+        const QString script = QStringLiteral(
+            "import openpyxl,sys\n"
+            "wb=openpyxl.Workbook(); ws=wb.active\n"
+            "ws.append(['名称','地址','地址'])\n"
+            "for i in range(4): ws.append(['P%d'%i,'HR%d'%(100+i),40001+i])\n"
+            "ws.column_dimensions['B'].hidden=True\n"
+            "ws.row_dimensions[3].hidden=True\n"
+            "ws.auto_filter.ref='A1:C5'; ws.auto_filter.add_filter_column(0,['P0','P1','P2'])\n"
+            "ws.row_dimensions[5].hidden=True\n"
+            "wb.save(sys.argv[1])\n");
+        QString error;
+        QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+                 qPrintable(error));
+        QStringList addresses, statuses, shown, captions;
+        QList<bool> checked;
+        pickFile(path, [&](AppDialog *d) {
+            addresses = columnTexts(d, 1);
+            statuses = columnTexts(d, 7);
+            for (int r = 0; r < table(d)->rowCount(); ++r)
+                checked << (table(d)->item(r, 0)->checkState() == Qt::Checked);
+            shown << summary(d);
+            setChecked(d, 1, true); // the user takes one hidden row after all
+            shown << summary(d);
+            onDialog("modbusColumnMapDialog", [&](AppDialog *map) {
+                const auto *address = child<SableQt::ComboBox>(map, "modbusColumn_address");
+                for (int c = 0; c < 3; ++c)
+                    captions << address->itemText(c + 2);
+                cancel(map);
+            });
+            child<QPushButton>(d, "configureModbusColumns")->click();
+        }, false);
+        QCOMPARE(captions, (QStringList{"第 1 列: 名称", "第 2 列: 地址（隐藏）", "第 3 列: 地址"}));
+        QCOMPARE(addresses, (QStringList{"HR 0 (0x0000)", "HR 1 (0x0001)", "HR 2 (0x0002)", "HR 3 (0x0003)"}));
+        const QString hiddenNew = QStringLiteral("新增 · 工作表中隐藏的行");
+        QCOMPARE(statuses, (QStringList{"新增", hiddenNew, "新增", hiddenNew}));
+        QCOMPARE(checked, (QList<bool>{true, false, true, false}));
+        QCOMPARE(shown, (QStringList{"新增 4 · 更新 0 · 无变化 0 · 异常 0 · 已选 2",
+                                     "新增 4 · 更新 0 · 无变化 0 · 异常 0 · 已选 3"}));
+        QCOMPARE(pickFile(path, [](AppDialog *) {}), (QStringList{"P0", "P2"}));
     }
 
     void oneSheetNoChooser()
@@ -972,6 +1067,41 @@ private Q_SLOTS:
         QVERIFY(!levelCheckable);
         QCOMPARE(shown, QStringLiteral("新增 1 · 更新 0 · 无变化 0 · 异常 1 · 已选 1"));
         QCOMPARE(label, QStringLiteral("script.xlsx · 已跳过图表工作表：Chart1"));
+    }
+
+    // A table file read after a workbook keeps nothing of the workbook's sheet: neither its
+    // formulas saved without results nor its hidden rows mark the new table's cells.
+    void aNewSourceForgetsTheSheetsMarks()
+    {
+        const QString book = m_dir->path() + "/marks.xlsx";
+        const QString script = QStringLiteral(
+            "import openpyxl,sys\n"
+            "wb=openpyxl.Workbook(); ws=wb.active\n"
+            "ws.append(['名称','地址','系数']); ws.append(['Level',40001,'=1/10']); ws.append(['Speed',40002,0.5])\n"
+            "ws.row_dimensions[3].hidden=True\n"
+            "wb.save(sys.argv[1])\n");
+        QString error;
+        QVERIFY2(vtltest::runPython({"-c", script, book}, QByteArray(), nullptr, &error), qPrintable(error));
+        const QString csv = m_dir->path() + "/after.csv";
+        QVERIFY(writeFile(csv, "名称,地址,系数\nFlow,40001,\nTemp,40002,0.5\n"));
+        QString next = book;
+        mapFileDialogs().openFile = [&next](QWidget *, const QString &, const QString &, const QString &) {
+            return next;
+        };
+        QStringList before, after;
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            before = columnTexts(d, 7);
+            next = csv;
+            child<QPushButton>(d, "browseModbusMap")->click();
+            after = columnTexts(d, 7);
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Flow", "Temp"}));
+        QCOMPARE(before, (QStringList{"点表第 2 行的 scale 是公式，文件中没有它的计算结果", "新增 · 工作表中隐藏的行"}));
+        QCOMPARE(after, (QStringList{"新增", "新增"}));
     }
 
     // "Unicode text" as a spreadsheet program saves it (UTF-16 with a byte-order mark, tabs),
@@ -1158,6 +1288,61 @@ private Q_SLOTS:
         QCOMPARE(rows, 30000);
         QCOMPARE(last, QStringLiteral("Point 29999"));
         QCOMPARE(shown, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
+    }
+
+    // Committing 100,000 points blocks the window no longer in 1,000 groups than in 10: each
+    // point's group is not looked up in the whole list. The longest gap of a timer in the GUI
+    // thread while the commit runs, for 1,000 groups, stays within twice that of 10 groups
+    // measured in the same run (a list searched per point made it over four times as long).
+    void bigCommitInManyGroups()
+    {
+        const int count = 100000;
+        qint64 gaps[2] = {-1, -1};
+        int written[2] = {-1, -1};
+        const int groupCounts[2] = {10, 1000};
+        for (int k = 0; k < 2; ++k) {
+            const QString path = m_dir->path() + QStringLiteral("/groups%1.csv").arg(groupCounts[k]);
+            QByteArray text = "名称,地址,分组\n";
+            for (int i = 0; i < count; ++i)
+                text += "P" + QByteArray::number(i) + (i < 60000 ? ",HR" : ",IR") + QByteArray::number(i % 60000 + 1) + ",G"
+                        + QByteArray::number(i % groupCounts[k]) + "\n";
+            QVERIFY(writeFile(path, text));
+            // An edit that does only what the commit does, so that the commit is what is timed.
+            Project project = modbusProject(m_dir->path());
+            ProjectEdits edits;
+            edits.current = [&project] { return project; };
+            edits.edit = [&project](const ProjectEdits::EditFunction &fn, const QString &) { fn(project); };
+            mapFileDialogs().openFile = [path](QWidget *, const QString &, const QString &, const QString &) {
+                return path;
+            };
+            bool idle = false;
+            qint64 gap = -1;
+            QElapsedTimer beat;
+            QTimer ticker;
+            ticker.setInterval(0);
+            QObject::connect(&ticker, &QTimer::timeout, [&] { gap = qMax(gap, beat.restart()); });
+            onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+                child<QPushButton>(d, "browseModbusMap")->click();
+                idle = waitIdle(d);
+                beat.start();
+                ticker.start();
+                QTest::qWait(20);
+                accept(d);
+            }, 60000);
+            written[k] = int(importModbusPoints(edits, kRoute, &m_window).size());
+            QTest::qWait(20); // the first beat after the commit
+            ticker.stop();
+            QVERIFY(idle);
+            gaps[k] = gap;
+            QCOMPARE(project.logic.value("dataPointGroups").toArray().size(), groupCounts[k]);
+        }
+        qInfo("longest gap of the commit: %lld ms in 10 groups, %lld ms in 1,000 groups", gaps[0], gaps[1]);
+        QCOMPARE(written[0], count);
+        QCOMPARE(written[1], count);
+        // A search of the group list per point made the 1,000 groups' gap over four times the
+        // 10 groups'; three leaves room for a machine whose load changes between the two.
+        QVERIFY2(gaps[1] <= 3 * qMax<qint64>(gaps[0], 50),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(gaps[1]).arg(gaps[0])));
     }
 
     // Options changed while the preview is still being worked out, or while the table is still

@@ -355,6 +355,25 @@ private Q_SLOTS:
         QVERIFY(!reddish());
     }
 
+    // A Modbus point that names a slave of its own, moved to a card of another slave, keeps
+    // polling its own: its row says so, and may still be applied.
+    void flagsAPointThatKeepsItsOwnSlave()
+    {
+        Project project;
+        project.widgets = arr(R"([{"id":"t1","type":"TcpConfigCard","properties":{"defaultParser":"modbus_tcp","modbusSlave":7}},
+                                  {"id":"t2","type":"TcpConfigCard","properties":{"defaultParser":"modbus_tcp","modbusSlave":9}}])");
+        project.logic.insert(QStringLiteral("points"),
+                             arr(R"([{"name":"Level","binding":{"parseMode":"Modbus","sourceCardId":"t1","mbSlaveFilter":7}},
+                                     {"name":"Flow","binding":{"parseMode":"Modbus","sourceCardId":"t1","mbSlaveFilter":-1}}])"));
+        MigrationDialog dialog(project, project, std::nullopt, {"Level", "Flow"}, {}, {}, {}, &m_window);
+        Controls c(&dialog);
+        selectText(c.targetCard, QStringLiteral("t2"));
+        QCOMPARE(c.rows(), (QStringList{"Level|设备数据点|t1 / 未指定子通道|t2 / 未指定子通道|需核对 · 数据点使用自己的从站 7，目标连接的从站为 9",
+                                        "Flow|设备数据点|t1 / 未指定子通道|t2 / 未指定子通道|兼容"}));
+        QCOMPARE(c.summary->text(), QStringLiteral("已选 2 条路由，0 项间接跟随"));
+        QVERIFY(dialog.yesButton()->isEnabled());
+    }
+
     void aTargetEqualToTheRouteGivesNoRow()
     {
         const Project project = migrationProject();

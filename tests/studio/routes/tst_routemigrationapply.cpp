@@ -53,7 +53,8 @@ const QByteArray kProject = R"({
 RouteChange change(RouteKind kind, const char *owner, int index, const char *source, const char *sourceEndpoint,
                    const char *target, const char *targetEndpoint, const char *problem = "")
 {
-    return RouteChange{kind, owner, index, source, sourceEndpoint, target, targetEndpoint, QString::fromUtf8(problem)};
+    return RouteChange{kind,   owner,          index, source, sourceEndpoint, target, targetEndpoint,
+                       QString::fromUtf8(problem), QString()};
 }
 
 RouteMigrationSpec moveC1ToC2()

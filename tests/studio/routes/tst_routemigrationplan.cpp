@@ -52,6 +52,8 @@ private Q_SLOTS:
     void plansChanges();
     void followersOfMovedPoints();
     void planningChangesNothing();
+    void flagsPointsWithTheirOwnSlave_data();
+    void flagsPointsWithTheirOwnSlave();
 };
 
 void TestRouteMigrationPlan::plansChanges_data()
@@ -184,6 +186,55 @@ void TestRouteMigrationPlan::planningChangesNothing()
     spec.routes = {mapping("C1", "", "C2", "CAN1", true), mapping("", "", "S1", "")};
     QVERIFY(!planRouteMigration(p, spec, &p).changes.isEmpty());
     QCOMPARE(p.toJson(), before);
+}
+
+// Modbus points moved to a card of another slave: one that names its own slave keeps polling
+// it, so the preview says so; one that follows its card's slave (-1 or no filter) follows the
+// new card, and one naming the target card's slave is fine.
+void TestRouteMigrationPlan::flagsPointsWithTheirOwnSlave_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("notes"); // "point: note" of every change
+    const QString pinned7 = QStringLiteral("Pinned7: 数据点使用自己的从站 7，目标连接的从站为 %1");
+    QTest::newRow("to slave 9")
+        << "T2" << QStringList{"Follows: ", "NoFilter: ", pinned7.arg(9), "Pinned9: ", "Text: "};
+    QTest::newRow("to a card without a slave (1)")
+        << "T3"
+        << QStringList{"Follows: ", "NoFilter: ", pinned7.arg(1),
+                       "Pinned9: 数据点使用自己的从站 9，目标连接的从站为 1", "Text: "};
+}
+
+void TestRouteMigrationPlan::flagsPointsWithTheirOwnSlave()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, notes);
+    const auto card = [](const char *id, std::optional<int> slave) {
+        QJsonObject properties{{"defaultParser", "modbus_tcp"}};
+        if (slave)
+            properties.insert("modbusSlave", *slave);
+        return QJsonObject{{"id", id}, {"type", "TcpConfigCard"}, {"properties", properties}};
+    };
+    const auto point = [](const char *name, const char *mode, std::optional<int> slave) {
+        QJsonObject binding{{"parseMode", mode}, {"sourceCardId", "T1"}, {"mbRegIndex", 1}};
+        if (slave)
+            binding.insert("mbSlaveFilter", *slave);
+        return QJsonObject{{"name", name}, {"binding", binding}};
+    };
+    Project p;
+    p.widgets = QJsonArray{card("T1", 7), card("T2", 9), card("T3", std::nullopt)};
+    p.logic = QJsonObject{{"points", QJsonArray{point("Follows", "Modbus", -1), point("NoFilter", "Modbus", std::nullopt),
+                                                point("Pinned7", "Modbus", 7), point("Pinned9", "Modbus", 9),
+                                                point("Text", "键值匹配", 7)}}};
+    RouteMigrationSpec spec;
+    spec.routes = {RouteMapping{"T1", "", target, "", false}};
+    const RouteMigrationPlan plan = planRouteMigration(p, spec);
+    QStringList actual;
+    for (const RouteChange &c : plan.changes) {
+        if (c.owner != u"Text")
+            QVERIFY2(c.problem.isEmpty(), qPrintable(c.owner + QStringLiteral(": ") + c.problem));
+        actual << c.owner + QStringLiteral(": ") + c.note;
+    }
+    QCOMPARE(actual, notes);
 }
 
 QTEST_GUILESS_MAIN(TestRouteMigrationPlan)

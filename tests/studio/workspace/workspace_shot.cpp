@@ -1,11 +1,12 @@
 // The data workspace and its dialogs on a fixture project, for looking at by eye under Xvfb:
 //   studio_workspace_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                         [--view host|floating|topology|batch|dbc|dbcwarnings|migration|cardmigration|impact|pointform|trial|threshold]
+//                         [--view host|floating|topology|batch|dbc|dbcwarnings|migration|cardmigration|modbusmigration|impact|pointform|trial|threshold]
 // host: the data page docked in a window, one point selected and the issues open; floating:
 // the workspace's own window; topology: the points by connection, a card current; batch: two
 // points selected; dbc: the DBC point import; dbcwarnings: the same on a file the reader had
 // to mend and skip parts of; migration:
 // the route migration dialog by selected points; cardmigration: the same for a card edit;
+// modbusmigration: Modbus points moved to a card of another slave, one naming its own;
 // impact: the CAN signal change impact review; pointform: the point source dialog; trial:
 // the expression trial; threshold: the threshold dialog after a refused threshold.
 #include "core/project/project.h"
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     shotkit::addOptions(parser);
-    parser.addOption({"view", "host, floating, topology, batch, dbc, dbcwarnings, migration, cardmigration, impact, pointform, trial or threshold",
+    parser.addOption({"view", "host, floating, topology, batch, dbc, dbcwarnings, migration, cardmigration, modbusmigration, impact, pointform, trial or threshold",
                       "view", "host"});
     parser.process(app);
 
@@ -172,6 +173,24 @@ int main(int argc, char **argv)
             spec = cardRouteChanges(project, card, changed);
         }
         auto *dialog = new MigrationDialog(project, after, spec, {"Speed", "Gear"}, {}, {"card", "can2"},
+                                           [](const RouteMigrationPlan &) { return QString(); }, &window);
+        dialog->show();
+        QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });
+        return app.exec();
+    }
+
+    if (view == QLatin1String("modbusmigration")) {
+        // Modbus points moved to a card of another slave: the one naming its own slave is flagged.
+        Project modbus;
+        modbus.widgets = workspaceArray(R"([
+            {"id":"plcA","type":"TcpConfigCard","properties":{"title":"PLC A","defaultParser":"modbus_tcp","modbusSlave":7}},
+            {"id":"plcB","type":"TcpConfigCard","properties":{"title":"PLC B","defaultParser":"modbus_tcp","modbusSlave":9}}])");
+        modbus.logic = QJsonObject{{"points", workspaceArray(R"([
+            {"name":"Level","binding":{"parseMode":"Modbus","sourceCardId":"plcA","mbRegIndex":0,"mbSlaveFilter":7}},
+            {"name":"Flow","binding":{"parseMode":"Modbus","sourceCardId":"plcA","mbRegIndex":2,"mbSlaveFilter":-1}}])")}};
+        static Project kept;
+        kept = modbus;
+        auto *dialog = new MigrationDialog(kept, kept, std::nullopt, {"Level", "Flow"}, {}, {"card", "plcB"},
                                            [](const RouteMigrationPlan &) { return QString(); }, &window);
         dialog->show();
         QTimer::singleShot(1200, &window, [&window, shot] { saveWorkspaceAndQuit(&window, shot); });

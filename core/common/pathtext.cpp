@@ -1,0 +1,42 @@
+#include "core/common/pathtext.h"
+
+#include "core/common/errortext.h"
+#include "core/i18n/translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vtl {
+
+bool pathSurvivesText(const QString &path)
+{
+    // Text that no bytes stand for (a lone surrogate) comes back as something else.
+    if (QFile::decodeName(QFile::encodeName(path)) != path)
+        return false;
+    const QString separators = QDir::separator() == u'/' ? QStringLiteral("/") : QStringLiteral("/\\");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = path.indexOf(QChar::ReplacementCharacter, from);
+        if (at < 0)
+            return true;
+        qsizetype end = at;
+        while (end < path.size() && !separators.contains(path.at(end)))
+            ++end;
+        // Up to the end of the name that holds it, as the system resolves it.
+        const QFileInfo named(path.left(end));
+        if (!named.exists() && !named.isSymLink())
+            return false;
+        from = end;
+    }
+}
+
+bool checkPathText(const QString &path, QString *error)
+{
+    if (pathSurvivesText(path))
+        return true;
+    return setError(error, translateText("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                               .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace vtl

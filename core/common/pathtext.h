@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vtl {
+
+// Whether the path's text names on disk what it says. A name whose bytes are not valid
+// UTF-8 reaches the programs as text with replacement characters (from the command line, a
+// file dialog, the program's own folder), and that text names another file or none: read
+// from or written to, it would act on something the user never chose. A replacement
+// character is taken as text only where a name on disk holds it as such.
+bool pathSurvivesText(const QString &path);
+
+// True for such a path; otherwise false with the message that names it.
+bool checkPathText(const QString &path, QString *error);
+
+} // namespace vtl
