@@ -11,6 +11,7 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/designer/renderbudget.h"
 #include "studio/studioshared.h"
 
 #include <QElapsedTimer>
@@ -67,10 +68,13 @@ DesignScene::DesignScene(QObject *parent)
     // A change announced while a memo lives is not missed by it.
     connect(this, &DesignScene::modified, this, [this] { m_memo.reset(); });
     setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
-    // The views keep the background in a cache, which only the scene knows to be stale.
+    // The views keep the background in a cache, which only the scene knows to be stale; every
+    // live widget renders anew, a share per turn.
     SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
     connect(theme, &SableQt::ThemeManager::themeChanged, this, &DesignScene::invalidateBackground);
     connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &DesignScene::invalidateBackground);
+    connect(theme, &SableQt::ThemeManager::themeChanged, this, &renderbudget::renewAll);
+    connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &renderbudget::renewAll);
 }
 
 DesignScene::~DesignScene()

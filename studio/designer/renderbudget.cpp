@@ -42,6 +42,8 @@ struct BudgetState
     // The pixmap cache's own size before the first fit, in kilobytes: the rest of the
     // application keeps it.
     int baseCacheKb = -1;
+    // Counted up by renewAll; a mark of another generation is a first render.
+    quint64 generation = 1;
     std::deque<QPointer<QGraphicsObject>> queue;
 };
 
@@ -128,13 +130,20 @@ void rendered(qint64 nsecs, bool first)
 
 bool RenderMark::isFirstAt(const QTransform &device) const
 {
-    return !qFuzzyCompare(device.m11(), m_scaleX) || !qFuzzyCompare(device.m22(), m_scaleY);
+    return m_generation != state().generation || !qFuzzyCompare(device.m11(), m_scaleX)
+           || !qFuzzyCompare(device.m22(), m_scaleY);
 }
 
 void RenderMark::set(const QTransform &device)
 {
     m_scaleX = device.m11();
     m_scaleY = device.m22();
+    m_generation = state().generation;
+}
+
+void renewAll()
+{
+    ++state().generation;
 }
 
 void fitCache(qint64 pictureBytes)

@@ -24,9 +24,10 @@ private:
 };
 
 // What a live widget's holder knows of its last render. Only a widget's first render at a
-// scale waits for its turn: once rendered, a widget whose cached picture was dropped (the
-// cache holds less than the page needs) is rendered again at once, else a page of many
-// overlapping widgets would hand its stand-ins on from turn to turn without end.
+// scale (and since the last renewAll) waits for its turn: once rendered, a widget whose
+// cached picture was dropped (the cache holds less than the page needs) is rendered again at
+// once, else a page of many overlapping widgets would hand its stand-ins on from turn to turn
+// without end.
 class RenderMark
 {
 public:
@@ -36,7 +37,11 @@ public:
 private:
     qreal m_scaleX = 0;
     qreal m_scaleY = 0;
+    quint64 m_generation = 0;
 };
+// Every widget's next render counts as a first one again: all of them change at once (a
+// new theme).
+void renewAll();
 
 // Whether a live widget may be rendered for the first time at its scale now: always,
 // outside a design view's paint.

@@ -1,9 +1,10 @@
 // Painting a canvas of many live widgets: a frame renders a share of them and stand-ins for
 // the rest, the following turns paint those, and the canvas ends as a paint of all at once
-// gives it, also for widgets out of sight meanwhile, with widgets gone before their turn, and
-// for a pile of overlapping widgets, after which the idle page paints nothing more, even when
-// the pixmap cache holds less than the page needs; a small page is painted whole at once,
-// and the window keeps turning throughout.
+// gives it, also for widgets out of sight meanwhile, with widgets gone before their turn, after
+// a new theme, and for a pile of overlapping widgets, after which the idle page paints nothing
+// more, even when the pixmap cache holds less than the page needs; a small page is painted
+// whole at once, and the window keeps turning throughout.
+#include "kit/common/thememanager.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/renderbudget.h"
 
@@ -228,6 +229,30 @@ private Q_SLOTS:
         qint64 longestTurn = 0;
         QVERIFY(settle(&longestTurn));
         QCOMPARE(canvasPicture(*page), paintedWhole(*page));
+    }
+
+    // Every widget renders anew for another theme: that too is spread over turns, although
+    // each was rendered at this scale before.
+    void aNewThemeIsPaintedInShares()
+    {
+        auto page = shownPage(spreadLabels(400));
+        QVERIFY(page);
+        canvasPicture(*page);
+        qint64 longestTurn = 0;
+        QVERIFY(settle(&longestTurn));
+
+        renderbudget::setLimits({0, 20, m_defaults.cacheBytes});
+        SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
+        const SableQt::Theme before = theme->theme();
+        theme->setTheme(before == SableQt::Theme::Dark ? SableQt::Theme::Light : SableQt::Theme::Dark);
+        canvasPicture(*page);
+        const int waitingAfterFirstFrame = renderbudget::waiting();
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        const QImage shown = canvasPicture(*page);
+        const QImage whole = paintedWhole(*page);
+        theme->setTheme(before);
+        QCOMPARE(waitingAfterFirstFrame, 380);
+        QCOMPARE(shown, whole);
     }
 
     // A pile of overlapping widgets needs the pictures of all in the cache at once; with a
