@@ -3,22 +3,32 @@
 //   2. the free-place search among 500 obstacles;
 //   3. a project of 1,000 widgets into the scene and a fitted view: time to the first
 //      painted frame and the memory then held;
-//   4. dragging a selection of 200 of them: the time of one mouse move with its repaint.
+//   4. dragging a selection of 200 of them: the time of one mouse move with its repaint;
+//   5. piles of overlapping widgets (a label, an LED and a numeric display pasted over
+//      themselves 8 and 10 times, 768 and 3,072 widgets) beside the same widgets side by side,
+//      in a fitted 1300 x 800 view: the time until no stand-in is left (given up after 20 s),
+//      then over 3 s of idle the view's paints and the process's share of a core;
+//   6. one label whose text is 16 or 64 MB, beside one of a short text: the time of making its
+//      item and of the first paint of the canvas with it.
 //   bench_designcanvas [widget count]
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/freespot.h"
+#include "studio/designer/renderbudget.h"
 #include "bench/benchutil.h"
 #include "bench/gridwidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <cstdio>
 
 using namespace vtl;
@@ -28,6 +38,92 @@ namespace {
 void repaint(QGraphicsView &view)
 {
     view.viewport()->repaint();
+}
+
+// The three widgets and `rounds` pastes of all over themselves, each one grid step off; or the
+// same number of widgets side by side.
+QJsonArray pile(int rounds, bool sideBySide)
+{
+    QJsonArray widgets{
+        QJsonObject{{"type", "Label"}, {"geometry", QJsonObject{{"x", 100}, {"y", 100}}}},
+        QJsonObject{{"type", "LEDIndicator"}, {"geometry", QJsonObject{{"x", 100}, {"y", 150}}}},
+        QJsonObject{{"type", "NumericDisplay"}, {"geometry", QJsonObject{{"x", 100}, {"y", 200}}}}};
+    for (int round = 0; round < rounds; ++round) {
+        const QJsonArray copied = widgets;
+        for (const QJsonValue &value : copied) {
+            QJsonObject widget = value.toObject();
+            QJsonObject geometry = widget.value("geometry").toObject();
+            geometry.insert("x", geometry.value("x").toInt() + 10);
+            geometry.insert("y", geometry.value("y").toInt() + 10);
+            widget.insert("geometry", geometry);
+            widgets.append(widget);
+        }
+    }
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QJsonObject widget = widgets.at(i).toObject();
+        widget.insert("id", QStringLiteral("p%1").arg(i));
+        if (sideBySide) {
+            widget.insert("geometry", QJsonObject{{"x", (i % 60) * 170}, {"y", (i / 60) * 100}});
+        }
+        widgets.replace(i, widget);
+    }
+    return widgets;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void measurePile(int rounds, bool sideBySide)
+{
+    const QJsonArray widgets = pile(rounds, sideBySide);
+    DesignScene scene;
+    if (sideBySide)
+        scene.setCanvasSize(QSize(60 * 170, int(widgets.size() / 60 + 1) * 100));
+    DesignView view(&scene);
+    setUpDesignView(&view);
+    view.resize(1300, 800);
+    scene.loadProject(widgets);
+    PaintCounter painted(view.viewport());
+    // Turns the event loop for a while, waiting for events in between.
+    const auto turnFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    QElapsedTimer settle;
+    settle.start();
+    view.show();
+    fitDesignView(&view, scene.canvasSize());
+    while ((painted.paints == 0 || renderbudget::waiting() > 0) && settle.elapsed() < 20000)
+        turnFor(10);
+    const qint64 settledMs = settle.elapsed();
+    const int left = renderbudget::waiting();
+    // The last share's frame.
+    turnFor(200);
+    PaintCounter counter(view.viewport());
+    const double cpuStart = bench::processSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    turnFor(3000);
+    const double share = (bench::processSeconds() - cpuStart) / (double(idle.elapsed()) / 1000) * 100;
+    std::printf("%s of %d widgets: %s %lld ms (%d stand-ins left); idle 3 s: %d paints, %.1f %% of a core; "
+                "pixmap cache %d KB\n",
+                sideBySide ? "side by side" : "pile", int(widgets.size()),
+                left ? "stand-ins still shown after" : "all painted after", settledMs, left, counter.paints, share,
+                QPixmapCache::cacheLimit());
 }
 
 } // namespace
@@ -120,6 +216,36 @@ int main(int argc, char **argv)
         std::printf("drag 200 selected widgets, CPU per frame: median %.2f ms, 95th percentile %.2f ms (goal < 16); "
                     "release with re-parenting %.1f ms\n",
                     bench::median(frames), frames.at(frames.size() * 95 / 100), released);
+    }
+
+    for (const int rounds : {8, 10}) {
+        measurePile(rounds, true);
+        measurePile(rounds, false);
+    }
+
+    for (const qsizetype megabytes : {0, 16, 64}) {
+        const QString text = megabytes ? QString(megabytes << 20, QLatin1Char('x')) : QStringLiteral("Label");
+        const QJsonArray widgets{QJsonObject{{"id", "one"},
+                                             {"type", "Label"},
+                                             {"geometry", QJsonObject{{"x", 10}, {"y", 10}, {"w", 200}, {"h", 40}}},
+                                             {"properties", QJsonObject{{"text", text}}}}};
+        DesignScene scene;
+        DesignView view(&scene);
+        setUpDesignView(&view);
+        view.resize(1300, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer made;
+        made.start();
+        scene.loadProject(widgets);
+        const double makeMs = double(made.nsecsElapsed()) / 1e6;
+        QElapsedTimer painted;
+        painted.start();
+        repaint(view);
+        const double paintMs = double(painted.nsecsElapsed()) / 1e6;
+        std::printf("one label of %s: its item made in %.0f ms, the first paint %.0f ms\n",
+                    megabytes ? qPrintable(QStringLiteral("%1 MB of text").arg(megabytes)) : "a short text", makeMs,
+                    paintMs);
     }
     return 0;
 }

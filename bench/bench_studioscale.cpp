@@ -11,7 +11,7 @@
 //     drag of 200 selected widgets with its repaint, pasting 1,000 widgets, emptying the canvas.
 // Ends with one "name: value unit" line per figure.
 //   bench_studioscale [widgets, default 1000] [rounds, default 3] [idle seconds, default 10]
-//                     [--paste N: also paste N generated widgets]
+//                     [--paste N: also paste N generated widgets, then undo and redo that paste]
 #include "bench/benchutil.h"
 #include "bench/firstshown.h"
 
@@ -500,8 +500,24 @@ void runOperations(vtl::MainWindow *window, const QString &path, const QString &
             const double ms = pasteAll(page, &recorded, &stall);
             detail("  paste %lld              %8.1f ms, the window stalled at most %.1f ms, %lld items now\n",
                         qlonglong(widgets.size()), ms, stall, qlonglong(scene->allItems().size()));
+            // Undo and redo of that paste: how long each took and the longest the window did
+            // not turn meanwhile.
+            const auto step = [](QAction *action, double *stalled) {
+                StallMeter meter;
+                meter.start();
+                const double took = timed([action] { action->trigger(); });
+                *stalled = meter.stop();
+                return took;
+            };
+            double undoStall = 0;
+            double redoStall = 0;
+            const double undone = step(page->undoAction(), &undoStall);
+            const double redone = step(page->redoAction(), &redoStall);
+            detail("  undo / redo the paste %8.1f / %.1f ms, the window stalled at most %.1f / %.1f ms\n", undone,
+                   redone, undoStall, redoStall);
             say(QByteArray("pastelarge ") + QByteArray::number(widgets.size()) + ' ' + QByteArray::number(ms) + ' '
-                + QByteArray::number(stall));
+                + QByteArray::number(stall) + ' ' + QByteArray::number(undone) + ' ' + QByteArray::number(undoStall)
+                + ' ' + QByteArray::number(redone) + ' ' + QByteArray::number(redoStall));
         }
     }
 
@@ -686,8 +702,12 @@ int main(int argc, char **argv)
                 qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "xcb" : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")),
                 bench::median(plainMb));
     if (largePaste > 0)
-        std::printf("paste %d ms: %.0f ms\npaste %d longest stall ms: %.0f ms\n", largePaste,
-                    word(operations, "pastelarge", 1), largePaste, word(operations, "pastelarge", 2));
+        std::printf("paste %d ms: %.0f ms\npaste %d longest stall ms: %.0f ms\n"
+                    "undo paste %d ms: %.0f ms\nundo paste %d longest stall ms: %.0f ms\n"
+                    "redo paste %d ms: %.0f ms\nredo paste %d longest stall ms: %.0f ms\n",
+                    largePaste, word(operations, "pastelarge", 1), largePaste, word(operations, "pastelarge", 2),
+                    largePaste, word(operations, "pastelarge", 3), largePaste, word(operations, "pastelarge", 4),
+                    largePaste, word(operations, "pastelarge", 5), largePaste, word(operations, "pastelarge", 6));
     std::printf("studio open again ms: %.0f ms\n", word(operations, "reopen"));
     std::printf("studio open again longest stall ms: %.0f ms\n", word(operations, "reopen", 1));
     std::printf("studio clear canvas ms: %.0f ms\n", word(operations, "clear"));

@@ -53,7 +53,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
     {
-        if (!renderbudget::allows()) {
+        const QTransform device = painter->deviceTransform();
+        const bool first = m_rendered.isFirstAt(device);
+        if (first && !renderbudget::allows()) {
             // A stand-in in the widget's place until its turn comes.
             QColor shade = palette().color(QPalette::Mid);
             shade.setAlpha(70);
@@ -64,7 +66,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         QGraphicsProxyWidget::paint(painter, option, widget);
-        renderbudget::rendered(timer.nsecsElapsed());
+        renderbudget::rendered(timer.nsecsElapsed(), first);
+        m_rendered.set(device);
     }
 
 protected:
@@ -74,12 +77,43 @@ protected:
     void dropEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
     void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
     void wheelEvent(QGraphicsSceneWheelEvent *event) override { event->ignore(); }
+
+private:
+    renderbudget::RenderMark m_rendered;
 };
 
 QString newWidgetId(const QString &type)
 {
     const QString hex = QUuid::createUuid().toString(QUuid::Id128);
     return QStringLiteral("%1_%2").arg(type, hex.left(6));
+}
+
+// The most of one text a live widget on the canvas is given: far more than a widget shows,
+// and laid out in a few milliseconds. Longer texts (a label holding megabytes) would hold the
+// window for seconds at each layout; the item keeps and saves them whole.
+constexpr qsizetype kShownTextChars = 16 * 1024;
+
+// The properties as the live widget gets them: single texts (a label's, a button's) beyond what
+// it can show cut, with an ellipsis where they go on. Text blocks are left whole: they hold
+// definitions (signals, enum mappings) that the widget reads, not shows.
+QJsonObject shownProperties(const WidgetMeta &meta, const QJsonObject &properties)
+{
+    QJsonObject shown = properties;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        if (!it.value().isString())
+            continue;
+        const PropDef *row = meta.findProp(it.key());
+        if (!row || row->kind != PropKind::Text)
+            continue;
+        const QString text = it.value().toString();
+        if (text.size() <= kShownTextChars)
+            continue;
+        qsizetype cut = kShownTextChars;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown.insert(it.key(), QString(text.left(cut) + QChar(0x2026)));
+    }
+    return shown;
 }
 
 bool sameSize(const QSizeF &a, const QSizeF &b)
@@ -104,7 +138,7 @@ CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, c
              | QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 
-    m_widget = createWidget(typeName, m_properties, nullptr, baseDirectory);
+    m_widget = createWidget(typeName, shownProperties(*m_meta, m_properties), nullptr, baseDirectory);
     Q_ASSERT(m_widget);
     m_size = QSizeF(m_widget->size());
     if (isVerticalSeparator())
@@ -217,7 +251,7 @@ QJsonValue CanvasItem::property(const QString &key) const
 
 void CanvasItem::applyToWidget()
 {
-    QJsonObject shown = m_properties;
+    QJsonObject shown = shownProperties(*m_meta, m_properties);
     if (isTabContainer())
         shown.insert(QStringLiteral("currentTab"), m_editorPage);
     m_widget->setProperties(shown);

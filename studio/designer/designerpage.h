@@ -76,7 +76,8 @@ public:
     // Takes a whole project and starts a new history; false (reported) when the canvas
     // cannot build its widgets, and then nothing changes.
     bool loadProject(const Project &project);
-    // An open or a paste that has lasted this long shows its progress and can be cancelled.
+    // An open, a paste, an undo or a redo that has lasted this long shows its progress and can
+    // be cancelled.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
     // While an open or a paste runs; the page then starts no other one.
     bool isBusy() const { return m_busy; }
@@ -149,6 +150,8 @@ protected:
 
 private:
     enum class LoadOutcome { Loaded, Refused, Cancelled };
+    // restoreHistory, its new widgets made in slices under the task.
+    void restoreHistoryStep(int index, LongTask &task);
     // loadProject, its widgets made in slices under the task when there is one.
     LoadOutcome takeProject(const Project &project, LongTask *task);
     // After a step recorded or restored: the outline, the title, the edit actions and

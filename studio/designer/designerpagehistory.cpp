@@ -63,6 +63,24 @@ void DesignerPage::recordHistory(const QString &mergeKey)
 
 void DesignerPage::restoreHistory(int index)
 {
+    if (m_busy)
+        return;
+    const QPointer<DesignerPage> self(this);
+    m_busy = true;
+    {
+        // A step that makes many widgets (the undo of a large delete, the redo of a large
+        // paste) runs as an open does: its progress after the delay, no input meanwhile, and
+        // a cancel leaves the page at the step it was.
+        LongTask task(this, index < m_history.index() ? tr("正在撤销") : tr("正在重做"), m_progressDelayMs);
+        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+        restoreHistoryStep(index, task);
+    }
+    if (self)
+        m_busy = false;
+}
+
+void DesignerPage::restoreHistoryStep(int index, LongTask &task)
+{
     QStringList selectedIds;
     for (const CanvasItem *item : m_scene->selectedCanvasItems())
         selectedIds << item->id();
@@ -81,8 +99,18 @@ void DesignerPage::restoreHistory(int index)
     // meanwhile and is built once, for the selection restored at the end.
     const bool showedItem = m_propertyEditor->item;
     m_propertyEditor->releaseItem();
+    const QPointer<DesignerPage> self(this);
     QString error;
-    if (!m_scene->restoreWidgets(restored.widgets, &error)) {
+    const bool done = m_scene->restoreWidgets(restored.widgets, &error, [&task](qsizetype made, qsizetype total) {
+        return task.proceed(made, total);
+    });
+    if (!self)
+        return;
+    if (!done && task.isCancelled()) {
+        showSelection(true);
+        return;
+    }
+    if (!done) {
         m_propertyEditor->setItem(nullptr);
         Q_EMIT notify(tr("无法撤销"), error, true);
         return;

@@ -11,6 +11,7 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/designer/renderbudget.h"
 #include "studio/studioshared.h"
 
 #include <QElapsedTimer>
@@ -67,10 +68,13 @@ DesignScene::DesignScene(QObject *parent)
     // A change announced while a memo lives is not missed by it.
     connect(this, &DesignScene::modified, this, [this] { m_memo.reset(); });
     setSceneRect(-40, -40, m_canvasSize.width() + 80, m_canvasSize.height() + 80);
-    // The views keep the background in a cache, which only the scene knows to be stale.
+    // The views keep the background in a cache, which only the scene knows to be stale; every
+    // live widget renders anew, a share per turn.
     SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
     connect(theme, &SableQt::ThemeManager::themeChanged, this, &DesignScene::invalidateBackground);
     connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &DesignScene::invalidateBackground);
+    connect(theme, &SableQt::ThemeManager::themeChanged, this, &renderbudget::renewAll);
+    connect(theme, &SableQt::ThemeManager::effectiveThemeChanged, this, &renderbudget::renewAll);
 }
 
 DesignScene::~DesignScene()
@@ -435,7 +439,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     return true;
 }
 
-bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
+bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, const BuildPacer &pace)
 {
     for (const QJsonValue &value : widgets) {
         const QString type = value.toObject().value(QStringLiteral("type")).toString();
@@ -445,10 +449,28 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
             return false;
         }
     }
+    // The new trees are all made first, off the canvas, and only then does the canvas change:
+    // a restore stopped by `pace` leaves it as it was.
+    QList<QJsonObject> freshObjects;
+    collectFresh(topLevelItems(), widgets, freshObjects);
+    const QPointer<DesignScene> self(this);
+    const std::optional<QList<CanvasItem *>> fresh = buildTrees(freshObjects, m_baseDirectory, pace);
+    if (!self) {
+        if (fresh)
+            qDeleteAll(*fresh);
+        return false;
+    }
+    if (!fresh)
+        return false;
+
     const QSignalBlocker quiet(this);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = topLevelItems();
-    const QList<CanvasItem *> wanted = matchItems(live, widgets);
+    qsizetype nextFresh = 0;
+    const QList<CanvasItem *> wanted = matchItems(live, widgets, *fresh, nextFresh);
+    // Trees that matching did not take (none, unless the canvas changed while they were made).
+    if (nextFresh < fresh->size())
+        disposeLater(fresh->mid(nextFresh));
     const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
     QList<CanvasItem *> stacked;
     QList<CanvasItem *> gone;
@@ -458,11 +480,8 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
         else
             gone.append(item);
     }
-    repaintAllForMany(gone.size());
-    {
-        const UnindexedScope unindexed(this, gone.size());
-        qDeleteAll(gone);
-    }
+    // Off the canvas at once, deleted a share per turn: many live widgets take long to delete.
+    disposeLater(gone);
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {
             addItem(item);
@@ -475,20 +494,38 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
     return true;
 }
 
-QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets)
+void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets, QList<QJsonObject> &fresh)
+{
+    QHash<QString, CanvasItem *> byId = firstById(live);
+    const QString childrenKey = QStringLiteral("children");
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject object = value.toObject();
+        CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
+        QJsonObject own = object;
+        own.remove(childrenKey);
+        if (item && item->ownJson() == own)
+            collectFresh(item->canvasChildren(), object.value(childrenKey).toArray(), fresh);
+        else if (findWidgetMeta(object.value(QStringLiteral("type")).toString()))
+            fresh.append(object);
+    }
+}
+
+QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets,
+                                            const QList<CanvasItem *> &fresh, qsizetype &nextFresh)
 {
     QHash<QString, CanvasItem *> byId = firstById(live);
     const QString childrenKey = QStringLiteral("children");
     QList<CanvasItem *> out;
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
-        CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
+        const QString id = object.value(QStringLiteral("id")).toString();
+        CanvasItem *item = byId.take(id);
         QJsonObject own = object;
         own.remove(childrenKey);
         if (item && item->ownJson() == own) {
             const QJsonArray children = object.value(childrenKey).toArray();
             const QList<CanvasItem *> current = item->canvasChildren();
-            const QList<CanvasItem *> next = matchItems(current, children);
+            const QList<CanvasItem *> next = matchItems(current, children, fresh, nextFresh);
             if (!canvas::sameEntries(next, current)) {
                 item->replaceChildren(next);
                 for (CanvasItem *child : next) {
@@ -499,8 +536,12 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
                 item->restackChildren();
             }
             out.append(item);
-        } else if (CanvasItem *fresh = CanvasItem::fromJson(object, m_baseDirectory)) {
-            out.append(fresh);
+        } else if (!findWidgetMeta(object.value(QStringLiteral("type")).toString())) {
+            continue;
+        } else if (nextFresh < fresh.size() && fresh.at(nextFresh)->id() == id) {
+            out.append(fresh.at(nextFresh++));
+        } else if (CanvasItem *made = CanvasItem::fromJson(object, m_baseDirectory)) {
+            out.append(made);
         }
     }
     return out;

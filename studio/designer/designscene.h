@@ -76,8 +76,10 @@ public:
     // The same tree as loadProject would build, with every item whose widget object (its
     // children aside) is unchanged kept as it is and only the others built anew. Refuses what
     // loadProject refuses, with its message, before changing anything. Items that go leave
-    // the selection without a word: signals are blocked meanwhile.
-    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr);
+    // the selection without a word: signals are blocked meanwhile. The new items are all made
+    // before the canvas changes, so a restore stopped by `pace` leaves it as it was (false, no
+    // error).
+    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {});
     QJsonArray widgetsJson() const;
 
     // While one lives, widgetsJson is made once and handed out again: for a caller that asks
@@ -184,9 +186,15 @@ private:
     static bool hasSelectedContainer(const vtl::CanvasItem *item);
     // The items by id, the first one where ids repeat (as itemById finds them).
     static QHash<QString, vtl::CanvasItem *> firstById(const QList<vtl::CanvasItem *> &items);
+    // The widget objects under one parent that restoreWidgets builds anew (those whose live
+    // item is missing or differs), in the order matchItems meets them.
+    static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
+                             QList<QJsonObject> &fresh);
     // The items for the widget objects under one parent (top level when null): the live ones
-    // whose objects are unchanged, reconciled below, and new trees for the others.
-    QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets);
+    // whose objects are unchanged, reconciled below, and for the others the trees made for
+    // them, taken from `fresh` in collectFresh's order from nextFresh on.
+    QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
+                                        const QList<vtl::CanvasItem *> &fresh, qsizetype &nextFresh);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     // The first reason why one of the moved items may not go into the container its centre
     // now lies in; empty when all may.

@@ -42,7 +42,29 @@ DesignView::~DesignView() = default;
 void DesignView::paintEvent(QPaintEvent *event)
 {
     const renderbudget::FrameScope frame;
+    if (scene())
+        renderbudget::fitCache(cachedPictureBytes());
     QGraphicsView::paintEvent(event);
+}
+
+qint64 DesignView::cachedPictureBytes() const
+{
+    // As the scene caches an item's picture: its bounds on the viewport, a pixel around, cut to
+    // the viewport when it reaches beyond, four bytes a pixel.
+    const QRect shown = viewport()->rect();
+    const QTransform transform = viewportTransform();
+    const qreal ratio = viewport()->devicePixelRatioF();
+    qint64 bytes = 0;
+    const QList<QGraphicsItem *> inSight = scene()->items(mapToScene(shown).boundingRect(), Qt::IntersectsItemBoundingRect,
+                                                          Qt::DescendingOrder, transform);
+    for (const QGraphicsItem *item : inSight) {
+        if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache || !item->isVisible())
+            continue;
+        const QRect device =
+            transform.mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1) & shown;
+        bytes += qint64(std::ceil(device.width() * ratio)) * qint64(std::ceil(device.height() * ratio)) * 4;
+    }
+    return bytes;
 }
 
 void DesignView::mousePressEvent(QMouseEvent *event)

@@ -34,6 +34,8 @@ protected:
 
 private:
     void endPan();
+    // What the pictures of the cached items in sight take in the pixmap cache.
+    qint64 cachedPictureBytes() const;
 
     ContextMenuHandler m_contextMenuHandler;
     bool m_panning = false;

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QGraphicsObject>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 
 namespace vtl::renderbudget {
@@ -13,8 +16,13 @@ namespace vtl::renderbudget {
 namespace {
 
 // A widget renders in well under a millisecond, a chart in a few: a page of a few dozen is
-// painted whole in one go.
-constexpr Limits kDefaultLimits{40 * 1000 * 1000, 32};
+// painted whole in one go. The pictures in sight take a few megabytes on most pages and a
+// couple of hundred on a pile of thousands of overlapping widgets; beyond the limit, widgets
+// whose picture was dropped are rendered anew at each repaint of their place.
+constexpr Limits kDefaultLimits{40 * 1000 * 1000, 32, qint64(256) << 20};
+// Room above what the pictures in sight take, as a share of it: for the stand-ins and the
+// widgets that come into sight with the next scroll.
+constexpr qint64 kCacheSlackDivisor = 4;
 // When the share a turn hands on brings no frame (its items are out of sight), the next
 // follows after this long.
 constexpr int kUnseenShareMs = 50;
@@ -31,6 +39,11 @@ struct BudgetState
     int lastRenders = kDefaultLimits.fewest;
     quint64 frames = 0;
     bool scheduled = false;
+    // The pixmap cache's own size before the first fit, in kilobytes: the rest of the
+    // application keeps it.
+    int baseCacheKb = -1;
+    // Counted up by renewAll; a mark of another generation is a first render.
+    quint64 generation = 1;
     std::deque<QPointer<QGraphicsObject>> queue;
 };
 
@@ -105,13 +118,43 @@ bool allows()
     return s.depth == 0 || s.renders < s.limits.fewest || s.spent < s.limits.frameNsecs;
 }
 
-void rendered(qint64 nsecs)
+void rendered(qint64 nsecs, bool first)
 {
     BudgetState &s = state();
     if (s.depth == 0)
         return;
-    ++s.renders;
+    if (first)
+        ++s.renders;
     s.spent += nsecs;
+}
+
+bool RenderMark::isFirstAt(const QTransform &device) const
+{
+    return m_generation != state().generation || !qFuzzyCompare(device.m11(), m_scaleX)
+           || !qFuzzyCompare(device.m22(), m_scaleY);
+}
+
+void RenderMark::set(const QTransform &device)
+{
+    m_scaleX = device.m11();
+    m_scaleY = device.m22();
+    m_generation = state().generation;
+}
+
+void renewAll()
+{
+    ++state().generation;
+}
+
+void fitCache(qint64 pictureBytes)
+{
+    BudgetState &s = state();
+    if (s.baseCacheKb < 0)
+        s.baseCacheKb = QPixmapCache::cacheLimit();
+    const qint64 wantedKb = std::min(pictureBytes + pictureBytes / kCacheSlackDivisor, s.limits.cacheBytes) / 1024;
+    const qint64 limitKb = std::clamp<qint64>(s.baseCacheKb + wantedKb, s.baseCacheKb, INT_MAX);
+    if (limitKb != QPixmapCache::cacheLimit())
+        QPixmapCache::setCacheLimit(int(limitKb));
 }
 
 void later(QGraphicsObject *item)

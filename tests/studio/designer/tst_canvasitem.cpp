@@ -1,12 +1,16 @@
 // The canvas item's data: the widget JSON it reads and writes, property look-ups, the side
-// effects of setting a property, sizing, ancestry and destruction inside containers.
+// effects of setting a property, what of a long text its live widget gets, sizing, ancestry
+// and destruction inside containers.
 #include "studio/designer/canvasitem.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "kit/components/basic/label.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/widgets/labelwidget.h"
 #include "tests/studio/designer/designertestkit.h"
 
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,6 +167,55 @@ private Q_SLOTS:
         const auto item = make(QStringLiteral("Label"), {{"text", "Go"}, {"alignment", QJsonValue()}});
         QVERIFY(!item->properties().contains(QStringLiteral("fontSize")));
         QCOMPARE(item->property(key), expected);
+    }
+
+    // A text longer than any widget shows is laid out cut, with an ellipsis; the item keeps
+    // and writes it whole, made and set alike; a text block (a definition) goes whole.
+    void theLiveWidgetGetsABoundedText_data()
+    {
+        QTest::addColumn<qsizetype>("chars");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << qsizetype(12) << false;
+        QTest::newRow("a page of text") << qsizetype(4000) << false;
+        QTest::newRow("megabytes") << qsizetype(3) * 1024 * 1024 << true;
+    }
+    void theLiveWidgetGetsABoundedText()
+    {
+        QFETCH(qsizetype, chars);
+        QFETCH(bool, cut);
+        QString text(chars, QLatin1Char('y'));
+        text.replace(0, 5, QStringLiteral("Start"));
+        // A character of two halves at the cut would leave one half behind.
+        for (qsizetype i = 5; i + 1 < chars && i < 40000; i += 2) {
+            text[i] = QChar(0xD83D);
+            text[i + 1] = QChar(0xDE00);
+        }
+        const auto shownOf = [](const CanvasItem &item) {
+            return static_cast<LabelWidget *>(item.widget())->label()->text();
+        };
+        const auto checkShown = [&](const QString &shown) {
+            if (!cut) {
+                QCOMPARE(shown, text);
+                return;
+            }
+            QVERIFY2(shown.size() < 64 * 1024, qPrintable(QString::number(shown.size())));
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            const QString head = shown.chopped(1);
+            QVERIFY(text.startsWith(head));
+            QVERIFY(!head.back().isHighSurrogate());
+        };
+
+        CanvasItem made(QStringLiteral("Label"), QJsonObject{{"text", text}}, QStringLiteral("l"), QString());
+        checkShown(shownOf(made));
+        QCOMPARE(made.toJson().value("properties").toObject().value("text").toString(), text);
+
+        CanvasItem set(QStringLiteral("Label"), QJsonObject(), QStringLiteral("s"), QString());
+        set.setProperty(QStringLiteral("text"), text);
+        checkShown(shownOf(set));
+        QCOMPARE(set.property(QStringLiteral("text")).toString(), text);
+
+        CanvasItem display(QStringLiteral("NumericDisplay"), QJsonObject{{"textList", text}}, QStringLiteral("d"), QString());
+        QCOMPARE(display.widget()->properties().value("textList").toString(), text);
     }
 
     void separatorOrientationSwapsSizeAndRelaysItsContainer()

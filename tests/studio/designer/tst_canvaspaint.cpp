@@ -1,7 +1,10 @@
 // Painting a canvas of many live widgets: a frame renders a share of them and stand-ins for
 // the rest, the following turns paint those, and the canvas ends as a paint of all at once
-// gives it, also for widgets out of sight meanwhile and with widgets gone before their turn;
-// a small page is painted whole at once, and the window keeps turning throughout.
+// gives it, also for widgets out of sight meanwhile, with widgets gone before their turn, after
+// a new theme, and for a pile of overlapping widgets, after which the idle page paints nothing
+// more, even when the pixmap cache holds less than the page needs; a small page is painted
+// whole at once, and the window keeps turning throughout.
+#include "kit/common/thememanager.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/renderbudget.h"
 
@@ -39,6 +42,47 @@ Project spreadLabels(int count)
     return project;
 }
 
+// Three widgets pasted over themselves again and again, each paste one grid step off the
+// last: a pile of 3 * 2^rounds widgets, many on the very same spot.
+Project pastedPile(int rounds)
+{
+    QJsonArray widgets{
+        QJsonObject{{"id", "label"}, {"type", "Label"}, {"geometry", QJsonObject{{"x", 100}, {"y", 100}}}},
+        QJsonObject{{"id", "led"}, {"type", "LEDIndicator"}, {"geometry", QJsonObject{{"x", 100}, {"y", 150}}}},
+        QJsonObject{{"id", "display"}, {"type", "NumericDisplay"}, {"geometry", QJsonObject{{"x", 100}, {"y", 200}}}}};
+    for (int round = 0; round < rounds; ++round) {
+        const QJsonArray copied = widgets;
+        for (const QJsonValue &value : copied) {
+            QJsonObject widget = value.toObject();
+            QJsonObject geometry = widget.value("geometry").toObject();
+            geometry.insert("x", geometry.value("x").toInt() + 10);
+            geometry.insert("y", geometry.value("y").toInt() + 10);
+            widget.insert("geometry", geometry);
+            widget.insert("id", QStringLiteral("%1_%2").arg(widget.value("id").toString()).arg(widgets.size()));
+            widgets.append(widget);
+        }
+    }
+    Project project;
+    project.widgets = widgets;
+    return project;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 QImage canvasPicture(const DesignerPage &page)
 {
     return page.view()->viewport()->grab().toImage();
@@ -48,7 +92,7 @@ QImage canvasPicture(const DesignerPage &page)
 QImage paintedWhole(const DesignerPage &page)
 {
     const renderbudget::Limits before = renderbudget::limits();
-    renderbudget::setLimits({std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max()});
+    renderbudget::setLimits({std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max(), before.cacheBytes});
     for (QGraphicsItem *item : page.scene()->items())
         item->update();
     const QImage picture = canvasPicture(page);
@@ -132,7 +176,7 @@ private Q_SLOTS:
         QFETCH(qint64, frameNsecs);
         QFETCH(int, fewest);
         QFETCH(int, waitingAfterFirstFrame);
-        renderbudget::setLimits({frameNsecs, fewest});
+        renderbudget::setLimits({frameNsecs, fewest, m_defaults.cacheBytes});
         auto page = shownPage(spreadLabels(labels));
         QVERIFY(page);
 
@@ -151,7 +195,7 @@ private Q_SLOTS:
     // comes to hand the next share on): back in sight, they are the widgets.
     void standInsOutOfSightArePaintedWhenSeenAgain()
     {
-        renderbudget::setLimits({0, 20});
+        renderbudget::setLimits({0, 20, m_defaults.cacheBytes});
         auto page = shownPage(spreadLabels(400));
         QVERIFY(page);
         page->view()->setTransform(QTransform());
@@ -174,7 +218,7 @@ private Q_SLOTS:
     // Widgets that go before their turn (another project opened) leave nothing waiting.
     void widgetsGoneBeforeTheirTurnLeaveNothingBehind()
     {
-        renderbudget::setLimits({0, 20});
+        renderbudget::setLimits({0, 20, m_defaults.cacheBytes});
         auto page = shownPage(spreadLabels(400));
         QVERIFY(page);
         canvasPicture(*page);
@@ -185,6 +229,63 @@ private Q_SLOTS:
         renderbudget::setLimits(m_defaults);
         qint64 longestTurn = 0;
         QVERIFY(settle(&longestTurn));
+        QCOMPARE(canvasPicture(*page), paintedWhole(*page));
+    }
+
+    // Every widget renders anew for another theme: that too is spread over turns, although
+    // each was rendered at this scale before.
+    void aNewThemeIsPaintedInShares()
+    {
+        auto page = shownPage(spreadLabels(400));
+        QVERIFY(page);
+        canvasPicture(*page);
+        qint64 longestTurn = 0;
+        QVERIFY(settle(&longestTurn));
+
+        renderbudget::setLimits({0, 20, m_defaults.cacheBytes});
+        SableQt::ThemeManager *theme = SableQt::ThemeManager::instance();
+        const SableQt::Theme before = theme->theme();
+        theme->setTheme(before == SableQt::Theme::Dark ? SableQt::Theme::Light : SableQt::Theme::Dark);
+        canvasPicture(*page);
+        const int waitingAfterFirstFrame = renderbudget::waiting();
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        const QImage shown = canvasPicture(*page);
+        const QImage whole = paintedWhole(*page);
+        theme->setTheme(before);
+        QCOMPARE(waitingAfterFirstFrame, 380);
+        QCOMPARE(shown, whole);
+    }
+
+    // A pile of overlapping widgets needs the pictures of all in the cache at once; with a
+    // cache too small for them the widgets whose pictures were dropped are rendered again at
+    // once instead of waiting for a turn (each frame then renders the pile, so the turn bound
+    // holds only where the cache holds the pile).
+    void anOverlappingPileEndsPaintedAndIdle_data()
+    {
+        QTest::addColumn<qint64>("cacheBytes");
+        QTest::newRow("the cache holds the pile") << m_defaults.cacheBytes;
+        QTest::newRow("the cache holds less than the pile") << qint64(0);
+    }
+    void anOverlappingPileEndsPaintedAndIdle()
+    {
+        QFETCH(qint64, cacheBytes);
+        renderbudget::setLimits({m_defaults.frameNsecs, m_defaults.fewest, cacheBytes});
+        auto page = shownPage(pastedPile(8));
+        QVERIFY(page);
+        QCOMPARE(page->scene()->topLevelItems().size(), 768);
+
+        canvasPicture(*page);
+        qint64 longestTurn = 0;
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        if (cacheBytes > 0) {
+            QVERIFY2(longestTurn <= kPaintTurnBoundMs,
+                     qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(longestTurn)));
+        }
+        // Idle: nothing is painted any more.
+        PaintCounter counter(page->view()->viewport());
+        QTest::qWait(500);
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(renderbudget::waiting(), 0);
         QCOMPARE(canvasPicture(*page), paintedWhole(*page));
     }
 };

@@ -1,9 +1,10 @@
-// Long opens and pastes of the design page: their progress appears only once they have
-// lasted the delay, and a quick one shows none; the window keeps turning meanwhile; Cancel
-// (its button or Escape, while the file is read or while the widgets are made) leaves the
-// page exactly as it was; other input reaches nothing, while a dialog that appears meanwhile
-// can be answered; a finished one gives what a load or paste without progress gives; and a
-// file that fails still says why.
+// Long opens, pastes, undos and redos of the design page: their progress appears only once
+// they have lasted the delay, and a quick one shows none; the window keeps turning meanwhile;
+// Cancel (its button or Escape, while the file is read or while the widgets are made) leaves
+// the page exactly as it was; other input reaches nothing, while a dialog that appears
+// meanwhile can be answered; a finished one gives what a load or paste without progress
+// gives; one widget with a huge text holds the window no longer than the delay; and a file
+// that fails still says why.
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "studio/designer/designview.h"
@@ -51,6 +52,10 @@ constexpr int kManyLabels = 1500;
 constexpr int kStepMs = 1;
 // A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
 constexpr int kLongReadMs = 2000;
+// A label text that takes many seconds to lay out whole on any machine; one widget may hold
+// the window no longer than the box's delay (the rest is room for a busy machine).
+constexpr qsizetype kHugeTextChars = qsizetype(16) << 20;
+constexpr int kOneWidgetBoundMs = LongTask::kShowDelayMs + 500;
 
 const QJsonObject kCarriedTemplate{{"name", "Frame A"}, {"parser", "line"}, {"parserConfig", QJsonObject()}};
 
@@ -581,6 +586,179 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before);
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted.toJson());
+    }
+
+    // A step of the history that makes many widgets runs as a paste does; one that only takes
+    // them away keeps the window turning too.
+    void largeUndoAndRedoStepsRunAsLongTasks_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("redo of a paste") << QStringLiteral("redo paste") << QStringLiteral("正在重做");
+        QTest::newRow("undo of a delete") << QStringLiteral("undo delete") << QStringLiteral("正在撤销");
+        QTest::newRow("undo of a paste") << QStringLiteral("undo paste") << QString();
+    }
+    void largeUndoAndRedoStepsRunAsLongTasks()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, title);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->setProgressDelay(60000);
+        const QJsonObject beforePaste = page->currentProject().toJson();
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        const QJsonObject pasted = page->currentProject().toJson();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+        QJsonObject expected;
+        if (step == QLatin1String("redo paste")) {
+            page->undoAction()->trigger();
+            QCOMPARE(page->currentProject().toJson(), beforePaste);
+            expected = pasted;
+        } else if (step == QLatin1String("undo delete")) {
+            page->scene()->deleteSelection();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3);
+            expected = pasted;
+        } else {
+            expected = beforePaste;
+        }
+        const int index = page->history().index();
+        page->setProgressDelay(kDelayMs);
+
+        Heartbeat heart(*page);
+        QElapsedTimer took;
+        took.start();
+        heart.start();
+        if (step.startsWith(QLatin1String("redo")))
+            page->redoAction()->trigger();
+        else
+            page->undoAction()->trigger();
+        heart.stop();
+        const qint64 ms = took.elapsed();
+
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->history().index(), step.startsWith(QLatin1String("redo")) ? index + 1 : index - 1);
+        QCOMPARE(page->currentProject().toJson(), expected);
+        if (!title.isEmpty()) {
+            // The stretched steps make the step long; this only guards that they still do.
+            QVERIFY2(ms > 2 * kDelayMs, qPrintable(QStringLiteral("the step took only %1 ms").arg(ms)));
+            QVERIFY2(heart.firstSeenMs >= kDelayMs,
+                     qPrintable(QStringLiteral("progress seen after %1 ms, the delay is %2").arg(heart.firstSeenMs).arg(kDelayMs)));
+            QCOMPARE(heart.title, title);
+            const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels + 1));
+            QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        }
+        // The widgets taken away are gone in the turns that follow.
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+    }
+
+    // A cancelled redo leaves the page at the step it was; the next one goes through.
+    void aCancelledRedoLeavesThePageAsItWas()
+    {
+        auto page = editedPage();
+        QVERIFY(page);
+        page->setProgressDelay(60000);
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        const QJsonObject pasted = page->currentProject().toJson();
+        page->undoAction()->trigger();
+        page->scene()->selectIds({QStringLiteral("a")});
+        const PageState before = PageState::of(*page);
+        page->setProgressDelay(0);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!progress || cancelled)
+                return;
+            cancelled = true;
+            auto *button = progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel"));
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        heart.start();
+        page->redoAction()->trigger();
+        heart.stop();
+        QVERIFY(cancelled);
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        COMPARE_STATE(PageState::of(*page), before);
+        QVERIFY2(heart.longestMs <= kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+
+        page->setProgressDelay(60000);
+        page->redoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), pasted);
+    }
+
+    // The label keeps its whole text in the project, in the history and in the file saved;
+    // the canvas lays out only what it can show.
+    void oneHugeTextHoldsTheWindowNoLongerThanTheDelay_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("open") << false;
+        QTest::newRow("paste") << true;
+    }
+    void oneHugeTextHoldsTheWindowNoLongerThanTheDelay()
+    {
+        QFETCH(bool, paste);
+        QString text(kHugeTextChars, QLatin1Char('x'));
+        text.replace(0, 5, QStringLiteral("Start"));
+        const QJsonArray widgets{QJsonObject{{"id", "huge"},
+                                             {"type", "Label"},
+                                             {"geometry", QJsonObject{{"x", 300}, {"y", 300}, {"w", 200}, {"h", 40}}},
+                                             {"properties", QJsonObject{{"text", text}}}}};
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const QString file = m_dir.filePath(QStringLiteral("huge text.orvp"));
+        if (paste) {
+            auto *data = new QMimeData;
+            data->setData(kWidgetsMimeType,
+                          QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson(QJsonDocument::Compact));
+            QGuiApplication::clipboard()->setMimeData(data);
+        } else {
+            QVERIFY(writeProjectFile(file, projectText(widgets)));
+        }
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (paste)
+            page->pasteWidgets();
+        else
+            QVERIFY(page->openProject(file));
+        // The first paint of the canvas with the label.
+        page->view()->viewport()->grab();
+        heart.stop();
+        QVERIFY2(heart.longestMs <= kOneWidgetBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+
+        const CanvasItem *item = page->scene()->itemById(QStringLiteral("huge"));
+        QVERIFY(item);
+        QCOMPARE(item->property(QStringLiteral("text")).toString(), text);
+        const QString saved = m_dir.filePath(QStringLiteral("saved huge text.orvp"));
+        QVERIFY(page->saveTo(saved));
+        Project read;
+        QVERIFY(loadProjectFileForEditing(saved, read, nullptr));
+        const QJsonArray readWidgets = read.widgets;
+        const auto huge = std::find_if(readWidgets.cbegin(), readWidgets.cend(), [](const QJsonValue &widget) {
+            return widget.toObject().value("id") == QLatin1String("huge");
+        });
+        QVERIFY(huge != readWidgets.cend());
+        QCOMPARE(huge->toObject().value("properties").toObject().value("text").toString(), text);
+        if (paste) {
+            page->undoAction()->trigger();
+            QVERIFY(!page->scene()->itemById(QStringLiteral("huge")));
+            page->redoAction()->trigger();
+            QCOMPARE(page->scene()->itemById(QStringLiteral("huge"))->property(QStringLiteral("text")).toString(), text);
+        }
     }
 
     void aFailingFileStillSaysWhy_data()
