@@ -29,6 +29,37 @@ namespace vtl {
 
 namespace {
 
+// An item whose own object differs from the entry in its properties or binding alone takes
+// them as an edit would; false when anything else differs, or when the item's own rules leave
+// it unlike the entry (it is built anew then).
+bool takeEntryInPlace(CanvasItem *item, const QJsonObject &own)
+{
+    const QString propertiesKey = QStringLiteral("properties");
+    const QString bindingKey = QStringLiteral("binding");
+    QJsonObject mine = item->ownJson();
+    QJsonObject theirs = own;
+    for (const QString &key : {propertiesKey, bindingKey}) {
+        mine.remove(key);
+        theirs.remove(key);
+    }
+    if (mine != theirs)
+        return false;
+    const QJsonObject binding = own.value(bindingKey).toObject();
+    if (item->binding() != binding)
+        item->setBinding(binding);
+    const QJsonObject current = item->properties();
+    const QJsonObject wanted = own.value(propertiesKey).toObject();
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+        if (!wanted.contains(it.key()))
+            item->setProperty(it.key(), QJsonValue(QJsonValue::Undefined));
+    }
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+        if (item->properties().value(it.key()) != it.value())
+            item->setProperty(it.key(), it.value());
+    }
+    return item->ownJson() == own;
+}
+
 CanvasItem *asCanvasItem(QGraphicsItem *item)
 {
     return item && item->type() == CanvasItem::Type ? static_cast<CanvasItem *>(item) : nullptr;
@@ -435,7 +466,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     return true;
 }
 
-bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
+bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, RestoreChanges *changes)
 {
     for (const QJsonValue &value : widgets) {
         const QString type = value.toObject().value(QStringLiteral("type")).toString();
@@ -448,7 +479,12 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
     const QSignalBlocker quiet(this);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = topLevelItems();
+    RestoreChanges found;
+    m_restoreChanges = &found;
     const QList<CanvasItem *> wanted = matchItems(live, widgets);
+    m_restoreChanges = nullptr;
+    if (changes)
+        *changes = found;
     const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
     QList<CanvasItem *> stacked;
     QList<CanvasItem *> gone;
@@ -459,6 +495,8 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error)
             gone.append(item);
     }
     repaintAllForMany(gone.size());
+    if (changes)
+        changes->others += gone.size();
     {
         const UnindexedScope unindexed(this, gone.size());
         qDeleteAll(gone);
@@ -485,11 +523,16 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
         CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
         QJsonObject own = object;
         own.remove(childrenKey);
-        if (item && item->ownJson() == own) {
+        const bool same = item && item->ownJson() == own;
+        if (item && (same || takeEntryInPlace(item, own))) {
+            if (!same && m_restoreChanges)
+                m_restoreChanges->updated.append(item);
             const QJsonArray children = object.value(childrenKey).toArray();
             const QList<CanvasItem *> current = item->canvasChildren();
             const QList<CanvasItem *> next = matchItems(current, children);
             if (!canvas::sameEntries(next, current)) {
+                if (m_restoreChanges)
+                    ++m_restoreChanges->others;
                 item->replaceChildren(next);
                 for (CanvasItem *child : next) {
                     if (!current.contains(child))
@@ -500,6 +543,8 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
             }
             out.append(item);
         } else if (CanvasItem *fresh = CanvasItem::fromJson(object, m_baseDirectory)) {
+            if (m_restoreChanges)
+                ++m_restoreChanges->others;
             out.append(fresh);
         }
     }
