@@ -97,13 +97,16 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
 
     // Only the items that differ from the entry are built anew; the panel lets go of its item
     // meanwhile and is built once, for the selection restored at the end.
-    const bool showedItem = m_propertyEditor->item;
+    const QPointer<CanvasItem> shown = m_propertyEditor->item;
+    const QJsonObject shownBefore = shown ? shown->ownJson() : QJsonObject();
+    const bool showedItem = shown;
     m_propertyEditor->releaseItem();
     const QPointer<DesignerPage> self(this);
     QString error;
-    const bool done = m_scene->restoreWidgets(restored.widgets, &error, [&task](qsizetype made, qsizetype total) {
-        return task.proceed(made, total);
-    });
+    DesignScene::RestoreChanges changes;
+    const bool done = m_scene->restoreWidgets(
+        restored.widgets, &error, [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); },
+        &changes);
     if (!self)
         return;
     if (!done && task.isCancelled()) {
@@ -130,7 +133,20 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
         }
         m_scene->selectIds(selectedIds);
     }
-    showSelection(settingsChange || showedItem);
+    // A step that changed only values of the shown item keeps its form: on a large page
+    // building the form again was most of the step.
+    const QList<CanvasItem *> selected = m_scene->selectedCanvasItems();
+    const bool keepForm = shown && !settingsChange && changes.others == 0 && selected.size() == 1
+                          && selected.constFirst() == shown
+                          && (changes.updated.isEmpty() || changes.updated == QList<CanvasItem *>{shown.data()})
+                          && m_propertyEditor->keepForm(shown, shownBefore);
+    if (keepForm) {
+        m_aiPanel->updateContextLabel(selected);
+        m_outline->syncSelection();
+        updateEditActions();
+    } else {
+        showSelection(settingsChange || showedItem);
+    }
     const DesignScene::JsonMemo memo(m_scene);
     announceHistoryStep(true);
 }

@@ -30,6 +30,42 @@ namespace vtl {
 
 namespace {
 
+// An item whose own object differs from the entry in its properties or binding alone takes
+// them as an edit would; false when anything else differs, or when the item's own rules leave
+// it unlike the entry (it is built anew then).
+bool differsInPropertiesOrBindingAlone(const CanvasItem *item, const QJsonObject &own)
+{
+    QJsonObject mine = item->ownJson();
+    QJsonObject theirs = own;
+    for (const QString &key : {QStringLiteral("properties"), QStringLiteral("binding")}) {
+        mine.remove(key);
+        theirs.remove(key);
+    }
+    return mine == theirs;
+}
+
+bool takeEntryInPlace(CanvasItem *item, const QJsonObject &own)
+{
+    const QString propertiesKey = QStringLiteral("properties");
+    const QString bindingKey = QStringLiteral("binding");
+    if (!differsInPropertiesOrBindingAlone(item, own))
+        return false;
+    const QJsonObject binding = own.value(bindingKey).toObject();
+    if (item->binding() != binding)
+        item->setBinding(binding);
+    const QJsonObject current = item->properties();
+    const QJsonObject wanted = own.value(propertiesKey).toObject();
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+        if (!wanted.contains(it.key()))
+            item->setProperty(it.key(), QJsonValue(QJsonValue::Undefined));
+    }
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+        if (item->properties().value(it.key()) != it.value())
+            item->setProperty(it.key(), it.value());
+    }
+    return item->ownJson() == own;
+}
+
 CanvasItem *asCanvasItem(QGraphicsItem *item)
 {
     return item && item->type() == CanvasItem::Type ? static_cast<CanvasItem *>(item) : nullptr;
@@ -439,7 +475,8 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     return true;
 }
 
-bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, const BuildPacer &pace)
+bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, const BuildPacer &pace,
+                                 RestoreChanges *changes)
 {
     for (const QJsonValue &value : widgets) {
         const QString type = value.toObject().value(QStringLiteral("type")).toString();
@@ -467,7 +504,10 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = topLevelItems();
     qsizetype nextFresh = 0;
+    RestoreChanges found;
+    m_restoreChanges = &found;
     const QList<CanvasItem *> wanted = matchItems(live, widgets, *fresh, nextFresh);
+    m_restoreChanges = nullptr;
     // Trees that matching did not take (none, unless the canvas changed while they were made).
     if (nextFresh < fresh->size())
         disposeLater(fresh->mid(nextFresh));
@@ -480,6 +520,9 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         else
             gone.append(item);
     }
+    found.others += gone.size();
+    if (changes)
+        *changes = found;
     // Off the canvas at once, deleted a share per turn: many live widgets take long to delete.
     disposeLater(gone);
     for (CanvasItem *item : wanted) {
@@ -503,7 +546,9 @@ void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray
         CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
         QJsonObject own = object;
         own.remove(childrenKey);
-        if (item && item->ownJson() == own)
+        // An item that takes the entry in place needs no new one (should its own rules refuse
+        // it there, matching builds it then).
+        if (item && (item->ownJson() == own || differsInPropertiesOrBindingAlone(item, own)))
             collectFresh(item->canvasChildren(), object.value(childrenKey).toArray(), fresh);
         else if (findWidgetMeta(object.value(QStringLiteral("type")).toString()))
             fresh.append(object);
@@ -522,11 +567,16 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
         CanvasItem *item = byId.take(id);
         QJsonObject own = object;
         own.remove(childrenKey);
-        if (item && item->ownJson() == own) {
+        const bool same = item && item->ownJson() == own;
+        if (item && (same || takeEntryInPlace(item, own))) {
+            if (!same && m_restoreChanges)
+                m_restoreChanges->updated.append(item);
             const QJsonArray children = object.value(childrenKey).toArray();
             const QList<CanvasItem *> current = item->canvasChildren();
             const QList<CanvasItem *> next = matchItems(current, children, fresh, nextFresh);
             if (!canvas::sameEntries(next, current)) {
+                if (m_restoreChanges)
+                    ++m_restoreChanges->others;
                 item->replaceChildren(next);
                 for (CanvasItem *child : next) {
                     if (!current.contains(child))
@@ -539,8 +589,12 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
         } else if (!findWidgetMeta(object.value(QStringLiteral("type")).toString())) {
             continue;
         } else if (nextFresh < fresh.size() && fresh.at(nextFresh)->id() == id) {
+            if (m_restoreChanges)
+                ++m_restoreChanges->others;
             out.append(fresh.at(nextFresh++));
         } else if (CanvasItem *made = CanvasItem::fromJson(object, m_baseDirectory)) {
+            if (m_restoreChanges)
+                ++m_restoreChanges->others;
             out.append(made);
         }
     }

@@ -76,10 +76,17 @@ public:
     // The same tree as loadProject would build, with every item whose widget object (its
     // children aside) is unchanged kept as it is and only the others built anew. Refuses what
     // loadProject refuses, with its message, before changing anything. Items that go leave
-    // the selection without a word: signals are blocked meanwhile. The new items are all made
-    // before the canvas changes, so a restore stopped by `pace` leaves it as it was (false, no
-    // error).
-    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {});
+    // the selection without a word: signals are blocked meanwhile. An item whose object differs
+    // in its properties or binding alone takes them in place (an open form on it stays valid).
+    // The new items are all made before the canvas changes, so a restore stopped by `pace`
+    // leaves it as it was (false, no error).
+    struct RestoreChanges
+    {
+        QList<vtl::CanvasItem *> updated; // kept, with new properties or binding
+        qsizetype others = 0;             // items built anew, gone, or children rearranged
+    };
+    bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {},
+                        RestoreChanges *changes = nullptr);
     QJsonArray widgetsJson() const;
 
     // While one lives, widgetsJson is made once and handed out again: for a caller that asks
@@ -216,6 +223,7 @@ private:
     // Where the items a mouse press may drag stood at the press.
     QList<QPair<QPointer<CanvasItem>, QPointF>> m_dragStart;
     mutable int m_memoDepth = 0;
+    RestoreChanges *m_restoreChanges = nullptr; // while restoreWidgets runs
     mutable std::optional<QJsonArray> m_memo;
     QList<vtl::CanvasItem *> m_disposed;
     QTimer m_disposal;

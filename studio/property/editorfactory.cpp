@@ -32,6 +32,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 
 #include <cmath>
@@ -125,6 +126,44 @@ void commitIndex(SableQt::ComboBox *combo, const Commit &commit)
 }
 
 } // namespace
+
+namespace {
+
+// An editor whose whole state is its property's value: a value restored under the same form
+// is shown by showPlainValue alone.
+constexpr char kPlainValue[] = "vtlPlainValue";
+
+template <typename Editor>
+Editor *markPlainValue(Editor *editor)
+{
+    editor->setProperty(kPlainValue, true);
+    return editor;
+}
+
+} // namespace
+
+bool showPlainValue(QWidget *editor, const QJsonValue &current)
+{
+    if (!editor || !editor->property(kPlainValue).toBool())
+        return false;
+    if (auto *toggle = qobject_cast<SableQt::SwitchButton *>(editor)) {
+        toggle->setChecked(current.isBool() ? current.toBool() : propertyNumber(current) != 0);
+    } else if (auto *text = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (text->toPlainText() != storedText(current))
+            text->setPlainText(storedText(current));
+    } else if (auto *box = qobject_cast<QSpinBox *>(editor)) {
+        box->setValue(current.isString() ? clampedInt(double(current.toString().trimmed().toLongLong()))
+                                         : clampedInt(propertyNumber(current)));
+    } else if (auto *decimal = qobject_cast<QDoubleSpinBox *>(editor)) {
+        decimal->setValue(propertyNumber(current));
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(storedText(current));
+        line->setCursorPosition(0);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValue &current, const Commit &commit)
 {
@@ -336,7 +375,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         auto *toggle = new SableQt::SwitchButton(form);
         toggle->setOnText(tr("开"));
         toggle->setOffText(tr("关"));
-        toggle->setChecked(current.isBool() ? current.toBool() : propertyNumber(current) != 0);
+        showPlainValue(markPlainValue(toggle), current);
         connect(toggle, &SableQt::SwitchButton::checkedChanged, toggle, [commit](bool on) { commit(on); });
         return toggle;
     }
@@ -402,10 +441,12 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         auto *edit = new CommitOnFocusOutEdit(form);
         edit->setPlainText(stored);
         edit->setFixedHeight(84);
-        if (is("tabNames"))
+        if (is("tabNames")) {
             edit->commit = [edit, commit] { commit(edit->toPlainText()); };
-        else
+        } else {
+            markPlainValue(edit);
             connect(edit, &QPlainTextEdit::textChanged, edit, [edit, commit] { commit(edit->toPlainText()); });
+        }
         return edit;
     }
 
@@ -444,8 +485,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
                 box->setSpecialValueText(tr("沿用 DBC 周期"));
             }
             box->setKeyboardTracking(false);
-            box->setValue(current.isString() ? clampedInt(double(current.toString().trimmed().toLongLong()))
-                                             : clampedInt(propertyNumber(current)));
+            showPlainValue(markPlainValue(box), current);
             connect(box, qOverload<int>(&QSpinBox::valueChanged), box, [commit](int value) { commit(value); });
             return box;
         }
@@ -464,7 +504,7 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
                 box->setMinimum(step);
         }
         box->setKeyboardTracking(false);
-        box->setValue(propertyNumber(current));
+        showPlainValue(markPlainValue(box), current);
         connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), box, [commit](double value) { commit(value); });
         return box;
     }
@@ -490,6 +530,8 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
     if (is("offFeedbackValue"))
         edit->setPlaceholderText(tr("留空时其余值为关"));
     connect(edit, &QLineEdit::textChanged, edit, [commit](const QString &text) { commit(text); });
+    if (!is("sendValueExpression") && !is("dbcFile") && !is("imagePath") && !is("modbusMapFile"))
+        markPlainValue(edit);
     if (is("dbcFile") || is("imagePath") || is("modbusMapFile")) {
         const bool pointMap = is("modbusMapFile");
         if (pointMap) {

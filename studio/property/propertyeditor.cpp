@@ -52,6 +52,28 @@ bool modalOrPopupActive()
     return QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }
 
+// The properties the item form reads by name to build rows other than their own (choices,
+// ranges, which rows exist): a changed one needs the form built again.
+const QSet<QString> &formShapingKeys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> set;
+        for (const char *key :
+             {"bitProfile", "canChannels", "canFd", "canId", "canIsoTpPairs", "canSignals", "canTpIntervalMs",
+              "canTransport", "canTxInitialState", "commandMode", "commandTargetId", "commandTemplate",
+              "currentCurve", "currentIndex", "currentTab", "curveCount", "dbcFile", "decimals", "defaultAdapter",
+              "defaultChannel", "defaultParser", "defaultPort", "displayFormat", "displayMode", "displayStyle",
+              "enumTable", "feedbackMode", "frameHeader", "frameTail", "highLimit", "lowLimit", "mbFunc",
+              "mbDataType", "mbScale", "mbOffset", "modbusMapFile", "modbusRole", "notify", "numberMode",
+              "onCondition", "options", "parameterName", "parserConfig", "preferredConnection", "recordIntervalMs",
+              "recordMode", "recordSource", "sourceCardId", "tabNames", "textLayout", "txFrame", "unit",
+              "waitForReply", "zlgModel"})
+            set.insert(QLatin1String(key));
+        return set;
+    }();
+    return keys;
+}
+
 } // namespace
 
 PropertyEditor::EditGuard::EditGuard(PropertyEditor *editor)
@@ -103,15 +125,70 @@ void PropertyEditor::setItem(CanvasItem *next)
         return;
     releaseItem();
     item = next;
-    if (next) {
-        // Queued: a rebuild never runs inside the item's own signal.
-        const auto postRebuild = [this] {
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-        };
-        connect(next, &QObject::destroyed, this, postRebuild);
-        connect(next, &CanvasItem::editorPageChanged, this, postRebuild);
-    }
+    watchItem();
     rebuild();
+}
+
+void PropertyEditor::watchItem()
+{
+    if (!item)
+        return;
+    // Queued: a rebuild never runs inside the item's own signal.
+    const auto postRebuild = [this] {
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    };
+    connect(item, &QObject::destroyed, this, postRebuild);
+    connect(item, &CanvasItem::editorPageChanged, this, postRebuild);
+}
+
+bool PropertyEditor::keepForm(CanvasItem *next, const QJsonObject &before)
+{
+    if (!next || item || bindingOnly || !form || !next->meta())
+        return false;
+    const QString propertiesKey = QStringLiteral("properties");
+    const QString geometryKey = QStringLiteral("geometry");
+    QJsonObject now = next->ownJson();
+    QJsonObject then = before;
+    const QJsonObject values = now.take(propertiesKey).toObject();
+    const QJsonObject oldValues = then.take(propertiesKey).toObject();
+    const bool moved = now.take(geometryKey) != then.take(geometryKey);
+    // The id, type and binding shape the whole form.
+    if (now != then)
+        return false;
+    QStringList changed;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (oldValues.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    for (auto it = oldValues.constBegin(); it != oldValues.constEnd(); ++it) {
+        if (!values.contains(it.key()))
+            changed << it.key();
+    }
+    const WidgetMeta &meta = *next->meta();
+    QList<QPair<QWidget *, const PropDef *>> shown;
+    for (const QString &key : std::as_const(changed)) {
+        const PropDef *definition = meta.findProp(key);
+        const Row row = rows.value(key);
+        // A value other rows are built from needs the form built again.
+        if (!definition || !row.editor || formShapingKeys().contains(key) || storageKey(key) != key
+            || !row.editor->property("vtlPlainValue").toBool())
+            return false;
+        shown.append({row.editor, definition});
+    }
+    item = next;
+    watchItem();
+    const DesignScene::JsonMemo memo(scene);
+    building = true;
+    for (const auto &[editor, definition] : std::as_const(shown))
+        showPlainValue(editor, propertyValue(*definition));
+    building = false;
+    if (moved)
+        updateGeometryFields();
+    building = true;
+    updateValueRange();
+    updateRows();
+    building = false;
+    return true;
 }
 
 void PropertyEditor::releaseItem()

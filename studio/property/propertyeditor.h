@@ -104,6 +104,10 @@ public:
     // --- for the owners (designer page, data point form) ---
     // The same item again does nothing; anything else (null included) rebuilds.
     void setItem(vtl::CanvasItem *item);
+    // Takes the item back after an undo or redo that changed nothing but some of its values
+    // (`before`: its own JSON when the form was last shown): the form stays and shows them.
+    // False, changing nothing, when the form cannot show them in place; setItem rebuilds then.
+    bool keepForm(vtl::CanvasItem *item, const QJsonObject &before);
     // Lets go of the item without building a form: for an owner that changes the canvas and
     // then, before the event loop runs again, calls setItem (which then always rebuilds).
     void releaseItem();
@@ -291,6 +295,7 @@ Q_SIGNALS:
     void message(const QString &title, const QString &content, bool error);
 
 private:
+    void watchItem();
     void runCleanup();
     void settleLayout();
     // The blocks of the row rules pass, in the order it runs them.
@@ -314,6 +319,9 @@ private:
 // Walks over widget JSON arrays, depth first and pre-order through every object's
 // "children". The visitor stops the walk by returning false; the walk then returns false,
 // so false always means "stopped early".
+// Shows a value in an editor made by createEditor whose whole state is that value (a text
+// line, a number box, a switch, a text block); false for any other editor.
+bool showPlainValue(QWidget *editor, const QJsonValue &current);
 bool visitWidgetTree(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
 // True when no widget has the id (out untouched); false once out holds the first match.
 bool searchWidgetTree(const QJsonArray &widgets, const QString &id, QJsonObject &out);

@@ -76,10 +76,47 @@ ProjectLogicWorkspace::ProjectLogicWorkspace(const ProjectEdits &edits, QWidget 
 
 ProjectLogicWorkspace::~ProjectLogicWorkspace() = default;
 
+DataPointsPage *ProjectLogicWorkspace::pointsPage()
+{
+    catchUp();
+    return m_points;
+}
+
+AlarmsPage *ProjectLogicWorkspace::alarmsPage()
+{
+    catchUp();
+    return m_alarms;
+}
+
+FrameTemplateLibrary *ProjectLogicWorkspace::framesPage()
+{
+    catchUp();
+    return m_frames;
+}
+
+AutomationRulesPage *ProjectLogicWorkspace::rulesPage()
+{
+    catchUp();
+    return m_rules;
+}
+
+void ProjectLogicWorkspace::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    catchUp();
+}
+
+void ProjectLogicWorkspace::catchUp()
+{
+    if (m_refreshPending)
+        refreshNow();
+}
+
 void ProjectLogicWorkspace::showItem(const QString &tab, const QString &item)
 {
     if (tab.isEmpty())
         return;
+    catchUp();
     m_tabs->setCurrentItem(tab);
     if (item.isEmpty())
         return;
@@ -95,6 +132,17 @@ void ProjectLogicWorkspace::showItem(const QString &tab, const QString &item)
 
 void ProjectLogicWorkspace::refresh()
 {
+    // The first refresh fills the pages; later ones wait while nobody sees them.
+    if (m_hasSnapshot && !isVisible()) {
+        m_refreshPending = true;
+        return;
+    }
+    refreshNow();
+}
+
+void ProjectLogicWorkspace::refreshNow()
+{
+    m_refreshPending = false;
     const Project project = m_edits.current ? m_edits.current() : Project();
     const bool first = !m_hasSnapshot;
     const auto changed = [first](const auto &a, const auto &b) { return first || a != b; };
@@ -131,6 +179,7 @@ void ProjectLogicWorkspace::setFloating(bool floating)
 
 void ProjectLogicWorkspace::navigateTo(ProjectOwnerKind kind, const QString &key, const QString &slot)
 {
+    catchUp();
     switch (kind) {
     case ProjectIssue::DataPoint:
         m_tabs->setCurrentItem(QStringLiteral("points"));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -359,16 +360,20 @@ private Q_SLOTS:
         for (CanvasItem *item : scene->allItems())
             before.insert(item->id(), item);
         setText(*page, QStringLiteral("g1"), QStringLiteral("G1 changed"));
-        setText(*page, QStringLiteral("c2"), QStringLiteral("C2 changed"));
+        CanvasItem *moved = scene->itemById(QStringLiteral("c2"));
+        QVERIFY(moved);
+        const QPointF at = moved->pos();
+        moved->setPos(at + QPointF(8, 8));
+        Q_EMIT scene->modified(QString());
         page->undoAction()->trigger();
         page->undoAction()->trigger();
         QCOMPARE(textOf(*page, "g1"), QStringLiteral("G1"));
-        QCOMPARE(textOf(*page, "c2"), QStringLiteral("C2"));
-        // The two edited labels are built anew; every other item, their containers included,
-        // is the one the page had.
+        QCOMPARE(scene->itemById(QStringLiteral("c2"))->pos(), at);
+        // The label whose text changed takes it back in place; the moved one is built anew;
+        // every other item, their containers included, is the one the page had.
         for (CanvasItem *item : scene->allItems()) {
-            const bool edited = item->id() == QLatin1String("g1") || item->id() == QLatin1String("c2");
-            QVERIFY2((before.value(item->id()) == item) != edited, qPrintable(item->id()));
+            const bool rebuilt = item->id() == QLatin1String("c2");
+            QVERIFY2((before.value(item->id()) == item) != rebuilt, qPrintable(item->id()));
         }
         QCOMPARE(sceneState(*scene), loadedState(*page));
     }
@@ -568,6 +573,62 @@ private Q_SLOTS:
         selected = page->scene()->selectedCanvasItems();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.constFirst()->id(), QStringLiteral("a"));
+    }
+
+    // The form of the selected item stays through an undo or redo that changed only its values
+    // and shows the restored ones, and edits from it still reach the item; a step that changed
+    // more builds it again, with the values of the step.
+    void undoShowsTheRestoredValuesInTheSameForm()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        PropertyEditor *panel = page->propertyEditor();
+        page->scene()->selectIds({QStringLiteral("a")});
+        QCOMPARE(panel->item.data(), page->scene()->itemById(QStringLiteral("a")));
+        const auto textField = [panel] { return qobject_cast<QLineEdit *>(panel->rows.value(QStringLiteral("text")).editor); };
+        QVERIFY(textField());
+        panel->applyProperty(QStringLiteral("text"), QStringLiteral("A1"), QString());
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A1"));
+        const QPointer<QWidget> form = panel->form;
+
+        page->undoAction()->trigger();
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A"));
+        QCOMPARE(panel->form, form.data());
+        QCOMPARE(panel->item.data(), page->scene()->itemById(QStringLiteral("a")));
+        QCOMPARE(textField()->text(), QStringLiteral("A"));
+        page->redoAction()->trigger();
+        QCOMPARE(panel->form, form.data());
+        QCOMPARE(textField()->text(), QStringLiteral("A1"));
+        QCOMPARE(page->history().size(), 2);
+
+        // The kept form still edits the item, as a new step.
+        textField()->setText(QStringLiteral("A2"));
+        QCOMPARE(textOf(*page, "a"), QStringLiteral("A2"));
+        QCOMPARE(page->history().size(), 3);
+        page->undoAction()->trigger();
+        QCOMPARE(textField()->text(), QStringLiteral("A1"));
+
+        // Another widget changed in the same step: the form is built again, with the values.
+        Project both = page->currentProject();
+        QJsonArray widgets = both.widgets;
+        for (int i = 0; i < widgets.size(); ++i) {
+            QJsonObject widget = widgets.at(i).toObject();
+            QJsonObject properties = widget.value("properties").toObject();
+            properties.insert("text", QString(properties.value("text").toString() + "+"));
+            widget.insert("properties", properties);
+            widgets.replace(i, widget);
+        }
+        both.widgets = widgets;
+        page->scene()->restoreWidgets(both.widgets);
+        Q_EMIT page->scene()->modified(QString());
+        page->scene()->selectIds({QStringLiteral("a")});
+        QCOMPARE(textOf(*page, "b"), QStringLiteral("B+"));
+        const QPointer<QWidget> before = panel->form;
+        page->undoAction()->trigger();
+        QCOMPARE(textOf(*page, "b"), QStringLiteral("B"));
+        QVERIFY(panel->form != before.data());
+        QCOMPARE(panel->item.data(), page->scene()->itemById(QStringLiteral("a")));
+        QCOMPARE(textField()->text(), QStringLiteral("A1"));
     }
 
     // The project form shows no widget: an undo of a widget change leaves it standing, an undo

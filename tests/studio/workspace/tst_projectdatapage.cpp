@@ -378,6 +378,33 @@ private Q_SLOTS:
         QCOMPARE(frames->item(0, 0)->text(), QStringLiteral("stale"));
     }
 
+    // A workspace nobody sees reviews nothing after a change; it catches up when it is shown,
+    // or when one of its pages is asked for.
+    void aHiddenWorkspaceRefreshesWhenShown()
+    {
+        Fixture f;
+        ProjectLogicWorkspace *w = f.workspace();
+        auto *points = w->findChild<DataPointsPage *>();
+        QVERIFY(points);
+        const auto texts = [](const Project &p) { return QJsonDocument(p.widgets).toJson(QJsonDocument::Compact); };
+
+        f.data->hide();
+        setText(*f.page, QStringLiteral("a"), QStringLiteral("changed while hidden"));
+        QVERIFY(w->refreshPending());
+        const QByteArray now = texts(f.page->currentProject());
+        QVERIFY(texts(points->snapshot()) != now);
+        f.data->show();
+        QVERIFY(!w->refreshPending());
+        QCOMPARE(texts(points->snapshot()), now);
+        QCOMPARE(texts(w->alarmsPage()->snapshot()), now);
+
+        f.data->hide();
+        setText(*f.page, QStringLiteral("b"), QStringLiteral("asked for"));
+        QCOMPARE(texts(w->rulesPage()->snapshot()), texts(f.page->currentProject()));
+        QCOMPARE(texts(points->snapshot()), texts(f.page->currentProject()));
+        QVERIFY(!w->refreshPending());
+    }
+
     void showsItemsOnTheirTabs_data()
     {
         QTest::addColumn<QString>("tab");
