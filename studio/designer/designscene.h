@@ -194,7 +194,8 @@ private:
     // The items by id, the first one where ids repeat (as itemById finds them).
     static QHash<QString, vtl::CanvasItem *> firstById(const QList<vtl::CanvasItem *> &items);
     // The widget objects under one parent that restoreWidgets builds anew (those whose live
-    // item is missing or differs), in the order matchItems meets them.
+    // item is missing or differs in more than its properties and binding), in the order
+    // matchItems meets them.
     static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
                              QList<QJsonObject> &fresh);
     // The items for the widget objects under one parent (top level when null): the live ones
