@@ -386,7 +386,8 @@ private Q_SLOTS:
                                                               .value("widgets").toArray(),
                                                           vtl::PageBuilder::Runtime);
             const QByteArray neededText = QByteArray::number((needed + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
-            QVERIFY2(err.contains(neededText) && err.contains("MB are available"), err.constData());
+            // Both figures, in either language.
+            QVERIFY2(err.contains(neededText) && err.count(" MB") == 2, err.constData());
             QCOMPARE(err.count('\n'), 1);
         }
     }
