@@ -8,6 +8,7 @@
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/dialogs/messagebox.h"
+#include "runtime/hmi/pagememory.h"
 #include "runtime/hmi/runtimesurface.h"
 #include "runtime_app/playerwindow.h"
 
@@ -186,7 +187,8 @@ int runRuntime(QApplication &app, const QStringList &args)
 
     Project project;
     QString error;
-    if (!loadProjectFile(projectPath, project, &error)) {
+    if (!loadProjectFile(projectPath, project, &error)
+        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error)) {
         if (check) {
             err() << error << '\n';
             err().flush();

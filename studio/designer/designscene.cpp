@@ -7,6 +7,7 @@
 #include "core/project/documentnesting.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/pagememory.h"
 #include "runtime/hmi/widgets/ledtheme.h"
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
@@ -25,6 +26,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vtl {
 
@@ -425,8 +430,16 @@ void DesignScene::disposeShare()
     share.start();
     while (!m_disposed.isEmpty() && share.elapsed() < kShareMs)
         delete m_disposed.takeLast();
-    if (m_disposed.isEmpty())
+    if (m_disposed.isEmpty()) {
         m_disposal.stop();
+#if defined(__GLIBC__)
+        // The old page's widgets were made before the new ones and freed after them: the
+        // allocator keeps the pages they leave, and each open again would hold one page more.
+        constexpr size_t kHeldFreeBytes = 32u * 1024 * 1024;
+        if (mallinfo2().fordblks > kHeldFreeBytes)
+            malloc_trim(0);
+#endif
+    }
 }
 
 bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
@@ -448,6 +461,10 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
         }
         objects.append(object);
     }
+    // Refused before anything is built: a page that needs more memory than is left would end
+    // the Studio half way, with the open project in it.
+    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error))
+        return false;
     const QPointer<DesignScene> self(this);
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
     if (!self) {

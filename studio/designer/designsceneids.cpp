@@ -5,6 +5,7 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/command/commandencoder.h"
 #include "core/project/datapoints.h"
+#include "runtime/hmi/pagememory.h"
 #include "studio/designer/canvasitem.h"
 
 #include <QDir>
@@ -223,6 +224,11 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     }
     if (kept.isEmpty())
         return {};
+    QString tooLarge;
+    if (!pageFitsInMemory(widgets, PageBuilder::Designer, &tooLarge)) {
+        Q_EMIT refused(tr("无法粘贴控件"), tooLarge);
+        return {};
+    }
     for (QJsonObject &o : kept)
         o = remapWidgetReferences(o, map);
 

@@ -5,6 +5,7 @@
 #include "runtime_app/startup.h"
 
 #include "kit/components/dialogs/messagebox.h"
+#include "runtime/hmi/pagememory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,31 @@ QByteArray projectJson(const QString &appName, int width, int height)
                            {"widgets", QJsonArray{label}}};
     return QJsonDocument(root).toJson();
 }
+
+// A page of data tables, the dearest everyday widget: 3,000 of them needed 2 GB.
+QByteArray tablesProject(int count)
+{
+    QJsonArray widgets;
+    for (int i = 0; i < count; ++i) {
+        widgets.append(QJsonObject{{"id", QStringLiteral("t%1").arg(i)},
+                                   {"type", "DataTable"},
+                                   {"geometry", QJsonObject{{"x", (i % 50) * 10}, {"y", (i / 50) * 10}, {"w", 300}, {"h", 200}}}});
+    }
+    return QJsonDocument(QJsonObject{{"appName", "Tables"}, {"version", "1.5"}, {"widgets", widgets}}).toJson();
+}
+
+// Sanitizers reserve more address space than any limit a test may set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedRuntime = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedRuntime = true;
+#else
+constexpr bool kSanitizedRuntime = false;
+#endif
+#else
+constexpr bool kSanitizedRuntime = false;
+#endif
 
 // A project whose image widget and icon name the given files.
 QByteArray projectWithFiles(const QString &image, const QString &icon)
@@ -378,6 +404,70 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 1);
         const QByteArray err = vtltest::withoutPlatformNotes(process.readAllStandardError());
         QVERIFY2(err.contains(QByteArray("cannot save ").append(picture.toUtf8())), err.constData());
+    }
+
+    // Under an address-space limit a page estimated past what is left of it is refused with
+    // both figures, before a widget is made; a small page under the same limit starts.
+    void pageBeyondTheMemoryLimitIsRefused_data()
+    {
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("3,000 tables") << 3000 << 1;
+        QTest::newRow("3 tables") << 3 << 0;
+    }
+    void pageBeyondTheMemoryLimitIsRefused()
+    {
+        if (kSanitizedRuntime)
+            QSKIP("a sanitizer reserves more address space than the limit");
+        QFETCH(int, tables);
+        QFETCH(int, exitCode);
+        const QString project = m_dir.filePath(QStringLiteral("tables%1.orvp").arg(tables));
+        QVERIFY(vtltest::writeFileAt(project, tablesProject(tables)));
+        constexpr rlim_t kLimit = rlim_t(1536) * 1024 * 1024;
+        QProcess process;
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] {
+            const rlimit limit{kLimit, kLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        process.start(vtltest::programPath("VanteloRuntime"), {"--check", project});
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray err = vtltest::withoutPlatformNotes(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exitCode, err.constData());
+        if (exitCode != 0) {
+            const qint64 needed = vtl::estimatePageMemory(QJsonDocument::fromJson(tablesProject(tables)).object()
+                                                              .value("widgets").toArray(),
+                                                          vtl::PageBuilder::Runtime);
+            const QByteArray neededText = QByteArray::number((needed + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
+            // Both figures, in either language.
+            QVERIFY2(err.contains(neededText) && err.count(" MB") == 2, err.constData());
+            QCOMPARE(err.count('\n'), 1);
+        }
+    }
+
+    // The operator's start: the refusal in a message box, nothing built.
+    void pageBeyondTheMemoryLeftShowsAMessage()
+    {
+        const QString project = m_dir.filePath(QStringLiteral("boxed.orvp"));
+        QVERIFY(vtltest::writeFileAt(project, tablesProject(300)));
+        QString content;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<SableQt::MessageBox *>(QApplication::activeModalWidget())) {
+                content = box->content();
+                box->accept();
+            }
+        });
+        closer.start(50);
+        vtl::setAvailableMemoryOverride(100 * 1024 * 1024);
+        const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), project});
+        vtl::setAvailableMemoryOverride(-1);
+        QCOMPARE(code, 1);
+        QVERIFY2(content.contains(QStringLiteral("only 100 MB")) || content.contains(QStringLiteral("只有 100 MB")),
+                 qPrintable(content));
     }
 
     void screenshotIsThePageAtCanvasSize_data()

@@ -5,10 +5,26 @@
 #include "kit/components/buttons/statusbutton.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace SableQt {
+
+namespace {
+
+// One icon per file for all bars: an icon made anew caches its picture again under a key of its
+// own, so a panel that shows a notice every few seconds filled Qt's picture cache with copies.
+const QIcon &sharedInfoBarIcon(const QString &path)
+{
+    static auto *icons = new QHash<QString, QIcon>;
+    auto found = icons->constFind(path);
+    if (found == icons->constEnd())
+        found = icons->insert(path, QIcon(path));
+    return *found;
+}
+
+} // namespace
 
 QString infoBarIconName(InfoBarIcon kind)
 {
@@ -86,8 +102,8 @@ void InfoBarIconWidget::paintEvent(QPaintEvent *)
     }
     const QIcon icon = !m_customIcon.isNull()
                            ? m_customIcon
-                           : QIcon(QStringLiteral(":/qsablewidgets/images/info_bar/%1_%2.svg")
-                                       .arg(infoBarIconName(m_kind), shade));
+                           : sharedInfoBarIcon(QStringLiteral(":/qsablewidgets/images/info_bar/%1_%2.svg")
+                                                   .arg(infoBarIconName(m_kind), shade));
     icon.paint(&painter, target.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
 }
 

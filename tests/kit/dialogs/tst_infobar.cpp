@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <malloc.h>
+
 using namespace SableQt;
 
 namespace {
@@ -245,6 +247,33 @@ private Q_SLOTS:
             icon.setIcon(InfoBarIcon::Info);
         icon.setIcon(InfoBarSeverity(severity));
         QCOMPARE(int(icon.icon()), kind);
+    }
+
+    // A panel shows a notice every few seconds for months: the bars' icons must not leave a
+    // picture each in Qt's picture cache (they did, 1.5 KB a bar, until the cache was full).
+    void manyBarsLeaveNoPictureEach_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("success") << int(InfoBarIcon::Success);
+        QTest::newRow("warning") << int(InfoBarIcon::Warning);
+        QTest::newRow("error") << int(InfoBarIcon::Error);
+    }
+    void manyBarsLeaveNoPictureEach()
+    {
+        QFETCH(int, kind);
+        auto paintOne = [kind] {
+            InfoBarIconWidget icon{InfoBarIcon(kind)};
+            return icon.grab().toImage();
+        };
+        const QImage first = paintOne();
+        for (int i = 0; i < 20; ++i)
+            paintOne();
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 400; ++i)
+            paintOne();
+        const qint64 grown = qint64(mallinfo2().uordblks) - qint64(before);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+        QCOMPARE(paintOne(), first);
     }
 
     void infoIconTakesTheAccentInTheLightTheme()

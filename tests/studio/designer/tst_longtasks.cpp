@@ -7,6 +7,7 @@
 // that fails still says why.
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
+#include "runtime/hmi/pagememory.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/widgetclipboard.h"
 
@@ -240,6 +241,13 @@ struct PageState
         QCOMPARE((now).sceneTables, (before).sceneTables);                                                             \
         QCOMPARE((now).recent, (before).recent);                                                                       \
     } while (false)
+
+// The memory the machine is said to have left, for the length of a test.
+struct MemoryLeft
+{
+    explicit MemoryLeft(qint64 bytes) { setAvailableMemoryOverride(bytes); }
+    ~MemoryLeft() { setAvailableMemoryOverride(-1); }
+};
 
 bool activateWindowOf(QWidget &window)
 {
@@ -586,6 +594,62 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before);
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted.toJson());
+    }
+
+    // A page that would need more memory than is left is refused before any widget is made,
+    // with both figures; the open project stays as it was, and the same page is taken once
+    // the memory is there.
+    void aPageBeyondTheMemoryLeftIsRefused_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("open") << false;
+        QTest::newRow("paste") << true;
+    }
+    void aPageBeyondTheMemoryLeftIsRefused()
+    {
+        QFETCH(bool, paste);
+        auto page = editedPage();
+        QVERIFY(page);
+        page->setProgressDelay(0);
+        const QString file = m_dir.filePath(QStringLiteral("beyond.orvp"));
+        QVERIFY(writeProjectFile(file, projectText(manyLabels(kManyLabels))));
+        if (paste)
+            putManyOnClipboard(kManyLabels);
+        const qint64 mb = 1024 * 1024;
+        const qint64 left = 64 * mb;
+        const qint64 needed = estimatePageMemory(manyLabels(kManyLabels), PageBuilder::Designer);
+        QVERIFY2(needed > 2 * left, qPrintable(QString::number(needed)));
+        const PageState before = PageState::of(*page);
+        SignalLog log(page.get());
+        // Answers the question about the unsaved edit.
+        Heartbeat heart(*page);
+        heart.start();
+        {
+            const MemoryLeft memory(left);
+            if (paste)
+                page->pasteWidgets();
+            else
+                QVERIFY(!page->openProject(file));
+        }
+        QCOMPARE(log.lines.size(), 1);
+        const QString line = log.lines.constFirst();
+        QVERIFY2(line.startsWith(paste ? QStringLiteral("warning 无法粘贴控件|") : QStringLiteral("notify 无法打开工程|")),
+                 qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("需要 %1 MB").arg((needed + mb - 1) / mb))
+                     && line.contains(QStringLiteral("只有 64 MB")),
+                 qPrintable(line));
+        QVERIFY(!page->isBusy());
+        COMPARE_STATE(PageState::of(*page), before);
+
+        log.lines.clear();
+        if (paste)
+            page->pasteWidgets();
+        else
+            QVERIFY(page->openProject(file));
+        heart.stop();
+        QVERIFY(page->scene()->allItems().size() >= kManyLabels);
+        QVERIFY2(log.starting(QStringLiteral("notify 无法")).isEmpty() && log.starting(QStringLiteral("warning")).isEmpty(),
+                 qPrintable(log.lines.join(QLatin1Char('\n'))));
     }
 
     // A step of the history that makes many widgets runs as a paste does; one that only takes

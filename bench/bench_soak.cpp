@@ -1,0 +1,224 @@
+// The Runtime over a long spell: a page run in the Runtime's window with its logic and its
+// connection cards working, its resident memory and heap in use read at a fixed interval.
+// An operator panel runs for months, so what matters is the growth once the charts' histories
+// are full: the slope over the last half of the run is the figure to read.
+//
+//   bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] [--peer slave|closed|page]
+//
+// --peer slave   a pymodbus slave on 127.0.0.1 serves the page's Modbus master cards (the page's
+//                own slave cards are left out)
+// --peer closed  the master cards poll a closed port on 127.0.0.1 (the peer unreachable)
+// --peer page    the page as it stands (the demo serves itself through its own slave card)
+// --speed K      the page's rule periods and Modbus poll periods divided by K (not below 10 ms),
+//                so that the histories fill K times sooner; --sample is in seconds.
+// The demo (examples/local_demo.orvp) or a page of make_scale_page.py is the usual input.
+#include "bench/benchutil.h"
+#include "bench/runtimepage.h"
+
+#include "core/project/project.h"
+#include "runtime_app/playerwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const QStringList kSlaveRoles = {QStringLiteral("从站")};
+
+struct Sample
+{
+    double minutes = 0;
+    double residentMb = 0;
+    double heapMb = 0;
+    double anonymousMb = 0;
+    qsizetype widgets = 0;
+};
+
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Least-squares slope of value over minutes, in units an hour.
+double slopePerHour(const std::vector<Sample> &samples, double Sample::*value)
+{
+    const double n = double(samples.size());
+    if (n < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Sample &s : samples) {
+        sx += s.minutes;
+        sy += s.*value;
+        sxx += s.minutes * s.minutes;
+        sxy += s.minutes * (s.*value);
+    }
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : 60.0 * (n * sxy - sx * sy) / d;
+}
+
+// Rewrites the page: periods divided by the speed, the master cards pointed at the port.
+// Returns the number of master cards pointed.
+int rewritePage(QJsonObject &root, int speed, int port)
+{
+    int masters = 0;
+    QJsonArray widgets;
+    for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray()) {
+        QJsonObject widget = value.toObject();
+        QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
+        const bool card = widget.value(QStringLiteral("type")).toString() == QStringLiteral("TcpConfigCard");
+        const QString role = props.value(QStringLiteral("modbusRole")).toString();
+        if (card && port > 0 && kSlaveRoles.contains(role))
+            continue;
+        if (card && props.contains(QStringLiteral("modbusPeriod")))
+            props.insert(QStringLiteral("modbusPeriod"),
+                         std::max(10, props.value(QStringLiteral("modbusPeriod")).toInt() / speed));
+        if (card && port > 0 && !role.isEmpty()) {
+            props.insert(QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1"));
+            props.insert(QStringLiteral("defaultPort"), port);
+            ++masters;
+        }
+        widget.insert(QStringLiteral("properties"), props);
+        widgets.append(widget);
+    }
+    root.insert(QStringLiteral("widgets"), widgets);
+    QJsonObject logic = root.value(QStringLiteral("logic")).toObject();
+    QJsonArray rules;
+    for (const QJsonValue &value : logic.value(QStringLiteral("rules")).toArray()) {
+        QJsonObject rule = value.toObject();
+        if (rule.contains(QStringLiteral("intervalMs")))
+            rule.insert(QStringLiteral("intervalMs"), std::max(10, rule.value(QStringLiteral("intervalMs")).toInt() / speed));
+        rules.append(rule);
+    }
+    logic.insert(QStringLiteral("rules"), rules);
+    root.insert(QStringLiteral("logic"), logic);
+    return masters;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] "
+                             "[--peer slave|closed|page]\n");
+        return 2;
+    }
+    double minutes = 60;
+    double sampleSeconds = 60;
+    int speed = 1;
+    QString peer = QStringLiteral("page");
+    for (int i = 2; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QStringLiteral("--minutes"))
+            minutes = std::max(0.1, args.at(i + 1).toDouble());
+        else if (args.at(i) == QStringLiteral("--sample"))
+            sampleSeconds = std::max(0.1, args.at(i + 1).toDouble());
+        else if (args.at(i) == QStringLiteral("--speed"))
+            speed = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QStringLiteral("--peer"))
+            peer = args.at(i + 1);
+    }
+
+    QProcess slave;
+    int port = 0;
+    if (peer == QStringLiteral("slave")) {
+        slave.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py"), QStringLiteral("tcp"),
+                     QStringLiteral("--max-seconds"), QString::number(int(minutes * 60) + 120)});
+        if (!slave.waitForReadyRead(15000)) {
+            std::fprintf(stderr, "the pymodbus slave did not start\n");
+            return 1;
+        }
+        port = slave.readLine().trimmed().mid(6).toInt();
+    } else if (peer == QStringLiteral("closed")) {
+        // A port that was free a moment ago and that nobody listens on now.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return 1;
+        port = probe.serverPort();
+        probe.close();
+    }
+
+    QFile in(args.at(1));
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
+    const int masters = rewritePage(root, speed, port);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("soak.orvp"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
+        return 1;
+    out.close();
+
+    bench::RuntimePageTimes times;
+    vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
+    if (!window)
+        return 1;
+    std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), speed %d, %.1f min, a sample each %.1f s\n",
+                qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters, speed, minutes,
+                sampleSeconds);
+    // The widgets alive: what a page adds while it runs (notifications, rows) shows here first.
+    std::printf("%9s %12s %12s %12s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB", "widgets");
+    std::fflush(stdout);
+
+    std::vector<Sample> samples;
+    QElapsedTimer clock;
+    clock.start();
+    auto take = [&] {
+        Sample s;
+        s.minutes = clock.nsecsElapsed() / 6e10;
+        s.residentMb = bench::statusKb("VmRSS:") / 1024.0;
+        s.anonymousMb = bench::statusKb("RssAnon:") / 1024.0;
+        s.heapMb = heapInUseMb();
+        s.widgets = QApplication::allWidgets().size();
+        samples.push_back(s);
+        std::printf("%9.2f %12.1f %12.1f %12.1f %9lld\n", s.minutes, s.residentMb, s.heapMb, s.anonymousMb,
+                    qlonglong(s.widgets));
+        std::fflush(stdout);
+    };
+    take();
+    QTimer sampler;
+    sampler.setInterval(int(sampleSeconds * 1000));
+    QObject::connect(&sampler, &QTimer::timeout, &sampler, take);
+    sampler.start();
+    QEventLoop loop;
+    QTimer::singleShot(int(minutes * 60000), &loop, &QEventLoop::quit);
+    loop.exec();
+    take();
+
+    const std::vector<Sample> lastHalf(samples.begin() + qsizetype(samples.size() / 2), samples.end());
+    std::printf("soak resident start: %.1f MB\n", samples.front().residentMb);
+    std::printf("soak resident end: %.1f MB\n", samples.back().residentMb);
+    std::printf("soak heap start: %.1f MB\n", samples.front().heapMb);
+    std::printf("soak heap end: %.1f MB\n", samples.back().heapMb);
+    std::printf("soak resident growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::residentMb));
+    std::printf("soak heap growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::heapMb));
+    delete window;
+    if (slave.state() != QProcess::NotRunning) {
+        slave.closeWriteChannel();
+        slave.waitForFinished(3000);
+    }
+    return 0;
+}
