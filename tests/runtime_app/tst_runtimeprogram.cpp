@@ -28,6 +28,7 @@
 #include "common/files.h"
 #include "common/programrun.h"
 #include "common/testpaths.h"
+#include "common/sanitized.h"
 #include "common/windowlessline.h"
 
 namespace {
@@ -58,17 +59,7 @@ QByteArray tablesProject(int count)
 }
 
 // Sanitizers reserve more address space than any limit a test may set.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedRuntime = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizedRuntime = true;
-#else
-constexpr bool kSanitizedRuntime = false;
-#endif
-#else
-constexpr bool kSanitizedRuntime = false;
-#endif
+constexpr bool kSanitizedRuntime = vtltest::kSanitized;
 
 // A project whose image widget and icon name the given files.
 QByteArray projectWithFiles(const QString &image, const QString &icon)

@@ -750,8 +750,9 @@ void RoundMenu::onActionChanged()
 
 void RoundMenu::onRowActionDestroyed(QObject *action)
 {
-    // Identity only: the action is gone.
-    auto *gone = static_cast<QAction *>(action);
+    // Identity only: the action is gone, so no cast may look at it (QAction has QObject as
+    // its one base, so the address is the same).
+    auto *gone = reinterpret_cast<QAction *>(action);
     removeItem(m_actionItems.take(gone));
     m_actions.removeAll(gone);
 }

@@ -4,6 +4,7 @@
 #include "services/ai/aiattachment.h"
 
 #include "common/files.h"
+#include "common/sanitized.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -383,7 +384,10 @@ private Q_SLOTS:
               qlonglong(attachment.text.size()));
         QVERIFY(attachment.text.size() <= kAttachmentTextLimit);
         QVERIFY2(elapsed < (tool ? 30000 : 25000), qPrintable(QString::number(elapsed)));
-        if (peakReset)
+        // Sanitizers keep freed memory aside: the bound holds in a plain build.
+        if (vtltest::kSanitized)
+            qInfo("under a sanitizer the peak memory is not held to its bound");
+        else if (peakReset)
             QVERIFY2(grownMb < 400, qPrintable(QString::number(grownMb)));
         else
             qWarning("the peak memory cannot be reset here; not checked");

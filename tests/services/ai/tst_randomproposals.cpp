@@ -2,6 +2,7 @@
 // values of every type, deep nesting and long arrays, goes through the normalisers, the
 // widget builder and the conflict check. Nothing may crash or grow without bound, and the
 // few promises that hold for any input are checked.
+#include "tests/common/sanitized.h"
 #include "services/ai/aibindingnormalize.h"
 #include "services/ai/aiconflict.h"
 #include "services/ai/aipointnormalize.h"
@@ -20,19 +21,8 @@ using namespace vtl;
 
 namespace {
 
-// Sanitizers keep freed memory aside and slow allocation down many times: time and memory
-// are only held to their bounds in a plain build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// Time and memory are only held to their bounds in a plain build.
+using vtltest::kSanitized;
 
 qint64 residentKb()
 {

@@ -5,6 +5,7 @@
 // addresses and redirects to plain addresses are refused.
 #include "common/files.h"
 #include "common/httpstub.h"
+#include "common/sanitized.h"
 #include "services/update/updateservice.h"
 
 #include <QCryptographicHash>
@@ -650,11 +651,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(target()).size(), size);
         const qint64 grownMb = (statusKb("VmHWM:") - before) / 1024;
         QFile::remove(target());
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        Q_UNUSED(grownMb);
-#else
-        QVERIFY2(grownMb < 64, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grownMb)));
-#endif
+        if (!vtltest::kSanitized)
+            QVERIFY2(grownMb < 64, qPrintable(QStringLiteral("peak grew by %1 MB").arg(grownMb)));
     }
 
     // A server that sends more than the release publishes is stopped as soon as the bytes pass
