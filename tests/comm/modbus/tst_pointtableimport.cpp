@@ -791,15 +791,9 @@ void TestPointTableImport::importsWorkbookWithHeaderOfTwoRows()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("two-row.xlsx"));
-    const QString script = QStringLiteral(
-        "import openpyxl,sys\n"
-        "wb=openpyxl.Workbook(); ws=wb.active\n"
-        "ws.append(['名称','地址','数据类型','换算',None]); ws.append([None,None,None,'系数','单位'])\n"
-        "ws.append(['电压',40001,'uint16',0.1,'V']); ws.append(['电流',40002,'uint16',0.01,'A'])\n"
-        "for r in ('A1:A2','B1:B2','C1:C2','D1:E1'): ws.merge_cells(r)\n"
-        "wb.save(sys.argv[1])\n");
+    const QString script = vtltest::sourcePath("tests/comm/modbus/data/two_row_header_workbook.py");
     QString error;
-    QVERIFY2(vtltest::runPython({QStringLiteral("-c"), script, path}, QByteArray(), nullptr, &error),
+    QVERIFY2(vtltest::runPython({script, path}, QByteArray(), nullptr, &error),
              qPrintable(error));
     const auto workbook = readXlsxFile(path, &error);
     QVERIFY2(workbook, qPrintable(error));
