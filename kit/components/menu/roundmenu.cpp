@@ -38,6 +38,18 @@ QVariant objectData(QObject *object)
     return QVariant::fromValue(object);
 }
 
+// What a row shows of its action beside its text and icon, and the links between the two.
+void describeActionRow(QListWidgetItem *item, QAction *action, QHash<QAction *, QListWidgetItem *> &items)
+{
+    if (!action->isEnabled())
+        item->setFlags(Qt::NoItemFlags);
+    if (action->toolTip() != action->text())
+        item->setToolTip(action->toolTip());
+    item->setData(Qt::UserRole, objectData(action));
+    action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
+    items.insert(action, item);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- RoundMenu
@@ -215,14 +227,7 @@ QListWidgetItem *RoundMenu::createActionItem(QAction *action, QAction *before)
 
     auto *item = new QListWidgetItem(createItemIcon(action), action->text());
     adjustItemText(item, action);
-    if (!action->isEnabled())
-        item->setFlags(Qt::NoItemFlags);
-    if (action->toolTip() != action->text())
-        item->setToolTip(action->toolTip());
-
-    item->setData(Qt::UserRole, objectData(action));
-    action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
-    m_actionItems.insert(action, item);
+    describeActionRow(item, action, m_actionItems);
     connect(action, &QAction::changed, this, &RoundMenu::onActionChanged, Qt::UniqueConnection);
 
     QListWidgetItem *beforeItem = before ? m_actionItems.value(before) : nullptr;
@@ -329,13 +334,7 @@ QList<QAction *> RoundMenu::addActionRows(const QList<MenuRow> &rows)
         }
         auto *item = new QListWidgetItem(icon, QString());
         setRowText(item, action->text(), column, icons);
-        if (!action->isEnabled())
-            item->setFlags(Qt::NoItemFlags);
-        if (action->toolTip() != action->text())
-            item->setToolTip(action->toolTip());
-        item->setData(Qt::UserRole, objectData(action));
-        action->setProperty("item", QVariant::fromValue(static_cast<void *>(item)));
-        m_actionItems.insert(action, item);
+        describeActionRow(item, action, m_actionItems);
         connect(action, &QAction::changed, this, &RoundMenu::onActionChanged);
         connect(action, &QObject::destroyed, this, &RoundMenu::onRowActionDestroyed);
         m_view->addItem(item);
