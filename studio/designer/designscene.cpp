@@ -379,6 +379,11 @@ std::optional<QList<CanvasItem *>> DesignScene::buildTrees(const QList<QJsonObje
             return std::nullopt;
         }
     }
+    // A scene that went while the window turned takes none of them.
+    if (!self) {
+        qDeleteAll(trees);
+        return std::nullopt;
+    }
     return trees;
 }
 
@@ -465,13 +470,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     // the Studio half way, with the open project in it.
     if (!pageFitsInMemory(widgets, PageBuilder::Designer, error))
         return false;
-    const QPointer<DesignScene> self(this);
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
-    if (!self) {
-        if (trees)
-            qDeleteAll(*trees);
-        return false;
-    }
     if (!trees)
         return false;
     setDropTarget(nullptr);
@@ -507,13 +506,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     // a restore stopped by `pace` leaves it as it was.
     QList<QJsonObject> freshObjects;
     collectFresh(topLevelItems(), widgets, freshObjects);
-    const QPointer<DesignScene> self(this);
     const std::optional<QList<CanvasItem *>> fresh = buildTrees(freshObjects, m_baseDirectory, pace);
-    if (!self) {
-        if (fresh)
-            qDeleteAll(*fresh);
-        return false;
-    }
     if (!fresh)
         return false;
 

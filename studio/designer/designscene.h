@@ -179,7 +179,7 @@ private:
         QGraphicsScene::ItemIndexMethod m_method;
     };
     // The trees of the widget objects, made off the canvas; none when `pace` stopped the
-    // build, and then what was made is gone again.
+    // build or the scene went meanwhile, and then what was made is gone again.
     std::optional<QList<vtl::CanvasItem *>> buildTrees(const QList<QJsonObject> &objects,
                                                        const QString &baseDirectory, const BuildPacer &pace);
     // Many items leave the canvas with one repaint of it, not one dirty rectangle each: the

@@ -244,10 +244,9 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
 
     // A large paste is made a slice at a time, off the canvas, so that one stopped halfway
     // leaves the canvas as it was; then all go onto it in one step, announced as one change.
-    const QPointer<DesignScene> self(this);
     const QPointer<CanvasItem> guardedContainer(container);
     const std::optional<QList<CanvasItem *>> trees = buildTrees(kept, m_baseDirectory, pace);
-    if (!self || !trees || (container && !guardedContainer)) {
+    if (!trees || (container && !guardedContainer)) {
         if (trees)
             qDeleteAll(*trees);
         return {};
