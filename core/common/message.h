@@ -24,6 +24,9 @@ public:
     void reserve(qsizetype n) { m_entries.reserve(n); }
     // Replaces the value of entry i (0 <= i < size()); names and order stay.
     void setValueAt(int i, QVariant value) { m_entries[i].second = std::move(value); }
+    // The value of entry i to write in place, as QVariant::setValue does without a
+    // temporary variant when the type stays.
+    QVariant &valueAt(int i) { return m_entries[i].second; }
     QVariant value(const QString &name, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &name) const { return indexOf(name) >= 0; }
 

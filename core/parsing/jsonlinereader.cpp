@@ -15,23 +15,20 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// Sets a variant that readValue was handed to a value, built in place: assigning a
+// variant made elsewhere copies it through the stack, a cost that shows on short lines.
+template<typename T>
+void setNewValue(QVariant &out, T &&value)
+{
+    out.~QVariant();
+    new (&out) QVariant(std::forward<T>(value));
+}
+
 } // namespace
 
 JsonLineReader::JsonLineReader(const QString &text)
     : m_text(text)
 {
-}
-
-void JsonLineReader::skipWhitespace()
-{
-    while (m_pos < m_text.size() && isJsonSpace(m_text.at(m_pos).unicode()))
-        ++m_pos;
-}
-
-QChar JsonLineReader::peek()
-{
-    skipWhitespace();
-    return atEnd() ? QChar() : m_text.at(m_pos);
 }
 
 bool JsonLineReader::enter()
@@ -45,33 +42,33 @@ bool JsonLineReader::readValue(QVariant &out)
     switch (c.unicode()) {
     case u'{': {
         QVariantMap map;
-        if (!readObject([&map](QStringView key, const QVariant &value) { map.insert(key.toString(), value); }))
+        if (!readObject([&map](QStringView key, QVariant &value) { map.insert(key.toString(), value); }))
             return false;
-        out = map;
+        setNewValue(out, std::move(map));
         return true;
     }
     case u'[': {
         QVariantList list;
-        if (!readArray([&list](const QVariant &value) { list.append(value); }))
+        if (!readArray([&list](QVariant &value) { list.append(value); }))
             return false;
-        out = list;
+        setNewValue(out, std::move(list));
         return true;
     }
     case u'"': {
         QString s;
         if (!readString(s))
             return false;
-        out = s;
+        setNewValue(out, std::move(s));
         return true;
     }
     case u't':
-        out = true;
+        setNewValue(out, true);
         return readLiteral("true");
     case u'f':
-        out = false;
+        setNewValue(out, false);
         return readLiteral("false");
     case u'n':
-        out = QVariant::fromValue(nullptr);
+        setNewValue(out, QVariant::fromValue(nullptr));
         return readLiteral("null");
     default:
         if (c == u'-' || isDigit(c.unicode()))
@@ -80,7 +77,7 @@ bool JsonLineReader::readValue(QVariant &out)
     }
 }
 
-bool JsonLineReader::readObject(const std::function<void(QStringView, const QVariant &)> &onMember)
+bool JsonLineReader::readObject(const std::function<void(QStringView, QVariant &)> &onMember)
 {
     if (peek() != u'{' || !enter())
         return false;
@@ -113,7 +110,7 @@ bool JsonLineReader::readObject(const std::function<void(QStringView, const QVar
     return true;
 }
 
-bool JsonLineReader::readArray(const std::function<void(const QVariant &)> &onElement)
+bool JsonLineReader::readArray(const std::function<void(QVariant &)> &onElement)
 {
     if (peek() != u'[' || !enter())
         return false;
@@ -252,8 +249,12 @@ bool JsonLineReader::readNumber(QVariant &out)
     }
     const PlainDecimal plain =
         readPlainDecimal(reinterpret_cast<const char16_t *>(m_text.constData()) + start, m_pos - start);
-    if (plain.kind != PlainDecimal::None) {
-        out = plain.toVariant();
+    if (plain.kind == PlainDecimal::Integer) {
+        setNewValue(out, plain.integer);
+        return true;
+    }
+    if (plain.kind == PlainDecimal::Double) {
+        setNewValue(out, plain.number);
         return true;
     }
     const QString number = m_text.mid(start, m_pos - start);
@@ -261,14 +262,14 @@ bool JsonLineReader::readNumber(QVariant &out)
         bool ok = false;
         const qlonglong v = number.toLongLong(&ok, 10);
         if (ok) {
-            out = v;
+            setNewValue(out, v);
             return true;
         }
     }
     // The syntax is valid, so a failed conversion is out of range: Qt then gives an
     // infinity for overflow (accepted, by design) and zero for underflow.
     bool ok = false;
-    out = number.toDouble(&ok);
+    setNewValue(out, number.toDouble(&ok));
     return true;
 }
 

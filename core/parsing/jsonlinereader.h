@@ -25,18 +25,27 @@ public:
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     // The next character after white space, or a null QChar at the end.
-    QChar peek();
-    void skipWhitespace();
+    QChar peek()
+    {
+        skipWhitespace();
+        return atEnd() ? QChar() : m_text.at(m_pos);
+    }
+    void skipWhitespace()
+    {
+        while (m_pos < m_text.size() && isJsonSpace(m_text.at(m_pos)))
+            ++m_pos;
+    }
 
     // Any value: an object gives a key-sorted QVariantMap (a repeated key keeps the last
     // value), an array a QVariantList, a string QString, true/false bool, null a variant of
     // the null-pointer meta type, a number qint64 when integral and in range, else double.
     bool readValue(QVariant &out);
     // An object, handing each member to onMember in document order. The name is a view
-    // into the text, or into a copy while the call lasts when it holds escapes.
-    bool readObject(const std::function<void(QStringView, const QVariant &)> &onMember);
-    // An array, handing each element to onElement in order.
-    bool readArray(const std::function<void(const QVariant &)> &onElement);
+    // into the text, or into a copy while the call lasts when it holds escapes. The value
+    // is the reader's own: onMember may take it.
+    bool readObject(const std::function<void(QStringView, QVariant &)> &onMember);
+    // An array, handing each element to onElement in order, as readObject does.
+    bool readArray(const std::function<void(QVariant &)> &onElement);
 
 private:
     bool enter();

@@ -9,6 +9,7 @@
 
 #include <QJsonValue>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -16,18 +17,22 @@ namespace vtl {
 
 namespace {
 
-// Bytes that may stand outside a string in a JSON value that starts a line: brackets and
-// braces, comma, colon, double quote, digits, - + . e E, the letters of true/false/null,
-// space, tab, line feed, carriage return (34 characters).
-constexpr std::array<bool, 256> makeJsonAllowed()
+// What a byte outside a string is to the scan of a JSON value that starts a line. Allowed
+// there: brackets and braces, comma, colon, double quote, digits, - + . e E, the letters of
+// true/false/null, space, tab, line feed, carriage return (34 characters).
+enum JsonByte : uchar { JsonGarbage, JsonPlain, JsonQuote, JsonOpen, JsonClose };
+constexpr std::array<uchar, 256> makeJsonBytes()
 {
-    std::array<bool, 256> t{};
+    std::array<uchar, 256> t{};
     const char *allowed = "{}[],:\"0123456789-+.eEtrufalsn \t\n\r";
     for (const char *p = allowed; *p; ++p)
-        t[uchar(*p)] = true;
+        t[uchar(*p)] = JsonPlain;
+    t[uchar('"')] = JsonQuote;
+    t[uchar('{')] = t[uchar('[')] = JsonOpen;
+    t[uchar('}')] = t[uchar(']')] = JsonClose;
     return t;
 }
-constexpr std::array<bool, 256> kJsonAllowed = makeJsonAllowed();
+constexpr std::array<uchar, 256> kJsonBytes = makeJsonBytes();
 
 bool isLeadingSpace(char c)
 {
@@ -69,13 +74,32 @@ QVariant viewToVariant(QStringView text)
     return number.isValid() ? number : QVariant(text.toString());
 }
 
-// "ch0", "ch1", ...: the first names made once and shared by every message.
+// The characters of "ch0" ... "ch99".
+constexpr int kStaticFieldNames = 100;
+constexpr std::array<std::array<char16_t, 4>, kStaticFieldNames> kFieldNameChars = [] {
+    std::array<std::array<char16_t, 4>, kStaticFieldNames> t{};
+    for (int k = 0; k < kStaticFieldNames; ++k) {
+        t[k][0] = u'c';
+        t[k][1] = u'h';
+        if (k < 10) {
+            t[k][2] = char16_t(u'0' + k);
+        } else {
+            t[k][2] = char16_t(u'0' + k / 10);
+            t[k][3] = char16_t(u'0' + k % 10);
+        }
+    }
+    return t;
+}();
+
+// "ch0", "ch1", ...: the first names over static characters, as literals are, so that the
+// copies every message takes touch no reference count.
 QString numberedFieldName(qsizetype i)
 {
     static const QStringList names = [] {
         QStringList list;
-        for (int k = 0; k < 64; ++k)
-            list.append(QStringLiteral("ch%1").arg(k));
+        for (int k = 0; k < kStaticFieldNames; ++k)
+            list.append(QString::fromRawData(reinterpret_cast<const QChar *>(kFieldNameChars[k].data()),
+                                             k < 10 ? 3 : 4));
         return list;
     }();
     return i < names.size() ? names.at(i) : QStringLiteral("ch%1").arg(i);
@@ -132,20 +156,36 @@ bool isAscii(QByteArrayView bytes)
     return (any & 0x8080808080808080ull) == 0;
 }
 
-// viewToVariant of a trimmed 7-bit text. Plain decimals are read here; a text that
+// viewToVariant of a trimmed 7-bit text, written into `out`: in place, with no temporary
+// variant, when it holds a value of the same type. Plain decimals are read here; a text that
 // cannot start a number is a text; the rest goes to Qt's readers.
-QVariant asciiToVariant(QByteArrayView text)
+void setAsciiValue(QVariant &out, QByteArrayView text)
 {
     const char *p = text.data();
     const qsizetype n = text.size();
     const PlainDecimal number = readPlainDecimal(p, n);
-    if (number.kind != PlainDecimal::None)
-        return number.toVariant();
+    if (number.kind == PlainDecimal::Integer) {
+        out.setValue(number.integer);
+        return;
+    }
+    if (number.kind == PlainDecimal::Double) {
+        out.setValue(number.number);
+        return;
+    }
     const uchar first = n > 0 ? uchar(p[0]) : 0;
     const bool mayBeNumber = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.'
         || first == 'i' || first == 'I' || first == 'n' || first == 'N';
-    const QString string = QString::fromLatin1(text);
-    return mayBeNumber ? textToVariant(string) : QVariant(string);
+    if (mayBeNumber)
+        out = textToVariant(QString::fromLatin1(text));
+    else
+        out.setValue(QString::fromLatin1(text));
+}
+
+QVariant asciiToVariant(QByteArrayView text)
+{
+    QVariant value;
+    setAsciiValue(value, text);
+    return value;
 }
 
 } // namespace
@@ -276,18 +316,16 @@ LineParser::JsonScan LineParser::scanJsonValue(qsizetype *length)
                 inString = false;
             continue;
         }
-        if (!kJsonAllowed[c])
+        switch (kJsonBytes[c]) {
+        case JsonGarbage:
             return JsonScan::Garbage;
-        switch (c) {
-        case '"':
+        case JsonQuote:
             inString = true;
             break;
-        case '{':
-        case '[':
+        case JsonOpen:
             ++depth;
             break;
-        case '}':
-        case ']':
+        case JsonClose:
             // Bracket kinds are not matched against each other.
             if (depth == 1) {
                 *length = i + 1;
@@ -313,9 +351,9 @@ QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
     const qint64 chunkSize = chunk.size();
     const qsizetype termLen = m_terminatorBytes.size();
     QList<ParsedUnit> out;
-    auto addUnit = [&](const Message &message) {
+    auto addUnit = [&](Message &&message) {
         if (!message.isEmpty())
-            out.append(ParsedUnit{message, chunkSize - qint64(size()), QByteArray()});
+            out.append(ParsedUnit{std::move(message), chunkSize - qint64(size()), QByteArray()});
     };
 
     for (;;) {
@@ -350,11 +388,23 @@ QList<ParsedUnit> LineParser::decode(const QByteArray &chunk)
                 continue;
             }
             if (scan == JsonScan::Complete) {
-                const QString text = m_decodeText(QByteArray::fromRawData(data(), length));
+                const QByteArray bytes = QByteArray::fromRawData(data(), length);
+                if (isAscii(bytes)) {
+                    // Every encoding reads 7-bit bytes as themselves: widened into a buffer
+                    // kept between values instead of a new text each time.
+                    m_jsonText.resize(length);
+                    char16_t *text = reinterpret_cast<char16_t *>(m_jsonText.data());
+                    for (qsizetype i = 0; i < length; ++i)
+                        text[i] = uchar(bytes[i]);
+                } else {
+                    m_jsonText = m_decodeText(bytes);
+                }
                 consume(length);
                 if (startsWithTerminator())
                     consume(termLen);
-                addUnit(readJsonLine(text));
+                addUnit(readJsonLine(m_jsonText));
+                if (m_jsonText.capacity() > kKeptJsonText)
+                    m_jsonText = QString(); // a rare long value: its room is not kept
                 continue;
             }
         } else {
@@ -467,7 +517,11 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
         }
     }
 
-    // 2. Parts at every separator, empty parts kept, each trimmed.
+    // 2. Without the key-value sign anywhere, no part holds it: numbered fields.
+    if (m_kvBytes.size() == 1 && !std::memchr(line.data(), m_kvBytes.front(), size_t(line.size())))
+        return numberedAsciiFields(line);
+
+    // 3. Parts at every separator, empty parts kept, each trimmed.
     struct Part
     {
         QByteArrayView name;
@@ -518,7 +572,7 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
         }
     }
 
-    // 3. Names and values. When the names are those of the previous line, in the same
+    // 4. Names and values. When the names are those of the previous line, in the same
     // order, the message is the previous one with new values.
     qsizetype count = 0;
     for (const Part &part : parts)
@@ -533,7 +587,7 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
         int k = 0;
         for (const Part &part : parts) {
             if (!anyPair || part.pair)
-                message.setValueAt(k++, asciiToVariant(part.value));
+                setAsciiValue(message.valueAt(k++), part.value);
         }
         return message;
     }
@@ -553,42 +607,80 @@ Message LineParser::parseAsciiLine(QByteArrayView lineBytes)
     return message;
 }
 
+Message LineParser::numberedAsciiFields(QByteArrayView line)
+{
+    const QByteArrayView separator(m_separatorBytes);
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+    // The count first: it decides whether the previous line's layout serves.
+    qsizetype count = 1;
+    if (separator.size() == 1) {
+        count += std::count(begin, end, separator.front());
+    } else {
+        for (qsizetype at = findIn(line, separator); at >= 0; at = findIn(line, separator, at + separator.size()))
+            ++count;
+    }
+    const bool sameLayout = m_lastNumbered && count == m_lastMessage.size();
+    Message message;
+    if (sameLayout)
+        message = m_lastMessage;
+    else
+        message.reserve(count);
+    auto setField = [&](qsizetype i, const char *from, const char *to) {
+        const QByteArrayView field = trimAscii(QByteArrayView(from, to - from));
+        if (sameLayout)
+            setAsciiValue(message.valueAt(int(i)), field);
+        else
+            message.append(numberedFieldName(i), asciiToVariant(field)); // names are distinct
+    };
+    const char *from = begin;
+    if (separator.size() == 1) {
+        // Fields are short: a byte loop beats a library call per field.
+        const char c = separator.front();
+        for (qsizetype i = 0; i < count; ++i) {
+            const char *to = from;
+            while (to != end && *to != c)
+                ++to;
+            setField(i, from, to);
+            from = to + 1;
+        }
+    } else {
+        for (qsizetype i = 0; i < count; ++i) {
+            const char *to = i + 1 < count ? begin + findIn(line, separator, from - begin) : end;
+            setField(i, from, to);
+            from = to + separator.size();
+        }
+    }
+    if (!sameLayout) {
+        m_lastMessage = message;
+        m_lastNumbered = true;
+        m_lastNames.clear();
+    }
+    return message;
+}
+
 namespace {
 
-struct JsonMember
+// As the reader makes names: "" is a null string.
+QString jsonNameText(QStringView name)
 {
-    QStringView name; // into the line's text, or into `escaped`
-    QString escaped;  // a name that held escapes
-    QVariant value;
+    return name.isEmpty() ? QString() : name.toString();
+}
 
-    // As the reader makes names: "" is a null string.
-    QString nameText() const { return name.isEmpty() ? QString() : name.toString(); }
-};
-using JsonMembers = QVarLengthArray<JsonMember, 32>;
-
-// The members of a JSON object, or the elements of an array (no names), in document
-// order; false when the text is no such value alone.
-bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray)
+// Reads a JSON object or array that stands alone in the text, handing each member in
+// document order to onMember (an element of an array has no name), which may take the
+// value; false when the text is no such value alone.
+bool readJsonMembers(const QString &text, bool *isArray,
+                     const std::function<void(QStringView, QVariant &)> &onMember)
 {
     JsonLineReader reader(text);
     bool ok = false;
     const QChar first = reader.peek();
     *isArray = first == u'[';
-    if (first == u'{') {
-        const quintptr from = quintptr(text.constData());
-        const quintptr to = quintptr(text.constData() + text.size());
-        ok = reader.readObject([&members, from, to](QStringView key, const QVariant &value) {
-            // A view into the text stays valid; a name read into the reader's storage does not.
-            const bool inText = quintptr(key.data()) >= from && quintptr(key.data()) <= to;
-            members.append({inText ? key : QStringView(), inText ? QString() : key.toString(), value});
-        });
-    } else if (*isArray) {
-        ok = reader.readArray([&members](const QVariant &value) { members.append({{}, QString(), value}); });
-    }
-    for (JsonMember &m : members) {
-        if (!m.escaped.isNull())
-            m.name = m.escaped;
-    }
+    if (first == u'{')
+        ok = reader.readObject(onMember);
+    else if (*isArray)
+        ok = reader.readArray([&onMember](QVariant &value) { onMember(QStringView(), value); });
     reader.skipWhitespace();
     return ok && reader.atEnd();
 }
@@ -597,36 +689,51 @@ bool readJsonMembers(const QString &text, JsonMembers &members, bool *isArray)
 
 Message LineParser::parseJsonMessage(const QString &text)
 {
-    JsonMembers members;
-    bool isArray = false;
-    if (!readJsonMembers(text, members, &isArray))
-        return Message();
     Message message;
-    for (qsizetype i = 0; i < members.size(); ++i)
-        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
-    return message;
+    bool isArray = false;
+    qsizetype index = 0;
+    const bool ok = readJsonMembers(text, &isArray, [&](QStringView name, QVariant &value) {
+        message.set(isArray ? QString::number(index++) : jsonNameText(name), value);
+    });
+    return ok ? message : Message();
 }
 
 Message LineParser::readJsonLine(const QString &text)
 {
-    JsonMembers members;
-    bool isArray = false;
-    if (!readJsonMembers(text, members, &isArray))
-        return Message();
-    // The same names as the previous value, in the same order: its layout with new values.
+    // While the members name those of the previous value, in the same order, its layout
+    // takes their values; from the first other name on the message is one of its own.
     const QList<Message::Entry> &last = m_lastJson.entries();
-    bool same = !members.isEmpty() && members.size() == last.size() && isArray == m_lastJsonArray;
-    for (qsizetype i = 0; same && !isArray && i < members.size(); ++i)
-        same = members[i].name == last.at(i).first;
-    Message message;
-    if (same) {
-        message = m_lastJson;
-        for (qsizetype i = 0; i < members.size(); ++i)
-            message.setValueAt(int(i), std::move(members[i].value));
+    Message message = m_lastJson;
+    bool sameSoFar = true;
+    qsizetype index = 0;
+    bool isArray = false;
+    // The first n entries of the message; the rest held the previous values.
+    auto keepFirst = [&message](qsizetype n) {
+        Message head;
+        head.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            head.append(message.entries().at(i).first, message.entries().at(i).second); // distinct
+        message = head;
+    };
+    const bool ok = readJsonMembers(text, &isArray, [&](QStringView name, QVariant &value) {
+        if (sameSoFar && index < last.size() && isArray == m_lastJsonArray
+            && (isArray || name == last.at(index).first)) {
+            message.valueAt(int(index++)).swap(value);
+            return;
+        }
+        if (sameSoFar) {
+            sameSoFar = false;
+            keepFirst(index);
+        }
+        message.set(isArray ? QString::number(index) : jsonNameText(name), value);
+        ++index;
+    });
+    if (!ok)
+        return Message();
+    if (sameSoFar && index > 0 && index == last.size())
         return message;
-    }
-    for (qsizetype i = 0; i < members.size(); ++i)
-        message.set(isArray ? QString::number(i) : members[i].nameText(), members[i].value);
+    if (sameSoFar)
+        keepFirst(index);
     m_lastJson = message;
     m_lastJsonArray = isArray;
     return message;

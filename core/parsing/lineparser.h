@@ -59,6 +59,8 @@ private:
     // with no text copy of the line. Consecutive lines that name the same fields share
     // one Message layout: only the values are written.
     Message parseAsciiLine(QByteArrayView lineBytes);
+    // Its numbered fields, for a line without the key-value sign.
+    Message numberedAsciiFields(QByteArrayView line);
     // parseJsonMessage, reusing the previous value's layout when the names repeat.
     Message readJsonLine(const QString &text);
 
@@ -79,6 +81,9 @@ private:
     bool m_lastNumbered = false;
     Message m_lastJson;
     bool m_lastJsonArray = false;
+    QString m_jsonText; // the text of the JSON value being read
+    // Characters of room m_jsonText keeps between values.
+    static constexpr qsizetype kKeptJsonText = 4096;
     QString (*m_decodeText)(const QByteArray &) = nullptr; // decodeText in the line encoding
     QByteArray m_buffer;
     qsizetype m_pos = 0; // bytes at the front of m_buffer already consumed
