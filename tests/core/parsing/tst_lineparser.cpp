@@ -46,6 +46,17 @@ QString describe(const QVariant &v)
     }
 }
 
+// describe, and a null text marked "null'...'": an empty field and an empty JSON string differ there.
+QString describeExactly(const Message &m)
+{
+    QStringList parts;
+    for (const Message::Entry &e : m.entries()) {
+        const bool nullText = e.second.typeId() == QMetaType::QString && e.second.toString().isNull();
+        parts << e.first + QLatin1Char('=') + (nullText ? QStringLiteral("null") : QString()) + describe(e.second);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QString describe(const Message &m)
 {
     QStringList parts;
@@ -666,6 +677,117 @@ private Q_SLOTS:
             const Message alone = LineParser::parseJsonMessage(QString::fromUtf8(line));
             const QList<ParsedUnit> units = parser.decode(QByteArray(line) + "\n");
             QCOMPARE(describe(units), alone.isEmpty() ? QStringList() : QStringList{describe(alone)});
+        }
+    }
+
+    // Lines after each other whose fields differ from the previous line's in kind, count,
+    // names or types, read in one call and one line per call.
+    void linesInARowGiveTheirOwnFields_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("units");
+        QTest::newRow("numbered after pairs of the same count")
+            << QJsonObject{} << QByteArray("a=1,b=2\n1,2\nc=3,d=4\n")
+            << QStringList{"a=i1; b=i2", "ch0=i1; ch1=i2", "c=i3; d=i4"};
+        QTest::newRow("values change type in place")
+            << QJsonObject{} << QByteArray("1,2.5,x\nx,1,2.5\n2.5,x,1\n,,\n-0.0,nan,1e400\n")
+            << QStringList{"ch0=i1; ch1=d2.5; ch2='x'", "ch0='x'; ch1=i1; ch2=d2.5",
+                           "ch0=d2.5; ch1='x'; ch2=i1", "ch0=''; ch1=''; ch2=''",
+                           "ch0=d0; ch1=dnan; ch2='1e400'"};
+        QTest::newRow("integer bounds and beyond")
+            << QJsonObject{}
+            << QByteArray("9223372036854775807,-9223372036854775808,9223372036854775808,-9223372036854775809\n")
+            << QStringList{"ch0=i9223372036854775807; ch1=i-9223372036854775808; "
+                           "ch2=d9.2233720368547758e+18; ch3=d-9.2233720368547758e+18"};
+        QTest::newRow("signs and exponents")
+            << QJsonObject{} << QByteArray("1e22,1e23,-1e-22,+1.5,-.5,1.,1e+3,1E-3,123456789012345.6\n")
+            << QStringList{"ch0=d1e+22; ch1=d9.9999999999999992e+22; ch2=d-1e-22; ch3=d1.5; ch4=d-0.5; "
+                           "ch5=d1; ch6=d1000; ch7=d0.001; ch8=d123456789012345.59"};
+        QTest::newRow("blank fields and a trailing separator, CR LF")
+            << QJsonObject{{"terminator", "\r\n"}} << QByteArray("1, ,\t,\r\n 2 ,\r,x\r,\r\r\n")
+            << QStringList{"ch0=i1; ch1=''; ch2=''; ch3=''", "ch0=i2; ch1=''; ch2='x'; ch3=''"};
+        QTest::newRow("two-byte separator, empty last field")
+            << QJsonObject{{"separator", "||"}} << QByteArray("1||\n||2\n|||\n")
+            << QStringList{"ch0=i1; ch1=''", "ch0=''; ch1=i2", "ch0=''; ch1='|'"};
+        QTest::newRow("checksum line, then a plain line of the same count")
+            << QJsonObject{} << QByteArray("$1,2*2F\n3,4\n") << QStringList{"ch0=i1; ch1=i2", "ch0=i3; ch1=i4"};
+        QTest::newRow("repeated keys, then the same names once")
+            << QJsonObject{} << QByteArray("a=1,a=2\na=3\na=4,a=5\n") << QStringList{"a=i2", "a=i3", "a=i5"};
+        QTest::newRow("JSON members added, dropped and repeated")
+            << QJsonObject{}
+            << QByteArray("{\"a\":1,\"b\":2}\n{\"a\":3,\"b\":4,\"c\":5}\n{\"a\":6,\"b\":7}\n"
+                          "{\"a\":8}\n{\"a\":9,\"b\":10,\"a\":11}\n{\"b\":12,\"a\":13}\n")
+            << QStringList{"a=i1; b=i2", "a=i3; b=i4; c=i5", "a=i6; b=i7", "a=i8", "a=i11; b=i10", "b=i12; a=i13"};
+        QTest::newRow("JSON arrays that grow and shrink")
+            << QJsonObject{} << QByteArray("[1,2]\n[3,4,5]\n[6]\n[]\n[7]\n{\"0\":8}\n")
+            << QStringList{"0=i1; 1=i2", "0=i3; 1=i4; 2=i5", "0=i6", "0=i7", "0=i8"};
+        QTest::newRow("a refused JSON value leaves the next one whole")
+            << QJsonObject{} << QByteArray("{\"a\":1,\"b\":2}\n{\"a\":3,\"b\":4,}\n{\"a\":5,\"c\":6,}\n{\"a\":7,\"b\":8}\n")
+            << QStringList{"a=i1; b=i2", "a=i7; b=i8"};
+        QTest::newRow("empty JSON strings stay null beside texts")
+            << QJsonObject{} << QByteArray("{\"a\":\"\",\"b\":\"x\"}\n{\"a\":\"y\",\"b\":\"\"}\n[\"\"]\n")
+            << QStringList{"a=null''; b='x'", "a='y'; b=null''", "0=null''"};
+        QTest::newRow("quotes, escapes and brackets in JSON strings")
+            << QJsonObject{} << QByteArray("{\"a\\\"b\":\"}]\\\\\",\"c\":\"\\u0041\"}\n{\"a\\\"b\":\"[{\",\"c\":\"\\\"\\\"\\\"\\\"\\\"\\\"\"}\n")
+            << QStringList{"a\"b='}]\\'; c='A'", "a\"b='[{'; c='\"\"\"\"\"\"'"};
+        const QByteArray longText(6000, 'x');
+        QTest::newRow("a long JSON value, then short ones")
+            << QJsonObject{} << QByteArray("{\"a\":\"" + longText + "\"}\n{\"a\":\"y\"}\n{\"a\":1}\n")
+            << QStringList{"a='" + QString::fromLatin1(longText) + "'", "a='y'", "a=i1"};
+        QTest::newRow("UTF-8 JSON values between 7-bit ones")
+            << QJsonObject{}
+            << QByteArray("{\"a\":\"b\"}\n{\"\xE5\x90\x8D\":\"\xE9\x98\x80\"}\n{\"a\":\"c\"}\n[\"\xE9\x98\x80\"]\n[1]\n")
+            << QStringList{"a='b'", QString::fromUtf8("名='阀'"), "a='c'", QString::fromUtf8("0='阀'"), "0=i1"};
+        QTest::newRow("GBK JSON values between 7-bit ones")
+            << QJsonObject{{"encoding", "gbk"}}
+            << QByteArray("{\"a\":1}\n{\"a\":\"" + encodeGbk(QString::fromUtf8("阀门")) + "\"}\n{\"a\":2}\n")
+            << QStringList{"a=i1", QString::fromUtf8("a='阀门'"), "a=i2"};
+    }
+    void linesInARowGiveTheirOwnFields()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, units);
+        const QByteArray terminator = lineTerminatorBytes(config);
+        LineParser whole = makeLineParser(config);
+        QStringList got;
+        for (const ParsedUnit &u : whole.decode(stream))
+            got << describeExactly(u.message);
+        QCOMPARE(got, units);
+        LineParser byLine = makeLineParser(config);
+        got.clear();
+        for (qsizetype from = 0; from < stream.size();) {
+            const qsizetype at = stream.indexOf(terminator, from);
+            const qsizetype to = at < 0 ? stream.size() : at + terminator.size();
+            for (const ParsedUnit &u : byLine.decode(stream.mid(from, to - from)))
+                got << describeExactly(u.message);
+            from = to;
+        }
+        QCOMPARE(got, units);
+    }
+
+    // Past the first hundred names and past the size at which messages index their names.
+    void wideNumberedLinesNameEveryField()
+    {
+        constexpr int kFields = 130;
+        QByteArray first;
+        QByteArray second;
+        for (int i = 0; i < kFields; ++i) {
+            first += (i ? "," : "") + QByteArray::number(i);
+            second += (i ? "," : "") + QByteArray::number(i * 2);
+        }
+        LineParser parser{LineFormat()};
+        const QList<ParsedUnit> units = parser.decode(first + "\n" + second + "\n");
+        QCOMPARE(units.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const Message &m = units.at(k).message;
+            QCOMPARE(m.size(), kFields);
+            for (int i = 0; i < kFields; ++i) {
+                const QString name = QStringLiteral("ch%1").arg(i);
+                QCOMPARE(m.entries().at(i).first, name);
+                QCOMPARE(m.value(name), QVariant(qint64(i) * (k + 1)));
+            }
         }
     }
 
