@@ -5,6 +5,9 @@
 // (its style sheet, its fonts, its icons) is left out. Also the time to make one. Ends with
 // "name: value unit" lines, one per type and figure.
 //   bench_widgetmemory [widgets per type, default 200] [type ...]
+// One child alone, for a heap profiler: `--child runtime|studio|plain TYPE N --keep` ends with
+// the page still alive, so the profiler's leak view is what the page holds (one-time costs
+// included: take two counts and their difference).
 #include "bench/benchutil.h"
 #include "bench/plainpage.h"
 #include "bench/runtimepage.h"
@@ -91,10 +94,16 @@ Reading read()
     return Reading{heapKb(), double(bench::statusKb("VmRSS:"))};
 }
 
+bool g_keep = false;
+
 void report(const Reading &before, const Reading &after, double ms, int count)
 {
     std::printf("%.3f %.3f %.4f\n", (after.heap - before.heap) / count, (after.resident - before.resident) / count,
                 ms / count);
+    if (g_keep) {
+        std::fflush(stdout);
+        std::exit(0);
+    }
 }
 
 constexpr int kWarmUp = 4;
@@ -232,6 +241,7 @@ int main(int argc, char **argv)
     if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
         const vtl::WidgetMeta *meta = vtl::findWidgetMeta(QString::fromUtf8(argv[3]));
         const int count = std::max(1, atoi(argv[4]));
+        g_keep = argc >= 6 && qstrcmp(argv[5], "--keep") == 0;
         if (!meta)
             return 1;
         if (qstrcmp(argv[2], "runtime") == 0)

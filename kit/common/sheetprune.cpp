@@ -135,13 +135,16 @@ bool requiresClassOf(QStringView compound, const QSet<QString> &classes)
 }
 
 // A declaration block with every run of blanks outside quotes made one blank, and none left
-// next to the braces, colons and semicolons: Qt reads it the same, with a third of the tokens.
+// next to the braces, colons and semicolons nor after a comma between brackets (the arguments
+// of rgba() and the gradients, which Qt reads again skipping blanks after each comma): Qt reads
+// it the same, with a third of the tokens.
 QString compactBlock(QStringView block)
 {
     QString out;
     out.reserve(block.size());
     QChar quote;
     bool blank = false;
+    int brackets = 0;
     const auto tight = [](QChar ch) {
         return ch == QLatin1Char('{') || ch == QLatin1Char('}') || ch == QLatin1Char(';') || ch == QLatin1Char(':');
     };
@@ -159,11 +162,16 @@ QString compactBlock(QStringView block)
             blank = true;
             continue;
         }
-        if (blank && !out.isEmpty() && !tight(out.back()) && !tight(ch))
+        if (blank && !out.isEmpty() && !tight(out.back()) && !tight(ch)
+            && !(brackets > 0 && out.back() == QLatin1Char(',')))
             out.append(QLatin1Char(' '));
         blank = false;
         if (ch == QLatin1Char('"') || ch == QLatin1Char('\''))
             quote = ch;
+        else if (ch == QLatin1Char('('))
+            ++brackets;
+        else if (ch == QLatin1Char(')') && brackets > 0)
+            --brackets;
         out.append(ch);
     }
     return out;

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace SableQt {
 
 namespace {
@@ -246,9 +248,42 @@ StyleSheetManager *StyleSheetManager::instance()
     return &manager;
 }
 
+StyleSheetManager::Record *StyleSheetManager::recordOf(const QWidget *widget)
+{
+    const auto found = m_records.find(widget);
+    return found != m_records.end() && found->widget == widget ? &*found : nullptr;
+}
+
+const StyleSheetManager::Record *StyleSheetManager::recordOf(const QWidget *widget) const
+{
+    const auto found = m_records.constFind(widget);
+    return found != m_records.constEnd() && found->widget == widget ? &*found : nullptr;
+}
+
 bool StyleSheetManager::contains(const QWidget *widget) const
 {
-    return widget && m_records.contains(widget);
+    return widget && recordOf(widget);
+}
+
+QString StyleSheetManager::shared(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.constEnd())
+        return *found;
+    if (m_texts.size() >= m_textSweepAt) {
+        // A text only this set still holds is carried by no widget any more.
+        for (auto it = m_texts.begin(); it != m_texts.end();) {
+            if (it->isDetached())
+                it = m_texts.erase(it);
+            else
+                ++it;
+        }
+        m_textSweepAt = std::max<qsizetype>(256, 2 * m_texts.size());
+    }
+    m_texts.insert(text);
+    return text;
 }
 
 int StyleSheetManager::widgetCount() const
@@ -262,16 +297,13 @@ int StyleSheetManager::widgetCount() const
 void StyleSheetManager::purge()
 {
     m_widgets.removeIf([](const QPointer<QWidget> &widget) { return widget.isNull(); });
-    m_forgotten = 0;
-}
-
-void StyleSheetManager::forget(QObject *object)
-{
-    m_records.remove(object);
-    // Sweeping the list on every destruction made closing a large page quadratic; dead entries
-    // are skipped everywhere, so the list is swept once they are half of it.
-    if (++m_forgotten * 2 > m_widgets.size())
-        purge();
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (it->widget.isNull())
+            it = m_records.erase(it);
+        else
+            ++it;
+    }
+    m_sweepAt = std::max<qsizetype>(256, 2 * m_records.size());
 }
 
 void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, Theme theme)
@@ -285,12 +317,21 @@ void StyleSheetManager::registerWidget(QWidget *widget, SableStyleSheet sheet, T
 
 void StyleSheetManager::track(QWidget *widget)
 {
-    if (m_records.contains(widget))
+    if (recordOf(widget))
         return;
+    // A destroyed widget's record is known by its cleared pointer and skipped everywhere; one
+    // watch per widget fewer than a connection to its destruction. They are swept once they
+    // could be half of the records, which keeps closing a large page linear.
+    if (m_records.size() >= m_sweepAt)
+        purge();
+    Record &record = m_records[widget];
+    record = Record();
+    record.widget = widget;
     m_widgets.append(widget);
-    m_records.insert(widget, Record());
     widget->installEventFilter(this);
-    connect(widget, &QObject::destroyed, this, &StyleSheetManager::forget);
+    // What an earlier pass left for it as an unregistered widget serves nothing now.
+    if (widget->property("sqw-applied-qss").isValid())
+        widget->setProperty("sqw-applied-qss", QVariant());
 }
 
 QString StyleSheetManager::familyText(SableStyleSheet sheet, Theme theme, const QString *prunedFor) const
@@ -318,35 +359,45 @@ QString StyleSheetManager::familyText(SableStyleSheet sheet, Theme theme, const 
     return *cached;
 }
 
-QString StyleSheetManager::withCustomText(const QString &family, QWidget *widget, Theme theme)
+QString StyleSheetManager::withCustomText(const QString &family, const QWidget *widget, Theme theme) const
 {
-    const QString custom = widget ? widget->property(theme == Theme::Dark ? "sqw-dark-qss" : "sqw-light-qss").toString()
-                                  : QString();
+    const Record *record = widget ? recordOf(widget) : nullptr;
+    const QString custom = record ? (theme == Theme::Dark ? record->dark : record->light) : QString();
     if (custom.isEmpty())
         return family;
     const QString substituted = substituteStyleVariables(custom, theme);
     return family.isEmpty() ? substituted : family + QLatin1Char('\n') + substituted;
 }
 
-QString StyleSheetManager::composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const
+QString StyleSheetManager::composeStyleSheet(const QWidget *widget, SableStyleSheet sheet, Theme theme) const
 {
     const Theme resolved = resolveTheme(theme) == Theme::Dark ? Theme::Dark : Theme::Light;
     return withCustomText(familyText(sheet, resolved, nullptr), widget, resolved);
+}
+
+QString StyleSheetManager::appliedStyleSheet(const QWidget *widget) const
+{
+    if (!widget)
+        return QString();
+    if (!recordOf(widget))
+        return widget->property("sqw-applied-qss").toString();
+    const Theme theme = widget->property("sqwTheme").toString() == themeName(Theme::Dark) ? Theme::Dark : Theme::Light;
+    return composeStyleSheet(widget, sheetOf(widget), theme);
 }
 
 void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss)
 {
     if (!widget)
         return;
-    if (contains(widget) && widget->property("sqw-light-qss").toString() == lightQss
-        && widget->property("sqw-dark-qss").toString() == darkQss)
+    if (const Record *known = recordOf(widget); known && known->light == lightQss && known->dark == darkQss)
         return;
     // The widget is applied once, with its new texts: applying its sheet without them first
     // would cost Qt a restyle that the next step undoes.
     widget->setProperty("sqw-style-source", static_cast<int>(sheetOf(widget)));
     track(widget);
-    widget->setProperty("sqw-light-qss", lightQss);
-    widget->setProperty("sqw-dark-qss", darkQss);
+    Record *record = recordOf(widget);
+    record->light = shared(lightQss);
+    record->dark = shared(darkQss);
     updateWidget(widget, Theme::Auto);
 }
 
@@ -358,23 +409,27 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     const bool themeChanged = widget->property("sqwTheme").toString() != themeName(resolved);
     widget->setProperty("sqwTheme", themeName(resolved));
     const SableStyleSheet sheet = sheetOf(widget);
-    const QString composed = composeStyleSheet(widget, sheet, resolved);
-    const auto record = m_records.constFind(widget);
-    const bool tracked = record != m_records.constEnd();
+    // A widget the service keeps no record of has no custom text: its complete text is the
+    // family's.
+    const QString family = familyText(sheet, resolved, nullptr);
+    const Record *record = recordOf(widget);
+    const bool tracked = record;
+    const bool empty = family.isEmpty() && (!tracked || (resolved == Theme::Dark ? record->dark : record->light).isEmpty());
     const QString current = widget->styleSheet();
     // Only the service's own earlier text may be replaced by an empty one.
     const bool ours = current == (tracked ? record->own : widget->property("sqw-applied-qss").toString());
     bool restyled = false;
     bool unchanged = false;
-    if (!composed.isEmpty() || ours) {
+    if (!empty || ours) {
         // What a registered widget carries itself leaves out the rules that only reach widgets
-        // of the family's other style classes: each of those carries them itself. A widget the
-        // service does not keep a record of gets the complete text, which its applied text
-        // then names.
+        // of the family's other style classes: each of those carries them itself; widgets with
+        // the same text share one copy of it. A widget the service does not keep a record of
+        // gets the complete text, which its applied text then names.
         const QString styleClass = widget->property("sqw").toString();
-        const QString own = composed.isEmpty() || !tracked
-                                ? composed
-                                : withCustomText(familyText(sheet, resolved, &styleClass), widget, resolved);
+        const QString own = empty ? QString()
+                            : !tracked
+                                ? family
+                                : shared(withCustomText(familyText(sheet, resolved, &styleClass), widget, resolved));
         if (current != own) {
             // Qt restyles the widget itself when a sheet is set on a polished widget or when the
             // widget gets its first sheet style (nothing cached for it yet); another repolish
@@ -388,10 +443,10 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         }
         // Looked up again: setting the text lets the widget register others, which may move
         // the records.
-        const auto again = m_records.find(widget);
-        if (again != m_records.end())
+        if (Record *again = recordOf(widget))
             again->own = own;
-        widget->setProperty("sqw-applied-qss", composed);
+        else
+            widget->setProperty("sqw-applied-qss", own);
     }
     if (isDirty(widget))
         widget->setProperty("sqw-dirty-qss", false);
@@ -413,10 +468,9 @@ void StyleSheetManager::repolishWidget(QWidget *widget)
         // queries until then; a widget Qt never matched rules for has none. A sheet style drops
         // them only while it counts the widget as styled, which its own unpolish clears, so a
         // second change before the show must set that again.
-        auto record = m_records.find(widget);
-        const bool known = record != m_records.end();
-        if (!known || record->unpolished || widget->testAttribute(Qt::WA_StyleSheet)) {
-            if (known)
+        Record *record = recordOf(widget);
+        if (!record || record->unpolished || widget->testAttribute(Qt::WA_StyleSheet)) {
+            if (record)
                 record->unpolished = true;
             if (style->inherits("QStyleSheetStyle"))
                 widget->setAttribute(Qt::WA_StyleSheet, true);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 class QWidget;
@@ -47,7 +48,10 @@ public:
     void registerWidget(QWidget *widget, SableStyleSheet sheet, Theme theme);
     bool contains(const QWidget *widget) const;
     void setCustomStyleSheet(QWidget *widget, const QString &lightQss, const QString &darkQss);
-    QString composeStyleSheet(QWidget *widget, SableStyleSheet sheet, Theme theme) const;
+    QString composeStyleSheet(const QWidget *widget, SableStyleSheet sheet, Theme theme) const;
+    // The complete text the widget's look stands for in its current theme: its family's whole
+    // sheet and its custom text (what it carries itself leaves out the rules it cannot use).
+    QString appliedStyleSheet(const QWidget *widget) const;
     // Brings a widget and its descendants up to date when a lazy pass skipped them.
     void applyIfDirty(QWidget *widget);
     int widgetCount() const;
@@ -59,30 +63,43 @@ public Q_SLOTS:
     void updateAll(SableQt::Theme theme = SableQt::Theme::Auto, bool lazy = false);
 
 private:
-    // What the service keeps per registered widget besides its properties.
+    // What the service keeps per registered widget besides the properties its selectors and
+    // callers read. The texts are shared with every widget that has the same ones.
     struct Record
     {
-        QString own;             // the text the service put on the widget itself
-        bool unpolished = false; // unpolished by the service before its first show
+        QPointer<QWidget> widget; // null once destroyed: the record is then stale
+        QString own;              // the text the service put on the widget itself
+        QString light;            // the widget's custom texts per theme, before substitution
+        QString dark;
+        bool unpolished = false;  // unpolished by the service before its first show
+        bool dirty = false;       // skipped by a lazy pass, applied when shown or painted
     };
 
     StyleSheetManager() = default;
+    // Drops what is kept for destroyed widgets.
     void purge();
-    // Adds the widget to the registered ones (watched, forgotten when destroyed); applies nothing.
+    // Adds the widget to the registered ones (watched); applies nothing.
     void track(QWidget *widget);
-    void forget(QObject *object);
+    Record *recordOf(const QWidget *widget);
+    const Record *recordOf(const QWidget *widget) const;
+    // The one copy of a text that many widgets carry.
+    QString shared(const QString &text);
     void repolishWidget(QWidget *widget);
     friend void repolish(QWidget *widget);
     // A family's substituted text, or that text pruned for a widget of the style class.
     QString familyText(SableStyleSheet sheet, Theme theme, const QString *prunedFor) const;
-    static QString withCustomText(const QString &family, QWidget *widget, Theme theme);
+    QString withCustomText(const QString &family, const QWidget *widget, Theme theme) const;
 
     // The family texts by sheet, theme, accent, configured fonts and (pruned) style class: every
     // widget of a class gets the same text (shared, not copied) without reading and substituting it.
     mutable QHash<QString, QString> m_composed;
     QVector<QPointer<QWidget>> m_widgets;
     QHash<const QObject *, Record> m_records;
-    int m_forgotten = 0; // destroyed since the last sweep
+    // Records (of live and destroyed widgets) at which the next sweep runs.
+    qsizetype m_sweepAt = 256;
+    // The texts widgets carry, one copy each; swept of those no widget carries any more.
+    QSet<QString> m_texts;
+    qsizetype m_textSweepAt = 256;
 };
 
 } // namespace SableQt

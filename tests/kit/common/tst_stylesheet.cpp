@@ -2,6 +2,7 @@
 #include "kit/common/stylesheet.h"
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/label.h"
 #include "kit/components/basic/switchbutton.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/cards/cardwidget.h"
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(button.property("sqw-style-source").toInt(), 1);
         QCOMPARE(button.property("sqwTheme").toString(), QStringLiteral("light"));
 
-        const QString text = button.property("sqw-applied-qss").toString();
+        const QString text = StyleSheetManager::instance()->appliedStyleSheet(&button);
         QCOMPARE(text, StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
         QVERIFY(!text.contains(kLeftoverVariable));
         QVERIFY(text.contains(colorShade(QColor("#3366cc"), ThemeColorShade::Primary, Theme::Light).name()));
@@ -219,7 +220,7 @@ private Q_SLOTS:
 
         // The accent follows into the sheet.
         ThemeManager::instance()->setAccentColor(QColor("#cc3366"));
-        QVERIFY(button.property("sqw-applied-qss").toString().contains(
+        QVERIFY(StyleSheetManager::instance()->appliedStyleSheet(&button).contains(
             colorShade(QColor("#cc3366"), ThemeColorShade::Primary, Theme::Light).name()));
     }
 
@@ -235,7 +236,7 @@ private Q_SLOTS:
         first.show();
         second.show();
         QVERIFY(first.styleSheet().isSharedWith(second.styleSheet()));
-        const auto applied = [](const QWidget &widget) { return widget.property("sqw-applied-qss").toString(); };
+        const auto applied = [](const QWidget &widget) { return StyleSheetManager::instance()->appliedStyleSheet(&widget); };
         QVERIFY(applied(first).isSharedWith(applied(second)));
 
         // Another installed family than the ones in use (only installed ones are written).
@@ -267,12 +268,65 @@ private Q_SLOTS:
         QVERIFY(applied(second).contains(accent));
     }
 
+    // Widgets given the same custom texts (a page of coloured labels) carry one copy of their
+    // text between them, and keep no second, complete copy of it: that one is composed when
+    // asked for.
+    void widgetsWithTheSameCustomTextsShareOneCopy()
+    {
+        QWidget page;
+        QList<BodyLabel *> labels;
+        for (int i = 0; i < 3; ++i) {
+            labels.append(new BodyLabel(&page));
+            labels.last()->setTextColor(QColor(200, 30, 30), QColor(255, 160, 160));
+        }
+        page.show();
+        const QString own = labels.first()->styleSheet();
+        QVERIFY(own.contains(QLatin1String("rgba(200, 30, 30, 255)")));
+        for (BodyLabel *label : std::as_const(labels)) {
+            QVERIFY(label->styleSheet().isSharedWith(own));
+            QVERIFY(!label->property("sqw-applied-qss").isValid());
+            QVERIFY(!label->property("sqw-light-qss").isValid());
+        }
+        const QString complete = StyleSheetManager::instance()->appliedStyleSheet(labels.first());
+        QVERIFY(complete.endsWith(QLatin1String("\nQLabel[sqw=\"BodyLabel\"]{color:rgba(200, 30, 30, 255)}")));
+        QVERIFY(complete.contains(QLatin1String("QLabel[sqw=\"TitleLabel\"]")));
+
+        // Another colour on one of them is its own text; the others keep theirs.
+        labels.last()->setTextColor(QColor(30, 30, 200), QColor(160, 160, 255));
+        QVERIFY(labels.last()->styleSheet().contains(QLatin1String("rgba(30, 30, 200, 255)")));
+        QVERIFY(labels.first()->styleSheet().isSharedWith(labels.at(1)->styleSheet()));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(labels.first()->styleSheet().contains(QLatin1String("rgba(255, 160, 160, 255)")));
+        QVERIFY(labels.first()->styleSheet().isSharedWith(labels.at(1)->styleSheet()));
+        QVERIFY(labels.last()->styleSheet().contains(QLatin1String("rgba(160, 160, 255, 255)")));
+    }
+
+    // A destroyed widget's record is not taken for a new widget's, even one made where it was
+    // (the allocator hands the same place out again), and the records of the dead are swept.
+    void aNewWidgetNeverInheritsADestroyedOnesTexts()
+    {
+        StyleSheetManager *manager = StyleSheetManager::instance();
+        const int before = manager->widgetCount();
+        for (int i = 0; i < 600; ++i) {
+            auto *coloured = new BodyLabel;
+            coloured->setTextColor(QColor(1, 2, 3), QColor(4, 5, 6));
+            delete coloured;
+            auto *plain = new BodyLabel;
+            QVERIFY(manager->contains(plain));
+            QVERIFY(!plain->styleSheet().contains(QLatin1String("rgba(1, 2, 3")));
+            QVERIFY(!manager->appliedStyleSheet(plain).contains(QLatin1String("rgba(1, 2, 3")));
+            delete plain;
+            QVERIFY(!manager->contains(plain));
+        }
+        QCOMPARE(manager->widgetCount(), before);
+    }
+
     void unknownClassFallsBackToTheGlobalSheet()
     {
         QLabel label;
         applyStyleClass(&label, QStringLiteral("NoSuchWidget"));
         QCOMPARE(label.property("sqw-style-source").toInt(), 0);
-        const QString applied = label.property("sqw-applied-qss").toString();
+        const QString applied = StyleSheetManager::instance()->appliedStyleSheet(&label);
         QCOMPARE(applied, substituteStyleVariables(loadStyleSheet(SableStyleSheet::Global, Theme::Light), Theme::Light));
         QVERIFY(applied.contains("color: #1f1f1f"));
         QVERIFY(label.styleSheet().contains("color:#1f1f1f"));
@@ -290,7 +344,7 @@ private Q_SLOTS:
         StyleSheetManager::instance()->updateWidget(&button, Theme::Light);
         QVERIFY(!StyleSheetManager::instance()->contains(&button));
         QCOMPARE(button.styleSheet(), StyleSheetManager::instance()->composeStyleSheet(&button, SableStyleSheet::Button, Theme::Light));
-        QCOMPARE(button.property("sqw-applied-qss").toString(), button.styleSheet());
+        QCOMPARE(StyleSheetManager::instance()->appliedStyleSheet(&button), button.styleSheet());
         QVERIFY(button.styleSheet().contains(QLatin1String("[sqw=\"ToolButton\"]")));
     }
 
@@ -342,7 +396,7 @@ private Q_SLOTS:
         QWidget widget;
         setCustomStyleSheet(&widget, "QWidget { background: #010101; }", "QWidget { background: --ThemeColorPrimary; }");
         QVERIFY(StyleSheetManager::instance()->contains(&widget));
-        const auto applied = [&] { return widget.property("sqw-applied-qss").toString(); };
+        const auto applied = [&] { return StyleSheetManager::instance()->appliedStyleSheet(&widget); };
         QVERIFY(applied().startsWith(loadStyleSheet(SableStyleSheet::Global, Theme::Light).left(10)));
         QVERIFY(applied().endsWith("\nQWidget { background: #010101; }"));
         // The custom text follows the family's on the widget itself, as it is.
@@ -522,7 +576,7 @@ private Q_SLOTS:
             if (!StyleSheetManager::instance()->contains(widget))
                 continue;
             ++registered;
-            const QString complete = widget->property("sqw-applied-qss").toString();
+            const QString complete = StyleSheetManager::instance()->appliedStyleSheet(widget);
             QVERIFY(widget->styleSheet().size() <= complete.size());
             widget->setStyleSheet(complete);
         }
@@ -569,7 +623,7 @@ private Q_SLOTS:
         QVERIFY(!shown->property("sqw-dirty-qss").toBool());
         hidden->show();
         QVERIFY(!hidden->property("sqw-dirty-qss").toBool());
-        QCOMPARE(hidden->property("sqw-applied-qss").toString(), shown->property("sqw-applied-qss").toString());
+        QCOMPARE(StyleSheetManager::instance()->appliedStyleSheet(hidden), StyleSheetManager::instance()->appliedStyleSheet(shown));
         QCOMPARE(hidden->styleSheet(), shown->styleSheet());
         QCOMPARE(face(hidden).rgb(), expected.rgb());
     }

@@ -105,7 +105,7 @@ private Q_SLOTS:
         QString sheetSeen;
         const auto conn = connect(ThemeManager::instance(), &ThemeManager::themeChanged, this, [&] {
             windowSeen = QApplication::palette().color(QPalette::Window);
-            sheetSeen = button.property("sqw-applied-qss").toString();
+            sheetSeen = StyleSheetManager::instance()->appliedStyleSheet(&button);
         });
         ThemeManager::instance()->setTheme(Theme::Dark);
         disconnect(conn);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         applyStyleClass(hidden, QStringLiteral("PushButton"));
         hidden->hide();
         window.show();
-        const auto applied = [](const QWidget *widget) { return widget->property("sqw-applied-qss").toString(); };
+        const auto applied = [](const QWidget *widget) { return StyleSheetManager::instance()->appliedStyleSheet(widget); };
         const QString lightText = applied(hidden);
 
         ThemeManager::instance()->setTheme(Theme::Dark);
@@ -266,10 +266,10 @@ private Q_SLOTS:
         ThemeManager::instance()->applyTo(static_cast<QWidget *>(nullptr));
         ThemeManager::instance()->applyTo(&widget);
         QCOMPARE(widget.property("sqw-style-source").toInt(), int(SableStyleSheet::Global));
-        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #1f1f1f")));
+        QVERIFY(StyleSheetManager::instance()->appliedStyleSheet(&widget).contains(QStringLiteral("color: #1f1f1f")));
         widget.show();
         ThemeManager::instance()->setTheme(Theme::Dark);
-        QVERIFY(widget.property("sqw-applied-qss").toString().contains(QStringLiteral("color: #f3f3f3")));
+        QVERIFY(StyleSheetManager::instance()->appliedStyleSheet(&widget).contains(QStringLiteral("color: #f3f3f3")));
     }
 
     void themeTextForms_data()
