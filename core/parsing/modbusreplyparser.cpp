@@ -123,22 +123,29 @@ QStringList numberedNames(const char *stem, int count)
     return names;
 }
 
-QString registerName(int i)
+// The name of item i of a read: the caller's field name, else "reg<i>" or "coil<i>". The
+// names are handed out by reference, a copy each less per value; `scratch` holds a name
+// past the tables, which no reply of a device reaches.
+const QString &itemName(bool registers, qsizetype i, const QStringList &fieldNames,
+                        QString &scratch)
 {
-    static const QStringList names = numberedNames("reg", 125);
-    return i < names.size() ? names.at(i) : QStringLiteral("reg%1").arg(i);
-}
-
-QString coilName(int i)
-{
-    static const QStringList names = numberedNames("coil", 2000);
-    return i < names.size() ? names.at(i) : QStringLiteral("coil%1").arg(i);
+    static const QStringList registerNames = numberedNames("reg", 125);
+    static const QStringList coilNames = numberedNames("coil", 2000);
+    if (i < fieldNames.size())
+        return fieldNames[i];
+    const QStringList &names = registers ? registerNames : coilNames;
+    if (i < names.size())
+        return names[i];
+    scratch = (registers ? QStringLiteral("reg%1") : QStringLiteral("coil%1")).arg(i);
+    return scratch;
 }
 
 // "hr100": the area prefix and the address. A poll reads the same blocks again and again,
 // so the names are kept (per thread, as decoders run on any), up to a bound that a
-// device's whole map does not reach.
-QString addressName(int function, const QString &prefix, qint64 address)
+// device's whole map does not reach; past it, the name is made in `scratch`. The
+// reference holds until the next call.
+const QString &addressName(int function, const QString &prefix, qint64 address,
+                           QString &scratch)
 {
     constexpr qsizetype kMaxKept = 8192;
     thread_local QHash<qint64, QString> kept;
@@ -148,13 +155,13 @@ QString addressName(int function, const QString &prefix, qint64 address)
         return *it;
     char digits[24];
     const char *end = std::to_chars(std::begin(digits), std::end(digits), address).ptr;
-    QString name;
-    name.reserve(prefix.size() + (end - digits));
-    name.append(prefix);
-    name.append(QLatin1StringView(digits, end - digits));
+    scratch.clear();
+    scratch.reserve(prefix.size() + (end - digits));
+    scratch.append(prefix);
+    scratch.append(QLatin1StringView(digits, end - digits));
     if (kept.size() < kMaxKept)
-        kept.insert(key, name);
-    return name;
+        return *kept.insert(key, scratch);
+    return scratch;
 }
 
 } // namespace
@@ -189,12 +196,9 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
     put(QStringLiteral("fc"), function);
 
     if (registers || bits) {
-        for (qsizetype i = 0; i < items; ++i) {
-            const QString name = i < fieldNames.size() ? fieldNames[i]
-                               : registers             ? registerName(int(i))
-                                                       : coilName(int(i));
-            put(name, item(i));
-        }
+        QString scratch;
+        for (qsizetype i = 0; i < items; ++i)
+            put(itemName(registers, i, fieldNames, scratch), item(i));
     } else if (function >= 0x80) {
         message.set(QStringLiteral("error"), number(data.isEmpty() ? 0 : quint8(data[0])));
         if (paired)
@@ -229,8 +233,9 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
     if (pairs) {
         const QString prefix = areaPrefixes().value(function);
         put(QStringLiteral("start"), paired->start);
+        QString scratch;
         for (qsizetype m = 0; m < paired->count && m < items; ++m)
-            put(addressName(function, prefix, qint64(paired->start) + m), item(m));
+            put(addressName(function, prefix, qint64(paired->start) + m, scratch), item(m));
     }
     return message;
 }
