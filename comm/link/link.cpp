@@ -9,7 +9,9 @@
 #include "core/parsing/parserfactory.h"
 #include "core/parsing/textcodec.h"
 
+#include <QIODevice>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -225,6 +227,13 @@ DataSource Link::sourceForEndpoint(const QString &endpoint) const
 
 const Link::SourceEntry *Link::entryForEndpoint(const QString &endpoint) const
 {
+    // A link with one stream holds only its default source: found by its key, as a walk
+    // through the table visits every slot of it for the one entry.
+    if (m_sources.size() == 1) {
+        const auto it = m_sources.constFind(m_parser.get());
+        if (it != m_sources.constEnd())
+            return it->endpoint == endpoint ? &*it : nullptr;
+    }
     for (const SourceEntry &entry : m_sources) {
         if (entry.endpoint == endpoint)
             return &entry;
@@ -325,6 +334,11 @@ PendingFrame Link::pendingFrameState(quint64 token) const
             return it.key()->pending();
     }
     return {};
+}
+
+QByteArray Link::readChunk(QIODevice &device)
+{
+    return device.read(std::clamp<qint64>(device.bytesAvailable(), 1, kReadChunkBytes));
 }
 
 void Link::receiveBytes(Parser *peer, const QByteArray &bytes, int mode)

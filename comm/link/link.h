@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <memory>
 
+class QIODevice;
 class QTimer;
 
 namespace vtl {
@@ -121,6 +122,9 @@ protected:
     static constexpr qint64 kReadSliceBytes = 256 * 1024;
     static constexpr qint64 kReadSliceNs = 2 * 1000 * 1000;
 
+    // The next chunk of what a stream device holds, at most kReadChunkBytes: sized to what
+    // is there, as a read of the full chunk size allocates that much for every short reply.
+    static QByteArray readChunk(QIODevice &device);
     // mode 0: a chunk of a byte stream; mode 1: one whole datagram or message.
     void receiveBytes(Parser *peer, const QByteArray &bytes, int mode);
     std::unique_ptr<Parser> makeParserFor(const QString &endpoint);

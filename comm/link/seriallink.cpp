@@ -270,7 +270,7 @@ qint64 SerialLink::writeRaw(const QByteArray &bytes)
 void SerialLink::readPort()
 {
     while (m_port.isOpen() && m_port.bytesAvailable() > 0)
-        receiveBytes(parser(), m_port.read(kReadChunkBytes), 0);
+        receiveBytes(parser(), readChunk(m_port), 0);
 }
 
 void SerialLink::onPortError(QSerialPort::SerialPortError error)

@@ -188,7 +188,7 @@ void TcpClientLink::readSlice()
             m_readMore.start();
             return;
         }
-        const QByteArray chunk = m_socket.read(kReadChunkBytes);
+        const QByteArray chunk = readChunk(m_socket);
         taken += chunk.size();
         receiveBytes(parser(), chunk, 0);
         if (!self)

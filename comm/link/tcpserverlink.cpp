@@ -110,7 +110,7 @@ void TcpServerLink::readClient(QTcpSocket *socket)
             m_readMore.start();
             return;
         }
-        const QByteArray chunk = socket->read(kReadChunkBytes);
+        const QByteArray chunk = readChunk(*socket);
         taken += chunk.size();
         receiveBytes(parser.get(), chunk, 0);
         if (!self)

@@ -9,6 +9,7 @@
 #include "core/parsing/parser.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vtl {
 
@@ -17,6 +18,21 @@ namespace {
 QString timeoutText(int timeoutMs)
 {
     return translateText("无响应（%1 ms 超时）").arg(timeoutMs);
+}
+
+// A reply's whole-number field. The parsers store them as 64-bit integers, which
+// QVariant::toInt would take through the meta-type conversion on every reply.
+int replyInt(const QVariant &value, bool *ok = nullptr)
+{
+    if (value.typeId() == QMetaType::LongLong) {
+        const qlonglong n = value.toLongLong();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+            if (ok)
+                *ok = true;
+            return int(n);
+        }
+    }
+    return value.toInt(ok);
 }
 
 ModbusResult failure(const QString &error, bool timedOut = false, bool aborted = false)
@@ -207,10 +223,10 @@ void ModbusMaster::onReply(const Message &message, const DataSource &source)
     if (!message.contains(QStringLiteral("slave")))
         return;
     bool ok = false;
-    const int slave = message.value(QStringLiteral("slave")).toInt(&ok);
+    const int slave = replyInt(message.value(QStringLiteral("slave")), &ok);
     if (!ok || slave != request.slave)
         return;
-    const int function = message.value(QStringLiteral("fc")).toInt();
+    const int function = replyInt(message.value(QStringLiteral("fc")));
     if (function != request.function && function != (request.function | 0x80))
         return;
     QVariant start = message.value(QStringLiteral("start"));
@@ -218,7 +234,7 @@ void ModbusMaster::onReply(const Message &message, const DataSource &source)
         start = message.value(QStringLiteral("address"));
     if (start.isValid()) {
         bool startOk = false;
-        const int address = start.toInt(&startOk);
+        const int address = replyInt(start, &startOk);
         if (!startOk || address != request.address)
             return;
     } else if (function < 0x80) {

@@ -26,7 +26,7 @@ void Message::set(const QString &name, const QVariant &value)
 
 void Message::append(const QString &name, const QVariant &value)
 {
-    m_entries.append({name, value});
+    m_entries.emplaceBack(name, value);
     const qsizetype size = m_entries.size();
     if (size == kScanLimit + 1) {
         // Room for what the caller reserved, so a large message is not rehashed as it grows.

@@ -12,12 +12,10 @@ void appendWord(QByteArray &out, int value)
     out.append(char(value & 0xFF));
 }
 
-// Slave, function code and data, without the CRC.
-QByteArray requestBody(int slave, int function, int address, int value, int count,
-                       const QList<quint16> &values)
+// Slave, function code and data, without the CRC, after what `out` holds.
+void appendRequestBody(QByteArray &out, int slave, int function, int address, int value,
+                       int count, const QList<quint16> &values)
 {
-    QByteArray out;
-    out.reserve(7 + 2 * values.size() + 2);
     out.append(char(slave & 0xFF));
     out.append(char(function & 0xFF));
     appendWord(out, address);
@@ -32,6 +30,21 @@ QByteArray requestBody(int slave, int function, int address, int value, int coun
     } else {
         appendWord(out, count);
     }
+}
+
+// Room for a body and the `extra` bytes around it.
+QByteArray requestBuffer(const QList<quint16> &values, qsizetype extra)
+{
+    QByteArray out;
+    out.reserve(7 + 2 * values.size() + extra);
+    return out;
+}
+
+QByteArray requestBody(int slave, int function, int address, int value, int count,
+                       const QList<quint16> &values)
+{
+    QByteArray out = requestBuffer(values, 2);
+    appendRequestBody(out, slave, function, address, value, count, values);
     return out;
 }
 
@@ -92,13 +105,15 @@ QByteArray buildModbusAsciiRequest(int slave, int function, int address, int val
 QByteArray buildModbusTcpRequest(int slave, int function, int address, int value, int count,
                                  int transactionId, const QList<quint16> &values)
 {
-    const QByteArray unit = requestBody(slave, function, address, value, count, values);
-    QByteArray out;
-    out.reserve(6 + unit.size());
+    // Header and body in one buffer; the length word is filled in once the body is there.
+    QByteArray out = requestBuffer(values, 6);
     appendWord(out, transactionId);
     appendWord(out, 0);
-    appendWord(out, int(unit.size()));
-    out.append(unit);
+    appendWord(out, 0);
+    appendRequestBody(out, slave, function, address, value, count, values);
+    const int length = int(out.size() - 6);
+    out[4] = char((length >> 8) & 0xFF);
+    out[5] = char(length & 0xFF);
     return out;
 }
 

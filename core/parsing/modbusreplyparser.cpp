@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <charconv>
+#include <iterator>
+
 namespace vtl {
 
 namespace {
@@ -38,7 +41,7 @@ const QHash<int, QString> &areaPrefixes()
 
 QVariant number(qint64 value)
 {
-    return QVariant::fromValue<qint64>(value);
+    return QVariant(qlonglong(value));
 }
 
 } // namespace
@@ -120,16 +123,45 @@ QStringList numberedNames(const char *stem, int count)
     return names;
 }
 
-QString registerName(int i)
+// The name of item i of a read: the caller's field name, else "reg<i>" or "coil<i>". The
+// names are handed out by reference, a copy each less per value; `scratch` holds a name
+// past the tables, which no reply of a device reaches.
+const QString &itemName(bool registers, qsizetype i, const QStringList &fieldNames,
+                        QString &scratch)
 {
-    static const QStringList names = numberedNames("reg", 125);
-    return i < names.size() ? names.at(i) : QStringLiteral("reg%1").arg(i);
+    static const QStringList registerNames = numberedNames("reg", 125);
+    static const QStringList coilNames = numberedNames("coil", 2000);
+    if (i < fieldNames.size())
+        return fieldNames[i];
+    const QStringList &names = registers ? registerNames : coilNames;
+    if (i < names.size())
+        return names[i];
+    scratch = (registers ? QStringLiteral("reg%1") : QStringLiteral("coil%1")).arg(i);
+    return scratch;
 }
 
-QString coilName(int i)
+// "hr100": the area prefix and the address. A poll reads the same blocks again and again,
+// so the names are kept (per thread, as decoders run on any), up to a bound that a
+// device's whole map does not reach; past it, the name is made in `scratch`. The
+// reference holds until the next call.
+const QString &addressName(int function, const QString &prefix, qint64 address,
+                           QString &scratch)
 {
-    static const QStringList names = numberedNames("coil", 2000);
-    return i < names.size() ? names.at(i) : QStringLiteral("coil%1").arg(i);
+    constexpr qsizetype kMaxKept = 8192;
+    thread_local QHash<qint64, QString> kept;
+    const qint64 key = (address << 8) | function;
+    const auto it = kept.constFind(key);
+    if (it != kept.constEnd())
+        return *it;
+    char digits[24];
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), address).ptr;
+    scratch.clear();
+    scratch.reserve(prefix.size() + (end - digits));
+    scratch.append(prefix);
+    scratch.append(QLatin1StringView(digits, end - digits));
+    if (kept.size() < kMaxKept)
+        return *kept.insert(key, scratch);
+    return scratch;
 }
 
 } // namespace
@@ -137,29 +169,36 @@ QString coilName(int i)
 Message decodeModbusPdu(int slave, int function, const QByteArray &data,
                         const QStringList &fieldNames, std::optional<PairedRead> paired)
 {
-    Message message;
-    message.set(QStringLiteral("slave"), number(slave));
-    message.set(QStringLiteral("fc"), number(function));
+    const bool registers = isRegisterRead(function);
+    const bool bits = isBitRead(function);
+    // Data items of a read: registers of two bytes, or eight bits per byte.
+    const qsizetype items = registers ? qMax<qsizetype>(0, (data.size() - 1) / 2)
+                          : bits      ? qMax<qsizetype>(0, data.size() - 1) * 8
+                                      : 0;
+    const auto item = [&data, registers](qsizetype i) -> qint64 {
+        return registers ? replyWord(data, int(1 + 2 * i))
+                         : (quint8(data[1 + i / 8]) >> (i % 8)) & 1;
+    };
+    const bool pairs = paired && (registers || bits) && replyFitsRead(function, data, *paired);
 
-    QList<qint64> values;
-    if (isRegisterRead(function)) {
-        for (int i = 0; 1 + 2 * i + 1 < data.size(); ++i) {
-            const qint64 value = replyWord(data, 1 + 2 * i);
-            message.set(i < fieldNames.size() ? fieldNames[i] : registerName(i),
-                        number(value));
-            values.append(value);
-        }
-    } else if (isBitRead(function)) {
-        int n = 0;
-        for (int at = 1; at < data.size(); ++at) {
-            const int byte = quint8(data[at]);
-            for (int bit = 0; bit < 8; ++bit, ++n) {
-                const qint64 value = (byte >> bit) & 1;
-                message.set(n < fieldNames.size() ? fieldNames[n] : coilName(n),
-                            number(value));
-                values.append(value);
-            }
-        }
+    Message message;
+    message.reserve(2 + items + (pairs ? 1 + qMin<qsizetype>(paired->count, items) : 0));
+    // The names a reply gives itself never repeat; only a caller's field names may repeat
+    // one of them (or each other), and then the later value takes the earlier place.
+    const bool distinct = fieldNames.isEmpty();
+    const auto put = [&message, distinct](const QString &name, qint64 value) {
+        if (distinct)
+            message.append(name, number(value));
+        else
+            message.set(name, number(value));
+    };
+    put(QStringLiteral("slave"), slave);
+    put(QStringLiteral("fc"), function);
+
+    if (registers || bits) {
+        QString scratch;
+        for (qsizetype i = 0; i < items; ++i)
+            put(itemName(registers, i, fieldNames, scratch), item(i));
     } else if (function >= 0x80) {
         message.set(QStringLiteral("error"), number(data.isEmpty() ? 0 : quint8(data[0])));
         if (paired)
@@ -191,12 +230,12 @@ Message decodeModbusPdu(int slave, int function, const QByteArray &data,
         message.set(QStringLiteral("value"), number(replyWord(data, 2)));
     }
 
-    if (paired && (isRegisterRead(function) || isBitRead(function))
-        && replyFitsRead(function, data, *paired)) {
+    if (pairs) {
         const QString prefix = areaPrefixes().value(function);
-        message.set(QStringLiteral("start"), number(paired->start));
-        for (int m = 0; m < paired->count && m < values.size(); ++m)
-            message.set(prefix + QString::number(qint64(paired->start) + m), number(values[m]));
+        put(QStringLiteral("start"), paired->start);
+        QString scratch;
+        for (qsizetype m = 0; m < paired->count && m < items; ++m)
+            put(addressName(function, prefix, qint64(paired->start) + m, scratch), item(m));
     }
     return message;
 }

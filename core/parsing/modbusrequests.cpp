@@ -7,7 +7,7 @@ namespace vtl {
 
 namespace {
 
-int requestWord(const QByteArray &bytes, int at)
+int requestWord(QByteArrayView bytes, int at)
 {
     return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
 }
@@ -29,18 +29,19 @@ std::optional<QByteArray> serialBody(const QByteArray &frame, const QString &par
 
 void ModbusRequests::noteRequest(const QByteArray &frame, const QString &parseMode)
 {
-    QByteArray body;
+    std::optional<QByteArray> serial;
+    QByteArrayView body;
     int transactionId = -1;
     if (parseMode == LinkParser::kModeModbusTcp) {
         if (frame.size() <= 6 || frame[2] != 0 || frame[3] != 0
             || requestWord(frame, 4) != frame.size() - 6)
             return;
-        body = frame.mid(6);
+        body = QByteArrayView(frame).sliced(6);
         transactionId = requestWord(frame, 0);
         if (m_transactions.remove(transactionId))
             m_transactionOrder.removeAll(transactionId);
     } else {
-        const std::optional<QByteArray> serial = serialBody(frame, parseMode);
+        serial = serialBody(frame, parseMode);
         if (!serial)
             return;
         body = *serial;

@@ -43,7 +43,10 @@ QList<ParsedUnit> ModbusTcpParser::decode(const QByteArray &chunk)
         }
         if (rest.size() < length + 6)
             break;
-        const QByteArray frame = rest.first(length + 6).toByteArray();
+        // A chunk that is one whole reply, the usual case, is shared rather than copied.
+        const QByteArray frame = pos == 0 && rest.size() == length + 6
+            ? m_buffer
+            : rest.first(length + 6).toByteArray();
         pos += length + 6;
         const int transactionId = (quint8(frame[0]) << 8) | quint8(frame[1]);
         // The master gave up on this request; its late reply is not a result.
@@ -54,12 +57,18 @@ QList<ParsedUnit> ModbusTcpParser::decode(const QByteArray &chunk)
         const std::optional<PairedRead> paired =
             m_requests->pairReply(unitId, function, transactionId, nullptr);
         ParsedUnit unit;
-        unit.message = decodeModbusPdu(unitId, function, frame.mid(8), m_fieldNames, paired);
+        // The PDU's data stays in the frame, which outlives the decode.
+        const QByteArray data = QByteArray::fromRawData(frame.constData() + 8, frame.size() - 8);
+        unit.message = decodeModbusPdu(unitId, function, data, m_fieldNames, paired);
         unit.end = chunk.size() - (m_buffer.size() - pos);
         unit.raw = frame;
         units.append(unit);
     }
-    m_buffer.remove(0, pos);
+    // Whole: dropped rather than cut, which would copy a buffer a unit still shares.
+    if (pos == m_buffer.size())
+        m_buffer.clear();
+    else
+        m_buffer.remove(0, pos);
     return units;
 }
 

@@ -119,6 +119,14 @@ private Q_SLOTS:
             << "slave=1 fc=2 a=1 coil1=0 coil2=0 coil3=0 coil4=0 coil5=0 coil6=0 coil7=0 "
                "coil8=0 coil9=0 coil10=0 coil11=0 coil12=0 coil13=0 coil14=0 coil15=1 start=20 "
                "di20=1 di21=0 di22=0 di23=0 di24=0 di25=0 di26=0 di27=0 di28=0";
+        // A field name that repeats one the reply gives itself, or another field name,
+        // takes the place of the first and holds the later value.
+        QTest::newRow("names repeat the reply's own")
+            << 3 << hex("06000A01020003") << QStringList{"fc", "hr101", "fc"} << 100 << 3
+            << "slave=1 fc=3 hr101=258 start=100 hr100=10 hr102=3";
+        QTest::newRow("bit names repeat")
+            << 1 << hex("0105") << QStringList{"co1", "x", "x"} << 0 << 2
+            << "slave=1 fc=1 co1=0 x=1 coil3=0 coil4=0 coil5=0 coil6=0 coil7=0 start=0 co0=1";
         QTest::newRow("bits, byte count does not fit")
             << 1 << hex("0105") << none << 0 << 9
             << "slave=1 fc=1 coil0=1 coil1=0 coil2=1 coil3=0 coil4=0 coil5=0 coil6=0 coil7=0";
@@ -168,6 +176,30 @@ private Q_SLOTS:
         for (const Message::Entry &entry : message.entries()) {
             if (entry.first != QLatin1String("extra"))
                 QCOMPARE(entry.second.typeId(), QMetaType::LongLong);
+        }
+    }
+
+    // The address names of one function never stand for another's, however many
+    // addresses have been named before.
+    void addressNamesFollowTheFunction()
+    {
+        const struct
+        {
+            int function;
+            QByteArray data;
+            const char *prefix;
+        } reads[] = {{3, hex("020007"), "hr"}, {4, hex("020007"), "ir"}, {23, hex("020007"), "hr"},
+                     {1, hex("0101"), "co"},   {2, hex("0101"), "di"}};
+        for (int round = 0; round < 2; ++round) {
+            for (int address = 0; address < 10000; address += round == 0 ? 1 : 997) {
+                for (const auto &read : reads) {
+                    const Message message =
+                        decodeModbusPdu(1, read.function, read.data, {}, PairedRead{address, 1});
+                    const QString name = QLatin1String(read.prefix) + QString::number(address);
+                    QCOMPARE(message.entries().last().first, name);
+                    QCOMPARE(message.value(name).toLongLong(), read.function <= 2 ? 1 : 7);
+                }
+            }
         }
     }
 
@@ -431,6 +463,21 @@ private Q_SLOTS:
                                << QStringList{"", "", ua};
         QTest::newRow("two and garbage") << QList<QByteArray>{a + hex("FF") + b}
                                          << QStringList{ua + "|" + ub};
+        QTest::newRow("one and the start of the next")
+            << QList<QByteArray>{a + b.left(3), b.mid(3)} << QStringList{ua, ub};
+        QTest::newRow("one, then the next cut") << QList<QByteArray>{a, b.left(7), b.mid(7), a}
+                                                << QStringList{ua, "", ub, ua};
+        QTest::newRow("byte by byte") << [&] {
+            QList<QByteArray> bytes;
+            for (char c : QByteArray(a + b))
+                bytes << QByteArray(1, c);
+            return bytes;
+        }() << [&] {
+            QStringList out(a.size() + b.size());
+            out[a.size() - 1] = ua;
+            out.back() = ub;
+            return out;
+        }();
     }
 
     void tcpCutsTheStream()
@@ -442,6 +489,27 @@ private Q_SLOTS:
         for (const QByteArray &chunk : chunks)
             got.append(unitFields(parser.decode(chunk)).join(u'|'));
         QCOMPARE(got, perChunk);
+    }
+
+    // A unit's bytes and message stay as they were while the parser takes in more.
+    void tcpUnitsKeepTheirBytes()
+    {
+        const QByteArray a = hex("0001 0000 0005 01 03 02 002A");
+        const QByteArray b = hex("0002 0000 0005 01 03 02 0007");
+        ModbusTcpParser parser;
+        const QList<ParsedUnit> first = parser.decode(a);
+        QCOMPARE(parser.decode(b.left(4)).size(), 0);
+        const QList<ParsedUnit> second = parser.decode(b.mid(4) + a.left(2));
+        const QList<ParsedUnit> third = parser.decode(a.mid(2));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(third.size(), 1);
+        QCOMPARE(first[0].raw, a);
+        QCOMPARE(fields(first[0].message), QStringLiteral("slave=1 fc=3 reg0=42"));
+        QCOMPARE(second[0].raw, b);
+        QCOMPARE(fields(second[0].message), QStringLiteral("slave=1 fc=3 reg0=7"));
+        QCOMPARE(third[0].raw, a);
+        QCOMPARE(parser.bufferedBytes(), 0);
     }
 
     void tcpDropsRepliesOfForgottenRequests()
