@@ -43,9 +43,14 @@ public:
     // Pastes into the single selected container or onto the canvas, merging carried
     // templates and tables into the project. False with a warning when there is nothing to
     // paste (either text may be null); the project is unchanged when no widget could be made.
-    // A paste that `pace` stops changes nothing, the count of repeats included.
+    // A paste that `pace` stops changes nothing, the count of repeats included. When given,
+    // `worker` runs the reading and checking of the clipboard's bytes off the GUI thread and
+    // waits for it; a false from it (the wait was cancelled) ends the paste with nothing
+    // changed and no warning.
+    using Worker = std::function<bool(std::function<void()> job)>;
     bool pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
-                      const std::function<bool(qsizetype made, qsizetype total)> &pace = {});
+                      const std::function<bool(qsizetype made, qsizetype total)> &pace = {},
+                      const Worker &worker = {});
     // A new project starts a new count.
     void reset();
 
