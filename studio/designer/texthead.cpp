@@ -47,7 +47,8 @@ private:
 std::optional<TextHead> textHead(const QJsonObject &object, const QString &key, qsizetype maxChars)
 {
     // The CBOR form of the object shares its storage, and writing one string of it hands the
-    // stored UTF-8 bytes over as they are: the sink keeps what can make maxChars units.
+    // stored UTF-8 bytes over as they are (a text kept as UTF-16, as an escape in the file or
+    // an edit leaves it, is converted on the way): the sink keeps what can make maxChars units.
     const QCborValue value = QCborMap::fromJsonObject(object).value(key);
     if (!value.isString())
         return std::nullopt;
@@ -59,14 +60,19 @@ std::optional<TextHead> textHead(const QJsonObject &object, const QString &key, 
         value.toCbor(writer);
     }
     QCborStreamReader reader(sink.head());
-    if (!reader.isString() || !reader.isLengthKnown())
-        return TextHead{value.toString(), false};
-    const qint64 length = qint64(reader.length());
-    const qint64 header = sink.total() - length;
-    const QByteArray bytes = sink.head().mid(qsizetype(header));
-    TextHead head{QString::fromUtf8(bytes), false};
-    // Bytes cut off at the end make at most one replacement character, far past maxChars.
-    if (bytes.size() < length || head.text.size() > maxChars) {
+    TextHead head;
+    bool more = false;
+    if (reader.isString() && reader.isLengthKnown()) {
+        const qint64 length = qint64(reader.length());
+        const QByteArray bytes = sink.head().mid(qsizetype(sink.total() - length));
+        // Bytes cut off at the end make at most one replacement character, far past maxChars.
+        head.text = QString::fromUtf8(bytes);
+        more = bytes.size() < length;
+    } else {
+        // Not a form the writer gives today; read whole rather than wrongly.
+        head.text = value.toString();
+    }
+    if (more || head.text.size() > maxChars) {
         qsizetype end = std::min(maxChars, head.text.size());
         if (end > 0 && head.text.at(end - 1).isHighSurrogate())
             --end;
