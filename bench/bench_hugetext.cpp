@@ -1,11 +1,12 @@
 // One label whose text is many megabytes on the design page (offscreen, the page shown): the
 // longest the GUI thread went without turning, in its own CPU time and on the wall clock,
 // while the project is opened from a file, the label is selected (its property form built),
-// pasted from the clipboard, and that paste undone and redone; and how far the resident memory
+// pasted from the clipboard, and that paste undone and redone, then copied (only when asked);
+// and how far the resident memory
 // rose over what it held before each (a whole copy of the text shows). The text is ASCII, Chinese
 // (as many megabytes in UTF-8), or ASCII with a line break near its start (which the JSON
 // reader keeps in another form).
-//   bench_hugetext [megabytes, default 200] [phases, default open,select,paste,undo,redo]
+//   bench_hugetext [megabytes, default 200] [phases, default open,select,paste,undo,redo; also copy]
 //                  [ascii|chinese|break, default ascii]
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
@@ -177,6 +178,11 @@ int main(int argc, char **argv)
             measure("undo", page, [&] { page.undoAction()->trigger(); });
         if (phases.contains(QLatin1String("redo")))
             measure("redo", page, [&] { page.redoAction()->trigger(); });
+    }
+    if (phases.contains(QLatin1String("copy"))) {
+        page.scene()->selectIds({QStringLiteral("huge")});
+        settle();
+        measure("copy", page, [&] { page.copySelection(); });
     }
     return 0;
 }

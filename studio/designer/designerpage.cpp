@@ -433,7 +433,18 @@ void DesignerPage::applySceneSettings()
 
 void DesignerPage::copySelection()
 {
-    m_clipboard.copySelection(m_project, *m_scene);
+    if (m_busy)
+        return;
+    const QPointer<DesignerPage> self(this);
+    m_busy = true;
+    {
+        LongTask task(this, tr("正在复制控件"), m_progressDelayMs);
+        task.setStep(tr("正在写入剪贴板…"));
+        m_clipboard.copySelection(m_project, *m_scene,
+                                  [&task](std::function<void()> job) { return task.runOnWorker(std::move(job)); });
+    }
+    if (self)
+        m_busy = false;
 }
 
 void DesignerPage::pasteWidgets()

@@ -239,7 +239,7 @@ void WidgetClipboard::reset()
     m_repeatCount = 0;
 }
 
-void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
+void WidgetClipboard::copySelection(const Project &project, DesignScene &scene, const Worker &worker)
 {
     QJsonArray widgets = withCardTemplateIds(project, scene.copySelection());
     if (widgets.isEmpty())
@@ -258,15 +258,32 @@ void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
         envelope.insert(QStringLiteral("frameTemplates"), templates);
     if (!tables.isEmpty())
         envelope.insert(QStringLiteral("enumTables"), tables);
-    const QByteArray bytes = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    // The bytes can be a project's worth: they are written off the GUI thread when a worker
+    // is given, by a job that owns all it touches.
+    struct Written
+    {
+        QByteArray bytes;
+        QByteArray digest;
+        QString text;
+    };
+    const auto written = std::make_shared<Written>();
+    std::function<void()> job = [written, envelope] {
+        written->bytes = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        written->digest = digestOf(written->bytes);
+        written->text = QString::fromUtf8(written->bytes);
+    };
+    if (!worker)
+        job();
+    else if (!worker(std::move(job)))
+        return;
 
     HeldPasswords &held = heldPasswords();
-    held.digest = digestOf(bytes);
+    held.digest = written->digest;
     held.byId = passwords;
 
     auto *data = new QMimeData;
-    data->setData(kWidgetsMimeType, bytes);
-    data->setText(QString::fromUtf8(bytes));
+    data->setData(kWidgetsMimeType, written->bytes);
+    data->setText(written->text);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 

@@ -1,4 +1,4 @@
-// Long opens, pastes, undos and redos of the design page: their progress appears only once
+// Long opens, pastes, copies, undos and redos of the design page: their progress appears only once
 // they have lasted the delay, and a quick one shows none; the window keeps turning meanwhile;
 // Cancel (its button or Escape, while the file is read or while the widgets are made) leaves
 // the page exactly as it was; other input reaches nothing, while a dialog that appears
@@ -751,6 +751,55 @@ private Q_SLOTS:
         }
         // The widgets taken away are gone in the turns that follow.
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+    }
+
+    // A copy whose writing lasts shows its progress after the delay while the window turns;
+    // cancelled, it leaves the clipboard as it was.
+    void aLongCopyRunsAsALongTask_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aLongCopyRunsAsALongTask()
+    {
+        QFETCH(bool, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!cancel || !progress || cancelled)
+                return;
+            cancelled = true;
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+        };
+        heart.start();
+        page->copySelection();
+        heart.stop();
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QCOMPARE(heart.title, QStringLiteral("正在复制控件"));
+        QCOMPARE(heart.steps.value(0), QStringLiteral("正在写入剪贴板…"));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        if (cancel) {
+            QVERIFY(cancelled);
+            QVERIFY(!data->hasFormat(kWidgetsMimeType));
+            QCOMPARE(data->text(), QStringLiteral("before"));
+            return;
+        }
+        const QJsonArray copied =
+            QJsonDocument::fromJson(data->data(kWidgetsMimeType)).object().value("widgets").toArray();
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(copied.at(0).toObject().value("id").toString(), QStringLiteral("a"));
+        QCOMPARE(data->text().toUtf8(), data->data(kWidgetsMimeType));
     }
 
     // A cancelled redo leaves the page at the step it was; the next one goes through.
