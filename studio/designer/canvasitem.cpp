@@ -19,6 +19,7 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPainter>
@@ -92,29 +93,7 @@ QString newWidgetId(const QString &type)
 // and laid out in a few milliseconds. Longer texts (a label holding megabytes) would hold the
 // window for seconds at each layout; the item keeps and saves them whole.
 constexpr qsizetype kShownTextChars = 16 * 1024;
-
-// The properties as the live widget gets them: single texts (a label's, a button's) beyond what
-// it can show cut, with an ellipsis where they go on. Text blocks are left whole: they hold
-// definitions (signals, enum mappings) that the widget reads, not shows.
-QJsonObject shownProperties(const WidgetMeta &meta, const QJsonObject &properties)
-{
-    QJsonObject shown = properties;
-    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
-        if (!it.value().isString())
-            continue;
-        const PropDef *row = meta.findProp(it.key());
-        if (!row || row->kind != PropKind::Text)
-            continue;
-        const QString text = it.value().toString();
-        if (text.size() <= kShownTextChars)
-            continue;
-        qsizetype cut = kShownTextChars;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown.insert(it.key(), QString(text.left(cut) + QChar(0x2026)));
-    }
-    return shown;
-}
+static_assert(kShownTextChars <= CanvasItem::kTextHeadChars);
 
 bool sameSize(const QSizeF &a, const QSizeF &b)
 {
@@ -138,7 +117,7 @@ CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, c
              | QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
 
-    m_widget = createWidget(typeName, shownProperties(*m_meta, m_properties), nullptr, baseDirectory);
+    m_widget = createWidget(typeName, shownProperties(), nullptr, baseDirectory);
     Q_ASSERT(m_widget);
     m_size = QSizeF(m_widget->size());
     if (isVerticalSeparator())
@@ -249,9 +228,50 @@ QJsonValue CanvasItem::property(const QString &key) const
     return QJsonValue();
 }
 
+std::optional<TextHead> CanvasItem::textHeadOf(const QString &key) const
+{
+    const auto known = m_longTextHeads.constFind(key);
+    if (known != m_longTextHeads.constEnd())
+        return TextHead{*known, true};
+    std::optional<TextHead> head = textHead(m_properties, key, kTextHeadChars);
+    if (head && head->cut)
+        m_longTextHeads.insert(key, head->text);
+    return head;
+}
+
+// Single texts (a label's, a button's) beyond what the widget can show are cut, with an
+// ellipsis where they go on. Text blocks are left whole: they hold definitions (signals, enum
+// mappings) that the widget reads, not shows. Without a cut the widget shares the item's
+// object; with one it gets an object of its own, as changing a copy of the item's would copy
+// every text in it.
+QJsonObject CanvasItem::shownProperties() const
+{
+    QHash<QString, QString> cuts;
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
+        const PropDef *row = m_meta->findProp(it.key());
+        if (!row || row->kind != PropKind::Text || !it.value().isString())
+            continue;
+        const std::optional<TextHead> head = textHeadOf(it.key());
+        if (!head || (!head->cut && head->text.size() <= kShownTextChars))
+            continue;
+        qsizetype end = kShownTextChars;
+        if (head->text.at(end - 1).isHighSurrogate())
+            --end;
+        cuts.insert(it.key(), head->text.left(end) + QChar(0x2026));
+    }
+    if (cuts.isEmpty())
+        return m_properties;
+    QJsonObject shown;
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
+        const auto cut = cuts.constFind(it.key());
+        shown.insert(it.key(), cut != cuts.constEnd() ? QJsonValue(*cut) : it.value());
+    }
+    return shown;
+}
+
 void CanvasItem::applyToWidget()
 {
-    QJsonObject shown = shownProperties(*m_meta, m_properties);
+    QJsonObject shown = shownProperties();
     if (isTabContainer())
         shown.insert(QStringLiteral("currentTab"), m_editorPage);
     m_widget->setProperties(shown);
@@ -293,7 +313,14 @@ void CanvasItem::setProperty(const QString &key, const QJsonValue &value)
                 child->m_tabIndex = clampIndex(child->m_tabIndex, pages);
         }
     }
+    const QJsonObject before = m_properties;
     m_properties = normalizeWidgetProperties(m_meta->type, copy, key);
+    for (auto it = m_longTextHeads.begin(); it != m_longTextHeads.end();) {
+        if (m_properties.value(it.key()) != before.value(it.key()))
+            it = m_longTextHeads.erase(it);
+        else
+            ++it;
+    }
     applyToWidget();
 
     if (isVerticalSeparator() != wasVertical) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "studio/designer/texthead.h"
+
 #include <QGraphicsObject>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -74,6 +77,11 @@ public:
 
     // The stored value (a stored null included), else the type's default, else null.
     QJsonValue property(const QString &key) const;
+    // The beginning of the stored string under key, at most kTextHeadChars units (none when it
+    // holds no string). What is read of a longer text is kept until its value changes: the
+    // canvas, the outline and the property panel read a text of megabytes once, not each time.
+    static constexpr qsizetype kTextHeadChars = 32767;
+    std::optional<TextHead> textHeadOf(const QString &key) const;
     // Stores the normalized properties and keeps the live widget, the pages, the
     // separator's orientation and a card's fitted height in step. Emits nothing.
     void setProperty(const QString &key, const QJsonValue &value);
@@ -159,12 +167,16 @@ private:
     bool isTabContainer() const;
     // The live widget gets the properties, a tab container's with its edited page shown.
     void applyToWidget();
+    // The properties as the live widget gets them, single texts beyond what it shows cut.
+    QJsonObject shownProperties() const;
     void syncWidgetSize();
     QList<CanvasItem *> childrenOnPage(int page) const;
 
     const WidgetMeta *m_meta = nullptr;
     QString m_id;
     QJsonObject m_properties;
+    // Of the stored strings longer than kTextHeadChars, the beginnings read so far.
+    mutable QHash<QString, QString> m_longTextHeads;
     QJsonObject m_binding;
     int m_tabIndex = 0;
     int m_editorPage = 0;

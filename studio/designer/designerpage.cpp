@@ -433,7 +433,18 @@ void DesignerPage::applySceneSettings()
 
 void DesignerPage::copySelection()
 {
-    m_clipboard.copySelection(m_project, *m_scene);
+    if (m_busy)
+        return;
+    const QPointer<DesignerPage> self(this);
+    m_busy = true;
+    {
+        LongTask task(this, tr("正在复制控件"), m_progressDelayMs);
+        task.setStep(tr("正在写入剪贴板…"));
+        m_clipboard.copySelection(m_project, *m_scene,
+                                  [&task](std::function<void()> job) { return task.runOnWorker(std::move(job)); });
+    }
+    if (self)
+        m_busy = false;
 }
 
 void DesignerPage::pasteWidgets()
@@ -448,8 +459,14 @@ void DesignerPage::pasteWidgets()
     {
         LongTask task(this, tr("正在粘贴控件"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        pasted = m_clipboard.pasteWidgets(m_project, *m_scene, &title, &content,
-                                          [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); });
+        const auto pace = [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); };
+        const auto read = [&task](std::function<void()> job) {
+            task.setStep(tr("正在读取剪贴板…"));
+            const bool done = task.runOnWorker(std::move(job));
+            task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+            return done;
+        };
+        pasted = m_clipboard.pasteWidgets(m_project, *m_scene, &title, &content, pace, read);
     }
     if (!self)
         return;

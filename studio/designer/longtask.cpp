@@ -253,11 +253,20 @@ bool LongTask::runOnWorker(std::function<void()> job)
     // A quick job is waited for, as if it ran here: only a slow one lets the window turn.
     if (worker->wait(QDeadlineTimer(kSliceMs)))
         return !m_cancelled;
+    // A coarse timer may fire a little early, before the delay is over: it is then started
+    // again for what is left, or the box would not show for the rest of the wait.
     QTimer show;
     show.setSingleShot(true);
-    connect(&show, &QTimer::timeout, this, &LongTask::refreshDialog);
-    if (!m_dialog)
-        show.start(int(std::max<qint64>(0, m_showDelayMs - m_started.elapsed())));
+    show.setTimerType(Qt::PreciseTimer);
+    const auto showLater = [this, &show] {
+        if (!m_dialog && !m_cancelled)
+            show.start(int(std::max<qint64>(0, m_showDelayMs - m_started.elapsed())));
+    };
+    connect(&show, &QTimer::timeout, this, [this, showLater] {
+        refreshDialog();
+        showLater();
+    });
+    showLater();
     m_waiting = &loop;
     loop.exec();
     m_waiting = nullptr;

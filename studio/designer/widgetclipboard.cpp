@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace vtl {
 
@@ -100,6 +101,40 @@ void restorePasswords(QJsonArray &widgets, const QHash<QString, QString> &passwo
             widget.insert(QStringLiteral("properties"), properties);
         }
     });
+}
+
+// A project-like root from clipboard bytes (as parseClipboardWidgets gives it) with the tables
+// and templates its widgets name from the project, and the project's receive settings.
+std::optional<QJsonObject> readClipboardRoot(const QByteArray &bytes, bool acceptPlain, const Project &project)
+{
+    std::optional<QJsonObject> root = parseClipboardWidgets(bytes, acceptPlain);
+    if (!root)
+        return root;
+    const QJsonArray widgets = root->value(QStringLiteral("widgets")).toArray();
+    const QJsonValue carriedTables = root->value(QStringLiteral("enumTables"));
+    if (carriedTables.isObject() || carriedTables.isUndefined()) {
+        QJsonObject tables = collectEnumTables(project.enumTables, widgets);
+        const QJsonObject carried = carriedTables.toObject();
+        for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
+            tables.insert(it.key(), it.value());
+        if (!tables.isEmpty())
+            root->insert(QStringLiteral("enumTables"), tables);
+    }
+    root->insert(QStringLiteral("serial"), QJsonObject{{QStringLiteral("parser"), project.serialParseMode()},
+                                                       {QStringLiteral("parserConfig"), project.serialParserConfig()}});
+    const QJsonValue carriedTemplates = root->value(QStringLiteral("frameTemplates"));
+    if (carriedTemplates.isObject() || carriedTemplates.isUndefined()) {
+        QJsonObject carried = carriedTemplates.toObject();
+        // The project's own templates that the widgets name and the envelope lacks.
+        const QJsonObject own = collectFrameTemplates(project.frameTemplates, widgets);
+        for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
+            if (!carried.contains(it.key()))
+                carried.insert(it.key(), it.value());
+        }
+        if (!carried.isEmpty())
+            root->insert(QStringLiteral("frameTemplates"), carried);
+    }
+    return root;
 }
 
 } // namespace
@@ -204,7 +239,7 @@ void WidgetClipboard::reset()
     m_repeatCount = 0;
 }
 
-void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
+void WidgetClipboard::copySelection(const Project &project, DesignScene &scene, const Worker &worker)
 {
     QJsonArray widgets = withCardTemplateIds(project, scene.copySelection());
     if (widgets.isEmpty())
@@ -223,73 +258,101 @@ void WidgetClipboard::copySelection(const Project &project, DesignScene &scene)
         envelope.insert(QStringLiteral("frameTemplates"), templates);
     if (!tables.isEmpty())
         envelope.insert(QStringLiteral("enumTables"), tables);
-    const QByteArray bytes = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    // The bytes can be a project's worth: they are written off the GUI thread when a worker
+    // is given, by a job that owns all it touches.
+    struct Written
+    {
+        QByteArray bytes;
+        QByteArray digest;
+        QString text;
+    };
+    const auto written = std::make_shared<Written>();
+    std::function<void()> job = [written, envelope] {
+        written->bytes = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        written->digest = digestOf(written->bytes);
+        written->text = QString::fromUtf8(written->bytes);
+    };
+    if (!worker)
+        job();
+    else if (!worker(std::move(job)))
+        return;
 
     HeldPasswords &held = heldPasswords();
-    held.digest = digestOf(bytes);
+    held.digest = written->digest;
     held.byId = passwords;
 
     auto *data = new QMimeData;
-    data->setData(kWidgetsMimeType, bytes);
-    data->setText(QString::fromUtf8(bytes));
+    data->setData(kWidgetsMimeType, written->bytes);
+    data->setText(written->text);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
 bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
-                                   const std::function<bool(qsizetype made, qsizetype total)> &pace)
+                                   const std::function<bool(qsizetype made, qsizetype total)> &pace,
+                                   const Worker &worker)
 {
+    // What the clipboard holds can be a project's worth of JSON: it is parsed and checked off
+    // the GUI thread, in a job that owns all it reads (a cancelled wait leaves it running).
+    struct Read
+    {
+        QByteArray bytes;
+        QString text;
+        std::optional<QJsonObject> root;
+        Project pasted;
+        QString error;
+        bool ok = false;
+        bool sameAsLast = false;
+        bool passwordsHeld = false;
+    };
+    const HeldPasswords &held = heldPasswords();
+    const std::shared_ptr<const Project> context = std::make_shared<const Project>(project);
+    const QByteArray lastBytes = m_lastBytes;
+    const QByteArray heldDigest = held.byId.isEmpty() ? QByteArray() : held.digest;
+    const auto readOff = [&worker, context, lastBytes, heldDigest](const std::shared_ptr<Read> &read, bool acceptPlain) {
+        std::function<void()> job = [read, acceptPlain, context, lastBytes, heldDigest] {
+            if (acceptPlain)
+                read->bytes = read->text.toUtf8();
+            read->root = readClipboardRoot(read->bytes, acceptPlain, *context);
+            if (!read->root)
+                return;
+            read->ok = Project::loadFromJson(*read->root, read->pasted, &read->error, true)
+                       && !read->pasted.widgets.isEmpty();
+            read->sameAsLast = read->bytes == lastBytes;
+            read->passwordsHeld = !heldDigest.isEmpty() && heldDigest == digestOf(read->bytes);
+        };
+        if (!worker) {
+            job();
+            return true;
+        }
+        return worker(std::move(job));
+    };
+
     // The data object may be gone after a read (its owner answered and went).
     const QPointer<const QMimeData> data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    QByteArray bytes;
-    std::optional<QJsonObject> root;
+    auto read = std::make_shared<Read>();
     if (data && data->hasFormat(kWidgetsMimeType)) {
-        bytes = data->data(kWidgetsMimeType);
-        root = parseClipboardWidgets(bytes, false);
+        read->bytes = data->data(kWidgetsMimeType);
+        if (!readOff(read, false))
+            return true;
     }
-    if (!root && data && data->hasText()) {
-        bytes = data->text().toUtf8();
-        root = parseClipboardWidgets(bytes, true);
-    }
-
-    if (root) {
-        const QJsonArray widgets = root->value(QStringLiteral("widgets")).toArray();
-        const QJsonValue carriedTables = root->value(QStringLiteral("enumTables"));
-        if (carriedTables.isObject() || carriedTables.isUndefined()) {
-            QJsonObject tables = collectEnumTables(project.enumTables, widgets);
-            const QJsonObject carried = carriedTables.toObject();
-            for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
-                tables.insert(it.key(), it.value());
-            if (!tables.isEmpty())
-                root->insert(QStringLiteral("enumTables"), tables);
-        }
-        root->insert(QStringLiteral("serial"),
-                     QJsonObject{{QStringLiteral("parser"), project.serialParseMode()},
-                                 {QStringLiteral("parserConfig"), project.serialParserConfig()}});
-        const QJsonValue carriedTemplates = root->value(QStringLiteral("frameTemplates"));
-        if (carriedTemplates.isObject() || carriedTemplates.isUndefined()) {
-            QJsonObject carried = carriedTemplates.toObject();
-            // The project's own templates that the widgets name and the envelope lacks.
-            const QJsonObject own = collectFrameTemplates(project.frameTemplates, widgets);
-            for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
-                if (!carried.contains(it.key()))
-                    carried.insert(it.key(), it.value());
-            }
-            if (!carried.isEmpty())
-                root->insert(QStringLiteral("frameTemplates"), carried);
-        }
+    if (!read->root && data && data->hasText()) {
+        read = std::make_shared<Read>();
+        read->text = data->text();
+        if (!readOff(read, true))
+            return true;
     }
 
-    Project pasted;
-    QString error;
-    if (!root || !Project::loadFromJson(*root, pasted, &error, true) || pasted.widgets.isEmpty()) {
+    if (!read->ok) {
         if (warningTitle)
             *warningTitle = QCoreApplication::translate("vtl::WidgetClipboard", "剪贴板里没有可粘贴的控件");
         if (warningContent)
-            *warningContent = root ? error : QString();
+            *warningContent = read->root ? read->error : QString();
         return false;
     }
-    const HeldPasswords &held = heldPasswords();
-    if (!held.byId.isEmpty() && held.digest == digestOf(bytes))
+    const QByteArray bytes = read->bytes;
+    Project pasted = read->pasted;
+    const std::optional<QJsonObject> &root = read->root;
+    if (read->passwordsHeld)
         restorePasswords(pasted.widgets, held.byId);
 
     CanvasItem *target = nullptr;
@@ -310,7 +373,7 @@ bool WidgetClipboard::pasteWidgets(Project &project, DesignScene &scene, QString
     const QByteArray keptBytes = m_lastBytes;
     const QString keptTargetId = m_lastTargetId;
     const int keptCount = m_repeatCount;
-    if (bytes == m_lastBytes && targetId == m_lastTargetId)
+    if (read->sameAsLast && targetId == m_lastTargetId)
         ++m_repeatCount;
     else
         m_repeatCount = 1;

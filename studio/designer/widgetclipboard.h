@@ -38,14 +38,23 @@ public:
     WidgetClipboard();
     ~WidgetClipboard();
 
-    // The scene's selection with what it names; nothing happens without a selection.
-    void copySelection(const Project &project, DesignScene &scene);
+    // Runs a job off the GUI thread and waits for it; false when the wait was cancelled (the
+    // job then runs to its end unseen).
+    using Worker = std::function<bool(std::function<void()> job)>;
+
+    // The scene's selection with what it names; nothing happens without a selection. When
+    // given, `worker` writes the clipboard's bytes; after a false from it the clipboard stays
+    // as it was.
+    void copySelection(const Project &project, DesignScene &scene, const Worker &worker = {});
     // Pastes into the single selected container or onto the canvas, merging carried
     // templates and tables into the project. False with a warning when there is nothing to
     // paste (either text may be null); the project is unchanged when no widget could be made.
-    // A paste that `pace` stops changes nothing, the count of repeats included.
+    // A paste that `pace` stops changes nothing, the count of repeats included. When given,
+    // `worker` reads and checks the clipboard's bytes; a false from it ends the paste with
+    // nothing changed and no warning.
     bool pasteWidgets(Project &project, DesignScene &scene, QString *warningTitle, QString *warningContent,
-                      const std::function<bool(qsizetype made, qsizetype total)> &pace = {});
+                      const std::function<bool(qsizetype made, qsizetype total)> &pace = {},
+                      const Worker &worker = {});
     // A new project starts a new count.
     void reset();
 

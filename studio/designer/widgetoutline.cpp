@@ -21,9 +21,21 @@ namespace vtl {
 
 namespace {
 
-QString trimmedText(const QJsonValue &value)
+// The item's title or text as a row names it, trimmed; of a long text only the beginning the
+// item keeps is read, and it then ends in an ellipsis.
+QString outlineName(const CanvasItem *item, const QString &key)
 {
-    return (value.isString() ? value.toString() : value.toVariant().toString()).trimmed();
+    const std::optional<TextHead> head = item->textHeadOf(key);
+    if (!head) {
+        const QJsonValue value = item->property(key);
+        return (value.isString() ? value.toString() : value.toVariant().toString()).trimmed();
+    }
+    if (!head->cut)
+        return head->text.trimmed();
+    qsizetype start = 0;
+    while (start < head->text.size() && head->text.at(start).isSpace())
+        ++start;
+    return start == head->text.size() ? QString() : head->text.mid(start) + QChar(0x2026);
 }
 
 QList<CanvasItem *> outlineSiblingsOnPage(const CanvasItem *item)
@@ -225,9 +237,9 @@ QString WidgetOutline::rowText(const CanvasItem *item)
         prefix = QStringLiteral("[%1] ").arg(page >= 0 && page < pages.size() ? pages.at(page)
                                                                               : QString::number(page + 1));
     }
-    QString name = trimmedText(item->property(QStringLiteral("title")));
+    QString name = outlineName(item, QStringLiteral("title"));
     if (name.isEmpty())
-        name = trimmedText(item->property(QStringLiteral("text")));
+        name = outlineName(item, QStringLiteral("text"));
     const QString pattern = QStringLiteral("%1%2 · %3");
     if (!name.isEmpty() && name != item->id()) {
         const QString shown = name.size() <= 14 ? name : name.left(13) + QChar(0x2026);

@@ -17,11 +17,13 @@
 #include "gui/dialoghelpers.h"
 #include "gui/sharedkeys.h"
 #include "kit/common/sableicon.h"
+#include "kit/components/basic/label.h"
 #include "kit/components/basic/switchbutton.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
+#include "kit/components/edit/textedit.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/previews/connectionchoices.h"
 #include "studio/previews/connectionsourceedit.h"
@@ -34,6 +36,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -125,6 +128,57 @@ void commitIndex(SableQt::ComboBox *combo, const Commit &commit)
                      [commit](int index) { commit(index); });
 }
 
+// The most of a text an editor holds whole: a line edit's own limit (the item keeps that much
+// of a longer text), and for a text block what its editor lays out in a moment. An edit of a
+// longer text would store only what the editor holds.
+constexpr qsizetype kLineEditChars = 32767;
+static_assert(kLineEditChars == CanvasItem::kTextHeadChars);
+constexpr qsizetype kTextBlockChars = qsizetype(1) << 20;
+// What the read-only view of a longer text shows of it.
+constexpr qsizetype kPartShownChars = 2000;
+
+// The beginning of the item's text under key, as much as the definition's editor holds.
+std::optional<TextHead> editorTextHead(const PropDef &definition, const CanvasItem &item, const QString &key)
+{
+    if (definition.kind == PropKind::MultilineText)
+        return textHead(item.properties(), key, kTextBlockChars);
+    return item.textHeadOf(key);
+}
+
+// The beginning of a text too long for its editor, read-only, with a note that says why.
+QWidget *partialTextView(QWidget *parent, QString head, bool block)
+{
+    if (head.size() > kPartShownChars)
+        head.truncate(head.at(kPartShownChars - 1).isHighSurrogate() ? kPartShownChars - 1 : kPartShownChars);
+    head += QChar(0x2026);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("partialText"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (block) {
+        auto *edit = new SableQt::PlainTextEdit(box);
+        edit->setObjectName(QStringLiteral("partialTextView"));
+        edit->setReadOnly(true);
+        edit->setPlainText(head);
+        edit->setFixedHeight(84);
+        layout->addWidget(edit);
+    } else {
+        auto *edit = new SableQt::LineEdit(box);
+        edit->setObjectName(QStringLiteral("partialTextView"));
+        edit->setReadOnly(true);
+        edit->setText(head);
+        edit->setCursorPosition(0);
+        layout->addWidget(edit);
+    }
+    auto *note = new SableQt::CaptionLabel(
+        PropertyEditor::tr("文本过长，无法在此编辑：这里只显示开头，完整文本仍保存在工程中。"), box);
+    note->setObjectName(QStringLiteral("partialTextNote"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    return box;
+}
+
 } // namespace
 
 namespace {
@@ -141,6 +195,12 @@ Editor *markPlainValue(Editor *editor)
 }
 
 } // namespace
+
+bool editorHoldsWhole(const PropDef &definition, const CanvasItem &item, const QString &key)
+{
+    const std::optional<TextHead> head = editorTextHead(definition, item, key);
+    return !head || !head->cut;
+}
 
 bool showPlainValue(QWidget *editor, const QJsonValue &current)
 {
@@ -312,6 +372,14 @@ QWidget *PropertyEditor::createEditor(const PropDef &definition, const QJsonValu
         }
         commitData(combo, commit);
         return combo;
+    }
+
+    // A text longer than its editor holds is shown in part, read-only: an edit of that part
+    // would store the text cut.
+    if (item && current.isString()) {
+        const std::optional<TextHead> head = editorTextHead(definition, *item, storageKey(key));
+        if (head && head->cut)
+            return partialTextView(form, head->text, definition.kind == PropKind::MultilineText);
     }
 
     // E. Data points and parameters.

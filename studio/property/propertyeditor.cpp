@@ -171,7 +171,7 @@ bool PropertyEditor::keepForm(CanvasItem *next, const QJsonObject &before)
         const Row row = rows.value(key);
         // A value other rows are built from needs the form built again.
         if (!definition || !row.editor || formShapingKeys().contains(key) || storageKey(key) != key
-            || !row.editor->property("vtlPlainValue").toBool())
+            || !row.editor->property("vtlPlainValue").toBool() || !editorHoldsWhole(*definition, *next, key))
             return false;
         shown.append({row.editor, definition});
     }

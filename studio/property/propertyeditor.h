@@ -316,12 +316,15 @@ private:
     void updateProjectRows();
 };
 
-// Walks over widget JSON arrays, depth first and pre-order through every object's
-// "children". The visitor stops the walk by returning false; the walk then returns false,
-// so false always means "stopped early".
 // Shows a value in an editor made by createEditor whose whole state is that value (a text
 // line, a number box, a switch, a text block); false for any other editor.
 bool showPlainValue(QWidget *editor, const QJsonValue &current);
+// Whether the editor createEditor makes for the definition holds the value stored under key
+// whole: a longer text gets a read-only view of its beginning instead.
+bool editorHoldsWhole(const vtl::PropDef &definition, const vtl::CanvasItem &item, const QString &key);
+// Walks over widget JSON arrays, depth first and pre-order through every object's
+// "children". The visitor stops the walk by returning false; the walk then returns false,
+// so false always means "stopped early".
 bool visitWidgetTree(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
 // True when no widget has the id (out untouched); false once out holds the first match.
 bool searchWidgetTree(const QJsonArray &widgets, const QString &id, QJsonObject &out);

@@ -1,4 +1,4 @@
-// Long opens, pastes, undos and redos of the design page: their progress appears only once
+// Long opens, pastes, copies, undos and redos of the design page: their progress appears only once
 // they have lasted the delay, and a quick one shows none; the window keeps turning meanwhile;
 // Cancel (its button or Escape, while the file is read or while the widgets are made) leaves
 // the page exactly as it was; other input reaches nothing, while a dialog that appears
@@ -55,7 +55,7 @@ constexpr int kStepMs = 1;
 constexpr int kLongReadMs = 2000;
 // A label text that takes many seconds to lay out whole on any machine; one widget may hold
 // the window no longer than the box's delay (the rest is room for a busy machine).
-constexpr qsizetype kHugeTextChars = qsizetype(16) << 20;
+constexpr qsizetype kHugeTextChars = qsizetype(64) << 20;
 constexpr int kOneWidgetBoundMs = LongTask::kShowDelayMs + 500;
 
 const QJsonObject kCarriedTemplate{{"name", "Frame A"}, {"parser", "line"}, {"parserConfig", QJsonObject()}};
@@ -249,6 +249,36 @@ struct MemoryLeft
     ~MemoryLeft() { setAvailableMemoryOverride(-1); }
 };
 
+// How far the process's resident memory rose over what it held at start(), whichever thread
+// allocated: a whole copy of a text of many megabytes shows in it however fast the machine is.
+class MemoryPeak
+{
+public:
+    bool start()
+    {
+        m_beforeKb = statusKb("VmRSS:");
+        // Resets the peak to what is resident now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        return m_beforeKb > 0 && clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+    }
+    qint64 grownBytes() const { return (statusKb("VmHWM:") - m_beforeKb) * 1024; }
+
+private:
+    static qint64 statusKb(const char *field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+
+    qint64 m_beforeKb = 0;
+};
+
 bool activateWindowOf(QWidget &window)
 {
     window.show();
@@ -379,6 +409,7 @@ private Q_SLOTS:
         QTest::newRow("open, Cancel while reading") << false << false << true;
         QTest::newRow("paste, Cancel") << true << false << false;
         QTest::newRow("paste, Escape") << true << true << false;
+        QTest::newRow("paste, Cancel while reading the clipboard") << true << false << true;
     }
     void cancelLeavesThePageAsItWas()
     {
@@ -389,10 +420,11 @@ private Q_SLOTS:
         QVERIFY(page);
         QString file = m_big;
         if (whileReading) {
-            // A file that takes long to read and check: cancelled before it is read. Its
-            // name shows as it stands, whatever it holds.
+            // A file (or clipboard) that takes long to read and check: cancelled before it is
+            // read. The file's name shows as it stands, whatever it holds.
             file = m_dir.filePath(QStringLiteral("huge %2 %1.orvp"));
-            QVERIFY(writeProjectFile(file, projectText(manyLabels(60000))));
+            if (!paste)
+                QVERIFY(writeProjectFile(file, projectText(manyLabels(60000))));
             page->setProgressDelay(0);
             LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
         }
@@ -431,7 +463,8 @@ private Q_SLOTS:
         heart.stop();
         QVERIFY(cancelled);
         if (whileReading)
-            QCOMPARE(stepAtCancel.constFirst(), QStringLiteral("正在读取“huge %2 %1.orvp”…"));
+            QCOMPARE(stepAtCancel.constFirst(),
+                     paste ? QStringLiteral("正在读取剪贴板…") : QStringLiteral("正在读取“huge %2 %1.orvp”…"));
         else
             QVERIFY2(stepAtCancel.constFirst().startsWith(QStringLiteral("正在创建控件")), qPrintable(stepAtCancel.join("")));
         QVERIFY(!page->isBusy());
@@ -720,6 +753,55 @@ private Q_SLOTS:
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
     }
 
+    // A copy whose writing lasts shows its progress after the delay while the window turns;
+    // cancelled, it leaves the clipboard as it was.
+    void aLongCopyRunsAsALongTask_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aLongCopyRunsAsALongTask()
+    {
+        QFETCH(bool, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!cancel || !progress || cancelled)
+                return;
+            cancelled = true;
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+        };
+        heart.start();
+        page->copySelection();
+        heart.stop();
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QCOMPARE(heart.title, QStringLiteral("正在复制控件"));
+        QCOMPARE(heart.steps.value(0), QStringLiteral("正在写入剪贴板…"));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        if (cancel) {
+            QVERIFY(cancelled);
+            QVERIFY(!data->hasFormat(kWidgetsMimeType));
+            QCOMPARE(data->text(), QStringLiteral("before"));
+            return;
+        }
+        const QJsonArray copied =
+            QJsonDocument::fromJson(data->data(kWidgetsMimeType)).object().value("widgets").toArray();
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(copied.at(0).toObject().value("id").toString(), QStringLiteral("a"));
+        QCOMPARE(data->text().toUtf8(), data->data(kWidgetsMimeType));
+    }
+
     // A cancelled redo leaves the page at the step it was; the next one goes through.
     void aCancelledRedoLeavesThePageAsItWas()
     {
@@ -762,16 +844,25 @@ private Q_SLOTS:
     }
 
     // The label keeps its whole text in the project, in the history and in the file saved;
-    // the canvas lays out only what it can show.
+    // the canvas, the outline and the property panel read only what they show of it. What
+    // the window does with such labels makes no whole copy of a text: only reading the file
+    // (its bytes and what the reader makes of them) or the clipboard does, on the worker. The
+    // undo and the redo run on a page that holds one more of them, from a file.
     void oneHugeTextHoldsTheWindowNoLongerThanTheDelay_data()
     {
-        QTest::addColumn<bool>("paste");
-        QTest::newRow("open") << false;
-        QTest::newRow("paste") << true;
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("labels");
+        QTest::newRow("open") << QStringLiteral("open") << 2 << 1;
+        QTest::newRow("paste") << QStringLiteral("paste") << 1 << 1;
+        QTest::newRow("undo of a paste") << QStringLiteral("undo") << 0 << 1;
+        QTest::newRow("redo of a paste") << QStringLiteral("redo") << 0 << 2;
     }
     void oneHugeTextHoldsTheWindowNoLongerThanTheDelay()
     {
-        QFETCH(bool, paste);
+        QFETCH(QString, step);
+        QFETCH(int, copies);
+        QFETCH(int, labels);
         QString text(kHugeTextChars, QLatin1Char('x'));
         text.replace(0, 5, QStringLiteral("Start"));
         const QJsonArray widgets{QJsonObject{{"id", "huge"},
@@ -783,46 +874,59 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         const QString file = m_dir.filePath(QStringLiteral("huge text.orvp"));
-        if (paste) {
+        if (step != QLatin1String("paste"))
+            QVERIFY(writeProjectFile(file, projectText(widgets)));
+        if (step != QLatin1String("open")) {
             auto *data = new QMimeData;
             data->setData(kWidgetsMimeType,
                           QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson(QJsonDocument::Compact));
             QGuiApplication::clipboard()->setMimeData(data);
-        } else {
-            QVERIFY(writeProjectFile(file, projectText(widgets)));
         }
+        if (step == QLatin1String("undo") || step == QLatin1String("redo")) {
+            QVERIFY(page->openProject(file));
+            page->pasteWidgets();
+            QCOMPARE(page->scene()->topLevelItems().size(), 2);
+        }
+        if (step == QLatin1String("redo")) {
+            page->undoAction()->trigger();
+            QCOMPARE(page->scene()->topLevelItems().size(), 1);
+        }
+        QCoreApplication::processEvents();
 
         Heartbeat heart(*page);
+        MemoryPeak memory;
         heart.start();
-        if (paste)
-            page->pasteWidgets();
-        else
+        QVERIFY(memory.start());
+        if (step == QLatin1String("open"))
             QVERIFY(page->openProject(file));
-        // The first paint of the canvas with the label.
+        else if (step == QLatin1String("paste"))
+            page->pasteWidgets();
+        else if (step == QLatin1String("undo"))
+            page->undoAction()->trigger();
+        else
+            page->redoAction()->trigger();
+        // The first paint of the canvas with the labels.
         page->view()->viewport()->grab();
+        const qint64 grown = memory.grownBytes();
         heart.stop();
         QVERIFY2(heart.longestMs <= kOneWidgetBoundMs,
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        const qint64 allowed = copies * kHugeTextChars + kHugeTextChars / 2;
+        QVERIFY2(grown <= allowed, qPrintable(QStringLiteral("the memory rose by %1 MB, %2 MB allowed")
+                                                  .arg(grown >> 20)
+                                                  .arg(allowed >> 20)));
 
-        const CanvasItem *item = page->scene()->itemById(QStringLiteral("huge"));
-        QVERIFY(item);
-        QCOMPARE(item->property(QStringLiteral("text")).toString(), text);
+        const auto wholeTexts = [&text](const QJsonArray &tree) {
+            return std::count_if(tree.cbegin(), tree.cend(), [&text](const QJsonValue &widget) {
+                return widget.toObject().value("properties").toObject().value("text") == text;
+            });
+        };
+        QCOMPARE(wholeTexts(page->scene()->widgetsJson()), labels);
         const QString saved = m_dir.filePath(QStringLiteral("saved huge text.orvp"));
         QVERIFY(page->saveTo(saved));
         Project read;
         QVERIFY(loadProjectFileForEditing(saved, read, nullptr));
-        const QJsonArray readWidgets = read.widgets;
-        const auto huge = std::find_if(readWidgets.cbegin(), readWidgets.cend(), [](const QJsonValue &widget) {
-            return widget.toObject().value("id") == QLatin1String("huge");
-        });
-        QVERIFY(huge != readWidgets.cend());
-        QCOMPARE(huge->toObject().value("properties").toObject().value("text").toString(), text);
-        if (paste) {
-            page->undoAction()->trigger();
-            QVERIFY(!page->scene()->itemById(QStringLiteral("huge")));
-            page->redoAction()->trigger();
-            QCOMPARE(page->scene()->itemById(QStringLiteral("huge"))->property(QStringLiteral("text")).toString(), text);
-        }
+        QCOMPARE(wholeTexts(read.widgets), labels);
     }
 
     void aFailingFileStillSaysWhy_data()

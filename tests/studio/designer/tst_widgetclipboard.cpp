@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace vtl;
 using designertest::array;
@@ -444,6 +445,63 @@ private Q_SLOTS:
         Page other;
         QCOMPARE(other.paste(), QString());
         QVERIFY(other.props(QStringLiteral("mq")).value(QStringLiteral("defaultPassword")).toString().isEmpty());
+    }
+
+    // Read and checked on another thread, a paste gives what one read here gives (the card's
+    // password included, and the repeat count); one whose wait for the read is cancelled changes
+    // nothing and warns of nothing, and the next paste counts as the first.
+    void aPasteReadOnAWorker_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("the envelope") << false << false;
+        QTest::newRow("the text") << true << false;
+        QTest::newRow("cancelled") << false << true;
+    }
+    void aPasteReadOnAWorker()
+    {
+        QFETCH(bool, plain);
+        QFETCH(bool, cancelled);
+        Page page(R"([{"id":"mq","type":"MqttConfigCard","geometry":{"x":100,"y":100},
+                       "properties":{"defaultPassword":"s3cret"}}])");
+        page.copy({QStringLiteral("mq")});
+        if (plain)
+            setClipboardText(QGuiApplication::clipboard()->text());
+        page.scene.clearSelection();
+        const QJsonArray before = page.scene.widgetsJson();
+        QSignalSpy modified(&page.scene, &DesignScene::modified);
+        Qt::HANDLE ranOn = nullptr;
+        const WidgetClipboard::Worker worker = [&](std::function<void()> job) {
+            QThread *thread = QThread::create([&ranOn, job = std::move(job)] {
+                ranOn = QThread::currentThreadId();
+                job();
+            });
+            thread->start();
+            const bool done = thread->wait(30000);
+            delete thread;
+            return done && !cancelled;
+        };
+        QString title;
+        QString content;
+        QVERIFY(page.clipboard.pasteWidgets(page.project, page.scene, &title, &content, {}, worker));
+        QVERIFY(ranOn && ranOn != QThread::currentThreadId());
+        QCOMPARE(title, QString());
+        if (cancelled) {
+            QCOMPARE(page.scene.widgetsJson(), before);
+            QCOMPARE(modified.count(), 0);
+            QCOMPARE(page.clipboard.repeatCount(), 0);
+            QVERIFY(page.clipboard.pasteWidgets(page.project, page.scene, &title, &content, {}, {}));
+            QCOMPARE(page.clipboard.repeatCount(), 1);
+            return;
+        }
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(page.clipboard.repeatCount(), 1);
+        const CanvasItem *pasted = page.scene.selectedCanvasItems().value(0);
+        QVERIFY(pasted && pasted->id() != QLatin1String("mq"));
+        QCOMPARE(pasted->properties().value(QStringLiteral("defaultPassword")).toString(), QStringLiteral("s3cret"));
+        QCOMPARE(pasted->pos(), QPointF(110, 110));
+        QVERIFY(page.clipboard.pasteWidgets(page.project, page.scene, &title, &content, {}, worker));
+        QCOMPARE(page.clipboard.repeatCount(), 2);
     }
 
     // Another process reads both flavours with xclip; a second Studio process pastes the

@@ -179,6 +179,35 @@ private Q_SLOTS:
         QTEST(WidgetOutline::rowText(scene.itemById(id)), "text");
     }
 
+    // Of a text longer than its item keeps the beginning of, the row reads that beginning only.
+    void aLongTextShowsItsBeginning_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const qsizetype kept = CanvasItem::kTextHeadChars;
+        QTest::newRow("megabytes") << QStringLiteral("Motor ") + QString(3 << 20, QLatin1Char('y'))
+                                   << QStringLiteral("l · Motor yyyyyyy\u2026");
+        QTest::newRow("after blanks") << QString(100, QLatin1Char(' ')) + QStringLiteral("Motor")
+                                              + QString(kept, QLatin1Char('y'))
+                                      << QStringLiteral("l · Motoryyyyyyyy\u2026");
+        QTest::newRow("blank as far as it is kept") << QString(kept + 1, QLatin1Char(' ')) + QStringLiteral("ab")
+                                                    << QStringLiteral("l · ") + label("Label");
+        QTest::newRow("just what is kept") << QString(kept - 2, QLatin1Char(' ')) + QStringLiteral("ab")
+                                           << QStringLiteral("l · ab");
+    }
+    void aLongTextShowsItsBeginning()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        DesignScene scene;
+        QVERIFY(scene.loadProject(QJsonArray{QJsonObject{{"id", "l"}, {"type", "Label"}, {"properties", QJsonObject{{"text", text}}}}}));
+        CanvasItem *item = scene.itemById(QStringLiteral("l"));
+        QCOMPARE(WidgetOutline::rowText(item), shown);
+        // A new text is read again.
+        item->setProperty(QStringLiteral("text"), QString(QStringLiteral("Pump ") + text));
+        QVERIFY2(WidgetOutline::rowText(item).startsWith(QStringLiteral("l · Pump ")), qPrintable(WidgetOutline::rowText(item)));
+    }
+
     void rowTextOfAPageBeyondTheNames()
     {
         // A page index the names no longer reach shows as its number (written directly,

@@ -1,9 +1,9 @@
 // The property panel beside nothing else, for looking at by eye:
 //   studio_property_panel_shot [--theme light|dark] [--language zh_CN|en_US]
 //                              [--widget none|PushButton|NumericDisplay|CanConfigCard|DigitalTimingChart|LineEdit|
-//                                        TcpConfigCard|RealtimeChart|TabWidget|StatusWordPanel]
+//                                        TcpConfigCard|RealtimeChart|TabWidget|StatusWordPanel|Label]
 //                              [--row key] [--screenshot file.png]
-// "none" shows the project form.
+// "none" shows the project form; the label holds a text too long to edit in the panel.
 #include "core/project/project.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,6 +49,11 @@ int main(int argc, char **argv)
          "properties":{"tabNames":"Overview\nMotor\nAlarms","currentTab":1}},
         {"id":"status1","type":"StatusWordPanel","geometry":{"x":820,"y":340,"w":300,"h":160}}
     ])").array();
+    project.widgets.append(QJsonObject{
+        {"id", "label1"},
+        {"type", "Label"},
+        {"geometry", QJsonObject{{"x", 820}, {"y", 520}, {"w", 300}, {"h", 40}}},
+        {"properties", QJsonObject{{"text", QStringLiteral("Pump 3 started at 06:00, inlet pressure 4.2 bar. ").repeated(1000)}}}});
     project.logic = QJsonDocument::fromJson(R"({"points":[{"name":"Speed","initialValue":0},
         {"name":"Pressure"}],"alarms":[{}]})").object();
 

@@ -9,12 +9,14 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/edit/lineedit.h"
 #include "kit/components/edit/spinbox.h"
+#include "studio/designer/canvasitem.h"
 #include "studio/previews/connectionchoices.h"
 #include "studio/previews/connectionsourceedit.h"
 #include "studio/property/propertylookups.h"
 #include "studio/property/propertywidgets.h"
 
 #include <QDoubleValidator>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -652,6 +654,98 @@ private Q_SLOTS:
         QCOMPARE(edit->isClearButtonEnabled(), map);
         edit->setText(QStringLiteral("maps/a.mbmap.json"));
         QCOMPARE(made->commits.constLast().toString(), QStringLiteral("maps/a.mbmap.json"));
+    }
+
+    // A text longer than its editor holds is shown in part, read-only, with a note: an edit
+    // of the part would store the text cut. One that fits is edited whole. The item keeps its
+    // text whatever the panel shows.
+    void aTextPastItsEditorIsShownInPartReadOnly_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        const QString pair = QStringLiteral("\U0001F600");
+        QTest::newRow("a line that fits") << "Label" << "text" << QString(32767, QLatin1Char('a')) << true;
+        QTest::newRow("a line one longer") << "Label" << "text" << QString(32768, QLatin1Char('a')) << false;
+        QTest::newRow("a line of pairs") << "Label" << "text" << pair.repeated(20000) << false;
+        QTest::newRow("megabytes of a button") << "PushButton" << "text" << QString(3 << 20, QChar(0x4E2D)) << false;
+        QTest::newRow("a text block that fits") << "NumericDisplay" << "textList" << QString(40000, QLatin1Char('b'))
+                                                << true;
+        QTest::newRow("a text block past its editor") << "NumericDisplay" << "textList"
+                                                      << QString((1 << 20) + 1, QLatin1Char('b')) << false;
+    }
+    void aTextPastItsEditorIsShownInPartReadOnly()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        const QJsonArray widgets{QJsonObject{{"id", "w1"}, {"type", type}, {"properties", QJsonObject{{key, text}}}}};
+        Panel panel(QJsonDocument(widgets).toJson(QJsonDocument::Compact));
+        CanvasItem *item = panel.select(QStringLiteral("w1"));
+        QVERIFY(item);
+        const std::unique_ptr<Made> made = make(panel, key);
+        QWidget *editor = made->editor;
+        QVERIFY(editor);
+        const bool block = key == QLatin1String("textList");
+        if (fits) {
+            const QString edited = QStringLiteral("c") + text.mid(1);
+            if (block) {
+                auto *edit = qobject_cast<QPlainTextEdit *>(editor);
+                QVERIFY(edit);
+                QCOMPARE(edit->toPlainText(), text);
+                edit->setPlainText(edited);
+            } else {
+                auto *edit = qobject_cast<QLineEdit *>(editor);
+                QVERIFY(edit);
+                QCOMPARE(edit->text(), text);
+                edit->setText(edited);
+            }
+            QVERIFY(!made->commits.isEmpty());
+            QCOMPARE(made->commits.constLast().toString(), edited);
+            return;
+        }
+        QCOMPARE(editor->objectName(), QStringLiteral("partialText"));
+        QString shown;
+        if (block) {
+            auto *view = editor->findChild<QPlainTextEdit *>(QStringLiteral("partialTextView"));
+            QVERIFY(view && view->isReadOnly());
+            shown = view->toPlainText();
+        } else {
+            auto *view = editor->findChild<QLineEdit *>(QStringLiteral("partialTextView"));
+            QVERIFY(view && view->isReadOnly());
+            shown = view->text();
+            // Typing reaches nothing.
+            view->setFocus();
+            QTest::keyClicks(view, QStringLiteral("z"));
+        }
+        QVERIFY2(shown.size() <= 2001 && shown.endsWith(QChar(0x2026)), qPrintable(QString::number(shown.size())));
+        const QString head = shown.chopped(1);
+        QVERIFY(!head.isEmpty() && text.startsWith(head));
+        QVERIFY(!head.back().isHighSurrogate());
+        const auto *note = editor->findChild<QLabel *>(QStringLiteral("partialTextNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("文本过长，无法在此编辑：这里只显示开头，完整文本仍保存在工程中。"));
+        QVERIFY(made->commits.isEmpty());
+        QCOMPARE(item->property(key).toString(), text);
+    }
+
+    // An undo or redo that brings a text past its editor builds the form again rather than
+    // putting the text into the editor that held the shorter one.
+    void aTextGrownPastItsEditorIsNotShownInPlace()
+    {
+        Panel panel(R"([{"id":"w1","type":"Label","properties":{"text":"short"}}])");
+        CanvasItem *item = panel.select(QStringLiteral("w1"));
+        QVERIFY(qobject_cast<QLineEdit *>(panel.editorOf(QStringLiteral("text"))));
+        const QJsonObject before = item->ownJson();
+        panel.editor.releaseItem();
+        const QString text(40000, QLatin1Char('a'));
+        item->setProperty(QStringLiteral("text"), text);
+        QVERIFY(!panel.editor.keepForm(item, before));
+        panel.editor.setItem(item);
+        QCOMPARE(panel.editorOf(QStringLiteral("text"))->objectName(), QStringLiteral("partialText"));
+        QCOMPARE(item->property(QStringLiteral("text")).toString(), text);
     }
 
     void smallBuilders()

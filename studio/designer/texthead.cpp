@@ -1,0 +1,85 @@
+#include "studio/designer/texthead.h"
+
+#include <QCborMap>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QCborValue>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace vtl {
+
+namespace {
+
+// Keeps the first bytes written to it and counts the rest.
+class HeadSink final : public QIODevice
+{
+public:
+    explicit HeadSink(qint64 keep)
+        : m_keep(keep)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+    const QByteArray &head() const { return m_head; }
+    qint64 total() const { return m_total; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 room = std::min(size, m_keep - qint64(m_head.size()));
+        if (room > 0)
+            m_head.append(data, qsizetype(room));
+        m_total += size;
+        return size;
+    }
+
+private:
+    qint64 m_keep;
+    QByteArray m_head;
+    qint64 m_total = 0;
+};
+
+} // namespace
+
+std::optional<TextHead> textHead(const QJsonObject &object, const QString &key, qsizetype maxChars)
+{
+    // The CBOR form of the object shares its storage, and writing one string of it hands the
+    // stored UTF-8 bytes over as they are (a text kept as UTF-16, as an escape in the file or
+    // an edit leaves it, is converted on the way): the sink keeps what can make maxChars units.
+    const QCborValue value = QCborMap::fromJsonObject(object).value(key);
+    if (!value.isString())
+        return std::nullopt;
+    maxChars = std::max<qsizetype>(0, maxChars);
+    constexpr qint64 kHeaderBytes = 9;
+    HeadSink sink(kHeaderBytes + 4 * qint64(maxChars) + 8);
+    {
+        QCborStreamWriter writer(&sink);
+        value.toCbor(writer);
+    }
+    QCborStreamReader reader(sink.head());
+    TextHead head;
+    bool more = false;
+    if (reader.isString() && reader.isLengthKnown()) {
+        const qint64 length = qint64(reader.length());
+        const QByteArray bytes = sink.head().mid(qsizetype(sink.total() - length));
+        // Bytes cut off at the end make at most one replacement character, far past maxChars.
+        head.text = QString::fromUtf8(bytes);
+        more = bytes.size() < length;
+    } else {
+        // Not a form the writer gives today; read whole rather than wrongly.
+        head.text = value.toString();
+    }
+    if (more || head.text.size() > maxChars) {
+        qsizetype end = std::min(maxChars, head.text.size());
+        if (end > 0 && head.text.at(end - 1).isHighSurrogate())
+            --end;
+        head.text.truncate(end);
+        head.cut = true;
+    }
+    return head;
+}
+
+} // namespace vtl
