@@ -175,10 +175,16 @@ void setAsciiValue(QVariant &out, QByteArrayView text)
     const uchar first = n > 0 ? uchar(p[0]) : 0;
     const bool mayBeNumber = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.'
         || first == 'i' || first == 'I' || first == 'n' || first == 'N';
-    if (mayBeNumber)
+    if (mayBeNumber) {
         out = textToVariant(QString::fromLatin1(text));
-    else
-        out.setValue(QString::fromLatin1(text));
+        return;
+    }
+    // A text field mostly repeats the previous line's (a state, a tag): the text already in
+    // place then serves, with no new one made.
+    if (n > 0 && out.metaType() == QMetaType::fromType<QString>()
+        && *static_cast<const QString *>(out.constData()) == QLatin1StringView(p, n))
+        return;
+    out.setValue(QString::fromLatin1(text));
 }
 
 QVariant asciiToVariant(QByteArrayView text)

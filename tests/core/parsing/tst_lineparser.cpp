@@ -731,6 +731,11 @@ private Q_SLOTS:
         QTest::newRow("quotes, escapes and brackets in JSON strings")
             << QJsonObject{} << QByteArray("{\"a\\\"b\":\"}]\\\\\",\"c\":\"\\u0041\"}\n{\"a\\\"b\":\"[{\",\"c\":\"\\\"\\\"\\\"\\\"\\\"\\\"\"}\n")
             << QStringList{"a\"b='}]\\'; c='A'", "a\"b='[{'; c='\"\"\"\"\"\"'"};
+        QTest::newRow("numbered texts that repeat, grow, shrink and change")
+            << QJsonObject{} << QByteArray("ok,run\nok,run\nok,runs\nok,ru\nok,Run\nok,1\nok,run\n")
+            << QStringList{"ch0='ok'; ch1='run'", "ch0='ok'; ch1='run'", "ch0='ok'; ch1='runs'",
+                           "ch0='ok'; ch1='ru'",  "ch0='ok'; ch1='Run'", "ch0='ok'; ch1=i1",
+                           "ch0='ok'; ch1='run'"};
         const QByteArray longText(6000, 'x');
         QTest::newRow("a long JSON value, then short ones")
             << QJsonObject{} << QByteArray("{\"a\":\"" + longText + "\"}\n{\"a\":\"y\"}\n{\"a\":1}\n")
