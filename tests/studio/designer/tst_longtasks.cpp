@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/common/sanitized.h"
 #include "tests/common/threadclock.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -911,10 +912,12 @@ private Q_SLOTS:
         heart.stop();
         QVERIFY2(heart.longestMs <= kOneWidgetBoundMs,
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        // A sanitizer keeps freed memory aside, so the copies show only in a plain build.
         const qint64 allowed = copies * kHugeTextChars + kHugeTextChars / 2;
-        QVERIFY2(grown <= allowed, qPrintable(QStringLiteral("the memory rose by %1 MB, %2 MB allowed")
-                                                  .arg(grown >> 20)
-                                                  .arg(allowed >> 20)));
+        if (!vtltest::kSanitized)
+            QVERIFY2(grown <= allowed, qPrintable(QStringLiteral("the memory rose by %1 MB, %2 MB allowed")
+                                                      .arg(grown >> 20)
+                                                      .arg(allowed >> 20)));
 
         const auto wholeTexts = [&text](const QJsonArray &tree) {
             return std::count_if(tree.cbegin(), tree.cend(), [&text](const QJsonValue &widget) {
