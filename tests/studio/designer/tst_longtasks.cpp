@@ -145,10 +145,12 @@ public:
         longestMs = gaps.value(0);
         secondMs = gaps.value(1);
     }
-    // The task kept the window turning: one hand-over turn, the others short.
+    // The task kept the window turning: one hand-over turn, the others short. A sanitizer
+    // slows every turn about tenfold, so there the bounds only catch a window that never turns.
     QString turnsFailed() const
     {
-        if (longestMs > kHandOverBoundMs || secondMs > kTurnBoundMs)
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        if (longestMs > scale * kHandOverBoundMs || secondMs > scale * kTurnBoundMs)
             return QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(longestMs).arg(secondMs);
         return QString();
     }
