@@ -47,6 +47,8 @@ struct Sample
     double residentMb = 0;
     double heapMb = 0;
     double anonymousMb = 0;
+    double arenaMb = 0; // the main heap's size, and what of it is free: the rest of resident
+    double freeMb = 0;  // memory beside what is in use
     qsizetype widgets = 0;
 };
 
@@ -180,7 +182,8 @@ int main(int argc, char **argv)
                 qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters, speed, minutes,
                 sampleSeconds);
     // The widgets alive: what a page adds while it runs (notifications, rows) shows here first.
-    std::printf("%9s %12s %12s %12s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB", "widgets");
+    std::printf("%9s %12s %12s %12s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB", "arena MB",
+                "free MB", "widgets");
     std::fflush(stdout);
 
     std::vector<Sample> samples;
@@ -192,10 +195,13 @@ int main(int argc, char **argv)
         s.residentMb = bench::statusKb("VmRSS:") / 1024.0;
         s.anonymousMb = bench::statusKb("RssAnon:") / 1024.0;
         s.heapMb = heapInUseMb();
+        const struct mallinfo2 info = mallinfo2();
+        s.arenaMb = double(info.arena) / (1024.0 * 1024.0);
+        s.freeMb = double(info.fordblks) / (1024.0 * 1024.0);
         s.widgets = QApplication::allWidgets().size();
         samples.push_back(s);
-        std::printf("%9.2f %12.1f %12.1f %12.1f %9lld\n", s.minutes, s.residentMb, s.heapMb, s.anonymousMb,
-                    qlonglong(s.widgets));
+        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld\n", s.minutes, s.residentMb, s.heapMb, s.anonymousMb,
+                    s.arenaMb, s.freeMb, qlonglong(s.widgets));
         std::fflush(stdout);
     };
     take();
