@@ -254,10 +254,7 @@ QJsonObject CanvasItem::shownProperties() const
         const std::optional<TextHead> head = textHeadOf(it.key());
         if (!head || (!head->cut && head->text.size() <= kShownTextChars))
             continue;
-        qsizetype end = kShownTextChars;
-        if (head->text.at(end - 1).isHighSurrogate())
-            --end;
-        cuts.insert(it.key(), head->text.left(end) + QChar(0x2026));
+        cuts.insert(it.key(), head->text.left(wholeCharactersEnd(head->text, kShownTextChars)) + QChar(0x2026));
     }
     if (cuts.isEmpty())
         return m_properties;

@@ -73,13 +73,16 @@ std::optional<TextHead> textHead(const QJsonObject &object, const QString &key, 
         head.text = value.toString();
     }
     if (more || head.text.size() > maxChars) {
-        qsizetype end = std::min(maxChars, head.text.size());
-        if (end > 0 && head.text.at(end - 1).isHighSurrogate())
-            --end;
-        head.text.truncate(end);
+        head.text.truncate(wholeCharactersEnd(head.text, maxChars));
         head.cut = true;
     }
     return head;
+}
+
+qsizetype wholeCharactersEnd(const QString &text, qsizetype n)
+{
+    const qsizetype end = std::clamp<qsizetype>(n, 0, text.size());
+    return end > 0 && text.at(end - 1).isHighSurrogate() ? end - 1 : end;
 }
 
 } // namespace vtl

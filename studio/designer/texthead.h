@@ -22,4 +22,8 @@ struct TextHead
 // the object holds it as UTF-8 (as a parsed file does); none when the key holds no string.
 std::optional<TextHead> textHead(const QJsonObject &object, const QString &key, qsizetype maxChars);
 
+// Where a cut of text at n units (at most its length) keeps whole characters: n, or one less
+// when the unit before n is the first half of a pair.
+qsizetype wholeCharactersEnd(const QString &text, qsizetype n);
+
 } // namespace vtl

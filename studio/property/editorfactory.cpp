@@ -149,7 +149,7 @@ std::optional<TextHead> editorTextHead(const PropDef &definition, const CanvasIt
 QWidget *partialTextView(QWidget *parent, QString head, bool block)
 {
     if (head.size() > kPartShownChars)
-        head.truncate(head.at(kPartShownChars - 1).isHighSurrogate() ? kPartShownChars - 1 : kPartShownChars);
+        head.truncate(wholeCharactersEnd(head, kPartShownChars));
     head += QChar(0x2026);
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("partialText"));
