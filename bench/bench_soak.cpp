@@ -15,6 +15,7 @@
 #include "bench/benchutil.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/heaptrim.h"
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
 
@@ -50,6 +51,7 @@ struct Sample
     double arenaMb = 0; // the main heap's size, and what of it is free: the rest of resident
     double freeMb = 0;  // memory beside what is in use
     qsizetype widgets = 0;
+    double stallMs = 0; // the longest the window went without a turn since the last sample
 };
 
 double heapInUseMb()
@@ -182,13 +184,25 @@ int main(int argc, char **argv)
                 qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters, speed, minutes,
                 sampleSeconds);
     // The widgets alive: what a page adds while it runs (notifications, rows) shows here first.
-    std::printf("%9s %12s %12s %12s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB", "arena MB",
-                "free MB", "widgets");
+    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB",
+                "arena MB", "free MB", "widgets", "stall ms");
     std::fflush(stdout);
 
     std::vector<Sample> samples;
     QElapsedTimer clock;
     clock.start();
+    // A heartbeat in the window's thread: the longest gap between its beats is the longest
+    // the window could not have answered input.
+    qint64 lastBeat = 0;
+    double longestGapMs = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, &heartbeat, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapMs = std::max(longestGapMs, (now - lastBeat) / 1e6);
+        lastBeat = now;
+    });
     auto take = [&] {
         Sample s;
         s.minutes = clock.nsecsElapsed() / 6e10;
@@ -199,12 +213,16 @@ int main(int argc, char **argv)
         s.arenaMb = double(info.arena) / (1024.0 * 1024.0);
         s.freeMb = double(info.fordblks) / (1024.0 * 1024.0);
         s.widgets = QApplication::allWidgets().size();
+        s.stallMs = longestGapMs;
+        longestGapMs = 0;
         samples.push_back(s);
-        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld\n", s.minutes, s.residentMb, s.heapMb, s.anonymousMb,
-                    s.arenaMb, s.freeMb, qlonglong(s.widgets));
+        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9.0f\n", s.minutes, s.residentMb, s.heapMb,
+                    s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.stallMs);
         std::fflush(stdout);
     };
     take();
+    lastBeat = clock.nsecsElapsed();
+    heartbeat.start();
     QTimer sampler;
     sampler.setInterval(int(sampleSeconds * 1000));
     QObject::connect(&sampler, &QTimer::timeout, &sampler, take);
@@ -221,6 +239,17 @@ int main(int argc, char **argv)
     std::printf("soak heap end: %.1f MB\n", samples.back().heapMb);
     std::printf("soak resident growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::residentMb));
     std::printf("soak heap growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::heapMb));
+    double longestStall = 0;
+    for (const Sample &s : samples)
+        longestStall = std::max(longestStall, s.stallMs);
+    std::printf("soak longest stall: %.0f ms\n", longestStall);
+    // What one trim of the window's costs after the whole run, and what it hands back.
+    QElapsedTimer trim;
+    trim.start();
+    vtl::releaseFreedMemory(0);
+    const double trimMs = trim.nsecsElapsed() / 1e6;
+    std::printf("soak heap trim: %.1f ms\n", trimMs);
+    std::printf("soak resident after a trim: %.1f MB\n", bench::statusKb("VmRSS:") / 1024.0);
     delete window;
     if (slave.state() != QProcess::NotRunning) {
         slave.closeWriteChannel();

@@ -1,5 +1,6 @@
 #include "runtime_app/playerwindow.h"
 
+#include "core/common/heaptrim.h"
 #include "core/common/imagefile.h"
 #include "core/project/project.h"
 #include "kit/common/sableconfig.h"
@@ -24,6 +25,7 @@
 #include <QPixmapCache>
 #include <QStyleOptionGraphicsItem>
 #include <QPushButton>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,6 +35,8 @@
 namespace vtl {
 
 namespace {
+
+int heapTrimIntervalMs = 5 * 60 * 1000;
 
 // Pop-ups and dialogs opened by widgets inside the scaled page become real windows at
 // their normal size instead of further proxies scaled with the page.
@@ -232,9 +236,24 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCo
             QSize(roundedToInt(available.width() * 0.95), roundedToInt(available.height() * 0.95)));
     }
     resize(first);
+
+    // A page that runs for months frees short-lived values every second, and the allocator
+    // keeps a little more of that freed memory touched each hour: without a trim now and then
+    // the resident size creeps up while what the page holds stays the same.
+    auto *trim = new QTimer(this);
+    trim->setObjectName(QStringLiteral("heapTrimTimer"));
+    trim->setTimerType(Qt::CoarseTimer);
+    trim->setInterval(heapTrimIntervalMs);
+    connect(trim, &QTimer::timeout, this, [] { releaseFreedMemory(8u * 1024 * 1024); });
+    trim->start();
 }
 
 PlayerWindow::~PlayerWindow() = default;
+
+void PlayerWindow::setHeapTrimIntervalMsForTests(int ms)
+{
+    heapTrimIntervalMs = ms;
+}
 
 void PlayerWindow::resizeEvent(QResizeEvent *event)
 {

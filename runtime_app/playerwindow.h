@@ -21,6 +21,10 @@ public:
 
     RuntimeSurface *surface() const { return m_surface; }
 
+    // How often a window hands the memory its page freed back to the system (five minutes);
+    // tests make it short. Takes effect for windows made afterwards.
+    static void setHeapTrimIntervalMsForTests(int ms);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

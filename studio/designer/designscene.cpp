@@ -4,6 +4,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/common/heaptrim.h"
 #include "core/project/documentnesting.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
@@ -26,10 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace vtl {
 
@@ -437,13 +434,9 @@ void DesignScene::disposeShare()
         delete m_disposed.takeLast();
     if (m_disposed.isEmpty()) {
         m_disposal.stop();
-#if defined(__GLIBC__)
         // The old page's widgets were made before the new ones and freed after them: the
         // allocator keeps the pages they leave, and each open again would hold one page more.
-        constexpr size_t kHeldFreeBytes = 32u * 1024 * 1024;
-        if (mallinfo2().fordblks > kHeldFreeBytes)
-            malloc_trim(0);
-#endif
+        releaseFreedMemory(32u * 1024 * 1024);
     }
 }
 

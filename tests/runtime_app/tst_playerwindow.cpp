@@ -1,6 +1,7 @@
 // The Runtime window: the page scaled whole into the view at any size, the first window
 // size against the screen, title-bar buttons, notifications as info bars, pop-ups of page
-// widgets kept out of the scaled scene, and repaints limited to the widgets that changed.
+// widgets kept out of the scaled scene, repaints limited to the widgets that changed, and
+// freed memory handed back while a page runs.
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "common/freedmemory.h"
+#include "common/sanitized.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -291,6 +294,28 @@ private Q_SLOTS:
         auto *other = new QWidget(&outside, Qt::Popup);
         other->show();
         QVERIFY(!other->windowFlags().testFlag(Qt::BypassGraphicsProxyWidget));
+    }
+
+    // A page that runs for months leaves freed memory touched; the window hands it back now
+    // and then, so resident memory follows what the page holds.
+    void freedMemoryGoesBackWhileThePageRuns()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only glibc's allocator can be asked");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator keeps freed memory aside");
+        PlayerWindow::setHeapTrimIntervalMsForTests(50);
+        PlayerWindow window(project(400, 300), nullptr, false);
+        PlayerWindow::setHeapTrimIntervalMsForTests(5 * 60 * 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const double before = vtltest::residentAnonymousMb();
+        vtltest::TouchedFreedMemory freed(64);
+        const double held = vtltest::residentAnonymousMb();
+        QVERIFY2(held - before > 32, qPrintable(QStringLiteral("%1 -> %2 MB").arg(before).arg(held)));
+        QTRY_VERIFY2_WITH_TIMEOUT(held - vtltest::residentAnonymousMb() > 40,
+                                  qPrintable(QStringLiteral("%1 MB still resident").arg(held)), 20000);
     }
 };
 

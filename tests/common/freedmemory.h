@@ -1,0 +1,57 @@
+#pragma once
+
+// Freed memory that the allocator keeps touched, as a page's short-lived values leave it: many
+// blocks made and written, then freed but for every sixteenth, which keeps the gaps between
+// them in the middle of the heap (a gap at its top would go back to the system at once).
+#include <QFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace vtltest {
+
+class TouchedFreedMemory
+{
+public:
+    explicit TouchedFreedMemory(std::size_t megabytes)
+    {
+        constexpr std::size_t kBlock = 16 * 1024; // far below the size the allocator maps apart
+        std::vector<void *> blocks(megabytes * 1024 * 1024 / kBlock);
+        for (void *&block : blocks) {
+            block = std::malloc(kBlock);
+            std::memset(block, 0x5a, kBlock);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (i % 16 == 15)
+                m_kept.push_back(blocks[i]);
+            else
+                std::free(blocks[i]);
+        }
+    }
+    ~TouchedFreedMemory()
+    {
+        for (void *block : m_kept)
+            std::free(block);
+    }
+    TouchedFreedMemory(const TouchedFreedMemory &) = delete;
+    TouchedFreedMemory &operator=(const TouchedFreedMemory &) = delete;
+
+private:
+    std::vector<void *> m_kept;
+};
+
+// The process's resident anonymous memory in MB; -1 where it cannot be read.
+inline double residentAnonymousMb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+} // namespace vtltest
