@@ -4,6 +4,7 @@
 // are full: the slope over the last half of the run is the figure to read.
 //
 //   bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] [--peer slave|closed|page]
+//                                [--trim-minutes M]
 //
 // --peer slave   a pymodbus slave on 127.0.0.1 serves the page's Modbus master cards (the page's
 //                own slave cards are left out)
@@ -11,6 +12,7 @@
 // --peer page    the page as it stands (the demo serves itself through its own slave card)
 // --speed K      the page's rule periods and Modbus poll periods divided by K (not below 10 ms),
 //                so that the histories fill K times sooner; --sample is in seconds.
+// --trim-minutes M  how often the window hands freed memory back (0: never; default its own 5)
 // The demo (examples/local_demo.orvp) or a page of make_scale_page.py is the usual input.
 #include "bench/benchutil.h"
 #include "bench/runtimepage.h"
@@ -36,6 +38,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -75,6 +79,66 @@ double slopePerHour(const std::vector<Sample> &samples, double Sample::*value)
     }
     const double d = n * sxx - sx * sx;
     return d == 0 ? 0 : 60.0 * (n * sxy - sx * sy) / d;
+}
+
+// The anonymous memory of each mapping, by its start: where resident memory grows when the heap's
+// own figures stand still (a buffer touched bit by bit, a thread's arena, a stack).
+struct Mapping
+{
+    QByteArray name;
+    long sizeKb = 0;
+    long anonymousKb = 0;
+};
+
+std::map<quint64, Mapping> anonymousMappings()
+{
+    std::map<quint64, Mapping> maps;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return maps;
+    Mapping *current = nullptr;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.isEmpty() || parts.first().isEmpty())
+            continue;
+        if (parts.first().contains('-') && !parts.first().endsWith(':')) {
+            const QList<QByteArray> range = parts.first().split('-');
+            bool ok = false;
+            const quint64 start = range.value(0).toULongLong(&ok, 16);
+            current = ok ? &maps[start] : nullptr;
+            if (current)
+                current->name = parts.size() > 5 ? parts.at(5) : QByteArray("[anonymous]");
+        } else if (current && parts.first() == "Size:") {
+            current->sizeKb = parts.value(1).toLong();
+        } else if (current && parts.first() == "Anonymous:") {
+            current->anonymousKb = parts.value(1).toLong();
+        }
+    }
+    return maps;
+}
+
+void printGrownMappings(const std::map<quint64, Mapping> &before, const std::map<quint64, Mapping> &after)
+{
+    long heapBefore = 0, heapAfter = 0, otherBefore = 0, otherAfter = 0;
+    for (const auto &[start, m] : before)
+        (m.name == "[heap]" ? heapBefore : otherBefore) += m.anonymousKb;
+    std::vector<std::pair<long, quint64>> grown;
+    for (const auto &[start, m] : after) {
+        (m.name == "[heap]" ? heapAfter : otherAfter) += m.anonymousKb;
+        const auto was = before.find(start);
+        const long delta = m.anonymousKb - (was == before.end() ? 0 : was->second.anonymousKb);
+        if (delta >= 64)
+            grown.emplace_back(delta, start);
+    }
+    std::printf("soak anonymous in the main heap, last half: %.1f -> %.1f MB\n", heapBefore / 1024.0, heapAfter / 1024.0);
+    std::printf("soak anonymous elsewhere, last half: %.1f -> %.1f MB\n", otherBefore / 1024.0, otherAfter / 1024.0);
+    std::sort(grown.rbegin(), grown.rend());
+    for (size_t i = 0; i < grown.size() && i < 12; ++i) {
+        const Mapping &m = after.at(grown[i].second);
+        std::printf("soak grown mapping: %llx %s, %.1f MB mapped, anonymous +%.1f MB\n",
+                    static_cast<unsigned long long>(grown[i].second), m.name.constData(), m.sizeKb / 1024.0,
+                    grown[i].first / 1024.0);
+    }
 }
 
 // Rewrites the page: periods divided by the speed, the master cards pointed at the port.
@@ -124,7 +188,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] "
-                             "[--peer slave|closed|page]\n");
+                             "[--peer slave|closed|page] [--trim-minutes M]\n");
         return 2;
     }
     double minutes = 60;
@@ -140,6 +204,11 @@ int main(int argc, char **argv)
             speed = std::max(1, args.at(i + 1).toInt());
         else if (args.at(i) == QStringLiteral("--peer"))
             peer = args.at(i + 1);
+        else if (args.at(i) == QStringLiteral("--trim-minutes")) {
+            const double trimMinutes = std::max(0.0, args.at(i + 1).toDouble());
+            vtl::PlayerWindow::setHeapTrimIntervalMsForTests(
+                trimMinutes == 0 ? std::numeric_limits<int>::max() : int(std::min(trimMinutes * 60000, 2e9)));
+        }
     }
 
     QProcess slave;
@@ -189,6 +258,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::vector<Sample> samples;
+    std::map<quint64, Mapping> halfwayMappings;
     QElapsedTimer clock;
     clock.start();
     // A heartbeat in the window's thread: the longest gap between its beats is the longest
@@ -216,6 +286,8 @@ int main(int argc, char **argv)
         s.stallMs = longestGapMs;
         longestGapMs = 0;
         samples.push_back(s);
+        if (halfwayMappings.empty() && s.minutes >= minutes / 2)
+            halfwayMappings = anonymousMappings();
         std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9.0f\n", s.minutes, s.residentMb, s.heapMb,
                     s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.stallMs);
         std::fflush(stdout);
@@ -239,6 +311,7 @@ int main(int argc, char **argv)
     std::printf("soak heap end: %.1f MB\n", samples.back().heapMb);
     std::printf("soak resident growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::residentMb));
     std::printf("soak heap growth, last half: %.2f MB/h\n", slopePerHour(lastHalf, &Sample::heapMb));
+    printGrownMappings(halfwayMappings, anonymousMappings());
     double longestStall = 0;
     for (const Sample &s : samples)
         longestStall = std::max(longestStall, s.stallMs);

@@ -61,9 +61,10 @@ void InfoBarManager::add(QWidget *bar)
         return;
 
     if (!bars.isEmpty()) {
-        auto *drop = new QPropertyAnimation(bar, "pos");
+        // It joins the group once it has its values: a group already running would start it
+        // at once, with no end to move to.
+        auto *drop = new QPropertyAnimation(bar, "pos", this);
         drop->setDuration(200);
-        m_aniGroups.value(parent)->addAnimation(drop);
         m_dropAnis.insert(bar, drop);
         bar->setProperty("dropAni", QVariant::fromValue(static_cast<QObject *>(drop)));
     }
@@ -107,7 +108,7 @@ bool InfoBarManager::remove(QWidget *parent, QWidget *bar)
         return false;
     it->removeAll(bar);
     if (QPropertyAnimation *drop = m_dropAnis.take(bar)) {
-        if (QParallelAnimationGroup *group = m_aniGroups.value(parent))
+        if (QAnimationGroup *group = drop->group())
             group->removeAnimation(drop);
         delete drop;
     }
@@ -120,14 +121,17 @@ void InfoBarManager::updateDropAni(QWidget *parent)
     auto it = m_infoBars.constFind(parent);
     if (it == m_infoBars.constEnd())
         return;
+    QParallelAnimationGroup *group = m_aniGroups.value(parent);
     for (QWidget *bar : *it) {
         QPropertyAnimation *drop = m_dropAnis.value(bar);
         if (!drop)
             continue;
         drop->setStartValue(bar->pos());
         drop->setEndValue(pos(bar));
+        if (group && !drop->group())
+            group->addAnimation(drop);
     }
-    if (QParallelAnimationGroup *group = m_aniGroups.value(parent))
+    if (group)
         group->start();
 }
 
@@ -135,10 +139,9 @@ void InfoBarManager::removeParent(QWidget *parent)
 {
     const QList<QWidget *> bars = m_infoBars.take(parent);
     for (QWidget *bar : bars) {
-        m_dropAnis.remove(bar);
+        delete m_dropAnis.take(bar);
         m_slideAnis.remove(bar);
     }
-    // Deleting the group deletes the drop animations it still holds.
     delete m_aniGroups.take(parent);
 }
 

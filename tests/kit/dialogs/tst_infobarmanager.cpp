@@ -8,6 +8,7 @@
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -205,6 +206,37 @@ private Q_SLOTS:
         QCOMPARE(second->pos(), QPoint(kMargin, kMargin));
         QCOMPARE(third->pos(), QPoint(kMargin, kMargin + second->height() + kSpacing));
         QCOMPARE(third->pos(), manager->pos(third));
+    }
+
+    // Notices come and go while others still drop into their places: a bar added meanwhile
+    // has no place to drop to yet, so nothing may start moving it, and every bar ends stacked.
+    void barsAddedWhileOthersDropEndStacked_data()
+    {
+        QTest::addColumn<SableQt::InfoBarPosition>("position");
+        QTest::newRow("top") << InfoBarPosition::Top;
+        QTest::newRow("bottom left") << InfoBarPosition::BottomLeft;
+    }
+
+    void barsAddedWhileOthersDropEndStacked()
+    {
+        QFETCH(SableQt::InfoBarPosition, position);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("animation")));
+        Stage stage;
+        QPointer<InfoBar> first = stage.add(position, 2);
+        QPointer<InfoBar> second = stage.add(position, 1);
+        QPointer<InfoBar> third = stage.add(position, 3);
+        first->close();
+        QPointer<InfoBar> fourth = stage.add(position, 1);
+        QTest::qWait(50);
+        second->close();
+        QPointer<InfoBar> fifth = stage.add(position, 2);
+        settle();
+        QTRY_VERIFY(!first && !second);
+        QVERIFY(third && fourth && fifth);
+        QCOMPARE(third->pos(), expectedPos(position, stage.parent.size(), third, 0));
+        QCOMPARE(fourth->pos(), expectedPos(position, stage.parent.size(), fourth, third->height() + kSpacing));
+        QCOMPARE(fifth->pos(), expectedPos(position, stage.parent.size(), fifth,
+                                           third->height() + fourth->height() + 2 * kSpacing));
     }
 
     void resizingTheParentMovesBarsAtOnce_data()
