@@ -4,7 +4,7 @@
 // are full: the slope over the last half of the run is the figure to read.
 //
 //   bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] [--peer slave|closed|page]
-//                                [--trim-minutes M]
+//                                [--trim-minutes M] [--keep 1]
 //
 // --peer slave   a pymodbus slave on 127.0.0.1 serves the page's Modbus master cards (the page's
 //                own slave cards are left out)
@@ -13,6 +13,8 @@
 // --speed K      the page's rule periods and Modbus poll periods divided by K (not below 10 ms),
 //                so that the histories fill K times sooner; --sample is in seconds.
 // --trim-minutes M  how often the window hands freed memory back (0: never; default its own 5)
+// --keep 1       ends with the window and its page alive, so that a heap profiler attached
+//                halfway reports what the page allocated since and still holds as left over
 // The demo (examples/local_demo.orvp) or a page of make_scale_page.py is the usual input.
 #include "bench/benchutil.h"
 #include "bench/runtimepage.h"
@@ -188,13 +190,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_soak page.orvp [--minutes 60] [--sample 60] [--speed 1] "
-                             "[--peer slave|closed|page] [--trim-minutes M]\n");
+                             "[--peer slave|closed|page] [--trim-minutes M] [--keep 1]\n");
         return 2;
     }
     double minutes = 60;
     double sampleSeconds = 60;
     int speed = 1;
     QString peer = QStringLiteral("page");
+    bool keep = false;
     for (int i = 2; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QStringLiteral("--minutes"))
             minutes = std::max(0.1, args.at(i + 1).toDouble());
@@ -204,6 +207,8 @@ int main(int argc, char **argv)
             speed = std::max(1, args.at(i + 1).toInt());
         else if (args.at(i) == QStringLiteral("--peer"))
             peer = args.at(i + 1);
+        else if (args.at(i) == QStringLiteral("--keep"))
+            keep = args.at(i + 1) == QStringLiteral("1");
         else if (args.at(i) == QStringLiteral("--trim-minutes")) {
             const double trimMinutes = std::max(0.0, args.at(i + 1).toDouble());
             vtl::PlayerWindow::setHeapTrimIntervalMsForTests(
@@ -323,10 +328,14 @@ int main(int argc, char **argv)
     const double trimMs = trim.nsecsElapsed() / 1e6;
     std::printf("soak heap trim: %.1f ms\n", trimMs);
     std::printf("soak resident after a trim: %.1f MB\n", bench::statusKb("VmRSS:") / 1024.0);
-    delete window;
     if (slave.state() != QProcess::NotRunning) {
         slave.closeWriteChannel();
         slave.waitForFinished(3000);
     }
+    if (keep) {
+        std::fflush(stdout);
+        std::exit(0); // the page's objects stay where they are
+    }
+    delete window;
     return 0;
 }

@@ -246,6 +246,8 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCo
     trim->setInterval(heapTrimIntervalMs);
     connect(trim, &QTimer::timeout, this, [] { releaseFreedMemory(8u * 1024 * 1024); });
     trim->start();
+    // The view paints each frame through scratch pictures of its own size.
+    keepLargeBlocksApart(128u * 1024);
 }
 
 PlayerWindow::~PlayerWindow() = default;

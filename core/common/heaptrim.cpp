@@ -1,5 +1,8 @@
 #include "core/common/heaptrim.h"
 
+#include <algorithm>
+#include <limits>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -16,6 +19,15 @@ bool releaseFreedMemory(std::size_t heldFreeBytes)
 #else
     (void)heldFreeBytes;
     return false;
+#endif
+}
+
+void keepLargeBlocksApart(std::size_t thresholdBytes)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(std::min<std::size_t>(thresholdBytes, std::numeric_limits<int>::max())));
+#else
+    (void)thresholdBytes;
 #endif
 }
 

@@ -10,4 +10,11 @@ namespace vtl {
 // of it touched. True when it trimmed; always false where the allocator cannot be asked.
 bool releaseFreedMemory(std::size_t heldFreeBytes);
 
+// Maps every block of at least thresholdBytes apart from the heap, so that it goes back to the
+// system when freed. glibc otherwise raises its threshold to the size of the largest such block
+// freed, and from then on a painter's frame-sized scratch pictures come from the heap: each
+// frame leaves a run of freed pages there, which short-lived values then spread over.
+// Process-wide; nothing where the allocator cannot be asked.
+void keepLargeBlocksApart(std::size_t thresholdBytes);
+
 } // namespace vtl

@@ -5,6 +5,8 @@
 // them in the middle of the heap (a gap at its top would go back to the system at once).
 #include <QFile>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -40,6 +42,24 @@ public:
 private:
     std::vector<void *> m_kept;
 };
+
+// Whether a large block made again after one of its size was freed is mapped apart from the heap
+// (and so goes back to the system when freed), rather than taken from the heap, where its pages
+// would stay resident once it is freed. glibc's own rule gives the second one from the heap.
+inline bool largeBlockMadeAgainIsMappedApart(std::size_t bytes = 4 * 1024 * 1024)
+{
+    void *first = std::malloc(bytes);
+    std::memset(first, 1, bytes);
+    asm volatile("" : : "g"(first) : "memory");
+    std::free(first);
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    void *second = std::malloc(bytes);
+    std::memset(second, 1, bytes);
+    asm volatile("" : : "g"(second) : "memory");
+    const bool apart = mallinfo2().hblkhd >= mappedBefore + bytes;
+    std::free(second);
+    return apart;
+}
 
 // The process's resident anonymous memory in MB; -1 where it cannot be read.
 inline double residentAnonymousMb()

@@ -317,6 +317,21 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(held - vtltest::residentAnonymousMb() > 40,
                                   qPrintable(QStringLiteral("%1 MB still resident").arg(held)), 20000);
     }
+
+    // Each frame of the view paints through scratch pictures; made again and again, they must
+    // not come from the heap, where every frame would leave their pages behind.
+    void framePicturesStayOutOfTheHeap()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only glibc's allocator can be asked");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator has rules of its own");
+        PlayerWindow window(project(400, 300), nullptr, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(vtltest::largeBlockMadeAgainIsMappedApart());
+    }
 };
 
 QTEST_MAIN(TestPlayerWindow)

@@ -44,6 +44,29 @@ private Q_SLOTS:
         else
             QVERIFY2(held - after < 8, qPrintable(QStringLiteral("%1 -> %2 MB").arg(held).arg(after)));
     }
+
+    // A frame-sized scratch block freed and made again, frame after frame: left to glibc's own
+    // rule the second comes from the heap and its pages stay there when it is freed.
+    void largeBlocksStayApart_data()
+    {
+        QTest::addColumn<quint64>("bytes");
+        QTest::newRow("just past the threshold") << quint64(256) * 1024;
+        QTest::newRow("a frame's picture") << quint64(4) * 1024 * 1024;
+        QTest::newRow("a large window's picture") << quint64(24) * 1024 * 1024;
+    }
+
+    void largeBlocksStayApart()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only glibc's allocator can be asked");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator has rules of its own");
+        QFETCH(quint64, bytes);
+        keepLargeBlocksApart(128 * 1024);
+        QVERIFY(vtltest::largeBlockMadeAgainIsMappedApart(std::size_t(bytes)));
+        QVERIFY(vtltest::largeBlockMadeAgainIsMappedApart(std::size_t(bytes)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHeapTrim)
