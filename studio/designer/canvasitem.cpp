@@ -11,6 +11,7 @@
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/designer/longtask.h"
 #include "studio/designer/renderbudget.h"
 
 #include <QElapsedTimer>
@@ -166,6 +167,7 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
         return nullptr;
     auto *item = new CanvasItem(type, object.value(QStringLiteral("properties")).toObject(),
                                 object.value(QStringLiteral("id")).toString(), baseDirectory);
+    LongTask::spendWidgetMadeCost();
     item->m_binding = object.value(QStringLiteral("binding")).toObject();
     item->m_tabIndex = canvas::jsonInt(object.value(QStringLiteral("tabIndex")));
     const QJsonObject geometry = object.value(QStringLiteral("geometry")).toObject();
@@ -343,6 +345,41 @@ void CanvasItem::setProperty(const QString &key, const QJsonValue &value)
 
     if (card && (followMinimum || minimumHeight() > m_size.height()))
         resizeTo(QSizeF(m_size.width(), minimumHeight()), true);
+    update();
+}
+
+void CanvasItem::takeEntry(const QJsonObject &own)
+{
+    Q_ASSERT(own.value(QStringLiteral("id")).toString() == m_id
+             && own.value(QStringLiteral("type")).toString() == m_meta->type);
+    m_binding = own.value(QStringLiteral("binding")).toObject();
+    // Taken whole, as construction takes them: set one by one, each would meet the rules of the
+    // others still as they were (a shown page beyond the pages not there yet).
+    const QJsonObject wanted =
+        normalizeWidgetProperties(m_meta->type, own.value(QStringLiteral("properties")).toObject(), QString());
+    if (wanted != m_properties) {
+        const QJsonObject before = m_properties;
+        m_properties = wanted;
+        for (auto it = m_longTextHeads.begin(); it != m_longTextHeads.end();) {
+            if (m_properties.value(it.key()) != before.value(it.key()))
+                it = m_longTextHeads.erase(it);
+            else
+                ++it;
+        }
+        if (isTabContainer()) {
+            const int pages = int(tabNames(property(QStringLiteral("tabNames")).toString()).size());
+            m_editorPage = clampIndex(m_editorPage, pages);
+            for (CanvasItem *child : std::as_const(m_children))
+                child->m_tabIndex = clampIndex(child->m_tabIndex, pages);
+        }
+        applyToWidget();
+    }
+    m_tabIndex = canvas::jsonInt(own.value(QStringLiteral("tabIndex")));
+    const QJsonObject geometry = own.value(QStringLiteral("geometry")).toObject();
+    setPos(geometry.value(QStringLiteral("x")).toDouble(0), geometry.value(QStringLiteral("y")).toDouble(0));
+    resizeTo(QSizeF(geometry.value(QStringLiteral("w")).toDouble(m_size.width()),
+                    geometry.value(QStringLiteral("h")).toDouble(m_size.height())),
+             false);
     update();
 }
 

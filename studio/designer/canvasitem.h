@@ -85,6 +85,10 @@ public:
     // Stores the normalized properties and keeps the live widget, the pages, the
     // separator's orientation and a card's fitted height in step. Emits nothing.
     void setProperty(const QString &key, const QJsonValue &value);
+    // The widget object of this id and type, its children aside: the item becomes what
+    // fromJson makes of the object, keeping its live widget and children (whose pages are kept
+    // within the pages the object has). The container lays the children out once they are its.
+    void takeEntry(const QJsonObject &own);
     // Without enforceMinimum only the floor of 1 (and a card's content height) applies.
     void resizeTo(const QSizeF &size, bool enforceMinimum);
     double minimumWidth() const;

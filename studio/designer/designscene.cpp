@@ -46,27 +46,34 @@ bool differsInPropertiesOrBindingAlone(const CanvasItem *item, const QJsonObject
     return mine == theirs;
 }
 
-bool takeEntryInPlace(CanvasItem *item, const QJsonObject &own)
+// An entry's own object is taken by the live item paired with it when it is the same, or differs in
+// its properties or binding alone.
+bool takesEntry(const CanvasItem *item, const QJsonObject &own)
 {
-    const QString propertiesKey = QStringLiteral("properties");
-    const QString bindingKey = QStringLiteral("binding");
-    if (!differsInPropertiesOrBindingAlone(item, own))
-        return false;
-    const QJsonObject binding = own.value(bindingKey).toObject();
-    if (item->binding() != binding)
-        item->setBinding(binding);
-    const QJsonObject current = item->properties();
-    const QJsonObject wanted = own.value(propertiesKey).toObject();
-    for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
-        if (!wanted.contains(it.key()))
-            item->setProperty(it.key(), QJsonValue(QJsonValue::Undefined));
-    }
-    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
-        if (item->properties().value(it.key()) != it.value())
-            item->setProperty(it.key(), it.value());
-    }
-    return item->ownJson() == own;
+    return item && (item->ownJson() == own || differsInPropertiesOrBindingAlone(item, own));
 }
+
+// The live items under one parent by id, handed to the entries of that id in order: the first
+// entry of an id gets the first item of it, the second the second, whatever else shares the id.
+class LiveById
+{
+public:
+    explicit LiveById(const QList<CanvasItem *> &items)
+    {
+        for (CanvasItem *item : items)
+            m_items[item->id()].append(item);
+    }
+    CanvasItem *take(const QString &id)
+    {
+        const auto found = m_items.find(id);
+        if (found == m_items.end() || found->isEmpty())
+            return nullptr;
+        return found->takeFirst();
+    }
+
+private:
+    QHash<QString, QList<CanvasItem *>> m_items;
+};
 
 CanvasItem *asCanvasItem(QGraphicsItem *item)
 {
@@ -496,24 +503,46 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         }
     }
     // The new trees are all made first, off the canvas, and only then does the canvas change:
-    // a restore stopped by `pace` leaves it as it was.
-    QList<QJsonObject> freshObjects;
-    collectFresh(topLevelItems(), widgets, freshObjects);
-    const std::optional<QList<CanvasItem *>> fresh = buildTrees(freshObjects, m_baseDirectory, pace);
-    if (!fresh)
-        return false;
+    // a restore stopped by `pace` leaves it as it was. Each tree is made for one entry (entries
+    // counted depth first), and only that entry takes it.
+    const QPointer<DesignScene> self(this);
+    QHash<qsizetype, CanvasItem *> fresh;
+    for (;;) {
+        // Looked for again after the window turned: what is on the canvas now is what matching
+        // meets, with nothing in between.
+        QList<FreshEntry> wanted;
+        qsizetype ordinal = 0;
+        collectFresh(topLevelItems(), widgets, fresh, ordinal, wanted);
+        if (wanted.isEmpty())
+            break;
+        QList<QJsonObject> objects;
+        objects.reserve(wanted.size());
+        for (const FreshEntry &entry : std::as_const(wanted))
+            objects.append(entry.object);
+        const std::optional<QList<CanvasItem *>> built = buildTrees(objects, m_baseDirectory, pace);
+        if (!built) {
+            if (self)
+                disposeLater(fresh.values());
+            else
+                qDeleteAll(fresh);
+            return false;
+        }
+        Q_ASSERT(built->size() == wanted.size());
+        for (qsizetype i = 0; i < wanted.size() && i < built->size(); ++i)
+            fresh.insert(wanted.at(i).ordinal, built->at(i));
+    }
 
     const QSignalBlocker quiet(this);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = topLevelItems();
-    qsizetype nextFresh = 0;
+    qsizetype ordinal = 0;
     RestoreChanges found;
     m_restoreChanges = &found;
-    const QList<CanvasItem *> wanted = matchItems(live, widgets, *fresh, nextFresh);
+    const QList<CanvasItem *> wanted = matchItems(live, widgets, fresh, ordinal);
     m_restoreChanges = nullptr;
-    // Trees that matching did not take (none, unless the canvas changed while they were made).
-    if (nextFresh < fresh->size())
-        disposeLater(fresh->mid(nextFresh));
+    // Trees that matching did not take (none: it met the canvas the trees were made for).
+    if (!fresh.isEmpty())
+        disposeLater(fresh.values());
     const QSet<CanvasItem *> kept(wanted.cbegin(), wanted.cend());
     QList<CanvasItem *> stacked;
     QList<CanvasItem *> gone;
@@ -540,66 +569,87 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     return true;
 }
 
-void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets, QList<QJsonObject> &fresh)
+void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets,
+                               const QHash<qsizetype, CanvasItem *> &made, qsizetype &ordinal,
+                               QList<FreshEntry> &wanted)
 {
-    QHash<QString, CanvasItem *> byId = firstById(live);
+    LiveById byId(live);
     const QString childrenKey = QStringLiteral("children");
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
+        const qsizetype entry = ordinal++;
+        const QJsonArray children = object.value(childrenKey).toArray();
         CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
         QJsonObject own = object;
         own.remove(childrenKey);
-        // An item that takes the entry in place needs no new one (should its own rules refuse
-        // it there, matching builds it then).
-        if (item && (item->ownJson() == own || differsInPropertiesOrBindingAlone(item, own)))
-            collectFresh(item->canvasChildren(), object.value(childrenKey).toArray(), fresh);
-        else if (findWidgetMeta(object.value(QStringLiteral("type")).toString()))
-            fresh.append(object);
+        if (!made.contains(entry) && takesEntry(item, own)) {
+            collectFresh(item->canvasChildren(), children, made, ordinal, wanted);
+            continue;
+        }
+        ordinal += countWidgets(children);
+        if (!made.contains(entry) && findWidgetMeta(object.value(QStringLiteral("type")).toString()))
+            wanted.append(FreshEntry{entry, object});
     }
 }
 
 QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets,
-                                            const QList<CanvasItem *> &fresh, qsizetype &nextFresh)
+                                            QHash<qsizetype, CanvasItem *> &fresh, qsizetype &ordinal)
 {
-    QHash<QString, CanvasItem *> byId = firstById(live);
+    LiveById byId(live);
     const QString childrenKey = QStringLiteral("children");
     QList<CanvasItem *> out;
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
-        const QString id = object.value(QStringLiteral("id")).toString();
-        CanvasItem *item = byId.take(id);
-        QJsonObject own = object;
-        own.remove(childrenKey);
-        const bool same = item && item->ownJson() == own;
-        if (item && (same || takeEntryInPlace(item, own))) {
-            if (!same && m_restoreChanges)
-                m_restoreChanges->updated.append(item);
-            const QJsonArray children = object.value(childrenKey).toArray();
-            const QList<CanvasItem *> current = item->canvasChildren();
-            const QList<CanvasItem *> next = matchItems(current, children, fresh, nextFresh);
-            if (!canvas::sameEntries(next, current)) {
-                if (m_restoreChanges)
-                    ++m_restoreChanges->others;
-                item->replaceChildren(next);
-                for (CanvasItem *child : next) {
-                    if (!current.contains(child))
-                        attachItem(child);
-                }
-            } else {
-                item->restackChildren();
-            }
-            out.append(item);
-        } else if (!findWidgetMeta(object.value(QStringLiteral("type")).toString())) {
+        const qsizetype entry = ordinal++;
+        const QJsonArray children = object.value(childrenKey).toArray();
+        CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
+        if (!findWidgetMeta(object.value(QStringLiteral("type")).toString())) {
+            ordinal += countWidgets(children);
             continue;
-        } else if (nextFresh < fresh.size() && fresh.at(nextFresh)->id() == id) {
-            if (m_restoreChanges)
-                ++m_restoreChanges->others;
-            out.append(fresh.at(nextFresh++));
-        } else if (CanvasItem *made = CanvasItem::fromJson(object, m_baseDirectory)) {
+        }
+        if (CanvasItem *made = fresh.take(entry)) {
+            ordinal += countWidgets(children);
             if (m_restoreChanges)
                 ++m_restoreChanges->others;
             out.append(made);
+            continue;
         }
+        if (!item || item->typeName() != object.value(QStringLiteral("type")).toString()) {
+            // Not reached: the trees were made for the canvas as matching finds it.
+            ordinal += countWidgets(children);
+            if (CanvasItem *made = CanvasItem::fromJson(object, m_baseDirectory)) {
+                if (m_restoreChanges)
+                    ++m_restoreChanges->others;
+                out.append(made);
+            }
+            continue;
+        }
+        QJsonObject own = object;
+        own.remove(childrenKey);
+        // Also an item left alone by the entry takes it again when its container's new
+        // pages or places moved it.
+        const bool retaken = item->ownJson() != own;
+        if (retaken) {
+            item->takeEntry(own);
+            if (m_restoreChanges)
+                m_restoreChanges->updated.append(item);
+        }
+        const QList<CanvasItem *> current = item->canvasChildren();
+        const QList<CanvasItem *> next = matchItems(current, children, fresh, ordinal);
+        const bool rearranged = !canvas::sameEntries(next, current);
+        if (rearranged && m_restoreChanges)
+            ++m_restoreChanges->others;
+        if (rearranged || (retaken && item->meta()->container)) {
+            // Laid out as a load lays them out.
+            item->replaceChildren(next);
+            for (CanvasItem *child : next) {
+                if (!current.contains(child))
+                    attachItem(child);
+            }
+        } else {
+            item->restackChildren();
+        }
+        out.append(item);
     }
     return out;
 }

@@ -193,16 +193,24 @@ private:
     static bool hasSelectedContainer(const vtl::CanvasItem *item);
     // The items by id, the first one where ids repeat (as itemById finds them).
     static QHash<QString, vtl::CanvasItem *> firstById(const QList<vtl::CanvasItem *> &items);
-    // The widget objects under one parent that restoreWidgets builds anew (those whose live
-    // item is missing or differs in more than its properties and binding), in the order
-    // matchItems meets them.
+    // An entry of the restored widgets (counted depth first from 0) whose tree restoreWidgets
+    // makes anew, with its widget object.
+    struct FreshEntry
+    {
+        qsizetype ordinal = 0;
+        QJsonObject object;
+    };
+    // The entries under one parent that restoreWidgets builds anew and has no tree for in
+    // `made`: those whose live item (the next of their id under that parent) is missing or
+    // differs in more than its properties and binding. `ordinal` counts the entries met.
     static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
-                             QList<QJsonObject> &fresh);
-    // The items for the widget objects under one parent (top level when null): the live ones
-    // whose objects are unchanged, reconciled below, and for the others the trees made for
-    // them, taken from `fresh` in collectFresh's order from nextFresh on.
+                             const QHash<qsizetype, vtl::CanvasItem *> &made, qsizetype &ordinal,
+                             QList<FreshEntry> &wanted);
+    // The items for the widget objects under one parent: the live ones, paired as collectFresh
+    // pairs them and given their objects, reconciled below, and for the others the tree made
+    // for that very entry, taken out of `fresh`.
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
-                                        const QList<vtl::CanvasItem *> &fresh, qsizetype &nextFresh);
+                                        QHash<qsizetype, vtl::CanvasItem *> &fresh, qsizetype &ordinal);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     // The first reason why one of the moved items may not go into the container its centre
     // now lies in; empty when all may.

@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace vtl {
@@ -30,6 +31,18 @@ constexpr int kTextWidth = 380;
 
 int s_minimumStepMs = 0;
 int s_minimumWorkerJobMs = 0;
+int s_widgetMadeMs = 0;
+int s_treePlacedMs = 0;
+
+// Busy, not asleep: the time must show as the thread's own.
+void spendCpu(int ms)
+{
+    if (ms <= 0)
+        return;
+    const std::clock_t end = std::clock() + std::clock_t(ms) * CLOCKS_PER_SEC / 1000;
+    while (std::clock() < end) {
+    }
+}
 
 bool isUserInput(QEvent::Type type)
 {
@@ -201,6 +214,22 @@ void LongTask::setMinimumStepMsForTests(int stepMs, int workerJobMs)
 {
     s_minimumStepMs = std::max(0, stepMs);
     s_minimumWorkerJobMs = std::max(0, workerJobMs);
+}
+
+void LongTask::setWorkCostForTests(int widgetMadeMs, int treePlacedMs)
+{
+    s_widgetMadeMs = std::max(0, widgetMadeMs);
+    s_treePlacedMs = std::max(0, treePlacedMs);
+}
+
+void LongTask::spendWidgetMadeCost()
+{
+    spendCpu(s_widgetMadeMs);
+}
+
+void LongTask::spendTreePlacedCost()
+{
+    spendCpu(s_treePlacedMs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)

@@ -51,6 +51,12 @@ public:
     // Tests make a task long on any machine: each step between two proceed() calls, and each
     // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
     static void setMinimumStepMsForTests(int stepMs, int workerJobMs = 0);
+    // Tests also make the work itself long: each widget made, and each tree put on the canvas,
+    // then costs at least this much of the process's CPU time wherever it is done, so that work
+    // left out of the slices holds the window on any machine. Zero (the default) adds nothing.
+    static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0);
+    static void spendWidgetMadeCost();
+    static void spendTreePlacedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

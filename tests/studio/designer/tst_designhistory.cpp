@@ -378,6 +378,74 @@ private Q_SLOTS:
         QCOMPARE(sceneState(*scene), loadedState(*page));
     }
 
+    // A project from elsewhere may hold two widgets of one id: each widget of a step is made
+    // from its own entry, never from the other's, and the items the step left alone stay.
+    void undoAndRedoKeepWidgetsThatShareAnId_data()
+    {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("kept");
+        const QByteArray tabsAndLabel = R"([
+            {"id":"d","type":"TabWidget","geometry":{"x":0,"y":0,"w":420,"h":320},
+             "properties":{"tabNames":"One\nTwo\nThree","currentTab":2,"_tabLayout_2":"垂直"},
+             "children":[{"id":"t1","type":"Label","properties":{"text":"T1"}},
+                         {"id":"t2","type":"Label","tabIndex":1,"properties":{"text":"T2"}}]},
+            {"id":"d","type":"Label","geometry":{"x":500,"y":10},"properties":{"text":"D"}}])";
+        QTest::newRow("the shown tab page removed") << tabsAndLabel << QStringLiteral("remove page")
+                                                    << QStringList{"t1", "t2"};
+        QTest::newRow("the second of one id moved") << tabsAndLabel << QStringLiteral("move second") << QStringList();
+        QTest::newRow("the first of one id changed") << tabsAndLabel << QStringLiteral("text of first")
+                                                     << QStringList{"t1", "t2"};
+        QTest::newRow("children of one id, the second changed") << QByteArray(R"([
+            {"id":"g","type":"GroupBox","geometry":{"x":10,"y":80,"w":260,"h":220},
+             "children":[{"id":"x","type":"Label","properties":{"text":"X1"}},
+                         {"id":"x","type":"PushButton","properties":{"text":"X2"}}]}])")
+                                                                << QStringLiteral("text of second") << QStringList{"g"};
+    }
+    void undoAndRedoKeepWidgetsThatShareAnId()
+    {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QString, step);
+        QFETCH(QStringList, kept);
+        auto page = pageWith(projectWith(widgets));
+        QVERIFY(page);
+        DesignScene *scene = page->scene();
+        const QJsonObject before = page->currentProject().toJson();
+        const auto sameId = [scene](int which) -> CanvasItem * {
+            QList<CanvasItem *> found;
+            for (CanvasItem *item : scene->allItems()) {
+                if (item->id() == QLatin1String("d") || item->id() == QLatin1String("x"))
+                    found << item;
+            }
+            return found.value(which);
+        };
+        if (step == QLatin1String("remove page")) {
+            CanvasItem *tabs = sameId(0);
+            QCOMPARE(tabs->editorPage(), 2);
+            QVERIFY(tabs->removeTabPage(tabs->editorPage()));
+        } else if (step == QLatin1String("move second")) {
+            sameId(1)->setPos(sameId(1)->pos() + QPointF(30, 30));
+        } else {
+            sameId(step.endsWith(QLatin1String("first")) ? 0 : 1)->setProperty(QStringLiteral("text"), QStringLiteral("new"));
+        }
+        Q_EMIT scene->modified(QString());
+        const QJsonObject after = page->currentProject().toJson();
+        QVERIFY(after != before);
+        QHash<QString, CanvasItem *> items;
+        for (CanvasItem *item : scene->allItems())
+            items.insert(item->id(), item);
+
+        page->undoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), before);
+        QCOMPARE(sceneState(*scene), loadedState(*page));
+        // Built anew only where the step differs: the others are the items the page had.
+        for (const QString &id : std::as_const(kept))
+            QVERIFY2(scene->itemById(id) == items.value(id), qPrintable(id));
+        page->redoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), after);
+        QCOMPARE(sceneState(*scene), loadedState(*page));
+    }
+
     // A paste that takes long is made in slices, the window painting in between; it is still
     // one step, undone at once.
     void aLongPastePaintsMeanwhileAndIsOneStep()

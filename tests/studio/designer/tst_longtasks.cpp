@@ -52,6 +52,9 @@ constexpr int kHandOverBoundMs = 1000;
 // task is stretched to at least kStepMs, so how fast the machine makes a label does not count.
 constexpr int kManyLabels = 1500;
 constexpr int kStepMs = 1;
+// The CPU each widget made costs where a test asks: many labels made in one turn hold the window
+// beyond any bound on any machine.
+constexpr int kWidgetCostMs = 2;
 // A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
 constexpr int kLongReadMs = 2000;
 // A label text that takes many seconds to lay out whole on any machine; one widget may hold
@@ -331,12 +334,14 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         LongTask::setMinimumStepMsForTests(0);
+        LongTask::setWorkCostForTests(0);
     }
 
     void init()
     {
         QSettings().clear();
         LongTask::setMinimumStepMsForTests(kStepMs);
+        LongTask::setWorkCostForTests(0);
     }
 
     void progressShowsOnlyOnceTheDelayIsOver_data()
@@ -694,26 +699,55 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("title");
-        QTest::newRow("redo of a paste") << QStringLiteral("redo paste") << QStringLiteral("正在重做");
-        QTest::newRow("undo of a delete") << QStringLiteral("undo delete") << QStringLiteral("正在撤销");
-        QTest::newRow("undo of a paste") << QStringLiteral("undo paste") << QString();
+        QTest::addColumn<int>("made");
+        QTest::newRow("redo of a paste") << QStringLiteral("redo paste") << QStringLiteral("正在重做") << kManyLabels + 1;
+        QTest::newRow("undo of a delete") << QStringLiteral("undo delete") << QStringLiteral("正在撤销") << kManyLabels + 1;
+        QTest::newRow("undo of a paste") << QStringLiteral("undo paste") << QString() << 0;
+        // The container stays; the labels go back to the page they were on.
+        QTest::newRow("undo of removing the shown tab page") << QStringLiteral("undo tab page")
+                                                             << QStringLiteral("正在撤销") << kManyLabels;
     }
     void largeUndoAndRedoStepsRunAsLongTasks()
     {
         QFETCH(QString, step);
         QFETCH(QString, title);
-        auto page = pageWith(projectWith(kLabels));
+        QFETCH(int, made);
+        Project project = projectWith(kLabels);
+        if (step == QLatin1String("undo tab page")) {
+            QJsonArray labels = manyLabels(kManyLabels);
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                QJsonObject label = labels.at(i).toObject();
+                label.insert("tabIndex", 1);
+                labels.replace(i, label);
+            }
+            project.widgets.append(QJsonObject{{"id", "tabs"},
+                                               {"type", "TabWidget"},
+                                               {"geometry", QJsonObject{{"x", 0}, {"y", 150}, {"w", 900}, {"h", 600}}},
+                                               {"properties", QJsonObject{{"tabNames", "One\nTwo"}, {"currentTab", 1}}},
+                                               {"children", labels}});
+        }
+        auto page = pageWith(project);
         QVERIFY(page);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         page->setProgressDelay(60000);
         const QJsonObject beforePaste = page->currentProject().toJson();
-        putManyOnClipboard(kManyLabels);
-        page->pasteWidgets();
+        if (step == QLatin1String("undo tab page")) {
+            CanvasItem *tabs = page->scene()->itemById(QStringLiteral("tabs"));
+            QVERIFY(tabs);
+            QCOMPARE(tabs->editorPage(), 1);
+            QVERIFY(tabs->removeTabPage(1));
+            Q_EMIT page->scene()->modified(QString());
+        } else {
+            putManyOnClipboard(kManyLabels);
+            page->pasteWidgets();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+        }
         const QJsonObject pasted = page->currentProject().toJson();
-        QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
         QJsonObject expected;
-        if (step == QLatin1String("redo paste")) {
+        if (step == QLatin1String("undo tab page")) {
+            expected = beforePaste;
+        } else if (step == QLatin1String("redo paste")) {
             page->undoAction()->trigger();
             QCOMPARE(page->currentProject().toJson(), beforePaste);
             expected = pasted;
@@ -726,6 +760,8 @@ private Q_SLOTS:
         }
         const int index = page->history().index();
         page->setProgressDelay(kDelayMs);
+        // Widgets made anywhere but in the slices hold the window.
+        LongTask::setWorkCostForTests(kWidgetCostMs);
 
         Heartbeat heart(*page);
         QElapsedTimer took;
@@ -736,6 +772,7 @@ private Q_SLOTS:
         else
             page->undoAction()->trigger();
         heart.stop();
+        LongTask::setWorkCostForTests(0);
         const qint64 ms = took.elapsed();
 
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
@@ -749,7 +786,7 @@ private Q_SLOTS:
             QVERIFY2(heart.firstSeenMs >= kDelayMs,
                      qPrintable(QStringLiteral("progress seen after %1 ms, the delay is %2").arg(heart.firstSeenMs).arg(kDelayMs)));
             QCOMPARE(heart.title, title);
-            const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels + 1));
+            const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(made));
             QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
         }
         // The widgets taken away are gone in the turns that follow.
