@@ -92,17 +92,19 @@ void measure(const char *name, DesignerPage &page, const std::function<void()> &
     beats.start();
     step();
     const double ms = double(took.nsecsElapsed()) / 1e6;
-    // The beat that was due comes first: the first paint is measured apart.
-    QCoreApplication::processEvents();
+    // The step's last turn ends here; the paint of what it left comes in the next.
     beats.stop();
     QElapsedTimer painted;
+    const double paintCpu = bench::threadSeconds();
     painted.start();
+    QCoreApplication::processEvents();
     page.view()->viewport()->grab();
     const double paintMs = double(painted.nsecsElapsed()) / 1e6;
+    const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
     settle();
     std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms\n"
-                "%s first paint: %.0f ms\n",
-                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintMs);
+                "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall)\n",
+                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs);
     std::fflush(stdout);
 }
 
