@@ -103,6 +103,8 @@ bool sameSize(const QSizeF &a, const QSizeF &b)
 
 } // namespace
 
+quint64 CanvasItem::s_stackingGeneration = 0;
+
 CanvasItem::CanvasItem(const QString &typeName, const QJsonObject &properties, const QString &id,
                        const QString &baseDirectory)
     : m_meta(findWidgetMeta(typeName))

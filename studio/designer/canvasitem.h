@@ -105,6 +105,10 @@ public:
     // Restacks siblings (children of one item, or top-level items) from their current order,
     // bottom to top, into the wanted one; both lists hold the same items.
     static void stackInOrder(const QList<vtl::CanvasItem *> &wanted, QList<vtl::CanvasItem *> stacked);
+    // Changes whenever a canvas item has joined or left a scene, changed its container, its
+    // place in the stack or its z value: a list of items in stacking order made while it stays
+    // the same is still in order.
+    static quint64 stackingGeneration() { return s_stackingGeneration; }
     // Only for types with a bit profile: the live widget gets the project's profiles, and
     // "value" is bounded to what the item's profile can hold (255 or 65535).
     void setBitProfiles(const QJsonObject &profiles);
@@ -175,6 +179,8 @@ private:
     QJsonObject shownProperties() const;
     void syncWidgetSize();
     QList<CanvasItem *> childrenOnPage(int page) const;
+
+    static quint64 s_stackingGeneration;
 
     const WidgetMeta *m_meta = nullptr;
     QString m_id;

@@ -235,6 +235,8 @@ QVariant CanvasItem::itemChange(GraphicsItemChange change, const QVariant &value
     }
     if (change == ItemSelectedHasChanged)
         update();
+    if (change == ItemSceneHasChanged || change == ItemParentHasChanged || change == ItemZValueHasChanged)
+        ++s_stackingGeneration;
     return QGraphicsObject::itemChange(change, value);
 }
 

@@ -247,6 +247,7 @@ void CanvasItem::stackInOrder(const QList<CanvasItem *> &wanted, QList<CanvasIte
         Q_ASSERT(from > i);
         wanted.at(i)->stackBefore(stacked.at(i));
         stacked.move(from, i);
+        ++s_stackingGeneration;
     }
 }
 

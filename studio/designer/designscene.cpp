@@ -158,6 +158,11 @@ bool DesignScene::hasSelectedContainer(const CanvasItem *item)
 
 QList<CanvasItem *> DesignScene::topLevelItems() const
 {
+    // Sorting every graphics item into stacking order costs more the more the canvas holds, and
+    // one change of the canvas asks for the top-level items many times: the order is kept until
+    // an item comes, goes or restacks.
+    if (m_topLevel && m_topLevelGeneration == CanvasItem::stackingGeneration())
+        return *m_topLevel;
     QList<CanvasItem *> out;
     // items() lists by stacking order; top-level items stack in the order they arrived.
     const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
@@ -167,6 +172,8 @@ QList<CanvasItem *> DesignScene::topLevelItems() const
                 out.append(canvasItem);
         }
     }
+    m_topLevel = out;
+    m_topLevelGeneration = CanvasItem::stackingGeneration();
     return out;
 }
 

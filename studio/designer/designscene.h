@@ -234,6 +234,8 @@ private:
     mutable int m_memoDepth = 0;
     RestoreChanges *m_restoreChanges = nullptr; // while restoreWidgets runs
     mutable std::optional<QJsonArray> m_memo;
+    mutable std::optional<QList<vtl::CanvasItem *>> m_topLevel;
+    mutable quint64 m_topLevelGeneration = 0;
     QList<vtl::CanvasItem *> m_disposed;
     QTimer m_disposal;
 };

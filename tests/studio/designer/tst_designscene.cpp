@@ -377,6 +377,54 @@ private Q_SLOTS:
         QVERIFY(scene.items(item->sceneBoundingRect().center()).contains(item));
     }
 
+    // The top-level items, bottom to top, after each kind of change that adds, takes away,
+    // nests or restacks one: always what the stacking order says, never the list of before.
+    void topLevelItemsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("added") << QStringLiteral("add") << QStringList{"a", "group", "b", "new"};
+        QTest::newRow("deleted") << QStringLiteral("delete") << QStringList{"group", "b"};
+        QTest::newRow("taken out of its container") << QStringLiteral("take out") << QStringList{"a", "group", "b", "g1"};
+        QTest::newRow("put into a container") << QStringLiteral("put in") << QStringList{"group", "b"};
+        QTest::newRow("restacked") << QStringLiteral("restack") << QStringList{"b", "a", "group"};
+        QTest::newRow("raised") << QStringLiteral("raise") << QStringList{"group", "b", "a"};
+        QTest::newRow("off the scene") << QStringLiteral("remove") << QStringList{"a", "b"};
+    }
+    void topLevelItemsFollowEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        DesignScene scene;
+        QVERIFY(scene.loadProject(array(R"([
+            {"id":"a","type":"Label","geometry":{"x":10,"y":10}},
+            {"id":"group","type":"GroupBox","geometry":{"x":10,"y":80,"w":260,"h":220},
+             "children":[{"id":"g1","type":"Label"}]},
+            {"id":"b","type":"Label","geometry":{"x":400,"y":10}}])")));
+        QCOMPARE(ids(scene.topLevelItems()), (QStringList{"a", "group", "b"}));
+        CanvasItem *a = scene.itemById(QStringLiteral("a"));
+        CanvasItem *group = scene.itemById(QStringLiteral("group"));
+        CanvasItem *b = scene.itemById(QStringLiteral("b"));
+        if (change == QLatin1String("add")) {
+            QVERIFY(scene.addWidget(QStringLiteral("Label"), QPointF(600, 600)));
+            scene.topLevelItems().constLast()->setId(QStringLiteral("new"));
+        } else if (change == QLatin1String("delete")) {
+            delete a;
+        } else if (change == QLatin1String("take out")) {
+            group->takeChild(scene.itemById(QStringLiteral("g1")));
+        } else if (change == QLatin1String("put in")) {
+            group->addChild(a);
+        } else if (change == QLatin1String("restack")) {
+            CanvasItem::stackInOrder({b, a, group}, {a, group, b});
+        } else if (change == QLatin1String("raise")) {
+            a->setZValue(1);
+        } else {
+            scene.removeItem(group);
+            delete group;
+        }
+        QCOMPARE(ids(scene.topLevelItems()), expected);
+    }
+
     void loadIsAllOrNothing()
     {
         DesignScene scene;
