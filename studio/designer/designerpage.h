@@ -79,6 +79,7 @@ public:
     // An open, a paste, an undo or a redo that has lasted this long shows its progress and can
     // be cancelled.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    int progressDelay() const { return m_progressDelayMs; }
     // While an open or a paste runs; the page then starts no other one.
     bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);

@@ -13,6 +13,7 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
+#include "studio/designer/longtask.h"
 #include "studio/designer/renderbudget.h"
 #include "studio/studioshared.h"
 
@@ -398,6 +399,26 @@ std::optional<QList<CanvasItem *>> DesignScene::buildTrees(const QList<QJsonObje
     return trees;
 }
 
+bool DesignScene::placeTrees(const QList<CanvasItem *> &trees, const std::function<void(CanvasItem *)> &place,
+                             const BuildPacer &pace)
+{
+    const QPointer<DesignScene> self(this);
+    qsizetype made = 0;
+    for (CanvasItem *tree : trees) {
+        QList<CanvasItem *> items;
+        appendTree(tree, items);
+        made += items.size();
+    }
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        place(trees.at(i));
+        LongTask::spendTreePlacedCost();
+        // All are made: the count stands at the whole while they go onto the canvas.
+        if (pace && (!pace(made, made) || !self))
+            return false;
+    }
+    return true;
+}
+
 void DesignScene::repaintAllForMany(qsizetype count)
 {
     if (count >= UnindexedScope::kManyItems)
@@ -480,20 +501,29 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
     if (!trees)
         return false;
+    // The new trees go onto the canvas a share per turn beside the old ones, which go only
+    // then: a load stopped meanwhile takes the new ones off again and leaves the canvas as it was.
+    const QList<CanvasItem *> old = topLevelItems();
+    const QPointer<DesignScene> guarded(this);
+    qsizetype placed = 0;
+    if (!placeTrees(*trees, [this, &placed](CanvasItem *tree) {
+            addItem(tree);
+            attachItem(tree);
+            ++placed;
+        }, pace)) {
+        if (guarded)
+            disposeLater(*trees);
+        else
+            qDeleteAll(trees->mid(placed)); // the others went with the scene
+        return false;
+    }
     setDropTarget(nullptr);
     m_dragStart.clear();
     repaintAllForMany(trees->size());
-    const QPointer<DesignScene> guarded(this);
-    disposeLater(topLevelItems());
-    if (!guarded) {
-        qDeleteAll(*trees);
+    disposeLater(old);
+    if (!guarded)
         return false;
-    }
     m_baseDirectory = baseDirectory;
-    for (CanvasItem *tree : *trees) {
-        addItem(tree);
-        attachItem(tree);
-    }
     refreshSlaveTablePreviews();
     return true;
 }
@@ -512,14 +542,26 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     // The new trees are all made first, off the canvas, and only then does the canvas change:
     // a restore stopped by `pace` leaves it as it was. Each tree is made for one entry (entries
     // counted depth first), and only that entry takes it.
+    // New top-level trees go onto the canvas beside the items they replace as soon as they are
+    // made, a share per turn; the rest of the canvas changes in one go at the end.
     const QPointer<DesignScene> self(this);
     QHash<qsizetype, CanvasItem *> fresh;
+    QList<CanvasItem *> placed;
+    const auto liveNow = [this, &placed] {
+        const QSet<CanvasItem *> ours(placed.cbegin(), placed.cend());
+        QList<CanvasItem *> live;
+        for (CanvasItem *item : topLevelItems()) {
+            if (!ours.contains(item))
+                live.append(item);
+        }
+        return live;
+    };
     for (;;) {
         // Looked for again after the window turned: what is on the canvas now is what matching
         // meets, with nothing in between.
         QList<FreshEntry> wanted;
         qsizetype ordinal = 0;
-        collectFresh(topLevelItems(), widgets, fresh, ordinal, wanted);
+        collectFresh(liveNow(), widgets, true, fresh, ordinal, wanted);
         if (wanted.isEmpty())
             break;
         QList<QJsonObject> objects;
@@ -527,21 +569,39 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         for (const FreshEntry &entry : std::as_const(wanted))
             objects.append(entry.object);
         const std::optional<QList<CanvasItem *>> built = buildTrees(objects, m_baseDirectory, pace);
-        if (!built) {
-            if (self)
-                disposeLater(fresh.values());
-            else
-                qDeleteAll(fresh);
+        bool done = built.has_value();
+        if (done) {
+            Q_ASSERT(built->size() == wanted.size());
+            QList<CanvasItem *> tops;
+            for (qsizetype i = 0; i < wanted.size() && i < built->size(); ++i) {
+                fresh.insert(wanted.at(i).ordinal, built->at(i));
+                if (wanted.at(i).topLevel)
+                    tops.append(built->at(i));
+            }
+            done = placeTrees(tops, [this, &placed](CanvasItem *tree) {
+                addItem(tree);
+                attachItem(tree);
+                placed.append(tree);
+            }, pace);
+        }
+        if (!self) {
+            // Those on the canvas went with it.
+            const QSet<CanvasItem *> gone(placed.cbegin(), placed.cend());
+            for (CanvasItem *tree : std::as_const(fresh)) {
+                if (!gone.contains(tree))
+                    delete tree;
+            }
             return false;
         }
-        Q_ASSERT(built->size() == wanted.size());
-        for (qsizetype i = 0; i < wanted.size() && i < built->size(); ++i)
-            fresh.insert(wanted.at(i).ordinal, built->at(i));
+        if (!done) {
+            disposeLater(fresh.values());
+            return false;
+        }
     }
 
     const QSignalBlocker quiet(this);
     setDropTarget(nullptr);
-    const QList<CanvasItem *> live = topLevelItems();
+    const QList<CanvasItem *> live = liveNow();
     qsizetype ordinal = 0;
     RestoreChanges found;
     m_restoreChanges = &found;
@@ -558,6 +618,11 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
             stacked.append(item);
         else
             gone.append(item);
+    }
+    // Above them, in the order they came.
+    for (CanvasItem *item : std::as_const(placed)) {
+        if (kept.contains(item))
+            stacked.append(item);
     }
     found.others += gone.size();
     if (changes)
@@ -576,7 +641,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     return true;
 }
 
-void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets,
+void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
                                const QHash<qsizetype, CanvasItem *> &made, qsizetype &ordinal,
                                QList<FreshEntry> &wanted)
 {
@@ -590,12 +655,12 @@ void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray
         QJsonObject own = object;
         own.remove(childrenKey);
         if (!made.contains(entry) && takesEntry(item, own)) {
-            collectFresh(item->canvasChildren(), children, made, ordinal, wanted);
+            collectFresh(item->canvasChildren(), children, false, made, ordinal, wanted);
             continue;
         }
         ordinal += countWidgets(children);
         if (!made.contains(entry) && findWidgetMeta(object.value(QStringLiteral("type")).toString()))
-            wanted.append(FreshEntry{entry, object});
+            wanted.append(FreshEntry{entry, object, topLevel});
     }
 }
 

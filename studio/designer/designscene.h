@@ -63,7 +63,8 @@ public:
     static bool widgetsFitIn(const QJsonArray &widgets, const vtl::CanvasItem *container, QString *reason);
     void deleteSelection();
     // Paces a long build: asked after each item made, with how many of how many are made,
-    // whether to go on. After a no the build stops and nothing changes.
+    // and after each tree put onto the canvas, whether to go on. After a no the build stops
+    // and nothing changes.
     using BuildPacer = std::function<bool(qsizetype made, qsizetype total)>;
 
     // All or nothing: an unknown type keeps the old items and reports "无法创建控件: %1".
@@ -182,6 +183,11 @@ private:
     // build or the scene went meanwhile, and then what was made is gone again.
     std::optional<QList<vtl::CanvasItem *>> buildTrees(const QList<QJsonObject> &objects,
                                                        const QString &baseDirectory, const BuildPacer &pace);
+    // Puts the trees onto the canvas one after another through `place`, asking `pace` after
+    // each (the window turns meanwhile). False after a no, and when the scene went (with the
+    // trees placed): the caller then takes back those it placed, or deletes the others.
+    bool placeTrees(const QList<vtl::CanvasItem *> &trees, const std::function<void(vtl::CanvasItem *)> &place,
+                    const BuildPacer &pace);
     // Many items leave the canvas with one repaint of it, not one dirty rectangle each: the
     // views' dirty region costs more to grow the more rectangles it holds.
     void repaintAllForMany(qsizetype count);
@@ -199,11 +205,12 @@ private:
     {
         qsizetype ordinal = 0;
         QJsonObject object;
+        bool topLevel = false;
     };
     // The entries under one parent that restoreWidgets builds anew and has no tree for in
     // `made`: those whose live item (the next of their id under that parent) is missing or
     // differs in more than its properties and binding. `ordinal` counts the entries met.
-    static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
+    static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
                              const QHash<qsizetype, vtl::CanvasItem *> &made, qsizetype &ordinal,
                              QList<FreshEntry> &wanted);
     // The items for the widget objects under one parent: the live ones, paired as collectFresh

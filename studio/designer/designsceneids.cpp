@@ -242,8 +242,9 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
         target.setY(std::clamp(target.y(), 0.0, area.height() - bounds->height()));
     const QPointF delta = target - bounds->topLeft();
 
-    // A large paste is made a slice at a time, off the canvas, so that one stopped halfway
-    // leaves the canvas as it was; then all go onto it in one step, announced as one change.
+    // A large paste is made a slice at a time, off the canvas, and put onto it a share per
+    // turn: one stopped halfway takes back what it put there and leaves the canvas as it was.
+    // It is selected and announced as one change once all are there.
     const QPointer<CanvasItem> guardedContainer(container);
     const std::optional<QList<CanvasItem *>> trees = buildTrees(kept, m_baseDirectory, pace);
     if (!trees || (container && !guardedContainer)) {
@@ -253,19 +254,58 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     }
     const QList<CanvasItem *> &created = *trees;
     const bool hadSelection = !selectedItems().isEmpty();
+    QList<QPointer<CanvasItem>> selectedBefore;
+    for (CanvasItem *item : selectedCanvasItems())
+        selectedBefore.append(item);
+    const QPointer<DesignScene> self(this);
+    QList<QPointer<CanvasItem>> placed;
+    // Painted selected from the first turn they show in, as they end up: selecting them after
+    // all are there would paint them twice. Nobody hears of the selection before the end.
+    const auto place = [this, &placed, container, delta](CanvasItem *item) {
+        const QSignalBlocker quiet(this);
+        if (placed.isEmpty())
+            clearSelection();
+        const QPointF at = item->pos() + delta;
+        addItem(item);
+        attachItem(item);
+        if (container)
+            container->addChild(item, -1, at);
+        else
+            item->setPos(at);
+        item->setSelected(true);
+        placed.append(item);
+    };
+    const BuildPacer paced = !pace ? BuildPacer() : [&pace, container, &guardedContainer](qsizetype made, qsizetype total) {
+        return pace(made, total) && (!container || guardedContainer);
+    };
+    if (!placeTrees(created, place, paced)) {
+        // Those placed went with the scene or the container when either went.
+        const qsizetype count = placed.size();
+        if (self) {
+            QList<CanvasItem *> left;
+            for (const QPointer<CanvasItem> &item : std::as_const(placed)) {
+                if (!item)
+                    continue;
+                if (CanvasItem *holder = item->container())
+                    holder->takeChild(item);
+                left.append(item);
+            }
+            disposeLater(left + created.mid(count));
+            const QSignalBlocker quiet(this);
+            clearSelection();
+            for (const QPointer<CanvasItem> &item : std::as_const(selectedBefore)) {
+                if (item && item->scene() == this)
+                    item->setSelected(true);
+            }
+        } else {
+            qDeleteAll(created.mid(count));
+        }
+        return {};
+    }
     repaintAllForMany(created.size());
     {
         const QSignalBlocker quiet(this);
         clearSelection();
-        for (CanvasItem *item : created) {
-            const QPointF place = item->pos() + delta;
-            addItem(item);
-            attachItem(item);
-            if (container)
-                container->addChild(item, -1, place);
-            else
-                item->setPos(place);
-        }
         // Once all are there: an item may be made visible only by a later one.
         for (CanvasItem *item : created)
             item->setSelected(true);

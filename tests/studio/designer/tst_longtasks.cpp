@@ -52,8 +52,8 @@ constexpr int kHandOverBoundMs = 1000;
 // task is stretched to at least kStepMs, so how fast the machine makes a label does not count.
 constexpr int kManyLabels = 1500;
 constexpr int kStepMs = 1;
-// The CPU each widget made costs where a test asks: many labels made in one turn hold the window
-// beyond any bound on any machine.
+// The CPU each widget made, or each tree put on the canvas, costs where a test asks: many labels
+// made or put there in one turn hold the window beyond any bound on any machine.
 constexpr int kWidgetCostMs = 2;
 // A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
 constexpr int kLongReadMs = 2000;
@@ -412,18 +412,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("paste");
         QTest::addColumn<bool>("escape");
         QTest::addColumn<bool>("whileReading");
-        QTest::newRow("open, Cancel while making widgets") << false << false << false;
-        QTest::newRow("open, Escape while making widgets") << false << true << false;
-        QTest::newRow("open, Cancel while reading") << false << false << true;
-        QTest::newRow("paste, Cancel") << true << false << false;
-        QTest::newRow("paste, Escape") << true << true << false;
-        QTest::newRow("paste, Cancel while reading the clipboard") << true << false << true;
+        QTest::addColumn<bool>("whilePlacing");
+        QTest::newRow("open, Cancel while making widgets") << false << false << false << false;
+        QTest::newRow("open, Escape while making widgets") << false << true << false << false;
+        QTest::newRow("open, Cancel while reading") << false << false << true << false;
+        QTest::newRow("open, Cancel while the widgets go onto the canvas") << false << false << false << true;
+        QTest::newRow("paste, Cancel") << true << false << false << false;
+        QTest::newRow("paste, Escape") << true << true << false << false;
+        QTest::newRow("paste, Cancel while reading the clipboard") << true << false << true << false;
+        QTest::newRow("paste, Cancel while the widgets go onto the canvas") << true << false << false << true;
     }
     void cancelLeavesThePageAsItWas()
     {
         QFETCH(bool, paste);
         QFETCH(bool, escape);
         QFETCH(bool, whileReading);
+        QFETCH(bool, whilePlacing);
         auto page = editedPage();
         QVERIFY(page);
         QString file = m_big;
@@ -441,6 +445,10 @@ private Q_SLOTS:
         const PageState before = PageState::of(*page);
         QVERIFY(before.modified);
         QCOMPARE(before.selected, QStringList{"a"});
+        // Long enough to be cancelled while they go onto the canvas, on any machine.
+        if (whilePlacing)
+            LongTask::setWorkCostForTests(0, kWidgetCostMs);
+        const qsizetype itemsBefore = page->scene()->topLevelItems().size();
 
         SignalLog log(page.get());
         Heartbeat heart(*page);
@@ -448,6 +456,8 @@ private Q_SLOTS:
         QStringList stepAtCancel;
         heart.onBeat = [&](QDialog *progress, qint64) {
             if (!progress || cancelled)
+                return;
+            if (whilePlacing && page->scene()->topLevelItems().size() <= itemsBefore)
                 return;
             // On a slow machine the box may show while the file is still read: the cancel
             // while making widgets waits for that step.
@@ -469,6 +479,7 @@ private Q_SLOTS:
         else
             QVERIFY(!page->openProject(file));
         heart.stop();
+        LongTask::setWorkCostForTests(0);
         QVERIFY(cancelled);
         if (whileReading)
             QCOMPARE(stepAtCancel.constFirst(),
@@ -793,6 +804,57 @@ private Q_SLOTS:
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
     }
 
+    // Also the last step, which puts what was made onto the canvas, lets the window turn: no
+    // turn of the task lasts longer than the box's own delay.
+    void noTurnOutlastsTheDelayWhileTheWidgetsGoOntoTheCanvas_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("paste") << QStringLiteral("paste");
+        QTest::newRow("redo of a paste") << QStringLiteral("redo");
+        QTest::newRow("undo of a delete") << QStringLiteral("undo");
+    }
+    void noTurnOutlastsTheDelayWhileTheWidgetsGoOntoTheCanvas()
+    {
+        QFETCH(QString, step);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        putManyOnClipboard(kManyLabels);
+        if (step != QLatin1String("open") && step != QLatin1String("paste")) {
+            page->pasteWidgets();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+            if (step == QLatin1String("redo"))
+                page->undoAction()->trigger();
+            else
+                page->scene()->deleteSelection();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3);
+        }
+        const qint64 delay = page->progressDelay();
+        LongTask::setWorkCostForTests(0, kWidgetCostMs);
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (step == QLatin1String("open"))
+            QVERIFY(page->openProject(m_big));
+        else if (step == QLatin1String("paste"))
+            page->pasteWidgets();
+        else if (step == QLatin1String("redo"))
+            page->redoAction()->trigger();
+        else
+            page->undoAction()->trigger();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        QCOMPARE(page->scene()->topLevelItems().size(), step == QLatin1String("open") ? kManyLabels : 3 + kManyLabels + 1);
+        // A sanitizer slows every turn about tenfold.
+        const qint64 bound = (vtltest::kSanitized ? 10 : 1) * delay;
+        QVERIFY2(heart.longestMs <= bound, qPrintable(QStringLiteral("the window did not turn for %1 ms, the delay is %2 ms")
+                                                          .arg(heart.longestMs)
+                                                          .arg(delay)));
+    }
+
     // A copy whose writing lasts shows its progress after the delay while the window turns;
     // cancelled, it leaves the clipboard as it was.
     void aLongCopyRunsAsALongTask_data()
@@ -842,9 +904,17 @@ private Q_SLOTS:
         QCOMPARE(data->text().toUtf8(), data->data(kWidgetsMimeType));
     }
 
-    // A cancelled redo leaves the page at the step it was; the next one goes through.
+    // A cancelled redo leaves the page at the step it was, also once its new widgets have begun
+    // to go onto the canvas; the next one goes through.
+    void aCancelledRedoLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<bool>("whilePlacing");
+        QTest::newRow("while making widgets") << false;
+        QTest::newRow("while the widgets go onto the canvas") << true;
+    }
     void aCancelledRedoLeavesThePageAsItWas()
     {
+        QFETCH(bool, whilePlacing);
         auto page = editedPage();
         QVERIFY(page);
         page->setProgressDelay(60000);
@@ -855,12 +925,17 @@ private Q_SLOTS:
         page->scene()->selectIds({QStringLiteral("a")});
         const PageState before = PageState::of(*page);
         page->setProgressDelay(0);
+        if (whilePlacing)
+            LongTask::setWorkCostForTests(0, kWidgetCostMs);
+        const qsizetype itemsBefore = page->scene()->topLevelItems().size();
 
         SignalLog log(page.get());
         Heartbeat heart(*page);
         bool cancelled = false;
         heart.onBeat = [&](QDialog *progress, qint64) {
             if (!progress || cancelled)
+                return;
+            if (whilePlacing && page->scene()->topLevelItems().size() <= itemsBefore)
                 return;
             cancelled = true;
             auto *button = progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel"));
@@ -870,6 +945,7 @@ private Q_SLOTS:
         heart.start();
         page->redoAction()->trigger();
         heart.stop();
+        LongTask::setWorkCostForTests(0);
         QVERIFY(cancelled);
         QVERIFY(!progressOf(*page));
         QVERIFY(!page->isBusy());
