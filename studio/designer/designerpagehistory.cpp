@@ -153,7 +153,7 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
 
 void DesignerPage::announceHistoryStep(bool restored)
 {
-    m_outline->rebuild();
+    m_outline->rebuildWhenShown();
     Q_EMIT titleChanged(documentTitle());
     if (isModified()) {
         const bool keep = m_keepPreview;
@@ -206,7 +206,7 @@ DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, Long
     m_propertyEditor->setProject(&m_project);
     m_aiPanel->clearConversation();
     m_aiPanel->updateContextLabel({});
-    m_outline->rebuild();
+    m_outline->rebuildWhenShown();
     // Fitted now and again whenever the view takes a new size until the user zooms: a page
     // not laid out yet has a view of some default size.
     m_fitPending = true;

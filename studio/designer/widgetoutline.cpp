@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QItemSelection>
 #include <QSet>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vtl {
@@ -163,8 +164,24 @@ void WidgetOutline::updateRow(const CanvasItem *item, QTreeWidgetItem *row)
     }
 }
 
+void WidgetOutline::rebuildWhenShown()
+{
+    if (isVisible())
+        rebuild();
+    else
+        m_stale = true;
+}
+
+void WidgetOutline::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void WidgetOutline::rebuild()
 {
+    m_stale = false;
     // Most changes keep the tree's shape (a property, a move): the rows then only follow
     // their items' texts, which keeps a keystroke on a large canvas cheap.
     if (m_scene && m_tree->topLevelItemCount() > 0 && rowsMatch(m_scene->topLevelItems(), nullptr)) {
@@ -272,7 +289,8 @@ void WidgetOutline::filter(const QString &text)
 
 void WidgetOutline::syncSelection()
 {
-    if (m_syncing || !m_scene)
+    // Rows that wait for a rebuild may stand for items gone; the rebuild selects the rows.
+    if (m_syncing || !m_scene || m_stale)
         return;
     m_syncing = true;
     const bool blocked = m_tree->blockSignals(true);

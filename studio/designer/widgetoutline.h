@@ -37,6 +37,9 @@ public:
 
     void setScene(vtl::DesignScene *scene);
     void rebuild();
+    // rebuild, now while the outline shows, else once it shows: a hidden tree of thousands of
+    // rows would be rebuilt for every change of the canvas without anyone seeing it.
+    void rebuildWhenShown();
     // Selects the rows of the scene's selected items.
     void syncSelection();
     void filter(const QString &text);
@@ -47,6 +50,9 @@ public:
 
 Q_SIGNALS:
     void itemContextMenuRequested(vtl::CanvasItem *item, const QPoint &globalPos);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QTreeWidgetItem *addItemRow(vtl::CanvasItem *item, QTreeWidgetItem *parentRow);
@@ -82,6 +88,8 @@ private:
     // Themed icons follow the theme when painted, so they are kept across rebuilds.
     QHash<QString, QIcon> m_icons;
     bool m_syncing = false;
+    // The rows wait for a rebuild once the outline shows.
+    bool m_stale = false;
 };
 
 // Switches every tab container around the item to the page that holds it, outermost first.

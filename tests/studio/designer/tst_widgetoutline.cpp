@@ -427,6 +427,43 @@ private Q_SLOTS:
         }
     }
 
+    // Hidden (behind the palette's tab), the outline waits with its rows until it shows; then
+    // they are those of the canvas as it is, and its selection.
+    void aHiddenOutlineCatchesUpWhenShown_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("widgets added") << QStringLiteral("add");
+        QTest::newRow("a container deleted") << QStringLiteral("delete");
+        QTest::newRow("a reload") << QStringLiteral("reload");
+        QTest::newRow("a text") << QStringLiteral("text");
+    }
+    void aHiddenOutlineCatchesUpWhenShown()
+    {
+        QFETCH(QString, change);
+        OutlineFixture f;
+        f.outline.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.outline));
+        f.outline.hide();
+        if (change == QLatin1String("add")) {
+            f.scene.addWidget(QStringLiteral("Label"), QPointF(700, 500));
+            f.scene.addWidget(QStringLiteral("PushButton"), QPointF(700, 600));
+        } else if (change == QLatin1String("delete")) {
+            delete f.scene.itemById(QStringLiteral("group"));
+        } else if (change == QLatin1String("reload")) {
+            f.scene.loadProject(f.scene.widgetsJson());
+        } else {
+            f.scene.itemById(QStringLiteral("a"))->setProperty(QStringLiteral("text"), QStringLiteral("乙"));
+        }
+        f.outline.rebuildWhenShown();
+        CanvasItem *selected = f.scene.topLevelItems().constLast();
+        f.scene.selectItems({selected});
+        f.outline.show();
+        WidgetOutline fresh;
+        fresh.setScene(&f.scene);
+        QCOMPARE(rowsOf(f.tree), rowsOf(fresh.findChild<QTreeWidget *>(QStringLiteral("outlineTree"))));
+        QCOMPARE(f.selectedRows(), QStringList{selected->id()});
+    }
+
     void rowMenu()
     {
         OutlineFixture f;
