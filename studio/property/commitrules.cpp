@@ -224,10 +224,7 @@ void PropertyEditor::applyProperty(const QString &key, const QJsonValue &value, 
     const QString merge = mergeKey.isEmpty()
                               ? QString()
                               : QStringLiteral("property:%1:%2:%3").arg(target.id(), storage, mergeKey);
-    const bool reshapes = rebuildKeys().contains(key)
-                       || (isOneOf(key, {"mbFunc", "mbDataType"}) && defines(QStringLiteral("mbValue")))
-                       || (type == QLatin1String("SpinBox") && isOneOf(key, {"numberMode", "decimals"}));
-    if (reshapes) {
+    if (reshapesForm(meta, key)) {
         if (key == QLatin1String("curveCount")) {
             const int count = itemCurveCount(target);
             if (type != QLatin1String("DigitalTimingChart")) {

@@ -202,9 +202,14 @@ bool editorHoldsWhole(const PropDef &definition, const CanvasItem &item, const Q
     return !head || !head->cut;
 }
 
+bool isPlainValueEditor(const QWidget *editor)
+{
+    return editor && editor->property(kPlainValue).toBool();
+}
+
 bool showPlainValue(QWidget *editor, const QJsonValue &current)
 {
-    if (!editor || !editor->property(kPlainValue).toBool())
+    if (!isPlainValueEditor(editor))
         return false;
     if (auto *toggle = qobject_cast<SableQt::SwitchButton *>(editor)) {
         toggle->setChecked(current.isBool() ? current.toBool() : propertyNumber(current) != 0);

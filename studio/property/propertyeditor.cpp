@@ -52,28 +52,6 @@ bool modalOrPopupActive()
     return QApplication::activeModalWidget() || QApplication::activePopupWidget();
 }
 
-// The properties the item form reads by name to build rows other than their own (choices,
-// ranges, which rows exist): a changed one needs the form built again.
-const QSet<QString> &formShapingKeys()
-{
-    static const QSet<QString> keys = [] {
-        QSet<QString> set;
-        for (const char *key :
-             {"bitProfile", "canChannels", "canFd", "canId", "canIsoTpPairs", "canSignals", "canTpIntervalMs",
-              "canTransport", "canTxInitialState", "commandMode", "commandTargetId", "commandTemplate",
-              "currentCurve", "currentIndex", "currentTab", "curveCount", "dbcFile", "decimals", "defaultAdapter",
-              "defaultChannel", "defaultParser", "defaultPort", "displayFormat", "displayMode", "displayStyle",
-              "enumTable", "feedbackMode", "frameHeader", "frameTail", "highLimit", "lowLimit", "mbFunc",
-              "mbDataType", "mbScale", "mbOffset", "modbusMapFile", "modbusRole", "notify", "numberMode",
-              "onCondition", "options", "parameterName", "parserConfig", "preferredConnection", "recordIntervalMs",
-              "recordMode", "recordSource", "sourceCardId", "tabNames", "textLayout", "txFrame", "unit",
-              "waitForReply", "zlgModel"})
-            set.insert(QLatin1String(key));
-        return set;
-    }();
-    return keys;
-}
-
 } // namespace
 
 PropertyEditor::EditGuard::EditGuard(PropertyEditor *editor)
@@ -169,9 +147,9 @@ bool PropertyEditor::keepForm(CanvasItem *next, const QJsonObject &before)
     for (const QString &key : std::as_const(changed)) {
         const PropDef *definition = meta.findProp(key);
         const Row row = rows.value(key);
-        // A value other rows are built from needs the form built again.
-        if (!definition || !row.editor || formShapingKeys().contains(key) || storageKey(key) != key
-            || !row.editor->property("vtlPlainValue").toBool() || !editorHoldsWhole(*definition, *next, key))
+        // A value other rows are built from needs the form built again, as after its commit.
+        if (!definition || !row.editor || reshapesForm(meta, key) || storageKey(key) != key
+            || !isPlainValueEditor(row.editor) || !editorHoldsWhole(*definition, *next, key))
             return false;
         shown.append({row.editor, definition});
     }

@@ -316,8 +316,10 @@ private:
     void updateProjectRows();
 };
 
-// Shows a value in an editor made by createEditor whose whole state is that value (a text
-// line, a number box, a switch, a text block); false for any other editor.
+// Whether createEditor made the editor as one whose whole state is its property's value (a
+// text line, a number box, a switch, a text block).
+bool isPlainValueEditor(const QWidget *editor);
+// Shows a value in such an editor; false for any other editor.
 bool showPlainValue(QWidget *editor, const QJsonValue &current);
 // Whether the editor createEditor makes for the definition holds the value stored under key
 // whole: a longer text gets a read-only view of its beginning instead.

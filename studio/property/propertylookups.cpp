@@ -1,6 +1,7 @@
 #include "studio/property/propertylookups.h"
 
 #include "core/binding/bindingobject.h"
+#include "core/catalog/widgetmeta.h"
 #include "core/command/commandencoder.h"
 #include "core/i18n/translator.h"
 #include "core/project/connectionrouting.h"
@@ -189,6 +190,15 @@ const QSet<QString> &rebuildKeys()
         QStringLiteral("parameterName"),
     };
     return keys;
+}
+
+bool reshapesForm(const WidgetMeta &meta, const QString &key)
+{
+    if (rebuildKeys().contains(key))
+        return true;
+    if ((key == QLatin1String("mbFunc") || key == QLatin1String("mbDataType")) && meta.findProp(QStringLiteral("mbValue")))
+        return true;
+    return meta.type == QLatin1String("SpinBox") && (key == QLatin1String("numberMode") || key == QLatin1String("decimals"));
 }
 
 QString endpointKeyFor(const QString &key)

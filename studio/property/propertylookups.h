@@ -63,6 +63,10 @@ bool isCanTransportName(const QString &transport);
 const QHash<QString, QString> &curveKeyMap();
 // The keys whose edit changes the shape of the form.
 const QSet<QString> &rebuildKeys();
+// Whether a change of the key on a widget of the type changes the shape of its form (which
+// rows there are, their choices, ranges and steps): the form is built again for it, after a
+// commit of the key as after an undo or redo that changes it.
+bool reshapesForm(const WidgetMeta &meta, const QString &key);
 // The sub-channel key that belongs to a connection key; empty for other keys.
 QString endpointKeyFor(const QString &key);
 
