@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -697,6 +698,28 @@ private Q_SLOTS:
         QVERIFY(panel->form != before.data());
         QCOMPARE(panel->item.data(), page->scene()->itemById(QStringLiteral("a")));
         QCOMPARE(textField()->text(), QStringLiteral("A1"));
+    }
+
+    // A step that changes a value other rows are built from builds the form again: the value of
+    // a spin box shows the places it has after the undo and after the redo.
+    void undoOfTheDecimalsShowsTheValueWithThePlacesOfTheStep()
+    {
+        auto page = pageWith(projectWith(R"([{"id":"s","type":"SpinBox","geometry":{"x":10,"y":10},
+                                              "properties":{"numberMode":"小数","decimals":2,"value":1.25}}])"));
+        QVERIFY(page);
+        PropertyEditor *panel = page->propertyEditor();
+        page->scene()->selectIds({QStringLiteral("s")});
+        const auto places = [panel] {
+            const auto *box = qobject_cast<QDoubleSpinBox *>(panel->rows.value(QStringLiteral("value")).editor);
+            return box ? box->decimals() : -1;
+        };
+        QCOMPARE(places(), 2);
+        panel->applyProperty(QStringLiteral("decimals"), 4, QString());
+        QTRY_COMPARE(places(), 4);
+        page->undoAction()->trigger();
+        QCOMPARE(places(), 2);
+        page->redoAction()->trigger();
+        QCOMPARE(places(), 4);
     }
 
     // The project form shows no widget: an undo of a widget change leaves it standing, an undo
