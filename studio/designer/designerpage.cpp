@@ -165,7 +165,8 @@ void DesignerPage::buildUi()
     m_commandBar->addSeparator();
     m_copyAction = addCommand(SableQt::SableIcon::Copy, tr("复制"), QKeySequence(QKeySequence::Copy),
                               [this] { copySelection(); });
-    addCommand(SableQt::SableIcon::Paste, tr("粘贴"), QKeySequence(QKeySequence::Paste), [this] { pasteWidgets(); });
+    m_pasteAction =
+        addCommand(SableQt::SableIcon::Paste, tr("粘贴"), QKeySequence(QKeySequence::Paste), [this] { pasteWidgets(); });
     addCommand(SableQt::SableIcon::Delete, tr("删除"), QKeySequence(), [this] { m_scene->deleteSelection(); });
     m_commandBar->addSeparator();
 
@@ -437,20 +438,41 @@ void DesignerPage::copySelection()
         return;
     const QPointer<DesignerPage> self(this);
     m_busy = true;
+    m_copying = true;
+    m_pasteAfterCopy = false;
+    bool pasteAsked = false;
+    bool cancelled = false;
     {
         LongTask task(this, tr("正在复制控件"), m_progressDelayMs);
         task.setStep(tr("正在写入剪贴板…"));
+        // A paste right after the copy waits for it: it is to paste what is copied.
+        task.holdAction(m_pasteAction);
         m_clipboard.copySelection(m_project, *m_scene,
                                   [&task](std::function<void()> job) { return task.runOnWorker(std::move(job)); });
+        pasteAsked = task.heldActionAsked();
+        cancelled = task.isCancelled();
     }
-    if (self)
-        m_busy = false;
+    if (!self)
+        return;
+    m_busy = false;
+    m_copying = false;
+    pasteAsked = pasteAsked || m_pasteAfterCopy;
+    m_pasteAfterCopy = false;
+    if (!pasteAsked)
+        return;
+    if (cancelled)
+        Q_EMIT warning(tr("未粘贴控件"), tr("粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。"));
+    else
+        pasteWidgets();
 }
 
 void DesignerPage::pasteWidgets()
 {
-    if (m_busy)
+    if (m_busy) {
+        if (m_copying)
+            m_pasteAfterCopy = true;
         return;
+    }
     const QPointer<DesignerPage> self(this);
     QString title;
     QString content;

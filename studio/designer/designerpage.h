@@ -80,7 +80,8 @@ public:
     // be cancelled.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
     int progressDelay() const { return m_progressDelayMs; }
-    // While an open or a paste runs; the page then starts no other one.
+    // While an open, a paste, a copy, an undo or a redo runs; the page then starts no other
+    // one, but a paste asked for during a copy follows it.
     bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);
     // The next recorded change starts a step of its own whatever its merge key.
@@ -119,6 +120,7 @@ public:
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
     QAction *copyAction() const { return m_copyAction; }
+    QAction *pasteAction() const { return m_pasteAction; }
     ProjectDataPage *fallbackDataWindow() const { return m_dataWindow; }
 
 public Q_SLOTS:
@@ -182,6 +184,9 @@ private:
     Project m_project;
     bool m_keepPreview = false;
     bool m_busy = false;
+    // While a copy runs, and whether a paste was asked for meanwhile: it follows the copy.
+    bool m_copying = false;
+    bool m_pasteAfterCopy = false;
     int m_progressDelayMs = LongTask::kShowDelayMs;
     // The view is fitted to the canvas as it is resized, until the user zooms.
     bool m_fitPending = false;
@@ -193,6 +198,7 @@ private:
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     QAction *m_copyAction = nullptr;
+    QAction *m_pasteAction = nullptr;
     DesignScene *m_scene = nullptr;
     DesignView *m_view = nullptr;
     WidgetPalette *m_palette = nullptr;

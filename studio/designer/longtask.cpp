@@ -3,17 +3,26 @@
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
 #include "kit/components/buttons/button.h"
+#include "kit/components/commandbar/commandbar.h"
 #include "kit/components/dialogs/messageboxbase.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -340,6 +349,36 @@ bool LongTask::reachesOpenDialog(QObject *receiver) const
     return false;
 }
 
+void LongTask::holdAction(QAction *action)
+{
+    m_held = action;
+    m_heldAsked = false;
+}
+
+bool LongTask::asksHeldAction(QObject *watched, QEvent *event) const
+{
+    if (!m_held || !m_held->isEnabled())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        // A text field takes such keys for itself (a paste there pastes its own text).
+        if (key->isAutoRepeat() || qobject_cast<QLineEdit *>(watched) || qobject_cast<QAbstractSpinBox *>(watched)
+            || qobject_cast<QPlainTextEdit *>(watched) || qobject_cast<QTextEdit *>(watched))
+            return false;
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        return m_held->shortcuts().contains(pressed);
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (mouse->button() != Qt::LeftButton || !button || !button->rect().contains(mouse->position().toPoint()))
+            return false;
+        const auto *command = qobject_cast<const SableQt::CommandButton *>(button);
+        return (command && command->action() == m_held) || m_held->associatedObjects().contains(button);
+    }
+    return false;
+}
+
 bool LongTask::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -361,6 +400,8 @@ bool LongTask::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (reachesOpenDialog(watched))
         return false;
+    if (!m_heldAsked && asksHeldAction(watched, event))
+        m_heldAsked = true;
     // Taken as the widget's own, the key can start no shortcut.
     if (type == QEvent::ShortcutOverride)
         event->accept();

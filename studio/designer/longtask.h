@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
 class QEventLoop;
 class QWidget;
@@ -47,6 +48,11 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
+    // The action's shortcut, or a click on a button that shows it, while the task runs is not
+    // lost with the rest of the input: the task notes that it was asked for, and the caller
+    // acts on it once the task is over.
+    void holdAction(QAction *action);
+    bool heldActionAsked() const { return m_heldAsked; }
 
     // Tests make a task long on any machine: each step between two proceed() calls, and each
     // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
@@ -67,6 +73,7 @@ private:
     void showDialog();
     void cancel();
     bool reachesOpenDialog(QObject *receiver) const;
+    bool asksHeldAction(QObject *watched, QEvent *event) const;
 
     QPointer<QWidget> m_window;
     QString m_title;
@@ -82,6 +89,8 @@ private:
     // Dialogs that appeared while the task runs: they take input too.
     QList<QPointer<QDialog>> m_laterDialogs;
     QEventLoop *m_waiting = nullptr;
+    QPointer<QAction> m_held;
+    bool m_heldAsked = false;
 };
 
 } // namespace vtl

@@ -6,6 +6,7 @@
 // gives; one widget with a huge text holds the window no longer than the delay; and a file
 // that fails still says why.
 #include "kit/components/buttons/button.h"
+#include "kit/components/commandbar/commandbar.h"
 #include "kit/components/dialogs/messagebox.h"
 #include "runtime/hmi/pagememory.h"
 #include "studio/designer/designview.h"
@@ -13,6 +14,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -902,6 +904,85 @@ private Q_SLOTS:
         QCOMPARE(copied.size(), 1);
         QCOMPARE(copied.at(0).toObject().value("id").toString(), QStringLiteral("a"));
         QCOMPARE(data->text().toUtf8(), data->data(kWidgetsMimeType));
+    }
+
+    // Ctrl+V or the Paste button right after a copy of a long writing waits for the copy and
+    // then pastes what it copied; after a cancelled copy it says why nothing was pasted. The
+    // window turns all the while.
+    void aPasteDuringACopyWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("Ctrl+V") << QStringLiteral("key") << false;
+        QTest::newRow("the Paste button") << QStringLiteral("button") << false;
+        QTest::newRow("Ctrl+V, then the copy cancelled") << QStringLiteral("key") << true;
+    }
+    void aPasteDuringACopyWaitsForIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        QVERIFY(activateWindowOf(*page));
+        QWidget *viewport = page->view()->viewport();
+        viewport->setFocus();
+        QAbstractButton *pasteButton = nullptr;
+        for (auto *button : page->commandBar()->findChildren<SableQt::CommandButton *>()) {
+            if (button->action() == page->pasteAction())
+                pasteButton = button;
+        }
+        QVERIFY(pasteButton);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const int entries = page->history().size();
+        LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool asked = false;
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64 elapsed) {
+            // Before the box shows: the user sees nothing of the copy yet.
+            if (!asked && elapsed >= 50 && !progress) {
+                asked = true;
+                if (how == QLatin1String("key"))
+                    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+                else
+                    QTest::mouseClick(pasteButton, Qt::LeftButton);
+                return;
+            }
+            if (cancel && asked && progress && !cancelled
+                && textOf(progress, "longTaskTitle") == QStringLiteral("正在复制控件")) {
+                cancelled = true;
+                QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        heart.start();
+        page->copySelection();
+        heart.stop();
+        LongTask::setMinimumStepMsForTests(kStepMs);
+        QVERIFY(asked);
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!progressOf(*page));
+        if (cancel) {
+            QVERIFY(cancelled);
+            QCOMPARE(log.lines, QStringList{QStringLiteral(
+                                    "warning 未粘贴控件|粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。")});
+            QCOMPARE(page->scene()->topLevelItems().size(), 3);
+            QCOMPARE(page->history().size(), entries);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QVERIFY2(log.starting(QStringLiteral("warning")).isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        // The copy of "a" is on the canvas, selected, as one more step.
+        const QList<CanvasItem *> items = page->scene()->topLevelItems();
+        QCOMPARE(items.size(), 4);
+        const QList<CanvasItem *> selected = page->scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(selected.constFirst() == items.constLast());
+        QCOMPARE(selected.constFirst()->property(QStringLiteral("text")).toString(), QStringLiteral("A"));
+        QCOMPARE(page->history().size(), entries + 1);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kWidgetsMimeType));
     }
 
     // A cancelled redo leaves the page at the step it was, also once its new widgets have begun
