@@ -13,6 +13,7 @@
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/widgetclipboard.h"
+#include "bench/beats.h"
 #include "bench/benchutil.h"
 
 #include <QAction>
@@ -35,56 +36,6 @@
 using namespace vtl;
 
 namespace {
-
-// Beats every 10 ms; the widest gap between two beats, in the thread's CPU time and on the wall.
-class Beats : public QObject
-{
-public:
-    Beats()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
-    }
-    void start()
-    {
-        m_cpu = 0;
-        m_wall = 0;
-        m_sinceCpu = bench::threadSeconds();
-        m_sinceWall.start();
-        m_timer.start();
-    }
-    void stop()
-    {
-        beat();
-        m_timer.stop();
-    }
-    double cpuMs() const { return m_cpu * 1000; }
-    double wallMs() const { return m_wall; }
-
-private:
-    void beat()
-    {
-        const double now = bench::threadSeconds();
-        m_cpu = std::max(m_cpu, now - m_sinceCpu);
-        m_wall = std::max(m_wall, m_sinceWall.nsecsElapsed() / 1e6);
-        m_sinceCpu = now;
-        m_sinceWall.start();
-    }
-
-    QTimer m_timer;
-    double m_sinceCpu = 0;
-    QElapsedTimer m_sinceWall;
-    double m_cpu = 0;
-    double m_wall = 0;
-};
-
-void settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // A figure of /proc/self/status in MB: "VmRSS:" now, "VmHWM:" the peak since the last reset.
 double statusMb(const char *field)
@@ -111,13 +62,13 @@ void measure(const char *name, DesignerPage &page, const std::function<void()> &
 {
     const double before = statusMb("VmRSS:");
     resetPeak();
-    Beats beats;
+    bench::Beats beats;
     QElapsedTimer took;
     took.start();
     beats.start();
     step();
     page.view()->viewport()->grab();
-    settle();
+    bench::settle();
     beats.stop();
     std::printf("%-8s took %7.0f ms, the window stalled at most %6.0f ms of its own time (%6.0f ms on the wall), "
                 "memory peaked %5.0f MB over the %5.0f MB before\n",
@@ -158,7 +109,7 @@ int main(int argc, char **argv)
     DesignerPage page;
     page.resize(1300, 800);
     page.show();
-    settle();
+    bench::settle();
     if (phases.contains(QLatin1String("open")))
         measure("open", page, [&] {
             if (!page.openProject(file))
@@ -167,7 +118,7 @@ int main(int argc, char **argv)
     if (phases.contains(QLatin1String("select")))
         measure("select", page, [&] { page.scene()->selectIds({QStringLiteral("huge")}); });
     page.scene()->clearSelection();
-    settle();
+    bench::settle();
     if (phases.contains(QLatin1String("paste"))) {
         auto *data = new QMimeData;
         data->setData(kWidgetsMimeType,
@@ -181,7 +132,7 @@ int main(int argc, char **argv)
     }
     if (phases.contains(QLatin1String("copy"))) {
         page.scene()->selectIds({QStringLiteral("huge")});
-        settle();
+        bench::settle();
         measure("copy", page, [&] { page.copySelection(); });
     }
     return 0;

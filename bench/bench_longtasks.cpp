@@ -11,7 +11,9 @@
 #include "studio/designer/designview.h"
 #include "studio/designer/longtask.h"
 #include "studio/designer/widgetclipboard.h"
+#include "bench/beats.h"
 #include "bench/benchutil.h"
+#include "bench/scalepage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,59 +35,9 @@ using namespace vtl;
 
 namespace {
 
-// Beats every 10 ms; the widest gap between two beats, in the thread's CPU time and on the wall.
-class Beats : public QObject
-{
-public:
-    Beats()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
-    }
-    void start()
-    {
-        m_cpu = 0;
-        m_wall = 0;
-        m_sinceCpu = bench::threadSeconds();
-        m_sinceWall.start();
-        m_timer.start();
-    }
-    void stop()
-    {
-        beat();
-        m_timer.stop();
-    }
-    double cpuMs() const { return m_cpu * 1000; }
-    double wallMs() const { return m_wall; }
-
-private:
-    void beat()
-    {
-        const double now = bench::threadSeconds();
-        m_cpu = std::max(m_cpu, now - m_sinceCpu);
-        m_wall = std::max(m_wall, m_sinceWall.nsecsElapsed() / 1e6);
-        m_sinceCpu = now;
-        m_sinceWall.start();
-    }
-
-    QTimer m_timer;
-    double m_sinceCpu = 0;
-    QElapsedTimer m_sinceWall;
-    double m_cpu = 0;
-    double m_wall = 0;
-};
-
-void settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 void measure(const char *name, DesignerPage &page, const std::function<void()> &step)
 {
-    Beats beats;
+    bench::Beats beats;
     QElapsedTimer took;
     took.start();
     beats.start();
@@ -101,7 +52,7 @@ void measure(const char *name, DesignerPage &page, const std::function<void()> &
     page.view()->viewport()->grab();
     const double paintMs = double(painted.nsecsElapsed()) / 1e6;
     const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
-    settle();
+    bench::settle();
     std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms\n"
                 "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall)\n",
                 name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs);
@@ -134,19 +85,14 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scale.orvp"));
-    QProcess make;
-    make.start(QStringLiteral("python3"), {QStringLiteral(VTL_SOURCE_DIR "/bench/make_scale_page.py"),
-                                           QStringLiteral("--count"), QString::number(widgets), QStringLiteral("--out"), path});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0) {
-        std::fprintf(stderr, "make_scale_page.py failed\n");
+    if (!bench::makeScalePage(widgets, path))
         return 1;
-    }
     std::printf("the design page's long tasks on %d widgets\n", widgets);
 
     DesignerPage page;
     page.resize(1300, 800);
     page.show();
-    settle();
+    bench::settle();
     if (phases.contains(QLatin1String("open"))) {
         measure("open", page, [&] {
             if (!page.openProject(path))
@@ -163,7 +109,7 @@ int main(int argc, char **argv)
                       QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", copied}}).toJson(QJsonDocument::Compact));
         QGuiApplication::clipboard()->setMimeData(data);
         page.scene()->clearSelection();
-        settle();
+        bench::settle();
         measure("paste", page, [&] { page.pasteWidgets(); });
         if (phases.contains(QLatin1String("undo")))
             measure("undo of the paste", page, [&] { page.undoAction()->trigger(); });
@@ -181,12 +127,12 @@ int main(int argc, char **argv)
                                                  {"children", children}}};
         if (!page.loadProject(project))
             return 1;
-        settle();
+        bench::settle();
         CanvasItem *tabs = page.scene()->itemById(QStringLiteral("tabs"));
         tabs->setEditorPage(1);
         tabs->removeTabPage(1);
         Q_EMIT page.scene()->modified(QString());
-        settle();
+        bench::settle();
         measure("undo of removing a tab page of 1500 labels", page, [&] { page.undoAction()->trigger(); });
     }
     return 0;

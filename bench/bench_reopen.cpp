@@ -5,6 +5,7 @@
 // the reference. Ends with "name: value unit" lines.
 //   bench_reopen [widgets, default 1000]
 #include "bench/benchutil.h"
+#include "bench/scalepage.h"
 #include "bench/plainpage.h"
 #include "bench/runtimepage.h"
 
@@ -85,13 +86,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("reopen.orvp"));
-    QProcess make;
-    make.start(QStringLiteral("python3"), {QStringLiteral(VTL_SOURCE_DIR "/bench/make_scale_page.py"),
-                                           QStringLiteral("--count"), QString::number(widgets), QStringLiteral("--out"), path});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0) {
-        std::fprintf(stderr, "make_scale_page.py failed\n");
+    if (!bench::makeScalePage(widgets, path))
         return 1;
-    }
 
     QProcess plain;
     plain.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plain-child"), path});
