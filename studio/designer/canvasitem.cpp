@@ -151,6 +151,11 @@ CanvasItem::~CanvasItem()
     m_children.clear();
 }
 
+const QGraphicsItem *CanvasItem::liveWidgetItem() const
+{
+    return m_proxy;
+}
+
 QString CanvasItem::typeName() const
 {
     return m_meta->type;

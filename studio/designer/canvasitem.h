@@ -68,6 +68,8 @@ public:
     int editorPage() const { return m_editorPage; }
     QSizeF size() const { return m_size; }
     HmiWidget *widget() const { return m_widget; }
+    // The graphics item that shows the live widget (and keeps its picture).
+    const QGraphicsItem *liveWidgetItem() const;
     CanvasItem *container() const { return m_container; }
     // In layout order, which is also the order of the widget object's "children".
     const QList<CanvasItem *> &canvasChildren() const { return m_children; }

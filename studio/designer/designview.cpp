@@ -1,6 +1,8 @@
 #include "studio/designer/designview.h"
 
 #include "kit/components/scroll/scrollarea.h"
+#include "studio/designer/canvasitem.h"
+#include "studio/designer/designscene.h"
 #include "studio/designer/renderbudget.h"
 
 #include <QContextMenuEvent>
@@ -54,16 +56,28 @@ qint64 DesignView::cachedPictureBytes() const
     const QRect shown = viewport()->rect();
     const QTransform transform = viewportTransform();
     const qreal ratio = viewport()->devicePixelRatioF();
+    const QRectF sight = mapToScene(shown).boundingRect();
     qint64 bytes = 0;
-    const QList<QGraphicsItem *> inSight = scene()->items(mapToScene(shown).boundingRect(), Qt::IntersectsItemBoundingRect,
-                                                          Qt::DescendingOrder, transform);
-    for (const QGraphicsItem *item : inSight) {
-        if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache || !item->isVisible())
-            continue;
-        const QRect device =
-            transform.mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1) & shown;
+    const auto add = [&](const QGraphicsItem *item) {
+        if (!item || item->cacheMode() != QGraphicsItem::DeviceCoordinateCache || !item->isVisible())
+            return;
+        const QRectF bounds = item->sceneBoundingRect();
+        if (!bounds.intersects(sight))
+            return;
+        const QRect device = transform.mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1) & shown;
         bytes += qint64(std::ceil(device.width() * ratio)) * qint64(std::ceil(device.height() * ratio)) * 4;
+    };
+    // On the canvas only the live widgets keep pictures: their holders are walked once. Asked
+    // for the items in sight, the scene sorts them all into stacking order first, which on a
+    // page of thousands was most of each paint.
+    if (const auto *canvas = qobject_cast<const DesignScene *>(scene())) {
+        for (const CanvasItem *item : canvas->allItems())
+            add(item->liveWidgetItem());
+        return bytes;
     }
+    for (const QGraphicsItem *item :
+         scene()->items(sight, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder, transform))
+        add(item);
     return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QImage>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <limits>
@@ -189,6 +190,66 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(longestTurn)));
         const QImage shown = canvasPicture(*page);
         QCOMPARE(shown, paintedWhole(*page));
+    }
+
+    // The pixmap cache grows by what the pictures of the widgets in sight take, and only by
+    // that: widgets on a page not shown and beyond the viewport take none.
+    void theCacheGrowsByThePicturesInSight_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("in sight") << QStringLiteral("sight");
+        QTest::newRow("on a page not shown") << QStringLiteral("page");
+        QTest::newRow("beyond the viewport") << QStringLiteral("beyond");
+    }
+    void theCacheGrowsByThePicturesInSight()
+    {
+        QFETCH(QString, where);
+        auto page = shownPage(Project());
+        QVERIFY(page);
+        page->view()->resetTransform();
+        canvasPicture(*page);
+        const qint64 baseKb = QPixmapCache::cacheLimit();
+        // Eight labels of 400 x 300 at the actual size: near 4 MB of pictures when in sight.
+        QJsonArray labels;
+        for (int i = 0; i < 8; ++i) {
+            const int x = where == QLatin1String("beyond") ? 4000 + 410 * (i % 4) : 10 + 410 * (i % 3);
+            labels.append(QJsonObject{{"id", QStringLiteral("big%1").arg(i)},
+                                      {"type", "Label"},
+                                      {"tabIndex", where == QLatin1String("page") ? 1 : 0},
+                                      {"geometry", QJsonObject{{"x", x}, {"y", 10 + 250 * (i / 3)}, {"w", 400}, {"h", 300}}}});
+        }
+        Project project;
+        project.canvasWidth = 6000;
+        project.canvasHeight = 800;
+        if (where == QLatin1String("page")) {
+            project.widgets.append(QJsonObject{{"id", "tabs"},
+                                               {"type", "TabWidget"},
+                                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 40}, {"h", 30}}},
+                                               {"properties", QJsonObject{{"tabNames", "One\nTwo"}}},
+                                               {"children", labels}});
+        } else {
+            project.widgets = labels;
+        }
+        QVERIFY(page->loadProject(project));
+        page->view()->resetTransform();
+        page->view()->centerOn(0, 0);
+        canvasPicture(*page);
+        const qint64 grownKb = QPixmapCache::cacheLimit() - baseKb;
+        const QRect shown = page->view()->viewport()->rect();
+        qint64 inSightKb = 0;
+        for (const CanvasItem *item : page->scene()->allItems()) {
+            const QRect device = page->view()->mapFromScene(item->sceneBoundingRect()).boundingRect() & shown;
+            if (item->isVisible() && item->typeName() == QLatin1String("Label"))
+                inSightKb += qint64(device.width()) * device.height() * 4 / 1024;
+        }
+        if (where == QLatin1String("sight")) {
+            QVERIFY2(inSightKb > 2000, qPrintable(QString::number(inSightKb)));
+            QVERIFY2(grownKb >= inSightKb && grownKb <= 2 * inSightKb,
+                     qPrintable(QStringLiteral("grown by %1 KB for %2 KB").arg(grownKb).arg(inSightKb)));
+        } else {
+            QCOMPARE(inSightKb, 0);
+            QVERIFY2(grownKb < 200, qPrintable(QStringLiteral("grown by %1 KB").arg(grownKb)));
+        }
     }
 
     // Stand-ins of widgets the view no longer shows are dropped all the same (no frame
