@@ -167,13 +167,17 @@ QList<CanvasItem *> DesignScene::topLevelItems() const
     QList<CanvasItem *> out;
     // items() lists by stacking order; top-level items stack in the order they arrived.
     const QList<QGraphicsItem *> all = items(Qt::AscendingOrder);
+    bool flat = true;
     for (QGraphicsItem *item : all) {
         if (!item->parentItem()) {
-            if (CanvasItem *canvasItem = asCanvasItem(item))
+            if (CanvasItem *canvasItem = asCanvasItem(item)) {
                 out.append(canvasItem);
+                flat = flat && canvasItem->zValue() == 0;
+            }
         }
     }
     m_topLevel = out;
+    m_topLevelFlat = flat;
     m_topLevelGeneration = CanvasItem::stackingGeneration();
     return out;
 }
@@ -281,9 +285,21 @@ CanvasItem *DesignScene::createItem(const WidgetMeta &meta, const QJsonObject &p
 {
     auto *item = new CanvasItem(meta.type, properties, uniqueId(meta.type), m_baseDirectory);
     item->setPos(position);
-    addItem(item);
-    attachItem(item);
+    addTree(item);
     return item;
+}
+
+void DesignScene::addTree(CanvasItem *tree)
+{
+    // A new top-level item stacks above all others of its z value.
+    const bool ordered = m_topLevel && m_topLevelGeneration == CanvasItem::stackingGeneration() && m_topLevelFlat
+                         && tree->zValue() == 0 && !tree->parentItem();
+    addItem(tree);
+    attachItem(tree);
+    if (ordered) {
+        m_topLevel->append(tree);
+        m_topLevelGeneration = CanvasItem::stackingGeneration();
+    }
 }
 
 void DesignScene::attachItem(CanvasItem *item)
@@ -507,8 +523,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     const QPointer<DesignScene> guarded(this);
     qsizetype placed = 0;
     if (!placeTrees(*trees, [this, &placed](CanvasItem *tree) {
-            addItem(tree);
-            attachItem(tree);
+            addTree(tree);
             ++placed;
         }, pace)) {
         if (guarded)
@@ -579,8 +594,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
                     tops.append(built->at(i));
             }
             done = placeTrees(tops, [this, &placed](CanvasItem *tree) {
-                addItem(tree);
-                attachItem(tree);
+                addTree(tree);
                 placed.append(tree);
             }, pace);
         }

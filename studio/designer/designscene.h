@@ -54,6 +54,8 @@ public:
     vtl::CanvasItem *createItem(const vtl::WidgetMeta &meta, const QJsonObject &properties, const QPointF &position);
     // Gives the item (and its subtree) the scene's settings and listens to it.
     void attachItem(vtl::CanvasItem *item);
+    // Puts a tree that is on no canvas onto this one, on top, attached.
+    void addTree(vtl::CanvasItem *tree);
     // A new widget of the type at the point snapped to the grid, inside the container under
     // the point if any; selected and announced. Null for an unknown type, and null (refused)
     // when the container lies too deep to take it.
@@ -243,6 +245,8 @@ private:
     mutable std::optional<QJsonArray> m_memo;
     mutable std::optional<QList<vtl::CanvasItem *>> m_topLevel;
     mutable quint64 m_topLevelGeneration = 0;
+    // No kept top-level item is raised above the others: a new one goes on top of the list.
+    mutable bool m_topLevelFlat = true;
     QList<vtl::CanvasItem *> m_disposed;
     QTimer m_disposal;
 };

@@ -266,8 +266,7 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
         if (placed.isEmpty())
             clearSelection();
         const QPointF at = item->pos() + delta;
-        addItem(item);
-        attachItem(item);
+        addTree(item);
         if (container)
             container->addChild(item, -1, at);
         else

@@ -389,6 +389,8 @@ private Q_SLOTS:
         QTest::newRow("put into a container") << QStringLiteral("put in") << QStringList{"group", "b"};
         QTest::newRow("restacked") << QStringLiteral("restack") << QStringList{"b", "a", "group"};
         QTest::newRow("raised") << QStringLiteral("raise") << QStringList{"group", "b", "a"};
+        QTest::newRow("added below a raised one") << QStringLiteral("raise and add")
+                                                  << QStringList{"group", "b", "new", "a"};
         QTest::newRow("off the scene") << QStringLiteral("remove") << QStringList{"a", "b"};
     }
     void topLevelItemsFollowEveryChange()
@@ -418,6 +420,12 @@ private Q_SLOTS:
             CanvasItem::stackInOrder({b, a, group}, {a, group, b});
         } else if (change == QLatin1String("raise")) {
             a->setZValue(1);
+        } else if (change == QLatin1String("raise and add")) {
+            a->setZValue(1);
+            QCOMPARE(ids(scene.topLevelItems()), (QStringList{"group", "b", "a"}));
+            CanvasItem *added = scene.addWidget(QStringLiteral("Label"), QPointF(600, 600));
+            QVERIFY(added);
+            added->setId(QStringLiteral("new"));
         } else {
             scene.removeItem(group);
             delete group;
