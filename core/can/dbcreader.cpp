@@ -200,9 +200,12 @@ public:
     // shows a quote that never closed and paired with the quotes of later statements: then
     // the statement ends before the first such line, so that nothing is lost. So does an
     // escaped quote met outside quotes after that line: only a later text seen the wrong way
-    // round has one there. A quote that would open right before a ';' that ends its line is
-    // an unescaped quote in the text (an inch mark: "Pipe 2" diameter";): the statement ends
-    // at that ';', as it would pair with the next such quote and swallow the lines between.
+    // round has one there.
+    // Where its author plainly ended the statement, it ends there, as it would otherwise pair
+    // with a later stray quote and swallow the lines between: at a quote that would open
+    // right before a ';' that ends its line or stands alone on the next (an unescaped quote in
+    // the text, an inch mark: "Pipe 2" diameter";), and at a quote escaped there by the last
+    // backslash of a Windows path ("Logged to C:\can\logs\";).
     QStringView statement(bool *cut)
     {
         *cut = false;
@@ -227,17 +230,25 @@ public:
             *cut = early;
             return out;
         };
+        int breaks = 0;
         while (p < m_end) {
             const QChar c = *p;
             if (c == u'"') {
                 if (!quoted && !quotedBreak) {
-                    if (const QChar *semicolon = lineEndingSemicolon(p + 1))
-                        return endAt(semicolon, line, false);
+                    if (const QChar *semicolon = plainEnd(p + 1, &breaks))
+                        return endAt(semicolon, line + breaks, false);
                 }
                 if (quotedBreak && !quoted && p > start && p[-1] == u'\\')
                     pairedWrongly = true;
                 quoted = !quoted;
             } else if (quoted && c == u'\\') {
+                if (m_end - p >= 2 && p[1] == u'"') {
+                    if (const QChar *semicolon = plainEnd(p + 2, &breaks)) {
+                        quoted = false;
+                        last = u'"';
+                        return endAt(semicolon, line + breaks, false);
+                    }
+                }
                 last = c;
                 p += (m_end - p >= 2) ? 2 : 1;
                 continue;
@@ -262,11 +273,23 @@ public:
     }
 
 private:
-    // The ';' at p, after blanks, when only blanks follow it on its line; else null.
-    const QChar *lineEndingSemicolon(const QChar *p) const
+    const QChar *skipBlanks(const QChar *p) const
     {
-        while (p < m_end && (*p == u' ' || *p == u'\t'))
+        while (p < m_end && (*p == u' ' || *p == u'\t' || *p == u'\r'))
             ++p;
+        return p;
+    }
+
+    // After a quote that ends at p: the ';' that follows it after blanks and ends its line, or
+    // stands alone on the next line (*breaks is then 1); else null.
+    const QChar *plainEnd(const QChar *p, int *breaks) const
+    {
+        *breaks = 0;
+        p = skipBlanks(p);
+        if (p < m_end && *p == u'\n') {
+            *breaks = 1;
+            p = skipBlanks(p + 1);
+        }
         if (p == m_end || *p != u';')
             return nullptr;
         const QChar *semicolon = p;

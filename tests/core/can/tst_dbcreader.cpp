@@ -205,6 +205,30 @@ private Q_SLOTS:
         QTest::newRow("inch mark before a comment without its quote closed")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"the 2\" pipe\";\nBO_ 2 B: 8 N\nCM_ BO_ 2 \"open\nBO_ 3 C: 8 N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList{unterminated(4, "CM_", 5)};
+        // Where the author's end is plain, a quote that would pair with a later one ends the
+        // statement there: the backslash of a Windows path right before a '";' that ends its
+        // line, an inch mark whose ';' stands alone on the next line. Later line numbers count.
+        QTest::newRow("windows path before an inch mark")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\";\nBO_ 2 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\";\nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:") << QStringList();
+        QTest::newRow("windows path before a plain comment")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\"  ;\nBO_ 2 B: 8 N\n"
+                    "CM_ BO_ 2 \"plain\";\nBO_ 2 Again: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:")
+            << QStringList{skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("inch marks with the semicolon on the next line")
+            << utf8("BO_ 1 A: 8 N\nCM_ SG_ 1 Pos \"Pipe 2\" diameter\"\n;\nBO_ 2 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\"\n;\n"
+                    "BO_ 3 C: 8 N\nBO_ 3 Again: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:")
+            << QStringList{skipped(9, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("semicolon on the next line, blanks and crlf")
+            << QByteArray("BO_ 1 A: 8 N\r\nCM_ BO_ 1 \"the 2\" pipe\" \t\r\n  ;  \r\nBO_ 2 B: 8 N\r\n"
+                          "CM_ BO_ 2 \"fine\"\r\n;\r\nCM_ BO_ 2 \"C:\\logs\\\"\r\n;\r\nBO_ 3 C: 8 N\r\n"
+                          "BO_ 3 Again: 8 N\r\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:")
+            << QStringList{skipped(10, QStringLiteral("报文 Again 的 ID 无效或重复"))};
         QTest::newRow("attribute without semicolon still counts")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 50\n"
                     "\tBA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 100;\nBO_ 2 B: 8 N\n")
