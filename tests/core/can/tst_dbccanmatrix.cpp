@@ -170,6 +170,12 @@ private Q_SLOTS:
         QTest::newRow("inch marks with the semicolon on the next line")
             << QStringLiteral("inch_marks_split.dbc") << QStringList() << 4
             << QStringLiteral("\"[ \\t]*\\n[ \\t]*;") << QStringLiteral("\";");
+        // A comment whose quote never closes: its messages read, and named, as if it closed.
+        QTest::newRow("unpaired quote")
+            << QStringLiteral("unpaired_quote.dbc")
+            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句的引号未配对，在第 21 行前结束，"
+                                          "其后这些行读作报文: Gearbox（第 21 行）、Brakes（第 25 行）")}
+            << 4 << QStringLiteral("never closed\n") << QStringLiteral("never closed\";\n");
     }
 
     void readsCommentsAsCanmatrixDoes()
