@@ -16,16 +16,23 @@
 // --keep 1       ends with the window and its page alive, so that a heap profiler attached
 //                halfway reports what the page allocated since and still holds as left over
 // The demo (examples/local_demo.orvp) or a page of make_scale_page.py is the usual input.
+// Once the page is up, Connect is pressed as a user would on every TCP card that listens or
+// talks to this machine (the page's own servers first); each sample gives how many of them
+// are connected.
 #include "bench/benchutil.h"
 #include "bench/runtimepage.h"
 
 #include "core/common/heaptrim.h"
 #include "core/project/project.h"
+#include "kit/components/buttons/button.h"
+#include "runtime/hmi/cards/tcpcard.h"
+#include "runtime/hmi/runtimesurface.h"
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +64,7 @@ struct Sample
     double arenaMb = 0; // the main heap's size, and what of it is free: the rest of resident
     double freeMb = 0;  // memory beside what is in use
     qsizetype widgets = 0;
+    int connected = 0;  // of the cards Connect was pressed on
     double stallMs = 0; // the longest the window went without a turn since the last sample
 };
 
@@ -143,9 +151,24 @@ void printGrownMappings(const std::map<quint64, Mapping> &before, const std::map
     }
 }
 
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The TCP cards Connect is pressed on: those that listen, and those that talk to this machine.
+struct CardsToConnect
+{
+    QStringList servers;
+    QStringList clients;
+};
+
 // Rewrites the page: periods divided by the speed, the master cards pointed at the port.
 // Returns the number of master cards pointed.
-int rewritePage(QJsonObject &root, int speed, int port)
+int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *toConnect)
 {
     int masters = 0;
     QJsonArray widgets;
@@ -163,6 +186,13 @@ int rewritePage(QJsonObject &root, int speed, int port)
             props.insert(QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1"));
             props.insert(QStringLiteral("defaultPort"), port);
             ++masters;
+        }
+        if (card) {
+            const QString id = widget.value(QStringLiteral("id")).toString();
+            if (props.value(QStringLiteral("defaultMode")).toString() == QStringLiteral("服务端"))
+                toConnect->servers << id;
+            else if (isLoopback(props.value(QStringLiteral("defaultHost")).toString(QStringLiteral("127.0.0.1"))))
+                toConnect->clients << id;
         }
         widget.insert(QStringLiteral("properties"), props);
         widgets.append(widget);
@@ -242,7 +272,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
-    const int masters = rewritePage(root, speed, port);
+    CardsToConnect toConnect;
+    const int masters = rewritePage(root, speed, port, &toConnect);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soak.orvp"));
     QFile out(path);
@@ -254,12 +285,40 @@ int main(int argc, char **argv)
     vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
     if (!window)
         return 1;
-    std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), speed %d, %.1f min, a sample each %.1f s\n",
-                qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters, speed, minutes,
-                sampleSeconds);
+    // Connect pressed as a user would: the servers first, so that the clients find them.
+    QHash<QString, vtl::TcpConfigCardWidget *> cards;
+    for (const QPointer<vtl::HmiWidget> &widget : window->surface()->widgets()) {
+        if (auto *card = qobject_cast<vtl::TcpConfigCardWidget *>(widget.data()))
+            cards.insert(card->widgetId(), card);
+    }
+    QList<vtl::TcpConfigCardWidget *> pressed;
+    const auto press = [&](const QStringList &ids) {
+        for (const QString &id : ids) {
+            vtl::TcpConfigCardWidget *card = cards.value(id);
+            if (card && !card->isConnected() && card->connectButton() && card->connectButton()->isVisible()) {
+                card->connectButton()->click();
+                pressed << card;
+            }
+        }
+    };
+    press(toConnect.servers);
+    {
+        QEventLoop listening;
+        QTimer::singleShot(500, &listening, &QEventLoop::quit);
+        listening.exec();
+    }
+    press(toConnect.clients);
+    const auto connectedCount = [&pressed] {
+        return int(std::count_if(pressed.cbegin(), pressed.cend(),
+                                 [](const vtl::TcpConfigCardWidget *card) { return card->isConnected(); }));
+    };
+    std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), Connect pressed on %lld TCP cards,"
+                " speed %d, %.1f min, a sample each %.1f s\n",
+                qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters,
+                qlonglong(pressed.size()), speed, minutes, sampleSeconds);
     // The widgets alive: what a page adds while it runs (notifications, rows) shows here first.
-    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB",
-                "arena MB", "free MB", "widgets", "stall ms");
+    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB",
+                "arena MB", "free MB", "widgets", "connected", "stall ms");
     std::fflush(stdout);
 
     std::vector<Sample> samples;
@@ -288,13 +347,14 @@ int main(int argc, char **argv)
         s.arenaMb = double(info.arena) / (1024.0 * 1024.0);
         s.freeMb = double(info.fordblks) / (1024.0 * 1024.0);
         s.widgets = QApplication::allWidgets().size();
+        s.connected = connectedCount();
         s.stallMs = longestGapMs;
         longestGapMs = 0;
         samples.push_back(s);
         if (halfwayMappings.empty() && s.minutes >= minutes / 2)
             halfwayMappings = anonymousMappings();
-        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9.0f\n", s.minutes, s.residentMb, s.heapMb,
-                    s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.stallMs);
+        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9d %9.0f\n", s.minutes, s.residentMb, s.heapMb,
+                    s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.connected, s.stallMs);
         std::fflush(stdout);
     };
     take();
@@ -321,6 +381,7 @@ int main(int argc, char **argv)
     for (const Sample &s : samples)
         longestStall = std::max(longestStall, s.stallMs);
     std::printf("soak longest stall: %.0f ms\n", longestStall);
+    std::printf("soak connected at the end: %d of %lld\n", samples.back().connected, qlonglong(pressed.size()));
     // What one trim of the window's costs after the whole run, and what it hands back.
     QElapsedTimer trim;
     trim.start();
