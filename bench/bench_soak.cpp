@@ -20,19 +20,16 @@
 // talks to this machine (the page's own servers first); each sample gives how many of them
 // are connected.
 #include "bench/benchutil.h"
+#include "bench/pollingpage.h"
 #include "bench/runtimepage.h"
 
 #include "core/common/heaptrim.h"
 #include "core/project/project.h"
-#include "kit/components/buttons/button.h"
-#include "runtime/hmi/cards/tcpcard.h"
-#include "runtime/hmi/runtimesurface.h"
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,8 +49,6 @@
 #include <vector>
 
 namespace {
-
-const QStringList kSlaveRoles = {QStringLiteral("从站")};
 
 struct Sample
 {
@@ -151,66 +146,6 @@ void printGrownMappings(const std::map<quint64, Mapping> &before, const std::map
     }
 }
 
-bool isLoopback(const QString &host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// The TCP cards Connect is pressed on: those that listen, and those that talk to this machine.
-struct CardsToConnect
-{
-    QStringList servers;
-    QStringList clients;
-};
-
-// Rewrites the page: periods divided by the speed, the master cards pointed at the port.
-// Returns the number of master cards pointed.
-int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *toConnect)
-{
-    int masters = 0;
-    QJsonArray widgets;
-    for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray()) {
-        QJsonObject widget = value.toObject();
-        QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
-        const bool card = widget.value(QStringLiteral("type")).toString() == QStringLiteral("TcpConfigCard");
-        const QString role = props.value(QStringLiteral("modbusRole")).toString();
-        if (card && port > 0 && kSlaveRoles.contains(role))
-            continue;
-        if (card && props.contains(QStringLiteral("modbusPeriod")))
-            props.insert(QStringLiteral("modbusPeriod"),
-                         std::max(10, props.value(QStringLiteral("modbusPeriod")).toInt() / speed));
-        if (card && port > 0 && !role.isEmpty()) {
-            props.insert(QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1"));
-            props.insert(QStringLiteral("defaultPort"), port);
-            ++masters;
-        }
-        if (card) {
-            const QString id = widget.value(QStringLiteral("id")).toString();
-            if (props.value(QStringLiteral("defaultMode")).toString() == QStringLiteral("服务端"))
-                toConnect->servers << id;
-            else if (isLoopback(props.value(QStringLiteral("defaultHost")).toString(QStringLiteral("127.0.0.1"))))
-                toConnect->clients << id;
-        }
-        widget.insert(QStringLiteral("properties"), props);
-        widgets.append(widget);
-    }
-    root.insert(QStringLiteral("widgets"), widgets);
-    QJsonObject logic = root.value(QStringLiteral("logic")).toObject();
-    QJsonArray rules;
-    for (const QJsonValue &value : logic.value(QStringLiteral("rules")).toArray()) {
-        QJsonObject rule = value.toObject();
-        if (rule.contains(QStringLiteral("intervalMs")))
-            rule.insert(QStringLiteral("intervalMs"), std::max(10, rule.value(QStringLiteral("intervalMs")).toInt() / speed));
-        rules.append(rule);
-    }
-    logic.insert(QStringLiteral("rules"), rules);
-    root.insert(QStringLiteral("logic"), logic);
-    return masters;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,14 +184,9 @@ int main(int argc, char **argv)
     QProcess slave;
     int port = 0;
     if (peer == QStringLiteral("slave")) {
-        slave.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py"), QStringLiteral("tcp"),
-                     QStringLiteral("--max-seconds"), QString::number(int(minutes * 60) + 120)});
-        if (!slave.waitForReadyRead(15000)) {
-            std::fprintf(stderr, "the pymodbus slave did not start\n");
+        port = bench::startModbusSlave(slave, minutes * 60 + 120);
+        if (port == 0)
             return 1;
-        }
-        port = slave.readLine().trimmed().mid(6).toInt();
     } else if (peer == QStringLiteral("closed")) {
         // A port that was free a moment ago and that nobody listens on now.
         QTcpServer probe;
@@ -272,8 +202,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
-    CardsToConnect toConnect;
-    const int masters = rewritePage(root, speed, port, &toConnect);
+    bench::CardsToConnect toConnect;
+    const int masters = bench::rewritePage(root, speed, port, &toConnect);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soak.orvp"));
     QFile out(path);
@@ -285,33 +215,8 @@ int main(int argc, char **argv)
     vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
     if (!window)
         return 1;
-    // Connect pressed as a user would: the servers first, so that the clients find them.
-    QHash<QString, vtl::TcpConfigCardWidget *> cards;
-    for (const QPointer<vtl::HmiWidget> &widget : window->surface()->widgets()) {
-        if (auto *card = qobject_cast<vtl::TcpConfigCardWidget *>(widget.data()))
-            cards.insert(card->widgetId(), card);
-    }
-    QList<vtl::TcpConfigCardWidget *> pressed;
-    const auto press = [&](const QStringList &ids) {
-        for (const QString &id : ids) {
-            vtl::TcpConfigCardWidget *card = cards.value(id);
-            if (card && !card->isConnected() && card->connectButton() && card->connectButton()->isVisible()) {
-                card->connectButton()->click();
-                pressed << card;
-            }
-        }
-    };
-    press(toConnect.servers);
-    {
-        QEventLoop listening;
-        QTimer::singleShot(500, &listening, &QEventLoop::quit);
-        listening.exec();
-    }
-    press(toConnect.clients);
-    const auto connectedCount = [&pressed] {
-        return int(std::count_if(pressed.cbegin(), pressed.cend(),
-                                 [](const vtl::TcpConfigCardWidget *card) { return card->isConnected(); }));
-    };
+    const QList<vtl::TcpConfigCardWidget *> pressed = bench::pressConnect(window, toConnect);
+    const auto connectedCount = [&pressed] { return bench::connectedCount(pressed); };
     std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), Connect pressed on %lld TCP cards,"
                 " speed %d, %.1f min, a sample each %.1f s\n",
                 qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters,
