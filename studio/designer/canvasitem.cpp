@@ -172,9 +172,11 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
     item->setPos(geometry.value(QStringLiteral("x")).toDouble(0),
                  geometry.value(QStringLiteral("y")).toDouble(0));
     // Loading keeps sizes below the type's minimum; the first handle resize raises them.
-    item->resizeTo(QSizeF(geometry.value(QStringLiteral("w")).toDouble(item->m_size.width()),
-                          geometry.value(QStringLiteral("h")).toDouble(item->m_size.height())),
-                   false);
+    const QSizeF read(geometry.value(QStringLiteral("w")).toDouble(item->m_size.width()),
+                      geometry.value(QStringLiteral("h")).toDouble(item->m_size.height()));
+    item->resizeTo(read, false);
+    if (item->isConnectionCard() && geometry.contains(QStringLiteral("h")))
+        item->m_readSize = read;
     const QJsonArray children = object.value(QStringLiteral("children")).toArray();
     for (const QJsonValue &element : children) {
         CanvasItem *child = fromJson(element.toObject(), baseDirectory, proceed);
@@ -201,14 +203,15 @@ QJsonObject CanvasItem::toJson() const
 
 QJsonObject CanvasItem::ownJson() const
 {
+    const QSizeF written = m_readSize.isValid() ? m_readSize : m_size;
     QJsonObject object{
         {QStringLiteral("id"), m_id},
         {QStringLiteral("type"), m_meta->type},
         {QStringLiteral("geometry"),
          QJsonObject{{QStringLiteral("x"), pos().x()},
                      {QStringLiteral("y"), pos().y()},
-                     {QStringLiteral("w"), m_size.width()},
-                     {QStringLiteral("h"), m_size.height()}}},
+                     {QStringLiteral("w"), written.width()},
+                     {QStringLiteral("h"), written.height()}}},
         {QStringLiteral("properties"), m_properties},
     };
     if (!m_binding.isEmpty())
@@ -403,6 +406,7 @@ void CanvasItem::resizeTo(const QSizeF &size, bool enforceMinimum)
         return;
     prepareGeometryChange();
     m_size = next;
+    m_readSize = QSizeF();
     syncWidgetSize();
     if (isTabContainer())
         layoutAllPages();

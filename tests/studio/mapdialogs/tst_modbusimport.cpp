@@ -10,6 +10,7 @@
 #include "common/forkedchild.h"
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
+#include "common/threadclock.h"
 #include "mapdialogtestkit.h"
 #include "modbusfixtures.h"
 
@@ -1288,16 +1289,20 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
     }
 
-    // Committing 100,000 points blocks the window no longer in 1,000 groups than in 10: each
-    // point's group is not looked up in the whole list. The longest gap of a timer in the GUI
-    // thread while the commit runs, for 1,000 groups, stays within twice that of 10 groups
-    // measured in the same run (a list searched per point made it over four times as long).
+    // Committing 100,000 points blocks the window no longer in 4,000 groups than in 10: each
+    // point's group is not looked up in the whole list. What the GUI thread spends on the
+    // commit, in its own time (which a busy machine does not stretch), for 4,000 groups stays
+    // within twice that of 10 groups measured in the same run; a list searched per point made
+    // it about nine times as much (three times at 1,000 groups, too near the bound for a
+    // machine whose caches the other work shares). The longest gap of a timer in the thread
+    // is shown beside it.
     void bigCommitInManyGroups()
     {
         const int count = 100000;
         qint64 gaps[2] = {-1, -1};
+        qint64 cpu[2] = {-1, -1};
         int written[2] = {-1, -1};
-        const int groupCounts[2] = {10, 1000};
+        const int groupCounts[2] = {10, 4000};
         for (int k = 0; k < 2; ++k) {
             const QString path = m_dir->path() + QStringLiteral("/groups%1.csv").arg(groupCounts[k]);
             QByteArray text = "名称,地址,分组\n";
@@ -1315,6 +1320,7 @@ private Q_SLOTS:
             };
             bool idle = false;
             qint64 gap = -1;
+            qint64 cpuFrom = -1;
             QElapsedTimer beat;
             QTimer ticker;
             ticker.setInterval(0);
@@ -1325,22 +1331,23 @@ private Q_SLOTS:
                 beat.start();
                 ticker.start();
                 QTest::qWait(20);
+                cpuFrom = vtltest::threadCpuMs();
                 accept(d);
             }, 60000);
             written[k] = int(importModbusPoints(edits, kRoute, &m_window).size());
+            cpu[k] = vtltest::threadCpuMs() - cpuFrom;
             QTest::qWait(20); // the first beat after the commit
             ticker.stop();
             QVERIFY(idle);
             gaps[k] = gap;
             QCOMPARE(project.logic.value("dataPointGroups").toArray().size(), groupCounts[k]);
         }
-        qInfo("longest gap of the commit: %lld ms in 10 groups, %lld ms in 1,000 groups", gaps[0], gaps[1]);
+        qInfo("the commit's own time: %lld ms in 10 groups, %lld ms in 4,000 groups (longest gap %lld ms, %lld ms)",
+              cpu[0], cpu[1], gaps[0], gaps[1]);
         QCOMPARE(written[0], count);
         QCOMPARE(written[1], count);
-        // A search of the group list per point made the 1,000 groups' gap over four times the
-        // 10 groups'; three leaves room for a machine whose load changes between the two.
-        QVERIFY2(gaps[1] <= 3 * qMax<qint64>(gaps[0], 50),
-                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(gaps[1]).arg(gaps[0])));
+        QVERIFY2(cpu[1] <= 2 * qMax<qint64>(cpu[0], 50),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(cpu[1]).arg(cpu[0])));
     }
 
     // Options changed while the preview is still being worked out, or while the table is still
