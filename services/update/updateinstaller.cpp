@@ -1,11 +1,13 @@
 #include "services/update/updateinstaller.h"
 
 #include "core/common/pathtext.h"
+#include "services/diskspace.h"
 #include "services/update/packagecheck.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
 #include "services/update/unpacker.h"
+#include "services/update/updatelock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -56,23 +58,13 @@ QString notInstalledMessage()
     return UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
 }
 
-QString updateInProgressMessage()
-{
-    return UpdateInstaller::tr("另一个更新正在进行，请等它完成后再试");
-}
-
-QString updateLockPath(const QString &staging)
-{
-    return staging + QStringLiteral(".lock");
-}
-
-// True when another update of this installation holds its lock (this process's own
-// installers included).
+// True when the update lock of this installation cannot be taken: another update holds it
+// (this process's own installers included), or something else stands in its place.
 bool updateLockHeldElsewhere(const QString &staging)
 {
     QLockFile lock(updateLockPath(staging));
-    lock.setStaleLockTime(0);
-    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
+    QString ignored;
+    return !takeUpdateLock(lock, &ignored);
 }
 
 QString stagingBeside(const QString &root)
@@ -241,14 +233,8 @@ bool UpdateInstaller::holdUpdateLock(const QString &staging, QString *message)
     if (m_lock)
         return true;
     auto lock = std::make_unique<QLockFile>(updateLockPath(staging));
-    // An update may wait long for the user; only an ended process frees its lock.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        *message = lock->error() == QLockFile::LockFailedError
-            ? updateInProgressMessage()
-            : tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(staging).absolutePath()));
+    if (!takeUpdateLock(*lock, message))
         return false;
-    }
     // The Studio that started a swap may have ended (and freed the lock) before its script
     // took over the staging folder.
     if (swapScriptRuns(staging, swapScriptFileName())) {
@@ -296,8 +282,11 @@ bool UpdateInstaller::canInstall(QString *message)
         if (!leftovers)
             removeFolderNoFollow(staging);
         m_lock.reset();
-        if (message)
-            *message = tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(root).absolutePath()));
+        if (message) {
+            const QString parent = QFileInfo(root).absolutePath();
+            *message = lacksRoomFor(staging) ? noRoomMessage(parent)
+                                             : tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(parent));
+        }
         return false;
     }
     probe.close();
