@@ -16,6 +16,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#if defined(Q_OS_LINUX)
+#include <climits>
+#include <unistd.h>
+#endif
+
 namespace vtl {
 
 namespace {
@@ -47,13 +52,39 @@ QString runningFolder()
     return installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installRootOverride();
 }
 
+// The bytes the system names that folder by, where it tells them: the text the program is
+// given for its own path may name another folder.
+QByteArray runningFolderBytes()
+{
+#if defined(Q_OS_LINUX)
+    if (installRootOverride().isEmpty()) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+        if (n > 0 && size_t(n) < sizeof buffer) {
+            const QByteArray program(buffer, int(n));
+            const qsizetype slash = program.lastIndexOf('/');
+            if (slash >= 0)
+                return slash == 0 ? QByteArray("/") : program.left(slash);
+        }
+    }
+#endif
+    return QFile::encodeName(runningFolder());
+}
+
+// Whether the running folder's text names that folder, and nothing else.
+bool checkRunningFolder(QString *message)
+{
+    const QString folder = runningFolder();
+    return checkPathBytes(folder, runningFolderBytes(), message) && checkPathText(folder, message);
+}
+
 QString notInstalledMessage()
 {
     if (platformAssetSuffix().isEmpty())
         return UpdateInstaller::tr("这个平台没有安装包");
     // A folder whose name is not text is not found under the text: that is the reason.
     QString message;
-    if (!checkPathText(runningFolder(), &message))
+    if (!checkRunningFolder(&message))
         return message;
     return UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
 }
@@ -134,7 +165,7 @@ QString installRoot()
     if (platformAssetSuffix().isEmpty())
         return QString();
     const QString folder = runningFolder();
-    if (folder.isEmpty() || !pathSurvivesText(folder) || !holdsInstallation(folder))
+    if (folder.isEmpty() || !checkRunningFolder(nullptr) || !holdsInstallation(folder))
         return QString();
     return QDir(folder).absolutePath();
 }
