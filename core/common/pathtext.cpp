@@ -31,12 +31,24 @@ bool pathSurvivesText(const QString &path)
     }
 }
 
-bool checkPathText(const QString &path, QString *error)
+namespace {
+
+bool notAsItStands(const QString &path, QString *error)
 {
-    if (pathSurvivesText(path))
-        return true;
     return setError(error, translateText("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
                                .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+bool checkPathText(const QString &path, QString *error)
+{
+    return pathSurvivesText(path) || notAsItStands(path, error);
+}
+
+bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return QFile::encodeName(path) == bytes || notAsItStands(path, error);
 }
 
 } // namespace vtl

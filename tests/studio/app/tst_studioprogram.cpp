@@ -609,6 +609,33 @@ private Q_SLOTS:
         QVERIFY(shownFirst);
     }
 
+    // A project named with bytes that are not UTF-8 is not opened in its stead where a file is
+    // named with the text the Studio received (its twin): the window says why instead.
+    void projectNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        const QString config = freshConfig("twin");
+        QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
+                                     R"({"SableQtWidgets":{"LocaleName":"zh_CN"}})"));
+        const QByteArray bytes = QFile::encodeName(m_dir.filePath("plant")) + "\xff/pump.orvp";
+        const QString received = QFile::decodeName(bytes);
+        QVERIFY(vtltest::writeFileAt(received, projectJson(QStringLiteral("the twin"))));
+        shelltest::Parts parts;
+        QStringList opened{QStringLiteral("not asked")};
+        QString notice;
+        whenTheWindowShows([&](MainWindow *window) {
+            opened = parts.designer->opened;
+            for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>()) {
+                if (bar->kind() == SableQt::InfoBarIcon::Error)
+                    notice = bar->title() + QLatin1Char('|') + bar->content();
+            }
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio", received}, parts.parts, stdout, stderr, {"VanteloStudio", bytes}), 0);
+        QDir(QFileInfo(received).absolutePath()).removeRecursively();
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(notice, QStringLiteral("无法打开工程|路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                             .arg(QDir::toNativeSeparators(received)));
+    }
+
     // The panel's seams hold the Studio's own editors once it runs: the route review, and the
     // template list sorted by name rather than by id as the stand-in has it.
     void realEditorsAreInstalled()
