@@ -146,6 +146,9 @@ class TestFileWriters : public QObject
         all.append({"plot csv", {"plot.csv", false, [this](const QString &path, QString *) {
                         return m_plot->writeCsv(path);
                     }}});
+        all.append({"plot image", {"plot.png", false, [this](const QString &path, QString *) {
+                        return m_plot->writeImage(path);
+                    }}});
         all.append({"data table csv", {"t.csv", true, [this](const QString &path, QString *message) {
                         return m_table->writeCsv(path, message);
                     }}});
@@ -203,6 +206,7 @@ private Q_SLOTS:
         m_plot = std::make_unique<SableQt::RealtimePlotWidget>();
         for (int i = 0; i < 2000; ++i)
             m_plot->appendPoint(i * 0.5, i % 17);
+        m_plot->resize(640, 320);
     }
 
     void cleanupTestCase()
