@@ -17,6 +17,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "runtime/hmi/widgets/datatablewidget.h"
+#include "runtime_app/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +95,7 @@ class TestFileWriters : public QObject
     std::unique_ptr<DigitalTimingChartWidget> m_timing;
     std::unique_ptr<AlarmListWidget> m_alarms;
     std::unique_ptr<SableQt::RealtimePlotWidget> m_plot;
+    QPixmap m_page;
 
     template <typename W>
     std::unique_ptr<W> made(const char *type, const QJsonObject &properties = {})
@@ -148,6 +151,9 @@ class TestFileWriters : public QObject
                     }}});
         all.append({"plot image", {"plot.png", false, [this](const QString &path, QString *) {
                         return m_plot->writeImage(path);
+                    }}});
+        all.append({"screenshot", {"shot.png", true, [this](const QString &path, QString *message) {
+                        return saveScreenshot(m_page, path, message);
                     }}});
         all.append({"data table csv", {"t.csv", true, [this](const QString &path, QString *message) {
                         return m_table->writeCsv(path, message);
@@ -207,6 +213,8 @@ private Q_SLOTS:
         for (int i = 0; i < 2000; ++i)
             m_plot->appendPoint(i * 0.5, i % 17);
         m_plot->resize(640, 320);
+        m_page = QPixmap(400, 300);
+        m_page.fill(Qt::darkCyan);
     }
 
     void cleanupTestCase()
