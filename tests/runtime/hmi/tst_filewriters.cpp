@@ -388,33 +388,27 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, viaLink);
         QFETCH(bool, writes);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(name);
-        QString path = file;
-        if (viaLink) {
-            path = dir.filePath(QStringLiteral("w.bin"));
-            QVERIFY(QFile::link(name, path));
-        }
-        const QStringList entries = viaLink ? QStringList{name, QStringLiteral("w.bin")} : QStringList{name};
+        const vtltest::NamedTarget target(name, viaLink ? QStringLiteral("w.bin") : QString());
+        QCOMPARE(target.linked, viaLink);
         QString message;
         if (!writes) {
-            QVERIFY(!writeThrough(writer, path, "first", &message));
+            QVERIFY(!writeThrough(writer, target.path, "first", &message));
             if (writer == QLatin1String("core"))
-                QCOMPARE(message, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(path)));
-            QCOMPARE(vtltest::entriesIn(dir.path()), QStringList());
+                QCOMPARE(message, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(target.path)));
+            QCOMPARE(vtltest::entriesIn(target.dir.path()), QStringList());
             return;
         }
-        QVERIFY2(writeThrough(writer, path, "first", &message), qPrintable(message));
-        QCOMPARE(vtltest::readBytes(file), QByteArray("first"));
-        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
+        QVERIFY2(writeThrough(writer, target.path, "first", &message), qPrintable(message));
+        QCOMPARE(vtltest::readBytes(target.file), QByteArray("first"));
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
 
         const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        QVERIFY(QFile::setPermissions(file, kept));
-        QVERIFY2(writeThrough(writer, path, "second", &message), qPrintable(message));
-        QCOMPARE(vtltest::readBytes(file), QByteArray("second"));
-        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
-        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
-        QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
+        QVERIFY(QFile::setPermissions(target.file, kept));
+        QVERIFY2(writeThrough(writer, target.path, "second", &message), qPrintable(message));
+        QCOMPARE(vtltest::readBytes(target.file), QByteArray("second"));
+        QCOMPARE(QFileInfo(target.file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
+        QCOMPARE(QFileInfo(target.path).isSymLink(), viaLink);
     }
 
     // The save dialogs that add a suffix to the name typed ask before replacing the file the
