@@ -8,6 +8,7 @@
 // reader keeps in another form).
 //   bench_hugetext [megabytes, default 200] [phases, default open,select,paste,undo,redo; also copy]
 //                  [ascii|chinese|break, default ascii]
+#include "core/common/atomicfile.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
@@ -99,18 +100,10 @@ double statusMb(const char *field)
     return 0;
 }
 
-// The peak of the resident memory starts again from what is resident now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void measure(const char *name, DesignerPage &page, const std::function<void()> &step)
 {
     const double before = statusMb("VmRSS:");
-    resetPeak();
+    bench::resetPeakMemory();
     Beats beats;
     QElapsedTimer took;
     took.start();
@@ -147,12 +140,8 @@ int main(int argc, char **argv)
     text.clear();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("huge.orvp"));
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly)
-            || out.write(QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson()) < 0)
-            return 1;
-    }
+    if (!vtl::writeFileAtomically(file, QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson()))
+        return 1;
     std::printf("one label of %lld MB of %s text\n", qlonglong(megabytes), qPrintable(kind));
 
     DesignerPage page;

@@ -23,6 +23,7 @@
 #include "bench/pollingpage.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/atomicfile.h"
 #include "core/common/heaptrim.h"
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
@@ -206,10 +207,8 @@ int main(int argc, char **argv)
     const int masters = bench::rewritePage(root, speed, port, &toConnect);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soak.orvp"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
+    if (!vtl::writeFileAtomically(path, QJsonDocument(root).toJson()))
         return 1;
-    out.close();
 
     bench::RuntimePageTimes times;
     vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);

@@ -144,6 +144,15 @@ inline long statusKb(const char *key)
     return -1;
 }
 
+// Lets the next peak reading (VmHWM) start from the present resident size: the kernel's own
+// control file, which is no file to replace.
+inline void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // The resident size in MB, 0 when it cannot be read.
 inline double residentMegabytes()
 {

@@ -1,5 +1,8 @@
 #include "runtime_app/startup.h"
 
+#include "core/common/atomicfile.h"
+#include "core/common/errortext.h"
+#include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
@@ -13,10 +16,12 @@
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -91,8 +96,7 @@ QString optionValue(const QStringList &args, const QString &option)
 
 void saveScreenshotLater(PlayerWindow *window, const QString &path)
 {
-    const QPixmap picture = window->surface()->grab();
-    if (picture.save(path)) {
+    if (saveScreenshot(window->surface()->grab(), path)) {
         out() << "saved " << path << '\n';
         out().flush();
         QCoreApplication::exit(0);
@@ -104,6 +108,19 @@ void saveScreenshotLater(PlayerWindow *window, const QString &path)
 }
 
 } // namespace
+
+bool saveScreenshot(const QPixmap &picture, const QString &path, QString *error)
+{
+    // Encoded whole in memory, then written through the one writer: never into a FIFO or a
+    // device, and a failed write leaves the old file whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    if (!encoder.write(picture.toImage()))
+        return setError(error, translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), encoder.errorString()));
+    return writeFileAtomically(path, bytes, error);
+}
 
 bool runtimeNeedsNoWindow(const QStringList &args)
 {

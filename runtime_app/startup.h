@@ -3,6 +3,8 @@
 #include <QStringList>
 
 class QApplication;
+class QPixmap;
+class QString;
 
 namespace vtl {
 
@@ -14,5 +16,9 @@ int runRuntime(QApplication &app, const QStringList &args);
 // Whether the Runtime answers the command line (the first word is the program) without a
 // window: help, version or --check.
 bool runtimeNeedsNoWindow(const QStringList &args);
+
+// Saves the picture of --screenshot in the format the file name's suffix names; false with
+// the reason when it is not saved.
+bool saveScreenshot(const QPixmap &picture, const QString &path, QString *error = nullptr);
 
 } // namespace vtl

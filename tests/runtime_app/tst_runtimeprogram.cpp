@@ -140,6 +140,8 @@ private Q_SLOTS:
         QVERIFY(vtltest::writeFileAt(m_good, projectJson(QStringLiteral("泵站 Pump"), 1200, 800)));
         QVERIFY(vtltest::writeFileAt(m_bad, "{ \"appName\": "));
         QVERIFY(vtltest::writeFileAt(m_dir.filePath("CAPS.ORVP"), projectJson(QStringLiteral("Caps"), 300, 200)));
+        QCOMPARE(mkfifo(QFile::encodeName(m_dir.filePath("fifo.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), m_dir.filePath("null.png")));
     }
 
     void exitCodes_data()
@@ -170,6 +172,11 @@ private Q_SLOTS:
         QTest::newRow("screenshot into a missing folder")
             << QStringList{m_good, "--screenshot", m_dir.filePath("no/such/folder/shot.png")} << 1 << QString()
             << QStringLiteral("cannot save %1\n").arg(m_dir.filePath("no/such/folder/shot.png"));
+        // Refused before anything is opened: a FIFO would hold the program until read.
+        for (const char *name : {"fifo.png", "null.png"})
+            QTest::newRow(qPrintable(QStringLiteral("screenshot into %1").arg(QLatin1String(name))))
+                << QStringList{m_good, "--screenshot", m_dir.filePath(name)} << 1 << QString()
+                << QStringLiteral("cannot save %1\n").arg(m_dir.filePath(name));
     }
 
     void exitCodes()
