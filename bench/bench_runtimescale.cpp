@@ -16,6 +16,7 @@
 #include "bench/pollingpage.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "runtime/projectdata.h"
 #include "runtime/hmi/runtimecontext.h"
@@ -212,8 +213,7 @@ int main(int argc, char **argv)
         logic.remove(QStringLiteral("rules"));
         root.insert(QStringLiteral("logic"), logic);
         shownPath = pollDir.filePath(QStringLiteral("polled.orvp"));
-        QFile out(shownPath);
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
+        if (!vtl::writeFileAtomically(shownPath, QJsonDocument(root).toJson()))
             return 1;
     }
 
