@@ -940,6 +940,53 @@ private Q_SLOTS:
         QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 3);
     }
 
+    // A table without a slave column pasted for card tcp1 (slave 7) and saved as a standard map,
+    // which the card then uses: opened again, its points are unchanged and still follow the
+    // card; opened for a card of slave 3, the new points follow that card.
+    void savedTableKeepsItsPointsFollowing()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets(), 7));
+        designer.project.widgets = widgets;
+        const QString saved = m_dir->path() + "/maps/pasted";
+        mapFileDialogs().saveFile = [saved](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            return saved;
+        };
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址,单位\nLevel,40001,m\nSpeed,40002,rpm\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            child<QPushButton>(d, "saveAsModbusMap")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        QCOMPARE(targetMapFile(designer.project.widgets.at(1).toObject()), QStringLiteral("maps/pasted.mbmap.json"));
+
+        QStringList statuses;
+        bool acceptEnabled = true;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            acceptEnabled = d->yesButton()->isEnabled();
+            cancel(d);
+        });
+        importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(statuses, (QStringList{"无变化（跳过）", "无变化（跳过）"}));
+        QVERIFY(!acceptEnabled);
+        for (const QJsonValue &point : points(designer.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+
+        FakeDesigner other;
+        other.project = modbusProject(m_dir->path());
+        widgets = other.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets("maps/pasted.mbmap.json"), 3));
+        other.project.widgets = widgets;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) { accept(d); });
+        QCOMPARE(importModbusPoints(other.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        for (const QJsonValue &point : points(other.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+    }
+
     // A vendor header of two rows, its names merged over both and "换算" merged over the scale
     // and unit named in the second row: every point keeps its scale and unit.
     void headerOfTwoRows()
