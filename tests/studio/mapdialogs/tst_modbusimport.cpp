@@ -7,6 +7,7 @@
 #include "kit/components/edit/spinbox.h"
 #include "studio/mapdialogs/modbusimportjob.h"
 #include "studio/mapdialogs/modbusmapdialogs.h"
+#include "common/englishtable.h"
 #include "common/forkedchild.h"
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
@@ -426,7 +427,8 @@ private Q_SLOTS:
             accept(d);
         });
         const QStringList imported = importModbusPoints(designer.edits(), kRoute, &m_window);
-        QCOMPARE(statuses, (QStringList{"更新已有", "新增", "新增"}));
+        // The point followed its card; the map names slave 1.
+        QCOMPARE(statuses, (QStringList{"更新已有 · 从站：跟随连接（1） → 1", "新增", "新增"}));
         QCOMPARE(names.first(), QStringLiteral("Boiler temp"));
         QCOMPARE(imported, (QStringList{"Boiler temp", "Mode", "Flow"}));
         QCOMPARE(points(designer.project).size(), 3);
@@ -939,6 +941,127 @@ private Q_SLOTS:
         });
         QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), QStringList{"Level"});
         QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 3);
+    }
+
+    // Points of card tcp1 (slave 7) that follow the card or name slave 7, against the card's
+    // map, which follows its connection or names slave 7: an update that pins a following
+    // point, or lets a pinned one follow, says so in both languages, and the commit writes
+    // it; one that keeps the slave as it is says nothing of it.
+    void slaveChangeIsShown_data()
+    {
+        QTest::addColumn<int>("pointSlave"); // mbSlaveFilter of the project's points
+        QTest::addColumn<bool>("mapFollows");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<int>("written");
+        QTest::newRow("pinned by the map") << -1 << false << "更新已有 · 从站：跟随连接（7） → 7"
+                                           << "Update existing · Slave: follows the connection (7) → 7" << 7;
+        QTest::newRow("let follow by the map") << 7 << true << "更新已有 · 从站：7 → 跟随连接（7）"
+                                               << "Update existing · Slave: 7 → follows the connection (7)" << -1;
+        QTest::newRow("following, another unit") << -1 << true << "更新已有" << "Update existing" << -1;
+        QTest::newRow("slave 7, another unit") << 7 << false << "更新已有" << "Update existing" << 7;
+    }
+
+    void slaveChangeIsShown()
+    {
+        QFETCH(int, pointSlave);
+        QFETCH(bool, mapFollows);
+        QFETCH(QString, status);
+        QFETCH(QString, english);
+        QFETCH(int, written);
+        ModbusMap map;
+        map.defaultSlave = 7;
+        map.slaveFromConnection = mapFollows;
+        map.points = {mapPoint("lv", "Level", "hr", 0), mapPoint("sp", "Speed", "hr", 1)};
+        QJsonArray list;
+        for (const ModbusMapPoint &p : std::as_const(map.points)) {
+            QJsonObject point = pointFromMapPoint(QJsonObject(), p.name, p, map, kRoute);
+            QJsonObject binding = point.value("binding").toObject();
+            binding.insert("mbSlaveFilter", pointSlave);
+            point.insert("binding", binding);
+            list.append(point);
+        }
+        // The map's only other change: a unit.
+        for (ModbusMapPoint &p : map.points)
+            p.unit = QStringLiteral("m");
+        QString error;
+        QVERIFY2(map.saveJson(m_dir->path() + "/maps/device.mbmap.json", &error), qPrintable(error));
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets("maps/device.mbmap.json"), 7));
+        designer.project.widgets = widgets;
+        designer.project.logic = QJsonObject{{"points", list}};
+
+        QStringList englishStatuses;
+        {
+            vtltest::EnglishTable table;
+            QVERIFY(table.loaded());
+            onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+                englishStatuses = columnTexts(d, 7);
+                cancel(d);
+            });
+            importModbusPoints(designer.edits(), kRoute, &m_window);
+        }
+        QCOMPARE(englishStatuses, (QStringList{english, english}));
+        QStringList statuses;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        QCOMPARE(statuses, (QStringList{status, status}));
+        for (const QJsonValue &point : points(designer.project)) {
+            QCOMPARE(point["unit"].toString(), QStringLiteral("m"));
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), written);
+        }
+    }
+
+    // A table without a slave column pasted for card tcp1 (slave 7) and saved as a standard map,
+    // which the card then uses: opened again, its points are unchanged and still follow the
+    // card; opened for a card of slave 3, the new points follow that card.
+    void savedTableKeepsItsPointsFollowing()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets(), 7));
+        designer.project.widgets = widgets;
+        const QString saved = m_dir->path() + "/maps/pasted";
+        mapFileDialogs().saveFile = [saved](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            return saved;
+        };
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址,单位\nLevel,40001,m\nSpeed,40002,rpm\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            child<QPushButton>(d, "saveAsModbusMap")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        QCOMPARE(targetMapFile(designer.project.widgets.at(1).toObject()), QStringLiteral("maps/pasted.mbmap.json"));
+
+        QStringList statuses;
+        bool acceptEnabled = true;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            acceptEnabled = d->yesButton()->isEnabled();
+            cancel(d);
+        });
+        importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(statuses, (QStringList{"无变化（跳过）", "无变化（跳过）"}));
+        QVERIFY(!acceptEnabled);
+        for (const QJsonValue &point : points(designer.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+
+        FakeDesigner other;
+        other.project = modbusProject(m_dir->path());
+        widgets = other.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets("maps/pasted.mbmap.json"), 3));
+        other.project.widgets = widgets;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) { accept(d); });
+        QCOMPARE(importModbusPoints(other.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        for (const QJsonValue &point : points(other.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
     }
 
     // A vendor header of two rows, its names merged over both and "换算" merged over the scale
