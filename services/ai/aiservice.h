@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,6 +36,7 @@ public:
     void testConnection(const AiSettings &settings);
     void fetchModels(const AiSettings &settings);
     virtual void cancel();
+    // A request is running; a chat stays so until it has reported its end.
     virtual bool isBusy() const;
 
     // The most a chat reply's body may hold unread as one plain answer, or as one line of a
@@ -77,6 +80,10 @@ private:
     void onReplyFinished();
     // Reads on with the next turn of the event loop, unless the request ends meanwhile.
     void scheduleSlice();
+    struct BodyParts;
+    // Takes the finished reply's body apart off the window's thread, then reports, unless the
+    // request is cancelled meanwhile.
+    void takeApartBody(QByteArray body, bool failedReply, std::function<void(const BodyParts &)> report);
     void finishChat(QNetworkReply *reply, const QByteArray &rest);
     void finishShortReply(QNetworkReply *reply, const QByteArray &rest);
     void processStreamBuffer(bool final);
@@ -93,6 +100,7 @@ private:
     qsizetype m_scanFrom = 0; // the pending bytes before this hold no line end
     bool m_sliceQueued = false;
     bool m_finishWaits = false; // the reply has ended; its buffered rest is still being read
+    bool m_reportWaits = false; // the chat's reply has ended; its body is still taken apart
     QByteArray m_raw; // a short reply's whole body, or a chat reply's until it streams
     QString m_replyText;
     bool m_streamSeen = false;

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace vtl;
 using vtltest::Heartbeat;
@@ -87,6 +88,42 @@ HttpStub::Response generated(const QByteArray &unit, qint64 size, const QByteArr
             const qint64 take = qMin<qint64>(unit.size() - at, count - out.size());
             out.append(unit.constData() + at, take);
             at = 0;
+        }
+        return out;
+    };
+    return r;
+}
+
+// A body of exactly `size` bytes: the head, the unit over and over, then the tail, made as the
+// stub sends it.
+HttpStub::Response framedBody(int status, const QByteArray &head, const QByteArray &unit, const QByteArray &tail,
+                              qint64 size)
+{
+    HttpStub::Response r;
+    r.status = status;
+    r.header("Content-Type", "application/json");
+    const qint64 units = (size - head.size() - tail.size()) / unit.size();
+    // Blanks fill up to the size after the head, where JSON allows them.
+    const QByteArray start = head + QByteArray(size - head.size() - tail.size() - units * unit.size(), ' ');
+    const qint64 end = size - tail.size(); // of the units
+    const QByteArray block = unit.repeated(qMax<qsizetype>(1, 65536 / unit.size()));
+    r.generatedSize = size;
+    r.generate = [start, block, unitSize = unit.size(), end, tail](qint64 offset, qint64 count) {
+        QByteArray out;
+        out.reserve(count);
+        for (qint64 at = offset; at < offset + count;) {
+            const qint64 left = offset + count - at;
+            QByteArray part;
+            if (at < start.size()) {
+                part = start.mid(at, left);
+            } else if (at < end) {
+                const qint64 in = (at - start.size()) % unitSize;
+                part = block.mid(in, qMin(left, end - at));
+            } else {
+                part = tail.mid(at - end, left);
+            }
+            out += part;
+            at += part.size();
         }
         return out;
     };
@@ -841,6 +878,64 @@ private Q_SLOTS:
         QVERIFY(!service.isBusy());
         QTest::qWait(100);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A failed reply's body, or a plain answer's, of 60 MB is taken apart without holding the
+    // window at the end of the request, and its message is the one a short body gives; the
+    // request counts as running until it has reported. Before, the body was parsed on the
+    // window's thread: 342 to 499 ms in one turn.
+    void largeReplyBodyKeepsTheWindowTurning_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("message"); // of the failure, or the reply's text
+        QTest::newRow("server error with a detail") << 500 << QByteArray(R"({"error":{"message":"boom"},"trace":[)")
+                                                    << "HTTP 500: boom";
+        QTest::newRow("rate limited with a detail") << 429 << QByteArray(R"({"error":{"message":"quota"},"trace":[)")
+                                                    << "请求受限 (HTTP 429): quota";
+        QTest::newRow("plain answer") << 200 << QByteArray(R"({"choices":[{"message":{"content":"好的"}}],"trace":[)")
+                                      << "好的";
+    }
+
+    void largeReplyBodyKeepsTheWindowTurning()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, head);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions",
+                   framedBody(status, head, "12345.5,", "0]}", 60 * 1024 * 1024));
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        bool idleBeforeItsEnd = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            idleBeforeItsEnd = idleBeforeItsEnd || (!service.isBusy() && failed.isEmpty() && finished.isEmpty());
+        });
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(stub.origin()), hello());
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(), 120000);
+        heartbeat.beat();
+        watch.stop();
+        qInfo("longest stall %lld ms of the thread's time (%lld ms on the clock)", heartbeat.longest(),
+              heartbeat.longestWall());
+        QVERIFY(!service.isBusy());
+        QVERIFY(!idleBeforeItsEnd);
+        if (status >= 400) {
+            QCOMPARE(texts(failed), QStringList{message});
+            QVERIFY(finished.isEmpty());
+            QVERIFY(chunk.isEmpty());
+        } else {
+            QVERIFY(failed.isEmpty());
+            QCOMPARE(texts(chunk), QStringList{message});
+            QCOMPARE(texts(finished), QStringList{message});
+        }
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 
     // A model list or a connection test that answers without end is dropped once it passes
