@@ -314,7 +314,13 @@ void AiService::watch(QNetworkReply *reply, Kind kind)
     // The bound reaches the network layer only once that has taken the request, and a request
     // with a body is taken with the next turn of the event loop: the bound is given now, again
     // right after that turn (before an answer can come), and once more with the answer's headers.
-    const auto bound = [reply] { reply->setReadBufferSize(kReadBufferBytes); };
+    // HTTP/2 keeps to no such bound: what comes faster than it is read piles up below the
+    // reply, out of sight. Over HTTP/2 it is let up into the reply instead, where the limits
+    // of onReadyRead count it (a body's, then an unread stream's) long before this.
+    const auto bound = [reply] {
+        const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        reply->setReadBufferSize(http2 ? 2 * kMaxBodyBytes : kReadBufferBytes);
+    };
     bound();
     QMetaObject::invokeMethod(reply, bound, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::metaDataChanged, this, bound);
@@ -356,6 +362,10 @@ void AiService::onReadyRead()
         refuseOversizedReply();
         return;
     }
+    if (m_streamSeen && reply->bytesAvailable() > kMaxUnreadBytes) {
+        refuseFloodingStream();
+        return;
+    }
     const quint64 serial = m_serial;
     QPointer<AiService> self(this);
     const qsizetype textBefore = m_replyText.size();
@@ -375,6 +385,12 @@ void AiService::refuseTextlessStream()
 {
     cancel();
     Q_EMIT failed(tr("AI 服务持续发送不含文本的数据，已停止接收"));
+}
+
+void AiService::refuseFloodingStream()
+{
+    cancel();
+    Q_EMIT failed(tr("AI 服务发送数据的速度远超读取速度，已停止接收"));
 }
 
 void AiService::refuseOversizedReply()

@@ -13,6 +13,10 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QSslConfiguration>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -169,8 +173,26 @@ class FloodPeer
 public:
     ~FloodPeer() { vtltest::stopPeer(m_process); }
 
-    bool start(const QByteArray &unit, qint64 total)
+    // Over HTTP/1.1 in plain text; with a certificate and its key, over TLS speaking HTTP/2
+    // only (h2_chat_peer.py).
+    bool start(const QByteArray &unit, qint64 total, const QString &certificate = QString(),
+               const QString &key = QString())
     {
+        m_http2 = !certificate.isEmpty();
+        if (m_http2) {
+            quint16 port = 0;
+            QString error;
+            if (!vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/services/ai/data/h2_chat_peer.py"),
+                                           {certificate, key, QString::number(unit.size()), QString::number(total),
+                                            QStringLiteral("240")},
+                                           &port, &error)) {
+                qWarning("the HTTP/2 peer did not start (python3-h2 missing?): %s", qPrintable(error));
+                return false;
+            }
+            m_port = port;
+            m_process.write(unit);
+            return m_process.waitForBytesWritten(30000);
+        }
         m_process.start(vtltest::pythonProgram(),
                         {QStringLiteral("-c"), QString::fromLatin1(kFloodPeer), QString::number(unit.size()),
                          QString::number(total)});
@@ -182,18 +204,65 @@ public:
         m_port = m_process.readLine().trimmed().toInt();
         return m_port > 0;
     }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    // The body bytes sent, once the peer has ended; -1 before.
+    QString origin() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_http2 ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
+    }
+    // The body bytes sent, once the peer has ended its answer; -1 before.
     qint64 sent()
     {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+        if (!m_http2) {
+            if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+                return -1;
+            return m_process.readAll().trimmed().toLongLong();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && waited.elapsed() < 30000)
+            m_process.waitForReadyRead(100);
+        const QByteArray said = m_process.readLine().trimmed();
+        if (!said.startsWith("SENT ")) {
+            qWarning("the HTTP/2 peer said: %s %s", said.constData(), m_process.readAllStandardError().constData());
             return -1;
-        return m_process.readAll().trimmed().toLongLong();
+        }
+        return said.mid(5).toLongLong();
     }
 
 private:
     QProcess m_process;
     int m_port = 0;
+    bool m_http2 = false;
+};
+
+// A certificate for 127.0.0.1 that this test process alone trusts while it lives (it stands
+// in for the system's certificate authorities), with its key.
+class TrustedCertificate
+{
+public:
+    ~TrustedCertificate()
+    {
+        if (m_made)
+            QSslConfiguration::setDefaultConfiguration(m_saved);
+    }
+    bool make()
+    {
+        if (!vtltest::makeLoopbackCertificate(m_dir.path(), &certificate, &key))
+            return false;
+        m_saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = m_saved;
+        trusting.setCaCertificates(QSslCertificate::fromPath(certificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_made = true;
+        return true;
+    }
+
+    QString certificate;
+    QString key;
+
+private:
+    QTemporaryDir m_dir;
+    QSslConfiguration m_saved;
+    bool m_made = false;
 };
 
 // The resident memory of this process.
@@ -848,6 +917,97 @@ private Q_SLOTS:
         QCOMPARE(pieces, kUnits);
         QCOMPARE(peer.sent(), qint64(unit.size()) * kUnits);
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+    }
+
+    // Over HTTP/2, which an https service may choose and whose network layer keeps to no read
+    // buffer (nor holds anything back by its flow-control windows), what a chat reply holds
+    // stays bounded as over HTTP/1.1: a stream that comes faster than it is read is dropped
+    // with a message once 16 MB of it wait unread, or it ends with the limit on text-less
+    // bytes, whichever comes first (with a slow peer, a finite stream may also arrive whole).
+    // Streams and plain answers that are read as they come arrive whole. Before, a stream of
+    // one text event per MB of empty ones grew the process by some 4 GB in 20 s, 3.7 GB of it
+    // still held after the stop, and a text-less one ended after 750 MB had come.
+    void http2RepliesStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("total"); // 0: until the client goes
+        QTest::addColumn<bool>("mayFail");
+        QTest::addColumn<QString>("text");
+        QByteArray perMegabyte;
+        while (perMegabyte.size() < 1024 * 1024)
+            perMegabyte += "data: {}\n\n";
+        perMegabyte += sse(QStringLiteral("字"));
+        QByteArray pace;
+        QString paceText;
+        for (int i = 0; i < 2000; ++i) {
+            pace += sse(QStringLiteral("第%1段").arg(i));
+            paceText += QStringLiteral("第%1段").arg(i);
+        }
+        pace += "data: [DONE]\n\n";
+        const QString answer(8 * 1024 * 1024, QLatin1Char('x'));
+        const QByteArray plain = QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", answer}}}}}}})
+                                     .toJson(QJsonDocument::Compact);
+        QTest::newRow("text-less events") << QByteArray("data: {}\n\n") << qint64(0) << true << QString();
+        QTest::newRow("a text event per MB of empty ones")
+            << perMegabyte << qint64(perMegabyte.size()) * 256 << true << QString(256, QChar(u'字'));
+        QTest::newRow("stream read as it comes") << pace << qint64(pace.size()) << false << paceText;
+        QTest::newRow("plain answer of 8 MB") << plain << qint64(plain.size()) << false << answer;
+    }
+
+    void http2RepliesStayBounded()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, total);
+        QFETCH(bool, mayFail);
+        QFETCH(QString, text);
+        TrustedCertificate trusted;
+        if (!trusted.make())
+            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
+        FloodPeer peer;
+        QVERIFY(peer.start(unit, total, trusted.certificate, trusted.key));
+        AiService service;
+        QString received;
+        connect(&service, &AiService::chunkReceived, this, [&received](const QString &piece) { received += piece; });
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
+        // The text received, as the service and this test hold it, and its copy on the way.
+        const qint64 held = 3 * 2 * qint64(text.size());
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(peer.origin()), hello());
+        QElapsedTimer waited;
+        waited.start();
+        while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
+            QTest::qWait(20);
+            peak = qMax(peak, residentBytes());
+            if (!vtltest::kSanitized && peak - before > kMemoryBound + held)
+                break;
+        }
+        heartbeat.beat();
+        service.cancel();
+        const qint64 sent = peer.sent();
+        qInfo("peer sent %lld bytes; resident memory grew %lld KB; longest stall %lld ms of the thread's time", sent,
+              (peak - before) / 1024, heartbeat.longest());
+        QVERIFY2(sent >= 0, "the peer did not serve over HTTP/2");
+        // Sanitizers keep freed memory aside.
+        QVERIFY2(vtltest::kSanitized || peak - before <= kMemoryBound + held,
+                 qPrintable(QString::number(peak - before)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        if (!failed.isEmpty()) {
+            QVERIFY2(mayFail, qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(finished.isEmpty());
+            const QStringList messages{QStringLiteral("AI 服务发送数据的速度远超读取速度，已停止接收"),
+                                       QStringLiteral("AI 服务持续发送不含文本的数据，已停止接收")};
+            QVERIFY2(messages.contains(failed.at(0).at(0).toString()), qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(text.startsWith(received));
+            return;
+        }
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(received == text);
+        QVERIFY(finished.at(0).at(0).toString() == text);
+        QCOMPARE(sent, total);
     }
 
     // A body that grows past the limit without becoming a stream, or one line of a stream
