@@ -275,6 +275,22 @@ qint64 residentBytes()
     return fields.value(1).toLongLong() * 4096;
 }
 
+// Waits while the chat runs, up to four minutes, and gives the peak of the resident memory
+// meanwhile; in a plain build it stops waiting once the memory has grown past the bound.
+qint64 peakWhileRunning(const QSignalSpy &failed, const QSignalSpy &finished, qint64 before, qint64 bound)
+{
+    qint64 peak = before;
+    QElapsedTimer waited;
+    waited.start();
+    while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
+        QTest::qWait(20);
+        peak = qMax(peak, residentBytes());
+        if (!vtltest::kSanitized && peak - before > bound)
+            break;
+    }
+    return peak;
+}
+
 } // namespace
 
 class TestAiService : public QObject
@@ -847,18 +863,10 @@ private Q_SLOTS:
         QSignalSpy failed(&service, &AiService::failed);
         QSignalSpy finished(&service, &AiService::finished);
         const qint64 before = residentBytes();
-        qint64 peak = before;
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         Heartbeat heartbeat;
         service.sendChat(settingsFor(peer.origin()), hello());
-        QElapsedTimer waited;
-        waited.start();
-        while (failed.isEmpty() && waited.elapsed() < 240000) {
-            QTest::qWait(20);
-            peak = qMax(peak, residentBytes());
-            if (!vtltest::kSanitized && peak - before > kMemoryBound)
-                break;
-        }
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound);
         heartbeat.beat();
         service.cancel();
         const qint64 sent = peer.sent();
@@ -894,18 +902,10 @@ private Q_SLOTS:
         QSignalSpy failed(&service, &AiService::failed);
         QSignalSpy finished(&service, &AiService::finished);
         const qint64 before = residentBytes();
-        qint64 peak = before;
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         Heartbeat heartbeat;
         service.sendChat(settingsFor(peer.origin()), hello());
-        QElapsedTimer waited;
-        waited.start();
-        while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
-            QTest::qWait(20);
-            peak = qMax(peak, residentBytes());
-            if (!vtltest::kSanitized && peak - before > kMemoryBound)
-                break;
-        }
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound);
         heartbeat.beat();
         qInfo("resident memory grew %lld KB; longest stall %lld ms of the thread's time", (peak - before) / 1024,
               heartbeat.longest());
@@ -971,20 +971,12 @@ private Q_SLOTS:
         QSignalSpy failed(&service, &AiService::failed);
         QSignalSpy finished(&service, &AiService::finished);
         const qint64 before = residentBytes();
-        qint64 peak = before;
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         // The text received, as the service and this test hold it, and its copy on the way.
         const qint64 held = 3 * 2 * qint64(text.size());
         Heartbeat heartbeat;
         service.sendChat(settingsFor(peer.origin()), hello());
-        QElapsedTimer waited;
-        waited.start();
-        while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
-            QTest::qWait(20);
-            peak = qMax(peak, residentBytes());
-            if (!vtltest::kSanitized && peak - before > kMemoryBound + held)
-                break;
-        }
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound + held);
         heartbeat.beat();
         service.cancel();
         const qint64 sent = peer.sent();
