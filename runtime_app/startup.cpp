@@ -1,5 +1,6 @@
 #include "runtime_app/startup.h"
 
+#include "core/common/appfilename.h"
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
@@ -119,6 +120,11 @@ bool runtimeNeedsNoWindow(const QStringList &args)
     return false;
 }
 
+void nameApplicationAfter(const QString &appName)
+{
+    QCoreApplication::setApplicationName(applicationFileName(appName));
+}
+
 int runRuntime(QApplication &app, const QStringList &args)
 {
     initResources();
@@ -200,7 +206,7 @@ int runRuntime(QApplication &app, const QStringList &args)
         return 1;
     }
 
-    QCoreApplication::setApplicationName(project.appName);
+    nameApplicationAfter(project.appName);
     for (const QString &refused : avoidIrregularSettingsFiles())
         err() << settingsFileRefusal(refused) << '\n';
     err().flush();

@@ -15,4 +15,10 @@ int runRuntime(QApplication &app, const QStringList &args);
 // window: help, version or --check.
 bool runtimeNeedsNoWindow(const QStringList &args);
 
+// Names the application after its project's application name, as its settings file
+// (<config>/Vantelo/<name>.conf) and alarm history (<data>/Vantelo/<name>/alarms) are found:
+// applicationFileName of it, so that no project leads them out of those folders. The
+// window shows the name as written.
+void nameApplicationAfter(const QString &appName);
+
 } // namespace vtl
