@@ -136,10 +136,14 @@ int runRuntime(QApplication &app, const QStringList &args)
     describeCommandLine(commandLine);
     answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
+    removeLeftPrivateSettingsFolders();
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                + QStringLiteral("/Vantelo/sable.json");
+    QStringList refusedKitSettings;
+    if (isIrregularSettingsFile(configFile))
+        refusedKitSettings.append(configFile);
     if (QFileInfo::exists(configFile)) {
         config->setFileName(configFile);
         config->load();
@@ -207,8 +211,9 @@ int runRuntime(QApplication &app, const QStringList &args)
     }
 
     nameApplicationAfter(project.appName);
-    for (const QString &refused : avoidIrregularSettingsFiles())
-        err() << settingsFileRefusal(refused) << '\n';
+    const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;
+    for (const QString &path : refused)
+        err() << settingsFileRefusal(path) << '\n';
     err().flush();
     int exitCode = 0;
     {
@@ -221,6 +226,7 @@ int runRuntime(QApplication &app, const QStringList &args)
             return 0;
         }
         window.show();
+        showSettingsFileRefusals(&window, refused);
         if (!screenshotPath.isEmpty()) {
             QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
         }

@@ -1,12 +1,17 @@
 // Where the Runtime keeps what it writes: its settings file and alarm history stay in its own
-// folders whatever application name a project carries.
+// folders whatever application name a project carries, a settings file that is no regular
+// file is said in the window, and the private folder that takes that run's settings is
+// removed at exit or, after an end by a signal, at the next start.
 #include "runtime_app/startup.h"
 
 #include "core/common/appfilename.h"
 #include "core/project/project.h"
+#include "gui/settingsfiles.h"
+#include "kit/components/infobar/infobar.h"
 #include "runtime/alarmhistory.h"
 #include "runtime_app/playerwindow.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +24,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "kit/kittest.h"
@@ -60,6 +68,18 @@ QStringList entriesBelow(const QString &folder)
         entries.append(QDir(folder).relativeFilePath(it.next()));
     entries.sort();
     return entries;
+}
+
+QStringList privateFolders(const QString &temp)
+{
+    return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether a run has made its private folder and written whose it is.
+bool privateFolderHeld(const QString &temp)
+{
+    const QStringList folders = privateFolders(temp);
+    return folders.size() == 1 && QFileInfo(temp + u'/' + folders.first() + QStringLiteral("/owner.lock")).size() > 0;
 }
 
 bool makeFifo(const QString &path)
@@ -242,6 +262,159 @@ private Q_SLOTS:
             outside.append(entry);
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+    }
+
+    // In the window once, in the interface's language, naming each file; standard error
+    // says the same. The start runs in a child, whose settings paths stay its own.
+    void refusedSettingsAreSaidInTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("irregular"); // below the configuration folder
+        QTest::addColumn<QString>("kind");          // fifo, folder or device
+        QTest::addColumn<bool>("english");          // a regular sable.json asks for English
+        QTest::newRow("the application's settings, English") << QStringList{"Vantelo/Files.conf"} << "fifo" << true;
+        QTest::newRow("the application's settings, Chinese") << QStringList{"Vantelo/Files.conf"} << "fifo" << false;
+        QTest::newRow("the organisation's settings, a link to a device")
+            << QStringList{"Vantelo.conf"} << "device" << true;
+        QTest::newRow("the kit settings") << QStringList{"Vantelo/sable.json"} << "fifo" << false;
+        QTest::newRow("the kit settings, a folder") << QStringList{"Vantelo/sable.json"} << "folder" << false;
+        QTest::newRow("both at once") << QStringList{"Vantelo/Files.conf", "Vantelo/sable.json"} << "fifo" << false;
+    }
+    void refusedSettingsAreSaidInTheWindow()
+    {
+        QFETCH(QStringList, irregular);
+        QFETCH(QString, kind);
+        QFETCH(bool, english);
+        const RunHome home(freshFolder(QStringLiteral("said")));
+        QStringList paths;
+        for (const QString &file : irregular) {
+            const QString path = home.config + u'/' + file;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (kind == QLatin1String("fifo"))
+                QVERIFY(makeFifo(path));
+            else if (kind == QLatin1String("folder"))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+            paths.append(path);
+        }
+        if (!irregular.contains(QStringLiteral("Vantelo/sable.json"))) {
+            const QByteArray locale = english ? "en_US" : "zh_CN";
+            QVERIFY(vtltest::writeFileAt(home.config + QStringLiteral("/Vantelo/sable.json"),
+                                         "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}"));
+        }
+        const QString project = home.root + QStringLiteral("/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
+        const QString errPath = home.root + QStringLiteral("/err.txt");
+
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            kRunLimitMs,
+            [&] {
+                qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.config));
+                qputenv("XDG_DATA_HOME", QFile::encodeName(home.data));
+                qputenv("TMPDIR", QFile::encodeName(home.temp));
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime()));
+                std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
+            },
+            [&](QString *message) {
+                QStringList bars;
+                QTimer finder;
+                QObject::connect(&finder, &QTimer::timeout, [&bars] {
+                    for (QWidget *widget : QApplication::topLevelWidgets()) {
+                        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
+                        if (!window || !window->isVisible())
+                            continue;
+                        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+                            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+                        window->close();
+                    }
+                });
+                finder.start(50);
+                const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), project});
+                std::fflush(stderr);
+                QStringList expected;
+                for (const QString &path : paths)
+                    expected.append(vtl::settingsFileRefusal(path));
+                const QString wanted = QStringLiteral("1|") + expected.join(u'\n');
+                *message = QStringLiteral("code %1, bars:\n%2\nwanted:\n%3").arg(code).arg(bars.join(u'\n'), wanted);
+                return code == 0 && bars == QStringList{wanted};
+            });
+        QVERIFY2(!result.timedOut, "the start never showed its window");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        const QString err = QString::fromUtf8(vtltest::withoutPlatformNotes(vtltest::readBytes(errPath)));
+        for (const QString &path : paths) {
+            const QString named = QDir::toNativeSeparators(path);
+            QVERIFY2(err.contains(named), qPrintable(err));
+            if (english) {
+                QVERIFY2(err.contains(QStringLiteral("The settings file %1 is not a regular file").arg(named)),
+                         qPrintable(err));
+            }
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+        }
+    }
+
+    // The private folder goes at a normal end; one a signal left goes at the next start of
+    // the program, while the folder of a run that goes on stays.
+    void privateFolderGoesAtExitOrTheNextStart_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: a normal end
+        QTest::newRow("a normal end") << 0;
+        QTest::newRow("ended by SIGTERM") << int(SIGTERM);
+        QTest::newRow("ended by SIGKILL") << int(SIGKILL);
+    }
+    void privateFolderGoesAtExitOrTheNextStart()
+    {
+        QFETCH(int, signal);
+        const RunHome home(freshFolder(QStringLiteral("left")));
+        QVERIFY(makeFifo(home.config + QStringLiteral("/Vantelo/Files.conf")));
+        const QString project = home.root + QStringLiteral("/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
+        if (signal == 0) {
+            const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"),
+                                                              {"--check", project}, home.environment(), kRunLimitMs);
+            QVERIFY(r.finished);
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(privateFolders(home.temp), QStringList());
+            return;
+        }
+        QProcess runtime;
+        QVERIFY(startWindow(runtime, home, project));
+        QVERIFY(QTest::qWaitFor([&] { return privateFolderHeld(home.temp); }, kRunLimitMs));
+        const QStringList left = privateFolders(home.temp);
+        ::kill(pid_t(runtime.processId()), signal);
+        QVERIFY(runtime.waitForFinished(kRunLimitMs));
+        QCOMPARE(privateFolders(home.temp), left);
+
+        // The next start, whose own settings are regular: the left folder goes, the rest of
+        // the temporary folder stays.
+        QVERIFY(vtltest::writeFileAt(home.temp + QStringLiteral("/vantelo-settings-note.txt"), "not a folder"));
+        const RunHome next(freshFolder(QStringLiteral("next")));
+        QProcessEnvironment env = next.environment();
+        env.insert(QStringLiteral("TMPDIR"), home.temp);
+        const vtltest::ProgramRun r =
+            vtltest::runProgram(vtltest::programPath("VanteloRuntime"), {"--check", project}, env, kRunLimitMs);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(privateFolders(home.temp), QStringList{QStringLiteral("vantelo-settings-note.txt")});
+    }
+
+    void runningInstancesFolderStays()
+    {
+        const RunHome home(freshFolder(QStringLiteral("running")));
+        QVERIFY(makeFifo(home.config + QStringLiteral("/Vantelo/Files.conf")));
+        const QString project = home.root + QStringLiteral("/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
+        QProcess first;
+        QVERIFY(startWindow(first, home, project));
+        QVERIFY(QTest::qWaitFor([&] { return privateFolderHeld(home.temp); }, kRunLimitMs));
+        const QStringList held = privateFolders(home.temp);
+        // A second start beside it, with settings of its own: the first one's folder stays.
+        const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloRuntime"), {"--check", project},
+                                                          home.environment(), kRunLimitMs);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(privateFolders(home.temp), held);
+        QVERIFY(first.state() == QProcess::Running);
+        end(first);
     }
 };
 
