@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QSettings>
@@ -223,6 +224,8 @@ void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
                                                       Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
                                                       window);
     bar->setObjectName(QStringLiteral("settingsFileRefusal"));
+    // A path holds the project's application name, which may read as markup.
+    bar->contentLabel()->setTextFormat(Qt::PlainText);
 }
 
 } // namespace vtl

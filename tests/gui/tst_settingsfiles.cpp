@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,7 +172,8 @@ private Q_SLOTS:
         showSettingsFileRefusals(&window, {});
         QVERIFY(window.findChildren<SableQt::InfoBar *>().isEmpty());
 
-        const QStringList paths{QStringLiteral("/home/op/.config/Vantelo/Files.conf"),
+        // The application's name in the first comes from its project, and reads as markup.
+        const QStringList paths{QStringLiteral("/home/op/.config/Vantelo/<i>Files.conf"),
                                 QStringLiteral("/home/op/.config/Vantelo/sable.json")};
         showSettingsFileRefusals(&window, paths);
         const QList<SableQt::InfoBar *> bars = window.findChildren<SableQt::InfoBar *>();
@@ -182,6 +184,8 @@ private Q_SLOTS:
         QVERIFY(bar->isClosable());
         QCOMPARE(bar->content(), settingsFileRefusal(paths.at(0)) + u'\n' + settingsFileRefusal(paths.at(1)));
         QVERIFY(!bar->title().isEmpty());
+        QCOMPARE(bar->contentLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(bar->contentLabel()->text().contains(QStringLiteral("<i>Files.conf")));
     }
 
     void leftFoldersGoOnlyWhenProvablyOurs_data()
