@@ -1,5 +1,6 @@
 #include "runtime_app/startup.h"
 
+#include "core/common/appfilename.h"
 #include "core/common/atomicfile.h"
 #include "core/common/errortext.h"
 #include "core/i18n/translator.h"
@@ -136,6 +137,11 @@ bool runtimeNeedsNoWindow(const QStringList &args)
     return false;
 }
 
+void nameApplicationAfter(const QString &appName)
+{
+    QCoreApplication::setApplicationName(applicationFileName(appName));
+}
+
 int runRuntime(QApplication &app, const QStringList &args)
 {
     initResources();
@@ -147,10 +153,14 @@ int runRuntime(QApplication &app, const QStringList &args)
     describeCommandLine(commandLine);
     answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
+    removeLeftPrivateSettingsFolders();
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                + QStringLiteral("/Vantelo/sable.json");
+    QStringList refusedKitSettings;
+    if (isIrregularSettingsFile(configFile))
+        refusedKitSettings.append(configFile);
     if (QFileInfo::exists(configFile)) {
         config->setFileName(configFile);
         config->load();
@@ -217,9 +227,10 @@ int runRuntime(QApplication &app, const QStringList &args)
         return 1;
     }
 
-    QCoreApplication::setApplicationName(project.appName);
-    for (const QString &refused : avoidIrregularSettingsFiles())
-        err() << settingsFileRefusal(refused) << '\n';
+    nameApplicationAfter(project.appName);
+    const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;
+    for (const QString &path : refused)
+        err() << settingsFileRefusal(path) << '\n';
     err().flush();
     int exitCode = 0;
     {
@@ -232,6 +243,7 @@ int runRuntime(QApplication &app, const QStringList &args)
             return 0;
         }
         window.show();
+        showSettingsFileRefusals(&window, refused);
         if (!screenshotPath.isEmpty()) {
             QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
         }

@@ -21,4 +21,10 @@ bool runtimeNeedsNoWindow(const QStringList &args);
 // the reason when it is not saved.
 bool saveScreenshot(const QPixmap &picture, const QString &path, QString *error = nullptr);
 
+// Names the application after its project's application name, as its settings file
+// (<config>/Vantelo/<name>.conf) and alarm history (<data>/Vantelo/<name>/alarms) are found:
+// applicationFileName of it, so that no project leads them out of those folders. The
+// window shows the name as written.
+void nameApplicationAfter(const QString &appName);
+
 } // namespace vtl

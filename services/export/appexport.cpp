@@ -383,19 +383,6 @@ QString findRuntimeExecutable(const QString &programFolder)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-QString defaultAppName(const QString &appName)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString name = appName.trimmed();
-    for (QChar &c : name) {
-        if (c.unicode() < 32 || forbidden.contains(c))
-            c = u'_';
-    }
-    while (name.endsWith(u'.'))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Vantelo App") : name;
-}
-
 QString defaultExportPath(const QString &appName, const QString &folder)
 {
     return QDir(folder).filePath(defaultAppName(appName));

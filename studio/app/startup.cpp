@@ -175,17 +175,23 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     QCoreApplication::setOrganizationName(kStudioOrganisation);
     QCoreApplication::setApplicationName(kStudioName);
     QCoreApplication::setApplicationVersion(kStudioVersion);
-    for (const QString &refused : avoidIrregularSettingsFiles())
-        writeLine(err, settingsFileRefusal(refused));
+    removeLeftPrivateSettingsFolders();
+    QStringList refused = avoidIrregularSettingsFiles();
 
     const QString configFolder = studioConfigFolder();
     QDir().mkpath(configFolder);
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
-    config->setFileName(configFolder + QStringLiteral("/sable.json"));
+    const QString kitSettings = configFolder + QStringLiteral("/sable.json");
+    if (isIrregularSettingsFile(kitSettings))
+        refused.append(kitSettings);
+    config->setFileName(kitSettings);
     // Set before loading: a file without a theme mode, or none at all, leaves Auto.
     config->setThemeMode(SableQt::Theme::Auto);
     config->load();
     installLanguage(&app, config->localeName());
+    // In the interface's language, so only now.
+    for (const QString &path : refused)
+        writeLine(err, settingsFileRefusal(path));
     SableQt::ThemeManager::instance()->setTheme(config->themeMode());
     SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
 
@@ -209,6 +215,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
 
     MainWindow window(parts);
     window.show();
+    showSettingsFileRefusals(&window, refused);
     if (!projects.isEmpty()) {
         QString refusal;
         if (checkWord(bytes, projects.first(), &refusal))

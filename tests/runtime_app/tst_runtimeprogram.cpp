@@ -313,18 +313,16 @@ private Q_SLOTS:
     // a limit, and the load names the file. An image or icon that cannot be read leaves its
     // placeholder. Each run has a time limit; one that does not end in it failed.
     // A settings file the start reads that is no regular file never holds the start, and
-    // stays as it was; a Qt settings file so refused is named.
+    // stays as it was; a file so refused is named.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
-        QTest::addColumn<bool>("named");
-        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
-        QTest::newRow("the application's settings") << "Vantelo/Files.conf" << true;
+        QTest::newRow("kit settings") << "Vantelo/sable.json";
+        QTest::newRow("the application's settings") << "Vantelo/Files.conf";
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
         QFETCH(QString, file);
-        QFETCH(bool, named);
         const QString config = m_dir.filePath(QStringLiteral("fifo-") + QString(file).replace('/', '-'));
         const QString fifo = config + QLatin1Char('/') + file;
         QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
@@ -338,7 +336,7 @@ private Q_SLOTS:
         QVERIFY2(r.finished, "the start-up never ended");
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("ok: Files\n"));
-        QCOMPARE(QString::fromUtf8(r.err).contains(QDir::toNativeSeparators(fifo)), named);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QDir::toNativeSeparators(fifo)), r.err.constData());
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     }
 

@@ -297,6 +297,16 @@ void TestAppExport::namesTheApplication_data()
     QTest::newRow("empty") << "" << "Vantelo App";
     QTest::newRow("blanks") << " \t " << "Vantelo App";
     QTest::newRow("dots only") << ".." << "Vantelo App";
+    // A name of dots would name the folder itself or its parent, one with a leading dot a
+    // hidden folder; no name leads out of the folder it is put in.
+    QTest::newRow("leading dots") << "..hidden.." << "hidden";
+    QTest::newRow("one folder up") << "../x" << "_x";
+    QTest::newRow("an absolute path") << "/etc/x" << "_etc_x";
+    // File names hold 255 bytes, and what the export adds must fit beside them.
+    QTest::newRow("too long") << QString(300, u'n') << QString(kMaxAppFileNameBytes, u'n');
+    const QString face = QStringLiteral("\U0001F600"); // four bytes, two UTF-16 units
+    QTest::newRow("cut at a whole character") << "n" + face.repeated(60) << "n" + face.repeated(49);
+    QTest::newRow("a cut that ends in a dot") << QString(199, u'n') + "..x" << QString(199, u'n');
 }
 
 void TestAppExport::namesTheApplication()
