@@ -3,6 +3,7 @@
 #include "core/common/appfilename.h"
 #include "core/common/atomicfile.h"
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
@@ -54,10 +55,17 @@ QTextStream &err()
     return stream;
 }
 
-// The project an export leaves beside the executable (or in the bundle's resources).
-QString findBundledProject()
+// The project an export leaves beside the executable (or in the bundle's resources). The
+// program's folder is taken only where its text names it: otherwise *error says why.
+QString findBundledProject(QString *error)
 {
-    const QString dir = QCoreApplication::applicationDirPath();
+    // Qt gives no folder when the text it read for the program names no file.
+    const QByteArray bytes = programFolderBytes();
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QFile::decodeName(bytes);
+    if (dir.isEmpty() || !checkPathBytes(dir, bytes, error))
+        return QString();
     const QStringList candidates{dir + QStringLiteral("/project.orvp"),
                                  dir + QStringLiteral("/../Resources/project.orvp")};
     for (const QString &candidate : candidates) {
@@ -142,7 +150,7 @@ void nameApplicationAfter(const QString &appName)
     QCoreApplication::setApplicationName(applicationFileName(appName));
 }
 
-int runRuntime(QApplication &app, const QStringList &args)
+int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArray> &words)
 {
     initResources();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -169,15 +177,20 @@ int runRuntime(QApplication &app, const QStringList &args)
     SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
 
     QString projectPath;
+    // A project named by a word whose text is not its bytes, or beside a program whose
+    // folder is, would be another file than the one meant: refused, never opened.
+    QString pathError;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i).endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive)) {
             projectPath = args.at(i);
+            if (words.size() == args.size())
+                checkPathBytes(projectPath, words.at(i), &pathError);
             break;
         }
     }
     QString localProject;
     if (projectPath.isEmpty()) {
-        localProject = findBundledProject();
+        localProject = findBundledProject(&pathError);
         projectPath = localProject;
     }
     // Only an exported project's own appearance counts; a project named or picked runs
@@ -200,6 +213,20 @@ int runRuntime(QApplication &app, const QStringList &args)
     const QString screenshotPath = optionValue(args, QStringLiteral("--screenshot"));
     const bool check = args.contains(QStringLiteral("--check"));
 
+    // A project that cannot be taken: said on standard error under --check, else in a box.
+    const auto refuseProject = [check](const QString &why) {
+        if (check) {
+            err() << why << '\n';
+            err().flush();
+        } else {
+            SableQt::MessageBox box(QCoreApplication::translate("vtl", "无法加载工程"), why, nullptr);
+            box.hideCancelButton();
+            box.exec();
+        }
+        return 1;
+    };
+    if (!pathError.isEmpty())
+        return refuseProject(pathError);
     if (projectPath.isEmpty()) {
         if (check) {
             err() << "no project.orvp found" << '\n';
@@ -215,17 +242,8 @@ int runRuntime(QApplication &app, const QStringList &args)
     Project project;
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
-        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error)) {
-        if (check) {
-            err() << error << '\n';
-            err().flush();
-        } else {
-            SableQt::MessageBox box(QCoreApplication::translate("vtl", "无法加载工程"), error, nullptr);
-            box.hideCancelButton();
-            box.exec();
-        }
-        return 1;
-    }
+        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error))
+        return refuseProject(error);
 
     nameApplicationAfter(project.appName);
     const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 class QApplication;
@@ -10,8 +12,10 @@ namespace vtl {
 
 // Everything the Runtime does after its application object exists: settings and look,
 // finding and loading the project, the window and the event loop. The arguments are the
-// program's own (the first is the program). Returns the exit code.
-int runRuntime(QApplication &app, const QStringList &args);
+// program's own (the first is the program); words, where known, are the same as the system
+// handed them over, so that a project is opened by the name the user gave. Returns the exit
+// code.
+int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArray> &words = {});
 
 // Whether the Runtime answers the command line (the first word is the program) without a
 // window: help, version or --check.

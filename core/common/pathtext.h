@@ -21,4 +21,8 @@ bool checkPathText(const QString &path, QString *error);
 // themselves makes a name that lost its bytes look as if it were there.
 bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error);
 
+// The bytes the system names the running program's folder by, where it tells them (Linux:
+// the link /proc/self/exe); elsewhere the bytes of the program's folder as Qt gives its text.
+QByteArray programFolderBytes();
+
 } // namespace vtl

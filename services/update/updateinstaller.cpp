@@ -56,19 +56,7 @@ QString runningFolder()
 // given for its own path may name another folder.
 QByteArray runningFolderBytes()
 {
-#if defined(Q_OS_LINUX)
-    if (installRootOverride().isEmpty()) {
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-        if (n > 0 && size_t(n) < sizeof buffer) {
-            const QByteArray program(buffer, int(n));
-            const qsizetype slash = program.lastIndexOf('/');
-            if (slash >= 0)
-                return slash == 0 ? QByteArray("/") : program.left(slash);
-        }
-    }
-#endif
-    return QFile::encodeName(runningFolder());
+    return installRootOverride().isEmpty() ? programFolderBytes() : QFile::encodeName(runningFolder());
 }
 
 // Whether the running folder's text names that folder, and nothing else.

@@ -17,9 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -198,6 +201,54 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.err), err);
         }
         QVERIFY(!QFileInfo::exists(m_dir.filePath("never.png")));
+    }
+
+    // A name whose bytes are not valid UTF-8 reaches the program as text with replacement
+    // characters, which names another file where one of that text exists: the project named
+    // on the command line, or beside a program in such a folder, is refused, never its twin.
+    void aProjectNamedWithOtherBytesIsNotTakenForItsTwin_data()
+    {
+        QTest::addColumn<QString>("script"); // $0 the program, $1 a project, $2 the program's folder
+        QTest::addColumn<QString>("named");  // what the message names, in the work folder
+        QTest::addColumn<bool>("absolute");  // named by its whole path
+        QTest::newRow("named on the command line")
+            << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/p.orvp" &&
+                   exec "$0" --check "$folder/p.orvp")sh"
+            << QStringLiteral("plant\uFFFD/p.orvp") << false;
+        QTest::newRow("beside the program")
+            << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/project.orvp" &&
+                   ln "$0" "$folder/VanteloRuntime" && LD_LIBRARY_PATH="$2" exec "$folder/VanteloRuntime" --check)sh"
+            << QStringLiteral("plant\uFFFD") << true;
+    }
+    void aProjectNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, named);
+        QFETCH(bool, absolute);
+        QTemporaryDir work;
+        const QByteArray raw = QFile::encodeName(work.path()) + "/plant\xff";
+        const auto removeRaw = qScopeGuard([raw] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(raw.toStdString()), ignored);
+        });
+        // The twin: what the text the program receives names.
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/p.orvp")), projectJson(QStringLiteral("Twin"), 300, 200)));
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/project.orvp")),
+                                     projectJson(QStringLiteral("Twin"), 300, 200)));
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/VanteloRuntime")), "#!/bin/sh\n"));
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        const QString programFolder = QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath();
+        const Run r = vtltest::runProgram(QStringLiteral("/bin/sh"),
+                                          {QStringLiteral("-c"), script, vtltest::programPath("VanteloRuntime"), m_good,
+                                           programFolder},
+                                          env, 30000, work.path());
+        QVERIFY(r.finished);
+        QCOMPARE(QString::fromUtf8(r.out), QString());
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+                 QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                     .arg(QDir::toNativeSeparators(absolute ? work.filePath(named) : named)));
     }
 
     // On a build server or over ssh: no display, no platform chosen. What shows no window
