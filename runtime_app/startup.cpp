@@ -188,7 +188,8 @@ int runRuntime(QApplication &app, const QStringList &args)
     Project project;
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
-        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error)) {
+        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
+                             QSize(project.canvasWidth, project.canvasHeight))) {
         if (check) {
             err() << error << '\n';
             err().flush();
