@@ -4,6 +4,7 @@
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -185,6 +186,9 @@ int runRuntime(QApplication &app, const QStringList &args)
             return 0;
     }
 
+    // Before the memory left is read: the window's first paint takes these threads anyway.
+    if (!check)
+        startPaintThreads();
     Project project;
     QString error;
     if (!loadProjectFile(projectPath, project, &error)

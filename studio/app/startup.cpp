@@ -3,6 +3,7 @@
 #include "core/project/project.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -166,6 +167,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
 
     installStudioEditors();
 
+    startPaintThreads();
     MainWindow window(parts);
     window.show();
     if (!projects.isEmpty())
