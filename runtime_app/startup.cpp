@@ -9,6 +9,7 @@
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -239,10 +240,14 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
             return 0;
     }
 
+    // Before the memory left is read: the window's first paint takes these threads anyway.
+    if (!check)
+        startPaintThreads();
     Project project;
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
-        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error))
+        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
+                             QSize(project.canvasWidth, project.canvasHeight)))
         return refuseProject(error);
 
     nameApplicationAfter(project.appName);

@@ -5,6 +5,7 @@
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
 #include "gui/levelinfobar.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
 #include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
@@ -213,6 +214,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
 
     installStudioEditors();
 
+    startPaintThreads();
     MainWindow window(parts);
     window.show();
     showSettingsFileRefusals(&window, refused);

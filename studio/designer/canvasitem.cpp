@@ -89,11 +89,8 @@ QString newWidgetId(const QString &type)
     return QStringLiteral("%1_%2").arg(type, hex.left(6));
 }
 
-// The most of one text a live widget on the canvas is given: far more than a widget shows,
-// and laid out in a few milliseconds. Longer texts (a label holding megabytes) would hold the
-// window for seconds at each layout; the item keeps and saves them whole.
-constexpr qsizetype kShownTextChars = 16 * 1024;
-static_assert(kShownTextChars <= CanvasItem::kTextHeadChars);
+// The item keeps and saves a text whole; its live widget is given what a widget lays out.
+static_assert(kShownTextChars < CanvasItem::kTextHeadChars);
 
 bool sameSize(const QSizeF &a, const QSizeF &b)
 {
@@ -255,9 +252,10 @@ QJsonObject CanvasItem::shownProperties() const
         if (!row || row->kind != PropKind::Text || !it.value().isString())
             continue;
         const std::optional<TextHead> head = textHeadOf(it.key());
-        if (!head || (!head->cut && head->text.size() <= kShownTextChars))
+        if (!head)
             continue;
-        cuts.insert(it.key(), head->text.left(wholeCharactersEnd(head->text, kShownTextChars)) + QChar(0x2026));
+        if (std::optional<QString> cut = shownTextCut(*head))
+            cuts.insert(it.key(), *cut);
     }
     if (cuts.isEmpty())
         return m_properties;

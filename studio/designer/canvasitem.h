@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/designer/texthead.h"
+#include "runtime/hmi/texthead.h"
 
 #include <QGraphicsObject>
 #include <QHash>

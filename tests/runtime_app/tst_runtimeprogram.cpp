@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +51,7 @@ QByteArray projectJson(const QString &appName, int width, int height)
 }
 
 // A page of data tables, the dearest everyday widget: 3,000 of them needed 2 GB.
-QByteArray tablesProject(int count)
+QByteArray tablesProject(int count, const QSize &canvas = QSize(1200, 800))
 {
     QJsonArray widgets;
     for (int i = 0; i < count; ++i) {
@@ -58,7 +59,11 @@ QByteArray tablesProject(int count)
                                    {"type", "DataTable"},
                                    {"geometry", QJsonObject{{"x", (i % 50) * 10}, {"y", (i / 50) * 10}, {"w", 300}, {"h", 200}}}});
     }
-    return QJsonDocument(QJsonObject{{"appName", "Tables"}, {"version", "1.5"}, {"widgets", widgets}}).toJson();
+    return QJsonDocument(QJsonObject{{"appName", "Tables"},
+                                      {"version", "1.5"},
+                                      {"canvas", QJsonObject{{"width", canvas.width()}, {"height", canvas.height()}}},
+                                      {"widgets", widgets}})
+        .toJson();
 }
 
 // Sanitizers reserve more address space than any limit a test may set.
@@ -454,29 +459,37 @@ private Q_SLOTS:
     }
 
     // Under an address-space limit a page estimated past what is left of it is refused with
-    // both figures, before a widget is made; a small page under the same limit starts.
+    // both figures, before a widget is made; a small page under the same limit starts. The
+    // window keeps a picture of the canvas size.
     void pageBeyondTheMemoryLimitIsRefused_data()
     {
         QTest::addColumn<int>("tables");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("limitMb");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("3,000 tables") << 3000 << 1;
-        QTest::newRow("3 tables") << 3 << 0;
+        QTest::newRow("3,000 tables") << 3000 << QSize(1200, 800) << 1536 << 1;
+        QTest::newRow("3 tables") << 3 << QSize(1200, 800) << 1536 << 0;
+        // The largest canvas (381 MB of picture) under a limit that leaves about 300 MB.
+        QTest::newRow("3 tables on the largest canvas") << 3 << QSize(9999, 9999) << 400 << 1;
+        QTest::newRow("3 tables on the usual canvas, same limit") << 3 << QSize(1200, 800) << 400 << 0;
     }
     void pageBeyondTheMemoryLimitIsRefused()
     {
         if (kSanitizedRuntime)
             QSKIP("a sanitizer reserves more address space than the limit");
         QFETCH(int, tables);
+        QFETCH(QSize, canvas);
+        QFETCH(int, limitMb);
         QFETCH(int, exitCode);
-        const QString project = m_dir.filePath(QStringLiteral("tables%1.orvp").arg(tables));
-        QVERIFY(vtltest::writeFileAt(project, tablesProject(tables)));
-        constexpr rlim_t kLimit = rlim_t(1536) * 1024 * 1024;
+        const QString project = m_dir.filePath(QStringLiteral("tables%1_%2.orvp").arg(tables).arg(canvas.width()));
+        QVERIFY(vtltest::writeFileAt(project, tablesProject(tables, canvas)));
+        const rlim_t limitBytes = rlim_t(limitMb) * 1024 * 1024;
         QProcess process;
         QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
         env.insert("HOME", m_dir.filePath("home"));
         process.setProcessEnvironment(env);
-        process.setChildProcessModifier([] {
-            const rlimit limit{kLimit, kLimit};
+        process.setChildProcessModifier([limitBytes] {
+            const rlimit limit{limitBytes, limitBytes};
             setrlimit(RLIMIT_AS, &limit);
         });
         process.start(vtltest::programPath("VanteloRuntime"), {"--check", project});
@@ -485,9 +498,9 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == exitCode, err.constData());
         if (exitCode != 0) {
-            const qint64 needed = vtl::estimatePageMemory(QJsonDocument::fromJson(tablesProject(tables)).object()
+            const qint64 needed = vtl::estimatePageMemory(QJsonDocument::fromJson(tablesProject(tables, canvas)).object()
                                                               .value("widgets").toArray(),
-                                                          vtl::PageBuilder::Runtime);
+                                                          vtl::PageBuilder::Runtime, canvas);
             const QByteArray neededText = QByteArray::number((needed + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
             // Both figures, in either language.
             QVERIFY2(err.contains(neededText) && err.count(" MB") == 2, err.constData());

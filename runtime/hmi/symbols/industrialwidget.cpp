@@ -334,7 +334,7 @@ QString IndustrialWidget::stateText() const
         return m_spec.states.value(int(m_value));
 
     QString text = readingText();
-    const QString unit = stringProperty(QStringLiteral("unit"));
+    const QString unit = shownStringProperty(QStringLiteral("unit"));
     if (!unit.isEmpty())
         text += QLatin1Char(' ') + unit;
     const QString separator = QStringLiteral(" · ");
@@ -435,7 +435,7 @@ void IndustrialWidget::updateToolTip()
         setHintToolTip(this, plainTextToolTip(text));
     else
         setToolTip(QString());
-    setAccessibleName(stringProperty(QStringLiteral("title")));
+    setAccessibleName(shownStringProperty(QStringLiteral("title")));
     setAccessibleDescription(text);
 }
 
@@ -557,7 +557,7 @@ void IndustrialWidget::paintEvent(QPaintEvent *)
     };
     const double w = width() - 8;
     if (showTitle) {
-        QString title = stringProperty(QStringLiteral("title"));
+        QString title = shownStringProperty(QStringLiteral("title"));
         if (title.isEmpty())
             title = m_catalogEntry.value(QStringLiteral("name")).toString();
         const QRectF rect = stacked
