@@ -11,6 +11,7 @@
 #include "bench/benchutil.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/atomicfile.h"
 #include "runtime/hmi/pagememory.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -134,15 +135,12 @@ QSize canvasFor(const QJsonArray &widgets)
 QString writeProject(const QTemporaryDir &dir, const QString &name, const QJsonArray &widgets)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
     const QSize canvas = canvasFor(widgets);
     const QJsonObject root{{"appName", "bench"},
                            {"version", "1.5"},
                            {"canvas", QJsonObject{{"width", canvas.width()}, {"height", canvas.height()}}},
                            {"widgets", widgets}};
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) <= 0)
-        return QString();
-    return path;
+    return vtl::writeFileAtomically(path, QJsonDocument(root).toJson()) ? path : QString();
 }
 
 int runtimeChild(const QString &page)
