@@ -124,6 +124,7 @@ RuntimeContext::~RuntimeContext()
     delete m_dispatcher;
     delete m_s7Client;
     delete m_modbusPoller;
+    m_modbusPoller = nullptr; // the widgets' show and hide events no longer reach it
     delete m_automationEngine;
     delete m_alarmSoundTimer;
     delete m_projectData;
@@ -318,6 +319,7 @@ void RuntimeContext::bindWidget(BindingSpec spec)
     if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
         m_pointBindingIndexes.append(position);
     m_bindings.push_back(std::move(spec));
+    m_modbusPoller->readPointsChanged();
 }
 
 QJsonArray RuntimeContext::routingCards() const
@@ -442,6 +444,7 @@ void RuntimeContext::registerModbusReads(QObject *owner, const QList<ModbusReadP
     m_extraModbusReads.removeIf([owner](const auto &entry) { return entry.first == owner; });
     if (owner && !points.isEmpty())
         m_extraModbusReads.append(qMakePair(owner, points));
+    m_modbusPoller->readPointsChanged();
 }
 
 void RuntimeContext::registerS7Reads(QObject *owner, const QList<S7::ReadItem> &items)
