@@ -318,6 +318,10 @@ void RuntimeContext::bindWidget(BindingSpec spec)
         m_canBindingIndex[canIdKey(spec.canId)].append(position);
     if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
         m_pointBindingIndexes.append(position);
+    if (spec.sourceCardId.isEmpty() || spec.sourceCardId == QLatin1String("@all"))
+        m_bindingsOfAnyCard.append(position);
+    else
+        m_bindingsOfCard[spec.sourceCardId].append(position);
     m_bindings.push_back(std::move(spec));
     m_modbusPoller->readPointsChanged();
 }
@@ -431,6 +435,8 @@ void RuntimeContext::shutdown()
     m_bindings.clear();
     m_canBindingIndex.clear();
     m_pointBindingIndexes.clear();
+    m_bindingsOfCard.clear();
+    m_bindingsOfAnyCard.clear();
     m_extraModbusReads.clear();
     m_extraS7Reads.clear();
     m_alarmHistoryPath.clear();
