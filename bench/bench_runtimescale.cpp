@@ -9,6 +9,8 @@
 // widgets that show a point show a holding register of the copy's own master card instead.
 // The registers stay as they are, or go up every poll period. What the idle spell then costs
 // is what the polls cost; the plain page's idle share of a core, in the same run, is its floor.
+// The poller's planning, in read points looked at a second, shows whether a poll's work follows
+// what its own card reads (none while the page's bindings stay) or the whole page.
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
 //   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10] [--no-plain] [--poll constant|changing]
 #include "bench/benchutil.h"
@@ -20,6 +22,7 @@
 #include "core/project/project.h"
 #include "runtime/projectdata.h"
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/modbuspoller.h"
 #include "runtime/hmi/runtimesurface.h"
 #include "runtime_app/playerwindow.h"
 
@@ -252,6 +255,8 @@ int main(int argc, char **argv)
     levelTimes.clear();
     PaintCounter counter;
     app.installEventFilter(&counter);
+    vtl::ModbusPoller *poller = window->surface()->context()->modbusPoller();
+    const qint64 plannedStart = poller->plannedPoints();
     const double cpuStart = bench::processSeconds();
     QElapsedTimer idle;
     idle.start();
@@ -260,6 +265,7 @@ int main(int argc, char **argv)
     loop.exec();
     const double idleWall = idle.nsecsElapsed() / 1e9;
     const double idlePercent = 100.0 * (bench::processSeconds() - cpuStart) / idleWall;
+    const double plannedPerSecond = double(poller->plannedPoints() - plannedStart) / idleWall;
     app.removeEventFilter(&counter);
     const long idleKb = bench::statusKb("VmRSS:");
 
@@ -301,6 +307,9 @@ int main(int argc, char **argv)
                     status == 0 && name ? name : classes.at(i).second.constData());
         std::free(name);
     }
+    if (!poll.isEmpty())
+        std::printf("  poll planning       %8.0f read points looked at a second (the page holds %d)\n", plannedPerSecond,
+                    rebound);
     std::printf("  500 ms rule         %8.1f ms median period, %.1f ms mean, %.1f ms worst, %zu steps   (goal within 10 %%: %s)\n",
                 period, mean, worst, periods.size(),
                 !periods.empty() && std::abs(mean - kRulePeriodMs) <= 0.1 * kRulePeriodMs ? "within" : "OVER");
