@@ -5,12 +5,12 @@
 //   3. one search keystroke and its refilled lists.
 //   bench_cansignals [message count] [signals per message]
 #include "bench/benchutil.h"
+#include "core/common/atomicfile.h"
 #include "kit/components/edit/lineedit.h"
 #include "studio/can/cansignaldialog_p.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -53,10 +53,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vehicle.dbc"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(generatedDbc(messages, perMessage)) < 0)
+    if (!vtl::writeFileAtomically(path, generatedDbc(messages, perMessage)))
         return 1;
-    file.close();
     std::printf("DBC: %d messages, %d signals, %.2f MB\n", messages, messages * perMessage,
                 double(QFileInfo(path).size()) / 1e6);
 

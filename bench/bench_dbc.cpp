@@ -4,6 +4,7 @@
 // Peers measured in the same run: reading and UTF-8-decoding the same file, the bit
 // extraction alone, and canmatrix (python3-canmatrix) loading the file and decoding frames.
 #include "core/can/cansignalset.h"
+#include "core/common/atomicfile.h"
 #include "core/parsing/textcodec.h"
 #include "benchutil.h"
 
@@ -87,10 +88,7 @@ void readBigDbc(const QTemporaryDir &dir, double seconds)
 {
     const QByteArray big = generateDbc(3000, 20, 680);
     const QString bigPath = dir.filePath(QStringLiteral("big.dbc"));
-    QFile f(bigPath);
-    f.open(QIODevice::WriteOnly);
-    f.write(big);
-    f.close();
+    writeFileAtomically(bigPath, big);
     std::optional<CanDatabase> check = readDbcFile(bigPath);
     int signalCount = 0;
     for (const CanMessageDef &m : check->messages)
@@ -158,10 +156,7 @@ void decodeFrames(const QTemporaryDir &dir, double seconds)
     std::printf("  peer: look-up + bit extraction    %8.0f frames/s\n",
                 double(bits.rounds * frames.size()) / bits.seconds);
     const QString smallPath = dir.filePath(QStringLiteral("small.dbc"));
-    QFile s(smallPath);
-    s.open(QIODevice::WriteOnly);
-    s.write(small);
-    s.close();
+    writeFileAtomically(smallPath, small);
     const double cmDecode = canmatrixSeconds(QStringLiteral(
         "import sys, time, random, logging\nlogging.disable(logging.CRITICAL)\nimport canmatrix.formats\n"
         "db = canmatrix.formats.loadp_flat(sys.argv[1])\nrng = random.Random(7)\n"

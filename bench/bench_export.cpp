@@ -5,13 +5,14 @@
 // with the amount copied. Run by hand: bench_export [runtime MB] [assets] [folder]
 #include "bench/benchutil.h"
 
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "services/export/appexport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,14 +24,6 @@
 using namespace vtl;
 
 namespace {
-
-// Lets the next peak reading start from the present resident size.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // A picture of about 100 KB that the export's check decodes: noise does not compress.
 bool writePicture(const QString &path, int seed)
@@ -45,19 +38,22 @@ bool writePicture(const QString &path, int seed)
             line[x] = 0xff000000u | (state >> 8);
         }
     }
-    return image.save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && writeFileAtomically(path, png);
 }
 
 bool writeFile(const QString &path, qint64 size, char fill)
 {
     QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray block(1 << 20, fill);
-    for (qint64 left = size; left > 0; left -= block.size())
-        file.write(block.constData(), qMin<qint64>(left, block.size()));
-    return true;
+    return writeFileAtomicallyWith(path, [&block, size](QIODevice &file, QString *) {
+        for (qint64 left = size; left > 0; left -= block.size()) {
+            if (!writeAllBytes(file, block.left(qsizetype(qMin<qint64>(left, block.size())))))
+                return false;
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -82,10 +78,7 @@ int main(int argc, char **argv)
         if (i % 3)
             listed << name;
     }
-    QFile list(programs + QStringLiteral("/runtime-files.txt"));
-    list.open(QIODevice::WriteOnly);
-    list.write(listed.join(u'\n').toUtf8());
-    list.close();
+    writeFileAtomically(programs + QStringLiteral("/runtime-files.txt"), listed.join(u'\n').toUtf8());
 
     // The project: 200 picture widgets, about 100 KB each, two of every name from two folders.
     const QString projectFolder = temp.filePath(QStringLiteral("project"));
@@ -99,13 +92,11 @@ int main(int argc, char **argv)
                                    {"properties", QJsonObject{{"imagePath", picture}}}});
     }
     const QJsonObject root{{"version", "1.5"}, {"appName", "Bench Line"}, {"widgets", widgets}};
-    QFile projectFile(projectFolder + QStringLiteral("/bench.orvp"));
-    projectFile.open(QIODevice::WriteOnly);
-    projectFile.write(QJsonDocument(root).toJson());
-    projectFile.close();
+    const QString projectFile = projectFolder + QStringLiteral("/bench.orvp");
+    writeFileAtomically(projectFile, QJsonDocument(root).toJson());
     Project project;
     QString error;
-    if (!loadProjectFile(projectFile.fileName(), project, &error)) {
+    if (!loadProjectFile(projectFile, project, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -122,7 +113,7 @@ int main(int argc, char **argv)
     long peakAboveKb = 0;
     const long beforeKb = bench::statusKb("VmRSS:");
     for (int round = 0; round < 5; ++round) {
-        resetPeak();
+        bench::resetPeakMemory();
         const long startKb = bench::statusKb("VmRSS:");
         QElapsedTimer wall;
         wall.start();

@@ -2,12 +2,18 @@
 // longest the GUI thread went without turning, in its own CPU time and on the wall clock,
 // while the project is opened from a file, the label is selected (its property form built),
 // pasted from the clipboard, and that paste undone and redone, then copied (only when asked);
+// and the same project run in the preview and in the Runtime's window (only when asked);
 // and how far the resident memory
 // rose over what it held before each (a whole copy of the text shows). The text is ASCII, Chinese
 // (as many megabytes in UTF-8), or ASCII with a line break near its start (which the JSON
 // reader keeps in another form).
-//   bench_hugetext [megabytes, default 200] [phases, default open,select,paste,undo,redo; also copy]
+//   bench_hugetext [megabytes, default 200] [phases, default open,select,paste,undo,redo; also copy,
+//                  preview, runtime]
 //                  [ascii|chinese|break, default ascii]
+#include "core/common/atomicfile.h"
+#include "core/project/project.h"
+#include "runtime_app/playerwindow.h"
+#include "studio/app/previewpage.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
@@ -32,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace vtl;
 
@@ -50,24 +57,16 @@ double statusMb(const char *field)
     return 0;
 }
 
-// The peak of the resident memory starts again from what is resident now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-void measure(const char *name, DesignerPage &page, const std::function<void()> &step)
+void measure(const char *name, QWidget *shown, const std::function<void()> &step)
 {
     const double before = statusMb("VmRSS:");
-    resetPeak();
+    bench::resetPeakMemory();
     bench::Beats beats;
     QElapsedTimer took;
     took.start();
     beats.start();
     step();
-    page.view()->viewport()->grab();
+    shown->grab();
     bench::settle();
     beats.stop();
     std::printf("%-8s took %7.0f ms, the window stalled at most %6.0f ms of its own time (%6.0f ms on the wall), "
@@ -98,12 +97,8 @@ int main(int argc, char **argv)
     text.clear();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("huge.orvp"));
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly)
-            || out.write(QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson()) < 0)
-            return 1;
-    }
+    if (!vtl::writeFileAtomically(file, QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson()))
+        return 1;
     std::printf("one label of %lld MB of %s text\n", qlonglong(megabytes), qPrintable(kind));
 
     DesignerPage page;
@@ -111,12 +106,12 @@ int main(int argc, char **argv)
     page.show();
     bench::settle();
     if (phases.contains(QLatin1String("open")))
-        measure("open", page, [&] {
+        measure("open", page.view()->viewport(), [&] {
             if (!page.openProject(file))
                 std::printf("the open was refused (a project file holds at most 256 MB)\n");
         });
     if (phases.contains(QLatin1String("select")))
-        measure("select", page, [&] { page.scene()->selectIds({QStringLiteral("huge")}); });
+        measure("select", page.view()->viewport(), [&] { page.scene()->selectIds({QStringLiteral("huge")}); });
     page.scene()->clearSelection();
     bench::settle();
     if (phases.contains(QLatin1String("paste"))) {
@@ -124,16 +119,41 @@ int main(int argc, char **argv)
         data->setData(kWidgetsMimeType,
                       QJsonDocument(QJsonObject{{"version", "1.5"}, {"widgets", widgets}}).toJson(QJsonDocument::Compact));
         QGuiApplication::clipboard()->setMimeData(data);
-        measure("paste", page, [&] { page.pasteWidgets(); });
+        measure("paste", page.view()->viewport(), [&] { page.pasteWidgets(); });
         if (phases.contains(QLatin1String("undo")))
-            measure("undo", page, [&] { page.undoAction()->trigger(); });
+            measure("undo", page.view()->viewport(), [&] { page.undoAction()->trigger(); });
         if (phases.contains(QLatin1String("redo")))
-            measure("redo", page, [&] { page.redoAction()->trigger(); });
+            measure("redo", page.view()->viewport(), [&] { page.redoAction()->trigger(); });
     }
     if (phases.contains(QLatin1String("copy"))) {
         page.scene()->selectIds({QStringLiteral("huge")});
         bench::settle();
-        measure("copy", page, [&] { page.copySelection(); });
+        measure("copy", page.view()->viewport(), [&] { page.copySelection(); });
+    }
+    if (phases.contains(QLatin1String("preview")) || phases.contains(QLatin1String("runtime"))) {
+        Project project;
+        QString error;
+        if (!loadProjectFile(file, project, &error)) {
+            std::printf("%s\n", qPrintable(error));
+            return 1;
+        }
+        if (phases.contains(QLatin1String("preview"))) {
+            PreviewPage preview;
+            preview.resize(1300, 800);
+            preview.setProject(project);
+            preview.show();
+            bench::settle();
+            measure("preview", &preview, [&] { preview.startPreview(); });
+            preview.stopPreview();
+        }
+        if (phases.contains(QLatin1String("runtime"))) {
+            std::unique_ptr<PlayerWindow> window;
+            measure("runtime", &page, [&] {
+                window = std::make_unique<PlayerWindow>(project);
+                window->show();
+                window->grab();
+            });
+        }
     }
     return 0;
 }

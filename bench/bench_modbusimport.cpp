@@ -15,6 +15,7 @@
 #include "comm/modbus/modbusmap.h"
 #include "comm/modbus/modbusmapbinding.h"
 #include "comm/modbus/pointtableimport.h"
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "kit/components/buttons/button.h"
@@ -249,23 +250,24 @@ void decodeFigures()
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/large.csv");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("名称,地址,类型,系数,单位,分组,说明\n");
-        qint64 i = 0;
-        while (file.size() < 50LL * 1000 * 1000) {
-            QByteArray chunk;
+    const bool written = writeFileAtomicallyWith(path, [](QIODevice &file, QString *) {
+        qint64 size = 0;
+        QByteArray chunk = "名称,地址,类型,系数,单位,分组,说明\n";
+        for (qint64 i = 0; size < 50LL * 1000 * 1000; chunk.clear()) {
             for (int k = 0; k < 1000; ++k, ++i)
                 chunk += QStringLiteral("温度点 %1,%2,uint16,0.1,°C,Group %3,\"备注, 第 %1 行\"\n")
                              .arg(i)
                              .arg(40001 + i % 9000)
                              .arg(i % 40)
                              .toUtf8();
-            file.write(chunk);
+            if (!writeAllBytes(file, chunk))
+                return false;
+            size += chunk.size();
         }
-    }
+        return true;
+    });
+    if (!written)
+        return;
     const double megabytes = double(QFileInfo(path).size()) / 1e6;
     const auto run = [&](bool peer) {
         QProcess child;
@@ -299,9 +301,6 @@ constexpr int kLargeExisting = 10000;
 // third point scaled, every fifth with a unit.
 void writeLargeTable(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     QByteArray text = "名称,标识,地址,数据类型,系数,单位,分组,读写,说明\n";
     for (int i = 0; i < kLargeRows; ++i) {
         const bool holding = i < kLargeRows / 2;
@@ -317,7 +316,7 @@ void writeLargeTable(const QString &path)
                     .arg(holding ? QStringLiteral("RW") : QStringLiteral("R"))
                     .toUtf8();
     }
-    file.write(text);
+    writeFileAtomically(path, text);
 }
 
 // The project holds the first points of the table already, bound by their keys.

@@ -6,6 +6,7 @@
 // Run by hand under the offscreen platform: QT_QPA_PLATFORM=offscreen bench_pointspage [keystroke] [tree] [dbc]
 #include "bench/benchutil.h"
 
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "kit/components/edit/combobox.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -182,17 +182,15 @@ void dbcFigures()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.dbc"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write("VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: ECU\n\n");
+    QByteArray dbc = "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: ECU\n\n";
     for (int m = 0; m < 625; ++m) {
-        file.write(QStringLiteral("BO_ %1 Msg%2: 8 ECU\n").arg(0x100 + m).arg(m).toUtf8());
+        dbc += QStringLiteral("BO_ %1 Msg%2: 8 ECU\n").arg(0x100 + m).arg(m).toUtf8();
         for (int s = 0; s < 8; ++s)
-            file.write(QStringLiteral(" SG_ Sig%1_%2 : %3|8@1+ (1,0) [0|255] \"u\" Vector__XXX\n").arg(m).arg(s).arg(s * 8).toUtf8());
-        file.write("\n");
+            dbc += QStringLiteral(" SG_ Sig%1_%2 : %3|8@1+ (1,0) [0|255] \"u\" Vector__XXX\n").arg(m).arg(s).arg(s * 8).toUtf8();
+        dbc += '\n';
     }
-    file.close();
+    if (!writeFileAtomically(path, dbc))
+        return;
     Project project;
     project.widgets = QJsonArray{QJsonObject{{"id", "can1"}, {"type", "CanConfigCard"}, {"properties", QJsonObject{{"dbcFile", path}}}}};
     ProjectEdits edits;

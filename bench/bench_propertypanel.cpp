@@ -7,6 +7,7 @@
 //   3. live widgets and objects after 1,000 selection changes, against the first ones.
 //   bench_propertypanel
 #include "core/catalog/widgetmeta.h"
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -138,12 +138,10 @@ int main(int argc, char **argv)
     // 2. Keystrokes in a large project.
     {
         QTemporaryDir folder;
-        QFile dbc(folder.filePath(QStringLiteral("big.dbc")));
-        if (!dbc.open(QIODevice::WriteOnly))
-            return 1;
+        const QString dbc = folder.filePath(QStringLiteral("big.dbc"));
         const QByteArray dbcText = largeDbc(2 * 1024 * 1024);
-        dbc.write(dbcText);
-        dbc.close();
+        if (!vtl::writeFileAtomically(dbc, dbcText))
+            return 1;
 
         Project project;
         project.filePath = folder.filePath(QStringLiteral("big.orvp"));
@@ -175,7 +173,7 @@ int main(int argc, char **argv)
         bench::StepTimes first;
         bench::measureStep(first, [&] { panel.setItem(sender); });
         QCoreApplication::processEvents();
-        const QDateTime read = QFileInfo(dbc.fileName()).lastRead();
+        const QDateTime read = QFileInfo(dbc).lastRead();
         bench::StepTimes typing;
         QString text;
         for (int keystroke = 0; keystroke < 40; ++keystroke) {
@@ -189,7 +187,7 @@ int main(int argc, char **argv)
                     "(goal < 16); DBC read again while typing: %s\n",
                     int(project.widgets.size()), dbcText.size() / 1048576.0, first.wall.front(),
                     bench::median(typing.cpu), bench::median(typing.wall), bench::worst(typing.wall),
-                    QFileInfo(dbc.fileName()).lastRead() == read ? "no" : "yes (or atime not kept)");
+                    QFileInfo(dbc).lastRead() == read ? "no" : "yes (or atime not kept)");
     }
 
     // 3. Objects left behind by selection changes.

@@ -7,12 +7,12 @@
 #include "bench/plainpage.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/atomicfile.h"
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,12 +74,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.orvp"));
     const QJsonObject generated = generatedProject(count, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(generated).toJson()) <= 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
+    if (!vtl::writeFileAtomically(path, QJsonDocument(generated).toJson())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
     }
     const QString onlyType = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 

@@ -16,9 +16,14 @@
 // --keep 1       ends with the window and its page alive, so that a heap profiler attached
 //                halfway reports what the page allocated since and still holds as left over
 // The demo (examples/local_demo.orvp) or a page of make_scale_page.py is the usual input.
+// Once the page is up, Connect is pressed as a user would on every TCP card that listens or
+// talks to this machine (the page's own servers first); each sample gives how many of them
+// are connected.
 #include "bench/benchutil.h"
+#include "bench/pollingpage.h"
 #include "bench/runtimepage.h"
 
+#include "core/common/atomicfile.h"
 #include "core/common/heaptrim.h"
 #include "core/project/project.h"
 #include "runtime_app/playerwindow.h"
@@ -46,8 +51,6 @@
 
 namespace {
 
-const QStringList kSlaveRoles = {QStringLiteral("从站")};
-
 struct Sample
 {
     double minutes = 0;
@@ -57,6 +60,7 @@ struct Sample
     double arenaMb = 0; // the main heap's size, and what of it is free: the rest of resident
     double freeMb = 0;  // memory beside what is in use
     qsizetype widgets = 0;
+    int connected = 0;  // of the cards Connect was pressed on
     double stallMs = 0; // the longest the window went without a turn since the last sample
 };
 
@@ -143,44 +147,6 @@ void printGrownMappings(const std::map<quint64, Mapping> &before, const std::map
     }
 }
 
-// Rewrites the page: periods divided by the speed, the master cards pointed at the port.
-// Returns the number of master cards pointed.
-int rewritePage(QJsonObject &root, int speed, int port)
-{
-    int masters = 0;
-    QJsonArray widgets;
-    for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray()) {
-        QJsonObject widget = value.toObject();
-        QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
-        const bool card = widget.value(QStringLiteral("type")).toString() == QStringLiteral("TcpConfigCard");
-        const QString role = props.value(QStringLiteral("modbusRole")).toString();
-        if (card && port > 0 && kSlaveRoles.contains(role))
-            continue;
-        if (card && props.contains(QStringLiteral("modbusPeriod")))
-            props.insert(QStringLiteral("modbusPeriod"),
-                         std::max(10, props.value(QStringLiteral("modbusPeriod")).toInt() / speed));
-        if (card && port > 0 && !role.isEmpty()) {
-            props.insert(QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1"));
-            props.insert(QStringLiteral("defaultPort"), port);
-            ++masters;
-        }
-        widget.insert(QStringLiteral("properties"), props);
-        widgets.append(widget);
-    }
-    root.insert(QStringLiteral("widgets"), widgets);
-    QJsonObject logic = root.value(QStringLiteral("logic")).toObject();
-    QJsonArray rules;
-    for (const QJsonValue &value : logic.value(QStringLiteral("rules")).toArray()) {
-        QJsonObject rule = value.toObject();
-        if (rule.contains(QStringLiteral("intervalMs")))
-            rule.insert(QStringLiteral("intervalMs"), std::max(10, rule.value(QStringLiteral("intervalMs")).toInt() / speed));
-        rules.append(rule);
-    }
-    logic.insert(QStringLiteral("rules"), rules);
-    root.insert(QStringLiteral("logic"), logic);
-    return masters;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,14 +185,9 @@ int main(int argc, char **argv)
     QProcess slave;
     int port = 0;
     if (peer == QStringLiteral("slave")) {
-        slave.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(VTL_SOURCE_DIR "/tests/core/parsing/data/modbus_slave.py"), QStringLiteral("tcp"),
-                     QStringLiteral("--max-seconds"), QString::number(int(minutes * 60) + 120)});
-        if (!slave.waitForReadyRead(15000)) {
-            std::fprintf(stderr, "the pymodbus slave did not start\n");
+        port = bench::startModbusSlave(slave, minutes * 60 + 120);
+        if (port == 0)
             return 1;
-        }
-        port = slave.readLine().trimmed().mid(6).toInt();
     } else if (peer == QStringLiteral("closed")) {
         // A port that was free a moment ago and that nobody listens on now.
         QTcpServer probe;
@@ -242,24 +203,26 @@ int main(int argc, char **argv)
         return 1;
     }
     QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
-    const int masters = rewritePage(root, speed, port);
+    bench::CardsToConnect toConnect;
+    const int masters = bench::rewritePage(root, speed, port, &toConnect);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("soak.orvp"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson()) < 0)
+    if (!vtl::writeFileAtomically(path, QJsonDocument(root).toJson()))
         return 1;
-    out.close();
 
     bench::RuntimePageTimes times;
     vtl::PlayerWindow *window = bench::showRuntimePage(path, &times);
     if (!window)
         return 1;
-    std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), speed %d, %.1f min, a sample each %.1f s\n",
-                qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters, speed, minutes,
-                sampleSeconds);
+    const QList<vtl::TcpConfigCardWidget *> pressed = bench::pressConnect(window, toConnect);
+    const auto connectedCount = [&pressed] { return bench::connectedCount(pressed); };
+    std::printf("soak: %s, %lld widgets, peer %s (port %d, %d master cards), Connect pressed on %lld TCP cards,"
+                " speed %d, %.1f min, a sample each %.1f s\n",
+                qPrintable(args.at(1)), qlonglong(times.widgets), qPrintable(peer), port, masters,
+                qlonglong(pressed.size()), speed, minutes, sampleSeconds);
     // The widgets alive: what a page adds while it runs (notifications, rows) shows here first.
-    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB",
-                "arena MB", "free MB", "widgets", "stall ms");
+    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s %9s\n", "minutes", "resident MB", "heap MB", "anonymous MB",
+                "arena MB", "free MB", "widgets", "connected", "stall ms");
     std::fflush(stdout);
 
     std::vector<Sample> samples;
@@ -288,13 +251,14 @@ int main(int argc, char **argv)
         s.arenaMb = double(info.arena) / (1024.0 * 1024.0);
         s.freeMb = double(info.fordblks) / (1024.0 * 1024.0);
         s.widgets = QApplication::allWidgets().size();
+        s.connected = connectedCount();
         s.stallMs = longestGapMs;
         longestGapMs = 0;
         samples.push_back(s);
         if (halfwayMappings.empty() && s.minutes >= minutes / 2)
             halfwayMappings = anonymousMappings();
-        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9.0f\n", s.minutes, s.residentMb, s.heapMb,
-                    s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.stallMs);
+        std::printf("%9.2f %12.1f %12.1f %12.1f %9.1f %9.1f %9lld %9d %9.0f\n", s.minutes, s.residentMb, s.heapMb,
+                    s.anonymousMb, s.arenaMb, s.freeMb, qlonglong(s.widgets), s.connected, s.stallMs);
         std::fflush(stdout);
     };
     take();
@@ -321,6 +285,7 @@ int main(int argc, char **argv)
     for (const Sample &s : samples)
         longestStall = std::max(longestStall, s.stallMs);
     std::printf("soak longest stall: %.0f ms\n", longestStall);
+    std::printf("soak connected at the end: %d of %lld\n", samples.back().connected, qlonglong(pressed.size()));
     // What one trim of the window's costs after the whole run, and what it hands back.
     QElapsedTimer trim;
     trim.start();

@@ -23,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QWidget>
 
 #include <malloc.h>
@@ -215,19 +214,14 @@ struct Figures
 
 Figures runChild(const QString &mode, const QString &type, int count)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), mode, type, QString::number(count)});
+    const std::vector<double> read =
+        bench::childFigures({QStringLiteral("--child"), mode, type, QString::number(count)}, 3);
     Figures f;
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (read.empty())
         return f;
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (words.size() < 3)
-        return f;
-    f.heapKb = words.at(0).toDouble();
-    f.residentKb = words.at(1).toDouble();
-    f.ms = words.at(2).toDouble();
+    f.heapKb = read.at(0);
+    f.residentKb = read.at(1);
+    f.ms = read.at(2);
     f.ok = true;
     return f;
 }

@@ -2,6 +2,7 @@
 // The workbook is made here with zlib (as any spreadsheet program would deflate it).
 #include "comm/modbus/xlsxreader.h"
 #include "zlibutil.h"
+#include "core/common/atomicfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,11 +100,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("points.xlsx"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pointTable(rows)) < 0)
-            return 1;
-    }
+    if (!vtl::writeFileAtomically(path, pointTable(rows)))
+        return 1;
     out << "workbook: " << QFileInfo(path).size() << " bytes, peak memory before reading " << peakMemory() << '\n';
     out.flush();
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // Timing and memory readings shared by the benchmarks.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +145,33 @@ inline long statusKb(const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+// Lets the next peak reading (VmHWM) start from the present resident size: the kernel's own
+// control file, which is no file to replace.
+inline void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Runs this program again with the words (a figure in a fresh process) and gives the numbers of
+// the last line it prints; empty when it fails or prints fewer than count of them.
+inline std::vector<double> childFigures(const QStringList &words, std::size_t count)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), words);
+    if (!child.waitForFinished(1200000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    const QList<QByteArray> line = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (std::size_t(line.size()) < count)
+        return {};
+    std::vector<double> figures;
+    for (std::size_t i = 0; i < count; ++i)
+        figures.push_back(line.at(qsizetype(i)).toDouble());
+    return figures;
 }
 
 // The resident size in MB, 0 when it cannot be read.

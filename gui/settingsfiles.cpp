@@ -1,18 +1,123 @@
 #include "gui/settingsfiles.h"
 
 #include "core/i18n/translator.h"
+#include "kit/components/infobar/infobar.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace vtl {
 
 namespace {
+
+// The private folder's name in the system's temporary folder: the prefix and the six letters
+// or digits QTemporaryDir puts in place of its pattern.
+const QString kPrivatePrefix = QStringLiteral("vantelo-settings-");
+constexpr int kPrivateNameLetters = 6;
+// Held by the folder's process while it runs; its pid and host tell whether that still runs.
+const QString kOwnerLock = QStringLiteral("owner.lock");
+
+bool isPrivateFolderName(const QString &name)
+{
+    if (name.size() != kPrivatePrefix.size() + kPrivateNameLetters || !name.startsWith(kPrivatePrefix))
+        return false;
+    for (const QChar c : QStringView(name).mid(kPrivatePrefix.size())) {
+        if (c.unicode() >= 0x80 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+// Everything in the folder but its owner's lock, then the lock (released), then the folder:
+// while anything of it is left, the lock says whose it is.
+void removeHeldFolder(const QString &path, QLockFile &lock)
+{
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == kOwnerLock)
+            continue;
+        // A link is removed itself, never what it leads to.
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    lock.unlock();
+    QDir().rmdir(path);
+}
+
+class PrivateSettingsFolder;
+// The one this process made, which no sweep takes for a left one.
+const PrivateSettingsFolder *g_ownFolder = nullptr;
+
+// Takes this run's settings in place of refused files; removed at exit. A run that ends
+// without its exit (a signal) leaves it for the next start to remove.
+class PrivateSettingsFolder
+{
+public:
+    PrivateSettingsFolder() : m_dir(QDir(QDir::tempPath()).filePath(kPrivatePrefix + QStringLiteral("XXXXXX")))
+    {
+        m_dir.setAutoRemove(false);
+        if (!m_dir.isValid())
+            return;
+        m_lock = std::make_unique<QLockFile>(m_dir.filePath(kOwnerLock));
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            m_lock.reset();
+            m_dir.remove();
+            return;
+        }
+        g_ownFolder = this;
+    }
+
+    ~PrivateSettingsFolder()
+    {
+        g_ownFolder = nullptr;
+        if (m_lock)
+            removeHeldFolder(m_dir.path(), *m_lock);
+    }
+
+    PrivateSettingsFolder(const PrivateSettingsFolder &) = delete;
+    PrivateSettingsFolder &operator=(const PrivateSettingsFolder &) = delete;
+
+    // Where a scope's settings go: below the private folder, or where nothing can be made at
+    // all when there is none (a full or unwritable temporary folder).
+    QString scopeFolder(const QString &name) const
+    {
+        if (!m_lock)
+            return QStringLiteral("/dev/null");
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QString path() const { return m_lock ? m_dir.path() : QString(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Made on first use only; lives until the process ends.
+PrivateSettingsFolder &privateSettingsFolder()
+{
+    static PrivateSettingsFolder folder;
+    return folder;
+}
 
 // The files of one scope under its folder, as the settings object names them.
 QStringList scopeFiles(const QString &folder)
@@ -38,13 +143,23 @@ QString systemSettingsFolder()
     return QLibraryInfo::path(QLibraryInfo::SettingsPath);
 }
 
-bool isIrregular(const QString &path)
+bool ownedByThisUser(const QFileInfo &info)
+{
+#if defined(Q_OS_UNIX)
+    return info.ownerId() == ::getuid();
+#else
+    Q_UNUSED(info);
+    return true;
+#endif
+}
+
+} // namespace
+
+bool isIrregularSettingsFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isFile();
 }
-
-} // namespace
 
 QStringList avoidIrregularSettingsFiles()
 {
@@ -54,26 +169,63 @@ QStringList avoidIrregularSettingsFiles()
     for (const auto &[scope, folder] : scopes) {
         QStringList irregular;
         for (const QString &file : scopeFiles(folder)) {
-            if (isIrregular(file))
+            if (isIrregularSettingsFile(file))
                 irregular.append(file);
         }
         if (irregular.isEmpty())
             continue;
-        // Lives until the process ends, then goes with what was stored in it.
-        static QTemporaryDir privateFolder;
-        const QString scopeFolder = privateFolder.filePath(scope == QSettings::UserScope ? QStringLiteral("user")
-                                                                                         : QStringLiteral("system"));
-        QDir().mkpath(scopeFolder);
+        const QString scopeFolder = privateSettingsFolder().scopeFolder(
+            scope == QSettings::UserScope ? QStringLiteral("user") : QStringLiteral("system"));
         QSettings::setPath(QSettings::NativeFormat, scope, scopeFolder);
         refused += irregular;
     }
     return refused;
 }
 
+void removeLeftPrivateSettingsFolders()
+{
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList entries = temp.entryInfoList({kPrivatePrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link, another user's folder or a name not quite ours is left alone, as is one
+        // without its owner's lock (being made, or not ours at all).
+        if (entry.isSymLink() || !entry.isDir() || !isPrivateFolderName(entry.fileName()) || !ownedByThisUser(entry))
+            continue;
+        const QString path = entry.filePath();
+        if (g_ownFolder && path == g_ownFolder->path())
+            continue;
+        const QFileInfo lockInfo(QDir(path).filePath(kOwnerLock));
+        if (lockInfo.isSymLink() || !lockInfo.isFile())
+            continue;
+        // Taken only when its owner is gone from this machine: a lock of a running process,
+        // of another host or one that tells no owner stays.
+        QLockFile lock(lockInfo.filePath());
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            removeHeldFolder(path, lock);
+    }
+}
+
 QString settingsFileRefusal(const QString &path)
 {
     return translateText("设置文件 %1 不是普通文件，本次运行不读取也不保存设置")
         .arg(QDir::toNativeSeparators(path));
+}
+
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+{
+    if (!window || paths.isEmpty())
+        return;
+    QStringList lines;
+    for (const QString &path : paths)
+        lines.append(settingsFileRefusal(path));
+    SableQt::InfoBar *bar = SableQt::InfoBar::warning(translateText("设置文件不可用"), lines.join(QLatin1Char('\n')),
+                                                      Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
+                                                      window);
+    bar->setObjectName(QStringLiteral("settingsFileRefusal"));
+    // A path holds the project's application name, which may read as markup.
+    bar->contentLabel()->setTextFormat(Qt::PlainText);
 }
 
 } // namespace vtl

@@ -1,8 +1,10 @@
 #pragma once
 
-// The program's Qt settings files, checked before the first settings object reads them.
+// The program's settings files, checked before the first settings object reads them.
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 namespace vtl {
 
@@ -14,7 +16,20 @@ namespace vtl {
 // paths so refused; called before the first settings object.
 QStringList avoidIrregularSettingsFiles();
 
-// What the program says about a settings file so refused.
+// Whether something is at the path that is no regular file once its links are followed (a
+// FIFO, a device, a folder, a link to one): the program neither reads nor writes it.
+bool isIrregularSettingsFile(const QString &path);
+
+// Removes the private folders of earlier runs that ended without removing their own (killed
+// by a signal): only folders of this user that carry the private folder's name and its
+// owner's lock, whose owner is provably gone from this machine. Called once at each start.
+void removeLeftPrivateSettingsFolders();
+
+// What the program says about a settings file so refused, in the interface's language.
 QString settingsFileRefusal(const QString &path);
+
+// Says once in the window that this run's settings are not kept, naming every refused
+// file: one warning that stays until it is closed. Nothing for no path.
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths);
 
 } // namespace vtl

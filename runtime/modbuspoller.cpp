@@ -9,6 +9,7 @@
 #include "runtime/projectdata.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -27,6 +28,7 @@ struct ModbusPoller::Channel
     QString blockText;
     bool failed = false; // the status reports a failed read
     int generation = 0;
+    int plannedAt = -1; // the poller's plan generation this plan was made for
 };
 
 namespace {
@@ -36,6 +38,14 @@ const QString kAll = QStringLiteral("@all");
 bool cardMatches(const QString &pointCard, const QString &linkCard)
 {
     return pointCard.isEmpty() || pointCard == kAll || pointCard == linkCard;
+}
+
+bool sameReadPoint(const ModbusReadPoint &a, const ModbusReadPoint &b)
+{
+    return a.slave == b.slave && a.address == b.address && a.count == b.count && a.periodMs == b.periodMs
+        && a.enabled == b.enabled && a.area == b.area && a.id == b.id && a.sourceCardId == b.sourceCardId
+        && a.sourceEndpoint == b.sourceEndpoint && a.enableParameter == b.enableParameter
+        && a.periodParameter == b.periodParameter;
 }
 
 } // namespace
@@ -50,9 +60,14 @@ ModbusPoller::ModbusPoller(CommHub *hub, ProjectData *data, ModbusPollerHooks ho
     m_wake.setTimerType(Qt::PreciseTimer);
     m_wake.setSingleShot(true);
     connect(&m_repeat, &QTimer::timeout, this, &ModbusPoller::poll);
-    connect(&m_wake, &QTimer::timeout, this, &ModbusPoller::poll);
-    if (m_hub)
-        connect(m_hub, &CommHub::linksChanged, this, &ModbusPoller::poll);
+    connect(&m_wake, &QTimer::timeout, this, &ModbusPoller::pass);
+    if (m_hub) {
+        // A link that comes or goes can bring a local slave or new endpoints with it.
+        connect(m_hub, &CommHub::linksChanged, this, [this] {
+            replanAll();
+            poll();
+        });
+    }
     if (m_data)
         connect(m_data, &ProjectData::valuesChanged, this, &ModbusPoller::onValuesChanged);
 }
@@ -65,10 +80,22 @@ void ModbusPoller::onValuesChanged(const Message &values)
                                      [&](const QString &name) { return values.contains(name); });
     if (!watched)
         return;
+    replanAll();
     if (m_polling)
         m_wake.start(0);
     else
-        poll();
+        pass();
+}
+
+void ModbusPoller::readPointsChanged()
+{
+    m_pointsStale = true;
+}
+
+void ModbusPoller::replanAll()
+{
+    ++m_planGeneration;
+    m_statusDirty = true;
 }
 
 void ModbusPoller::setLinkOptions(QObject *owner, Link *link, const ModbusPollOptions &options)
@@ -81,6 +108,7 @@ void ModbusPoller::setLinkOptions(QObject *owner, Link *link, const ModbusPollOp
         it->link = link;
         it->options = options;
     }
+    replanAll();
     poll();
 }
 
@@ -89,13 +117,21 @@ void ModbusPoller::removeLink(QObject *owner)
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const OptionEntry &e) { return e.owner == owner; }),
                     m_entries.end());
+    replanAll();
     poll();
 }
 
 void ModbusPoller::dropChannels()
 {
     m_channels.clear();
+    m_channelOfMaster.clear();
     m_watched.clear();
+    m_points.clear();
+    m_pointsOfCard.clear();
+    m_pointsOfAnyCard.clear();
+    m_pointEndpoints.clear();
+    m_pointsStale = true;
+    m_statusDirty = true;
 }
 
 void ModbusPoller::clear()
@@ -129,6 +165,7 @@ void ModbusPoller::setActive(bool active)
         }
     }
     m_repeat.start(std::max(period, 1));
+    replanAll();
     poll();
 }
 
@@ -187,26 +224,56 @@ QString ModbusPoller::linkBlockText(Link *link) const
 
 void ModbusPoller::poll()
 {
+    m_pointsStale = true;
+    pass();
+}
+
+void ModbusPoller::refreshPoints()
+{
+    m_pointsStale = false;
+    QList<ModbusReadPoint> points = m_hooks.readPoints ? m_hooks.readPoints() : QList<ModbusReadPoint>();
+    const bool same = points.size() == m_points.size()
+        && std::equal(points.cbegin(), points.cend(), m_points.cbegin(), sameReadPoint);
+    if (same)
+        return;
+    m_points = std::move(points);
+    replanAll();
+    m_watched.clear();
+    m_pointsOfCard.clear();
+    m_pointsOfAnyCard.clear();
+    m_pointEndpoints.clear();
+    for (int i = 0; i < m_points.size(); ++i) {
+        const ModbusReadPoint &point = m_points.at(i);
+        for (const QString *name : {&point.enableParameter, &point.periodParameter}) {
+            if (!name->isEmpty() && !m_watched.contains(*name))
+                m_watched.append(*name);
+        }
+        if (point.sourceCardId.isEmpty() || point.sourceCardId == kAll)
+            m_pointsOfAnyCard.append(i);
+        else
+            m_pointsOfCard[point.sourceCardId].append(i);
+        const QPair<QString, QString> endpoint(point.sourceCardId, point.sourceEndpoint);
+        if (point.enabled && !point.sourceEndpoint.isEmpty() && !m_pointEndpoints.contains(endpoint))
+            m_pointEndpoints.append(endpoint);
+    }
+}
+
+void ModbusPoller::pass()
+{
     if (!m_active || m_polling)
         return;
     m_polling = true;
     m_wake.stop();
 
-    const QList<ModbusReadPoint> points = m_hooks.readPoints ? m_hooks.readPoints() : QList<ModbusReadPoint>();
-    m_watched.clear();
-    for (const ModbusReadPoint &point : points) {
-        for (const QString *name : {&point.enableParameter, &point.periodParameter}) {
-            if (!name->isEmpty() && !m_watched.contains(*name))
-                m_watched.append(*name);
-        }
-    }
+    if (m_pointsStale)
+        refreshPoints();
 
     const int basePeriod = std::max(optionsForLink(nullptr).periodMs, 1);
     qint64 repeat = basePeriod;
     qint64 wake = basePeriod;
     const qint64 now = m_hooks.nowMs ? m_hooks.nowMs() : 0;
 
-    QList<ModbusMaster *> seen;
+    QSet<const ModbusMaster *> seen;
     const QList<Link *> links = m_hub ? m_hub->connectedLinks(QString()) : QList<Link *>();
     for (Link *link : links) {
         const QPointer<Link> guard(link);
@@ -216,11 +283,9 @@ void ModbusPoller::poll()
         if (link->subchannelsAreDevices()) {
             if (link->canSend())
                 endpoints = link->subchannels();
-            for (const ModbusReadPoint &point : points) {
-                if (point.enabled && !point.sourceEndpoint.isEmpty()
-                    && cardMatches(point.sourceCardId, link->cardId())
-                    && link->canSendTo(point.sourceEndpoint))
-                    endpoints.append(point.sourceEndpoint);
+            for (const QPair<QString, QString> &point : qAsConst(m_pointEndpoints)) {
+                if (cardMatches(point.first, link->cardId()) && link->canSendTo(point.second))
+                    endpoints.append(point.second);
             }
             endpoints.removeDuplicates();
         } else if (link->canSendTo(QString())) {
@@ -234,76 +299,41 @@ void ModbusPoller::poll()
             ModbusMaster *master = link->modbusMaster(endpoint);
             if (!master)
                 continue;
-            seen.append(master);
-            auto found = std::find_if(m_channels.begin(), m_channels.end(),
-                                      [&](const std::shared_ptr<Channel> &c) { return c->master == master; });
-            std::shared_ptr<Channel> channel;
-            if (found == m_channels.end()) {
+            seen.insert(master);
+            std::shared_ptr<Channel> channel = m_channelOfMaster.value(master);
+            if (!channel || channel->master != master) {
                 channel = std::make_shared<Channel>();
                 channel->link = link;
                 channel->master = master;
                 channel->endpoint = endpoint;
+                m_channels.removeIf([master](const std::shared_ptr<Channel> &c) { return c->master == master; });
                 m_channels.append(channel);
-                connect(master, &ModbusMaster::queueIdle, this, &ModbusPoller::poll, Qt::UniqueConnection);
-            } else {
-                channel = *found;
+                m_channelOfMaster.insert(master, channel);
+                m_statusDirty = true;
+                connect(master, &ModbusMaster::queueIdle, this, &ModbusPoller::onQueueIdle, Qt::UniqueConnection);
             }
 
-            channel->options = optionsForLink(link);
-            planChannel(*channel, points);
+            if (channel->plannedAt != m_planGeneration) {
+                channel->options = optionsForLink(link);
+                planChannel(*channel);
+            }
 
             repeat = std::min<qint64>(repeat, std::max(channel->options.periodMs, 1));
             for (const ModbusReadBlock &block : qAsConst(channel->blocks))
                 repeat = std::min<qint64>(repeat, block.periodMs);
-
-            if (channel->blocks.isEmpty() || !master->isIdle())
-                continue;
-            int chosen = -1;
-            qint64 smallestDue = std::numeric_limits<qint64>::max();
-            for (int i = 0; i < channel->blocks.size(); ++i) {
-                const qint64 due = channel->nextDue.at(i);
-                smallestDue = std::min(smallestDue, due);
-                // Up to a quarter period (at most 10 ms) early, so timer jitter costs no interval.
-                const qint64 tolerance = std::min(channel->blocks.at(i).periodMs / 4, 10);
-                if (due <= now + tolerance
-                    && (chosen < 0 || due < channel->nextDue.at(chosen)))
-                    chosen = i;
-            }
-            if (chosen < 0) {
-                wake = std::min(wake, smallestDue - now);
-                continue;
-            }
-            const ModbusReadBlock block = channel->blocks.at(chosen);
-            channel->nextDue[chosen] = now + block.periodMs;
-            ModbusRequest request;
-            request.slave = block.slave;
-            request.function = block.function;
-            request.address = block.start;
-            request.count = block.count;
-            request.bit = -1;
-            const std::weak_ptr<Channel> weak = channel;
-            const int generation = channel->generation;
-            const QByteArray sent = master->send(
-                request, channel->options.timeoutMs, true,
-                [this, weak, chosen, generation](const ModbusResult &result) {
-                    if (const std::shared_ptr<Channel> ch = weak.lock())
-                        reportBlock(ch, chosen, generation, result);
-                },
-                master->endpoint());
-            if (sent.isEmpty()) {
-                ModbusResult failed;
-                failed.ok = false;
-                failed.error = tr("发送失败");
-                reportBlock(channel, chosen, generation, failed);
-            }
+            wake = std::min(wake, sendDue(channel, now));
         }
     }
 
-    m_channels.erase(std::remove_if(m_channels.begin(), m_channels.end(),
-                                    [&](const std::shared_ptr<Channel> &c) {
-                                        return !c->master || !seen.contains(c->master.data());
-                                    }),
-                     m_channels.end());
+    const qsizetype before = m_channels.size();
+    m_channels.removeIf([&](const std::shared_ptr<Channel> &c) {
+        return !c->master || !seen.contains(c->master.data());
+    });
+    if (m_channels.size() != before) {
+        m_statusDirty = true;
+        for (auto it = m_channelOfMaster.begin(); it != m_channelOfMaster.end();)
+            it = seen.contains(it.key()) ? std::next(it) : m_channelOfMaster.erase(it);
+    }
     m_noChannels = seen.isEmpty();
 
     updateStatus();
@@ -313,16 +343,69 @@ void ModbusPoller::poll()
         m_wake.start(int(std::clamp<qint64>(wake, 1, std::numeric_limits<int>::max())));
 }
 
-void ModbusPoller::planChannel(Channel &channel, const QList<ModbusReadPoint> &points)
+qint64 ModbusPoller::sendDue(const std::shared_ptr<Channel> &channel, qint64 now)
+{
+    ModbusMaster *master = channel->master;
+    if (!master || channel->blocks.isEmpty() || !master->isIdle())
+        return std::numeric_limits<qint64>::max();
+    int chosen = -1;
+    qint64 smallestDue = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < channel->blocks.size(); ++i) {
+        const qint64 due = channel->nextDue.at(i);
+        smallestDue = std::min(smallestDue, due);
+        // Up to a quarter period (at most 10 ms) early, so timer jitter costs no interval.
+        const qint64 tolerance = std::min(channel->blocks.at(i).periodMs / 4, 10);
+        if (due <= now + tolerance
+            && (chosen < 0 || due < channel->nextDue.at(chosen)))
+            chosen = i;
+    }
+    if (chosen < 0)
+        return smallestDue - now;
+    const ModbusReadBlock block = channel->blocks.at(chosen);
+    channel->nextDue[chosen] = now + block.periodMs;
+    ModbusRequest request;
+    request.slave = block.slave;
+    request.function = block.function;
+    request.address = block.start;
+    request.count = block.count;
+    request.bit = -1;
+    const std::weak_ptr<Channel> weak = channel;
+    const int generation = channel->generation;
+    const QByteArray sent = master->send(
+        request, channel->options.timeoutMs, true,
+        [this, weak, chosen, generation](const ModbusResult &result) {
+            if (const std::shared_ptr<Channel> ch = weak.lock())
+                reportBlock(ch, chosen, generation, result);
+        },
+        master->endpoint());
+    if (sent.isEmpty()) {
+        ModbusResult failed;
+        failed.ok = false;
+        failed.error = tr("发送失败");
+        reportBlock(channel, chosen, generation, failed);
+    }
+    return std::numeric_limits<qint64>::max();
+}
+
+void ModbusPoller::planChannel(Channel &channel)
 {
     Link *link = channel.link;
     if (!link)
         return;
+    channel.plannedAt = m_planGeneration;
     const DataSource src = link->sourceForEndpoint(channel.endpoint);
     const bool devices = link->subchannelsAreDevices();
+    // The points of this channel's card and of any card, in the page's order.
+    QList<int> candidates;
+    const QList<int> own = m_pointsOfCard.value(src.cardId);
+    candidates.reserve(own.size() + m_pointsOfAnyCard.size());
+    std::merge(own.cbegin(), own.cend(), m_pointsOfAnyCard.cbegin(), m_pointsOfAnyCard.cend(),
+               std::back_inserter(candidates));
     bool paused = false;
     QList<ModbusReadPoint> wanted;
-    for (ModbusReadPoint point : points) {
+    for (int index : qAsConst(candidates)) {
+        ++m_plannedPoints;
+        ModbusReadPoint point = m_points.at(index);
         if (!point.enabled)
             continue;
         const QString endpoint = devices ? point.sourceEndpoint : QString();
@@ -402,9 +485,13 @@ void ModbusPoller::planChannel(Channel &channel, const QList<ModbusReadPoint> &p
 
 void ModbusPoller::setChannelTexts(Channel &channel, const QString &status, bool failed)
 {
+    if (channel.status != status)
+        m_statusDirty = true;
     channel.status = status;
     channel.failed = failed;
     if (channel.blocks.isEmpty()) {
+        if (channel.blockText != status)
+            m_statusDirty = true;
         channel.blockText = status;
         return;
     }
@@ -417,7 +504,11 @@ void ModbusPoller::setChannelTexts(Channel &channel, const QString &status, bool
                          .arg(block.start + block.count - 1)
                          .arg(block.periodMs));
     }
-    channel.blockText = lines.join(QLatin1Char('\n'));
+    QString blockText = lines.join(QLatin1Char('\n'));
+    if (channel.blockText != blockText) {
+        m_statusDirty = true;
+        channel.blockText = std::move(blockText);
+    }
 }
 
 void ModbusPoller::reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
@@ -458,19 +549,52 @@ void ModbusPoller::reportBlock(const std::shared_ptr<Channel> &channel, int inde
             setChannelTexts(*channel, status, failed);
         }
     }
-    afterResult();
+    afterResult(channel);
 }
 
-void ModbusPoller::afterResult()
+void ModbusPoller::afterResult(const std::shared_ptr<Channel> &channel)
 {
     if (m_polling)
         m_wake.start(0);
     else
-        poll();
+        passFor(channel);
+}
+
+void ModbusPoller::onQueueIdle()
+{
+    passFor(m_channelOfMaster.value(qobject_cast<ModbusMaster *>(sender())));
+}
+
+void ModbusPoller::passFor(const std::shared_ptr<Channel> &channel)
+{
+    if (!m_active || m_polling)
+        return;
+    // Anything that may change a plan, a channel or the links takes the whole pass.
+    if (!channel || m_pointsStale || channel->plannedAt != m_planGeneration || !channel->master
+        || !channel->link || !channel->link->isConnected() || m_channelOfMaster.value(channel->master) != channel) {
+        pass();
+        return;
+    }
+    m_polling = true;
+    const qint64 now = m_hooks.nowMs ? m_hooks.nowMs() : 0;
+    const qint64 wait = sendDue(channel, now);
+    updateStatus();
+    m_polling = false;
+    // The wake-up of the last whole pass stays unless this channel is due sooner; the whole
+    // pass it wakes sends whatever is due then.
+    if (wait == std::numeric_limits<qint64>::max())
+        return;
+    const qint64 delay = std::clamp<qint64>(wait, 1, std::max(optionsForLink(nullptr).periodMs, 1));
+    if (!m_wake.isActive() || m_wake.remainingTime() > delay)
+        m_wake.start(int(delay));
 }
 
 void ModbusPoller::updateStatus()
 {
+    // Only a changed channel text, a channel come or gone or a link change can change the lines.
+    if (!m_statusDirty)
+        return;
+    m_statusDirty = false;
     const QList<Link *> connected = m_hub ? m_hub->connectedLinks(QString()) : QList<Link *>();
     QList<Link *> ordered;
     for (const OptionEntry &entry : qAsConst(m_entries)) {

@@ -2,7 +2,9 @@
 
 #include "comm/modbus/modbusreadplan.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -60,7 +62,15 @@ public:
     QString linkBlockText(Link *link) const;
     // A block of the link failed in its last complete cycle (no answer or an exception).
     bool linkHasFailedRead(Link *link) const;
+    // A whole pass: the page's read points read afresh, and every channel planned again where
+    // they changed. The passes after a read, an idle master or a due time keep the plans.
     void poll();
+    // The page's read points may have changed (a binding added, a widget shown or hidden): the
+    // next pass reads them again. Cheap, so it may be called for every widget of a page.
+    void readPointsChanged();
+    // Read points looked at by planning since construction: for tests and benches, which
+    // count that a poll's work follows what its own card polls.
+    qint64 plannedPoints() const { return m_plannedPoints; }
 
 Q_SIGNALS:
     void statusChanged(const QString &status, const QString &toolTip);
@@ -74,11 +84,20 @@ private:
         ModbusPollOptions options;
     };
 
-    void planChannel(Channel &channel, const QList<ModbusReadPoint> &points);
+    void pass();
+    // The pass after one channel's read or idle master: that channel alone, while nothing else
+    // changed since the last whole pass.
+    void passFor(const std::shared_ptr<Channel> &channel);
+    void onQueueIdle();
+    // Sends the channel's next due block when its master is idle; else how long until one is due.
+    qint64 sendDue(const std::shared_ptr<Channel> &channel, qint64 now);
+    void refreshPoints();
+    void replanAll();
+    void planChannel(Channel &channel);
     void setChannelTexts(Channel &channel, const QString &status, bool failed = false);
     void reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
                      const ModbusResult &result);
-    void afterResult();
+    void afterResult(const std::shared_ptr<Channel> &channel);
     void updateStatus();
     void dropChannels();
     void onValuesChanged(const Message &values);
@@ -96,8 +115,21 @@ private:
     QString m_lastToolTip;
     // In creation order, so status lines keep their order from pass to pass.
     QList<std::shared_ptr<Channel>> m_channels;
+    QHash<const ModbusMaster *, std::shared_ptr<Channel>> m_channelOfMaster;
     QStringList m_watched;
     bool m_polling = false;
+    // The read points as last read, and where each card's are: a channel plans only over the
+    // points of its own card and those of any card.
+    QList<ModbusReadPoint> m_points;
+    bool m_pointsStale = true;
+    QHash<QString, QList<int>> m_pointsOfCard;
+    QList<int> m_pointsOfAnyCard;
+    // The card and endpoint of every enabled point that names an endpoint, each pair once.
+    QList<QPair<QString, QString>> m_pointEndpoints;
+    // Bumped by whatever a plan depends on: the points, the options, the links, parameters.
+    int m_planGeneration = 0;
+    bool m_statusDirty = true;
+    qint64 m_plannedPoints = 0;
 };
 
 } // namespace vtl

@@ -11,5 +11,9 @@ int main(int argc, char *argv[])
     vtl::WindowlessStart windowless(argc, argv, vtl::runtimeNeedsNoWindow);
     QApplication app(argc, argv);
     windowless.started();
-    return vtl::runRuntime(app, QCoreApplication::arguments());
+    // The words as the system handed them over, once the application has taken its own.
+    QList<QByteArray> words;
+    for (int i = 0; i < argc; ++i)
+        words << QByteArray(argv[i]);
+    return vtl::runRuntime(app, QCoreApplication::arguments(), words);
 }

@@ -73,6 +73,19 @@ private:
     RuntimeSurface *m_host;
 };
 
+// The whole units a rectangle of page coordinates touches. An edge that misses a whole unit
+// only by the rounding of its scaling is taken as on it: a change never reaches a neighbour
+// for a millionth of a unit.
+QRect unitsCovering(const QRectF &area)
+{
+    constexpr double slack = 1e-6;
+    const int left = int(std::floor(area.left() + slack));
+    const int top = int(std::floor(area.top() + slack));
+    const int right = int(std::ceil(area.right() - slack));
+    const int bottom = int(std::ceil(area.bottom() - slack));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 // The page's proxy keeps a picture of the page at the view's scale and paints into it only the
 // widgets inside the areas that changed. A plain proxy gets the bounding rectangle of all
 // areas that changed since the last frame; on a large page whose values change all over it,
@@ -88,21 +101,36 @@ public:
         if (!page || !page->isVisible())
             return;
         // The picture is cleared where the page changed and painted again there, with the
-        // painter clipped to those areas. Whatever covers a cleared pixel must be painted whole:
-        // the areas are taken from that clip (the style option's rectangle can fall short of
-        // it by part of a pixel, which left pixels half clear at its edges), two units wider on
-        // each side, as the clip comes back in page coordinates rounded to whole units.
+        // painter clipped to those pixels. Whatever covers a cleared pixel must be painted
+        // whole, and nothing else needs to be: each cleared pixel is taken back to page units
+        // exactly (the painter's own clip region comes back in page units already rounded,
+        // which at some scales leaves part of a cleared pixel out) and only then rounded
+        // outwards, so a widget beside a change is left alone where it shares no pixel with it.
         QRegion exposed;
-        if (painter->hasClipping()) {
-            for (const QRect &area : painter->clipRegion())
-                exposed += area.adjusted(-2, -2, 2, 2);
+        bool invertible = false;
+        const QTransform toPage = painter->combinedTransform().inverted(&invertible);
+        if (painter->hasClipping() && invertible) {
+            painter->save();
+            painter->resetTransform();
+            const QRegion pixels = painter->clipRegion();
+            painter->restore();
+            for (const QRect &pixel : pixels)
+                exposed += unitsCovering(toPage.mapRect(QRectF(pixel)));
         } else {
             exposed = option->exposedRect.toAlignedRect();
         }
         exposed &= rect().toAlignedRect();
         if (exposed.isEmpty())
             return;
+        // The widgets paint inside the painter's clip as it comes back in page units, rounded
+        // inwards where a cleared pixel holds half a unit: clipped to the whole units instead,
+        // such a pixel is painted too. What falls outside the cleared pixels is not kept: the
+        // picture takes only those from this painting.
+        painter->save();
+        if (painter->hasClipping())
+            painter->setClipRegion(exposed);
         page->render(painter, exposed.boundingRect().topLeft(), exposed);
+        painter->restore();
     }
 };
 

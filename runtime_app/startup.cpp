@@ -1,9 +1,15 @@
 #include "runtime_app/startup.h"
 
+#include "core/common/appfilename.h"
+#include "core/common/atomicfile.h"
+#include "core/common/errortext.h"
+#include "core/common/pathtext.h"
+#include "core/i18n/translator.h"
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
@@ -13,10 +19,12 @@
 #include "runtime_app/playerwindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -48,10 +56,17 @@ QTextStream &err()
     return stream;
 }
 
-// The project an export leaves beside the executable (or in the bundle's resources).
-QString findBundledProject()
+// The project an export leaves beside the executable (or in the bundle's resources). The
+// program's folder is taken only where its text names it: otherwise *error says why.
+QString findBundledProject(QString *error)
 {
-    const QString dir = QCoreApplication::applicationDirPath();
+    // Qt gives no folder when the text it read for the program names no file.
+    const QByteArray bytes = programFolderBytes();
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QFile::decodeName(bytes);
+    if (dir.isEmpty() || !checkPathBytes(dir, bytes, error))
+        return QString();
     const QStringList candidates{dir + QStringLiteral("/project.orvp"),
                                  dir + QStringLiteral("/../Resources/project.orvp")};
     for (const QString &candidate : candidates) {
@@ -91,8 +106,7 @@ QString optionValue(const QStringList &args, const QString &option)
 
 void saveScreenshotLater(PlayerWindow *window, const QString &path)
 {
-    const QPixmap picture = window->surface()->grab();
-    if (picture.save(path)) {
+    if (saveScreenshot(window->surface()->grab(), path)) {
         out() << "saved " << path << '\n';
         out().flush();
         QCoreApplication::exit(0);
@@ -104,6 +118,19 @@ void saveScreenshotLater(PlayerWindow *window, const QString &path)
 }
 
 } // namespace
+
+bool saveScreenshot(const QPixmap &picture, const QString &path, QString *error)
+{
+    // Encoded whole in memory, then written through the one writer: never into a FIFO or a
+    // device, and a failed write leaves the old file whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    if (!encoder.write(picture.toImage()))
+        return setError(error, translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), encoder.errorString()));
+    return writeFileAtomically(path, bytes, error);
+}
 
 bool runtimeNeedsNoWindow(const QStringList &args)
 {
@@ -119,7 +146,12 @@ bool runtimeNeedsNoWindow(const QStringList &args)
     return false;
 }
 
-int runRuntime(QApplication &app, const QStringList &args)
+void nameApplicationAfter(const QString &appName)
+{
+    QCoreApplication::setApplicationName(applicationFileName(appName));
+}
+
+int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArray> &words)
 {
     initResources();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -130,10 +162,14 @@ int runRuntime(QApplication &app, const QStringList &args)
     describeCommandLine(commandLine);
     answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
+    removeLeftPrivateSettingsFolders();
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                + QStringLiteral("/Vantelo/sable.json");
+    QStringList refusedKitSettings;
+    if (isIrregularSettingsFile(configFile))
+        refusedKitSettings.append(configFile);
     if (QFileInfo::exists(configFile)) {
         config->setFileName(configFile);
         config->load();
@@ -142,15 +178,20 @@ int runRuntime(QApplication &app, const QStringList &args)
     SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
 
     QString projectPath;
+    // A project named by a word whose text is not its bytes, or beside a program whose
+    // folder is, would be another file than the one meant: refused, never opened.
+    QString pathError;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i).endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive)) {
             projectPath = args.at(i);
+            if (words.size() == args.size())
+                checkPathBytes(projectPath, words.at(i), &pathError);
             break;
         }
     }
     QString localProject;
     if (projectPath.isEmpty()) {
-        localProject = findBundledProject();
+        localProject = findBundledProject(&pathError);
         projectPath = localProject;
     }
     // Only an exported project's own appearance counts; a project named or picked runs
@@ -173,6 +214,20 @@ int runRuntime(QApplication &app, const QStringList &args)
     const QString screenshotPath = optionValue(args, QStringLiteral("--screenshot"));
     const bool check = args.contains(QStringLiteral("--check"));
 
+    // A project that cannot be taken: said on standard error under --check, else in a box.
+    const auto refuseProject = [check](const QString &why) {
+        if (check) {
+            err() << why << '\n';
+            err().flush();
+        } else {
+            SableQt::MessageBox box(QCoreApplication::translate("vtl", "无法加载工程"), why, nullptr);
+            box.hideCancelButton();
+            box.exec();
+        }
+        return 1;
+    };
+    if (!pathError.isEmpty())
+        return refuseProject(pathError);
     if (projectPath.isEmpty()) {
         if (check) {
             err() << "no project.orvp found" << '\n';
@@ -185,24 +240,20 @@ int runRuntime(QApplication &app, const QStringList &args)
             return 0;
     }
 
+    // Before the memory left is read: the window's first paint takes these threads anyway.
+    if (!check)
+        startPaintThreads();
     Project project;
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
-        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error)) {
-        if (check) {
-            err() << error << '\n';
-            err().flush();
-        } else {
-            SableQt::MessageBox box(QCoreApplication::translate("vtl", "无法加载工程"), error, nullptr);
-            box.hideCancelButton();
-            box.exec();
-        }
-        return 1;
-    }
+        || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
+                             QSize(project.canvasWidth, project.canvasHeight)))
+        return refuseProject(error);
 
-    QCoreApplication::setApplicationName(project.appName);
-    for (const QString &refused : avoidIrregularSettingsFiles())
-        err() << settingsFileRefusal(refused) << '\n';
+    nameApplicationAfter(project.appName);
+    const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;
+    for (const QString &path : refused)
+        err() << settingsFileRefusal(path) << '\n';
     err().flush();
     int exitCode = 0;
     {
@@ -215,6 +266,7 @@ int runRuntime(QApplication &app, const QStringList &args)
             return 0;
         }
         window.show();
+        showSettingsFileRefusals(&window, refused);
         if (!screenshotPath.isEmpty()) {
             QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
         }

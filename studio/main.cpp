@@ -11,5 +11,9 @@ int main(int argc, char *argv[])
     vtl::WindowlessStart windowless(argc, argv, vtl::studioNeedsNoWindow);
     QApplication app(argc, argv);
     windowless.started();
-    return vtl::runStudio(app, QCoreApplication::arguments());
+    // The words as the system handed them over, once the application has taken its own.
+    QList<QByteArray> words;
+    for (int i = 0; i < argc; ++i)
+        words << QByteArray(argv[i]);
+    return vtl::runStudio(app, QCoreApplication::arguments(), vtl::StudioParts(), stdout, stderr, words);
 }

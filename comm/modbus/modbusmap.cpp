@@ -24,6 +24,9 @@ namespace {
 
 QString typeMessage(const QString &key) { return translateText("点表字段 %1 的类型无效").arg(key); }
 
+// The device member that says the points follow their connection's slave.
+const QString kSlaveFromConnection = QStringLiteral("slaveFromConnection");
+
 // A present value that is not a whole 32-bit number reads as INT_MIN, which every range
 // check refuses, so a wrong value is never mistaken for a default.
 int readInt(const QJsonObject &object, const QString &key, int missing)
@@ -211,6 +214,8 @@ QJsonObject writeModbusMap(const ModbusMap &map)
     device.insert(QStringLiteral("defaultRegOrder"), modbusRegOrderText(map.defaultRegOrder));
     device.insert(QStringLiteral("defaultPollMs"), map.defaultPollMs);
     device.insert(QStringLiteral("maxGapRegisters"), map.maxGapRegisters);
+    if (map.slaveFromConnection)
+        device.insert(kSlaveFromConnection, true);
     QJsonArray points;
     for (const ModbusMapPoint &point : map.points)
         points.append(modbusMapPointToJson(point));
@@ -247,6 +252,12 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
     map.defaultRegOrder = orderAsHeld(readText(device, QStringLiteral("defaultRegOrder"), map.defaultRegOrder));
     map.defaultPollMs = readInt(device, QStringLiteral("defaultPollMs"), 0);
     map.maxGapRegisters = readInt(device, QStringLiteral("maxGapRegisters"), 8);
+    const QJsonValue following = device.value(kSlaveFromConnection);
+    if (!following.isUndefined() && !following.isBool()) {
+        setError(error, typeMessage(kSlaveFromConnection));
+        return std::nullopt;
+    }
+    map.slaveFromConnection = following.toBool(false);
 
     const QJsonObject enums = root.value(QStringLiteral("enums")).toObject();
     for (auto it = enums.constBegin(); it != enums.constEnd(); ++it) {
@@ -545,7 +556,10 @@ QByteArray ModbusMap::toCsv() const
         if (i == 0) {
             row.insert(QStringLiteral("deviceName"), name);
             row.insert(QStringLiteral("vendor"), vendor);
-            row.insert(QStringLiteral("defaultSlave"), defaultSlave);
+            // An empty cell is a table that names no slave: the import takes the connection's.
+            // A map without points keeps its number, which marks its one line as the device's.
+            if (!slaveFromConnection || points.isEmpty())
+                row.insert(QStringLiteral("defaultSlave"), defaultSlave);
             row.insert(QStringLiteral("defaultRegOrder"), modbusRegOrderText(defaultRegOrder));
             row.insert(QStringLiteral("defaultPollMs"), defaultPollMs);
             row.insert(QStringLiteral("maxGapRegisters"), maxGapRegisters);

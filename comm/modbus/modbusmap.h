@@ -66,6 +66,9 @@ struct ModbusMap
     int defaultSlave = 1;
     // The source named no slave and defaultSlave is the connection's: points made from the
     // map follow the connection's slave (also when it changes later) instead of naming one.
+    // A JSON file says so beside defaultSlave ("slaveFromConnection": true), which readers
+    // that do not know the member pass over, so they still take defaultSlave as the device's
+    // slave; a CSV file leaves its defaultSlave cell empty, as a table that names none does.
     bool slaveFromConnection = false;
     QString defaultRegOrder = QStringLiteral("大端(AB CD)");
     int defaultPollMs = 0;

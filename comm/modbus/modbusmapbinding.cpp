@@ -145,6 +145,9 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
     }
 
     const int cardSlave = cardModbusSlaveAddress(project, route.cardId);
+    // A map that follows its connection is the device on this connection, whatever slave the
+    // connection had where the map was saved.
+    const int mapSlave = map.slaveFromConnection ? cardSlave : map.defaultSlave;
     const QJsonArray points = projectPoints(project);
     QSet<QString> takenNames;
     QHash<QString, qint64> byKey;
@@ -162,7 +165,7 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
         const QJsonObject point = points.at(i).toObject();
         takenNames.insert(point.value(QStringLiteral("name")).toString().trimmed());
         const QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
-        if (!pointMatchesModbusRoute(point, binding, route) || bindingSlaveFilter(binding, cardSlave) != map.defaultSlave)
+        if (!pointMatchesModbusRoute(point, binding, route) || bindingSlaveFilter(binding, cardSlave) != mapSlave)
             continue;
         enter(byKey, binding.value(QStringLiteral("mbMapKey")).toString(), i);
         enter(byName, point.value(QStringLiteral("name")).toString().trimmed(), i);
@@ -266,6 +269,9 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
     const int cardSlave = cardModbusSlaveAddress(project, route.cardId);
     const QJsonObject projectEnums = project.value(QStringLiteral("enumTables")).toObject();
     bool first = true;
+    // Points that all follow the card give a map that follows its connection too, so that they
+    // keep following when it is read again, on this card or on another.
+    bool allFollow = true;
     for (const QJsonValue &value : projectPoints(project)) {
         const QJsonObject point = value.toObject();
         const QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
@@ -274,6 +280,7 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
         const int pointSlave = bindingSlaveFilter(binding, cardSlave);
         if (slave && pointSlave != *slave)
             continue;
+        allFollow = allFollow && bindingSlaveFilter(binding, -1) == -1;
 
         ModbusMapPoint p;
         p.name = point.value(QStringLiteral("name")).toString();
@@ -321,6 +328,7 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
         }
         map.points.append(p);
     }
+    map.slaveFromConnection = !first && allFollow;
     if (!map.validate(error))
         return std::nullopt;
     return map;

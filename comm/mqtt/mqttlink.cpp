@@ -270,7 +270,7 @@ void MqttLink::handlePacket(const MqttPacket &packet)
             return;
         it->awaited = kPubcomp;
         it->packet = mqttAckPacket(kPubrel, *id);
-        it->sentAt = m_clock.elapsed();
+        it->sentAt = nowMs();
         it->retries = 0;
         if (!sendPacket(it->packet))
             reconnectLater(tr("MQTT 发布确认失败"));
@@ -370,13 +370,18 @@ qint64 MqttLink::publish(const QByteArray &bytes, const QString &endpoint)
         InFlight entry;
         entry.awaited = message.qos == 1 ? kPuback : kPubrec;
         entry.packet = packet;
-        entry.sentAt = m_clock.elapsed();
+        entry.sentAt = nowMs();
         entry.topic = collapseSessionTopic(wireTopic, m_settings.sessionId);
         m_inFlight.insert(message.packetId, entry);
         if (!m_retransmitTimer->isActive())
             m_retransmitTimer->start(m_timings.retransmitCheckMs);
     }
     return bytes.size();
+}
+
+qint64 MqttLink::nowMs() const
+{
+    return m_timings.clockMs ? m_timings.clockMs() : m_clock.elapsed();
 }
 
 void MqttLink::retransmit()
@@ -387,7 +392,7 @@ void MqttLink::retransmit()
     }
     QList<quint16> ids = m_inFlight.keys();
     std::sort(ids.begin(), ids.end());
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     for (quint16 id : std::as_const(ids)) {
         const auto it = m_inFlight.find(id);
         if (it == m_inFlight.end() || now - it->sentAt < m_timings.resendAfterMs)

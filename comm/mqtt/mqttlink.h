@@ -66,6 +66,7 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onConnectTimeout();
     void handlePacket(const MqttPacket &packet);
+    qint64 nowMs() const;
     void retransmit();
     void checkKeepAlive();
     void reconnectLater(const QString &reason);

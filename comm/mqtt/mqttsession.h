@@ -15,6 +15,9 @@ struct MqttTimings
     int resendAfterMs = 10000;     // an unacknowledged packet is sent again after this
     int firstBackoffMs = 1000;
     int maxBackoffMs = 30000;
+    // Milliseconds that resends are counted in; empty: a steady clock of the link's own.
+    // Tests set it to see each resend at the very reading it is due, however busy the machine.
+    std::function<qint64()> clockMs;
 };
 
 inline constexpr int kMqttMaxInFlight = 8;

@@ -140,6 +140,23 @@ bool isIdentifier(QStringView text)
     return true;
 }
 
+// A line inside a statement: its number and its text after the keyword.
+struct DbcQuotedLine
+{
+    int line = 0;
+    QStringView rest;
+};
+
+// How a statement up to ';' ended, for its warning.
+struct DbcStatementEnd
+{
+    enum Kind { Complete, NoSemicolon, UnpairedQuote };
+    Kind kind = Complete;
+    int nextLine = 0; // the line read after it
+    // UnpairedQuote: the "BO_" lines that the quote, paired with a later one, held.
+    QList<DbcQuotedLine> messageLines;
+};
+
 // Walks the decoded text statement by statement and counts lines.
 class DbcLexer
 {
@@ -192,20 +209,23 @@ public:
     }
 
     // Up to the first ';' outside double quotes; a backslash in quotes escapes the next character.
-    // A statement whose ';' is missing ends before the next line that starts with a keyword
-    // (*cut set), so that it cannot swallow the messages after it. Inside quotes such a line is
-    // text (a multi-line comment may quote a message line with its unit) when the statement
-    // ends as quoted text ends one, with its closing quote right before the ';' (or before the
-    // next statement, when only the ';' is missing). Ending any other way, or not at all,
-    // shows a quote that never closed and paired with the quotes of later statements: then
-    // the statement ends before the first such line, so that nothing is lost. So does an
-    // escaped quote met outside quotes after that line: only a later text seen the wrong way
-    // round has one there. A quote that would open right before a ';' that ends its line is
-    // an unescaped quote in the text (an inch mark: "Pipe 2" diameter";): the statement ends
-    // at that ';', as it would pair with the next such quote and swallow the lines between.
-    QStringView statement(bool *cut)
+    // A statement whose ';' is missing ends before the next line that starts with a keyword,
+    // so that it cannot swallow the messages after it. Inside quotes such a line is text (a
+    // multi-line comment may quote a message line with its unit) when the statement ends as
+    // quoted text ends one: its closing quote right before the ';' (or before the next
+    // statement, when only the ';' is missing), and no stray quote after the ';' on its line.
+    // Ending any other way, or not at all, shows a quote that never closed and paired with the
+    // quotes of later statements: then the statement ends before the first such line, so that
+    // nothing is lost. So does an escaped quote met outside quotes after that line: only a
+    // later text seen the wrong way round has one there.
+    // Where its author plainly ended the statement, it ends there, as it would otherwise pair
+    // with a later stray quote and swallow the lines between: at a quote that would open
+    // right before a ';' that ends its line or stands alone on the next (an unescaped quote in
+    // the text, an inch mark: "Pipe 2" diameter";), and at a quote escaped there by the last
+    // backslash of a Windows path ("Logged to C:\can\logs\";).
+    QStringView statement(DbcStatementEnd *how)
     {
-        *cut = false;
+        *how = DbcStatementEnd();
         const QChar *start = m_at;
         const QChar *p = m_at;
         int line = m_line;
@@ -215,41 +235,59 @@ public:
         const QChar *quotedBreak = nullptr;
         int quotedBreakLine = 0;
         bool pairedWrongly = false;
+        QList<DbcQuotedLine> messageLines;
+        // `early`: ended before a keyword line, no ';' met.
         const auto endAt = [&](const QChar *end, int nextLine, bool early) {
-            if (quotedBreak && (quoted || last != u'"' || pairedWrongly)) {
+            const bool atSemicolon = !early && end < m_end;
+            if (quotedBreak
+                && (quoted || last != u'"' || pairedWrongly || (atSemicolon && strayQuoteAfter(end + 1)))) {
                 end = quotedBreak;
                 nextLine = quotedBreakLine;
-                early = true;
+                how->kind = DbcStatementEnd::UnpairedQuote;
+                how->messageLines = std::move(messageLines);
+            } else if (early) {
+                how->kind = DbcStatementEnd::NoSemicolon;
             }
             const QStringView out(start, end);
             m_at = end < m_end ? end + 1 : end;
             m_line = nextLine;
-            *cut = early;
+            how->nextLine = nextLine;
             return out;
         };
+        int breaks = 0;
         while (p < m_end) {
             const QChar c = *p;
             if (c == u'"') {
                 if (!quoted && !quotedBreak) {
-                    if (const QChar *semicolon = lineEndingSemicolon(p + 1))
-                        return endAt(semicolon, line, false);
+                    if (const QChar *semicolon = plainEnd(p + 1, &breaks))
+                        return endAt(semicolon, line + breaks, false);
                 }
                 if (quotedBreak && !quoted && p > start && p[-1] == u'\\')
                     pairedWrongly = true;
                 quoted = !quoted;
             } else if (quoted && c == u'\\') {
+                if (m_end - p >= 2 && p[1] == u'"') {
+                    if (const QChar *semicolon = plainEnd(p + 2, &breaks)) {
+                        quoted = false;
+                        last = u'"';
+                        return endAt(semicolon, line + breaks, false);
+                    }
+                }
                 last = c;
                 p += (m_end - p >= 2) ? 2 : 1;
                 continue;
             } else if (c == u'\n') {
                 ++line;
-                if (startsStatementLine(p + 1)) {
+                const QStringView word = lineKeyword(p + 1);
+                if (lineStartKeywords().contains(word)) {
                     if (!quoted)
                         return endAt(p, line, true);
                     if (!quotedBreak) {
                         quotedBreak = p;
                         quotedBreakLine = line;
                     }
+                    if (word == u"BO_")
+                        messageLines.append(DbcQuotedLine{line, lineFrom(word.data() + word.size())});
                 }
             } else if (c == u';' && !quoted) {
                 return endAt(p, line, false);
@@ -262,11 +300,32 @@ public:
     }
 
 private:
-    // The ';' at p, after blanks, when only blanks follow it on its line; else null.
-    const QChar *lineEndingSemicolon(const QChar *p) const
+    const QChar *skipBlanks(const QChar *p) const
     {
-        while (p < m_end && (*p == u' ' || *p == u'\t'))
+        while (p < m_end && (*p == u' ' || *p == u'\t' || *p == u'\r'))
             ++p;
+        return p;
+    }
+
+    // The text from p to the end of its line.
+    QStringView lineFrom(const QChar *p) const
+    {
+        const QChar *end = p;
+        while (end < m_end && *end != u'\n')
+            ++end;
+        return QStringView(p, end);
+    }
+
+    // After a quote that ends at p: the ';' that follows it after blanks and ends its line, or
+    // stands alone on the next line (*breaks is then 1); else null.
+    const QChar *plainEnd(const QChar *p, int *breaks) const
+    {
+        *breaks = 0;
+        p = skipBlanks(p);
+        if (p < m_end && *p == u'\n') {
+            *breaks = 1;
+            p = skipBlanks(p + 1);
+        }
         if (p == m_end || *p != u';')
             return nullptr;
         const QChar *semicolon = p;
@@ -277,15 +336,26 @@ private:
         return semicolon;
     }
 
-    // The line at p begins, after blanks, with a keyword that opens a statement of its own.
-    bool startsStatementLine(const QChar *p) const
+    // The rest of the line at p holds an odd number of quotes: one of them stray.
+    bool strayQuoteAfter(const QChar *p) const
+    {
+        bool odd = false;
+        for (const QChar c : lineFrom(p)) {
+            if (c == u'"')
+                odd = !odd;
+        }
+        return odd;
+    }
+
+    // The keyword that the line at p begins with after blanks; empty when there is none.
+    QStringView lineKeyword(const QChar *p) const
     {
         while (p < m_end && (*p == u' ' || *p == u'\t'))
             ++p;
         const QChar *word = p;
         while (p < m_end && isKeywordChar(*p))
             ++p;
-        return p != word && lineStartKeywords().contains(QStringView(word, p));
+        return QStringView(word, p);
     }
 
     const QChar *m_at;
@@ -357,6 +427,28 @@ std::optional<double> readDecimalNumber(const QString &text)
     return v;
 }
 
+struct DbcMessageLine
+{
+    quint32 written = 0; // the id as written
+    QString name;
+    qint64 length = 0;
+};
+
+// A "BO_" line after its keyword; nothing when it is malformed.
+std::optional<DbcMessageLine> readMessageLine(QStringView rest)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d+)\s+([A-Za-z_][A-Za-z0-9_]*)\s*:\s*(\d+)\s*(\S*))"));
+    const QRegularExpressionMatch m = re.match(rest);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<quint32> written = readUInt32(m.capturedView(1));
+    const std::optional<qint64> length = parseDecimalInt64(m.capturedView(3));
+    if (!written || !length || *length > kMaxExtendedLength)
+        return std::nullopt;
+    return DbcMessageLine{*written, m.captured(2), *length};
+}
+
 class DbcReader
 {
 public:
@@ -367,6 +459,7 @@ private:
     void readSignal(QStringView rest, int line);
     void readStatement(QStringView keyword, const QList<DbcToken> &tokens);
     void warn(int line, const QString &what);
+    void warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end);
 
     std::optional<DbcAttributeValue> valueOf(const AttributeValues *own, const QString &name) const;
     std::optional<DbcAttributeValue> networkValueOf(const QString &name) const;
@@ -391,29 +484,58 @@ void DbcReader::warn(int line, const QString &what)
     m_db.warnings.append(translateText("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), what));
 }
 
+// A statement cut short names where it ends; one cut at an unpaired quote also names the
+// messages read after it, which may be lines of a text whose quotes do not pair.
+void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end)
+{
+    const QString lineText = QString::number(line);
+    const QString nextLine = QString::number(end.nextLine);
+    if (end.kind == DbcStatementEnd::NoSemicolon) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
+                                 .arg(lineText, keyword.toString(), nextLine));
+        return;
+    }
+    if (end.kind != DbcStatementEnd::UnpairedQuote)
+        return;
+    constexpr qsizetype kNamedAtMost = 8;
+    QStringList named;
+    qsizetype count = 0;
+    for (const DbcQuotedLine &quoted : end.messageLines) {
+        const std::optional<DbcMessageLine> message = readMessageLine(quoted.rest);
+        if (!message || message->written == kIndependentSignalsId)
+            continue;
+        if (++count <= kNamedAtMost)
+            named.append(translateText("%1（第 %2 行）").arg(message->name, QString::number(quoted.line)));
+    }
+    if (count == 0) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束")
+                                 .arg(lineText, keyword.toString(), nextLine));
+        return;
+    }
+    QString list = named.join(translateText("、"));
+    if (count > kNamedAtMost)
+        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(count));
+    m_db.warnings.append(
+        translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，其后这些行读作报文: %4")
+            .arg(lineText, keyword.toString(), nextLine, list));
+}
+
 void DbcReader::readMessage(QStringView rest, int line, QString *fatal)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*(\d+)\s+([A-Za-z_][A-Za-z0-9_]*)\s*:\s*(\d+)\s*(\S*))"));
     m_current = -1;
-    const QRegularExpressionMatch m = re.match(rest);
-    std::optional<quint32> written;
-    std::optional<qint64> length;
-    if (m.hasMatch()) {
-        written = readUInt32(m.capturedView(1));
-        length = parseDecimalInt64(m.capturedView(3));
-    }
-    if (!written || !length || *length > kMaxExtendedLength) {
+    const std::optional<DbcMessageLine> read = readMessageLine(rest);
+    if (!read) {
         warn(line, translateText("报文格式错误"));
         return;
     }
-    if (*written == kIndependentSignalsId)
+    const quint32 written = read->written;
+    if (written == kIndependentSignalsId)
         return;
-    const QString name = m.captured(2);
-    const quint32 id = *written & 0x1FFFFFFFu;
-    const bool extended = (*written & 0x80000000u) != 0;
+    const QString &name = read->name;
+    const quint32 id = written & 0x1FFFFFFFu;
+    const bool extended = (written & 0x80000000u) != 0;
     if (!extended) {
-        if (*length > kMaxStandardLength) {
+        if (read->length > kMaxStandardLength) {
             *fatal = translateText("DBC 报文 %1 超过 64 字节，必须使用 29 位扩展帧 ID").arg(name);
             return;
         }
@@ -422,7 +544,7 @@ void DbcReader::readMessage(QStringView rest, int line, QString *fatal)
             return;
         }
     }
-    if (m_positions.contains(*written)) {
+    if (m_positions.contains(written)) {
         warn(line, translateText("报文 %1 的 ID 无效或重复").arg(name));
         return;
     }
@@ -430,10 +552,10 @@ void DbcReader::readMessage(QStringView rest, int line, QString *fatal)
     message.name = name;
     message.id = id;
     message.extended = extended;
-    message.length = int(*length);
+    message.length = int(read->length);
     m_current = int(m_db.messages.size());
-    m_positions.insert(*written, m_current);
-    m_writtenIds.append(*written);
+    m_positions.insert(written, m_current);
+    m_writtenIds.append(written);
     m_db.messages.append(message);
 }
 
@@ -663,13 +785,9 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
                 lex.restOfLine();
             }
         } else if (statementKeywords().contains(keyword.toString())) {
-            bool cut = false;
-            const QStringView statement = lex.statement(&cut);
-            if (cut) {
-                m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
-                                         .arg(QString::number(line), keyword.toString(),
-                                              QString::number(lex.line())));
-            }
+            DbcStatementEnd end;
+            const QStringView statement = lex.statement(&end);
+            warnOfEnd(line, keyword, end);
             if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_"
                 || keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
                 readStatement(keyword, tokenize(statement));

@@ -9,7 +9,11 @@ class QIODevice;
 
 namespace vtl {
 
-// Every file the programs write goes through here. A file is written only where what the
+// Every file the programs write goes through here, or, in the widget kit, through its twin
+// SableQt::writeKitFileAtomically (kit/common/kitfile.h): one behaviour in two libraries, as
+// the kit stands on Qt alone and cannot call this. A change to one is made to both; the
+// writers' tests run the same table against the two, and tests_file_writes names any other
+// place that writes a file by its path. A file is written only where what the
 // path finally leads to (after its links) is a regular file or nothing yet; a device, a FIFO,
 // a socket or a folder there is refused with a message naming the path, and left as it was.
 // The content goes to a temporary file beside the target that replaces it in one rename once

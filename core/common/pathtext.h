@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace vtl {
@@ -13,5 +14,15 @@ bool pathSurvivesText(const QString &path);
 
 // True for such a path; otherwise false with the message that names it.
 bool checkPathText(const QString &path, QString *error);
+
+// For a path whose own bytes are known (a word of the command line, the program's own
+// path): true when its text gives back exactly those bytes; otherwise false with the same
+// message. The text alone cannot tell: a folder whose name is the replacement characters
+// themselves makes a name that lost its bytes look as if it were there.
+bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error);
+
+// The bytes the system names the running program's folder by, where it tells them (Linux:
+// the link /proc/self/exe); elsewhere the bytes of the program's folder as Qt gives its text.
+QByteArray programFolderBytes();
 
 } // namespace vtl

@@ -17,6 +17,10 @@ namespace SableQt {
 // a writer); nothing on any failure.
 std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes);
 
+// The twin of the application's vtl::writeFileAtomically (core/common/atomicfile.h): one
+// behaviour in two libraries, as the kit stands on Qt alone and cannot call that one. A
+// change to one is made to both; the writers' tests run the same table against the two, and
+// tests_file_writes names any other place that writes a file by its path.
 // Writes a whole file only where what the path finally leads to (after its links) is a
 // regular file or nothing yet, through a temporary file beside it that replaces it in one
 // rename once it is wholly on disk: a refused target stays as it was, and a failed write (a

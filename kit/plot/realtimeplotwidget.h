@@ -84,6 +84,8 @@ public:
     bool isRepaintPending() const { return m_repaintPending; }
     // Writes the data of every series; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
+    // Writes a PNG picture of the whole widget; false when the file cannot be written.
+    bool writeImage(const QString &path);
 
 Q_SIGNALS:
     void samplesChanged();

@@ -1,6 +1,7 @@
 // Pointer gestures, the context menu and the exports of the realtime plot.
 #include "kit/plot/realtimeplotwidget.h"
 
+#include "kit/common/kitfile.h"
 #include "kit/common/sableconfig.h"
 #include "kit/components/menu/menuvariants.h"
 #include "kit/components/menu/roundmenu.h"
@@ -8,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -346,7 +348,7 @@ void RealtimePlotWidget::exportImage()
     const QString path = promptSavePath(tr("Save image"), QStringLiteral("png"), tr("PNG images (*.png)"));
     if (path.isEmpty())
         return;
-    if (!grab().save(path, "PNG"))
+    if (!writeImage(path))
         reportExportFailure(path);
 }
 
@@ -362,6 +364,17 @@ void RealtimePlotWidget::exportCsv()
 bool RealtimePlotWidget::writeCsv(const QString &path) const
 {
     return writePlotCsv(path, m_series, m_capacity);
+}
+
+bool RealtimePlotWidget::writeImage(const QString &path)
+{
+    // Made whole in memory, then written as the CSV is: never into a FIFO or a device, and a
+    // failed write leaves the old file whole.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !grab().save(&buffer, "PNG"))
+        return false;
+    return writeKitFileAtomically(path, [&png](QIODevice &file) { return writeAllKitBytes(file, png); }, false);
 }
 
 } // namespace SableQt

@@ -9,6 +9,7 @@
 #include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
 #include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/texthead.h"
 #include "runtime/periodicsender.h"
 
 #include <QAbstractButton>
@@ -85,9 +86,16 @@ QString HmiWidget::stringProperty(const QString &key) const
     return v.toVariant().toString();
 }
 
+QString HmiWidget::shownStringProperty(const QString &key) const
+{
+    if (std::optional<QString> shown = shownText(m_properties, key))
+        return *std::move(shown);
+    return stringProperty(key);
+}
+
 QString HmiWidget::defaultTranslatedText(const QString &key) const
 {
-    const QString text = stringProperty(key);
+    const QString text = shownStringProperty(key);
     const PropDef *def = m_meta->findProp(key);
     if (def && def->defaultValue.isString() && text == def->defaultValue.toString())
         return translateString(text);

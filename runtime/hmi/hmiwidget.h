@@ -67,9 +67,13 @@ public:
     int intProperty(const QString &key) const;
     double doubleProperty(const QString &key) const;
     QString stringProperty(const QString &key) const;
-    // A text for the user (a placeholder, a prompt): left at the catalog's default it is the
-    // program's own text and comes in the language of the interface; a project's own text is
-    // shown as written.
+    // A single text as the widget lays it out (a caption, a title, a unit): past
+    // kShownTextChars cut there with an ellipsis, read without making the whole text.
+    // properties(), stringProperty() and what the widget sends keep it whole.
+    QString shownStringProperty(const QString &key) const;
+    // A text for the user (a placeholder, a prompt), as shown: left at the catalog's default it
+    // is the program's own text and comes in the language of the interface; a project's own
+    // text is shown as written.
     QString defaultTranslatedText(const QString &key) const;
 
     // --- own virtual operations, in slot order ---

@@ -1,16 +1,20 @@
 #include "runtime/hmi/pagememory.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "runtime/hmi/texthead.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonObject>
+#include <QScreen>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace vtl {
@@ -112,6 +116,33 @@ constexpr int kOtherDesignerKb = 1300;
 // What building a page takes besides its widgets: the window, the engine, the first paint.
 constexpr qint64 kPageBaseBytes = 32LL * 1024 * 1024;
 
+// What a widget makes of its content, per item, in bytes (bench_pagememory, rounded up): the
+// record columns of a table in row mode, the options of a choice in each of its looks.
+struct ItemCost
+{
+    const char *type;
+    const char *key;        // the array of items
+    const char *styleKey;   // the property that picks the look, or null
+    const char *style;      // the look the figures are for; null: any other
+    int runtimeBytes;
+    int designerBytes;
+};
+
+const ItemCost kItemCosts[] = {
+    {"DataTable", "recordColumns", "recordMode", "逐行记录", 768, 512},
+    {"ComboBox", "options", "selectionStyle", "分段", 34 * 1024, 34 * 1024},
+    {"ComboBox", "options", "selectionStyle", "单选组", 60 * 1024, 60 * 1024},
+    {"ComboBox", "options", "selectionStyle", nullptr, 704, 352},
+};
+// A widget's own texts, per byte as stored: the project's copy and what the widget keeps.
+constexpr qint64 kTextBytesPerByte = 2;
+// The canvas gives each widget a picture of its own size, besides the one its view keeps of it
+// (at most the size of the screen); a chart draws into one more of its own size.
+constexpr int kDesignerPictures = 1;
+constexpr int kChartPictures = 1;
+// Qt's largest widget side.
+constexpr double kLargestSide = 16777215;
+
 std::atomic<qint64> g_availableMemoryOverride{-1};
 
 const QHash<QString, PageWidgetCost> &pageWidgetCosts()
@@ -136,15 +167,76 @@ qint64 widgetCostKb(const QString &type, PageBuilder builder)
     return builder == PageBuilder::Runtime ? kOtherRuntimeKb : kOtherDesignerKb;
 }
 
-qint64 widgetsCostKb(const QJsonArray &widgets, PageBuilder builder)
+// The items of the widget's content that its type builds, at what each costs.
+qint64 contentBytes(const QString &type, const QJsonObject &properties, PageBuilder builder)
 {
-    qint64 kb = 0;
+    qint64 bytes = storedTextBytes(properties) * kTextBytesPerByte;
+    for (const ItemCost &cost : kItemCosts) {
+        if (type != QLatin1String(cost.type))
+            continue;
+        const QString look = properties.value(QLatin1String(cost.styleKey)).toString();
+        // The table's columns count in row mode only; a choice's figures by its look, the
+        // last row of the type taking any look not named before it.
+        if (cost.style && look != QString::fromUtf8(cost.style)) {
+            if (type == QLatin1String("DataTable"))
+                break;
+            continue;
+        }
+        const qint64 items = properties.value(QLatin1String(cost.key)).toArray().size();
+        bytes += items * (builder == PageBuilder::Runtime ? cost.runtimeBytes : cost.designerBytes);
+        break;
+    }
+    return bytes;
+}
+
+double boundedSide(double side)
+{
+    return std::isfinite(side) ? std::clamp(side, 0.0, kLargestSide) : 0.0;
+}
+
+double sideOf(const QJsonObject &geometry, const char *key, int fallback)
+{
+    const QJsonValue value = geometry.value(QLatin1String(key));
+    return boundedSide(value.isDouble() ? value.toDouble() : fallback);
+}
+
+double pixelRatio()
+{
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+// The pictures of the widget's size that the canvas keeps, past those of the catalog's size
+// that the type's figure already holds; the Runtime draws its page into a picture of the
+// window's size, whatever the widgets' sizes.
+qint64 pictureBytes(const WidgetMeta *meta, const QJsonObject &geometry, PageBuilder builder)
+{
+    if (builder == PageBuilder::Runtime || !meta)
+        return 0;
+    const double ratio = pixelRatio();
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const double screenArea = screen ? double(screen->size().width()) * screen->size().height() : 1920.0 * 1080.0;
+    const double area = sideOf(geometry, "w", meta->defaultWidth) * sideOf(geometry, "h", meta->defaultHeight);
+    const double usual = double(std::max(meta->defaultWidth, 0)) * std::max(meta->defaultHeight, 0);
+    const int own = kDesignerPictures + (meta->type == QLatin1String("RealtimeChart") ? kChartPictures : 0);
+    const double pixels = std::max(0.0, area - usual) * own
+                          + std::max(0.0, std::min(area, screenArea) - std::min(usual, screenArea));
+    return qint64(std::min(pixels * 4 * ratio * ratio, 1e18));
+}
+
+qint64 widgetsCostBytes(const QJsonArray &widgets, PageBuilder builder)
+{
+    qint64 bytes = 0;
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
-        kb += widgetCostKb(object.value(QLatin1String("type")).toString(), builder);
-        kb += widgetsCostKb(object.value(QLatin1String("children")).toArray(), builder);
+        const QString type = object.value(QLatin1String("type")).toString();
+        bytes += widgetCostKb(type, builder) * 1024;
+        bytes += pictureBytes(findWidgetMeta(type), object.value(QLatin1String("geometry")).toObject(), builder);
+        bytes += contentBytes(type, object.value(QLatin1String("properties")).toObject(), builder);
+        bytes += widgetsCostBytes(object.value(QLatin1String("children")).toArray(), builder);
+        // Far past any memory: the sum stays a number.
+        bytes = std::min<qint64>(bytes, qint64(1) << 60);
     }
-    return kb;
+    return bytes;
 }
 
 // A "Key:   123 kB" line of a /proc file, in bytes; -1 when absent.
@@ -167,9 +259,14 @@ qint64 megabytes(qint64 bytes)
 
 } // namespace
 
-qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder)
+qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas)
 {
-    return kPageBaseBytes + widgetsCostKb(widgets, builder) * 1024;
+    qint64 bytes = kPageBaseBytes + widgetsCostBytes(widgets, builder);
+    if (builder == PageBuilder::Runtime && canvas.isValid()) {
+        const double ratio = pixelRatio();
+        bytes += qint64(std::min(boundedSide(canvas.width()) * boundedSide(canvas.height()) * 4 * ratio * ratio, 1e18));
+    }
+    return bytes;
 }
 
 qint64 availableMemory()
@@ -196,12 +293,12 @@ void setAvailableMemoryOverride(qint64 bytes)
     g_availableMemoryOverride.store(bytes < 0 ? -1 : bytes);
 }
 
-bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error)
+bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error, const QSize &canvas)
 {
     const qint64 available = availableMemory();
     if (available < 0)
         return true;
-    const qint64 needed = estimatePageMemory(widgets, builder);
+    const qint64 needed = estimatePageMemory(widgets, builder, canvas);
     if (needed <= available)
         return true;
     if (error) {

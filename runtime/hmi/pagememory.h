@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,9 +11,11 @@ namespace vtl {
 // graphics proxy, a cached picture and their properties beside each widget.
 enum class PageBuilder { Runtime, Designer };
 
-// What building the widgets (children included) is expected to take, in bytes. The figures
-// per type are measured (bench_widgetmemory) and rounded up.
-qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder);
+// What building the widgets (children included) is expected to take, in bytes: a figure per
+// type (bench_widgetmemory), what a widget makes of its content (texts, record columns,
+// options) and, on the canvas, the pictures of its size (bench_pagememory), rounded up. The
+// Runtime's page of the canvas size keeps a picture of that size.
+qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas = QSize());
 
 // What this process may still take, in bytes: the machine's available memory (MemAvailable)
 // or, when an address-space limit is set, what is left below it, whichever is less; -1 when
@@ -24,6 +27,7 @@ void setAvailableMemoryOverride(qint64 bytes);
 
 // False, with a message naming both figures, when the page is estimated to need more memory
 // than is available: building it would end the program.
-bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error);
+bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error,
+                      const QSize &canvas = QSize());
 
 } // namespace vtl

@@ -124,6 +124,7 @@ RuntimeContext::~RuntimeContext()
     delete m_dispatcher;
     delete m_s7Client;
     delete m_modbusPoller;
+    m_modbusPoller = nullptr; // the widgets' show and hide events no longer reach it
     delete m_automationEngine;
     delete m_alarmSoundTimer;
     delete m_projectData;
@@ -317,7 +318,12 @@ void RuntimeContext::bindWidget(BindingSpec spec)
         m_canBindingIndex[canIdKey(spec.canId)].append(position);
     if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
         m_pointBindingIndexes.append(position);
+    if (spec.sourceCardId.isEmpty() || spec.sourceCardId == QLatin1String("@all"))
+        m_bindingsOfAnyCard.append(position);
+    else
+        m_bindingsOfCard[spec.sourceCardId].append(position);
     m_bindings.push_back(std::move(spec));
+    m_modbusPoller->readPointsChanged();
 }
 
 QJsonArray RuntimeContext::routingCards() const
@@ -429,6 +435,8 @@ void RuntimeContext::shutdown()
     m_bindings.clear();
     m_canBindingIndex.clear();
     m_pointBindingIndexes.clear();
+    m_bindingsOfCard.clear();
+    m_bindingsOfAnyCard.clear();
     m_extraModbusReads.clear();
     m_extraS7Reads.clear();
     m_alarmHistoryPath.clear();
@@ -442,6 +450,7 @@ void RuntimeContext::registerModbusReads(QObject *owner, const QList<ModbusReadP
     m_extraModbusReads.removeIf([owner](const auto &entry) { return entry.first == owner; });
     if (owner && !points.isEmpty())
         m_extraModbusReads.append(qMakePair(owner, points));
+    m_modbusPoller->readPointsChanged();
 }
 
 void RuntimeContext::registerS7Reads(QObject *owner, const QList<S7::ReadItem> &items)

@@ -194,6 +194,10 @@ public:
     // block holds what the binding last read from that source.
     bool bindingMatchesSource(const BindingSpec &binding, const Message &message,
                               const DataSource &source) const;
+    // As above; ofPolledSlave keeps, for the rest of one message, whether it came from the slave
+    // the poller reads on its link, which does not depend on the binding.
+    bool bindingMatchesSource(const BindingSpec &binding, const Message &message, const DataSource &source,
+                              std::optional<bool> &ofPolledSlave) const;
     bool blockCoversSource(const BindingSpec &binding, const DataSource &source, Link &link,
                            const QString &endpoint, const ModbusReadBlock &block, int fallbackSlave) const;
 
@@ -201,6 +205,9 @@ private:
     void connectReceiveRoads();
     void applyUnit(const QByteArray &bytes, const DataSource &source, bool recalculateEach);
     void applyMessage(const Message &message, const DataSource &source);
+    // Positions, in registration order, of the bindings whose card filter can accept the source:
+    // those of its card and those of any card. A reply of one card walks only what it can feed.
+    QList<int> bindingsForCard(const DataSource &source) const;
     void applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source);
     void showPointState(const BindingSpec &binding, const PointState &state);
     void applyCanIdBindings(const CanFrame &frame, const Message &message, const DataSource &source,
@@ -265,6 +272,8 @@ private:
     std::vector<BindingSpec> m_bindings;
     QHash<quint64, QList<int>> m_canBindingIndex;
     QList<int> m_pointBindingIndexes;
+    QHash<QString, QList<int>> m_bindingsOfCard;
+    QList<int> m_bindingsOfAnyCard;
     QList<QPair<QObject *, QList<ModbusReadPoint>>> m_extraModbusReads;
     bool m_active = false;
     QJsonObject m_frameTemplates;

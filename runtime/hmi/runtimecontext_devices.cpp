@@ -10,6 +10,7 @@
 #include "core/can/canid.h"
 #include "core/common/sourcefilter.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/modbuspoller.h"
 #include "runtime/projectdata.h"
 #include "runtime/replywaiter.h"
 
@@ -176,6 +177,10 @@ bool RuntimeContext::eventFilter(QObject *watched, QEvent *event)
     // Not a window coming back from being minimised: the page's own widgets shown again.
     if (event->type() == QEvent::Show && !event->spontaneous() && m_active)
         markUnreadWhileHidden(watched);
+    // A widget read only while shown: the poller looks at its read points again.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()
+        && m_modbusPoller)
+        m_modbusPoller->readPointsChanged();
     return QObject::eventFilter(watched, event);
 }
 

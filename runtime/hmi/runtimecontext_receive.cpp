@@ -18,6 +18,8 @@
 #include "runtime/replywaiter.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -104,7 +106,10 @@ void RuntimeContext::applyUnit(const QByteArray &bytes, const DataSource &source
     // never see half of a frame.
     using Values = std::vector<std::pair<size_t, QList<QVariant>>>;
     std::map<std::pair<QByteArray, QByteArray>, Values> groups;
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
+    for (const int position : bindingsForCard(source)) {
+        const size_t i = size_t(position);
+        if (i >= m_bindings.size())
+            break; // the page was reset by a widget
         BindingSpec &binding = m_bindings[i];
         if (binding.parseMode != kParseModeHexBytes || !matchesSource(filterOf(binding), source))
             continue;
@@ -135,11 +140,28 @@ void RuntimeContext::applyUnit(const QByteArray &bytes, const DataSource &source
     }
 }
 
+QList<int> RuntimeContext::bindingsForCard(const DataSource &source) const
+{
+    const QList<int> own = m_bindingsOfCard.value(source.cardId);
+    if (own.isEmpty())
+        return m_bindingsOfAnyCard;
+    if (m_bindingsOfAnyCard.isEmpty())
+        return own;
+    QList<int> both;
+    both.reserve(own.size() + m_bindingsOfAnyCard.size());
+    std::merge(own.cbegin(), own.cend(), m_bindingsOfAnyCard.cbegin(), m_bindingsOfAnyCard.cend(),
+               std::back_inserter(both));
+    return both;
+}
+
 void RuntimeContext::applyMessage(const Message &message, const DataSource &source)
 {
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-        const BindingSpec &binding = m_bindings[i];
-        if (!bindingMatchesSource(binding, message, source))
+    std::optional<bool> ofPolledSlave;
+    for (const int position : bindingsForCard(source)) {
+        if (size_t(position) >= m_bindings.size())
+            break; // the page was reset by a widget
+        const BindingSpec &binding = m_bindings[size_t(position)];
+        if (!bindingMatchesSource(binding, message, source, ofPolledSlave))
             continue;
         // CAN data reaches points through the identifier index only.
         if (source.fromCan && !binding.pointName.isEmpty())
@@ -157,6 +179,13 @@ void RuntimeContext::applyMessage(const Message &message, const DataSource &sour
 bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Message &message,
                                           const DataSource &source) const
 {
+    std::optional<bool> ofPolledSlave;
+    return bindingMatchesSource(binding, message, source, ofPolledSlave);
+}
+
+bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Message &message,
+                                          const DataSource &source, std::optional<bool> &ofPolledSlave) const
+{
     const QString &mode = binding.parseMode;
     if (mode == kParseModeDataPoint || mode == kParseModeHexBytes || mode == kParseModeCanSignal
         || mode == kParseModeS7)
@@ -172,12 +201,13 @@ bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Mess
     if (binding.mbSlaveFilter >= 0)
         return true; // extractValue applies the binding's own filter
     // Without its own filter a binding takes only the replies of the slave the poller reads.
-    Link *link = m_hub->linkForSource(source);
-    if (!link)
-        return false;
-    bool ok = false;
-    const qlonglong slave = message.value(QStringLiteral("slave")).toLongLong(&ok);
-    return ok && slave == m_modbusPoller->optionsForLink(link).slave;
+    if (!ofPolledSlave) {
+        Link *link = m_hub->linkForSource(source);
+        bool ok = false;
+        const qlonglong slave = link ? message.value(QStringLiteral("slave")).toLongLong(&ok) : 0;
+        ofPolledSlave = ok && slave == m_modbusPoller->optionsForLink(link).slave;
+    }
+    return *ofPolledSlave;
 }
 
 void RuntimeContext::applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source)

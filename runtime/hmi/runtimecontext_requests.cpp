@@ -237,8 +237,8 @@ void RuntimeContext::runSendAction(const SendAction &action)
             return refused();
         const QString key = widget->QObject::property("vtlWidgetId").toString();
         QString label = widget->typeName() == QLatin1String("PushButton")
-            ? widget->stringProperty(QStringLiteral("text"))
-            : widget->stringProperty(QStringLiteral("title"));
+            ? widget->shownStringProperty(QStringLiteral("text"))
+            : widget->shownStringProperty(QStringLiteral("title"));
         if (label.isEmpty())
             label = key;
         QString error;

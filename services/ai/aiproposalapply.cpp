@@ -13,6 +13,7 @@
 #include "services/ai/aiproposedwidget.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aiwidgetkeys.h"
+#include "services/ai/aiwidgettree.h"
 
 #include <QHash>
 #include <QUuid>
@@ -28,8 +29,8 @@ const QLatin1String kWidgets("widgets");
 const QLatin1String kUpsertWidgets("upsertWidgets");
 const QLatin1String kLogic("logic");
 
-// A proposal's full widget tree is not checked before these walks; below this depth a
-// level is left as it is (the project check refuses such a tree afterwards anyway).
+// A proposal's full widget tree is not checked before these walks; widgets below this depth
+// are not looked at (the project check refuses such a tree afterwards anyway).
 constexpr int kMaxWalkDepth = 256;
 
 // How the existing entries of each list are matched: points and alarms by their key as
@@ -47,55 +48,6 @@ QString alarmKey(const QJsonObject &alarm)
 QString ruleKey(const QJsonObject &rule)
 {
     return rule.value(kName).toVariant().toString().trimmed();
-}
-
-bool removeAt(QJsonArray &tree, const QString &id, int depth)
-{
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        if (tree.at(i).toObject().value(kId).toString() == id) {
-            tree.removeAt(i);
-            return true;
-        }
-        if (depth >= kMaxWalkDepth)
-            continue;
-        QJsonObject widget = tree.at(i).toObject();
-        QJsonArray children = widget.value(kChildren).toArray();
-        if (!children.isEmpty() && removeAt(children, id, depth + 1)) {
-            widget.insert(kChildren, children);
-            tree.replace(i, widget);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool appendAt(QJsonArray &tree, const QString &parentId, const QJsonObject &child, int depth)
-{
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        QJsonObject widget = tree.at(i).toObject();
-        QJsonArray children = widget.value(kChildren).toArray();
-        if (widget.value(kId).toString() == parentId) {
-            children.append(child);
-        } else if (children.isEmpty() || depth >= kMaxWalkDepth || !appendAt(children, parentId, child, depth + 1)) {
-            continue;
-        }
-        widget.insert(kChildren, children);
-        tree.replace(i, widget);
-        return true;
-    }
-    return false;
-}
-
-void collectAt(const QJsonArray &tree, QSet<QString> &ids, int depth)
-{
-    for (const QJsonValue &value : tree) {
-        const QJsonObject widget = value.toObject();
-        const QString id = widget.value(kId).toString();
-        if (!id.isEmpty())
-            ids.insert(id);
-        if (depth < kMaxWalkDepth)
-            collectAt(widget.value(kChildren).toArray(), ids, depth + 1);
-    }
 }
 
 const QLatin1String kMqttCard("MqttConfigCard");
@@ -186,17 +138,25 @@ QJsonArray incomingList(const QJsonObject &patch, const QLatin1String &key)
 
 bool removeWidgetById(QJsonArray &tree, const QString &id)
 {
-    return removeAt(tree, id, 0);
+    IndexedWidgetTree indexed(tree);
+    if (!indexed.remove(id, kMaxWalkDepth))
+        return false;
+    tree = indexed.toJson();
+    return true;
 }
 
 bool appendChildWidget(QJsonArray &tree, const QString &parentId, const QJsonObject &widget)
 {
-    return appendAt(tree, parentId, widget, 0);
+    IndexedWidgetTree indexed(tree);
+    if (!indexed.appendChild(parentId, kMaxWalkDepth, widget))
+        return false;
+    tree = indexed.toJson();
+    return true;
 }
 
 void collectWidgetIds(const QJsonArray &tree, QSet<QString> &ids)
 {
-    collectAt(tree, ids, 0);
+    ids.unite(IndexedWidgetTree(tree).ids(kMaxWalkDepth));
 }
 
 QJsonArray restoreMqttCredentials(const QJsonArray &newTree, const QJsonArray &oldTree)
@@ -235,65 +195,66 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                      .arg(canvasSide(canvas, QLatin1String("height"), project.canvasHeight));
     }
 
+    // Widgets are found by id through the index, as a walk of the tree from the front finds them.
     const QJsonValue removals = patch.value(QLatin1String("removeWidgetIds"));
-    if (removals.isArray()) {
-        for (const QJsonValue &value : removals.toArray()) {
-            const QString id = value.toString().trimmed();
-            if (!id.isEmpty() && removeWidgetById(tree, id))
-                lines << AiService::tr("删除控件：%1").arg(id);
-        }
-    }
-
-    QSet<QString> treeIds;
-    collectWidgetIds(tree, treeIds);
-    // Every id of the tree stays in the pool, so an id it lacks names no widget and needs no
-    // search of the tree.
-    WidgetIdPool usedIds(std::move(treeIds));
-
     const QJsonValue upserts = patch.value(kUpsertWidgets);
-    if (upserts.isArray()) {
-        int newIndex = int(tree.size());
-        for (const QJsonValue &value : upserts.toArray()) {
-            if (!value.isObject())
-                continue;
-            const QJsonObject entry = value.toObject();
-            const QString id = entry.value(kId).toString().trimmed();
-            if (!id.isEmpty() && usedIds.contains(id)) {
-                QString type;
-                QString updateError;
-                if (updateProposedWidget(tree, id, entry, &type, &updateError)) {
-                    lines << AiService::tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
-                    touched << id;
-                    // Replacement children join the tree as they are, ids and all.
-                    QSet<QString> childIds;
-                    collectWidgetIds(entry.value(kChildren).toArray(), childIds);
-                    for (const QString &childId : std::as_const(childIds))
-                        usedIds.insert(childId);
+    if (removals.isArray() || upserts.isArray()) {
+        IndexedWidgetTree widgets(tree);
+        if (removals.isArray()) {
+            for (const QJsonValue &value : removals.toArray()) {
+                const QString id = value.toString().trimmed();
+                if (!id.isEmpty() && widgets.remove(id, kMaxWalkDepth))
+                    lines << AiService::tr("删除控件：%1").arg(id);
+            }
+        }
+        if (upserts.isArray()) {
+            // Every id of the tree stays in the pool, so an id it lacks names no widget and
+            // needs no search of the tree.
+            WidgetIdPool usedIds(widgets.ids(kMaxWalkDepth));
+            int newIndex = int(widgets.topLevelCount());
+            for (const QJsonValue &value : upserts.toArray()) {
+                if (!value.isObject())
                     continue;
+                const QJsonObject entry = value.toObject();
+                const QString id = entry.value(kId).toString().trimmed();
+                if (!id.isEmpty() && usedIds.contains(id)) {
+                    QString type;
+                    QString updateError;
+                    if (updateProposedWidget(widgets, id, entry, &type, &updateError)) {
+                        lines << AiService::tr("修改控件：%1 (%2)").arg(typeDisplayName(type), id);
+                        touched << id;
+                        // Replacement children join the tree as they are, ids and all.
+                        QSet<QString> childIds;
+                        collectWidgetIds(entry.value(kChildren).toArray(), childIds);
+                        for (const QString &childId : std::as_const(childIds))
+                            usedIds.insert(childId);
+                        continue;
+                    }
+                    // The widget is there but its proposed children are not acceptable.
+                    if (!updateError.isEmpty()) {
+                        setError(error, updateError);
+                        return false;
+                    }
                 }
-                // The widget is there but its proposed children are not acceptable.
-                if (!updateError.isEmpty()) {
-                    setError(error, updateError);
+                QString buildError;
+                const QJsonObject widget = buildProposedWidget(entry, usedIds, newIndex++, &buildError);
+                if (widget.isEmpty()) {
+                    setError(error, buildError);
                     return false;
                 }
+                const QString newId = widget.value(kId).toString();
+                const QString type = typeDisplayName(widget.value(kType).toString());
+                const QString parentId = entry.value(QLatin1String("parentId")).toString().trimmed();
+                if (!parentId.isEmpty() && widgets.appendChild(parentId, kMaxWalkDepth, widget)) {
+                    lines << AiService::tr("新增子控件：%1 (%2 → %3)").arg(type, newId, parentId);
+                } else {
+                    widgets.append(widget);
+                    lines << AiService::tr("新增控件：%1 (%2)").arg(type, newId);
+                }
+                touched << newId;
             }
-            QString buildError;
-            const QJsonObject widget = buildProposedWidget(entry, usedIds, newIndex++, &buildError);
-            if (widget.isEmpty()) {
-                setError(error, buildError);
-                return false;
-            }
-            const QString newId = widget.value(kId).toString();
-            const QString type = typeDisplayName(widget.value(kType).toString());
-            const QString parentId = entry.value(QLatin1String("parentId")).toString().trimmed();
-            if (!parentId.isEmpty() && appendChildWidget(tree, parentId, widget)) {
-                lines << AiService::tr("新增子控件：%1 (%2 → %3)").arg(type, newId, parentId);
-            } else {
-                tree.append(widget);
-                lines << AiService::tr("新增控件：%1 (%2)").arg(type, newId);
-            }
-            touched << newId;
         }
+        tree = widgets.toJson();
     }
     root.insert(kWidgets, tree);
 

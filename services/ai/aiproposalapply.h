@@ -20,11 +20,11 @@ bool applyAiPatch(const Project &project, const QJsonObject &patch, Project *pat
                   const Project *expectedSnapshot = nullptr);
 
 // Removes the first widget with the id (depth first), wherever it sits. False and no change
-// when no widget has it.
+// when no widget has it (an empty id names none).
 bool removeWidgetById(QJsonArray &tree, const QString &id);
 
 // Appends the widget to the children of the first widget with the parent id (depth first).
-// False and no change when no widget has it.
+// False and no change when no widget has it (an empty id names none).
 bool appendChildWidget(QJsonArray &tree, const QString &parentId, const QJsonObject &widget);
 
 // Adds the non-empty id of every widget at every level.

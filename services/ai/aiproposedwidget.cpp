@@ -9,9 +9,11 @@
 #include "services/ai/aiprompt.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aiwidgetkeys.h"
+#include "services/ai/aiwidgettree.h"
 
 #include <QList>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -151,48 +153,11 @@ QJsonObject mergeLedEffects(const QJsonObject &existing, const QJsonObject &prop
     return mergePatchObject(kept, proposed);
 }
 
-// Indexes from the top array down to the first widget with the id, depth first.
-bool findWidgetPath(const QJsonArray &array, const QString &id, int depth, QList<qsizetype> &path)
-{
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonObject widget = array.at(i).toObject();
-        path.append(i);
-        if (widget.value(kId).toString() == id && widget.value(kId).isString())
-            return true;
-        const QJsonArray children = widget.value(kChildren).toArray();
-        if (!children.isEmpty() && depth < kMaxWidgetTreeDepth && findWidgetPath(children, id, depth + 1, path))
-            return true;
-        path.removeLast();
-    }
-    return false;
-}
-
-QJsonObject widgetAt(const QJsonArray &tree, const QList<qsizetype> &path)
-{
-    QJsonObject widget = tree.at(path.first()).toObject();
-    for (qsizetype level = 1; level < path.size(); ++level)
-        widget = widget.value(kChildren).toArray().at(path.at(level)).toObject();
-    return widget;
-}
-
-void storeAt(QJsonArray &array, const QList<qsizetype> &path, qsizetype level, const QJsonObject &widget)
-{
-    const qsizetype i = path.at(level);
-    if (level + 1 == path.size()) {
-        array.replace(i, widget);
-        return;
-    }
-    QJsonObject parent = array.at(i).toObject();
-    QJsonArray children = parent.value(kChildren).toArray();
-    parent.remove(kChildren); // leaves the children array unshared while it is changed
-    storeAt(children, path, level + 1, widget);
-    parent.insert(kChildren, children);
-    array.replace(i, parent);
-}
-
 // Children of a changed widget replace the old ones as given, so they must already be
-// sound: known types and ids that nothing else in the tree carries.
-bool checkReplacementChildren(const QJsonArray &children, QSet<QString> &usedIds, int depth, QString *error)
+// sound: known types and ids that nothing else in the tree carries (takenElsewhere, trimmed)
+// nor any of them before.
+bool checkReplacementChildren(const QJsonArray &children, const std::function<bool(const QString &)> &takenElsewhere,
+                              QSet<QString> &seen, int depth, QString *error)
 {
     if (depth > kMaxWidgetTreeDepth) {
         setError(error, AiService::tr("无效控件树"));
@@ -206,13 +171,14 @@ bool checkReplacementChildren(const QJsonArray &children, QSet<QString> &usedIds
             return false;
         }
         const QString id = child.value(kId).toString().trimmed();
-        if (id.isEmpty() || usedIds.contains(id)) {
+        if (id.isEmpty() || seen.contains(id) || takenElsewhere(id)) {
             setError(error, AiService::tr("控件 ID 无效或重复: %1").arg(id));
             return false;
         }
-        usedIds.insert(id);
+        seen.insert(id);
         const QJsonValue grandChildren = child.value(kChildren);
-        if (grandChildren.isArray() && !checkReplacementChildren(grandChildren.toArray(), usedIds, depth + 1, error))
+        if (grandChildren.isArray()
+            && !checkReplacementChildren(grandChildren.toArray(), takenElsewhere, seen, depth + 1, error))
             return false;
     }
     return true;
@@ -280,10 +246,20 @@ QJsonObject buildProposedWidget(const QJsonObject &proposal, WidgetIdPool &ids, 
 bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject &proposal, QString *type,
                           QString *error)
 {
-    QList<qsizetype> path;
-    if (!findWidgetPath(tree, id, 0, path))
+    IndexedWidgetTree indexed(tree);
+    if (!updateProposedWidget(indexed, id, proposal, type, error))
         return false;
-    QJsonObject target = widgetAt(tree, path);
+    tree = indexed.toJson();
+    return true;
+}
+
+bool updateProposedWidget(IndexedWidgetTree &tree, const QString &id, const QJsonObject &proposal, QString *type,
+                          QString *error)
+{
+    const qsizetype node = tree.find(id, kMaxWidgetTreeDepth);
+    if (node < 0)
+        return false;
+    QJsonObject target = tree.widget(node);
 
     const QJsonValue proposedType = proposal.value(kType);
     if (proposedType.isString())
@@ -325,24 +301,20 @@ bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject
 
     const QJsonValue children = proposal.value(kChildren);
     if (children.isArray()) {
-        // Ids of the tree without the children being replaced, the changed widget's own included.
-        QJsonArray rest = tree;
-        QJsonObject bare = target;
-        bare.remove(kChildren);
-        storeAt(rest, path, 0, bare);
-        QSet<QString> usedIds;
-        forEachWidget(rest, [&usedIds](const QJsonObject &widget) {
-            const QString widgetId = widget.value(kId).toString().trimmed();
-            if (!widgetId.isEmpty())
-                usedIds.insert(widgetId);
-            return true;
-        });
-        if (!checkReplacementChildren(children.toArray(), usedIds, int(path.size()), error))
+        // The ids of the tree without the children being replaced, the changed widget's own
+        // included.
+        const QHash<QString, qsizetype> replaced = tree.trimmedIdsBelow(node);
+        const auto takenElsewhere = [&tree, &replaced](const QString &childId) {
+            return tree.trimmedIdCount(childId) > replaced.value(childId);
+        };
+        QSet<QString> seen;
+        if (!checkReplacementChildren(children.toArray(), takenElsewhere, seen, tree.level(node) + 1, error))
             return false;
-        target.insert(kChildren, children);
+        tree.setWidget(node, target);
+        tree.setChildren(node, children.toArray());
+    } else {
+        tree.setWidget(node, target);
     }
-
-    storeAt(tree, path, 0, target);
     if (type)
         *type = resultType;
     return true;

@@ -8,6 +8,8 @@
 
 namespace vtl {
 
+class IndexedWidgetTree;
+
 // A new widget of the canvas form from a proposed one: a catalog type, an id free in
 // usedIds (which receives every id given here), a geometry of at least the type's
 // minimum size (placed four to a row by index when not given), completed properties and a
@@ -56,6 +58,9 @@ QJsonObject normalizeCurveProperties(const QString &type, QJsonObject properties
 // have, an id that is empty or taken elsewhere in the tree or among themselves). The tree
 // is unchanged whenever the result is false.
 bool updateProposedWidget(QJsonArray &tree, const QString &id, const QJsonObject &proposal,
+                          QString *type = nullptr, QString *error = nullptr);
+// The same on a tree that many entries of one proposal change in turn.
+bool updateProposedWidget(IndexedWidgetTree &tree, const QString &id, const QJsonObject &proposal,
                           QString *type = nullptr, QString *error = nullptr);
 
 } // namespace vtl

@@ -183,7 +183,7 @@ void AiService::setTransferTimeouts(int chatMs, int shortMs)
 
 bool AiService::isBusy() const
 {
-    return !m_reply.isNull();
+    return !m_reply.isNull() || m_reportWaits;
 }
 
 void AiService::cancel()
@@ -194,6 +194,7 @@ void AiService::cancel()
         reply->abort();
         reply->deleteLater();
     }
+    m_reportWaits = false;
     m_pending.clear();
     m_scanFrom = 0;
     m_sliceQueued = false;
@@ -313,7 +314,13 @@ void AiService::watch(QNetworkReply *reply, Kind kind)
     // The bound reaches the network layer only once that has taken the request, and a request
     // with a body is taken with the next turn of the event loop: the bound is given now, again
     // right after that turn (before an answer can come), and once more with the answer's headers.
-    const auto bound = [reply] { reply->setReadBufferSize(kReadBufferBytes); };
+    // HTTP/2 keeps to no such bound: what comes faster than it is read piles up below the
+    // reply, out of sight. Over HTTP/2 it is let up into the reply instead, where the limits
+    // of onReadyRead count it (a body's, then an unread stream's) long before this.
+    const auto bound = [reply] {
+        const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        reply->setReadBufferSize(http2 ? 2 * kMaxBodyBytes : kReadBufferBytes);
+    };
     bound();
     QMetaObject::invokeMethod(reply, bound, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::metaDataChanged, this, bound);
@@ -355,6 +362,10 @@ void AiService::onReadyRead()
         refuseOversizedReply();
         return;
     }
+    if (m_streamSeen && reply->bytesAvailable() > kMaxUnreadBytes) {
+        refuseFloodingStream();
+        return;
+    }
     const quint64 serial = m_serial;
     QPointer<AiService> self(this);
     const qsizetype textBefore = m_replyText.size();
@@ -374,6 +385,12 @@ void AiService::refuseTextlessStream()
 {
     cancel();
     Q_EMIT failed(tr("AI 服务持续发送不含文本的数据，已停止接收"));
+}
+
+void AiService::refuseFloodingStream()
+{
+    cancel();
+    Q_EMIT failed(tr("AI 服务发送数据的速度远超读取速度，已停止接收"));
 }
 
 void AiService::refuseOversizedReply()
@@ -427,6 +444,38 @@ void AiService::onReplyFinished()
         finishShortReply(reply, rest);
 }
 
+struct AiService::BodyParts
+{
+    QString detail;  // of a failed reply
+    QString content; // of a plain answer or a test's reply
+    QStringList models;
+};
+
+// A finished reply's body is taken apart on a thread of its own: a body near its limit may
+// take a JSON parser a good part of a second, which the window must not wait for. A request
+// that is cancelled meanwhile gets no report; the thread finishes unseen.
+void AiService::takeApartBody(QByteArray body, bool failedReply, std::function<void(const BodyParts &)> report)
+{
+    const Kind kind = m_kind;
+    auto parts = std::make_shared<BodyParts>();
+    QThread *thread = QThread::create([parts, body = std::move(body), kind, failedReply] {
+        if (failedReply)
+            parts->detail = replyErrorDetail(body);
+        else if (kind == Kind::Models)
+            parts->models = modelIds(body);
+        else
+            parts->content = extractReplyContent(body);
+    });
+    thread->setObjectName(QStringLiteral("vtl-ai-reply"));
+    const quint64 serial = m_serial;
+    connect(thread, &QThread::finished, this, [this, parts, serial, report = std::move(report)] {
+        if (serial == m_serial)
+            report(*parts);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void AiService::finishChat(QNetworkReply *reply, const QByteArray &rest)
 {
     if (!m_streamSeen)
@@ -438,25 +487,33 @@ void AiService::finishChat(QNetworkReply *reply, const QByteArray &rest)
     processStreamBuffer(true);
     if (!self || serial != m_serial)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        Q_EMIT failed(aiReplyErrorText(statusOf(reply), replyErrorDetail(m_raw)));
+    const bool failedReply = reply->error() != QNetworkReply::NoError;
+    // A stream that ended well has told its text already; anything else is in the body.
+    if (!failedReply && (m_streamSeen || !m_replyText.isEmpty())) {
+        Q_EMIT finished(m_replyText);
         return;
     }
-    if (!m_streamSeen && m_replyText.isEmpty()) {
-        const QString content = extractReplyContent(m_raw);
-        if (!content.isEmpty()) {
-            m_replyText = content;
-            Q_EMIT chunkReceived(content);
+    // The request counts as running until it has reported.
+    m_reportWaits = true;
+    const ReplyStatus status = statusOf(reply);
+    takeApartBody(std::exchange(m_raw, QByteArray()), failedReply, [this, status, failedReply](const BodyParts &parts) {
+        m_reportWaits = false;
+        if (failedReply) {
+            Q_EMIT failed(aiReplyErrorText(status, parts.detail));
+            return;
+        }
+        if (!parts.content.isEmpty()) {
+            const quint64 serial = m_serial;
+            QPointer<AiService> self(this);
+            m_replyText = parts.content;
+            Q_EMIT chunkReceived(parts.content);
             if (!self || serial != m_serial)
                 return;
         }
-    }
-    Q_EMIT finished(m_replyText);
+        Q_EMIT finished(m_replyText);
+    });
 }
 
-// The body of a test or a model list is taken apart on a thread of its own: a body near the
-// limit may take a JSON parser seconds, which the window must not wait for. A request that
-// is cancelled meanwhile gets no signal; the thread finishes unseen.
 void AiService::finishShortReply(QNetworkReply *reply, const QByteArray &rest)
 {
     m_raw += rest;
@@ -464,49 +521,28 @@ void AiService::finishShortReply(QNetworkReply *reply, const QByteArray &rest)
         refuseOversizedReply();
         return;
     }
-    struct Outcome
-    {
-        QString detail;  // of a failed reply
-        QString content; // of a test's reply
-        QStringList models;
-    };
     const Kind kind = m_kind;
     const ReplyStatus status = statusOf(reply);
     const bool failedReply = reply->error() != QNetworkReply::NoError;
-    const QByteArray body = std::exchange(m_raw, QByteArray());
-    auto outcome = std::make_shared<Outcome>();
-    QThread *thread = QThread::create([outcome, body, kind, failedReply] {
-        if (failedReply)
-            outcome->detail = replyErrorDetail(body);
-        else if (kind == Kind::Test)
-            outcome->content = extractReplyContent(body);
-        else
-            outcome->models = modelIds(body);
-    });
-    thread->setObjectName(QStringLiteral("vtl-ai-reply"));
-    const quint64 serial = m_serial;
     const QString model = m_testModel;
-    connect(thread, &QThread::finished, this, [this, outcome, serial, kind, status, failedReply, model] {
-        if (serial != m_serial)
-            return;
-        if (kind == Kind::Test) {
-            if (failedReply)
-                Q_EMIT testFinished(false, aiReplyErrorText(status, outcome->detail));
-            else if (outcome->content.trimmed().isEmpty())
-                Q_EMIT testFinished(false, tr("接口未返回有效的模型回复，请检查接口地址和模型。"));
-            else
-                Q_EMIT testFinished(true, tr("连接成功（模型：%1）").arg(model));
-            return;
-        }
-        if (failedReply)
-            Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(status, outcome->detail));
-        else if (outcome->models.isEmpty())
-            Q_EMIT modelsFetched(false, QStringList(), tr("服务端未返回可用模型列表"));
-        else
-            Q_EMIT modelsFetched(true, outcome->models, tr("已获取 %1 个模型").arg(outcome->models.size()));
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    takeApartBody(std::exchange(m_raw, QByteArray()), failedReply,
+                  [this, kind, status, failedReply, model](const BodyParts &parts) {
+                      if (kind == Kind::Test) {
+                          if (failedReply)
+                              Q_EMIT testFinished(false, aiReplyErrorText(status, parts.detail));
+                          else if (parts.content.trimmed().isEmpty())
+                              Q_EMIT testFinished(false, tr("接口未返回有效的模型回复，请检查接口地址和模型。"));
+                          else
+                              Q_EMIT testFinished(true, tr("连接成功（模型：%1）").arg(model));
+                          return;
+                      }
+                      if (failedReply)
+                          Q_EMIT modelsFetched(false, QStringList(), aiReplyErrorText(status, parts.detail));
+                      else if (parts.models.isEmpty())
+                          Q_EMIT modelsFetched(false, QStringList(), tr("服务端未返回可用模型列表"));
+                      else
+                          Q_EMIT modelsFetched(true, parts.models, tr("已获取 %1 个模型").arg(parts.models.size()));
+                  });
 }
 
 void AiService::processStreamBuffer(bool final)

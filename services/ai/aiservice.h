@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,6 +36,7 @@ public:
     void testConnection(const AiSettings &settings);
     void fetchModels(const AiSettings &settings);
     virtual void cancel();
+    // A request is running; a chat stays so until it has reported its end.
     virtual bool isBusy() const;
 
     // The most a chat reply's body may hold unread as one plain answer, or as one line of a
@@ -48,6 +51,10 @@ public:
     // The most of a reply that may wait unread: a service that sends faster than the reply is
     // read is slowed down by the connection instead of filling the memory.
     static constexpr qint64 kReadBufferBytes = 4 * kReadSlice;
+    // HTTP/2 does not keep to that buffer, nor do its flow-control windows hold anything back
+    // (the network layer opens them again as data arrives, read or not): a stream that comes
+    // faster than it is read is dropped once this much of it waits unread.
+    static constexpr qint64 kMaxUnreadBytes = 16 * 1024 * 1024;
 
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);
@@ -77,6 +84,10 @@ private:
     void onReplyFinished();
     // Reads on with the next turn of the event loop, unless the request ends meanwhile.
     void scheduleSlice();
+    struct BodyParts;
+    // Takes the finished reply's body apart off the window's thread, then reports, unless the
+    // request is cancelled meanwhile.
+    void takeApartBody(QByteArray body, bool failedReply, std::function<void(const BodyParts &)> report);
     void finishChat(QNetworkReply *reply, const QByteArray &rest);
     void finishShortReply(QNetworkReply *reply, const QByteArray &rest);
     void processStreamBuffer(bool final);
@@ -84,6 +95,8 @@ private:
     void refuseOversizedReply();
     // Ends a chat whose stream went on past the reply limit without any text, with a message.
     void refuseTextlessStream();
+    // Ends a chat whose stream comes in faster than it is read, with a message.
+    void refuseFloodingStream();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -93,6 +106,7 @@ private:
     qsizetype m_scanFrom = 0; // the pending bytes before this hold no line end
     bool m_sliceQueued = false;
     bool m_finishWaits = false; // the reply has ended; its buffered rest is still being read
+    bool m_reportWaits = false; // the chat's reply has ended; its body is still taken apart
     QByteArray m_raw; // a short reply's whole body, or a chat reply's until it streams
     QString m_replyText;
     bool m_streamSeen = false;

@@ -4,6 +4,7 @@
 #include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "core/project/project.h"
+#include "services/diskspace.h"
 #include "services/export/assetfiles.h"
 #include "services/export/elffile.h"
 #include "services/export/iconresource.h"
@@ -12,11 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <memory>
 
 namespace vtl {
@@ -56,30 +58,105 @@ bool isWorkingFolderName(const QString &name, const QString &appName)
     return true;
 }
 
+// What is in a folder, by path relative to it: files, folders and links (never followed),
+// and anything else.
+enum class EntryKind { File, Folder, Link, Other };
+using FolderEntries = QHash<QString, EntryKind>;
+
+EntryKind kindOf(const QFileInfo &info)
+{
+    if (info.isSymLink() || info.isJunction())
+        return EntryKind::Link;
+    if (info.isDir())
+        return EntryKind::Folder;
+    return info.isFile() ? EntryKind::File : EntryKind::Other;
+}
+
+constexpr QDir::Filters kEveryEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+FolderEntries entriesBelow(const QString &folder)
+{
+    FolderEntries entries;
+    const QDir root(folder);
+    QDirIterator it(folder, kEveryEntry, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.insert(root.relativeFilePath(it.filePath()), kindOf(it.fileInfo()));
+    }
+    return entries;
+}
+
+// What an export wrote into an application folder: what this export has just written, and
+// the copies in "assets" that the folder's own project refers to (an earlier export of the
+// project carried other pictures than this one may).
+FolderEntries exportsEntries(const QString &application, const QString &working)
+{
+    FolderEntries entries = entriesBelow(working);
+    Project earlier;
+    if (!loadProjectFile(QDir(application).filePath(QStringLiteral("project.orvp")), earlier, nullptr))
+        return entries;
+    QStringList referenced = assetFilePaths(earlier.widgets, earlier.baseDirectory());
+    if (!earlier.iconPath().isEmpty())
+        referenced << earlier.iconPath();
+    const QDir folder(application);
+    for (const QString &path : std::as_const(referenced)) {
+        const QString relative = folder.relativeFilePath(QDir::cleanPath(path));
+        if (relative.startsWith(QLatin1String("assets/")) && relative.count(u'/') == 1) {
+            entries.insert(QStringLiteral("assets"), EntryKind::Folder);
+            entries.insert(relative, EntryKind::File);
+        }
+    }
+    return entries;
+}
+
+// The first entry of the folder, in name order and a folder before what it holds, that the
+// export did not write there as what it is; empty when there is none. Names are compared
+// exactly: another spelling is another file.
+QString firstForeignEntry(const QString &folder, const FolderEntries &written, const QString &below = QString())
+{
+    const QDir dir(below.isEmpty() ? folder : QDir(folder).filePath(below));
+    const QFileInfoList infos = dir.entryInfoList(kEveryEntry, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        const QString relative = below.isEmpty() ? info.fileName() : below + u'/' + info.fileName();
+        const auto found = written.constFind(relative);
+        const EntryKind kind = kindOf(info);
+        if (found == written.constEnd() || *found != kind)
+            return relative;
+        if (kind == EntryKind::Folder) {
+            const QString inner = firstForeignEntry(folder, written, relative);
+            if (!inner.isEmpty())
+                return inner;
+        }
+    }
+    return QString();
+}
+
 // The resolved path of the folder, or of its parent with the rest, for comparisons.
 bool sameOrInsideFolder(const QString &path, const QString &folder)
 {
-    return QFileInfo(path).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()
-        || isInsideFolder(path, folder);
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return (!resolved.isEmpty() && resolved == QFileInfo(folder).canonicalFilePath()) || isInsideFolder(path, folder);
 }
 
-// Why the export must not replace what is at the target, empty when it may. A link goes
-// alone (what it names stays), so it may always be replaced. A folder only when an export
-// made it: it holds the program and the project an export writes and nothing but the names
-// an export writes (the layout is the mark, so applications exported before keep being
-// replaceable); and never one that holds the Studio, the Runtime the export copies, the
-// project being exported or a file it refers to, whatever is in it.
-QString replaceProblem(const QString &target, const QString &programName, const Project &project,
-                       const QStringList &programFolders, const QString &runtimeFolder)
+// Why the export must not replace the application folder at target, empty when it may.
+// content is where that folder is now: the target itself, or where it was moved aside to
+// be looked at once more. A link goes alone (what it names stays), so it may always be
+// replaced. A folder only when an export made it: it holds the program and the project an
+// export writes and, when what this export wrote is given, nothing that an export did not
+// write (the layout is the mark, so applications exported before keep being replaceable);
+// and never one that holds the Studio, the Runtime the export copies, the project being
+// exported or a file it refers to, whatever is in it.
+QString replaceProblem(const QString &target, const QString &content, const QString &programName,
+                       const Project &project, const QStringList &programFolders, const QString &working)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(content);
     const QString shown = QDir::toNativeSeparators(target);
     if (info.isSymLink() || info.isJunction())
         return QString();
     if (!info.isDir())
         return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
     for (const QString &folder : programFolders) {
-        if (!folder.isEmpty() && sameOrInsideFolder(folder, target))
+        if (!folder.isEmpty() && (sameOrInsideFolder(folder, target) || sameOrInsideFolder(folder, content)))
             return translateText("%1 是 Vantelo Studio 所在的文件夹或包含它，不会覆盖").arg(shown);
     }
     if (!project.filePath.isEmpty() && isInsideFolder(project.filePath, target)) {
@@ -94,22 +171,16 @@ QString replaceProblem(const QString &target, const QString &programName, const 
             return translateText("%1 包含项目引用的文件 %2，不会覆盖").arg(shown, QDir::toNativeSeparators(path));
     }
 
-    const QDir folder(target);
+    const QDir folder(content);
     const QFileInfo program(folder.filePath(programName));
     const QFileInfo projectFile(folder.filePath(QStringLiteral("project.orvp")));
     if (!program.isFile() || program.isSymLink() || !projectFile.isFile() || projectFile.isSymLink())
         return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
-    const QStringList own{programName, QStringLiteral("project.orvp"), QStringLiteral("appearance.json"),
-                          QStringLiteral("assets"), QStringLiteral("licenses")};
-    const QStringList fromRuntime = runtimeEntryFilters(runtimeFolder, programFolders);
-    const QStringList names =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        const bool exported = std::any_of(own.begin(), own.end(), [&](const QString &o) { return sameFileName(o, name); })
-            || fromRuntime.contains(name) || QDir::match(fromRuntime, name);
-        if (!exported)
-            return translateText("%1 不是导出的应用（其中有 %2），不会覆盖").arg(shown, name);
-    }
+    if (working.isEmpty())
+        return QString();
+    const QString foreign = firstForeignEntry(content, exportsEntries(content, working));
+    if (!foreign.isEmpty())
+        return translateText("%1 不是导出的应用（其中有 %2），不会覆盖").arg(shown, QDir::toNativeSeparators(foreign));
     return QString();
 }
 
@@ -217,6 +288,64 @@ QString libraryPathIntoRuntimeFolder(const QString &runtimeProgram, const QStrin
     return QString();
 }
 
+// Passes every change on to the files given and notes when one failed for want of room on
+// the disk, so that a full disk is reported as such, not as the step it stopped.
+class RoomWatch : public ExportFileSystem
+{
+public:
+    explicit RoomWatch(const ExportFileSystem &files)
+        : m_files(files)
+    {
+    }
+
+    bool ranOutOfRoom() const { return m_outOfRoom; }
+
+    bool copyFile(const QString &from, const QString &to) const override
+    {
+        return noted(m_files.copyFile(from, to), to, QFileInfo(from).size());
+    }
+    bool setPermissions(const QString &path, QFileDevice::Permissions permissions) const override
+    {
+        return m_files.setPermissions(path, permissions);
+    }
+    bool createLink(const QString &target, const QString &linkPath) const override
+    {
+        return noted(m_files.createLink(target, linkPath), linkPath);
+    }
+    bool makePath(const QString &path) const override { return noted(m_files.makePath(path), path); }
+    bool makeFolder(const QString &path) const override { return noted(m_files.makeFolder(path), path); }
+    bool renameFile(const QString &from, const QString &to) const override
+    {
+        return noted(m_files.renameFile(from, to), to);
+    }
+    bool renamePath(const QString &from, const QString &to) const override
+    {
+        return noted(m_files.renamePath(from, to), to);
+    }
+    bool removeFile(const QString &path) const override { return m_files.removeFile(path); }
+    bool removeTree(const QString &path) const override { return m_files.removeTree(path); }
+    bool saveProject(const Project &project, const QString &path, QString *error) const override
+    {
+        return noted(m_files.saveProject(project, path, error), path);
+    }
+    bool writeAppearance(const QString &folder, const ExportAppearance &appearance, QString *error) const override
+    {
+        return noted(m_files.writeAppearance(folder, appearance, error), QDir(folder).filePath(QStringLiteral("appearance.json")));
+    }
+
+    // Notes a failure for want of room where the write went.
+    bool noted(bool done, const QString &path, qint64 bytes = 0) const
+    {
+        if (!done && lacksRoomFor(path, bytes))
+            m_outOfRoom = true;
+        return done;
+    }
+
+private:
+    const ExportFileSystem &m_files;
+    mutable bool m_outOfRoom = false;
+};
+
 } // namespace
 
 const QStringList &runtimeLicenceTexts()
@@ -254,19 +383,6 @@ QString findRuntimeExecutable(const QString &programFolder)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-QString defaultAppName(const QString &appName)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString name = appName.trimmed();
-    for (QChar &c : name) {
-        if (c.unicode() < 32 || forbidden.contains(c))
-            c = u'_';
-    }
-    while (name.endsWith(u'.'))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Vantelo App") : name;
-}
-
 QString defaultExportPath(const QString &appName, const QString &folder)
 {
     return QDir(folder).filePath(defaultAppName(appName));
@@ -282,15 +398,19 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
                                     bool overwrite, const std::optional<ExportAppearance> &appearance,
                                     const ExportEnvironment &environment)
 {
-    const ExportFileSystem &files = environment.files ? *environment.files : ExportFileSystem::real();
+    const RoomWatch files(environment.files ? *environment.files : ExportFileSystem::real());
     const ResourceEditor &resources = environment.resources ? *environment.resources : platformResourceEditor();
     const QString programFolder = environment.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                        : environment.programFolder;
+    QString target;
     QString working;
     std::unique_ptr<QLockFile> workingLock;
     const auto fail = [&](const QString &message) {
         if (error && !message.isNull())
             *error = message;
+        // Whatever step it stopped, a full disk is what the user has to see to.
+        if (error && files.ranOutOfRoom())
+            *error = noRoomMessage(target);
         if (!working.isEmpty())
             removeEntry(working, files);
         workingLock.reset();
@@ -343,24 +463,24 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return failKeepingMessage();
 
     // Nothing has been written up to here.
-    const QString target = QDir(targetFolder).filePath(appName);
+    target = QDir(targetFolder).filePath(appName);
     if (!overwrite && existsOrLink(target))
         return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
     const QString runtimeFolder = runtimeInfo.absolutePath();
     const QStringList programFolders{QCoreApplication::applicationDirPath(), programFolder, runtimeFolder};
-    const auto mayReplace = [&](QString *problem) {
-        *problem = existsOrLink(target) ? replaceProblem(target, programName, project, programFolders, runtimeFolder)
-                                        : QString();
-        return problem->isEmpty();
-    };
-    QString problem;
-    if (overwrite && !mayReplace(&problem))
-        return fail(problem);
+    if (overwrite && existsOrLink(target)) {
+        const QString problem = replaceProblem(target, target, programName, project, programFolders, QString());
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
     const ExportAppearance look = appearance ? *appearance : readAppearance();
     removeLeftWorkingFolders(targetFolder, appName, files);
     working = makeWorkingFolder(target, &workingLock, files);
-    if (working.isEmpty())
+    if (working.isEmpty()) {
+        // Its lock, which goes beside it, is no change the files see.
+        files.noted(false, target);
         return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(target + kWorkingSuffix)));
+    }
 
     // The program and what it needs.
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
@@ -404,17 +524,23 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!files.writeAppearance(working, look, error))
         return failKeepingMessage();
 
-    // The old application aside, the new one in its place.
+    // The old application aside, the new one in its place. What was moved aside is what
+    // will be deleted, so that is what is looked at once more (the export took a while, and
+    // something else may have taken the target's place), and it goes back when refused.
     QString backup;
     if (overwrite && existsOrLink(target)) {
-        // Looked at again: the export took a while, and what is there now is what goes.
-        if (!mayReplace(&problem))
-            return fail(problem);
         backup = target + QStringLiteral(".old");
         for (int n = 1; existsOrLink(backup); ++n)
             backup = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
         if (!files.renamePath(target, backup))
             return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
+        const QString problem = replaceProblem(target, backup, programName, project, programFolders, working);
+        if (!problem.isEmpty()) {
+            if (files.renamePath(backup, target))
+                return fail(problem);
+            return fail(problem + u' '
+                        + translateText("它无法放回原处，现在在 %1").arg(QDir::toNativeSeparators(backup)));
+        }
     }
     if (!files.renamePath(working, target)) {
         if (!backup.isEmpty())

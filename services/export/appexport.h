@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/appfilename.h" // defaultAppName, the application's folder and program name
 #include "gui/appearancefile.h"
 #include "services/export/exportfilesystem.h"
 #include "services/export/resourceeditor.h"
@@ -32,11 +33,7 @@ const QStringList &runtimeLicenceTexts();
 QString findRuntimeExecutable();
 QString findRuntimeExecutable(const QString &programFolder);
 
-// The application name as a folder and program name: trimmed, characters that no file
-// name may hold replaced by "_", trailing dots removed, "Vantelo App" when nothing is left.
-QString defaultAppName(const QString &appName);
-
-// The folder an export of that application name into the folder creates.
+// The folder an export of that application name into the folder creates (defaultAppName).
 QString defaultExportPath(const QString &appName, const QString &folder);
 
 // Whether something is at the export's target already: a file, a folder, or a link (one whose

@@ -151,27 +151,6 @@ QStringList readRuntimeFileList(const QString &runtimeFolder)
     return entries;
 }
 
-QStringList runtimeEntryFilters(const QString &runtimeFolder, const QStringList &adapterSourceFolders)
-{
-    QStringList filters;
-    const QStringList entries = readRuntimeFileList(runtimeFolder);
-    if (entries.isEmpty()) {
-        filters = QDir(runtimeFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        filters.removeAll(QStringLiteral("VanteloStudio"));
-        filters.removeAll(QStringLiteral("VanteloStudio.exe"));
-    }
-    for (const QString &entry : entries)
-        filters << QString(entry).replace(u'\\', u'/').section(u'/', 0, 0, QString::SectionSkipEmpty);
-    filters << canAdapterFileNames() << canAdapterFolderNames();
-    for (const QString &source : adapterSourceFolders) {
-        if (!source.isEmpty())
-            filters << configuredLibraries(source);
-    }
-    filters.removeAll(QString());
-    filters.removeDuplicates();
-    return filters;
-}
-
 bool copyTree(const QString &source, const QString &destination, QString *error, const ExportFileSystem &files)
 {
     return copyTreeImpl(source, destination, error, {}, files);

@@ -28,12 +28,6 @@ bool copyTree(const QString &source, const QString &destination, QString *error,
 bool copyCanAdapterFiles(const QStringList &sourceFolders, const QString &destination, QString *error,
                          const ExportFileSystem &files = ExportFileSystem::real());
 
-// The names (as name filters, any letter case) an export may put at the top of an
-// application folder from the Runtime's side: the first level of the Runtime's list, or of
-// the Runtime folder without the Studio when it has no list, and the CAN adapter files and
-// folders of the source folders.
-QStringList runtimeEntryFilters(const QString &runtimeFolder, const QStringList &adapterSourceFolders);
-
 // The fixed adapter names of this platform.
 QStringList canAdapterFileNames();
 QStringList canAdapterFolderNames();

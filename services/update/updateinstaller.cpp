@@ -1,11 +1,13 @@
 #include "services/update/updateinstaller.h"
 
 #include "core/common/pathtext.h"
+#include "services/diskspace.h"
 #include "services/update/packagecheck.h"
 #include "services/update/releaseinfo.h"
 #include "services/update/stagingfiles.h"
 #include "services/update/swapscript.h"
 #include "services/update/unpacker.h"
+#include "services/update/updatelock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,6 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
+#if defined(Q_OS_LINUX)
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace vtl {
 
@@ -45,34 +52,38 @@ QString runningFolder()
     return installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installRootOverride();
 }
 
+// The bytes the system names that folder by, where it tells them: the text the program is
+// given for its own path may name another folder.
+QByteArray runningFolderBytes()
+{
+    return installRootOverride().isEmpty() ? programFolderBytes() : QFile::encodeName(runningFolder());
+}
+
+// Whether the running folder's text names that folder, and nothing else.
+bool checkRunningFolder(QString *message)
+{
+    const QString folder = runningFolder();
+    return checkPathBytes(folder, runningFolderBytes(), message) && checkPathText(folder, message);
+}
+
 QString notInstalledMessage()
 {
     if (platformAssetSuffix().isEmpty())
         return UpdateInstaller::tr("这个平台没有安装包");
     // A folder whose name is not text is not found under the text: that is the reason.
     QString message;
-    if (!checkPathText(runningFolder(), &message))
+    if (!checkRunningFolder(&message))
         return message;
     return UpdateInstaller::tr("当前运行的不是安装包中的 Studio（例如从构建目录运行）");
 }
 
-QString updateInProgressMessage()
-{
-    return UpdateInstaller::tr("另一个更新正在进行，请等它完成后再试");
-}
-
-QString updateLockPath(const QString &staging)
-{
-    return staging + QStringLiteral(".lock");
-}
-
-// True when another update of this installation holds its lock (this process's own
-// installers included).
+// True when the update lock of this installation cannot be taken: another update holds it
+// (this process's own installers included), or something else stands in its place.
 bool updateLockHeldElsewhere(const QString &staging)
 {
     QLockFile lock(updateLockPath(staging));
-    lock.setStaleLockTime(0);
-    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
+    QString ignored;
+    return !takeUpdateLock(lock, &ignored);
 }
 
 QString stagingBeside(const QString &root)
@@ -142,7 +153,7 @@ QString installRoot()
     if (platformAssetSuffix().isEmpty())
         return QString();
     const QString folder = runningFolder();
-    if (folder.isEmpty() || !pathSurvivesText(folder) || !holdsInstallation(folder))
+    if (folder.isEmpty() || !checkRunningFolder(nullptr) || !holdsInstallation(folder))
         return QString();
     return QDir(folder).absolutePath();
 }
@@ -241,14 +252,8 @@ bool UpdateInstaller::holdUpdateLock(const QString &staging, QString *message)
     if (m_lock)
         return true;
     auto lock = std::make_unique<QLockFile>(updateLockPath(staging));
-    // An update may wait long for the user; only an ended process frees its lock.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        *message = lock->error() == QLockFile::LockFailedError
-            ? updateInProgressMessage()
-            : tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(staging).absolutePath()));
+    if (!takeUpdateLock(*lock, message))
         return false;
-    }
     // The Studio that started a swap may have ended (and freed the lock) before its script
     // took over the staging folder.
     if (swapScriptRuns(staging, swapScriptFileName())) {
@@ -296,8 +301,11 @@ bool UpdateInstaller::canInstall(QString *message)
         if (!leftovers)
             removeFolderNoFollow(staging);
         m_lock.reset();
-        if (message)
-            *message = tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(QFileInfo(root).absolutePath()));
+        if (message) {
+            const QString parent = QFileInfo(root).absolutePath();
+            *message = lacksRoomFor(staging) ? noRoomMessage(parent)
+                                             : tr("没有写入 %1 的权限").arg(QDir::toNativeSeparators(parent));
+        }
         return false;
     }
     probe.close();

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace vtl {
 
@@ -392,7 +393,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (projectFileFromMimeData(event->mimeData()).isEmpty()) {
+    m_draggedProject = projectFileFromMimeData(event->mimeData());
+    if (m_draggedProject.isEmpty()) {
         SableQt::SableWindow::dragEnterEvent(event);
         return;
     }
@@ -400,9 +402,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
 }
 
+void MainWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_draggedProject.clear();
+    SableQt::SableWindow::dragLeaveEvent(event);
+}
+
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QString path = projectFileFromMimeData(event->mimeData());
+    const QString path = std::exchange(m_draggedProject, QString());
     if (path.isEmpty()) {
         SableQt::SableWindow::dropEvent(event);
         return;

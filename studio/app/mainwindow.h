@@ -54,6 +54,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -73,6 +74,9 @@ private:
     bool m_exporting = false;
     // The folder and overwrite questions of an export are open.
     bool m_askingExport = false;
+    // The project file of the drag over the window, read from its data once when it came in:
+    // a drag source may answer one request for its data only.
+    QString m_draggedProject;
 };
 
 // The project file that drag data carries: the first local ".orvp" file (any letter case)

@@ -1,9 +1,13 @@
 #include "studio/app/startup.h"
 
+#include "core/common/pathtext.h"
 #include "core/project/project.h"
 #include "gui/commandlineanswers.h"
 #include "gui/language.h"
+#include "gui/levelinfobar.h"
+#include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
+#include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "services/export/appexport.h"
@@ -25,6 +29,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -48,7 +54,37 @@ void writeLine(FILE *stream, const QString &text)
     out.flush();
 }
 
-int runExport(const StudioParts &parts, const QString &folder, const QStringList &projects, FILE *out, FILE *err)
+// The bytes of each word of the command line by its text, the value of an "--option=value"
+// word by itself too; where two words read the same, the one whose text does not give back
+// its bytes. Empty when the words are not known.
+using WordBytes = QHash<QString, QByteArray>;
+
+WordBytes bytesOfWords(const QStringList &args, const QList<QByteArray> &words)
+{
+    WordBytes bytes;
+    if (words.size() != args.size())
+        return bytes;
+    const auto add = [&bytes](const QString &text, const QByteArray &own) {
+        if (!bytes.contains(text) || QFile::encodeName(text) != own)
+            bytes.insert(text, own);
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        add(args.at(i), words.at(i));
+        const qsizetype equals = args.at(i).indexOf(u'=');
+        if (args.at(i).startsWith(u'-') && equals > 0)
+            add(args.at(i).mid(equals + 1), words.at(i).mid(words.at(i).indexOf('=') + 1));
+    }
+    return bytes;
+}
+
+// Whether the path taken from the command line is the one the user named.
+bool checkWord(const WordBytes &bytes, const QString &path, QString *error)
+{
+    return checkPathBytes(path, bytes.value(path, QFile::encodeName(path)), error);
+}
+
+int runExport(const StudioParts &parts, const QString &folder, const QStringList &projects, const WordBytes &bytes,
+              FILE *out, FILE *err)
 {
     if (projects.isEmpty()) {
         writeLine(err, QStringLiteral("--export needs a project file"));
@@ -56,6 +92,10 @@ int runExport(const StudioParts &parts, const QString &folder, const QStringList
     }
     Project project;
     QString error;
+    if (!checkWord(bytes, folder, &error) || !checkWord(bytes, projects.first(), &error)) {
+        writeLine(err, error);
+        return 1;
+    }
     if (!loadProjectFile(projects.first(), project, &error)) {
         writeLine(err, error);
         return 1;
@@ -127,7 +167,8 @@ void installStudioEditors()
     installMapDialogs();
 }
 
-int runStudio(QApplication &app, const QStringList &args, const StudioParts &given, FILE *out, FILE *err)
+int runStudio(QApplication &app, const QStringList &args, const StudioParts &given, FILE *out, FILE *err,
+              const QList<QByteArray> &words)
 {
     const StudioParts parts = completedParts(given);
     initResources();
@@ -135,17 +176,23 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     QCoreApplication::setOrganizationName(kStudioOrganisation);
     QCoreApplication::setApplicationName(kStudioName);
     QCoreApplication::setApplicationVersion(kStudioVersion);
-    for (const QString &refused : avoidIrregularSettingsFiles())
-        writeLine(err, settingsFileRefusal(refused));
+    removeLeftPrivateSettingsFolders();
+    QStringList refused = avoidIrregularSettingsFiles();
 
     const QString configFolder = studioConfigFolder();
     QDir().mkpath(configFolder);
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
-    config->setFileName(configFolder + QStringLiteral("/sable.json"));
+    const QString kitSettings = configFolder + QStringLiteral("/sable.json");
+    if (isIrregularSettingsFile(kitSettings))
+        refused.append(kitSettings);
+    config->setFileName(kitSettings);
     // Set before loading: a file without a theme mode, or none at all, leaves Auto.
     config->setThemeMode(SableQt::Theme::Auto);
     config->load();
     installLanguage(&app, config->localeName());
+    // In the interface's language, so only now.
+    for (const QString &path : refused)
+        writeLine(err, settingsFileRefusal(path));
     SableQt::ThemeManager::instance()->setTheme(config->themeMode());
     SableQt::ThemeManager::instance()->setAccentColor(config->themeColor());
 
@@ -161,15 +208,24 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     if (parser.isSet(QStringLiteral("update")))
         return parts.commandLineUpdate();
     const QStringList projects = parser.positionalArguments();
+    const WordBytes bytes = bytesOfWords(args, words);
     if (parser.isSet(QStringLiteral("export")))
-        return runExport(parts, parser.value(QStringLiteral("export")), projects, out, err);
+        return runExport(parts, parser.value(QStringLiteral("export")), projects, bytes, out, err);
 
     installStudioEditors();
 
+    startPaintThreads();
     MainWindow window(parts);
     window.show();
-    if (!projects.isEmpty())
-        window.openProject(projects.first());
+    showSettingsFileRefusals(&window, refused);
+    if (!projects.isEmpty()) {
+        QString refusal;
+        if (checkWord(bytes, projects.first(), &refusal))
+            window.openProject(projects.first());
+        else
+            showLevelInfoBar(&window, QCoreApplication::translate("vtl::DesignerPage", "无法打开工程"), refusal,
+                             kLevelError, 4000);
+    }
     return QApplication::exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include "studio/app/studioparts.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <cstdio>
 
@@ -13,9 +15,11 @@ namespace vtl {
 // Everything the Studio does once its application object exists: resources, style, names,
 // the kit settings, language and theme, then the command line: the update, the export, or
 // the main window with the project named on it. args are the program's own (the first is
-// the program); the console modes write to out and err. Returns the exit code.
+// the program); words, when given, the same as the system handed them over, by which a path
+// whose text does not give back its bytes is refused rather than taken for another. The
+// console modes write to out and err. Returns the exit code.
 int runStudio(QApplication &app, const QStringList &args, const StudioParts &parts = StudioParts(),
-              FILE *out = stdout, FILE *err = stderr);
+              FILE *out = stdout, FILE *err = stderr, const QList<QByteArray> &words = {});
 
 // Puts the Studio's own editors and dialogs behind the seams of the property panel, the
 // template library and the data page, which hold stand-ins until then. runStudio does it.

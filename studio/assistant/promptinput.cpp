@@ -2,7 +2,6 @@
 
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -75,27 +74,35 @@ void PromptInput::insertPastedText(const QString &text)
     SableQt::PlainTextEdit::insertPastedText(text);
 }
 
-// A refused drop is not accepted, so that a source that moves its text keeps it.
+// A drop's text is read once, checked, and what goes in is that text: the source may answer
+// one request for its data and go, and its data object with it. A refused drop is not
+// accepted, so that a source that moves its text keeps it.
 void PromptInput::dropEvent(QDropEvent *event)
 {
-    const QPointer<const QMimeData> data = event->mimeData();
-    if (data && data->hasText() && !isReadOnly()) {
-        const PromptFit result = fit(cursorForPosition(event->position().toPoint()), data->text());
-        if (!data) {
-            event->ignore();
-            return;
-        }
-        if (!result.fits()) {
-            event->ignore();
-            // Takes away the caret the drag showed.
-            QDragLeaveEvent leave;
-            SableQt::PlainTextEdit::dragLeaveEvent(&leave);
-            if (m_refused)
-                m_refused(result);
-            return;
-        }
+    const QMimeData *source = event->mimeData();
+    if (!source || !source->hasText() || isReadOnly()) {
+        SableQt::PlainTextEdit::dropEvent(event);
+        return;
     }
-    SableQt::PlainTextEdit::dropEvent(event);
+    const QString text = source->text(); // the source's data may be gone from here on
+    const PromptFit result = fit(cursorForPosition(event->position().toPoint()), text);
+    if (text.isNull() || !result.fits()) {
+        event->ignore();
+        // Takes away the caret the drag showed.
+        QDragLeaveEvent leave;
+        SableQt::PlainTextEdit::dragLeaveEvent(&leave);
+        if (!text.isNull() && m_refused)
+            m_refused(result);
+        return;
+    }
+    QMimeData read;
+    read.setText(text);
+    QDropEvent drop(event->position(), event->possibleActions(), &read, event->buttons(), event->modifiers());
+    drop.setDropAction(event->dropAction());
+    drop.setAccepted(event->isAccepted());
+    SableQt::PlainTextEdit::dropEvent(&drop);
+    event->setDropAction(drop.dropAction());
+    event->setAccepted(drop.isAccepted());
 }
 
 } // namespace vtl

@@ -90,11 +90,8 @@ QString newWidgetId(const QString &type)
     return QStringLiteral("%1_%2").arg(type, hex.left(6));
 }
 
-// The most of one text a live widget on the canvas is given: far more than a widget shows,
-// and laid out in a few milliseconds. Longer texts (a label holding megabytes) would hold the
-// window for seconds at each layout; the item keeps and saves them whole.
-constexpr qsizetype kShownTextChars = 16 * 1024;
-static_assert(kShownTextChars <= CanvasItem::kTextHeadChars);
+// The item keeps and saves a text whole; its live widget is given what a widget lays out.
+static_assert(kShownTextChars < CanvasItem::kTextHeadChars);
 
 bool sameSize(const QSizeF &a, const QSizeF &b)
 {
@@ -181,9 +178,11 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &object, const QString &baseD
     item->setPos(geometry.value(QStringLiteral("x")).toDouble(0),
                  geometry.value(QStringLiteral("y")).toDouble(0));
     // Loading keeps sizes below the type's minimum; the first handle resize raises them.
-    item->resizeTo(QSizeF(geometry.value(QStringLiteral("w")).toDouble(item->m_size.width()),
-                          geometry.value(QStringLiteral("h")).toDouble(item->m_size.height())),
-                   false);
+    const QSizeF read(geometry.value(QStringLiteral("w")).toDouble(item->m_size.width()),
+                      geometry.value(QStringLiteral("h")).toDouble(item->m_size.height()));
+    item->resizeTo(read, false);
+    if (item->isConnectionCard() && geometry.contains(QStringLiteral("h")))
+        item->m_readSize = read;
     const QJsonArray children = object.value(QStringLiteral("children")).toArray();
     for (const QJsonValue &element : children) {
         CanvasItem *child = fromJson(element.toObject(), baseDirectory, proceed);
@@ -210,14 +209,15 @@ QJsonObject CanvasItem::toJson() const
 
 QJsonObject CanvasItem::ownJson() const
 {
+    const QSizeF written = m_readSize.isValid() ? m_readSize : m_size;
     QJsonObject object{
         {QStringLiteral("id"), m_id},
         {QStringLiteral("type"), m_meta->type},
         {QStringLiteral("geometry"),
          QJsonObject{{QStringLiteral("x"), pos().x()},
                      {QStringLiteral("y"), pos().y()},
-                     {QStringLiteral("w"), m_size.width()},
-                     {QStringLiteral("h"), m_size.height()}}},
+                     {QStringLiteral("w"), written.width()},
+                     {QStringLiteral("h"), written.height()}}},
         {QStringLiteral("properties"), m_properties},
     };
     if (!m_binding.isEmpty())
@@ -261,9 +261,10 @@ QJsonObject CanvasItem::shownProperties() const
         if (!row || row->kind != PropKind::Text || !it.value().isString())
             continue;
         const std::optional<TextHead> head = textHeadOf(it.key());
-        if (!head || (!head->cut && head->text.size() <= kShownTextChars))
+        if (!head)
             continue;
-        cuts.insert(it.key(), head->text.left(wholeCharactersEnd(head->text, kShownTextChars)) + QChar(0x2026));
+        if (std::optional<QString> cut = shownTextCut(*head))
+            cuts.insert(it.key(), *cut);
     }
     if (cuts.isEmpty())
         return m_properties;
@@ -447,6 +448,7 @@ void CanvasItem::resizeTo(const QSizeF &size, bool enforceMinimum)
         return;
     prepareGeometryChange();
     m_size = next;
+    m_readSize = QSizeF();
     syncWidgetSize();
     if (isTabContainer())
         layoutAllPages();

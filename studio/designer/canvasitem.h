@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/designer/texthead.h"
+#include "runtime/hmi/texthead.h"
 
 #include <QGraphicsObject>
 #include <QHash>
@@ -193,6 +193,10 @@ private:
     int m_tabIndex = 0;
     int m_editorPage = 0;
     QSizeF m_size;
+    // A card's size as its file gave it, until the size changes: fitting the card's texts
+    // on reading may show it taller, but what is written stays the file's, so opening a
+    // project in another interface language changes nothing saved.
+    QSizeF m_readSize;
     int m_gridSize = 10;
     QGraphicsProxyWidget *m_proxy = nullptr;
     HmiWidget *m_widget = nullptr;

@@ -341,6 +341,8 @@ private:
     int planStatus(int row) const;
     QString rowName(int row) const;
     QString statusText(int row) const;
+    // "7", or that the point follows its connection (with the connection's slave).
+    QString slaveText(int slave) const;
     Qt::ItemFlags itemFlags(int row, int column) const;
     // The row's point comes from a row the sheet hides (by hand or by a filter).
     bool fromHiddenRow(int row) const { return hiddenRows.contains(pointRows.value(row, -1)); }
@@ -365,6 +367,8 @@ private:
     bool mapValid = false;
     std::optional<ModbusMapBindPlan> plan;
     QHash<qint64, QString> rowMessages;
+    QHash<qint64, QPair<int, int>> slaveChanges;
+    int shownCardSlave = 1;
     QHash<int, QString> nameOverrides;
     QHash<int, bool> checkOverrides;
     QString blockingMessage;
@@ -1056,6 +1060,8 @@ void ModbusImportDialog::applyPreview(const ModbusImportResult &result)
 {
     plan = result.plan;
     rowMessages = result.rowMessages;
+    slaveChanges = result.slaveChanges;
+    shownCardSlave = result.cardSlave;
     shownPoints = result.shownPoints;
     planNames = result.planNames;
     blockingMessage = result.blockingMessage;
@@ -1171,21 +1177,27 @@ QString ModbusImportDialog::statusText(int row) const
     if (badName.value(row))
         return translateText("数据点名称不能为空或重复");
     const int status = shownStatus.value(row, 3);
-    if (status <= 2 && fromHiddenRow(row)) {
-        // Hidden in the sheet (an old entry, or left out by a filter): shown, not ticked.
-        const char *texts[] = {QT_TRANSLATE_NOOP("vtl", "新增 · 工作表中隐藏的行"),
-                               QT_TRANSLATE_NOOP("vtl", "更新已有 · 工作表中隐藏的行"),
-                               QT_TRANSLATE_NOOP("vtl", "无变化（跳过） · 工作表中隐藏的行")};
-        return translateText(texts[status]);
+    if (status > 2) {
+        const auto message = rowMessages.constFind(row);
+        return message != rowMessages.constEnd() ? *message : blockingMessage;
     }
-    switch (status) {
-    case 0: return translateText("新增");
-    case 1: return translateText("更新已有");
-    case 2: return translateText("无变化（跳过）");
-    default: break;
-    }
-    const auto message = rowMessages.constFind(row);
-    return message != rowMessages.constEnd() ? *message : blockingMessage;
+    // Hidden in the sheet (an old entry, or left out by a filter): shown, not ticked.
+    const char *const hidden[] = {QT_TRANSLATE_NOOP("vtl", "新增 · 工作表中隐藏的行"),
+                                  QT_TRANSLATE_NOOP("vtl", "更新已有 · 工作表中隐藏的行"),
+                                  QT_TRANSLATE_NOOP("vtl", "无变化（跳过） · 工作表中隐藏的行")};
+    const char *const shown[] = {QT_TRANSLATE_NOOP("vtl", "新增"), QT_TRANSLATE_NOOP("vtl", "更新已有"),
+                                 QT_TRANSLATE_NOOP("vtl", "无变化（跳过）")};
+    QString text = translateText(fromHiddenRow(row) ? hidden[status] : shown[status]);
+    const auto change = slaveChanges.constFind(row);
+    if (status == 1 && change != slaveChanges.constEnd())
+        text += QStringLiteral(" · ")
+                + translateText("从站：%1 → %2").arg(slaveText(change->first), slaveText(change->second));
+    return text;
+}
+
+QString ModbusImportDialog::slaveText(int slave) const
+{
+    return slave == -1 ? translateText("跟随连接（%1）").arg(QString::number(shownCardSlave)) : QString::number(slave);
 }
 
 QString ModbusImportDialog::cellText(int row, int column) const

@@ -84,6 +84,26 @@ void convertTable(const ModbusImportJob &job, ModbusImportResult &out)
         out.notice = out.tableProblem + QLatin1Char('\n') + out.notice;
 }
 
+// An update that pins a point which followed its connection, or lets a pinned one follow, is
+// said as such: nothing else of the row shows the slave.
+void noteSlaveChanges(const ModbusImportJob &job, ModbusImportResult &out)
+{
+    out.cardSlave = cardModbusSlaveAddress(job.project, job.route.cardId);
+    const QJsonArray points = job.project.value(QLatin1String("logic")).toObject().value(QLatin1String("points")).toArray();
+    const auto slaveOf = [](const QJsonObject &point) {
+        return bindingSlaveFilter(point.value(QLatin1String("binding")).toObject(), -1);
+    };
+    for (qsizetype i = 0; i < out.plan->rows.size(); ++i) {
+        const ModbusMapBindRow &row = out.plan->rows.at(i);
+        if (row.status != ModbusMapBindStatus::Update)
+            continue;
+        const int before = slaveOf(points.at(row.pointIndex).toObject());
+        const int after = slaveOf(row.point);
+        if (before != after)
+            out.slaveChanges.insert(i, {before, after});
+    }
+}
+
 } // namespace
 
 bool ModbusImportJob::isSmall() const
@@ -166,6 +186,7 @@ ModbusImportResult runModbusImportJob(const ModbusImportJob &job, const std::fun
         out.planNames.reserve(out.plan->rows.size());
         for (const ModbusMapBindRow &row : std::as_const(out.plan->rows))
             out.planNames.append(row.name);
+        noteSlaveChanges(job, out);
     }
     out.shownPoints = shown.points;
     return out;

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,10 @@ struct ModbusImportResult
     QStringList planNames;
     QHash<qint64, QString> rowMessages;
     QString blockingMessage;
+    // The update rows that change whether and which slave the point names: row -> (its slave
+    // filter before, after), -1 following the connection; and the connection's slave.
+    QHash<qint64, QPair<int, int>> slaveChanges;
+    int cardSlave = 1;
 };
 
 enum class ModbusImportStage { Reading, Converting, Planning };

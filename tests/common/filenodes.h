@@ -64,6 +64,28 @@ inline QStringList entriesIn(const QString &folder)
     return entries;
 }
 
+// Where a writer is sent to write a file of the given name: in a temporary folder of its own,
+// the name itself or, with a link name, a link of that name beside it that leads to the file.
+// path is what the writer is given, file what it finally writes, entries what the folder
+// holds once it is written.
+struct NamedTarget
+{
+    explicit NamedTarget(const QString &name, const QString &link = QString())
+        : file(dir.filePath(name)), path(link.isEmpty() ? file : dir.filePath(link)),
+          entries(link.isEmpty() ? QStringList{name} : QStringList{name, link})
+    {
+        if (!link.isEmpty())
+            linked = QFile::link(name, path);
+        entries.sort();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    QString path;
+    QStringList entries;
+    bool linked = false;
+};
+
 // A file system of 256 KB of its own (tmpfs) in a temporary folder, unmounted when it goes.
 // Mounting needs root: isMounted tells whether it worked.
 class SmallFileSystem

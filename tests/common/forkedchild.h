@@ -5,6 +5,8 @@
 // (a read of a FIFO) ends with a time limit.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QString>
 
 #include <algorithm>
@@ -80,6 +82,15 @@ inline ChildResult runInChildWithin(int limitMs, const std::function<void()> &pr
 inline ChildResult runInChild(const std::function<void()> &prepare, const std::function<bool(QString *)> &work)
 {
     return runInChildWithin(-1, prepare, work);
+}
+
+// Takes the lock file in a child that ends without letting it go, as a kill leaves one: the
+// file stays and names a process that is gone. True when it is there.
+inline bool leaveLockOfEndedProcess(const QString &path)
+{
+    // The child never runs the lock's destructor, which would remove the file.
+    return runInChild([] {}, [&path](QString *) { return (new QLockFile(path))->tryLock(0); }).ok
+        && QFileInfo(path).isFile();
 }
 
 } // namespace vtltest

@@ -349,19 +349,30 @@ private Q_SLOTS:
         rig.hub.addLink(&link, QStringLiteral("plc"));
         link.connectToHost(QStringLiteral("127.0.0.1"), silent.serverPort());
         QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 5000);
+        QTRY_COMPARE(accepted.size(), 1);
 
-        // Each write waits 1000 ms for its answer, so ten outlast the stop.
+        // Each write waits 1000 ms for its answer before the next goes, so ten outlast the stop.
         for (int i = 0; i < 10; ++i)
             QVERIFY(rig.dispatcher.sendTracked(CommandResult::success(modbusCommandTo("plc", 6, i, i))));
         QElapsedTimer clock;
         clock.start();
         rig.dispatcher.waitForPendingWrites();
         const qint64 waited = clock.elapsed();
-        // Waiting for all ten answers would take ten seconds; a busy machine may end the stop late.
-        QVERIFY2(waited >= CommandDispatcher::MaxStopWaitMs - 50 && waited < CommandDispatcher::MaxStopWaitMs + 4000,
-                 qPrintable(QString::number(waited)));
-        QCOMPARE(rig.take(), QStringList{"提示|停止运行时仍有写入命令待发送，请检查设备状态|警告|2000"});
         link.close();
+        QVERIFY2(waited >= CommandDispatcher::MaxStopWaitMs - 50, qPrintable(QString::number(waited)));
+        // How long the stop waited, counted in the writes' own answer time: those that went
+        // before it ended. A busy machine only makes them fewer; a stop that waits twice as
+        // long lets six or more go.
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += accepted.first()->readAll(),
+                                  accepted.first()->state() != QAbstractSocket::ConnectedState),
+                                 10000);
+        received += accepted.first()->readAll();
+        const qsizetype writes = received.size() / 12; // a Modbus TCP write of one register
+        qInfo("%lld writes went in the %lld ms of the stop", qint64(writes), waited);
+        QVERIFY2(writes >= 1 && writes <= CommandDispatcher::MaxStopWaitMs / 1000 + 1,
+                 qPrintable(QStringLiteral("%1 writes in %2 ms").arg(writes).arg(waited)));
+        QCOMPARE(rig.take(), QStringList{"提示|停止运行时仍有写入命令待发送，请检查设备状态|警告|2000"});
     }
 
     void untrackedWritesAreNotWaitedFor()

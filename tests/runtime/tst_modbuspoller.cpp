@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 using namespace vtl;
 
 namespace {
@@ -235,6 +238,85 @@ private Q_SLOTS:
         QVERIFY(page.link.written.isEmpty());
         QVERIFY(page.data.setParameter(QStringLiteral("p"), QStringLiteral("true"), true, std::nullopt));
         QCOMPARE(page.link.written.size(), 1);
+    }
+
+    // Twenty cards of five registers each, polled cycle after cycle: a card's points are planned
+    // once, over its own points only, and planned again (each point once) only when the page's
+    // points change; a reply or an idle master neither reads the page's points again nor plans.
+    void pollWorkFollowsWhatItsCardPolls()
+    {
+        CommHub hub;
+        ProjectData data;
+        qint64 now = 0;
+        int reads = 0;
+        QList<ModbusReadPoint> points;
+        ModbusPoller poller(&hub, &data,
+                            ModbusPollerHooks{[&] {
+                                                  ++reads;
+                                                  return points;
+                                              },
+                                              [&] { return now; }, {}});
+        constexpr int cards = 20;
+        constexpr int perCard = 5;
+        std::vector<std::unique_ptr<DeviceLink>> links;
+        for (int c = 0; c < cards; ++c) {
+            links.push_back(std::make_unique<DeviceLink>());
+            DeviceLink &link = *links.back();
+            link.setParseMode(QStringLiteral("modbus"), {});
+            hub.addLink(&link, QStringLiteral("plc%1").arg(c));
+            poller.setLinkOptions(&link, &link, ModbusPollOptions());
+            for (int r = 0; r < perCard; ++r)
+                points.append(hr(r, 0, QStringLiteral("plc%1").arg(c)));
+        }
+        poller.setActive(true);
+        QCOMPARE(poller.plannedPoints(), qint64(cards * perCard));
+        const int readsAtStart = reads;
+
+        constexpr int cycles = 10;
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            // Each reply's own pass sends the read that is due next; the repeating timer's pass
+            // finds the masters busy.
+            now += 500;
+            poller.poll();
+            for (const auto &link : links)
+                link->answer();
+        }
+        for (const auto &link : links)
+            QCOMPARE(link->written.size(), cycles + 1);
+        QCOMPARE(poller.plannedPoints(), qint64(cards * perCard));
+        QCOMPARE(reads, readsAtStart + cycles);
+        QCOMPARE(poller.linkStatusText(links.front().get()), QStringLiteral("1 块 · 正常"));
+
+        // One card's last register is no longer read (its widget hidden): every channel is
+        // planned again, each point looked at once, and that card reads one register less.
+        points[perCard - 1].enabled = false;
+        poller.readPointsChanged();
+        now += 500;
+        poller.poll();
+        QCOMPARE(poller.plannedPoints(), qint64(2 * cards * perCard));
+        for (const auto &link : links)
+            link->answer(); // each reply's pass sends the next read, of the new plan
+        const auto count = [](const QByteArray &request) { return (quint8(request.at(4)) << 8) | quint8(request.at(5)); };
+        QCOMPARE(count(links.front()->written.last()), perCard - 1);
+        QCOMPARE(count(links.back()->written.last()), perCard);
+        QCOMPARE(poller.plannedPoints(), qint64(2 * cards * perCard));
+        QCOMPARE(reads, readsAtStart + cycles + 1);
+    }
+
+    // A point shown or hidden is noticed by the next pass of any kind, not only by the
+    // repeating timer's.
+    void readPointsChangedReachesTheNextPass()
+    {
+        Page page;
+        page.points = {hr(0), hr(1)};
+        page.poller.setActive(true);
+        QCOMPARE(page.link.written.size(), 1);
+        page.points[1].enabled = false;
+        page.poller.readPointsChanged();
+        page.now = 500;
+        page.link.answer(); // the reply's pass sends the next read
+        QCOMPARE(page.link.written.size(), 2);
+        QCOMPARE(int(page.link.written.last().at(5)), 1);
     }
 
     void localSlaveAnswersItself()

@@ -10,6 +10,7 @@
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QJsonArray>
@@ -276,6 +277,79 @@ private Q_SLOTS:
         QCOMPARE(shownAt(8).rgb(), QColor(Qt::white).rgb());
         for (int i = 1; i < 8; ++i)
             QCOMPARE(shownAt(i).rgb(), swatches.at(i)->colour.rgb());
+    }
+
+    // A change repaints what covers its pixels (with the one the view clears around them) and
+    // nothing more: a neighbour a few units beside it shares no pixel with them at these scales
+    // and keeps its picture unpainted, and the view after the change equals the whole page
+    // painted afresh, pixel for pixel.
+    void neighboursBesideAChangeStayUnpainted_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("scale 1, one unit apart") << QSize(600, 400) << 1;
+        QTest::newRow("scale 1, two units apart") << QSize(600, 400) << 2;
+        QTest::newRow("scale 0.5, two units apart") << QSize(300, 200) << 2;
+        QTest::newRow("scale 0.73, three units apart") << QSize(438, 292) << 3;
+        QTest::newRow("scale 2, one unit apart") << QSize(1200, 800) << 1;
+    }
+    void neighboursBesideAChangeStayUnpainted()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(int, gap);
+        PlayerWindow window(project(600, 400), nullptr, false);
+        // The changed swatch at 250,150 (100 x 100), one neighbour on each side.
+        const QRect changed(250, 150, 100, 100);
+        const QList<QRect> around{changed.translated(-100 - gap, 0), changed.translated(100 + gap, 0),
+                                  changed.translated(0, -100 - gap), changed.translated(0, 100 + gap)};
+        auto *middle = new Swatch(window.surface(), QColor(40, 120, 200));
+        middle->setGeometry(changed);
+        middle->show();
+        QList<Swatch *> neighbours;
+        for (int i = 0; i < around.size(); ++i) {
+            auto *swatch = new Swatch(window.surface(), QColor::fromHsv(60 * i, 180, 230));
+            swatch->setGeometry(around.at(i));
+            swatch->show();
+            neighbours.append(swatch);
+        }
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QTRY_VERIFY(neighbours.last()->paints > 0);
+        QTest::qWait(50);
+        for (Swatch *swatch : std::as_const(neighbours))
+            swatch->paints = 0;
+        middle->paints = 0;
+
+        middle->colour = Qt::black;
+        middle->update();
+        QTRY_VERIFY(middle->paints > 0);
+        QTest::qWait(50);
+        for (int i = 0; i < neighbours.size(); ++i)
+            QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1").arg(i)));
+        const QImage shown = view->viewport()->grab().toImage();
+
+        // The whole picture painted again from the page: it must not differ anywhere.
+        const QList<QGraphicsItem *> items = view->scene()->items();
+        QCOMPARE(items.size(), 1);
+        items.first()->update();
+        QTRY_VERIFY(neighbours.first()->paints > 0);
+        QTest::qWait(50);
+        const QImage whole = view->viewport()->grab().toImage();
+        QCOMPARE(shown.size(), whole.size());
+        // What lies beyond the test screen is never exposed, so never painted but by the whole.
+        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
+        QVERIFY(!compared.isEmpty());
+        int differ = 0;
+        for (int y = compared.top(); y <= compared.bottom(); ++y) {
+            for (int x = compared.left(); x <= compared.right(); ++x) {
+                differ += shown.pixel(x, y) != whole.pixel(x, y);
+            }
+        }
+        QCOMPARE(differ, 0);
     }
 
     void popupsOfPageWidgetsAreRealWindows()

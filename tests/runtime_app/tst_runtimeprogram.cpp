@@ -17,9 +17,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,7 +51,7 @@ QByteArray projectJson(const QString &appName, int width, int height)
 }
 
 // A page of data tables, the dearest everyday widget: 3,000 of them needed 2 GB.
-QByteArray tablesProject(int count)
+QByteArray tablesProject(int count, const QSize &canvas = QSize(1200, 800))
 {
     QJsonArray widgets;
     for (int i = 0; i < count; ++i) {
@@ -55,7 +59,11 @@ QByteArray tablesProject(int count)
                                    {"type", "DataTable"},
                                    {"geometry", QJsonObject{{"x", (i % 50) * 10}, {"y", (i / 50) * 10}, {"w", 300}, {"h", 200}}}});
     }
-    return QJsonDocument(QJsonObject{{"appName", "Tables"}, {"version", "1.5"}, {"widgets", widgets}}).toJson();
+    return QJsonDocument(QJsonObject{{"appName", "Tables"},
+                                      {"version", "1.5"},
+                                      {"canvas", QJsonObject{{"width", canvas.width()}, {"height", canvas.height()}}},
+                                      {"widgets", widgets}})
+        .toJson();
 }
 
 // Sanitizers reserve more address space than any limit a test may set.
@@ -140,6 +148,8 @@ private Q_SLOTS:
         QVERIFY(vtltest::writeFileAt(m_good, projectJson(QStringLiteral("泵站 Pump"), 1200, 800)));
         QVERIFY(vtltest::writeFileAt(m_bad, "{ \"appName\": "));
         QVERIFY(vtltest::writeFileAt(m_dir.filePath("CAPS.ORVP"), projectJson(QStringLiteral("Caps"), 300, 200)));
+        QCOMPARE(mkfifo(QFile::encodeName(m_dir.filePath("fifo.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), m_dir.filePath("null.png")));
     }
 
     void exitCodes_data()
@@ -170,6 +180,11 @@ private Q_SLOTS:
         QTest::newRow("screenshot into a missing folder")
             << QStringList{m_good, "--screenshot", m_dir.filePath("no/such/folder/shot.png")} << 1 << QString()
             << QStringLiteral("cannot save %1\n").arg(m_dir.filePath("no/such/folder/shot.png"));
+        // Refused before anything is opened: a FIFO would hold the program until read.
+        for (const char *name : {"fifo.png", "null.png"})
+            QTest::newRow(qPrintable(QStringLiteral("screenshot into %1").arg(QLatin1String(name))))
+                << QStringList{m_good, "--screenshot", m_dir.filePath(name)} << 1 << QString()
+                << QStringLiteral("cannot save %1\n").arg(m_dir.filePath(name));
     }
 
     void exitCodes()
@@ -191,6 +206,54 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(r.err), err);
         }
         QVERIFY(!QFileInfo::exists(m_dir.filePath("never.png")));
+    }
+
+    // A name whose bytes are not valid UTF-8 reaches the program as text with replacement
+    // characters, which names another file where one of that text exists: the project named
+    // on the command line, or beside a program in such a folder, is refused, never its twin.
+    void aProjectNamedWithOtherBytesIsNotTakenForItsTwin_data()
+    {
+        QTest::addColumn<QString>("script"); // $0 the program, $1 a project, $2 the program's folder
+        QTest::addColumn<QString>("named");  // what the message names, in the work folder
+        QTest::addColumn<bool>("absolute");  // named by its whole path
+        QTest::newRow("named on the command line")
+            << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/p.orvp" &&
+                   exec "$0" --check "$folder/p.orvp")sh"
+            << QStringLiteral("plant\uFFFD/p.orvp") << false;
+        QTest::newRow("beside the program")
+            << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/project.orvp" &&
+                   ln "$0" "$folder/VanteloRuntime" && LD_LIBRARY_PATH="$2" exec "$folder/VanteloRuntime" --check)sh"
+            << QStringLiteral("plant\uFFFD") << true;
+    }
+    void aProjectNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, named);
+        QFETCH(bool, absolute);
+        QTemporaryDir work;
+        const QByteArray raw = QFile::encodeName(work.path()) + "/plant\xff";
+        const auto removeRaw = qScopeGuard([raw] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(raw.toStdString()), ignored);
+        });
+        // The twin: what the text the program receives names.
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/p.orvp")), projectJson(QStringLiteral("Twin"), 300, 200)));
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/project.orvp")),
+                                     projectJson(QStringLiteral("Twin"), 300, 200)));
+        QVERIFY(vtltest::writeFileAt(work.filePath(QStringLiteral("plant\uFFFD/VanteloRuntime")), "#!/bin/sh\n"));
+        QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
+        env.insert("HOME", m_dir.filePath("home"));
+        const QString programFolder = QFileInfo(vtltest::programPath("VanteloRuntime")).absolutePath();
+        const Run r = vtltest::runProgram(QStringLiteral("/bin/sh"),
+                                          {QStringLiteral("-c"), script, vtltest::programPath("VanteloRuntime"), m_good,
+                                           programFolder},
+                                          env, 30000, work.path());
+        QVERIFY(r.finished);
+        QCOMPARE(QString::fromUtf8(r.out), QString());
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+                 QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                     .arg(QDir::toNativeSeparators(absolute ? work.filePath(named) : named)));
     }
 
     // On a build server or over ssh: no display, no platform chosen. What shows no window
@@ -306,18 +369,16 @@ private Q_SLOTS:
     // a limit, and the load names the file. An image or icon that cannot be read leaves its
     // placeholder. Each run has a time limit; one that does not end in it failed.
     // A settings file the start reads that is no regular file never holds the start, and
-    // stays as it was; a Qt settings file so refused is named.
+    // stays as it was; a file so refused is named.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
-        QTest::addColumn<bool>("named");
-        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
-        QTest::newRow("the application's settings") << "Vantelo/Files.conf" << true;
+        QTest::newRow("kit settings") << "Vantelo/sable.json";
+        QTest::newRow("the application's settings") << "Vantelo/Files.conf";
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
         QFETCH(QString, file);
-        QFETCH(bool, named);
         const QString config = m_dir.filePath(QStringLiteral("fifo-") + QString(file).replace('/', '-'));
         const QString fifo = config + QLatin1Char('/') + file;
         QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
@@ -331,7 +392,7 @@ private Q_SLOTS:
         QVERIFY2(r.finished, "the start-up never ended");
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("ok: Files\n"));
-        QCOMPARE(QString::fromUtf8(r.err).contains(QDir::toNativeSeparators(fifo)), named);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QDir::toNativeSeparators(fifo)), r.err.constData());
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     }
 
@@ -398,29 +459,37 @@ private Q_SLOTS:
     }
 
     // Under an address-space limit a page estimated past what is left of it is refused with
-    // both figures, before a widget is made; a small page under the same limit starts.
+    // both figures, before a widget is made; a small page under the same limit starts. The
+    // window keeps a picture of the canvas size.
     void pageBeyondTheMemoryLimitIsRefused_data()
     {
         QTest::addColumn<int>("tables");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("limitMb");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("3,000 tables") << 3000 << 1;
-        QTest::newRow("3 tables") << 3 << 0;
+        QTest::newRow("3,000 tables") << 3000 << QSize(1200, 800) << 1536 << 1;
+        QTest::newRow("3 tables") << 3 << QSize(1200, 800) << 1536 << 0;
+        // The largest canvas (381 MB of picture) under a limit that leaves about 300 MB.
+        QTest::newRow("3 tables on the largest canvas") << 3 << QSize(9999, 9999) << 400 << 1;
+        QTest::newRow("3 tables on the usual canvas, same limit") << 3 << QSize(1200, 800) << 400 << 0;
     }
     void pageBeyondTheMemoryLimitIsRefused()
     {
         if (kSanitizedRuntime)
             QSKIP("a sanitizer reserves more address space than the limit");
         QFETCH(int, tables);
+        QFETCH(QSize, canvas);
+        QFETCH(int, limitMb);
         QFETCH(int, exitCode);
-        const QString project = m_dir.filePath(QStringLiteral("tables%1.orvp").arg(tables));
-        QVERIFY(vtltest::writeFileAt(project, tablesProject(tables)));
-        constexpr rlim_t kLimit = rlim_t(1536) * 1024 * 1024;
+        const QString project = m_dir.filePath(QStringLiteral("tables%1_%2.orvp").arg(tables).arg(canvas.width()));
+        QVERIFY(vtltest::writeFileAt(project, tablesProject(tables, canvas)));
+        const rlim_t limitBytes = rlim_t(limitMb) * 1024 * 1024;
         QProcess process;
         QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
         env.insert("HOME", m_dir.filePath("home"));
         process.setProcessEnvironment(env);
-        process.setChildProcessModifier([] {
-            const rlimit limit{kLimit, kLimit};
+        process.setChildProcessModifier([limitBytes] {
+            const rlimit limit{limitBytes, limitBytes};
             setrlimit(RLIMIT_AS, &limit);
         });
         process.start(vtltest::programPath("VanteloRuntime"), {"--check", project});
@@ -429,9 +498,9 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == exitCode, err.constData());
         if (exitCode != 0) {
-            const qint64 needed = vtl::estimatePageMemory(QJsonDocument::fromJson(tablesProject(tables)).object()
+            const qint64 needed = vtl::estimatePageMemory(QJsonDocument::fromJson(tablesProject(tables, canvas)).object()
                                                               .value("widgets").toArray(),
-                                                          vtl::PageBuilder::Runtime);
+                                                          vtl::PageBuilder::Runtime, canvas);
             const QByteArray neededText = QByteArray::number((needed + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
             // Both figures, in either language.
             QVERIFY2(err.contains(neededText) && err.count(" MB") == 2, err.constData());

@@ -82,6 +82,8 @@ void ProgressBar::setValue(int value)
 
 void ProgressBar::setVal(double value)
 {
+    if (value == m_val)
+        return;
     m_val = value;
     update();
 }
@@ -124,6 +126,8 @@ void ProgressBar::setDarkBarColor(QColor color)
 
 void ProgressBar::setCustomBarColor(QColor light, QColor dark)
 {
+    if (light == m_lightBar && dark == m_darkBar)
+        return;
     m_lightBar = light;
     m_darkBar = dark;
     update();

@@ -69,6 +69,43 @@ QColor levelColour(int level)
     return colour;
 }
 
+// One row of the table, as the refresh works it out before it touches the table.
+struct ListedAlarm
+{
+    QDateTime time;
+    int level = 0;
+    QString id;
+    QString stateText;
+    QString text;
+    QString key;
+};
+
+QString listedTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QStringLiteral("\u2014");
+}
+
+// The table holds these rows already, texts, level colours and keys alike.
+bool tableShows(const QTableWidget *table, const QList<ListedAlarm> &rows)
+{
+    if (table->rowCount() != rows.size())
+        return false;
+    for (int row = 0; row < rows.size(); ++row) {
+        const ListedAlarm &listed = rows.at(row);
+        const QStringList texts{listedTime(listed.time), listText("%1 级").arg(QString::number(listed.level)), listed.id,
+                                listed.stateText, listed.text};
+        for (int column = 0; column < texts.size(); ++column) {
+            const QTableWidgetItem *item = table->item(row, column);
+            if (!item || item->text() != texts.at(column))
+                return false;
+        }
+        if (table->item(row, 1)->foreground() != QBrush(levelColour(listed.level))
+            || table->item(row, kNameColumn)->data(Qt::UserRole + 1).toString() != listed.key)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString alarmEventText(const QString &event)
@@ -321,9 +358,7 @@ void AlarmListWidget::addRow(const QDateTime &time, int level, const QString &id
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QString timeText =
-        time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QStringLiteral("\u2014");
-    const QStringList texts{timeText, listText("%1 级").arg(QString::number(level)), id, stateText, text};
+    const QStringList texts{listedTime(time), listText("%1 级").arg(QString::number(level)), id, stateText, text};
     for (int column = 0; column < texts.size(); ++column) {
         auto *item = new QTableWidgetItem(texts.at(column));
         item->setToolTip(texts.at(column));
@@ -342,19 +377,7 @@ void AlarmListWidget::refresh()
         selectedKey = current->data(Qt::UserRole + 1).toString();
 
     const bool wasBlocked = m_table->blockSignals(true);
-    m_table->setRowCount(0);
-    int rowToSelect = -1;
-    const QFontMetrics tableMetrics(m_table->font());
-    const QFontMetrics small(smallKitFont());
-    int widestName = 0;
-    int widestState = 0;
-    const auto noteRow = [&](const QString &id, const QString &stateText, const QString &key) {
-        widestName = qMax(widestName, widerAdvance(tableMetrics, small, id));
-        widestState = qMax(widestState, widerAdvance(tableMetrics, small, stateText));
-        if (!selectedKey.isEmpty() && key == selectedKey)
-            rowToSelect = m_table->rowCount() - 1;
-    };
-
+    QList<ListedAlarm> rows;
     RuntimeContext *context = runtime();
     ProjectData *data = context ? context->projectData() : nullptr;
     if (data && isHistoryMode()) {
@@ -370,8 +393,7 @@ void AlarmListWidget::refresh()
             const QString key = !entryId.isEmpty()
                                     ? entryId
                                     : QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact));
-            addRow(time, level, id, eventText, entry.value(QLatin1String("text")).toString(), key);
-            noteRow(id, eventText, key);
+            rows.append({time, level, id, eventText, entry.value(QLatin1String("text")).toString(), key});
         }
     } else if (data) {
         const QPair<QDateTime, QDateTime> range = filterTimeRange();
@@ -390,10 +412,30 @@ void AlarmListWidget::refresh()
                 stateText += state.acknowledged ? listText(" · 已确认") : listText(" · 未确认");
             if (state.silenced)
                 stateText += listText(" · 已消音");
-            const QString key = QStringLiteral("current:") + state.id;
-            addRow(time, state.level, state.id, stateText, state.text, key);
-            noteRow(state.id, stateText, key);
+            rows.append({time, state.level, state.id, stateText, state.text, QStringLiteral("current:") + state.id});
         }
+    }
+
+    // The rows the table shows already (an alarm it does not list changed, or a timer's
+    // refresh found nothing new): the table, its selection and its widths stay as they are.
+    if (tableShows(m_table, rows)) {
+        updateAcknowledgeButton();
+        m_table->blockSignals(wasBlocked);
+        return;
+    }
+
+    m_table->setRowCount(0);
+    int rowToSelect = -1;
+    const QFontMetrics tableMetrics(m_table->font());
+    const QFontMetrics small(smallKitFont());
+    int widestName = 0;
+    int widestState = 0;
+    for (const ListedAlarm &row : std::as_const(rows)) {
+        addRow(row.time, row.level, row.id, row.stateText, row.text, row.key);
+        widestName = qMax(widestName, widerAdvance(tableMetrics, small, row.id));
+        widestState = qMax(widestState, widerAdvance(tableMetrics, small, row.stateText));
+        if (!selectedKey.isEmpty() && row.key == selectedKey)
+            rowToSelect = m_table->rowCount() - 1;
     }
 
     if (m_table->rowCount() > 0) {

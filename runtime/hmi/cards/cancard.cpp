@@ -297,7 +297,7 @@ void CanConfigCardWidget::applyProperties()
         const QSignalBlocker adapterBlock(m_adapter);
         const QSignalBlocker modelBlock(m_model);
         const QSignalBlocker transportBlock(m_transport);
-        titleLabel()->setText(stringProperty(QStringLiteral("title")));
+        titleLabel()->setText(shownStringProperty(QStringLiteral("title")));
         selectComboValue(m_adapter, stringProperty(QStringLiteral("defaultAdapter")));
         selectComboValue(m_model, stringProperty(QStringLiteral("zlgModel")));
         m_deviceIndex->setCurrentIndex(std::clamp(intProperty(QStringLiteral("defaultDeviceIndex")), 0, 15));

@@ -72,7 +72,7 @@ Link *MqttConfigCardWidget::link() const
 
 void MqttConfigCardWidget::applyProperties()
 {
-    titleLabel()->setText(stringProperty(QStringLiteral("title")));
+    titleLabel()->setText(shownStringProperty(QStringLiteral("title")));
     m_host->setText(stringProperty(QStringLiteral("defaultHost")));
     m_port->setValue(intProperty(QStringLiteral("defaultPort")));
     m_clientId->setText(stringProperty(QStringLiteral("defaultClientId")));

@@ -88,7 +88,7 @@ QList<QWidget *> S7ConfigCardWidget::inputs() const
 
 void S7ConfigCardWidget::applyProperties()
 {
-    m_title->setText(stringProperty(QStringLiteral("title")));
+    m_title->setText(shownStringProperty(QStringLiteral("title")));
     m_host->setText(stringProperty(QStringLiteral("host")));
     m_port->setValue(intProperty(QStringLiteral("port")));
     m_rack->setValue(intProperty(QStringLiteral("rack")));
@@ -231,7 +231,7 @@ void S7ConfigCardWidget::reportFailure(const QString &message)
     m_status->setTextAndToolTip(s7Tr("连接失败"), message);
     if (!isLive() || !allowRepeatedNotice(m_notice, message, kNoticeWindowMs))
         return;
-    Q_EMIT runtime()->notificationRequested(stringProperty(QStringLiteral("title")), message,
+    Q_EMIT runtime()->notificationRequested(shownStringProperty(QStringLiteral("title")), message,
                                             QStringLiteral("错误"), kNoticeWindowMs);
 }
 

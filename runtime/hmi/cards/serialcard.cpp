@@ -82,7 +82,7 @@ Link *SerialConfigCardWidget::link() const
 
 void SerialConfigCardWidget::applyProperties()
 {
-    titleLabel()->setText(stringProperty(QStringLiteral("title")));
+    titleLabel()->setText(shownStringProperty(QStringLiteral("title")));
     if (!m_link) {
         m_portCombo->clear();
         const QString portName = stringProperty(QStringLiteral("defaultPortName"));

@@ -119,7 +119,7 @@ void TcpConfigCardWidget::applyProperties()
         m_entries = QList<TargetEntry>(std::max<qsizetype>(1, devices.size()));
     }
 
-    titleLabel()->setText(stringProperty(QStringLiteral("title")));
+    titleLabel()->setText(shownStringProperty(QStringLiteral("title")));
     selectComboValue(m_modeCombo, stringProperty(QStringLiteral("defaultMode")));
     m_hostEdit->setText(stringProperty(QStringLiteral("defaultHost")));
     m_portSpinBox->setValue(intProperty(QStringLiteral("defaultPort")));

@@ -48,7 +48,7 @@ Link *UdpConfigCardWidget::link() const
 
 void UdpConfigCardWidget::applyProperties()
 {
-    titleLabel()->setText(stringProperty(QStringLiteral("title")));
+    titleLabel()->setText(shownStringProperty(QStringLiteral("title")));
     m_localPort->setValue(intProperty(QStringLiteral("defaultLocalPort")));
     m_remoteHost->setText(stringProperty(QStringLiteral("defaultHost")));
     m_remoteHost->setCursorPosition(0); // a narrow row shows the address from its start

@@ -23,6 +23,12 @@ QFont sizedFont(QFont font, int pointSize)
     return font;
 }
 
+bool sameLegendEntry(const ChartLegendEntry &a, const ChartLegendEntry &b)
+{
+    return a.name == b.name && a.value == b.value && a.color == b.color && a.compare == b.compare
+        && a.visible == b.visible;
+}
+
 QColor alphaColour(QColor color, int alpha)
 {
     color.setAlpha(alpha);
@@ -61,6 +67,7 @@ void ChartHeader::setTextColor(const QColor &color)
 void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
 {
     const int before = heightForWidth(width());
+    const QList<double> widthsBefore = m_columnWidths;
     const QFontMetricsF metrics(sizedFont(font(), EntryPointSize));
     for (int i = 0; i < entries.size(); ++i) {
         const ChartLegendEntry &e = entries[i];
@@ -70,10 +77,15 @@ void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
         if (i < m_columnWidths.size())
             m_columnWidths[i] = std::max(m_columnWidths[i], metrics.horizontalAdvance(entryText(e.name, e.value)));
     }
+    // The same readings again (a chart refreshed for a sample that changed nothing it shows
+    // here): nothing new to paint.
+    const bool same = entries.size() == m_entries.size()
+        && std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(), sameLegendEntry);
     m_entries = entries;
     if (heightForWidth(width()) != before)
         updateGeometry();
-    update();
+    if (!same || m_columnWidths != widthsBefore)
+        update();
 }
 
 void ChartHeader::resetColumnWidths(int n)

@@ -158,7 +158,7 @@ void DigitalTimingChartWidget::setBitProfiles(const QJsonObject &profiles)
 
 void DigitalTimingChartWidget::applyProperties()
 {
-    QString title = stringProperty(QStringLiteral("title"));
+    QString title = shownStringProperty(QStringLiteral("title"));
     if (title.isEmpty())
         title = tr("数字时序图");
     m_titleLabel->setText(title);

@@ -140,7 +140,7 @@ const ChartHistory *RealtimeChartWidget::history(int index) const
 
 void RealtimeChartWidget::applyProperties()
 {
-    m_header->setTitle(stringProperty(QStringLiteral("title")));
+    m_header->setTitle(shownStringProperty(QStringLiteral("title")));
     m_header->updateGeometry();
     m_header->update();
     setDisplayPoints(intProperty(QStringLiteral("displayPoints")));

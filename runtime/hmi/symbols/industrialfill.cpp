@@ -273,7 +273,7 @@ QByteArray IndustrialWidget::fillTemplate() const
         const double size = std::min(180.0 / double(reading.size()), 28.0);
         replacePlaceholder(svg, QStringLiteral("readingSize"), g(size, 12));
     }
-    replacePlaceholder(svg, QStringLiteral("unit"), escapeSvgText(stringProperty(QStringLiteral("unit"))));
+    replacePlaceholder(svg, QStringLiteral("unit"), escapeSvgText(shownStringProperty(QStringLiteral("unit"))));
     replacePlaceholder(svg, QStringLiteral("minLabel"), g(lo, 6));
     replacePlaceholder(svg, QStringLiteral("maxLabel"), g(hi, 6));
 

@@ -79,6 +79,7 @@ IndustrialWidget::~IndustrialWidget() = default;
 
 void IndustrialWidget::applyProperties()
 {
+    m_readingShown = false;
     m_spec = industrialSpec(typeName(), stringProperty(QStringLiteral("feedbackMode")));
     if (!isAttached()) {
         const QVariant sample = m_spec.structuredValue
@@ -103,11 +104,19 @@ void IndustrialWidget::setValue(const QVariant &value, const BindingSpec &)
         type == QLatin1String("RotaryEncoder") || type == QLatin1String("StatusWordPanel");
     if (countOrWord && v.typeId() == QMetaType::Bool)
         v = QVariant();
+    // The same reading again (a poll that changed nothing): nothing new to draw, unless an
+    // encoder that turned stops now.
+    const bool encoder = type == QLatin1String("RotaryEncoder");
+    if (m_readingShown && v == m_lastReading && v.metaType() == m_lastReading.metaType()
+        && (!encoder || !m_valueKnown || (m_directionKnown && m_direction == 0)))
+        return;
     storeValue(v);
-    if (type == QLatin1String("RotaryEncoder"))
+    if (encoder)
         updateDirection();
     updateToolTip();
     update();
+    m_lastReading = v;
+    m_readingShown = true;
 }
 
 void IndustrialWidget::storeValue(const QVariant &value)
@@ -208,6 +217,7 @@ void IndustrialWidget::updateDirection()
 
 void IndustrialWidget::setBitProfiles(const QJsonObject &profiles)
 {
+    m_readingShown = false;
     m_bitProfiles = profiles;
     if (!isAttached() && typeName() == QLatin1String("StatusWordPanel")) {
         // The designer's sample may fit the new width where it did not fit the old one.
@@ -334,7 +344,7 @@ QString IndustrialWidget::stateText() const
         return m_spec.states.value(int(m_value));
 
     QString text = readingText();
-    const QString unit = stringProperty(QStringLiteral("unit"));
+    const QString unit = shownStringProperty(QStringLiteral("unit"));
     if (!unit.isEmpty())
         text += QLatin1Char(' ') + unit;
     const QString separator = QStringLiteral(" · ");
@@ -435,7 +445,7 @@ void IndustrialWidget::updateToolTip()
         setHintToolTip(this, plainTextToolTip(text));
     else
         setToolTip(QString());
-    setAccessibleName(stringProperty(QStringLiteral("title")));
+    setAccessibleName(shownStringProperty(QStringLiteral("title")));
     setAccessibleDescription(text);
 }
 
@@ -470,6 +480,7 @@ void IndustrialWidget::advanceMotion()
 
 void IndustrialWidget::onRuntimeAttached()
 {
+    m_readingShown = false;
     m_valueKnown = false;
     m_previousKnown = false;
     m_directionKnown = false;
@@ -498,6 +509,7 @@ void IndustrialWidget::onRuntimeDetached()
 
 void IndustrialWidget::applyDataState(HmiWidget::DataState state)
 {
+    m_readingShown = false;
     if (state == DataState::NotCurrent)
         m_previousKnown = false;
     updateToolTip();
@@ -557,7 +569,7 @@ void IndustrialWidget::paintEvent(QPaintEvent *)
     };
     const double w = width() - 8;
     if (showTitle) {
-        QString title = stringProperty(QStringLiteral("title"));
+        QString title = shownStringProperty(QStringLiteral("title"));
         if (title.isEmpty())
             title = m_catalogEntry.value(QStringLiteral("name")).toString();
         const QRectF rect = stacked

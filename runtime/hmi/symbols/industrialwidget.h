@@ -85,6 +85,9 @@ private:
     QString cellItems(const QHash<QString, QString> &roles) const;
 
     bool m_invalidData = false;
+    // The last reading given, while nothing else changed what it shows since.
+    QVariant m_lastReading;
+    bool m_readingShown = false;
     QJsonObject m_bitProfiles;
     double m_previousValue = 0;
     bool m_previousKnown = false;

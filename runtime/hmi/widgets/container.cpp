@@ -54,7 +54,7 @@ void BoxContainerWidget::paintEvent(QPaintEvent *)
     painter.setBrush(dark ? QColor(255, 255, 255, 8) : QColor(0, 0, 0, 5));
     painter.drawRoundedRect(QRectF(rect().adjusted(1, 1, -1, -1)), 6, 6);
 
-    const QString title = stringProperty(QStringLiteral("title"));
+    const QString title = shownStringProperty(QStringLiteral("title"));
     if (title.isEmpty())
         return;
     QFont small = font();
@@ -80,7 +80,7 @@ QWidget *CardContainerWidget::childContainer(int)
 
 int CardContainerWidget::contentTopMargin() const
 {
-    return stringProperty(QStringLiteral("title")).isEmpty() ? 8 : 28;
+    return shownStringProperty(QStringLiteral("title")).isEmpty() ? 8 : 28;
 }
 
 void CardContainerWidget::applyProperties()
@@ -91,7 +91,7 @@ void CardContainerWidget::applyProperties()
 void CardContainerWidget::paintEvent(QPaintEvent *)
 {
     paintCardBackground(this, stringProperty(QStringLiteral("cardStyle")));
-    const QString title = stringProperty(QStringLiteral("title"));
+    const QString title = shownStringProperty(QStringLiteral("title"));
     if (title.isEmpty())
         return;
     QPainter painter(this);
@@ -135,7 +135,7 @@ void GroupBoxWidget::paintEvent(QPaintEvent *)
     bold.setWeight(QFont::Bold);
     painter.setFont(bold);
 
-    const QString title = stringProperty(QStringLiteral("title"));
+    const QString title = shownStringProperty(QStringLiteral("title"));
     const QRect gap(10, 0, title.isEmpty() ? 0 : painter.fontMetrics().horizontalAdvance(title) + 12, 20);
     painter.setClipRegion(QRegion(rect()).subtracted(QRegion(gap)));
     painter.setPen(QPen(dark ? QColor(255, 255, 255, 45) : QColor(0, 0, 0, 40), 1, Qt::SolidLine, Qt::SquareCap,

@@ -134,7 +134,7 @@ void DataRecvCardWidget::paintEvent(QPaintEvent *)
 
 void DataRecvCardWidget::applyProperties()
 {
-    m_title->setText(stringProperty(QStringLiteral("title")));
+    m_title->setText(shownStringProperty(QStringLiteral("title")));
     updateCounters();
     m_maxLines = std::max(50, intProperty(QStringLiteral("maxLines")));
     while (int(m_pending.size()) > m_maxLines)

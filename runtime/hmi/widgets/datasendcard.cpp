@@ -117,7 +117,7 @@ void DataSendCardWidget::applyProperties()
 {
     const QString mode = stringProperty(QStringLiteral("commandMode"));
     m_canMode = mode == kCanMode;
-    m_title->setText(stringProperty(QStringLiteral("title")));
+    m_title->setText(shownStringProperty(QStringLiteral("title")));
     const QString target = stringProperty(QStringLiteral("commandTargetId"));
     m_target->setText(target.isEmpty() ? tr("自动匹配唯一连接") : target);
     m_input->setAccessibleName(m_canMode ? tr("CAN 报文") : tr("数据发送"));

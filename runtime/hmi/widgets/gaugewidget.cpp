@@ -171,7 +171,7 @@ void GaugeWidget::paintEvent(QPaintEvent *)
 
     painter.setFont(smallFont());
     painter.setPen(secondary);
-    painter.drawText(arc.adjusted(0, 0.32 * d, 0, 0), Qt::AlignCenter, stringProperty(QStringLiteral("unit")));
+    painter.drawText(arc.adjusted(0, 0.32 * d, 0, 0), Qt::AlignCenter, shownStringProperty(QStringLiteral("unit")));
     painter.drawText(titleRect(), Qt::AlignHCenter | Qt::AlignTop, shownTitle());
 }
 
@@ -192,14 +192,14 @@ QString GaugeWidget::shownTitle() const
 {
     // Two pixels of air on either side.
     const int room = std::max(0, int(titleRect().width()) - 4);
-    return QFontMetrics(smallFont()).elidedText(stringProperty(QStringLiteral("title")), Qt::ElideRight, room);
+    return QFontMetrics(smallFont()).elidedText(shownStringProperty(QStringLiteral("title")), Qt::ElideRight, room);
 }
 
 bool GaugeWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString title = stringProperty(QStringLiteral("title"));
+        const QString title = shownStringProperty(QStringLiteral("title"));
         const QRect place = titleRect().toAlignedRect();
         if (shownTitle() != title && place.contains(help->pos())) {
             QToolTip::showText(help->globalPos(), plainTextToolTip(title), this, place);

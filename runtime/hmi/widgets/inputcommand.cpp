@@ -42,7 +42,8 @@ void showSendNotification(HmiWidget *widget)
     if (!widget || !widget->isAttached() || !widget->boolProperty(QStringLiteral("notify")))
         return;
     Q_EMIT widget->runtime()->notificationRequested(
-        widget->stringProperty(QStringLiteral("notifyTitle")), widget->stringProperty(QStringLiteral("notifyContent")),
+        widget->shownStringProperty(QStringLiteral("notifyTitle")),
+        widget->shownStringProperty(QStringLiteral("notifyContent")),
         widget->stringProperty(QStringLiteral("notifyType")), widget->intProperty(QStringLiteral("notifyDuration")));
 }
 

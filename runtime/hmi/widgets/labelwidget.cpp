@@ -21,7 +21,7 @@ void LabelWidget::applyProperties()
 {
     // The designer's own text may be rich text; a device value never is (setValue).
     m_label->setTextFormat(Qt::AutoText);
-    m_label->setText(stringProperty(QStringLiteral("text")));
+    m_label->setText(shownStringProperty(QStringLiteral("text")));
 
     QFont font = m_label->font();
     const int size = intProperty(QStringLiteral("fontSize"));

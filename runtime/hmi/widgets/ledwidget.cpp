@@ -152,7 +152,7 @@ void LedWidget::applyDataState(DataState state)
         status = ledTr("数据未知");
     m_statusLine = status;
 
-    QString caption = stringProperty(QStringLiteral("label"));
+    QString caption = shownStringProperty(QStringLiteral("label"));
     if (!status.isEmpty())
         caption = caption.isEmpty() ? status : QStringLiteral("%1 · %2").arg(caption, status);
     m_label->setText(caption);

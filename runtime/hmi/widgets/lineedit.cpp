@@ -47,7 +47,7 @@ LineEditWidget::LineEditWidget(const WidgetMeta &meta, QWidget *parent)
 
 void LineEditWidget::applyProperties()
 {
-    const QString title = stringProperty(QStringLiteral("title")).trimmed();
+    const QString title = shownStringProperty(QStringLiteral("title")).trimmed();
     m_titleLabel->setText(title);
     m_titleLabel->setVisible(!title.isEmpty());
     m_edit->setAccessibleName(title);
@@ -81,7 +81,7 @@ void LineEditWidget::refreshHint()
 
 void LineEditWidget::showInputProblem(const QString &message, bool isError, bool notify)
 {
-    const QString hint = stringProperty(QStringLiteral("inputHint")).trimmed();
+    const QString hint = shownStringProperty(QStringLiteral("inputHint")).trimmed();
     QStringList parts;
     if (!message.isEmpty())
         parts << message;
@@ -92,7 +92,7 @@ void LineEditWidget::showInputProblem(const QString &message, bool isError, bool
     m_edit->setToolTip(tip);
     m_edit->setAccessibleDescription(tip);
     if (notify && isAttached() && !message.isEmpty()) {
-        QString title = stringProperty(QStringLiteral("title")).trimmed();
+        QString title = shownStringProperty(QStringLiteral("title")).trimmed();
         if (title.isEmpty())
             title = hmiText("输入框");
         Q_EMIT runtime()->notificationRequested(title, tip, isError ? QStringLiteral("错误") : QStringLiteral("警告"),

@@ -160,13 +160,13 @@ void NumericDisplayWidget::applyProperties()
     m_layout->setDirection(badgeStyle ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_layout->setSpacing(badgeStyle ? 6 : 0);
 
-    const QString title = stringProperty(QStringLiteral("title"));
+    const QString title = shownStringProperty(QStringLiteral("title"));
     m_titleLabel->setText(title);
     m_titleLabel->setVisible(!badgeStyle || !title.isEmpty());
     m_valueLabel->setVisible(!badgeStyle);
     m_badge->setVisible(badgeStyle);
 
-    const QString unit = stringProperty(QStringLiteral("unit"));
+    const QString unit = shownStringProperty(QStringLiteral("unit"));
     m_unitLabel->setText(unit);
     const bool enumFormat = stringProperty(QStringLiteral("displayFormat")) == kEnumFormat;
     m_unitLabel->setVisible(!enumFormat && (!badgeStyle || !unit.isEmpty()));
@@ -225,7 +225,7 @@ void NumericDisplayWidget::formatIndicatorValue(const QVariant &value)
             if (rowColour.isValid())
                 colour = rowColour;
         } else {
-            const QString unknownText = stringProperty(QStringLiteral("unknownText"));
+            const QString unknownText = shownStringProperty(QStringLiteral("unknownText"));
             if (!unknownText.isEmpty())
                 text = unknownText;
             else if (!enumTable.isEmpty())
@@ -307,7 +307,7 @@ void NumericDisplayWidget::fitValueFont()
 
 void NumericDisplayWidget::updateThresholds()
 {
-    const QString unit = stringProperty(QStringLiteral("unit")).trimmed();
+    const QString unit = shownStringProperty(QStringLiteral("unit")).trimmed();
     QStringList items;
     for (const ColorRange &range : std::as_const(m_colorRanges)) {
         if (std::isfinite(range.min))

@@ -40,6 +40,8 @@ void ProgressBarWidget::setValue(const QVariant &value, const BindingSpec &)
         return;
     }
     const std::optional<double> x = variantToFiniteDouble(value);
+    const bool wasValid = m_valid;
+    const double was = m_value;
     m_valid = x.has_value();
     if (x) {
         m_value = *x;
@@ -47,7 +49,9 @@ void ProgressBarWidget::setValue(const QVariant &value, const BindingSpec &)
         m_bar->setValue(int(std::round(c)));
         m_bar->setVal(c);
     }
-    applyDataState(dataState());
+    // The same reading again (a poll that changed nothing) draws nothing new.
+    if (m_valid != wasValid || m_value != was)
+        applyDataState(dataState());
 }
 
 void ProgressBarWidget::applyDataState(DataState state)

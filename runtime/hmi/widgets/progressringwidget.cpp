@@ -28,7 +28,7 @@ ProgressRingWidget::ProgressRingWidget(const WidgetMeta &meta, QWidget *parent)
 
 void ProgressRingWidget::applyProperties()
 {
-    m_caption->setText(stringProperty(QStringLiteral("label")));
+    m_caption->setText(shownStringProperty(QStringLiteral("label")));
     m_ring->setRange(0, std::max(1, intProperty(QStringLiteral("maximum"))));
     // The ring ignores a value outside its range; a designer value past the top shows full.
     m_ring->setValue(std::clamp(intProperty(QStringLiteral("value")), m_ring->minimum(), m_ring->maximum()));

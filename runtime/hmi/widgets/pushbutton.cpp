@@ -85,7 +85,7 @@ void PushButtonWidget::buildButton(const QString &style)
 void PushButtonWidget::applyProperties()
 {
     buildButton(stringProperty(QStringLiteral("buttonStyle")));
-    m_caption = stringProperty(QStringLiteral("text"));
+    m_caption = shownStringProperty(QStringLiteral("text"));
     setPeriodicActive(isPeriodicActive());
     m_button->setEnabled(boolProperty(QStringLiteral("enabled")));
 }

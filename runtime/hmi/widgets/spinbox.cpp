@@ -82,7 +82,7 @@ void SpinBoxWidget::applyProperties()
     buildSpinBox(stringProperty(QStringLiteral("numberMode")) == QStringLiteral("小数"));
     {
         const QSignalBlocker blocker(m_box);
-        const QString unit = stringProperty(QStringLiteral("suffix"));
+        const QString unit = shownStringProperty(QStringLiteral("suffix"));
         const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
         const double step = doubleProperty(QStringLiteral("singleStep"));
         if (m_doubleBox) {

@@ -99,7 +99,7 @@ void ToggleSwitchWidget::buildControl(const QString &style)
 void ToggleSwitchWidget::applyChecked(bool state)
 {
     m_checked = state;
-    const QString caption = stringProperty(QStringLiteral("label"));
+    const QString caption = shownStringProperty(QStringLiteral("label"));
     if (m_switchButton) {
         const QSignalBlocker blocker(m_switchButton);
         m_switchButton->setChecked(state);
@@ -107,7 +107,7 @@ void ToggleSwitchWidget::applyChecked(bool state)
     } else if (m_button) {
         const QSignalBlocker blocker(m_button);
         m_button->setChecked(state);
-        const QString checkedCaption = stringProperty(QStringLiteral("checkedLabel"));
+        const QString checkedCaption = shownStringProperty(QStringLiteral("checkedLabel"));
         m_button->setText(state && m_style != kCheckBox && !checkedCaption.trimmed().isEmpty() ? checkedCaption
                                                                                               : caption);
     }

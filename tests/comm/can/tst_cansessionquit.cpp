@@ -28,8 +28,9 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
 {
     auto quick = std::make_shared<GateControl>();
     auto stuck = std::make_shared<GateControl>();
-    // Hangs far past the quit's bound below, which leaves a busy machine room.
-    stuck->destructorSleepMs.store(CanSession::kQuitWaitMs + 6000);
+    // Ends well before twice the quit's wait: a quit that waited so long would see it end,
+    // and give no warning. The room between is for a busy machine to end the wait late.
+    stuck->destructorSleepMs.store(CanSession::kQuitWaitMs + 2500);
 
     CanSession onBus(createCanBackend);
     CanSession loopback(createCanBackend);
@@ -45,6 +46,10 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
     QVERIFY(onBus.send(vtltest::canFrame(0x1), nullptr));
 
     QTest::ignoreMessage(QtWarningMsg, "CAN 会话 hang/dev/0 未能在 3000 毫秒内停止");
+    // Connected after the sessions: runs once each of them has waited for its thread.
+    int stuckDoneWhenWaited = -1;
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [&] { stuckDoneWhenWaited = stuck->destroyed.load(); });
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QElapsedTimer timer;
     timer.start();
@@ -52,11 +57,11 @@ void TstCanSessionQuit::quitReturnsWithSessionsOpen()
     const qint64 took = timer.elapsed();
     QVERIFY2(took < CanSession::kQuitWaitMs + 4000, qPrintable(QString::number(took)));
     QVERIFY(took >= CanSession::kQuitWaitMs - 100);
+    QCOMPARE(stuckDoneWhenWaited, 0);
     // The quick adapter was closed by its destructor on the session thread before quit ended.
     QCOMPARE(quick->destroyed.load(), 1);
     QCOMPARE(quick->closedByDestruction.load(), 1);
     QCOMPARE(quick->destroyedOffMainThread.load(), 1);
-    QCOMPARE(stuck->destroyed.load(), 0);
     // Nothing is sent once quit began.
     QString error;
     QVERIFY(!onBus.send(vtltest::canFrame(0x1), &error));

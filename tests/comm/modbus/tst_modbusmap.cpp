@@ -1,6 +1,7 @@
 // Point map files: reading with defaults and problems, the checks per rule, the JSON and
 // CSV forms, and saving that never leaves a half-written or refused file behind.
 #include "comm/modbus/modbusmap.h"
+#include "comm/modbus/pointtableimport.h"
 #include "core/common/atomicfile.h"
 #include "maptesthelpers.h"
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void convertsTexts();
     void writesCsvGoldenBytes();
     void writesCsvWithoutPoints();
+    void keepsPointsFollowingTheConnection_data();
+    void keepsPointsFollowingTheConnection();
     void savesAndLoadsJson();
     void refusedSaveLeavesOldFile();
     void failedSaveReportsFileError();
@@ -212,6 +215,9 @@ void TestModbusMap::refusesBadDocuments_data()
     QTest::newRow("slave as text")
         << QByteArray(R"({"schema": "vantelo.modbus-map/v1", "points": [], "device": {"defaultSlave": "1"}})")
         << QStringLiteral("点表字段 defaultSlave 的类型无效");
+    QTest::newRow("following the connection as text")
+        << QByteArray(R"({"schema": "vantelo.modbus-map/v1", "points": [], "device": {"slaveFromConnection": "yes"}})")
+        << QStringLiteral("点表字段 slaveFromConnection 的类型无效");
     QTest::newRow("device name null")
         << QByteArray(R"({"schema": "vantelo.modbus-map/v1", "points": [], "device": {"name": null}})")
         << QStringLiteral("点表字段 name 的类型无效");
@@ -418,6 +424,52 @@ void TestModbusMap::writesCsvWithoutPoints()
     ModbusMap map;
     map.name = QStringLiteral("Dev");
     QCOMPARE(map.toCsv(), maptest::readBytes(kDataDir + QStringLiteral("map_golden_empty.csv")));
+}
+
+// A map whose points follow their connection's slave keeps saying so in both forms, while
+// defaultSlave stays the device's slave for every reader: the JSON form names it and marks
+// the points as following; the CSV form leaves the cell empty, which the table import reads
+// as the slave of the connection it imports for. A map that names its slave is written as
+// it always was.
+void TestModbusMap::keepsPointsFollowingTheConnection_data()
+{
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("points follow the connection") << true;
+    QTest::newRow("the device names its slave") << false;
+}
+
+void TestModbusMap::keepsPointsFollowingTheConnection()
+{
+    QFETCH(bool, follows);
+    ModbusMap map = goldenMap();
+    map.defaultSlave = 7;
+    map.slaveFromConnection = follows;
+
+    const QJsonObject device = writeModbusMap(map).value(QStringLiteral("device")).toObject();
+    QCOMPARE(device.value(QStringLiteral("defaultSlave")).toInt(), 7);
+    QCOMPARE(device.contains(QStringLiteral("slaveFromConnection")), follows);
+    QString error;
+    const auto read = readModbusMap(writeModbusMap(map), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->slaveFromConnection, follows);
+    QCOMPARE(read->defaultSlave, 7);
+
+    const ModbusTable table = decodeTableText(map.toCsv());
+    QCOMPARE(table.value(1).value(22), follows ? QString() : QStringLiteral("7")); // the defaultSlave column
+    ModbusTableImportOptions options;
+    options.fallbackSlave = 3; // the slave of the connection it is imported for
+    const auto imported = importModbusTable(table, options, &error);
+    QVERIFY2(imported, qPrintable(error));
+    QCOMPARE(imported->slaveFromConnection, follows);
+    QCOMPARE(imported->defaultSlave, follows ? 3 : 7);
+    QCOMPARE(imported->points.size(), map.points.size());
+
+    // Without points the one line keeps its slave, which makes it the device's line.
+    map.points.clear();
+    const auto empty = importModbusTable(decodeTableText(map.toCsv()), options, &error);
+    QVERIFY2(empty, qPrintable(error));
+    QVERIFY(empty->points.isEmpty());
+    QCOMPARE(empty->defaultSlave, 7);
 }
 
 void TestModbusMap::savesAndLoadsJson()

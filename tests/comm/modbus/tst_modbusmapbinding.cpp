@@ -129,6 +129,8 @@ private Q_SLOTS:
     void writesBindingKeys();
     void exportsRoutePoints();
     void exportNeedsOneSlave();
+    void followingPointsKeepFollowing_data();
+    void followingPointsKeepFollowing();
     void findsCardSlave();
 };
 
@@ -400,6 +402,64 @@ void TestModbusMapBinding::exportNeedsOneSlave()
     const auto one = modbusMapFromPoints(project, {QStringLiteral("c"), QString()}, &error, 1);
     QVERIFY(one);
     QCOMPARE(one->points.size(), 1);
+}
+
+// Points on card c (slave 7) as an import wrote them, each following the card (-1) or naming
+// its slave. Exported, the map follows its connection only when every point does; written,
+// read again and bound back, a point that followed still follows, on this card and on the
+// same card once its slave is 3. A point that named its slave is pinned by the map and is
+// another device's once the card moves to slave 3.
+void TestModbusMapBinding::followingPointsKeepFollowing_data()
+{
+    QTest::addColumn<QList<int>>("filters"); // mbSlaveFilter of the points a and b
+    QTest::addColumn<bool>("follows");
+    QTest::addColumn<QString>("again");    // statuses bound back on the same project
+    QTest::addColumn<QString>("onSlave3"); // ... once the card's slave is 3
+    QTest::newRow("both follow") << QList<int>{-1, -1} << true << "a:2:0 b:2:1" << "a:2:0 b:2:1";
+    QTest::newRow("one names the card's slave") << QList<int>{-1, 7} << false << "a:1:0 b:2:1" << "a:0:-1 b:2:1";
+    QTest::newRow("both name it") << QList<int>{7, 7} << false << "a:2:0 b:2:1" << "a:2:0 b:2:1";
+}
+
+void TestModbusMapBinding::followingPointsKeepFollowing()
+{
+    QFETCH(QList<int>, filters);
+    QFETCH(bool, follows);
+    QFETCH(QString, again);
+    QFETCH(QString, onSlave3);
+    const DataRoute route{QStringLiteral("c"), QString()};
+    ModbusMap source;
+    source.points = {mapPoint("a", "A", "hr", 1), mapPoint("b", "B", "hr", 2)};
+    QJsonArray list;
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject point = pointFromMapPoint(QJsonObject(), source.points[i].name, source.points[i], source, route);
+        QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
+        binding.insert(QStringLiteral("mbSlaveFilter"), filters[i]);
+        point.insert(QStringLiteral("binding"), binding);
+        list.append(point);
+    }
+    const auto withCardSlave = [&list](int slave) {
+        return QJsonObject{{"widgets", QJsonArray{QJsonObject{{"id", "c"}, {"properties", QJsonObject{{"modbusSlave", slave}}}}}},
+                           {"logic", QJsonObject{{"points", list}}}};
+    };
+    const QJsonObject project = withCardSlave(7);
+
+    QString error;
+    const auto exported = modbusMapFromPoints(project, route, &error);
+    QVERIFY2(exported, qPrintable(error));
+    QCOMPARE(exported->defaultSlave, 7);
+    QCOMPARE(exported->slaveFromConnection, follows);
+    const auto map = readModbusMap(writeModbusMap(*exported), &error);
+    QVERIFY2(map, qPrintable(error));
+
+    for (const int cardSlave : {7, 3}) {
+        const auto plan = bindModbusMapPoints(withCardSlave(cardSlave), *map, route, &error);
+        QVERIFY2(plan, qPrintable(error));
+        QCOMPARE(statuses(*plan), cardSlave == 7 ? again : onSlave3);
+        for (const ModbusMapBindRow &row : plan->rows) {
+            const QJsonObject binding = row.point.value(QStringLiteral("binding")).toObject();
+            QCOMPARE(binding.value(QStringLiteral("mbSlaveFilter")).toInt(), follows ? -1 : 7);
+        }
+    }
 }
 
 void TestModbusMapBinding::findsCardSlave()

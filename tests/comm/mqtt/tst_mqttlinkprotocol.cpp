@@ -52,6 +52,9 @@ class TestMqttLinkProtocol : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Resends are counted on a clock the test sets: each is due at the very reading where its
+    // time has passed since the send before, and not one reading sooner, however busy the
+    // machine (the link reads the clock at each check, so the readings count the checks).
     void resendsUnacknowledgedPublishMarkedAsRepeat()
     {
         FakeBroker broker;
@@ -60,13 +63,36 @@ private Q_SLOTS:
         timings.retransmitCheckMs = 20;
         timings.resendAfterMs = 250;
         timings.firstBackoffMs = 150;
+        qint64 now = 0;
+        int readings = 0;
+        timings.clockMs = [&now, &readings] {
+            ++readings;
+            return now;
+        };
         link.setTimings(timings);
         LinkWatch watch(link);
         QVERIFY(connectTo(link, fakeBrokerSettings(broker, 1), watch));
 
-        const qint64 sentAt = broker.now();
+        // Until the clock reaches `at`, a few checks pass without a packet; at `at` the next
+        // check sends it.
+        const auto nothingBefore = [&](qint64 at, int publishes) {
+            now = at - 1;
+            const int from = readings;
+            if (!QTest::qWaitFor([&] { return readings >= from + 4; }, 10000))
+                return false;
+            return broker.packetsOfType(3).size() == publishes && watch.errors.isEmpty();
+        };
         QVERIFY(link.send("hi"));
-        QVERIFY(QTest::qWaitFor([&] { return watch.errors.size() >= 2; }, 5000));
+        QTRY_COMPARE(broker.packetsOfType(3).size(), 1);
+        for (int i = 1; i <= 2; ++i) {
+            QVERIFY2(nothingBefore(250 * i, i), qPrintable(QString::number(i)));
+            now = 250 * i;
+            QTRY_COMPARE_WITH_TIMEOUT(broker.packetsOfType(3).size(), i + 1, 10000);
+        }
+        // Two resends are all: the third time out gives up on the session.
+        QVERIFY(nothingBefore(750, 3));
+        now = 750;
+        QTRY_VERIFY_WITH_TIMEOUT(watch.errors.size() >= 2, 10000);
         QCOMPARE(watch.errors,
                  (QStringList{kReconnecting + ": " + QString::fromUtf8("MQTT 发布确认超时"),
                               QString::fromUtf8("1 条 MQTT 消息未获确认，视为发送失败 @dev/cmd")}));
@@ -74,20 +100,9 @@ private Q_SLOTS:
         const QList<SeenPacket> publishes = broker.packetsOfType(3);
         QCOMPARE(publishes.size(), 3);
         QCOMPARE(int(publishes.at(0).packet.flags), 0x2);
-        // The broker notes each packet when it reads it, which a busy machine may delay: a late
-        // reading of one shortens the gap to the next. Each resend is at least its time after
-        // the one before was sent, so the n-th is at least n times that after the send.
-        qint64 previous = sentAt;
-        for (int i = 0; i < 3; ++i) {
-            const SeenPacket &p = publishes.at(i);
-            QCOMPARE(p.packet.body, publishes.at(0).packet.body); // same id, same payload
-            if (i > 0) {
-                QCOMPARE(int(p.packet.flags), 0x8 | 0x2);
-                QVERIFY2(p.atMs - sentAt >= 240 * i, qPrintable(QString::number(p.atMs - sentAt)));
-                QVERIFY2(p.atMs - previous >= 125 && p.atMs - previous < 1000,
-                         qPrintable(QString::number(p.atMs - previous)));
-            }
-            previous = p.atMs;
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(publishes.at(i).packet.body, publishes.at(0).packet.body); // same id, same payload
+            QCOMPARE(int(publishes.at(i).packet.flags), 0x8 | 0x2);
         }
 
         // Back after the first back-off, without sending the publish again.

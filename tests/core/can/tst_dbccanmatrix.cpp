@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "common/files.h"
@@ -143,21 +145,37 @@ private Q_SLOTS:
     // Comments as files in the wild write them: a comment statement without its ';' before
     // the messages (as in a radar database), and closed multi-line comments whose lines start
     // with keywords. Every message and signal is read as canmatrix reads them, none more, and
-    // only the missing ';' is warned of, naming the line.
+    // only the missing ';' is warned of, naming the line. Where canmatrix itself pairs a stray
+    // quote with a later one, it reads the file with the author's end made plain (`repair`
+    // replaced by `with`), and ours reads the file as it is.
     void readsCommentsAsCanmatrixDoes_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<int>("messages");
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<QString>("with");
         QTest::newRow("unterminated comment")
             << QStringLiteral("unterminated_comment.dbc")
-            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7;
+            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7
+            << QString() << QString();
         QTest::newRow("closed comments quoting keyword lines")
-            << QStringLiteral("closed_comments.dbc") << QStringList() << 2;
+            << QStringLiteral("closed_comments.dbc") << QStringList() << 2 << QString() << QString();
         // Inch marks: comments whose text holds one unescaped quote each. Each ends at its
         // '";' as canmatrix reads it, instead of pairing with the next one's quote.
         QTest::newRow("comments with inch marks")
-            << QStringLiteral("inch_marks.dbc") << QStringList() << 4;
+            << QStringLiteral("inch_marks.dbc") << QStringList() << 4 << QString() << QString();
+        QTest::newRow("comments ending in a windows path")
+            << QStringLiteral("backslash_comments.dbc") << QStringList() << 7 << QString() << QString();
+        QTest::newRow("inch marks with the semicolon on the next line")
+            << QStringLiteral("inch_marks_split.dbc") << QStringList() << 4
+            << QStringLiteral("\"[ \\t]*\\n[ \\t]*;") << QStringLiteral("\";");
+        // A comment whose quote never closes: its messages read, and named, as if it closed.
+        QTest::newRow("unpaired quote")
+            << QStringLiteral("unpaired_quote.dbc")
+            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句的引号未配对，在第 21 行前结束，"
+                                          "其后这些行读作报文: Gearbox（第 21 行）、Brakes（第 25 行）")}
+            << 4 << QStringLiteral("never closed\n") << QStringLiteral("never closed\";\n");
     }
 
     void readsCommentsAsCanmatrixDoes()
@@ -165,13 +183,25 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QStringList, warnings);
         QFETCH(int, messages);
+        QFETCH(QString, repair);
+        QFETCH(QString, with);
         const QString path = kData + file;
         QString error;
-        const std::optional<CanDatabase> db = parseDbc(vtltest::readBytes(path), &error);
+        const QByteArray bytes = vtltest::readBytes(path);
+        const std::optional<CanDatabase> db = parseDbc(bytes, &error);
         QVERIFY2(db, qPrintable(error));
         QCOMPARE(db->warnings, warnings);
+        QTemporaryDir dir;
+        QString oraclePath = path;
+        if (!repair.isEmpty()) {
+            const QString text = QString::fromUtf8(bytes);
+            const QString repaired = QString(text).replace(QRegularExpression(repair), with);
+            QVERIFY(repaired != text);
+            oraclePath = dir.filePath(file);
+            QVERIFY(vtltest::writeBytes(oraclePath, repaired.toUtf8()));
+        }
         QJsonObject answer;
-        QVERIFY2(vtltest::askDbcOracle(path, QJsonArray(), &answer, &error), qPrintable(error));
+        QVERIFY2(vtltest::askDbcOracle(oraclePath, QJsonArray(), &answer, &error), qPrintable(error));
         const QJsonArray theirMessages = answer.value("messages").toArray();
         QCOMPARE(theirMessages.size(), messages);
         QCOMPARE(db->messages.size(), theirMessages.size());

@@ -67,6 +67,19 @@ QString unterminated(int line, const char *keyword, int next)
         .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
 }
 
+// `messages`: the name and line of each message line that the quote held.
+QString unpaired(int line, const char *keyword, int next, const QList<std::pair<QString, int>> &messages = {})
+{
+    const QString head = QStringLiteral("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束")
+                             .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
+    if (messages.isEmpty())
+        return head;
+    QStringList named;
+    for (const auto &[name, at] : messages)
+        named.append(QStringLiteral("%1（第 %2 行）").arg(name, QString::number(at)));
+    return head + QStringLiteral("，其后这些行读作报文: ") + named.join(QStringLiteral("、"));
+}
+
 QByteArray utf8(const char *text)
 {
     return QByteArray(text);
@@ -162,10 +175,11 @@ private Q_SLOTS:
             << QStringLiteral("A 0x001 8: X; B 0x002 8: Y; C 0x003 8:") << QStringList{unterminated(3, "CM_", 4)};
         QTest::newRow("comment whose quote never closes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Front target;\n\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 4)};
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 4, {{"B", 4}})};
         // Quoted text that closes is read whole, whatever its lines start with; a quote that
         // never closes (it pairs with a later statement's) or a missing ';' after closed text
-        // still ends the statement before the messages it would swallow.
+        // still ends the statement before the messages it would swallow. The warning of an
+        // unpaired quote names the message lines it held, which are read as messages.
         QTest::newRow("closed comments quoting keyword lines")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
             << QStringLiteral("Limits 0x201 8 cyc=100: MaxSpeed\"km/h\" MaxTorque\"Nm\"; "
@@ -175,17 +189,18 @@ private Q_SLOTS:
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/unclosed_comments.dbc"))
             << QStringLiteral("RADAR_STATUS 0x201 8: STATE{0=off,1=on}; TRACK_0 0x210 8 cyc=50: LONG_DIST\"m\" VALID; "
                               "TRACK_1 0x211 8: LONG_DIST\"m\"")
-            << QStringList{unterminated(9, "CM_", 11), unterminated(15, "CM_", 19)};
+            << QStringList{unpaired(9, "CM_", 11, {{"TRACK_0", 11}}), unterminated(15, "CM_", 19)};
         QTest::newRow("unclosed quote that pairs with a later comment's")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ BO_ 2 \"x; y\";\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unterminated(2, "CM_", 3)};
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 3, {{"B", 3}})};
         // Paired with the quotes of a later text that escapes quotes, the stray quote seems to
         // close right before a ';': the messages between still count.
         QTest::newRow("unclosed quote, a later comment with escaped quotes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"km/h\" N\n"
                     "CM_ SG_ 2 Y \"say \\\"hi\\\" now\";\nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"km/h\"; C 0x003 8:") << QStringList{unterminated(2, "CM_", 3)};
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"km/h\"; C 0x003 8:")
+            << QStringList{unpaired(2, "CM_", 3, {{"B", 3}})};
         QTest::newRow("closed comment quoting a line with escaped quotes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \\\"km/h\\\" N\";\n")
             << QStringLiteral("A 0x001 8:") << QStringList();
@@ -204,7 +219,62 @@ private Q_SLOTS:
             << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList();
         QTest::newRow("inch mark before a comment without its quote closed")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"the 2\" pipe\";\nBO_ 2 B: 8 N\nCM_ BO_ 2 \"open\nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList{unterminated(4, "CM_", 5)};
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList{unpaired(4, "CM_", 5, {{"C", 5}})};
+        // Where the author's end is plain, a quote that would pair with a later one ends the
+        // statement there: the backslash of a Windows path right before a '";' that ends its
+        // line, an inch mark whose ';' stands alone on the next line. Later line numbers count.
+        QTest::newRow("windows path before an inch mark")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\";\nBO_ 2 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\";\nBO_ 3 C: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:") << QStringList();
+        QTest::newRow("windows path before a plain comment")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\"  ;\nBO_ 2 B: 8 N\n"
+                    "CM_ BO_ 2 \"plain\";\nBO_ 2 Again: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:")
+            << QStringList{skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("inch marks with the semicolon on the next line")
+            << utf8("BO_ 1 A: 8 N\nCM_ SG_ 1 Pos \"Pipe 2\" diameter\"\n;\nBO_ 2 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\"\n;\n"
+                    "BO_ 3 C: 8 N\nBO_ 3 Again: 8 N\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:")
+            << QStringList{skipped(9, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("semicolon on the next line, blanks and crlf")
+            << QByteArray("BO_ 1 A: 8 N\r\nCM_ BO_ 1 \"the 2\" pipe\" \t\r\n  ;  \r\nBO_ 2 B: 8 N\r\n"
+                          "CM_ BO_ 2 \"fine\"\r\n;\r\nCM_ BO_ 2 \"C:\\logs\\\"\r\n;\r\nBO_ 3 C: 8 N\r\n"
+                          "BO_ 3 Again: 8 N\r\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:")
+            << QStringList{skipped(10, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        // A quote that never closes, paired with a later text's quote: where the line that
+        // closes the pairing goes on with a stray quote, the message lines between are read
+        // and named. Whole statements after the ';' show no stray quote.
+        QTest::newRow("unclosed quote paired with a text that begins with ';'")
+            << utf8("BO_ 100 A: 8 N\nCM_ BO_ 100 \"never closed\nBO_ 101 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 102 C: 8 N\n SG_ Z : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    "CM_ SG_ 102 Z \"; separated list\";\nBO_ 103 D: 8 N\n")
+            << QStringLiteral("A 0x064 8:; B 0x065 8: Y; C 0x066 8: Z; D 0x067 8:")
+            << QStringList{unpaired(2, "CM_", 3, {{"B", 3}, {"C", 5}})};
+        QTest::newRow("closed comment, a whole statement after its ';'")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n"
+                    "until V2\"; BA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
+            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList();
+        QTest::newRow("unclosed quote holding no message line")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"open\nBA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
+            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{unpaired(2, "CM_", 3)};
+        {
+            QByteArray many = "CM_ \"never closed\n";
+            QStringList messages;
+            QList<std::pair<QString, int>> named;
+            for (int i = 1; i <= 10; ++i) {
+                many += "BO_ " + QByteArray::number(i) + " M" + QByteArray::number(i) + ": 8 N\n";
+                const QString id = QString::number(i, 16).toUpper().rightJustified(3, u'0');
+                messages.append(QStringLiteral("M%1 0x%2 8:").arg(QString::number(i), id));
+                if (i <= 8)
+                    named.append({QStringLiteral("M%1").arg(i), i + 1});
+            }
+            QTest::newRow("unclosed quote before many messages names the first eight")
+                << many << messages.join(QStringLiteral("; "))
+                << QStringList{unpaired(1, "CM_", 2, named) + QStringLiteral(" …（共 10 条）")};
+        }
         QTest::newRow("attribute without semicolon still counts")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 50\n"
                     "\tBA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 100;\nBO_ 2 B: 8 N\n")

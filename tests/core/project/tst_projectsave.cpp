@@ -179,32 +179,26 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, viaLink);
         QFETCH(bool, saves);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(name);
-        QString path = file;
-        if (viaLink) {
-            path = dir.filePath(QStringLiteral("p.orvp"));
-            QVERIFY(QFile::link(name, path));
-        }
-        const QStringList entries = viaLink ? QStringList{name, QStringLiteral("p.orvp")} : QStringList{name};
+        const vtltest::NamedTarget target(name, viaLink ? QStringLiteral("p.orvp") : QString());
+        QCOMPARE(target.linked, viaLink);
         QString error;
         if (!saves) {
-            QVERIFY(!named(QStringLiteral("First")).save(path, &error));
-            QCOMPARE(error, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(path)));
-            QCOMPARE(vtltest::entriesIn(dir.path()), QStringList());
+            QVERIFY(!named(QStringLiteral("First")).save(target.path, &error));
+            QCOMPARE(error, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(target.path)));
+            QCOMPARE(vtltest::entriesIn(target.dir.path()), QStringList());
             return;
         }
-        QVERIFY2(named(QStringLiteral("First")).save(path, &error), qPrintable(error));
-        QCOMPARE(appNameIn(file), QStringLiteral("First"));
-        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
+        QVERIFY2(named(QStringLiteral("First")).save(target.path, &error), qPrintable(error));
+        QCOMPARE(appNameIn(target.file), QStringLiteral("First"));
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
 
         const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        QVERIFY(QFile::setPermissions(file, kept));
-        QVERIFY2(named(QStringLiteral("Second")).save(path, &error), qPrintable(error));
-        QCOMPARE(appNameIn(path), QStringLiteral("Second"));
-        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
-        QCOMPARE(vtltest::entriesIn(dir.path()), entries);
-        QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
+        QVERIFY(QFile::setPermissions(target.file, kept));
+        QVERIFY2(named(QStringLiteral("Second")).save(target.path, &error), qPrintable(error));
+        QCOMPARE(appNameIn(target.path), QStringLiteral("Second"));
+        QCOMPARE(QFileInfo(target.file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
+        QCOMPARE(QFileInfo(target.path).isSymLink(), viaLink);
     }
 
     // The counting agrees with the reader: a document of 1024 levels opens, one of 1025 does

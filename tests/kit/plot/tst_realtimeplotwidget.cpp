@@ -798,35 +798,56 @@ private Q_SLOTS:
         closeMenus(&plot);
     }
 
+    // What the dialog took cannot be written: a folder that does not exist, or a name that
+    // leads to a device (whose replacing the user agreed to).
     void failedExportIsReported_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("csv") << QStringLiteral("Export CSV");
-        QTest::newRow("image") << QStringLiteral("Export image");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("target");
+        for (const auto &[action, suffix] : {std::pair{"Export CSV", "csv"}, std::pair{"Export image", "png"}}) {
+            for (const char *target : {"missing folder", "link to a device"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(suffix), QLatin1String(target))))
+                    << QString::fromLatin1(action) << QString::fromLatin1(suffix) << QString::fromLatin1(target);
+        }
     }
 
     void failedExportIsReported()
     {
         QFETCH(QString, action);
+        QFETCH(QString, suffix);
+        QFETCH(QString, target);
         Shown shown;
         RealtimePlotWidget &plot = shown.plot;
         plot.appendSamples({1, 2});
-        // A folder that does not exist: the dialog takes the name, the file cannot be written.
-        const QString taken = m_dir.filePath(QStringLiteral("no_such_folder/out"));
+        QTemporaryDir dir;
+        const bool linked = target == QLatin1String("link to a device");
+        const QString taken = linked ? dir.filePath(QStringLiteral("out")) : dir.filePath(QStringLiteral("no_such_folder/out"));
+        const QString written = taken + u'.' + suffix;
+        if (linked)
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), written));
         QString reported;
         saveAs(taken);
-        answerNextDialog([&](QWidget *modal) {
-            if (qobject_cast<QFileDialog *>(modal))
-                return; // still the file dialog: answered by saveAs
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return; // the file dialog, answered by saveAs
+            if (qobject_cast<QFileDialog *>(box->parentWidget())
+                || box->objectName() == QLatin1String("realtimePlotReplaceFile")) {
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
             reported = box->objectName() + u'|' + box->text();
             box->accept();
         });
+        answer.start(10);
         menuAction(openMenu(plot), action)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 3000);
         QVERIFY2(reported.startsWith(QStringLiteral("realtimePlotExportError|")), qPrintable(reported));
-        QVERIFY(reported.contains(QDir::toNativeSeparators(taken)));
+        QVERIFY(reported.contains(QDir::toNativeSeparators(written)));
+        if (linked)
+            QCOMPARE(QFile::symLinkTarget(written), QStringLiteral("/dev/null"));
         closeMenus(&plot);
     }
 

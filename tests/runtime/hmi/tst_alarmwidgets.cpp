@@ -78,6 +78,8 @@ private Q_SLOTS:
     void nameAndStateColumnsAreCappedAndUserWidthsKept();
     void historyFromFileKeepsKeysAndBadTimes();
     void relativeWindowMovesOnWithTheTimer();
+    void refreshWithTheSameRowsLeavesTheTable_data();
+    void refreshWithTheSameRowsLeavesTheTable();
 
     void filterSummaryCountsActiveCriteria();
     void resetClearsCriteriaAndRefreshesOnce();
@@ -399,6 +401,47 @@ void TstAlarmWidgets::relativeWindowMovesOnWithTheTimer()
     QCOMPARE(column(table, 2), QStringList{"b"});
 }
 
+// Every alarm change refreshes every list; a list whose rows stay as they are is not
+// rebuilt: its model is not emptied and filled again (which repaints the whole table), and
+// its selection stays.
+void TstAlarmWidgets::refreshWithTheSameRowsLeavesTheTable_data()
+{
+    QTest::addColumn<int>("change"); // 0 the refresh timer, 1 an alarm the filter hides, 2 a listed alarm
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("the minute's refresh") << 0 << false;
+    QTest::newRow("an alarm the list does not show") << 1 << false;
+    QTest::newRow("an alarm the list shows") << 2 << true;
+}
+
+void TstAlarmWidgets::refreshWithTheSameRowsLeavesTheTable()
+{
+    QFETCH(int, change);
+    QFETCH(bool, rebuilt);
+    Run run;
+    run.allQuiet();
+    run.set(QStringLiteral("b"), 9);
+    AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.filterPanel(); // built when first asked for
+    list.attachRuntime(&run.context);
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterLevel"))->setCurrentIndex(2);
+    auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
+    QCOMPARE(column(table, 2), QStringList{"warm"});
+    table->selectRow(0);
+
+    QSignalSpy removed(table->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    if (change == 0)
+        QVERIFY(QMetaObject::invokeMethod(list.refreshTimer(), "timeout", Qt::DirectConnection));
+    else if (change == 1)
+        run.set(QStringLiteral("c"), 9); // "low" is of level 1
+    else
+        run.data()->acknowledge(QStringLiteral("warm"));
+    QCOMPARE(!removed.isEmpty() || !inserted.isEmpty() || !changed.isEmpty(), rebuilt);
+    QCOMPARE(column(table, 2), QStringList{"warm"});
+    QVERIFY(table->item(0, 2)->isSelected());
+}
+
 void TstAlarmWidgets::filterSummaryCountsActiveCriteria()
 {
     Run run;
@@ -452,8 +495,13 @@ void TstAlarmWidgets::resetClearsCriteriaAndRefreshesOnce()
     QCOMPARE(toggle->text(), QStringLiteral("筛选"));
     QCOMPARE(table->rowCount(), 4);
     QCOMPARE(resets.count(), 0); // the table was empty: nothing to remove more than once
+    // A reset that brings rows back (a refresh that finds the rows shown already leaves the
+    // table alone, so only a change shows how often it was filled).
+    list.findChild<SableQt::ComboBox *>(QStringLiteral("alarmFilterLevel"))->setCurrentIndex(2);
+    QCOMPARE(table->rowCount(), 2);
     QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
     list.findChild<QPushButton *>(QStringLiteral("alarmFilterReset"))->click();
+    QCOMPARE(table->rowCount(), 4);
     QCOMPARE(inserted.count(), 4); // one refresh adds each row once
 }
 

@@ -4,6 +4,7 @@
 #include "kit/kittest.h"
 #include "runtime/hmi/charts/chartheader.h"
 #include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/displaytestkit.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -306,6 +307,44 @@ private Q_SLOTS:
         const double fresh = entryWidth(header, QStringLiteral("Curve2 -0000.00"));
         QCOMPARE(header.columnWidths()[2], left > 2 ? wide[2] : fresh);
         QVERIFY(fresh < wide[2]);
+    }
+
+    // A chart refreshes its header with every sample; the same readings again paint nothing.
+    void repaintsOnlyForNewEntries_data()
+    {
+        QTest::addColumn<int>("change"); // 0 none, 1 a value, 2 a colour, 3 hidden, 4 one more entry
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("the same readings") << 0 << false;
+        QTest::newRow("a new reading") << 1 << true;
+        QTest::newRow("another colour") << 2 << true;
+        QTest::newRow("a curve hidden") << 3 << true;
+        QTest::newRow("one more curve") << 4 << true;
+    }
+    void repaintsOnlyForNewEntries()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, repaints);
+        ChartHeader header;
+        header.resize(500, 60);
+        header.setTitle(QStringLiteral("Chart"));
+        header.setEntries(sameEntries(3));
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QCoreApplication::processEvents();
+        QList<ChartLegendEntry> entries = sameEntries(3);
+        if (change == 1)
+            entries[1].value = QStringLiteral("1.6");
+        else if (change == 2)
+            entries[1].color = Qt::black;
+        else if (change == 3)
+            entries[1].visible = false;
+        else if (change == 4)
+            entries = sameEntries(4);
+        displaytest::PaintCounter counter;
+        header.installEventFilter(&counter);
+        header.setEntries(entries);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repaints);
     }
 
     void leftClickTogglesTheEntryUnderIt()

@@ -1,12 +1,16 @@
 // Every writer of a whole file, in one table: a FIFO, a private device node or a link to
 // either in the file's place is refused and left as it was (and nothing waits on the FIFO);
 // a link to a regular file is written through; a full file system, a file size limit and a
-// kill half way leave the old file whole and say that the write failed. And the run-time
-// save dialogs that add a suffix ask before replacing the file the name finally names.
+// kill half way leave the old file whole and say that the write failed. The one writer
+// itself, core's and the kit's, takes the same rows and names up to the file system's limit.
+// And the run-time save dialogs that add a suffix ask before replacing the file the name
+// finally names.
 #include "comm/modbus/modbusmap.h"
 #include "core/binding/bindingspec.h"
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
+#include "core/common/atomicfile.h"
+#include "kit/common/kitfile.h"
 #include "kit/common/sableconfig.h"
 #include "kit/plot/realtimeplotwidget.h"
 #include "runtime/alarmhistory.h"
@@ -17,6 +21,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "runtime/hmi/widgets/datatablewidget.h"
+#include "runtime_app/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +63,15 @@ const QByteArray kOldText = QByteArray("old content, to be kept whole\n").repeat
 // The history writer merges the old file: it has to be a history.
 const QByteArray kOldHistory =
     R"([{"entryId":"old","event":"raised","id":"a","level":1,"text":"old","time":"2026-01-01T00:00:00.000Z"}])";
+
+// The one writer, core's or the kit's: one behaviour in two libraries.
+bool writeThrough(const QString &writer, const QString &path, const QByteArray &bytes, QString *message)
+{
+    if (writer == QLatin1String("core"))
+        return writeFileAtomically(path, bytes, message);
+    return SableQt::writeKitFileAtomically(
+        path, [&bytes](QIODevice &file) { return SableQt::writeAllKitBytes(file, bytes); }, false);
+}
 
 // The write in a child of the test with a file size limit of one byte: "limit" makes the
 // write past it fail, "kill" lets the system end the child there, in the middle of the write.
@@ -93,6 +108,7 @@ class TestFileWriters : public QObject
     std::unique_ptr<DigitalTimingChartWidget> m_timing;
     std::unique_ptr<AlarmListWidget> m_alarms;
     std::unique_ptr<SableQt::RealtimePlotWidget> m_plot;
+    QPixmap m_page;
 
     template <typename W>
     std::unique_ptr<W> made(const char *type, const QJsonObject &properties = {})
@@ -115,6 +131,13 @@ class TestFileWriters : public QObject
     QList<std::pair<QString, FileWriter>> writers()
     {
         QList<std::pair<QString, FileWriter>> all;
+        for (const char *writer : {"core", "kit"}) {
+            const QString name = QString::fromLatin1(writer);
+            all.append({name + QStringLiteral("'s writer"),
+                        {"w.bin", name == QLatin1String("core"), [name](const QString &path, QString *message) {
+                             return writeThrough(name, path, QByteArray(16384, 'n'), message);
+                         }}});
+        }
         all.append({"project", {"p.orvp", true, [](const QString &path, QString *message) {
                         Project project;
                         project.widgets = QJsonArray{QJsonObject{{"id", "label1"}, {"type", "Label"},
@@ -145,6 +168,12 @@ class TestFileWriters : public QObject
                     }}});
         all.append({"plot csv", {"plot.csv", false, [this](const QString &path, QString *) {
                         return m_plot->writeCsv(path);
+                    }}});
+        all.append({"plot image", {"plot.png", false, [this](const QString &path, QString *) {
+                        return m_plot->writeImage(path);
+                    }}});
+        all.append({"screenshot", {"shot.png", true, [this](const QString &path, QString *message) {
+                        return saveScreenshot(m_page, path, message);
                     }}});
         all.append({"data table csv", {"t.csv", true, [this](const QString &path, QString *message) {
                         return m_table->writeCsv(path, message);
@@ -203,6 +232,9 @@ private Q_SLOTS:
         m_plot = std::make_unique<SableQt::RealtimePlotWidget>();
         for (int i = 0; i < 2000; ++i)
             m_plot->appendPoint(i * 0.5, i % 17);
+        m_plot->resize(640, 320);
+        m_page = QPixmap(400, 300);
+        m_page.fill(Qt::darkCyan);
     }
 
     void cleanupTestCase()
@@ -324,6 +356,59 @@ private Q_SLOTS:
             // Nothing is left beside it either.
             QCOMPARE(vtltest::entriesIn(folder), entriesBefore);
         }
+    }
+
+    // A name up to the file system's limit is written whole, new or over the old file (whose
+    // permissions stay), also behind a short link; a longer one is refused. Nothing is left
+    // beside the file either way.
+    void writesNamesUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("viaLink");
+        QTest::addColumn<bool>("writes");
+        const auto ascii = [](int bytes) -> QString { return QString(bytes - 4, QLatin1Char('a')) + QStringLiteral(".bin"); };
+        for (const char *writer : {"core", "kit"}) {
+            const auto row = [writer](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(writer), QLatin1String(name))))
+                       << QString::fromLatin1(writer);
+            };
+            row("248 bytes") << ascii(248) << false << true;
+            row("249 bytes") << ascii(249) << false << true;
+            row("255 bytes") << ascii(255) << false << true;
+            row("85 Chinese characters") << QString(85, QChar(0x4E2D)) << false << true;
+            row("a short link to 255 bytes") << ascii(255) << true << true;
+            row("256 bytes") << ascii(256) << false << false;
+            row("86 Chinese characters") << QString(86, QChar(0x4E2D)) << false << false;
+        }
+    }
+    void writesNamesUpToTheLimit()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, name);
+        QFETCH(bool, viaLink);
+        QFETCH(bool, writes);
+        const vtltest::NamedTarget target(name, viaLink ? QStringLiteral("w.bin") : QString());
+        QCOMPARE(target.linked, viaLink);
+        QString message;
+        if (!writes) {
+            QVERIFY(!writeThrough(writer, target.path, "first", &message));
+            if (writer == QLatin1String("core"))
+                QCOMPARE(message, QStringLiteral("无法写入 %1: 文件名过长").arg(QDir::toNativeSeparators(target.path)));
+            QCOMPARE(vtltest::entriesIn(target.dir.path()), QStringList());
+            return;
+        }
+        QVERIFY2(writeThrough(writer, target.path, "first", &message), qPrintable(message));
+        QCOMPARE(vtltest::readBytes(target.file), QByteArray("first"));
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
+
+        const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(target.file, kept));
+        QVERIFY2(writeThrough(writer, target.path, "second", &message), qPrintable(message));
+        QCOMPARE(vtltest::readBytes(target.file), QByteArray("second"));
+        QCOMPARE(QFileInfo(target.file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), kept);
+        QCOMPARE(vtltest::entriesIn(target.dir.path()), target.entries);
+        QCOMPARE(QFileInfo(target.path).isSymLink(), viaLink);
     }
 
     // The save dialogs that add a suffix to the name typed ask before replacing the file the

@@ -1,13 +1,17 @@
 // What a page is estimated to need before it is built, against what the machine has left:
 // everyday pages fit anywhere, the pages that ended the Studio and the Runtime are counted
-// near what they took, widgets inside containers count, and a page past the memory left is
-// refused with both figures.
+// near what they took (by the number of widgets, their size on the canvas, their record
+// columns, options and texts, the Runtime's canvas), widgets inside containers count, and a
+// page past the memory left is refused with both figures.
 #include "runtime/hmi/pagememory.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QTest>
+
+#include <climits>
 
 #include "common/testpaths.h"
 
@@ -23,6 +27,35 @@ QJsonArray manyOf(const QString &type, int count)
     for (int i = 0; i < count; ++i)
         widgets.append(QJsonObject{{"id", QStringLiteral("w%1").arg(i)}, {"type", type}});
     return widgets;
+}
+
+// count widgets of the type, each side x side pixels, with the properties given.
+QJsonArray sized(const QString &type, int count, double side, const QJsonObject &properties = {})
+{
+    QJsonArray widgets;
+    for (int i = 0; i < count; ++i) {
+        widgets.append(QJsonObject{{"id", QStringLiteral("w%1").arg(i)},
+                                   {"type", type},
+                                   {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", side}, {"h", side}}},
+                                   {"properties", properties}});
+    }
+    return widgets;
+}
+
+QJsonObject recordColumns(int count)
+{
+    QJsonArray columns;
+    for (int i = 0; i < count; ++i)
+        columns.append(QJsonObject{{"field", QStringLiteral("f%1").arg(i)}, {"label", QStringLiteral("Column %1").arg(i)}});
+    return QJsonObject{{"recordMode", "逐行记录"}, {"recordColumns", columns}};
+}
+
+QJsonObject options(int count, const QString &look)
+{
+    QJsonArray items;
+    for (int i = 0; i < count; ++i)
+        items.append(QJsonObject{{"label", QStringLiteral("Option %1").arg(i)}, {"value", QString::number(i)}});
+    return QJsonObject{{"selectionStyle", look}, {"options", items}};
 }
 
 QJsonArray demoWidgets()
@@ -47,8 +80,10 @@ class TestPageMemory : public QObject
 
 private Q_SLOTS:
     // Lower and upper bounds in MB, for the Runtime and the Studio: the demo must fit on any
-    // panel PC; the pages measured (3,000 data tables: 2.17 GB in the Studio) must come out
-    // near what they took, or a machine without it ends the program.
+    // panel PC; the pages measured (3,000 data tables: 2.17 GB in the Studio; twelve gauges of
+    // 3000 px: 465 MB on the canvas and 42 MB in the Runtime; 300 tables of 2,000 columns: 622
+    // MB in the Runtime, 598 MB in the Studio) must come out near what they took, or a machine
+    // without it ends the program.
     void estimates_data()
     {
         QTest::addColumn<QJsonArray>("widgets");
@@ -61,6 +96,34 @@ private Q_SLOTS:
         QTest::newRow("3,000 data tables") << manyOf("DataTable", 3000) << 1200 << 4000 << 1800 << 6000;
         QTest::newRow("100,000 buttons") << manyOf("PushButton", 100000) << 4000 << 20000 << 8000 << 30000;
         QTest::newRow("a type not measured") << QJsonArray{QJsonObject{{"type", "NoSuchWidget"}}} << 0 << 64 << 0 << 64;
+        // Each gauge has a picture of its size on the canvas; the Runtime draws its page into
+        // one of the window's size.
+        QTest::newRow("twelve gauges of 9000 px") << sized("GaugeMeter", 12, 9000) << 0 << 64 << 3700 << 8000;
+        QTest::newRow("twelve gauges of 3000 px") << sized("GaugeMeter", 12, 3000) << 0 << 64 << 460 << 1000;
+        QTest::newRow("twelve gauges of the usual size") << sized("GaugeMeter", 12, 180) << 0 << 64 << 0 << 64;
+        QTest::newRow("a chart of 3000 px") << sized("RealtimeChart", 1, 3000) << 0 << 64 << 100 << 200;
+        QTest::newRow("a gauge of no size") << sized("GaugeMeter", 1, -500) << 0 << 64 << 0 << 64;
+        QTest::newRow("a gauge past any screen") << sized("GaugeMeter", 1, 1e300) << 0 << 64 << 1000000 << INT_MAX;
+        QTest::newRow("300 tables of 2,000 record columns") << sized("DataTable", 300, 350, recordColumns(2000))
+                                                            << 620 << 1000 << 600 << 1000;
+        QTest::newRow("a table of 10,000 record columns") << sized("DataTable", 1, 350, recordColumns(10000))
+                                                          << 40 << 64 << 37 << 64;
+        QJsonObject latestOnly = recordColumns(10000);
+        latestOnly.insert("recordMode", "最新一帧");
+        QTest::newRow("columns of a table that shows the latest frame") << sized("DataTable", 1, 350, latestOnly)
+                                                                        << 0 << 36 << 0 << 36;
+        QTest::newRow("500 radio options") << sized("ComboBox", 1, 200, options(500, "单选组")) << 60 << 100 << 60 << 100;
+        QTest::newRow("500 segments") << sized("ComboBox", 1, 200, options(500, "分段")) << 48 << 100 << 48 << 100;
+        QTest::newRow("2,000 options in a drop-down") << sized("ComboBox", 1, 200, options(2000, "下拉框"))
+                                                      << 33 << 64 << 32 << 64;
+        QTest::newRow("a label of 50 MB") << sized("Label", 1, 200, QJsonObject{{"text", QString(50 << 20, 'x')}})
+                                          << 130 << 300 << 130 << 300;
+        QTest::newRow("a title of 50 MB in Chinese")
+            << sized("GroupBox", 1, 200, QJsonObject{{"title", QString((50 << 20) / 3, QChar(0x4E2D))}}) << 130 << 300
+            << 130 << 300;
+        const QJsonArray big = sized("GaugeMeter", 1, 9000);
+        QTest::newRow("a large gauge in a group")
+            << QJsonArray{QJsonObject{{"type", "GroupBox"}, {"children", big}}} << 0 << 64 << 300 << 700;
     }
     void estimates()
     {
@@ -74,8 +137,39 @@ private Q_SLOTS:
         const qint64 designer = estimatePageMemory(widgets, PageBuilder::Designer) / kMb;
         QVERIFY2(runtime >= runtimeAtLeast && runtime <= runtimeAtMost, qPrintable(QString::number(runtime)));
         QVERIFY2(designer >= designerAtLeast && designer <= designerAtMost, qPrintable(QString::number(designer)));
-        // The canvas holds more for each widget than the running page.
-        QVERIFY(designer >= runtime);
+    }
+
+    // The canvas holds more for each widget of the catalog's look than the running page.
+    void canvasHoldsMoreThanTheRunningPage()
+    {
+        for (const QJsonArray &widgets : {demoWidgets(), manyOf("DataTable", 3000), manyOf("PushButton", 100000),
+                                          sized("GaugeMeter", 12, 9000)})
+            QVERIFY(estimatePageMemory(widgets, PageBuilder::Designer) >= estimatePageMemory(widgets, PageBuilder::Runtime));
+    }
+
+    // The Runtime's page keeps a picture of the canvas size: 8000 x 8000 took 250 MB more than
+    // 800 x 600. The canvas draws the design page in its view.
+    void runningPageOfTheCanvasSize_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("atLeastMb");
+        QTest::addColumn<int>("atMostMb");
+        QTest::newRow("none given") << QSize() << 0 << 1;
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << 3 << 8;
+        QTest::newRow("8000 x 8000") << QSize(8000, 8000) << 244 << 300;
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << 1525 << 1700;
+        QTest::newRow("negative") << QSize(-5, 800) << 0 << 1;
+    }
+    void runningPageOfTheCanvasSize()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(int, atLeastMb);
+        QFETCH(int, atMostMb);
+        const QJsonArray widgets = manyOf("Label", 3);
+        const qint64 runtime = estimatePageMemory(widgets, PageBuilder::Runtime, canvas)
+                               - estimatePageMemory(widgets, PageBuilder::Runtime);
+        QVERIFY2(runtime >= atLeastMb * kMb && runtime <= atMostMb * kMb, qPrintable(QString::number(runtime)));
+        QCOMPARE(estimatePageMemory(widgets, PageBuilder::Designer, canvas), estimatePageMemory(widgets, PageBuilder::Designer));
     }
 
     // Widgets inside containers and tab pages are built too.

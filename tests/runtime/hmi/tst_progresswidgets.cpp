@@ -80,6 +80,45 @@ private Q_SLOTS:
         QCOMPARE(w->bar()->barColor(), colour);
     }
 
+    // A polled value comes again with every reply, changed or not.
+    void barRepaintsOnlyForANewReading_data()
+    {
+        QTest::addColumn<bool>("bands");
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("bands, same reading") << true << QVariant(70.4) << QVariant(70.4) << false;
+        QTest::newRow("bands, same reading as text") << true << QVariant(70.4) << QVariant("70.4") << false;
+        QTest::newRow("bands, new reading") << true << QVariant(70.4) << QVariant(70.6) << true;
+        QTest::newRow("bands, into another band") << true << QVariant(70.4) << QVariant(85) << true;
+        QTest::newRow("bands, good to bad") << true << QVariant(70.4) << QVariant("abc") << true;
+        QTest::newRow("bands, still bad") << true << QVariant("abc") << QVariant("xyz") << false;
+        QTest::newRow("no bands, same reading") << false << QVariant(30) << QVariant(30) << false;
+        QTest::newRow("no bands, new reading") << false << QVariant(30) << QVariant(31) << true;
+    }
+    void barRepaintsOnlyForANewReading()
+    {
+        QFETCH(bool, bands);
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        QFETCH(bool, repaints);
+        QJsonObject properties{{"value", 0}};
+        if (bands)
+            properties.insert("colorRanges", percentBands());
+        auto w = make<ProgressBarWidget>("ProgressBar", properties, QSize(200, 24));
+        w->setDataState(DS::Current);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->setValue(first, displaytest::binding());
+        QCoreApplication::processEvents();
+        displaytest::PaintCounter counter;
+        w->installEventFilter(&counter);
+        w->bar()->installEventFilter(&counter);
+        w->setValue(second, displaytest::binding());
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repaints);
+    }
+
     void barWithoutBands_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -182,6 +182,44 @@ private Q_SLOTS:
         QCOMPARE(w->stateText(), kInvalid);
     }
 
+    // A polled reading comes again with every reply, changed or not.
+    void repaintsOnlyForANewReading_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariantList>("before");
+        QTest::addColumn<QVariant>("reading");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("same level") << "Tank" << QVariantList{40} << QVariant(40) << false;
+        QTest::newRow("new level") << "Tank" << QVariantList{40} << QVariant(41) << true;
+        QTest::newRow("still not a number") << "Tank" << QVariantList{"abc"} << QVariant("abc") << false;
+        QTest::newRow("encoder stops turning") << "RotaryEncoder" << QVariantList{5, 6} << QVariant(6) << true;
+        QTest::newRow("encoder stands still") << "RotaryEncoder" << QVariantList{5, 6, 6} << QVariant(6) << false;
+    }
+    void repaintsOnlyForANewReading()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariantList, before);
+        QFETCH(QVariant, reading);
+        QFETCH(bool, repaints);
+        RuntimeContext context;
+        auto w = symbol(type);
+        w->attachRuntime(&context);
+        w->setDataState(HmiWidget::DataState::Current);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (const QVariant &value : before)
+            w->setValue(value, BindingSpec());
+        QCoreApplication::processEvents();
+        const QString shown = w->displayText();
+        displaytest::PaintCounter counter;
+        w->installEventFilter(&counter);
+        w->setValue(reading, BindingSpec());
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repaints);
+        if (!repaints)
+            QCOMPARE(w->displayText(), shown);
+    }
+
     void staleData()
     {
         auto w = symbol("PressureGauge", {{"value", 0.5}});

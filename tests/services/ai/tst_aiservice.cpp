@@ -13,7 +13,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QSslConfiguration>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace vtl;
 using vtltest::Heartbeat;
@@ -93,6 +98,42 @@ HttpStub::Response generated(const QByteArray &unit, qint64 size, const QByteArr
     return r;
 }
 
+// A body of exactly `size` bytes: the head, the unit over and over, then the tail, made as the
+// stub sends it.
+HttpStub::Response framedBody(int status, const QByteArray &head, const QByteArray &unit, const QByteArray &tail,
+                              qint64 size)
+{
+    HttpStub::Response r;
+    r.status = status;
+    r.header("Content-Type", "application/json");
+    const qint64 units = (size - head.size() - tail.size()) / unit.size();
+    // Blanks fill up to the size after the head, where JSON allows them.
+    const QByteArray start = head + QByteArray(size - head.size() - tail.size() - units * unit.size(), ' ');
+    const qint64 end = size - tail.size(); // of the units
+    const QByteArray block = unit.repeated(qMax<qsizetype>(1, 65536 / unit.size()));
+    r.generatedSize = size;
+    r.generate = [start, block, unitSize = unit.size(), end, tail](qint64 offset, qint64 count) {
+        QByteArray out;
+        out.reserve(count);
+        for (qint64 at = offset; at < offset + count;) {
+            const qint64 left = offset + count - at;
+            QByteArray part;
+            if (at < start.size()) {
+                part = start.mid(at, left);
+            } else if (at < end) {
+                const qint64 in = (at - start.size()) % unitSize;
+                part = block.mid(in, qMin(left, end - at));
+            } else {
+                part = tail.mid(at - end, left);
+            }
+            out += part;
+            at += part.size();
+        }
+        return out;
+    };
+    return r;
+}
+
 // A chat service in a process of its own that streams `unit` (given on its input) over and
 // over as fast as the connection takes it, `total` bytes of it or (with 0) until the client
 // goes, then prints how many body bytes it sent.
@@ -132,8 +173,26 @@ class FloodPeer
 public:
     ~FloodPeer() { vtltest::stopPeer(m_process); }
 
-    bool start(const QByteArray &unit, qint64 total)
+    // Over HTTP/1.1 in plain text; with a certificate and its key, over TLS speaking HTTP/2
+    // only (h2_chat_peer.py).
+    bool start(const QByteArray &unit, qint64 total, const QString &certificate = QString(),
+               const QString &key = QString())
     {
+        m_http2 = !certificate.isEmpty();
+        if (m_http2) {
+            quint16 port = 0;
+            QString error;
+            if (!vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/services/ai/data/h2_chat_peer.py"),
+                                           {certificate, key, QString::number(unit.size()), QString::number(total),
+                                            QStringLiteral("240")},
+                                           &port, &error)) {
+                qWarning("the HTTP/2 peer did not start (python3-h2 missing?): %s", qPrintable(error));
+                return false;
+            }
+            m_port = port;
+            m_process.write(unit);
+            return m_process.waitForBytesWritten(30000);
+        }
         m_process.start(vtltest::pythonProgram(),
                         {QStringLiteral("-c"), QString::fromLatin1(kFloodPeer), QString::number(unit.size()),
                          QString::number(total)});
@@ -145,18 +204,65 @@ public:
         m_port = m_process.readLine().trimmed().toInt();
         return m_port > 0;
     }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    // The body bytes sent, once the peer has ended; -1 before.
+    QString origin() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_http2 ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
+    }
+    // The body bytes sent, once the peer has ended its answer; -1 before.
     qint64 sent()
     {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+        if (!m_http2) {
+            if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
+                return -1;
+            return m_process.readAll().trimmed().toLongLong();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && waited.elapsed() < 30000)
+            m_process.waitForReadyRead(100);
+        const QByteArray said = m_process.readLine().trimmed();
+        if (!said.startsWith("SENT ")) {
+            qWarning("the HTTP/2 peer said: %s %s", said.constData(), m_process.readAllStandardError().constData());
             return -1;
-        return m_process.readAll().trimmed().toLongLong();
+        }
+        return said.mid(5).toLongLong();
     }
 
 private:
     QProcess m_process;
     int m_port = 0;
+    bool m_http2 = false;
+};
+
+// A certificate for 127.0.0.1 that this test process alone trusts while it lives (it stands
+// in for the system's certificate authorities), with its key.
+class TrustedCertificate
+{
+public:
+    ~TrustedCertificate()
+    {
+        if (m_made)
+            QSslConfiguration::setDefaultConfiguration(m_saved);
+    }
+    bool make()
+    {
+        if (!vtltest::makeLoopbackCertificate(m_dir.path(), &certificate, &key))
+            return false;
+        m_saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = m_saved;
+        trusting.setCaCertificates(QSslCertificate::fromPath(certificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_made = true;
+        return true;
+    }
+
+    QString certificate;
+    QString key;
+
+private:
+    QTemporaryDir m_dir;
+    QSslConfiguration m_saved;
+    bool m_made = false;
 };
 
 // The resident memory of this process.
@@ -167,6 +273,22 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toLongLong() * 4096;
+}
+
+// Waits while the chat runs, up to four minutes, and gives the peak of the resident memory
+// meanwhile; in a plain build it stops waiting once the memory has grown past the bound.
+qint64 peakWhileRunning(const QSignalSpy &failed, const QSignalSpy &finished, qint64 before, qint64 bound)
+{
+    qint64 peak = before;
+    QElapsedTimer waited;
+    waited.start();
+    while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
+        QTest::qWait(20);
+        peak = qMax(peak, residentBytes());
+        if (!vtltest::kSanitized && peak - before > bound)
+            break;
+    }
+    return peak;
 }
 
 } // namespace
@@ -741,18 +863,10 @@ private Q_SLOTS:
         QSignalSpy failed(&service, &AiService::failed);
         QSignalSpy finished(&service, &AiService::finished);
         const qint64 before = residentBytes();
-        qint64 peak = before;
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         Heartbeat heartbeat;
         service.sendChat(settingsFor(peer.origin()), hello());
-        QElapsedTimer waited;
-        waited.start();
-        while (failed.isEmpty() && waited.elapsed() < 240000) {
-            QTest::qWait(20);
-            peak = qMax(peak, residentBytes());
-            if (!vtltest::kSanitized && peak - before > kMemoryBound)
-                break;
-        }
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound);
         heartbeat.beat();
         service.cancel();
         const qint64 sent = peer.sent();
@@ -788,18 +902,10 @@ private Q_SLOTS:
         QSignalSpy failed(&service, &AiService::failed);
         QSignalSpy finished(&service, &AiService::finished);
         const qint64 before = residentBytes();
-        qint64 peak = before;
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         Heartbeat heartbeat;
         service.sendChat(settingsFor(peer.origin()), hello());
-        QElapsedTimer waited;
-        waited.start();
-        while (failed.isEmpty() && finished.isEmpty() && waited.elapsed() < 240000) {
-            QTest::qWait(20);
-            peak = qMax(peak, residentBytes());
-            if (!vtltest::kSanitized && peak - before > kMemoryBound)
-                break;
-        }
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound);
         heartbeat.beat();
         qInfo("resident memory grew %lld KB; longest stall %lld ms of the thread's time", (peak - before) / 1024,
               heartbeat.longest());
@@ -811,6 +917,89 @@ private Q_SLOTS:
         QCOMPARE(pieces, kUnits);
         QCOMPARE(peer.sent(), qint64(unit.size()) * kUnits);
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+    }
+
+    // Over HTTP/2, which an https service may choose and whose network layer keeps to no read
+    // buffer (nor holds anything back by its flow-control windows), what a chat reply holds
+    // stays bounded as over HTTP/1.1: a stream that comes faster than it is read is dropped
+    // with a message once 16 MB of it wait unread, or it ends with the limit on text-less
+    // bytes, whichever comes first (with a slow peer, a finite stream may also arrive whole).
+    // Streams and plain answers that are read as they come arrive whole. Before, a stream of
+    // one text event per MB of empty ones grew the process by some 4 GB in 20 s, 3.7 GB of it
+    // still held after the stop, and a text-less one ended after 750 MB had come.
+    void http2RepliesStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("total"); // 0: until the client goes
+        QTest::addColumn<bool>("mayFail");
+        QTest::addColumn<QString>("text");
+        QByteArray perMegabyte;
+        while (perMegabyte.size() < 1024 * 1024)
+            perMegabyte += "data: {}\n\n";
+        perMegabyte += sse(QStringLiteral("字"));
+        QByteArray pace;
+        QString paceText;
+        for (int i = 0; i < 2000; ++i) {
+            pace += sse(QStringLiteral("第%1段").arg(i));
+            paceText += QStringLiteral("第%1段").arg(i);
+        }
+        pace += "data: [DONE]\n\n";
+        const QString answer(8 * 1024 * 1024, QLatin1Char('x'));
+        const QByteArray plain = QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", answer}}}}}}})
+                                     .toJson(QJsonDocument::Compact);
+        QTest::newRow("text-less events") << QByteArray("data: {}\n\n") << qint64(0) << true << QString();
+        QTest::newRow("a text event per MB of empty ones")
+            << perMegabyte << qint64(perMegabyte.size()) * 256 << true << QString(256, QChar(u'字'));
+        QTest::newRow("stream read as it comes") << pace << qint64(pace.size()) << false << paceText;
+        QTest::newRow("plain answer of 8 MB") << plain << qint64(plain.size()) << false << answer;
+    }
+
+    void http2RepliesStayBounded()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, total);
+        QFETCH(bool, mayFail);
+        QFETCH(QString, text);
+        TrustedCertificate trusted;
+        if (!trusted.make())
+            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
+        FloodPeer peer;
+        QVERIFY(peer.start(unit, total, trusted.certificate, trusted.key));
+        AiService service;
+        QString received;
+        connect(&service, &AiService::chunkReceived, this, [&received](const QString &piece) { received += piece; });
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        const qint64 before = residentBytes();
+        constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
+        // The text received, as the service and this test hold it, and its copy on the way.
+        const qint64 held = 3 * 2 * qint64(text.size());
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(peer.origin()), hello());
+        const qint64 peak = peakWhileRunning(failed, finished, before, kMemoryBound + held);
+        heartbeat.beat();
+        service.cancel();
+        const qint64 sent = peer.sent();
+        qInfo("peer sent %lld bytes; resident memory grew %lld KB; longest stall %lld ms of the thread's time", sent,
+              (peak - before) / 1024, heartbeat.longest());
+        QVERIFY2(sent >= 0, "the peer did not serve over HTTP/2");
+        // Sanitizers keep freed memory aside.
+        QVERIFY2(vtltest::kSanitized || peak - before <= kMemoryBound + held,
+                 qPrintable(QString::number(peak - before)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+        if (!failed.isEmpty()) {
+            QVERIFY2(mayFail, qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(finished.isEmpty());
+            const QStringList messages{QStringLiteral("AI 服务发送数据的速度远超读取速度，已停止接收"),
+                                       QStringLiteral("AI 服务持续发送不含文本的数据，已停止接收")};
+            QVERIFY2(messages.contains(failed.at(0).at(0).toString()), qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(text.startsWith(received));
+            return;
+        }
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(received == text);
+        QVERIFY(finished.at(0).at(0).toString() == text);
+        QCOMPARE(sent, total);
     }
 
     // A body that grows past the limit without becoming a stream, or one line of a stream
@@ -841,6 +1030,64 @@ private Q_SLOTS:
         QVERIFY(!service.isBusy());
         QTest::qWait(100);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A failed reply's body, or a plain answer's, of 60 MB is taken apart without holding the
+    // window at the end of the request, and its message is the one a short body gives; the
+    // request counts as running until it has reported. Before, the body was parsed on the
+    // window's thread: 342 to 499 ms in one turn.
+    void largeReplyBodyKeepsTheWindowTurning_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("message"); // of the failure, or the reply's text
+        QTest::newRow("server error with a detail") << 500 << QByteArray(R"({"error":{"message":"boom"},"trace":[)")
+                                                    << "HTTP 500: boom";
+        QTest::newRow("rate limited with a detail") << 429 << QByteArray(R"({"error":{"message":"quota"},"trace":[)")
+                                                    << "请求受限 (HTTP 429): quota";
+        QTest::newRow("plain answer") << 200 << QByteArray(R"({"choices":[{"message":{"content":"好的"}}],"trace":[)")
+                                      << "好的";
+    }
+
+    void largeReplyBodyKeepsTheWindowTurning()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, head);
+        QFETCH(QString, message);
+        HttpStub stub;
+        QVERIFY(stub.listen());
+        stub.route("/v1/chat/completions",
+                   framedBody(status, head, "12345.5,", "0]}", 60 * 1024 * 1024));
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        bool idleBeforeItsEnd = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            idleBeforeItsEnd = idleBeforeItsEnd || (!service.isBusy() && failed.isEmpty() && finished.isEmpty());
+        });
+        Heartbeat heartbeat;
+        service.sendChat(settingsFor(stub.origin()), hello());
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(), 120000);
+        heartbeat.beat();
+        watch.stop();
+        qInfo("longest stall %lld ms of the thread's time (%lld ms on the clock)", heartbeat.longest(),
+              heartbeat.longestWall());
+        QVERIFY(!service.isBusy());
+        QVERIFY(!idleBeforeItsEnd);
+        if (status >= 400) {
+            QCOMPARE(texts(failed), QStringList{message});
+            QVERIFY(finished.isEmpty());
+            QVERIFY(chunk.isEmpty());
+        } else {
+            QVERIFY(failed.isEmpty());
+            QCOMPARE(texts(chunk), QStringList{message});
+            QCOMPARE(texts(finished), QStringList{message});
+        }
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 
     // A model list or a connection test that answers without end is dropped once it passes

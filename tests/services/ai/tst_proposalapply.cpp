@@ -548,6 +548,14 @@ private Q_SLOTS:
         QVERIFY(!appendChildWidget(tree, "nobody", q("{'id':'c3'}")));
         QCOMPARE(tree, withChildren);
 
+        // An empty id names no widget, not one without an id nor an element that is none.
+        QJsonArray unnamed = quoted("[{'type':'Label'},{'id':'','type':'Label'},5,{'id':7}]").toArray();
+        const QJsonArray unnamedBefore = unnamed;
+        QVERIFY(!removeWidgetById(unnamed, QString()));
+        QVERIFY(!appendChildWidget(unnamed, QString(), q("{'id':'c4'}")));
+        QVERIFY(!updateProposedWidget(unnamed, QString(), q("{'type':'PushButton'}")));
+        QCOMPARE(unnamed, unnamedBefore);
+
         QSet<QString> ids{QStringLiteral("kept")};
         collectWidgetIds(quoted("[{'id':'a','children':[{'id':''},{'id':'b','children':[{'id':'c'}]}]},{'x':1}]").toArray(),
                          ids);

@@ -6,6 +6,7 @@
 // on what the export wrote from another folder.
 #include "services/export/appexport.h"
 
+#include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
 #include "common/testpaths.h"
@@ -15,6 +16,7 @@
 #include "services/export/elffile.h"
 #include "services/export/iconresource.h"
 #include "services/export/runtimefiles.h"
+#include "services/diskspace.h"
 #include "services/export/versionresource.h"
 
 #include <QDir>
@@ -210,6 +212,11 @@ private Q_SLOTS:
     void replacesOnlyWhatAnExportMade_data();
     void replacesOnlyWhatAnExportMade();
     void looksAgainBeforeReplacing();
+    void replacesNothingAnExportDidNotWrite_data();
+    void replacesNothingAnExportDidNotWrite();
+    void looksAtWhatWasMovedAside();
+    void reportsAFullDisk_data();
+    void reportsAFullDisk();
     void refusesFoldersNamedWithOtherBytes_data();
     void refusesFoldersNamedWithOtherBytes();
 
@@ -290,6 +297,16 @@ void TestAppExport::namesTheApplication_data()
     QTest::newRow("empty") << "" << "Vantelo App";
     QTest::newRow("blanks") << " \t " << "Vantelo App";
     QTest::newRow("dots only") << ".." << "Vantelo App";
+    // A name of dots would name the folder itself or its parent, one with a leading dot a
+    // hidden folder; no name leads out of the folder it is put in.
+    QTest::newRow("leading dots") << "..hidden.." << "hidden";
+    QTest::newRow("one folder up") << "../x" << "_x";
+    QTest::newRow("an absolute path") << "/etc/x" << "_etc_x";
+    // File names hold 255 bytes, and what the export adds must fit beside them.
+    QTest::newRow("too long") << QString(300, u'n') << QString(kMaxAppFileNameBytes, u'n');
+    const QString face = QStringLiteral("\U0001F600"); // four bytes, two UTF-16 units
+    QTest::newRow("cut at a whole character") << "n" + face.repeated(60) << "n" + face.repeated(49);
+    QTest::newRow("a cut that ends in a dot") << QString(199, u'n') + "..x" << QString(199, u'n');
 }
 
 void TestAppExport::namesTheApplication()
@@ -1044,6 +1061,144 @@ void TestAppExport::looksAgainBeforeReplacing()
     QCOMPARE(readBytes(files.target + "/notes.txt"), QByteArray("written meanwhile"));
     QCOMPARE(readBytes(files.target + "/appearance.json"), QByteArray("old application"));
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+// Replace compares the whole old application, folders below included, exactly as named, with
+// what an export writes there: this export's files, and the copies the old application's
+// own project refers to. The first entry that is not the export's refuses the replacement,
+// named, and everything stays as it was.
+void TestAppExport::replacesNothingAnExportDidNotWrite_data()
+{
+    QTest::addColumn<QString>("added");   // put into the earlier export; a trailing "/" a folder
+    QTest::addColumn<QString>("removed"); // taken out of it first
+    QTest::addColumn<bool>("bare");       // the new export carries no picture and no icon
+    QTest::addColumn<QString>("foreign"); // named in the refusal; empty: replaced
+
+    QTest::newRow("a user's file among the pictures") << "assets/readme.txt" << "" << false << "assets/readme.txt";
+    QTest::newRow("a user's folder among the pictures") << "assets/old/" << "" << false << "assets/old";
+    QTest::newRow("a user's file among the licence texts")
+        << "licenses/snap7/notes.txt" << "" << false << "licenses/snap7/notes.txt";
+    QTest::newRow("a user's file in the CAN adapter folder")
+        << "kerneldlls/mine.ini" << "" << false << "kerneldlls/mine.ini";
+    QTest::newRow("a user's library beside the Runtime's") << "lib/plugin.so" << "" << false << "lib/plugin.so";
+    QTest::newRow("the Runtime's name in other letters") << "vanteloruntime" << "" << false << "vanteloruntime";
+    QTest::newRow("an adapter library's name in other letters") << "ZLGCAN.DLL" << "" << false << "ZLGCAN.DLL";
+    QTest::newRow("a folder where the export writes a file")
+        << "appearance.json/look.txt" << "appearance.json" << false << "appearance.json";
+    QTest::newRow("a FIFO where the export writes a file") << "fifo:project.orvp.bak" << "" << false
+                                                           << "project.orvp.bak";
+    // The pictures the earlier export carried are its own, though this one carries none.
+    QTest::newRow("pictures of an earlier export only") << "" << "" << true << "";
+}
+
+void TestAppExport::replacesNothingAnExportDidNotWrite()
+{
+    QFETCH(QString, added);
+    QFETCH(QString, removed);
+    QFETCH(bool, bare);
+    QFETCH(QString, foreign);
+    writeFileAt(m_programFolder + "/kerneldlls/usbcan.dll", "adapter driver");
+    writeFileAt(m_programFolder + "/kerneldlls/dll_cfg.ini", "[usbcan]\n");
+    const QString target = earlierExport();
+    QVERIFY(QFileInfo(target + "/kerneldlls/usbcan.dll").isFile());
+    QVERIFY(QFileInfo(target + "/assets/logo.png").isFile());
+    if (!removed.isEmpty())
+        QVERIFY(QFile::remove(target + "/" + removed));
+    if (added.startsWith("fifo:"))
+        QVERIFY(vtltest::makeNode("fifo", target + "/" + added.mid(5)));
+    else if (added.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(target + "/" + added));
+    else if (!added.isEmpty())
+        writeFileAt(target + "/" + added, "the user's");
+    Project project = loadedProject(bare ? QString() : QStringLiteral("art/icon.png"));
+    if (bare)
+        project.widgets.removeAt(0);
+    const auto before = treeSnapshot(m_dir->path());
+
+    QString error;
+    const QString result = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
+                                                       {m_programFolder, nullptr, nullptr});
+    if (foreign.isEmpty()) {
+        QCOMPARE(result, target);
+        QVERIFY(!QFileInfo::exists(target + "/assets"));
+        QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+        return;
+    }
+    QVERIFY(result.isEmpty());
+    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 %2），不会覆盖")
+                        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(foreign)));
+    QCOMPARE(treeSnapshot(m_dir->path()), before);
+}
+
+// Something else takes the target's place after the last look and before the old
+// application is moved aside (here exactly then, from inside that move): what was moved is
+// what is looked at, and it goes back as it was.
+class FolderSwappedInBeforeTheMove : public ExportFileSystem
+{
+public:
+    QString target;
+    QString elsewhere; // where the old application goes
+    QString swapped;   // the folder put in its place
+    bool renamePath(const QString &from, const QString &to) const override
+    {
+        if (from == target && to.startsWith(target + QStringLiteral(".old"))) {
+            QDir().rename(target, elsewhere);
+            QDir().rename(swapped, target);
+        }
+        return ExportFileSystem::renamePath(from, to);
+    }
+};
+
+void TestAppExport::looksAtWhatWasMovedAside()
+{
+    FolderSwappedInBeforeTheMove files;
+    files.target = earlierExport();
+    files.elsewhere = m_dir->filePath("moved away");
+    // A folder that looks like an export at a glance, and holds the user's measurements.
+    files.swapped = m_dir->filePath("measurements");
+    for (const QString &name : {QStringLiteral("Pump Station"), QStringLiteral("project.orvp"),
+                                QStringLiteral("data/2024-05-01.csv")})
+        writeFileAt(files.swapped + "/" + name, "the user's " + name.toUtf8());
+    const auto swapped = treeSnapshot(files.swapped);
+
+    QString error;
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                        {m_programFolder, &files, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 data），不会覆盖").arg(QDir::toNativeSeparators(files.target)));
+    QCOMPARE(treeSnapshot(files.target), swapped);
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+// A disk that fills up during the export is named as full, whatever step it stopped; what
+// was there before stays.
+void TestAppExport::reportsAFullDisk_data()
+{
+    QTest::addColumn<int>("spareBlocks"); // of 4 KB, left free on the disk
+    QTest::newRow("full before the export") << 0;
+    QTest::newRow("full during the Runtime's files") << 8;
+}
+
+void TestAppExport::reportsAFullDisk()
+{
+    QFETCH(int, spareBlocks);
+    vtltest::SmallFileSystem small;
+    if (!small.isMounted())
+        QSKIP("mounting a small file system needs root");
+    // A library larger than the room left.
+    writeFileAt(m_programFolder + "/lib/libvtl.so", QByteArray(256 * 1024, 'L'));
+    const QString out = small.filePath("apps");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(small.fill(spareBlocks));
+    const QStringList before = vtltest::entriesIn(out);
+
+    QString error;
+    QVERIFY(exportStandaloneApplication(loadedProject(), out, &error, false, darkLook(),
+                                        {m_programFolder, nullptr, nullptr})
+                .isEmpty());
+    QCOMPARE(error, noRoomMessage(out + "/Pump Station"));
+    QCOMPARE(error, QStringLiteral("磁盘空间不足，无法写入 %1").arg(QDir::toNativeSeparators(out + "/Pump Station")));
+    QCOMPARE(vtltest::entriesIn(out), before);
 }
 
 // A folder named with bytes that are not UTF-8 reaches the export as text with replacement

@@ -18,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -151,25 +152,52 @@ void TestStudioExport::leavesAnExistingApplicationAlone()
 }
 
 // The folder or the project named with bytes that are not UTF-8, as a shell passes them:
-// refused for that reason, and nothing written under the text the Studio received.
+// refused for that reason, and nothing written under the text the Studio received, also
+// where a folder is named with that text itself (its twin), which the text alone would take
+// for the one meant.
 void TestStudioExport::refusesPathsNamedWithOtherBytes_data()
 {
     QTest::addColumn<QString>("script"); // $0 the Studio, $1 the project
     QTest::addColumn<QString>("named");  // the path as the message shows it
+    QTest::addColumn<QString>("twin");   // made first under the text the Studio receives
     QTest::newRow("export folder") << R"sh(exec "$0" --export "$(printf 'bad\377\376')" "$1")sh"
-                                   << QStringLiteral("bad\uFFFD\uFFFD");
+                                   << QStringLiteral("bad\uFFFD\uFFFD") << QString();
+    QTest::newRow("export folder, its twin there") << R"sh(exec "$0" --export "$(printf 'bad\377\376')" "$1")sh"
+                                                   << QStringLiteral("bad\uFFFD\uFFFD")
+                                                   << QStringLiteral("bad\uFFFD\uFFFD/");
+    QTest::newRow("export folder after =, its twin there")
+        << R"sh(exec "$0" "--export=$(printf 'bad\377\376')" "$1")sh" << QStringLiteral("bad\uFFFD\uFFFD")
+        << QStringLiteral("bad\uFFFD\uFFFD/");
     QTest::newRow("project") << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/" &&
                                   exec "$0" --export bad-out "$folder/pump.orvp")sh"
-                             << QStringLiteral("plant\uFFFD/pump.orvp");
+                             << QStringLiteral("plant\uFFFD/pump.orvp") << QString();
+    QTest::newRow("project, its twin there")
+        << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/" &&
+               exec "$0" --export bad-out "$folder/pump.orvp")sh"
+        << QStringLiteral("plant\uFFFD/pump.orvp") << QStringLiteral("plant\uFFFD/pump.orvp");
 }
 
 void TestStudioExport::refusesPathsNamedWithOtherBytes()
 {
     QFETCH(QString, script);
     QFETCH(QString, named);
+    QFETCH(QString, twin);
     QProcessEnvironment env = vtltest::offscreenEnvironment(m_dir.filePath("config"));
     env.insert("XDG_RUNTIME_DIR", m_dir.filePath("xdg-runtime"));
     vtltest::suppressForeignLeaks(env);
+    const QString twinFolder = m_dir.filePath(twin.section(u'/', 0, 0));
+    const auto removeTwin = qScopeGuard([&] {
+        if (!twin.isEmpty())
+            QDir(twinFolder).removeRecursively();
+    });
+    if (twin.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(m_dir.filePath(twin)));
+    else if (!twin.isEmpty()) {
+        // Another project that would export as well.
+        writeFileAt(m_dir.filePath(twin), readBytes(m_project).replace("泵站 Pump: 2", "the twin"));
+        writeFileAt(twinFolder + "/pics/logo.png", vtltest::pictureBytes(Qt::darkRed));
+    }
+    const auto twinBefore = treeSnapshot(twinFolder);
     const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const Run run = vtltest::runProgram(QStringLiteral("/bin/sh"),
                                         {"-c", script, vtltest::programPath("VanteloStudio"), m_project}, env, 120000,
@@ -184,6 +212,8 @@ void TestStudioExport::refusesPathsNamedWithOtherBytes()
     QCOMPARE(QString::fromUtf8(run.err),
              QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1\n").arg(QDir::toNativeSeparators(named)));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    if (!twin.isEmpty())
+        QCOMPARE(treeSnapshot(twinFolder), twinBefore);
 }
 
 void TestStudioExport::namesFilesFromOutsideTheProject()

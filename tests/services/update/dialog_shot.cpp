@@ -1,5 +1,5 @@
 // The update dialog in one of its states over a plain window, for looking at by eye:
-//   services_update_dialog_shot [--state offer|blocked|working|ready|failed]
+//   services_update_dialog_shot [--state offer|blocked|locked|working|ready|failed]
 //                               [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
 // The release is served by a stub on 127.0.0.1 that holds the package back, and the
 // installation is a temporary folder.
@@ -21,7 +21,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    shotkit::setUp(app, parser, {{"state", "offer, blocked, working, ready or failed", "state", "offer"}});
+    shotkit::setUp(app, parser, {{"state", "offer, blocked, locked, working, ready or failed", "state", "offer"}});
     const QString state = parser.value("state");
 
     QTemporaryDir folder;
@@ -29,6 +29,9 @@ int main(int argc, char **argv)
     vtltest::writeTree(root, {{studioExecutableName(), "#!/bin/sh\n"}, {QStringLiteral("runtime-files.txt"), "x\n"},
                               {QStringLiteral("package-files.txt"), "VanteloStudio\n"}});
     overrideInstallRoot(root);
+    // A folder where the update lock goes: the dialog says so, with the path.
+    if (state == QLatin1String("locked"))
+        QDir().mkpath(folder.path() + QStringLiteral("/.vantelo-update.lock"));
 
     vtltest::ReleaseServer server;
     if (!server.start())
@@ -64,7 +67,7 @@ int main(int argc, char **argv)
 
     auto *dialog = new UpdateDialog(release, &service, &installer, true, &window);
     dialog->show();
-    if (state != QLatin1String("offer") && state != QLatin1String("blocked")) {
+    if (state != QLatin1String("offer") && state != QLatin1String("blocked") && state != QLatin1String("locked")) {
         dialog->yesButton()->click();
         if (state == QLatin1String("working"))
             Q_EMIT service.progress(17 * 1048576 + 300000, 48 * 1048576);

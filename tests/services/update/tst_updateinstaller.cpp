@@ -3,6 +3,7 @@
 // unpacking with the system's bsdtar (and a double for kill and abort), the new Studio tried
 // before it is prepared, the notices a swap leaves, and a swap asked for without a prepared
 // package.
+#include "common/filenodes.h"
 #include "common/forkedchild.h"
 #include "common/testpaths.h"
 #include "services/update/releaseinfo.h"
@@ -19,12 +20,14 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -1043,6 +1046,126 @@ else:
             ++seen;
         }
         QVERIFY(seen >= 7);
+    }
+
+    // What can stand at the update lock's path besides the lock of an update that runs. A lock
+    // this machine can prove stale (written here, its process gone) is taken over; anything
+    // else is named as what it is, with its path and what to do, instead of an update in
+    // progress on every attempt for ever. Nothing there is followed, nor read where a read
+    // could block (the start-up's notice looks there too), and it stays as it was, with what
+    // the staging folder holds.
+    void tellsWhatStandsAtTheUpdateLock_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message"); // "@l" the lock's path; empty: the lock is taken
+        const QString deleteIt = QStringLiteral("。如果没有 Studio 在更新，请删除这个文件后再试");
+        QTest::newRow("a lock of an ended process of this machine") << "stale" << "";
+        QTest::newRow("an empty file") << "empty"
+                                       << "更新锁 @l 是空的或无法读取，无法判断是否有更新正在进行" + deleteIt;
+        QTest::newRow("a file that holds no lock")
+            << "no lock" << "更新锁 @l 是空的或无法读取，无法判断是否有更新正在进行" + deleteIt;
+        QTest::newRow("a file too large for a lock")
+            << "large" << "更新锁 @l 是空的或无法读取，无法判断是否有更新正在进行" + deleteIt;
+        QTest::newRow("a lock written on another computer")
+            << "elsewhere"
+            << "更新锁 @l 由另一台计算机（panel-pc-7）上的更新持有。如果那台计算机上没有在更新，请删除这个文件后再试";
+        QTest::newRow("a folder") << "folder" << "更新锁的位置上是一个文件夹: @l。移走或删除它后再试";
+        QTest::newRow("a link to a stale lock") << "link" << "更新锁的位置上是一个链接: @l。删除这个链接后再试";
+        QTest::newRow("a link to nothing") << "dangling" << "更新锁的位置上是一个链接: @l。删除这个链接后再试";
+        QTest::newRow("a FIFO") << "fifo" << "更新锁的位置上是一个既不是文件也不是文件夹的条目: @l。删除它后再试";
+        // Its owner has created it and not yet written it: that update runs.
+        QTest::newRow("an empty lock its owner holds") << "held empty" << "另一个更新正在进行，请等它完成后再试";
+    }
+
+    void tellsWhatStandsAtTheUpdateLock()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        const QString lock = staging() + QStringLiteral(".lock");
+        const QByteArray here = QByteArray::number(99999999) + "\nVanteloStudio\n"
+            + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n';
+        const QString elsewhere = m_dir.path() + QStringLiteral("/elsewhere.lock");
+        int heldFd = -1;
+        const auto release = qScopeGuard([&] {
+            if (heldFd >= 0)
+                ::close(heldFd);
+            QFile::remove(elsewhere);
+        });
+        if (what == "stale")
+            QVERIFY(vtltest::writeBytes(lock, here));
+        if (what == "empty" || what == "held empty")
+            QVERIFY(vtltest::writeBytes(lock, QByteArray()));
+        if (what == "no lock")
+            QVERIFY(vtltest::writeBytes(lock, "not a lock\n"));
+        if (what == "large")
+            QVERIFY(vtltest::writeBytes(lock, "4242\nVanteloStudio\n" + QByteArray(64 * 1024, 'h') + '\n'));
+        if (what == "elsewhere")
+            QVERIFY(vtltest::writeBytes(lock, "4242\nVanteloStudio\npanel-pc-7\n0123456789abcdef0123456789abcdef\n"));
+        if (what == "folder")
+            QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+        if (what == "link") {
+            QVERIFY(vtltest::writeBytes(elsewhere, here));
+            QVERIFY(QFile::link(elsewhere, lock));
+        }
+        if (what == "dangling")
+            QVERIFY(QFile::link(elsewhere, lock));
+        if (what == "fifo")
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), lock));
+        if (what == "held empty") {
+            heldFd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(heldFd >= 0 && ::flock(heldFd, LOCK_EX | LOCK_NB) == 0);
+        }
+        const Tree before{{QStringLiteral("new/Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\n"},
+                          {QStringLiteral("update-failed.txt"), "an earlier one"}};
+        QVERIFY(vtltest::writeTree(staging(), before));
+        const QString node = vtltest::nodeOf(lock);
+        const QByteArray content = what == "fifo" ? QByteArray() : vtltest::readBytes(lock);
+
+        // In a child: a read that blocks ends there, with a time limit.
+        const QString staged = staging();
+        const vtltest::ChildResult child = vtltest::runInChildWithin(30000, [] {}, [staged](QString *said) {
+            const QString notice = readUpdateFailure(staged);
+            UpdateInstaller installer;
+            QString refusal;
+            const bool taken = installer.canInstall(&refusal);
+            installer.discard();
+            *said = notice + QLatin1Char('|') + refusal;
+            return taken;
+        });
+        QVERIFY2(!child.timedOut, "the look at the lock did not return");
+        QVERIFY2(child.ok == message.isEmpty(), qPrintable(child.message));
+        QCOMPARE(child.message, QStringLiteral("an earlier one|")
+                                    + QString(message).replace(QStringLiteral("@l"), QDir::toNativeSeparators(lock)));
+        if (message.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(lock));
+            QVERIFY(!QFileInfo::exists(staging()));
+            return;
+        }
+        QCOMPARE(vtltest::nodeOf(lock), node);
+        if (what != "fifo")
+            QCOMPARE(vtltest::readBytes(lock), content);
+        Tree left = before;
+        left.remove(QStringLiteral("update-failed.txt"));
+        QCOMPARE(vtltest::readTree(staging()), left);
+    }
+
+    // A disk with no room left is named as full, not as a folder without the right to write.
+    void namesAFullDisk()
+    {
+        vtltest::SmallFileSystem small;
+        if (!small.isMounted())
+            QSKIP("mounting a small file system needs root");
+        const QString installation = small.filePath(QStringLiteral("Vantelo Studio"));
+        QVERIFY(vtltest::writeTree(installation, {{studioExecutableName(), "#!/bin/sh\n"},
+                                                  {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                                                  {QStringLiteral("package-files.txt"), "VanteloStudio\n"}}));
+        overrideInstallRoot(installation);
+        QVERIFY(small.fill());
+        UpdateInstaller installer;
+        QString message;
+        QVERIFY(!installer.canInstall(&message));
+        QCOMPARE(message, QStringLiteral("磁盘空间不足，无法写入 %1").arg(QDir::toNativeSeparators(small.path())));
+        QCOMPARE(vtltest::entriesIn(small.path()), (QStringList{QStringLiteral(".filler"), QStringLiteral("Vantelo Studio")}));
     }
 
     // An installation in a folder whose name is not valid UTF-8 is found under no text: the

@@ -33,6 +33,30 @@ using shelltest::barsOf;
 
 namespace {
 
+// Drag data whose source answers one request for its files, then nothing.
+class OnceUrls : public QMimeData
+{
+public:
+    OnceUrls(const QUrl &url, int *reads)
+        : m_url(url)
+        , m_reads(reads)
+    {
+    }
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (format != QLatin1String("text/uri-list") || ++*m_reads > 1)
+            return QVariant();
+        return QVariantList{m_url};
+    }
+
+private:
+    QUrl m_url;
+    int *m_reads;
+};
+
 Project canvasOf(int width, int height)
 {
     Project project;
@@ -265,6 +289,41 @@ private Q_SLOTS:
         QVERIFY(parts.designer->opened.isEmpty());
         QVERIFY(drop(dir.filePath("Line 2.ORVP")));
         QCOMPARE(parts.designer->opened, QStringList{dir.filePath("Line 2.ORVP")});
+    }
+
+    // A drag source may answer one request for its data, as one that moves its files does:
+    // the window reads the data when the drag comes in, and opens what it read at the drop.
+    void aDropReadsItsDataOnce()
+    {
+        Parts parts;
+        MainWindow window(parts.parts);
+        window.show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pump.orvp");
+        QVERIFY(writeFile(path, "{}"));
+        int reads = 0;
+        OnceUrls data(QUrl::fromLocalFile(path), &reads);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(QPoint(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &move);
+        QDropEvent dropped(QPointF(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        QVERIFY(dropped.isAccepted());
+        QCOMPARE(parts.designer->opened, QStringList{path});
+        QCOMPARE(reads, 1);
+
+        // A drag that left opens nothing at a later drop that came without its own entry.
+        reads = 0;
+        OnceUrls again(QUrl::fromLocalFile(path), &reads);
+        QDragEnterEvent back(QPoint(50, 50), Qt::CopyAction, &again, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &back);
+        QDragLeaveEvent left;
+        QApplication::sendEvent(&window, &left);
+        QDropEvent stray(QPointF(60, 60), Qt::CopyAction, &again, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &stray);
+        QCOMPARE(parts.designer->opened, QStringList{path});
     }
 
     void designerNoticesBecomeInfoBars_data()

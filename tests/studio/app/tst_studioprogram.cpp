@@ -4,6 +4,7 @@
 #include "studio/app/startup.h"
 
 #include "core/i18n/translator.h"
+#include "gui/settingsfiles.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,6 +110,30 @@ class TestStudioProgram : public QObject
         vtltest::suppressForeignLeaks(env);
         const vtltest::ProgramRun r = vtltest::runProgram(vtltest::programPath("VanteloStudio"), args, env, waitMs);
         return Run{r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err), r.finished};
+    }
+
+    // The interactive start in a child, with the configuration and temporary folders given
+    // and standard error into a file; check sees the window once it shows. A start that
+    // waits on something (a FIFO) ends with the time limit.
+    static vtltest::ChildResult startWindowInChild(const QString &config, const QString &temp, const QString &errPath,
+                                                   const std::function<bool(MainWindow *, QString *)> &check)
+    {
+        return vtltest::runInChildWithin(
+            20000,
+            [&] {
+                qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+                qputenv("TMPDIR", QFile::encodeName(temp));
+            },
+            [&](QString *message) {
+                bool seen = false;
+                whenTheWindowShows([&](MainWindow *window) { seen = check(window, message); });
+                shelltest::Parts parts;
+                FILE *err = std::fopen(QFile::encodeName(errPath).constData(), "w");
+                const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts, stdout, err);
+                std::fclose(err);
+                *message = QStringLiteral("code %1, %2").arg(code).arg(*message);
+                return code == 0 && seen;
+            });
     }
 
     // A private, empty configuration folder for the next in-process start.
@@ -535,49 +561,65 @@ private Q_SLOTS:
     }
 
     // A settings file the start reads that is no regular file never holds the start: the
-    // window shows, the node stays as it was, and a Qt settings file so refused is named.
+    // window shows, the node stays as it was, and the file is named once in the window and
+    // on standard error, in the interface's language.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
-        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("english"); // a regular sable.json asks for English
         QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
-        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << true;
-        QTest::newRow("the organisation's settings") << "Vantelo.conf" << true;
+        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << false;
+        QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << true;
+        QTest::newRow("the organisation's settings") << "Vantelo.conf" << false;
+        QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << true;
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
         QFETCH(QString, file);
-        QFETCH(bool, named);
-        const QString config = m_dir.filePath(QStringLiteral("fifo-") + QString(file).replace('/', '-'));
+        QFETCH(bool, english);
+        const QString config = m_dir.filePath(QStringLiteral("fifo-%1-%2").arg(QString(file).replace('/', '-')).arg(english));
         const QString fifo = config + QLatin1Char('/') + file;
         QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (english) {
+            QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
+                                         R"({"SableQtWidgets": {"LocaleName": "en_US"}})"));
+        }
         const QString errPath = config + QStringLiteral("/err.txt");
         const QString scratch = config + QStringLiteral("/tmp");
         QVERIFY(QDir().mkpath(scratch));
-        // In a child, so that a start that waits on the FIFO ends with the time limit.
-        const vtltest::ChildResult result = vtltest::runInChildWithin(
-            20000,
-            [&] {
-                qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-                qputenv("TMPDIR", QFile::encodeName(scratch));
-            },
-            [&](QString *message) {
-                bool shown = false;
-                whenTheWindowShows([&shown](MainWindow *) { shown = true; });
-                shelltest::Parts parts;
-                FILE *err = std::fopen(QFile::encodeName(errPath).constData(), "w");
-                const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts, stdout, err);
-                std::fclose(err);
-                *message = QStringLiteral("code %1 shown %2").arg(code).arg(shown);
-                return code == 0 && shown;
+        const vtltest::ChildResult result =
+            startWindowInChild(config, scratch, errPath, [&fifo](MainWindow *window, QString *message) {
+                QStringList bars;
+                for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+                    bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+                const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(fifo)};
+                *message = QStringLiteral("bars %1, wanted %2").arg(bars.join(u';'), wanted.first());
+                return bars == wanted;
             });
         QVERIFY2(!result.timedOut, "the start waits on the FIFO");
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(QFileInfo(fifo).isFile(), false);
         QVERIFY(QFileInfo(fifo).exists());
         const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
-        QCOMPARE(err.contains(QDir::toNativeSeparators(fifo)), named);
+        const QString named = QDir::toNativeSeparators(fifo);
+        QVERIFY2(err.contains(named), qPrintable(err));
+        if (english)
+            QVERIFY2(err.contains(QStringLiteral("The settings file %1 is not a regular file").arg(named)), qPrintable(err));
+    }
+
+    // The private folder a killed start left in the temporary folder goes at the next start.
+    void privateSettingsFolderLeftByAKillGoesAtTheStart()
+    {
+        const QString config = freshConfig(QStringLiteral("left-private"));
+        const QString scratch = config + QStringLiteral("/tmp");
+        const QString left = scratch + QStringLiteral("/vantelo-settings-Qz81kL");
+        QVERIFY(vtltest::writeFileAt(left + QStringLiteral("/user/Vantelo/Vantelo Studio.conf"), "[General]\n"));
+        QVERIFY(vtltest::leaveLockOfEndedProcess(left + QStringLiteral("/owner.lock")));
+        const vtltest::ChildResult result = startWindowInChild(config, scratch, QStringLiteral("/dev/null"),
+                                                               [](MainWindow *, QString *) { return true; });
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(!QFileInfo::exists(left));
     }
 
     void storedLookIsApplied()
@@ -607,6 +649,33 @@ private Q_SLOTS:
         QCOMPARE(runStudio(*qApp, {"VanteloStudio", m_good, m_second}, parts.parts), 0);
         QCOMPARE(opened, QStringList{m_good});
         QVERIFY(shownFirst);
+    }
+
+    // A project named with bytes that are not UTF-8 is not opened in its stead where a file is
+    // named with the text the Studio received (its twin): the window says why instead.
+    void projectNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        const QString config = freshConfig("twin");
+        QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
+                                     R"({"SableQtWidgets":{"LocaleName":"zh_CN"}})"));
+        const QByteArray bytes = QFile::encodeName(m_dir.filePath("plant")) + "\xff/pump.orvp";
+        const QString received = QFile::decodeName(bytes);
+        QVERIFY(vtltest::writeFileAt(received, projectJson(QStringLiteral("the twin"))));
+        shelltest::Parts parts;
+        QStringList opened{QStringLiteral("not asked")};
+        QString notice;
+        whenTheWindowShows([&](MainWindow *window) {
+            opened = parts.designer->opened;
+            for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>()) {
+                if (bar->kind() == SableQt::InfoBarIcon::Error)
+                    notice = bar->title() + QLatin1Char('|') + bar->content();
+            }
+        });
+        QCOMPARE(runStudio(*qApp, {"VanteloStudio", received}, parts.parts, stdout, stderr, {"VanteloStudio", bytes}), 0);
+        QDir(QFileInfo(received).absolutePath()).removeRecursively();
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(notice, QStringLiteral("无法打开工程|路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                             .arg(QDir::toNativeSeparators(received)));
     }
 
     // The panel's seams hold the Studio's own editors once it runs: the route review, and the

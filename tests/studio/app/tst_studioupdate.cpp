@@ -7,9 +7,13 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vtl;
@@ -155,6 +159,61 @@ private Q_SLOTS:
         QCOMPARE(after.keys(), expected.keys());
         QCOMPARE(after, expected);
         QVERIFY(QDir(parent).entryList({QStringLiteral("Vantelo-Studio-backup-*")}, QDir::Dirs).isEmpty());
+    }
+
+    // The program in a folder named with bytes that are not UTF-8, beside a folder named with
+    // the text it is given for its own path (its twin), which holds another installation:
+    // the update is refused for that reason, and neither is touched.
+    void installationNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        const QString parent = m_dir.filePath(QStringLiteral("twins"));
+        const QByteArray raw = QFile::encodeName(parent) + "/inst\xff";
+        const QString received = QFile::decodeName(raw);
+        const auto removeRaw = qScopeGuard([raw] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(raw.toStdString()), ignored);
+        });
+        const QMap<QString, QByteArray> installation{
+            {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+            {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nruntime-files.txt\n"},
+            {QStringLiteral("VanteloRuntime"), "old runtime"}};
+        QVERIFY(QDir().mkpath(parent));
+        QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+        for (auto it = installation.constBegin(); it != installation.constEnd(); ++it) {
+            FILE *file = std::fopen(QByteArray(raw + '/' + QFile::encodeName(it.key())).constData(), "wb");
+            QVERIFY(file);
+            std::fwrite(it.value().constData(), 1, size_t(it.value().size()), file);
+            std::fclose(file);
+        }
+        const QByteArray program = raw + '/' + QFile::encodeName(studioExecutableName());
+        QCOMPARE(::link(QFile::encodeName(vtltest::programPath("VanteloStudio")).constData(), program.constData()), 0);
+        QMap<QString, QByteArray> twin = installation;
+        twin.insert(studioExecutableName(), "#!/bin/sh\necho the twin\n");
+        QVERIFY(vtltest::writeTree(received, twin));
+
+        ReleaseServer server;
+        QVERIFY(server.start());
+        QVERIFY(server.setPackage({{QStringLiteral("Vantelo-Studio-0.11.0/VanteloStudio"), "#!/bin/sh\necho new\n"},
+                                   {QStringLiteral("Vantelo-Studio-0.11.0/runtime-files.txt"), "VanteloRuntime\n"},
+                                   {QStringLiteral("Vantelo-Studio-0.11.0/package-files.txt"), "VanteloStudio\n"},
+                                   {QStringLiteral("Vantelo-Studio-0.11.0/VanteloRuntime"), "new runtime"}}));
+        server.serve(QStringLiteral("v0.11.0"));
+
+        // Started through a link of a plain name: the program's text would name the twin's.
+        const QString start = parent + QStringLiteral("/start-studio");
+        QVERIFY(vtltest::writeFileAt(m_dir.filePath(QStringLiteral("config/Vantelo/sable.json")),
+                                     R"({"SableQtWidgets": {"LocaleName": "zh_CN"}})"));
+        const auto english = qScopeGuard([this] { QFile::remove(m_dir.filePath(QStringLiteral("config/Vantelo/sable.json"))); });
+        QCOMPARE(::symlink(program.constData(), QFile::encodeName(start).constData()), 0);
+        const UpdateRun result = run(start, server.feedUrl());
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QStringList());
+        QCOMPARE(result.err, QStringList{QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                                             .arg(QDir::toNativeSeparators(received))});
+        QCOMPARE(server.requestsOf("/pkg"), 0);
+        QCOMPARE(vtltest::readTree(received), twin);
+        QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/.vantelo-update")));
+        QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/.vantelo-update.lock")));
     }
 };
 

@@ -28,6 +28,7 @@
 #include <QTextCursor>
 
 #include <malloc.h>
+#include <memory>
 #include <ctime>
 
 #include "kit/components/edit/textedit.h"
@@ -194,7 +195,7 @@ QString writeFile(const QString &folder, const QString &name, const QByteArray &
     return path;
 }
 
-bool drop(QWidget *target, QMimeData *data)
+bool drop(QWidget *target, const QMimeData *data)
 {
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     enter.ignore();
@@ -841,6 +842,49 @@ private Q_SLOTS:
         QVERIFY(rig.panel.pendingAttachments().isEmpty());
         rig.input()->undo();
         QCOMPARE(rig.input()->toPlainText(), QStringLiteral("读取"));
+        QApplication::clipboard()->clear();
+    }
+
+    // A text dropped on the prompt from a source that answers one request for its data, or
+    // goes with its data after that answer: the prompt reads the text once, checks it and
+    // inserts that. Before, the check read it and the insertion read it again (or found the
+    // data gone): nothing went in and nothing was said.
+    void dropReadsItsDataOnce_data()
+    {
+        QTest::addColumn<bool>("sourceGoes");
+        QTest::newRow("source answers once") << false;
+        QTest::newRow("source goes after its answer") << true;
+    }
+
+    void dropReadsItsDataOnce()
+    {
+        QFETCH(bool, sourceGoes);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        SableQt::PlainTextEdit *input = rig.input();
+        input->setPlainText(QStringLiteral("读取"));
+        const QString text = QStringLiteral(" 寄存器 40001");
+        QString expected = input->toPlainText();
+        expected.insert(input->cursorForPosition(QPoint(10, 10)).position(), text);
+        int reads = 0;
+        std::unique_ptr<QMimeData> owned;
+        const QMimeData *data = nullptr;
+        if (sourceGoes) {
+            // The clipboard's own data stands in for it: the first read replaces and deletes it.
+            vtltest::setFleetingClipboard(text, true, &reads);
+            data = QApplication::clipboard()->mimeData();
+        } else {
+            owned = std::make_unique<vtltest::FleetingMimeData>(text, false, &reads);
+            data = owned.get();
+        }
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QVERIFY(drop(input->viewport(), data));
+        QCOMPARE(input->toPlainText(), expected);
+        QCOMPARE(reads, 1);
+        QCOMPARE(notices.size(), 0);
+        input->undo();
+        QCOMPARE(input->toPlainText(), QStringLiteral("读取"));
         QApplication::clipboard()->clear();
     }
 

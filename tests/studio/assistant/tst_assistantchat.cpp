@@ -260,23 +260,24 @@ private Q_SLOTS:
 
         // The click waits for the GUI thread like a user's would. What the thread did before
         // the click took effect is counted in its own time, which a busy machine does not
-        // stretch; the clock only has to stay far from a freeze.
+        // stretch. The click itself waits on nothing: a wait in it shows on the clock alone.
         auto *stop = panel->findChild<QPushButton *>(QStringLiteral("aiStopButton"));
         QVERIFY(stop->isVisible());
-        QElapsedTimer armed;
-        qint64 done = -1;
         qint64 doneCpu = -1;
-        armed.start();
+        qint64 clickWall = -1;
         const qint64 armedCpu = Heartbeat::threadCpuMs();
         QTimer::singleShot(0, panel, [&] {
+            QElapsedTimer clicking;
+            clicking.start();
             stop->click();
+            clickWall = clicking.elapsed();
             doneCpu = Heartbeat::threadCpuMs() - armedCpu;
-            done = armed.elapsed();
         });
-        QTRY_VERIFY(done >= 0);
-        qInfo("stop took effect after %lld ms of the thread's time (%lld ms on the clock)", doneCpu, done);
+        QTRY_VERIFY(doneCpu >= 0);
+        qInfo("stop took effect after %lld ms of the thread's time; the click took %lld ms on the clock", doneCpu,
+              clickWall);
         QVERIFY2(doneCpu < 100, qPrintable(QString::number(doneCpu)));
-        QVERIFY2(done < 3000, qPrintable(QString::number(done)));
+        QVERIFY2(clickWall < 1000, qPrintable(QString::number(clickWall)));
         QVERIFY(!panel->service()->isBusy());
         QVERIFY(stop->isHidden());
         // What had come is still shown, a frame's share at a time.

@@ -280,6 +280,28 @@ private Q_SLOTS:
         QVERIFY(std::abs(card->size().height() - card->minimumHeight()) < 1);
     }
 
+    // A card read below the height its texts need is shown at that height, and written with
+    // the height it was read with until its size changes.
+    void aCardIsWrittenWithTheHeightItWasReadWith()
+    {
+        const auto card = load(R"({"id":"c","type":"TcpConfigCard","geometry":{"x":0,"y":0,"w":360,"h":60}})");
+        QVERIFY(card->isConnectionCard());
+        const double shown = card->size().height();
+        QVERIFY2(shown > 60, qPrintable(QString::number(shown)));
+        const auto writtenHeight = [&card] {
+            return card->toJson().value(QStringLiteral("geometry")).toObject().value(QStringLiteral("h")).toDouble();
+        };
+        QCOMPARE(writtenHeight(), 60.0);
+        // A move leaves the size as it is, and so what is written.
+        card->setPos(30, 40);
+        QCOMPARE(writtenHeight(), 60.0);
+        // A size the user gives is what is written from then on.
+        card->resizeTo(QSizeF(360, shown + 40), true);
+        QCOMPARE(writtenHeight(), shown + 40);
+        card->resizeTo(QSizeF(360, shown), true);
+        QCOMPARE(writtenHeight(), shown);
+    }
+
     void currentTabIsBoundedWithoutRelayout()
     {
         QGraphicsScene scene;

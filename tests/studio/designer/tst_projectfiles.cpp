@@ -29,6 +29,7 @@
 
 #include "tests/studio/designer/designertestkit.h"
 #include "tests/studio/designer/pagetestkit.h"
+#include "common/englishtable.h"
 #include "common/forkedchild.h"
 #include "common/savedialogs.h"
 
@@ -511,6 +512,55 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().filePath, QFileInfo(good).absoluteFilePath());
         QVERIFY(!page->isModified());
         QCOMPARE(DesignerPage::recentProjects(), QStringList{QFileInfo(good).absoluteFilePath()});
+    }
+
+    // A project made in one interface language and opened in the other is saved as it was.
+    // A card's texts may need another height there, and it is shown at that height; the
+    // file keeps what it had until the user changes the card.
+    void theOtherLanguageChangesNothingSaved_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("madeInEnglish");
+        for (const char *type : {"TcpConfigCard", "SerialConfigCard", "UdpConfigCard", "MqttConfigCard",
+                                 "CanConfigCard", "S7ConfigCard", "DataSendCard", "DataRecvCard"}) {
+            QTest::addRow("%s made in English", type) << QString::fromLatin1(type) << true;
+            QTest::addRow("%s made in Chinese", type) << QString::fromLatin1(type) << false;
+        }
+    }
+    void theOtherLanguageChangesNothingSaved()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, madeInEnglish);
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.orvp"));
+        const QString again = dir.filePath(QStringLiteral("again.orvp"));
+        const QByteArray widgets = "[{\"id\":\"c\",\"type\":\"" + type.toLatin1()
+                                   + "\",\"geometry\":{\"x\":10,\"y\":10}}]";
+        qreal madeHeight = 0;
+        {
+            std::unique_ptr<vtltest::EnglishTable> english;
+            if (madeInEnglish)
+                english = std::make_unique<vtltest::EnglishTable>();
+            auto page = pageWith(projectWith(widgets));
+            QVERIFY(page);
+            madeHeight = page->scene()->itemById(QStringLiteral("c"))->size().height();
+            QVERIFY(page->saveTo(made));
+        }
+        std::unique_ptr<vtltest::EnglishTable> english;
+        if (!madeInEnglish)
+            english = std::make_unique<vtltest::EnglishTable>();
+        auto page = std::make_unique<DesignerPage>();
+        page->resize(1300, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(page->openProject(made));
+        QTest::qWait(50);
+        const CanvasItem *card = page->scene()->itemById(QStringLiteral("c"));
+        QVERIFY(card);
+        qInfo("%s: %g made, %g shown", qPrintable(type), madeHeight, card->size().height());
+        QVERIFY(!page->isModified());
+        QVERIFY(page->saveTo(again));
+        QCOMPARE(fileJson(again).value(QStringLiteral("widgets")), fileJson(made).value(QStringLiteral("widgets")));
     }
 
     void aProjectWithReviewIssuesOpens()

@@ -1,16 +1,25 @@
 // The Modbus point-map export: route choice, the save dialog's endings and overwrite question,
 // the written files (checked with python3's json and csv), the card assignment, the round trip.
 #include "comm/modbus/modbusmap.h"
+#include "kit/components/buttons/button.h"
 #include "kit/components/edit/combobox.h"
+#include "runtime/hmi/cards/connectioncard.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
+#include "runtime/projectdata.h"
 #include "studio/mapdialogs/modbusmapdialogs.h"
+#include "common/peers.h"
 #include "common/pythonoracle.h"
 #include "mapdialogtestkit.h"
 #include "modbusfixtures.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -360,6 +369,121 @@ private Q_SLOTS:
         // The picked file is now the route's map, stored relative to the new project.
         QCOMPARE(designer.project.widgets.at(1)["properties"]["tcpTargets"][0]["modbusMapFile"].toString(),
                  QStringLiteral("../round.mbmap.json"));
+    }
+
+    // Points pasted from a table without a slave column follow card tcp1 (slave 7). Exported
+    // and imported again into the same project they are unchanged and still follow the card.
+    // The file still names slave 7 as the device's to any reader (python3 here): the JSON says
+    // beside it that the points follow their connection, the CSV leaves the slave empty.
+    void exportedPointsKeepFollowing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("slaveSeen"); // the file's slave as python3 reads it
+        QTest::newRow("JSON") << "points.mbmap.json" << "7 True";
+        QTest::newRow("CSV") << "points.csv" << "''";
+    }
+
+    void exportedPointsKeepFollowing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, slaveSeen);
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets(), 7));
+        designer.project.widgets = widgets;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址,单位\nLevel,40001,m\nSpeed,40002,rpm\nFlow,40003,\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed", "Flow"}));
+        const QJsonArray before = designer.project.logic.value("points").toArray();
+
+        m_answer = m_dir->path() + "/" + file;
+        QVERIFY(exportModbusPoints(designer.project, kRoute, &m_window));
+
+        mapFileDialogs().openFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+            return m_answer;
+        };
+        QStringList statuses;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            const auto *table = child<QTableWidget>(d, "modbusImportTable");
+            for (int r = 0; r < table->rowCount(); ++r)
+                statuses << table->item(r, 7)->text();
+            // A JSON map picked by hand becomes the card's map; nothing else is written.
+            if (d->yesButton()->isEnabled())
+                accept(d);
+            else
+                cancel(d);
+        });
+        importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(statuses, (QStringList{"无变化（跳过）", "无变化（跳过）", "无变化（跳过）"}));
+        QCOMPARE(designer.project.logic.value("points").toArray(), before);
+        for (const QJsonValue &point : before)
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+
+        const QString script = file.endsWith(".csv")
+                                   ? "import csv,sys\n"
+                                     "rows=list(csv.DictReader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                                     "print(repr(rows[0]['defaultSlave']))"
+                                   : "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))['device']\n"
+                                     "print(d['defaultSlave'], d.get('slaveFromConnection'))";
+        QCOMPARE(python(script, {m_answer}), slaveSeen);
+    }
+
+    // The map exported from points that follow a card of slave 1, used on a card of slave 17
+    // in another project: the Runtime's engine polls slave 17 of a pymodbus slave on 127.0.0.1
+    // (holding register 0 is 2000 there, 1000 on slave 1) for the imported point.
+    void reusedMapPollsTheCardsSlave()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        const DataRoute route{QStringLiteral("plc"), QString()};
+        const auto plcCard = [](int unit, int port) {
+            return QJsonObject{{"id", "plc"},
+                               {"type", "TcpConfigCard"},
+                               {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 380}, {"h", 200}}},
+                               {"properties", QJsonObject{{"defaultHost", "127.0.0.1"},
+                                                          {"defaultPort", port},
+                                                          {"defaultParser", "modbus_tcp"},
+                                                          {"modbusPeriod", 100},
+                                                          {"modbusSlave", unit}}}};
+        };
+        Project source = modbusProject(m_dir->path());
+        source.widgets = QJsonArray{plcCard(1, 502)};
+        source.logic = QJsonObject{{"points", QJsonArray{modbusPoint("Level", 0, -1, "plc", QString())}}};
+        m_answer = m_dir->path() + "/level.mbmap.json";
+        QVERIFY(exportModbusPoints(source, route, &m_window));
+
+        QDir(m_dir->path()).mkpath("second");
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path() + "/second");
+        designer.project.canvasWidth = 400;
+        designer.project.canvasHeight = 220;
+        designer.project.widgets = QJsonArray{plcCard(17, slave.port)};
+        mapFileDialogs().openFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+            return m_answer;
+        };
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            child<QPushButton>(d, "browseModbusMap")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), route, &m_window), QStringList{"Level"});
+
+        RuntimeSurface surface;
+        surface.loadPage(designer.project, true);
+        surface.resize(400, 220);
+        surface.show(); // hidden cards are not attached
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        auto *card = dynamic_cast<LinkCardBase *>(surface.context()->widget(QStringLiteral("plc")));
+        QVERIFY(card);
+        card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(surface.context()->projectData()->pointState("Level").value.isValid(), 10000);
+        QCOMPARE(surface.context()->projectData()->pointState("Level").value.toInt(), 2000);
+        surface.clear();
     }
 
 private:

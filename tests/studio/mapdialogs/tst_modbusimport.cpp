@@ -7,9 +7,11 @@
 #include "kit/components/edit/spinbox.h"
 #include "studio/mapdialogs/modbusimportjob.h"
 #include "studio/mapdialogs/modbusmapdialogs.h"
+#include "common/englishtable.h"
 #include "common/forkedchild.h"
 #include "common/pythonoracle.h"
 #include "common/testpaths.h"
+#include "common/threadclock.h"
 #include "mapdialogtestkit.h"
 #include "modbusfixtures.h"
 
@@ -425,7 +427,8 @@ private Q_SLOTS:
             accept(d);
         });
         const QStringList imported = importModbusPoints(designer.edits(), kRoute, &m_window);
-        QCOMPARE(statuses, (QStringList{"更新已有", "新增", "新增"}));
+        // The point followed its card; the map names slave 1.
+        QCOMPARE(statuses, (QStringList{"更新已有 · 从站：跟随连接（1） → 1", "新增", "新增"}));
         QCOMPARE(names.first(), QStringLiteral("Boiler temp"));
         QCOMPARE(imported, (QStringList{"Boiler temp", "Mode", "Flow"}));
         QCOMPARE(points(designer.project).size(), 3);
@@ -940,6 +943,127 @@ private Q_SLOTS:
         QCOMPARE(pointNamed(designer.project, "Level").value("binding").toObject().value("mbSlaveFilter").toInt(), 3);
     }
 
+    // Points of card tcp1 (slave 7) that follow the card or name slave 7, against the card's
+    // map, which follows its connection or names slave 7: an update that pins a following
+    // point, or lets a pinned one follow, says so in both languages, and the commit writes
+    // it; one that keeps the slave as it is says nothing of it.
+    void slaveChangeIsShown_data()
+    {
+        QTest::addColumn<int>("pointSlave"); // mbSlaveFilter of the project's points
+        QTest::addColumn<bool>("mapFollows");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<int>("written");
+        QTest::newRow("pinned by the map") << -1 << false << "更新已有 · 从站：跟随连接（7） → 7"
+                                           << "Update existing · Slave: follows the connection (7) → 7" << 7;
+        QTest::newRow("let follow by the map") << 7 << true << "更新已有 · 从站：7 → 跟随连接（7）"
+                                               << "Update existing · Slave: 7 → follows the connection (7)" << -1;
+        QTest::newRow("following, another unit") << -1 << true << "更新已有" << "Update existing" << -1;
+        QTest::newRow("slave 7, another unit") << 7 << false << "更新已有" << "Update existing" << 7;
+    }
+
+    void slaveChangeIsShown()
+    {
+        QFETCH(int, pointSlave);
+        QFETCH(bool, mapFollows);
+        QFETCH(QString, status);
+        QFETCH(QString, english);
+        QFETCH(int, written);
+        ModbusMap map;
+        map.defaultSlave = 7;
+        map.slaveFromConnection = mapFollows;
+        map.points = {mapPoint("lv", "Level", "hr", 0), mapPoint("sp", "Speed", "hr", 1)};
+        QJsonArray list;
+        for (const ModbusMapPoint &p : std::as_const(map.points)) {
+            QJsonObject point = pointFromMapPoint(QJsonObject(), p.name, p, map, kRoute);
+            QJsonObject binding = point.value("binding").toObject();
+            binding.insert("mbSlaveFilter", pointSlave);
+            point.insert("binding", binding);
+            list.append(point);
+        }
+        // The map's only other change: a unit.
+        for (ModbusMapPoint &p : map.points)
+            p.unit = QStringLiteral("m");
+        QString error;
+        QVERIFY2(map.saveJson(m_dir->path() + "/maps/device.mbmap.json", &error), qPrintable(error));
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets("maps/device.mbmap.json"), 7));
+        designer.project.widgets = widgets;
+        designer.project.logic = QJsonObject{{"points", list}};
+
+        QStringList englishStatuses;
+        {
+            vtltest::EnglishTable table;
+            QVERIFY(table.loaded());
+            onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+                englishStatuses = columnTexts(d, 7);
+                cancel(d);
+            });
+            importModbusPoints(designer.edits(), kRoute, &m_window);
+        }
+        QCOMPARE(englishStatuses, (QStringList{english, english}));
+        QStringList statuses;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        QCOMPARE(statuses, (QStringList{status, status}));
+        for (const QJsonValue &point : points(designer.project)) {
+            QCOMPARE(point["unit"].toString(), QStringLiteral("m"));
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), written);
+        }
+    }
+
+    // A table without a slave column pasted for card tcp1 (slave 7) and saved as a standard map,
+    // which the card then uses: opened again, its points are unchanged and still follow the
+    // card; opened for a card of slave 3, the new points follow that card.
+    void savedTableKeepsItsPointsFollowing()
+    {
+        FakeDesigner designer;
+        designer.project = modbusProject(m_dir->path());
+        QJsonArray widgets = designer.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets(), 7));
+        designer.project.widgets = widgets;
+        const QString saved = m_dir->path() + "/maps/pasted";
+        mapFileDialogs().saveFile = [saved](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            return saved;
+        };
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            QGuiApplication::clipboard()->setText("名称,地址,单位\nLevel,40001,m\nSpeed,40002,rpm\n");
+            child<QPushButton>(d, "pasteModbusClipboard")->click();
+            child<QPushButton>(d, "saveAsModbusMap")->click();
+            accept(d);
+        });
+        QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        QCOMPARE(targetMapFile(designer.project.widgets.at(1).toObject()), QStringLiteral("maps/pasted.mbmap.json"));
+
+        QStringList statuses;
+        bool acceptEnabled = true;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) {
+            statuses = columnTexts(d, 7);
+            acceptEnabled = d->yesButton()->isEnabled();
+            cancel(d);
+        });
+        importModbusPoints(designer.edits(), kRoute, &m_window);
+        QCOMPARE(statuses, (QStringList{"无变化（跳过）", "无变化（跳过）"}));
+        QVERIFY(!acceptEnabled);
+        for (const QJsonValue &point : points(designer.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+
+        FakeDesigner other;
+        other.project = modbusProject(m_dir->path());
+        widgets = other.project.widgets;
+        widgets.replace(1, tcpCard("tcp1", twoTargets("maps/pasted.mbmap.json"), 3));
+        other.project.widgets = widgets;
+        onDialog("modbusPointImportDialog", [&](AppDialog *d) { accept(d); });
+        QCOMPARE(importModbusPoints(other.edits(), kRoute, &m_window), (QStringList{"Level", "Speed"}));
+        for (const QJsonValue &point : points(other.project))
+            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
+    }
+
     // A vendor header of two rows, its names merged over both and "换算" merged over the scale
     // and unit named in the second row: every point keeps its scale and unit.
     void headerOfTwoRows()
@@ -1288,16 +1412,20 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringLiteral("新增 30000 · 更新 0 · 无变化 0 · 异常 0 · 已选 30000"));
     }
 
-    // Committing 100,000 points blocks the window no longer in 1,000 groups than in 10: each
-    // point's group is not looked up in the whole list. The longest gap of a timer in the GUI
-    // thread while the commit runs, for 1,000 groups, stays within twice that of 10 groups
-    // measured in the same run (a list searched per point made it over four times as long).
+    // Committing 100,000 points blocks the window no longer in 4,000 groups than in 10: each
+    // point's group is not looked up in the whole list. What the GUI thread spends on the
+    // commit, in its own time (which a busy machine does not stretch), for 4,000 groups stays
+    // within twice that of 10 groups measured in the same run; a list searched per point made
+    // it about nine times as much (three times at 1,000 groups, too near the bound for a
+    // machine whose caches the other work shares). The longest gap of a timer in the thread
+    // is shown beside it.
     void bigCommitInManyGroups()
     {
         const int count = 100000;
         qint64 gaps[2] = {-1, -1};
+        qint64 cpu[2] = {-1, -1};
         int written[2] = {-1, -1};
-        const int groupCounts[2] = {10, 1000};
+        const int groupCounts[2] = {10, 4000};
         for (int k = 0; k < 2; ++k) {
             const QString path = m_dir->path() + QStringLiteral("/groups%1.csv").arg(groupCounts[k]);
             QByteArray text = "名称,地址,分组\n";
@@ -1315,6 +1443,7 @@ private Q_SLOTS:
             };
             bool idle = false;
             qint64 gap = -1;
+            qint64 cpuFrom = -1;
             QElapsedTimer beat;
             QTimer ticker;
             ticker.setInterval(0);
@@ -1325,22 +1454,23 @@ private Q_SLOTS:
                 beat.start();
                 ticker.start();
                 QTest::qWait(20);
+                cpuFrom = vtltest::threadCpuMs();
                 accept(d);
             }, 60000);
             written[k] = int(importModbusPoints(edits, kRoute, &m_window).size());
+            cpu[k] = vtltest::threadCpuMs() - cpuFrom;
             QTest::qWait(20); // the first beat after the commit
             ticker.stop();
             QVERIFY(idle);
             gaps[k] = gap;
             QCOMPARE(project.logic.value("dataPointGroups").toArray().size(), groupCounts[k]);
         }
-        qInfo("longest gap of the commit: %lld ms in 10 groups, %lld ms in 1,000 groups", gaps[0], gaps[1]);
+        qInfo("the commit's own time: %lld ms in 10 groups, %lld ms in 4,000 groups (longest gap %lld ms, %lld ms)",
+              cpu[0], cpu[1], gaps[0], gaps[1]);
         QCOMPARE(written[0], count);
         QCOMPARE(written[1], count);
-        // A search of the group list per point made the 1,000 groups' gap over four times the
-        // 10 groups'; three leaves room for a machine whose load changes between the two.
-        QVERIFY2(gaps[1] <= 3 * qMax<qint64>(gaps[0], 50),
-                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(gaps[1]).arg(gaps[0])));
+        QVERIFY2(cpu[1] <= 2 * qMax<qint64>(cpu[0], 50),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(cpu[1]).arg(cpu[0])));
     }
 
     // Options changed while the preview is still being worked out, or while the table is still

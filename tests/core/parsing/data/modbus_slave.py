@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A Modbus slave for tests, built on pymodbus.
 
-Usage: modbus_slave.py MODE [DEVICE] [--noise KIND] [--max-seconds N]
+Usage: modbus_slave.py MODE [DEVICE] [--noise KIND] [--changing MS] [--max-seconds N]
 
 MODE is rtu or ascii (DEVICE: the serial device, e.g. one end of a socat pty
 pair) or tcp (listens on 127.0.0.1 on a free port).
@@ -24,6 +24,9 @@ Other slaves do not answer.
            reply gets its third byte flipped, an ASCII reply one HEX digit
            changed, so that its LRC fails
   longline ":" and 600 "0" without a line end, then 30 ms later the reply
+
+--changing MS adds 1 to every holding register of both slaves each MS milliseconds
+(wrapping at 65536), so that a poller sees new values.
 """
 import argparse
 import asyncio
@@ -94,9 +97,20 @@ async def wait_for_stdin_eof():
         pass
 
 
+async def change_registers(contexts, period_ms):
+    while True:
+        await asyncio.sleep(period_ms / 1000.0)
+        for slave in contexts:
+            values = slave.getValues(3, 0, SIZE)
+            slave.setValues(3, 0, [(v + 1) % 65536 for v in values])
+
+
 async def serve(args):
-    context = ModbusServerContext(
-        slaves={1: slave_context(1000), 17: slave_context(2000)}, single=False)
+    slaves = {1: slave_context(1000), 17: slave_context(2000)}
+    context = ModbusServerContext(slaves=slaves, single=False)
+    changing = None
+    if args.changing > 0:
+        changing = asyncio.create_task(change_registers(list(slaves.values()), args.changing))
     noise = Noise(args.noise)
     if args.mode == "tcp":
         server = ModbusTcpServer(
@@ -124,6 +138,8 @@ async def serve(args):
         pass
     if task is not None:
         task.cancel()
+    if changing is not None:
+        changing.cancel()
     await server.shutdown()
 
 
@@ -133,6 +149,7 @@ def main():
     parser.add_argument("device", nargs="?", default="")
     parser.add_argument("--noise", choices=["none", "garbage", "split", "corrupt", "longline"],
                         default="none")
+    parser.add_argument("--changing", type=float, default=0)
     parser.add_argument("--max-seconds", type=float, default=60)
     args = parser.parse_args()
     if args.mode != "tcp" and not args.device:

@@ -1,8 +1,11 @@
 // The beginning of a text a JSON object holds: whole when short, else cut to the units asked
 // for without half a pair at the end, alike for texts read from JSON bytes (kept as UTF-8,
 // escapes kept in another form) and for texts put in as strings; nothing for other values.
-#include "studio/designer/texthead.h"
+// What a widget lays out of a text: whole up to the most it shows, else that much and an
+// ellipsis. The size of an object's texts, counted without making them.
+#include "runtime/hmi/texthead.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -74,6 +77,58 @@ private Q_SLOTS:
                                  {"list", QJsonArray{"a"}},
                                  {"object", QJsonObject{{"text", "a"}}}};
         QVERIFY(!textHead(object, key, 10));
+        QVERIFY(!shownText(object, key));
+    }
+
+    void showsTheBeginningOfALongText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString most(kShownTextChars, QLatin1Char('m'));
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("short") << QStringLiteral("Pump 1") << QStringLiteral("Pump 1");
+        QTest::newRow("exactly the most") << most << most;
+        QTest::newRow("one more") << (most + QLatin1Char('z')) << (most + ellipsis);
+        QTest::newRow("megabytes") << (most + QString(3 << 20, QLatin1Char('z'))) << (most + ellipsis);
+        const QString before = most.left(kShownTextChars - 1);
+        QTest::newRow("a pair across the cut") << (before + emoji + QLatin1Char('z')) << (before + ellipsis);
+        QTest::newRow("a pair that ends the shown part")
+            << (most.left(kShownTextChars - 2) + emoji + QLatin1Char('z')) << (most.left(kShownTextChars - 2) + emoji + ellipsis);
+        QTest::newRow("Chinese") << QString(kShownTextChars + 10, QChar(0x4E2D))
+                                 << (QString(kShownTextChars, QChar(0x4E2D)) + ellipsis);
+    }
+    void showsTheBeginningOfALongText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QJsonObject put{{"text", text}};
+        const QJsonObject read = QJsonDocument::fromJson(QJsonDocument(put).toJson(QJsonDocument::Compact)).object();
+        for (const QJsonObject &object : {put, read}) {
+            const std::optional<QString> got = shownText(object, QStringLiteral("text"));
+            QVERIFY(got);
+            QCOMPARE(got->size(), shown.size());
+            QCOMPARE(*got, shown);
+        }
+    }
+
+    void countsTheBytesOfTexts_data()
+    {
+        QTest::addColumn<QJsonObject>("object");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("none") << QJsonObject{{"n", 3}, {"list", QJsonArray{"nested"}}} << qint64(0);
+        QTest::newRow("two") << QJsonObject{{"a", "abc"}, {"b", "de"}, {"n", 1}} << qint64(5);
+        QTest::newRow("Chinese") << QJsonObject{{"a", QStringLiteral("中文")}} << qint64(6);
+        QTest::newRow("megabytes") << QJsonObject{{"a", QString(5 << 20, QLatin1Char('x'))}} << qint64(5 << 20);
+    }
+    void countsTheBytesOfTexts()
+    {
+        QFETCH(QJsonObject, object);
+        QFETCH(qint64, bytes);
+        const QJsonObject read = QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
+        QCOMPARE(storedTextBytes(object), bytes);
+        QCOMPARE(storedTextBytes(read), bytes);
     }
 };
 

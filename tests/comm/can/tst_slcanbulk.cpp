@@ -8,18 +8,19 @@ using slcantest::Rig;
 using slcantest::dataFrame;
 using slcantest::runUntil;
 
-class TstSlcanThroughput : public QObject
+class TstSlcanBulk : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void carriesHundredThousandFramesEachWay();
+    void carriesHundredThousandFramesEachWayWholeAndInOrder();
 };
 
-// Throughput over the pty: the backend against the scripted adapter, and the same bytes read
-// raw from the same pty pair, in the same run. The raw reference checks nothing of ours and
-// gives a rate, which a fifth of the frames gives as well: the whole of them took two busy
-// cores past the limit.
-void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
+// A bulk of frames over the pty, each way: the backend against the scripted adapter takes
+// every one, whole and in order, and sends every one, each confirmed in order. A rate depends
+// on the machine, so none is asserted; the rates are shown beside the same bytes read and
+// written raw over the same pty pair in the same run (the raw reference checks nothing of
+// ours, and a fifth of the frames gives its rate as well).
+void TstSlcanBulk::carriesHundredThousandFramesEachWayWholeAndInOrder()
 {
     constexpr int kFrames = 100000;
     constexpr int kRawFrames = kFrames / 5;
@@ -128,5 +129,5 @@ void TstSlcanThroughput::carriesHundredThousandFramesEachWay()
           kRawFrames / rawSendSeconds, kRawFrames);
 }
 
-QTEST_GUILESS_MAIN(TstSlcanThroughput)
-#include "tst_slcanthroughput.moc"
+QTEST_GUILESS_MAIN(TstSlcanBulk)
+#include "tst_slcanbulk.moc"

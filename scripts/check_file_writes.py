@@ -1,0 +1,670 @@
+#!/usr/bin/env python3
+"""Every file the programs write by its path goes through the one writer.
+
+The one writer is core's `writeFileAtomically` (core/common/atomicfile.cpp) and, for the kit
+that stands on Qt alone, its twin `writeKitFileAtomically` (kit/common/kitfile.cpp): only a
+regular file or nothing is replaced, and a failed write leaves the old file whole. Anything
+else that opens, creates, copies, renames or links a file by its path is a place that can
+write into a FIFO or a device, cut a file on a full disk, or replace what the user did not
+choose. Each such place must be listed, with its reason, in file_writes_allowed.txt beside
+this script; a listed place that is gone fails too, so that the list stays true.
+
+What counts: the C and C++ sources of every folder of the checkout but tests/ (the programs,
+their libraries, bench/ and fuzz/), skipping build folders. The Python scripts are tools of
+the checkout, run on it by its developers, and are not looked at.
+
+What is a place (after comments and the text inside string literals are set aside):
+  - open() with a write mode on a QFile, QSaveFile, QTemporaryFile or a device of unknown kind;
+    open() without ReadOnly on a file
+  - QSaveFile, QTemporaryFile, QLockFile, std::ofstream/fstream/filebuf made, a class made from one
+  - save() of a QImage, QPixmap or QPicture (or of what a call returns) into anything but a buffer
+  - QImageWriter made on a path or given a file name; output file names of printers, PDF and
+    SVG writers, document writers, a process's output, a database's file, a network cache
+  - QSettings made with arguments (a file name, or a name that chooses one), QSettings::setPath
+  - fopen/freopen with a mode that writes; POSIX open/openat with O_WRONLY, O_RDWR, O_CREAT,
+    O_TRUNC or O_APPEND; creat, mkstemp and friends, tmpfile
+  - copies, renames and links: QFile::copy/rename/link/resize, those of a QFile or QDir object,
+    rename/link/symlink/truncate of the C library, std::filesystem's rename, copy, copy_file,
+    create_symlink, create_hard_link, resize_file
+A type is followed through the tree's classes made from it and its other names (using,
+typedef); a receiver whose type cannot be told counts as a file. Making a folder (QDir::mkpath,
+mkdir) is not a place: it replaces nothing and writes no file.
+
+  check_file_writes.py [--list] [<checkout> [<allowed list>]]
+
+Without --list: names every place that is neither the writer nor listed, and every listed one
+that is not found, and exits 1 when there is any. --list prints every place found with what
+it is (the writer, listed, or not listed).
+"""
+import bisect
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKOUT = os.path.abspath(os.path.join(HERE, '..'))
+ALLOWED = os.path.join(HERE, 'file_writes_allowed.txt')
+
+# The one writer, in its two libraries.
+WRITERS = {'core/common/atomicfile.cpp', 'kit/common/kitfile.cpp'}
+
+SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.cxx', '.h', '.hh', '.hpp', '.hxx', '.inl', '.mm')
+
+FILE_TYPES = {'QFile', 'QSaveFile', 'QTemporaryFile', 'QFileDevice'}
+# Devices that are no file named by a path.
+OTHER_DEVICES = {'QBuffer', 'QSerialPort', 'QAbstractSocket', 'QTcpSocket', 'QUdpSocket', 'QSslSocket',
+                 'QLocalSocket', 'QProcess', 'QNetworkReply', 'QDataStream', 'QTextStream'}
+IMAGE_TYPES = {'QImage', 'QPixmap', 'QPicture', 'QBitmap'}
+# Made only to write a file.
+WRITING_TYPES = ['QSaveFile', 'QTemporaryFile', 'QLockFile', 'std::ofstream', 'std::fstream', 'std::filebuf',
+                 'std::basic_ofstream', 'std::basic_fstream', 'std::basic_filebuf', 'std::wofstream',
+                 'std::wfstream', 'ofstream', 'fstream', 'QPdfWriter', 'QTextDocumentWriter']
+WRAPPERS = {'std::unique_ptr', 'std::shared_ptr', 'QScopedPointer', 'QSharedPointer', 'QPointer',
+            'std::optional', 'unique_ptr', 'shared_ptr', 'optional'}
+NOT_TYPES = {'return', 'else', 'new', 'delete', 'case', 'throw', 'goto', 'sizeof', 'typedef', 'using',
+             'co_return', 'co_yield', 'if', 'while', 'for', 'switch', 'do', 'not', 'and', 'or', 'emit',
+             'Q_EMIT', 'const', 'static', 'auto'}
+
+WRITE_MODES = re.compile(r'\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b')
+READ_MODE = re.compile(r'\bReadOnly\b')
+POSIX_WRITE = re.compile(r'\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b')
+QUALIFIED = re.compile(r'\s*::')
+BASE_CLAUSE = re.compile(r'\b(?:public|protected|private|virtual)\s*$')
+
+
+class Source:
+    """One file: its text with comments blanked and string literals emptied (same length, same
+    lines), the same with the literals as written (to show a place), the literals themselves by
+    where they start."""
+
+    def __init__(self, rel, text):
+        self.rel = rel
+        self.text = text
+        self.code, self.shown, self.literals = mask(text)
+        self.lines = [m.start() for m in re.finditer(r'\n', text)]
+        self.classes = class_bodies(self.code)
+
+    def line(self, at):
+        return bisect.bisect_left(self.lines, at) + 1
+
+    def literal_at(self, at):
+        """The string literal whose opening quote is at `at` or after blanks, else None."""
+        while at < len(self.code) and self.code[at].isspace():
+            at += 1
+        for prefix in ('u8R', 'uR', 'UR', 'LR', 'R', 'u8', 'u', 'U', 'L'):
+            if self.code.startswith(prefix + '"', at):
+                at += len(prefix)
+                break
+        return self.literals.get(at)
+
+
+TOKENS = re.compile(r'//|/\*|(?:u8|[uUL])?R"|"|\'|^[ \t]*#[ \t]*include\b', re.M)
+NOT_NEWLINE = re.compile(r'[^\n]')
+
+
+def mask(text):
+    code, shown, literals = [], [], {}
+    done = 0  # text before this is in code and shown
+
+    def keep(upto):
+        nonlocal done
+        code.append(text[done:upto])
+        shown.append(text[done:upto])
+        done = upto
+
+    def blank(upto, literal=False):
+        nonlocal done
+        blanked = NOT_NEWLINE.sub(' ', text[done:upto])
+        code.append(blanked)
+        shown.append(text[done:upto] if literal else blanked)
+        done = upto
+
+    n, i = len(text), 0
+    while True:
+        m = TOKENS.search(text, i)
+        if not m:
+            break
+        token, start = m.group(0), m.start()
+        if token == '//' or token.lstrip().startswith('#'):
+            # A comment, or an #include line, which names a header and writes nothing.
+            end = text.find('\n', start)
+            end = n if end < 0 else end
+            keep(start)
+            blank(end)
+            i = end
+        elif token == '/*':
+            end = text.find('*/', start + 2)
+            end = n if end < 0 else end + 2
+            keep(start)
+            blank(end)
+            i = end
+        elif token.endswith('R"'):
+            if start > 0 and (text[start - 1].isalnum() or text[start - 1] == '_'):
+                i = m.end() - 1  # the end of a name, then an ordinary string
+                continue
+            delimiter = re.match(r'([^()\\ \n]{0,16})\(', text[m.end():])
+            if not delimiter:
+                i = m.end()
+                continue
+            opened = m.end() + delimiter.end()
+            close = ')' + delimiter.group(1) + '"'
+            end = text.find(close, opened)
+            end = n if end < 0 else end
+            literals[m.end() - 1] = text[opened:end]
+            keep(m.end())
+            blank(min(end + len(close) - 1, n), literal=True)
+            i = min(end + len(close), n)
+        else:
+            before = text[max(0, start - 2):start]
+            prefix = re.fullmatch(r'(?:^|[^\w])[uUL]|u8', before) or before in ('u', 'U', 'L')
+            if token == "'" and before[-1:].isalnum() and not prefix:
+                i = start + 1  # a digit separator: 1'000'000, 0xFF'FF
+                continue
+            j = start + 1
+            while j < n and text[j] != token and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            j = min(j, n)
+            if token == '"':
+                literals[start] = text[start + 1:j]
+            keep(start + 1)
+            blank(j, literal=True)
+            i = j + 1
+    keep(n)
+    return ''.join(code), ''.join(shown), literals
+
+
+def class_bodies(code):
+    """(name, bases, body start, body end) of every class or struct defined in the code."""
+    found = []
+    for m in re.finditer(r'\b(?:class|struct)\s+(?:\w+\s+)*?([A-Za-z_]\w*)\s*(?:final\s*)?(:[^;{}()]*)?\{', code):
+        bases = re.findall(r'(?:public|protected|private)?\s*(?:virtual\s+)?((?:\w+::)*\w+)\s*(?:<[^{}]*>)?\s*(?:,|$)',
+                           (m.group(2) or ':')[1:].strip())
+        bases = [b for b in bases if b not in ('public', 'protected', 'private', 'virtual')]
+        start = m.end() - 1
+        found.append((m.group(1), bases, start, matching(code, start)))
+    return found
+
+
+def matching(code, at):
+    """Index just past the bracket that closes the one at `at`."""
+    pairs = {'(': ')', '[': ']', '{': '}', '<': '>'}
+    opening, closing = code[at], pairs[code[at]]
+    depth = 0
+    for k in range(at, len(code)):
+        if code[k] == opening:
+            depth += 1
+        elif code[k] == closing:
+            depth -= 1
+            if depth == 0:
+                return k + 1
+    return len(code)
+
+
+def arguments(code, open_paren):
+    """Just past the closing bracket, the text between the brackets, and the arguments split
+    at the top level as (where, text)."""
+    end = matching(code, open_paren)
+    inner = code[open_paren + 1:end - 1]
+    parts, depth, last = [], 0, 0
+    for k, ch in enumerate(inner + ','):
+        if ch in '([{':
+            depth += 1
+        elif ch in ')]}':
+            depth -= 1
+        elif ch == ',' and depth <= 0:
+            piece = inner[last:k]
+            lead = len(piece) - len(piece.lstrip())
+            parts.append((open_paren + 1 + last + lead, piece.strip()))
+            last = k + 1
+    if len(parts) == 1 and not parts[0][1]:
+        parts = []
+    return end, inner, parts
+
+
+def receiver(code, dot):
+    """Where the expression before the member access at `dot` ('.' or '->') starts, and its text."""
+    k = dot
+    while True:
+        while k > 0 and code[k - 1].isspace():
+            k -= 1
+        if k > 0 and code[k - 1] in ')]':
+            depth, j = 0, k - 1
+            while j >= 0:
+                if code[j] in ')]':
+                    depth += 1
+                elif code[j] in '([':
+                    depth -= 1
+                    if depth == 0:
+                        break
+                j -= 1
+            k = max(j, 0)
+            continue
+        j = k
+        while j > 0 and (code[j - 1].isalnum() or code[j - 1] == '_'):
+            j -= 1
+        if j == k:
+            break
+        k = j
+        m = k
+        while m > 0 and code[m - 1].isspace():
+            m -= 1
+        if code[max(m - 1, 0):m] == '.' or code[max(m - 2, 0):m] in ('->', '::'):
+            k = m - (1 if code[m - 1] == '.' else 2)
+            continue
+        break
+    return k, code[k:dot].strip()
+
+
+class Tree:
+    """What the sources declare together: their classes and what each is made from."""
+
+    def __init__(self, sources):
+        self.sources = {s.rel: s for s in sources}
+        self.bases = {}
+        for s in sources:
+            for name, bases, _, _ in s.classes:
+                self.bases.setdefault(name, bases)
+            # Another name for a type is that type.
+            for m in re.finditer(r'\busing\s+(\w+)\s*=\s*((?:\w+::)*\w+)\s*;|\btypedef\s+((?:\w+::)*\w+)\s+(\w+)\s*;', s.code):
+                alias, target = (m.group(1), m.group(2)) if m.group(1) else (m.group(4), m.group(3))
+                self.bases.setdefault(alias, [target])
+        # Classes made from one that exists to write a file are such classes too.
+        self.writing = set(WRITING_TYPES)
+        grew = True
+        while grew:
+            grew = False
+            for name, bases in self.bases.items():
+                if name not in self.writing and any(plain(b) in self.writing for b in bases):
+                    self.writing.add(name)
+                    grew = True
+
+    def kind(self, type_name):
+        """What a type finally is: a Qt class of the sets above, 'device' for a device of the
+        tree's own, or the name itself."""
+        seen = set()
+        name = plain(type_name)
+        while name and name not in seen:
+            seen.add(name)
+            if name in FILE_TYPES or name in OTHER_DEVICES or name in IMAGE_TYPES or name == 'QDir':
+                return name
+            bases = self.bases.get(name)
+            if not bases:
+                return name
+            if any(plain(b) == 'QIODevice' for b in bases):
+                return 'device'
+            name = plain(bases[0])
+        return name
+
+    def headers_of(self, source):
+        found = []
+        stem = re.sub(r'(_\w+)?\.\w+$', '', source.rel)
+        for candidate in (stem + '.h', re.sub(r'\.\w+$', '.h', source.rel)):
+            if candidate in self.sources and candidate != source.rel and candidate not in found:
+                found.append(candidate)
+        for m in re.finditer(r'#\s*include\s*"([^"]+)"', source.text):
+            for candidate in (m.group(1), os.path.normpath(os.path.join(os.path.dirname(source.rel), m.group(1)))):
+                if candidate in self.sources and candidate not in found:
+                    found.append(candidate)
+        return [self.sources[c] for c in found]
+
+    def declared(self, source, name, at):
+        """The type name is declared with, nearest before `at` in the file, else in its headers."""
+        best = None
+        found = declarations(source.code, name)
+        for m in found:
+            if m[0] < at:
+                best = m[1]
+        if best:
+            return best
+        if found:
+            return found[0][1]  # a member declared further down its class
+        for header in self.headers_of(source):
+            for _, t in declarations(header.code, name):
+                return t
+        return None
+
+    def type_of(self, source, expr, at):
+        """The type of a receiver expression, or None when it cannot be told."""
+        expr = expr.strip()
+        made = re.match(r'(?:\w+::)*([A-Z]\w*)\s*(?=[({])', expr)
+        if made and matching(expr, made.end()) == len(expr):
+            return made.group(1)  # a temporary: QFile(path)
+        if not expr or expr[-1] in ')]':
+            return None
+        last = re.split(r'\.|->|::', expr)[-1].strip()
+        if last == 'this':
+            return self.enclosing_class(source, at)
+        return self.declared(source, last, at)
+
+    def enclosing_class(self, source, at):
+        inner = None
+        for name, _, start, end in source.classes:
+            if start < at < end and (inner is None or start > inner[1]):
+                inner = (name, start)
+        if inner:
+            return inner[0]
+        # A member defined outside its class: the qualifier of the function around it.
+        before = source.code[:at]
+        for m in reversed(list(re.finditer(r'\b(\w+)::~?\w+\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{', before))):
+            if matching(source.code, m.end() - 1) > at:
+                return m.group(1)
+        return None
+
+
+def plain(type_name):
+    """A type without const, references, pointers and the smart pointers around it."""
+    t = re.sub(r'\b(?:const|volatile|mutable|static)\b', '', type_name or '').strip()
+    t = t.rstrip('*& ').strip()
+    m = re.fullmatch(r'((?:\w+::)*\w+)\s*<\s*(.*)\s*>', t, re.S)
+    if m and m.group(1) in WRAPPERS:
+        return plain(m.group(2).split(',')[0])
+    return re.sub(r'\s*<.*', '', t, flags=re.S)
+
+
+def declarations(code, name):
+    """(where, type) of each declaration of name in the code."""
+    found = []
+    n = re.escape(name)
+    typed = re.compile(r'(?:^|(?<=[;{}(,:]))\s*(?:(?:const|static|mutable|inline|constexpr|thread_local)\s+)*'
+                       r'((?:\w+::)*\w+(?:\s*<[^;{}()]*>)?)\s*(?:const\s*)?[*&\s]+(?:const\s+)?' + n +
+                       r'\s*(?=[;,=({)\[])', re.M)
+    for m in typed.finditer(code):
+        t = m.group(1)
+        if t.split('<')[0].strip() in NOT_TYPES or re.fullmatch(r'\d+', t):
+            continue
+        found.append((m.start(1), t))
+    made = re.compile(r'\bauto\s*[*&]?\s*' + n + r'\s*=\s*(?:std::make_(?:unique|shared)\s*<\s*((?:\w+::)*\w+)'
+                      r'|new\s+((?:\w+::)*\w+)|((?:\w+::)*[A-Z]\w*)\s*[({])')
+    for m in made.finditer(code):
+        found.append((m.start(), m.group(1) or m.group(2) or m.group(3)))
+    found.sort()
+    return found
+
+
+class Site:
+    def __init__(self, source, at, end, what):
+        self.rel = source.rel
+        self.line = source.line(at)
+        self.text = ' '.join(source.shown[at:end].split())
+        self.what = what
+
+    def __str__(self):
+        return f"{self.rel}:{self.line}: {self.what}: {self.text}"
+
+
+def memory_device(tree, source, arg, at):
+    """Whether the argument is a buffer in memory or a device of the tree's own."""
+    name = arg[1:].strip() if arg.startswith('&') else arg
+    if not re.fullmatch(r'[A-Za-z_][\w.>-]*', name):
+        return False
+    t = tree.type_of(source, name, at)
+    return t is not None and tree.kind(t) in ('QBuffer', 'device')
+
+
+def qualified_by_other(code, at):
+    """Whether the name at `at` is a member of some class or namespace other than std (a
+    definition such as Link::open, a call such as Foo::rename)."""
+    before = code[max(0, at - 200):at].rstrip()
+    if not before.endswith('::'):
+        return False
+    return not re.search(r'(?:^|[^\w])std\s*::$', before) and re.search(r'\w\s*::$', before) is not None
+
+
+def declared_here(code, at):
+    """Whether the name at `at` is what a declaration names (`CanLink link(...)`, `Foo *open(`),
+    not a call of the C library's function."""
+    before = code[max(0, at - 200):at]
+    word = re.search(r'(\w+)\s*[*&]*\s*$', before)
+    return word is not None and word.group(1) not in ('return', 'co_return', 'throw', 'else', 'case', 'and', 'or',
+                                                       'not')
+
+
+def having(code, *words):
+    """Whether the code holds any of the words: a pattern is looked for only where it can be."""
+    return any(w in code for w in words)
+
+
+def find_sites(tree, source):
+    code = source.code
+    sites = []
+
+    def add(at, end, what):
+        sites.append(Site(source, at, end, what))
+
+    # Member calls: open, save, copy, rename, link, setFileName.
+    for m in re.finditer(r'(\.|->)\s*(open|save|copy|rename|link|setFileName)\s*\(', code):
+        dot, method = m.start(1), m.group(2)
+        end, inner, args = arguments(code, m.end() - 1)
+        begin, expr = receiver(code, dot)
+        t = tree.type_of(source, expr, dot)
+        kind = tree.kind(t) if t else None
+        writes = WRITE_MODES.search(inner) is not None
+        if method == 'open':
+            if kind in FILE_TYPES:
+                if writes or not READ_MODE.search(inner):
+                    add(begin, end, 'a file opened for writing')
+            elif kind not in OTHER_DEVICES and kind != 'device' and writes:
+                add(begin, end, 'a device of unknown kind opened for writing')
+        elif method == 'save':
+            if args and (kind in IMAGE_TYPES or kind is None) and not memory_device(tree, source, args[0][1], dot):
+                add(begin, end, 'a picture saved to a path')
+        elif method == 'setFileName':
+            if kind in ('QImageWriter', 'QPrinter', 'QSvgGenerator', 'QPdfWriter', 'QTextDocumentWriter'):
+                add(begin, end, f'a {kind} given a file name')
+        elif args and (kind in FILE_TYPES or kind == 'QDir' or (kind is None and method != 'copy')):
+            add(begin, end, f'a file {method}')
+
+    # A bare open() in a class's own member: the class is the device.
+    for m in having(code, 'open') and re.finditer(r'(?<![\w.>:])open\s*\(', code) or ():
+        end, inner, _ = arguments(code, m.end() - 1)
+        if POSIX_WRITE.search(inner) or not WRITE_MODES.search(inner):
+            continue
+        t = tree.enclosing_class(source, m.start())
+        kind = tree.kind(t) if t else None
+        if kind not in OTHER_DEVICES and kind != 'device':
+            add(m.start(), end, 'a file opened for writing')
+
+    # Static and qualified calls.
+    for m in having(code, '::') and re.finditer(r'\b(QFile|QFileDevice|QSaveFile|QTemporaryFile)\s*::\s*(copy|rename|link|resize|createNativeFile)\s*\(', code) or ():
+        end, _, args = arguments(code, m.end() - 1)
+        if args:
+            add(m.start(), end, f'a file {m.group(2)}')
+    for m in having(code, 'open') and re.finditer(r'\b(QFile|QFileDevice|QSaveFile|QTemporaryFile|QIODevice)\s*::\s*open\s*\(', code) or ():
+        end, inner, _ = arguments(code, m.end() - 1)
+        if WRITE_MODES.search(inner) or (m.group(1) in FILE_TYPES and not READ_MODE.search(inner)):
+            add(m.start(), end, 'a file opened for writing')
+    for m in having(code, 'setPath') and re.finditer(r'\bQSettings\s*::\s*setPath\s*\(', code) or ():
+        add(m.start(), arguments(code, m.end() - 1)[0], 'settings pointed at a folder')
+
+    # What exists only to write a file, made in any way.
+    for t in sorted(tree.writing):
+        if t.split('::')[-1] not in code:
+            continue  # looked for only where the name is written at all: far quicker
+        name = re.escape(t)
+        made = [r'(?<![\w:<])' + name + r'\s+[A-Za-z_]\w*\s*(?=[({;=])',
+                r'(?<![\w:<])' + name + r'\s*(?=[({])',
+                r'\bnew\s+' + name + r'\b',
+                r'\bmake_(?:unique|shared)\s*<\s*' + name + r'\s*>']
+        for form in made:
+            for m in re.finditer(form, code):
+                if QUALIFIED.match(code, m.end()) or BASE_CLAUSE.search(code[max(0, m.start() - 40):m.start()]):
+                    continue
+                add(m.start(), statement_end(code, m.end()), f'a {t} made')
+        for m in re.finditer(r'\b(?:class|struct)\s+\w+\s*(?:final\s*)?:[^;{()]*\b' + name + r'\b(?=[^;{()]*\{)', code):
+            add(m.start(), m.end(), f'a {t} made')
+
+    # Settings on a file or a name chosen here.
+    for m in () if 'QSettings' not in code else re.finditer(r'(?<![\w:<])(?:new\s+)?QSettings(?:\s+[A-Za-z_]\w*)?\s*[({]'
+                         r'|\bmake_(?:unique|shared)\s*<\s*QSettings\s*>\s*\(', code):
+        end, _, args = arguments(code, m.end() - 1)
+        if args:
+            add(m.start(), end, 'settings on a file')
+
+    # Image writers on a path, output files of other writers.
+    for m in () if 'QImageWriter' not in code else re.finditer(r'(?<![\w:<])(?:new\s+)?QImageWriter(?:\s+[A-Za-z_]\w*)?\s*[({]'
+                         r'|\bmake_(?:unique|shared)\s*<\s*QImageWriter\s*>\s*\(', code):
+        end, _, args = arguments(code, m.end() - 1)
+        if args and not memory_device(tree, source, args[0][1], m.start()):
+            add(m.start(), end, 'a picture written to a path')
+    for m in having(code, 'set') and re.finditer(r'\b(setOutputFileName|setStandardOutputFile|setStandardErrorFile|setDatabaseName|setCacheDirectory)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()):
+            continue
+        end, _, args = arguments(code, m.end() - 1)
+        if args and not re.fullmatch(r'QProcess\s*::\s*nullDevice\s*\(\s*\)', args[0][1]):
+            add(m.start(), end, 'output sent to a file')
+
+    # The C library and the system.
+    for m in having(code, 'open') and re.finditer(r'(?<![\w.>])(?:std\s*::\s*|::\s*)?(fopen|fopen64|freopen|_wfopen)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()) or declared_here(code, m.start()):
+            continue
+        end, _, args = arguments(code, m.end() - 1)
+        mode = source.literal_at(args[1][0]) if len(args) > 1 else None
+        if mode is None or re.search(r'[wa+]', mode):
+            add(m.start(), end, 'a file opened for writing')
+    for m in having(code, 'O_') and re.finditer(r'(?<![\w.>])(?:::\s*)?(open|open64|openat|openat64)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()) or declared_here(code, m.start()):
+            continue
+        end, inner, _ = arguments(code, m.end() - 1)
+        if POSIX_WRITE.search(inner):
+            add(m.start(), end, 'a file opened for writing')
+    for m in having(code, 'mk', 'creat', 'tmpfile') and re.finditer(r'(?<![\w.>])(?:::\s*)?(creat|creat64|mkstemp|mkostemp|mkstemps|mkostemps|tmpfile|tmpfile64)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()) or declared_here(code, m.start()):
+            continue
+        add(m.start(), arguments(code, m.end() - 1)[0], 'a file created')
+    for m in having(code, 'rename', 'link', 'truncate') and re.finditer(r'(?<![\w.>])(?:std\s*::\s*|::\s*)?(rename|renameat|renameat2|link|linkat|symlink|symlinkat|truncate)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()) or declared_here(code, m.start()):
+            continue
+        end, _, args = arguments(code, m.end() - 1)
+        if len(args) >= 2:
+            add(m.start(), end, f'a file {m.group(1)}')
+    for m in having(code, '::') and re.finditer(r'\b(?:std\s*::\s*)?(?:filesystem|fs)\s*::\s*(rename|copy|copy_file|copy_symlink|create_symlink|'
+                         r'create_hard_link|create_directory_symlink|resize_file)\s*\(', code) or ():
+        add(m.start(), arguments(code, m.end() - 1)[0], f'a file {m.group(1)}')
+    return sites
+
+
+def statement_end(code, at):
+    """Just past the parentheses or braces that follow `at`, else `at`."""
+    k = at
+    while k < len(code) and code[k].isspace():
+        k += 1
+    if k < len(code) and code[k] in '({':
+        return matching(code, k)
+    return at
+
+
+def dedupe(sites):
+    seen, out = set(), []
+    for s in sorted(sites, key=lambda s: (s.rel, s.line, s.text)):
+        key = (s.rel, s.line, s.text)
+        if key not in seen:
+            seen.add(key)
+            out.append(s)
+    # A construction found by two forms (a temporary and a declaration) on one line is one place.
+    kept = []
+    for s in out:
+        if kept and kept[-1].rel == s.rel and kept[-1].line == s.line and (s.text in kept[-1].text or kept[-1].text in s.text):
+            if len(s.text) > len(kept[-1].text):
+                kept[-1] = s
+            continue
+        kept.append(s)
+    return kept
+
+
+def scan(root):
+    sources = []
+    for current, dirs, files in os.walk(root):
+        rel_dir = os.path.relpath(current, root)
+        keep = []
+        for d in sorted(dirs):
+            path = os.path.join(current, d)
+            top = rel_dir == '.'
+            if d.startswith('.') or (top and (d == 'tests' or d.startswith('build') or d.endswith('-work'))) \
+                    or os.path.exists(os.path.join(path, 'CMakeCache.txt')):
+                continue
+            keep.append(d)
+        dirs[:] = keep
+        for f in sorted(files):
+            if f.endswith(SOURCE_SUFFIXES):
+                path = os.path.join(current, f)
+                with open(path, encoding='utf-8', errors='replace') as handle:
+                    sources.append(Source(os.path.relpath(path, root).replace(os.sep, '/'), handle.read()))
+    tree = Tree(sources)
+    sites = []
+    for s in sources:
+        sites += find_sites(tree, s)
+    return dedupe(sites)
+
+
+def read_allowed(path):
+    """(file, text, reason, line) of each listed place: a line `<file>: <text>`, then its
+    reason on the lines indented below it."""
+    entries = []
+    if not os.path.exists(path):
+        return entries
+    with open(path, encoding='utf-8') as handle:
+        for number, line in enumerate(handle, 1):
+            if not line.strip() or line.lstrip().startswith('#'):
+                continue
+            if line[0].isspace():
+                if not entries:
+                    raise SystemExit(f"{path}:{number}: a reason with no place above it")
+                entries[-1][2] = (entries[-1][2] + ' ' + line.strip()).strip()
+                continue
+            where, sep, text = line.partition(': ')
+            if not sep:
+                raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>`")
+            entries.append([where.strip(), ' '.join(text.split()), '', number])
+    for where, text, reason, number in entries:
+        if not reason:
+            raise SystemExit(f"{path}:{number}: {where}: {text} has no reason")
+    return entries
+
+
+def judge(sites, entries):
+    """(site, verdict, reason) per site, and the entries that match none."""
+    left = list(entries)
+    judged = []
+    for s in sites:
+        if s.rel in WRITERS:
+            judged.append((s, 'the writer', ''))
+            continue
+        for e in left:
+            if e[0] == s.rel and e[1] == s.text:
+                left.remove(e)
+                judged.append((s, 'listed', e[2]))
+                break
+        else:
+            judged.append((s, 'not listed', ''))
+    return judged, left
+
+
+def main(argv):
+    listing = '--list' in argv
+    rest = [a for a in argv if a != '--list']
+    if len(rest) > 2 or any(a.startswith('-') for a in rest):
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = os.path.abspath(rest[0]) if rest else CHECKOUT
+    allowed = os.path.abspath(rest[1]) if len(rest) > 1 else ALLOWED
+    judged, stale = judge(scan(root), read_allowed(allowed))
+    if listing:
+        for s, verdict, reason in judged:
+            print(f"{s}  [{verdict}{': ' + reason if reason else ''}]")
+        return 0
+    problems = 0
+    for s, verdict, _ in judged:
+        if verdict == 'not listed':
+            problems += 1
+            print(f"{s}: writes by its path without the one writer")
+    for where, text, _, number in stale:
+        problems += 1
+        print(f"{os.path.relpath(allowed, root)}:{number}: {where}: {text}: listed but not found")
+    if problems:
+        print(f"{problems} places; write through writeFileAtomically (core) or writeKitFileAtomically (kit), "
+              "or list the place with its reason in " + os.path.relpath(allowed, root), file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,185 @@
+// A Runtime page whose master card polls the tests' pymodbus slave on 127.0.0.1: a poll that
+// brings the same registers again paints nothing on the page, and a register that changes
+// repaints the widget that shows it and none of its neighbours, a couple of units beside it.
+#include "runtime_app/playerwindow.h"
+
+#include "core/project/project.h"
+#include "kit/components/buttons/button.h"
+#include "kit/components/window/titlebar.h"
+#include "runtime/commhub.h"
+#include "runtime/hmi/cards/tcpcard.h"
+#include "runtime/hmi/runtimecontext.h"
+#include "runtime/hmi/runtimesurface.h"
+
+#include <QFile>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/peers.h"
+
+using namespace vtl;
+
+namespace {
+
+QJsonObject pageWidget(const QString &id, const QString &type, const QRect &geometry, const QJsonObject &properties,
+                       const QJsonObject &binding = QJsonObject())
+{
+    QJsonObject widget{{QStringLiteral("id"), id},
+                       {QStringLiteral("type"), type},
+                       {QStringLiteral("geometry"),
+                        QJsonObject{{QStringLiteral("x"), geometry.x()},
+                                    {QStringLiteral("y"), geometry.y()},
+                                    {QStringLiteral("w"), geometry.width()},
+                                    {QStringLiteral("h"), geometry.height()}}},
+                       {QStringLiteral("properties"), properties}};
+    if (!binding.isEmpty())
+        widget.insert(QStringLiteral("binding"), binding);
+    return widget;
+}
+
+QJsonObject registerOf(const QString &area, int index)
+{
+    return QJsonObject{{QStringLiteral("parseMode"), QStringLiteral("Modbus")},
+                       {QStringLiteral("mbArea"), area},
+                       {QStringLiteral("mbRegIndex"), index},
+                       {QStringLiteral("sourceCardId"), QStringLiteral("master")}};
+}
+
+// The gauge shows holding register 0, which the changing slave counts up; the display beside
+// it and the LED below it, two units away, show an input register and a coil that never change.
+QByteArray polledPage(int port)
+{
+    QJsonArray widgets;
+    widgets.append(pageWidget(QStringLiteral("gauge"), QStringLiteral("GaugeMeter"), QRect(20, 20, 160, 160),
+                              QJsonObject{{QStringLiteral("title"), QStringLiteral("hr0")},
+                                          {QStringLiteral("minimum"), 0},
+                                          {QStringLiteral("maximum"), 100000}},
+                              registerOf(QStringLiteral("保持寄存器"), 0)));
+    widgets.append(pageWidget(QStringLiteral("display"), QStringLiteral("NumericDisplay"), QRect(182, 20, 120, 74),
+                              QJsonObject{{QStringLiteral("title"), QStringLiteral("ir0")}},
+                              registerOf(QStringLiteral("输入寄存器"), 0)));
+    widgets.append(pageWidget(QStringLiteral("led"), QStringLiteral("LEDIndicator"), QRect(20, 182, 160, 22),
+                              QJsonObject{{QStringLiteral("label"), QStringLiteral("co0")}},
+                              registerOf(QStringLiteral("线圈"), 0)));
+    widgets.append(pageWidget(QStringLiteral("master"), QStringLiteral("TcpConfigCard"), QRect(320, 20, 270, 150),
+                              QJsonObject{{QStringLiteral("title"), QStringLiteral("Modbus master")},
+                                          {QStringLiteral("defaultMode"), QStringLiteral("客户端")},
+                                          {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
+                                          {QStringLiteral("defaultPort"), port},
+                                          {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
+                                          {QStringLiteral("modbusRole"), QStringLiteral("主站")},
+                                          {QStringLiteral("modbusPeriod"), 100},
+                                          // A reply slowed by a loaded machine is late, never a
+                                          // time-out that would mark the values stale.
+                                          {QStringLiteral("modbusTimeout"), 60000}}));
+    const QJsonObject root{{QStringLiteral("appName"), QStringLiteral("Polled page")},
+                           {QStringLiteral("version"), QStringLiteral("1.5")},
+                           {QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 600},
+                                                                  {QStringLiteral("height"), 400}}},
+                           {QStringLiteral("widgets"), widgets}};
+    return QJsonDocument(root).toJson();
+}
+
+// Paint events of the page's widgets, by the id of the page widget they belong to (the page
+// itself, under everything, is not counted).
+class PaintTally : public QObject
+{
+public:
+    QHash<QString, int> paints;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        for (QObject *up = watched; up; up = up->parent()) {
+            const QVariant id = up->property("vtlWidgetId");
+            if (id.isValid()) {
+                ++paints[id.toString()];
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestPolledPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pollsRepaintOnlyWhatChanged_data()
+    {
+        QTest::addColumn<bool>("changing");
+        QTest::newRow("registers constant") << false;
+        QTest::newRow("holding registers counting up") << true;
+    }
+    void pollsRepaintOnlyWhatChanged()
+    {
+        QFETCH(bool, changing);
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QStringList arguments{QStringLiteral("tcp")};
+        if (changing)
+            arguments << QStringLiteral("--changing") << QStringLiteral("150");
+        QVERIFY2(slave.start(arguments, &error), qPrintable(error));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("polled.orvp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(polledPage(slave.port));
+        file.close();
+        Project project;
+        QVERIFY2(loadProjectFile(path, project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        window.resize(600, window.titleBar()->height() + 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), QSize(600, 400));
+
+        int replies = 0;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&replies](const QByteArray &, const Message &, const DataSource &) { ++replies; });
+        TcpConfigCardWidget *card = nullptr;
+        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+            if (auto *found = qobject_cast<TcpConfigCardWidget *>(widget.data()))
+                card = found;
+        }
+        QVERIFY(card);
+        card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(card->isConnected(), 10000);
+        // Three blocks a cycle (holding, input registers, coils); two cycles bring every value
+        // in and settle the card's status, a third lets their paints through.
+        QTRY_VERIFY_WITH_TIMEOUT(replies >= 9, 10000);
+
+        PaintTally tally;
+        qApp->installEventFilter(&tally);
+        const int counted = replies;
+        if (changing) {
+            QTRY_VERIFY_WITH_TIMEOUT(tally.paints.value(QStringLiteral("gauge")) >= 2, 10000);
+        }
+        // Three more cycles; the paints the replies asked for are handled in between.
+        QTRY_VERIFY_WITH_TIMEOUT(replies >= counted + 9, 10000);
+        qApp->removeEventFilter(&tally);
+
+        for (const QString &id : {QStringLiteral("display"), QStringLiteral("led"), QStringLiteral("master")})
+            QVERIFY2(tally.paints.value(id) == 0, qPrintable(QStringLiteral("%1 painted %2 times")
+                                                               .arg(id)
+                                                               .arg(tally.paints.value(id))));
+        if (!changing)
+            QCOMPARE(tally.paints.value(QStringLiteral("gauge")), 0);
+        card->connectButton()->click();
+    }
+};
+
+QTEST_MAIN(TestPolledPage)
+#include "tst_polledpage.moc"
