@@ -492,8 +492,8 @@ private Q_SLOTS:
         QVERIFY(!progressOf(*page));
         QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
         COMPARE_STATE(PageState::of(*page), before);
-        // Nothing is handed over: every turn is short.
-        QVERIFY2(heart.longestMs <= kTurnBoundMs,
+        // Nothing is handed over: every turn is short (a sanitizer slows every turn about tenfold).
+        QVERIFY2(heart.longestMs <= (vtltest::kSanitized ? 10 : 1) * kTurnBoundMs,
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
 
         if (paste) {
