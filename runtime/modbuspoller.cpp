@@ -40,14 +40,6 @@ bool cardMatches(const QString &pointCard, const QString &linkCard)
     return pointCard.isEmpty() || pointCard == kAll || pointCard == linkCard;
 }
 
-bool sameReadPoint(const ModbusReadPoint &a, const ModbusReadPoint &b)
-{
-    return a.slave == b.slave && a.address == b.address && a.count == b.count && a.periodMs == b.periodMs
-        && a.enabled == b.enabled && a.area == b.area && a.id == b.id && a.sourceCardId == b.sourceCardId
-        && a.sourceEndpoint == b.sourceEndpoint && a.enableParameter == b.enableParameter
-        && a.periodParameter == b.periodParameter;
-}
-
 } // namespace
 
 ModbusPoller::ModbusPoller(CommHub *hub, ProjectData *data, ModbusPollerHooks hooks, QObject *parent)
@@ -232,9 +224,7 @@ void ModbusPoller::refreshPoints()
 {
     m_pointsStale = false;
     QList<ModbusReadPoint> points = m_hooks.readPoints ? m_hooks.readPoints() : QList<ModbusReadPoint>();
-    const bool same = points.size() == m_points.size()
-        && std::equal(points.cbegin(), points.cend(), m_points.cbegin(), sameReadPoint);
-    if (same)
+    if (points == m_points)
         return;
     m_points = std::move(points);
     replanAll();

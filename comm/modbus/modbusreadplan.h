@@ -22,6 +22,15 @@ struct ModbusReadPoint
     QString sourceEndpoint;
     QString enableParameter;
     QString periodParameter;
+
+    friend bool operator==(const ModbusReadPoint &a, const ModbusReadPoint &b)
+    {
+        return a.id == b.id && a.slave == b.slave && a.area == b.area && a.address == b.address
+            && a.count == b.count && a.periodMs == b.periodMs && a.enabled == b.enabled
+            && a.sourceCardId == b.sourceCardId && a.sourceEndpoint == b.sourceEndpoint
+            && a.enableParameter == b.enableParameter && a.periodParameter == b.periodParameter;
+    }
+    friend bool operator!=(const ModbusReadPoint &a, const ModbusReadPoint &b) { return !(a == b); }
 };
 
 // One read request covering neighbouring points of one slave and function.

@@ -16,11 +16,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-#if defined(Q_OS_LINUX)
-#include <climits>
-#include <unistd.h>
-#endif
-
 namespace vtl {
 
 namespace {

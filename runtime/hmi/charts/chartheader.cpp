@@ -23,12 +23,6 @@ QFont sizedFont(QFont font, int pointSize)
     return font;
 }
 
-bool sameLegendEntry(const ChartLegendEntry &a, const ChartLegendEntry &b)
-{
-    return a.name == b.name && a.value == b.value && a.color == b.color && a.compare == b.compare
-        && a.visible == b.visible;
-}
-
 QColor alphaColour(QColor color, int alpha)
 {
     color.setAlpha(alpha);
@@ -79,8 +73,7 @@ void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
     }
     // The same readings again (a chart refreshed for a sample that changed nothing it shows
     // here): nothing new to paint.
-    const bool same = entries.size() == m_entries.size()
-        && std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(), sameLegendEntry);
+    const bool same = entries == m_entries;
     m_entries = entries;
     if (heightForWidth(width()) != before)
         updateGeometry();

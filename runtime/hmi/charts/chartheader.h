@@ -21,6 +21,13 @@ struct ChartLegendEntry
     QColor color;
     bool compare = false; // a compare curve: dashed sample line
     bool visible = true;  // false draws the entry faded
+
+    friend bool operator==(const ChartLegendEntry &a, const ChartLegendEntry &b)
+    {
+        return a.name == b.name && a.value == b.value && a.color == b.color && a.compare == b.compare
+            && a.visible == b.visible;
+    }
+    friend bool operator!=(const ChartLegendEntry &a, const ChartLegendEntry &b) { return !(a == b); }
 };
 
 struct ChartHeaderLayout
