@@ -159,8 +159,9 @@ struct DbcStatementEnd
     };
     Kind kind = Complete;
     int nextLine = 0; // the line read after it
-    // UnpairedQuote: the first keyword lines its quotes held, and how many there were; the
-    // signal lines of a message held with them are not counted.
+    // The first keyword lines its quotes held, and how many there were; the signal lines of a
+    // message held with them are not counted. UnpairedQuote reads them as statements;
+    // otherwise they stay the text their closed quotes hold.
     QList<DbcQuotedLine> quotedLines;
     qsizetype quotedCount = 0;
 };
@@ -308,8 +309,6 @@ public:
             how->kind = DbcStatementEnd::UnpairedQuote;
             return endBeforeBreak(start, swallowed, swallowedLine, how);
         }
-        how->quotedLines.clear();
-        how->quotedCount = 0;
         if (early) {
             how->kind = DbcStatementEnd::NoSemicolon;
             return endBeforeBreak(start, end, endLine, how);
@@ -600,6 +599,7 @@ private:
     void readValueDescriptions(QStringView text, int line);
     void warn(int line, const QString &what);
     void warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end);
+    static QString quotedLinesNamed(const DbcStatementEnd &end);
 
     std::optional<DbcAttributeValue> valueOf(const AttributeValues *own, const QString &name) const;
     std::optional<DbcAttributeValue> networkValueOf(const QString &name) const;
@@ -624,8 +624,9 @@ void DbcReader::warn(int line, const QString &what)
     m_db.warnings.append(translateText("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), what));
 }
 
-// A statement cut short names where it ends; one cut at a stray quote also names the lines
-// its quotes held, which are read as statements: the messages and signals by name.
+// A statement cut short names where it ends; one whose quotes held keyword lines names them,
+// the messages and signals by name, and says whether they were read as statements (a stray
+// quote) or kept as the text of quotes closed as written.
 void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end)
 {
     const QString lineText = QString::number(line);
@@ -633,7 +634,6 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
     if (end.kind == DbcStatementEnd::NoSemicolon) {
         m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
                                  .arg(lineText, keyword.toString(), nextLine));
-        return;
     }
     if (end.kind == DbcStatementEnd::OpenAtEnd) {
         // Only where the statement's values count: a comment open to the end loses nothing.
@@ -643,8 +643,21 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
         }
         return;
     }
-    if (end.kind != DbcStatementEnd::UnpairedQuote)
-        return;
+    if (end.kind == DbcStatementEnd::UnpairedQuote) {
+        m_db.warnings.append(
+            translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
+                .arg(lineText, keyword.toString(), nextLine, quotedLinesNamed(end)));
+    } else if (!end.quotedLines.isEmpty()) {
+        // Closed as written, so kept as text; still the reader's choice, so said.
+        m_db.warnings.append(
+            translateText("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
+                .arg(lineText, keyword.toString(), quotedLinesNamed(end)));
+    }
+}
+
+// The keyword lines a statement's quotes held: messages and signals by name.
+QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
+{
     QStringList named;
     for (const DbcQuotedLine &quoted : end.quotedLines) {
         const QString at = QString::number(quoted.line);
@@ -669,9 +682,7 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
     QString list = named.join(translateText("、"));
     if (end.quotedCount > named.size())
         list = translateText("%1 …（共 %2 条）").arg(list, QString::number(end.quotedCount));
-    m_db.warnings.append(
-        translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
-            .arg(lineText, keyword.toString(), nextLine, list));
+    return list;
 }
 
 void DbcReader::readMessage(QStringView rest, int line, QString *fatal)

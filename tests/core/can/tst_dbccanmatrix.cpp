@@ -47,6 +47,13 @@ QString unpairedIn(int line, int next, const char *held)
         .arg(QString::number(line), QString::number(next), QString::fromUtf8(held));
 }
 
+// A comment whose quotes close as written keeps the keyword lines they hold as its text.
+QString keptIn(int line, const char *held)
+{
+    return QStringLiteral("DBC 第 %1 行: CM_ 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %2")
+        .arg(QString::number(line), QString::fromUtf8(held));
+}
+
 } // namespace
 
 class TestDbcCanmatrix : public QObject
@@ -168,7 +175,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7
             << QString() << QString();
         QTest::newRow("closed comments quoting keyword lines")
-            << QStringLiteral("closed_comments.dbc") << QStringList() << 2 << QString() << QString();
+            << QStringLiteral("closed_comments.dbc")
+            << QStringList{keptIn(22, "VERSION 语句（第 23 行）、FILTER 语句（第 24 行）"),
+                           keptIn(25, "报文 OldLimits（第 26 行）"),
+                           keptIn(29, "BA_ 语句（第 30 行）、VAL_ 语句（第 31 行）、CM_ 语句（第 32 行）")}
+            << 2 << QString() << QString();
         // Inch marks: comments whose text holds one unescaped quote each. Each ends before
         // the lines its open quote held, which are read as canmatrix reads them.
         QTest::newRow("comments with inch marks")

@@ -4,7 +4,8 @@
 // Windows paths, the ';' on the next line or missing, escaped quotes, statement lines quoted
 // inside a closed comment), before, between and after the messages. Every file must read as
 // its text defines it, or a warning must name what differs; its CRLF copy must read the same
-// with the same line numbers; a file without a careless text gets no warning.
+// with the same line numbers; statement lines inside quotes are named whichever way they were
+// read; a file with neither a careless text nor such lines gets no warning.
 #include "core/can/candatabase.h"
 
 #include <QMap>
@@ -104,6 +105,7 @@ struct GenQuoted
     QString name;      // the message or signal it would make, or empty
     int line = 0;
     int message = -1;  // the message a quoted attribute or value line would change
+    bool underMessage = false; // a signal line right below a quoted message line, named by it
 };
 
 struct GenFile
@@ -274,7 +276,7 @@ private:
         switch (variant % 4) {
         case 0:
             m_file.quoted.append(GenQuoted{QString::fromLatin1(old), first + 1, -1});
-            m_file.quoted.append(GenQuoted{QString::fromLatin1(phantom), first + 2, -1});
+            m_file.quoted.append(GenQuoted{QString::fromLatin1(phantom), first + 2, -1, true});
             return "\"Replaces the old frame:\nBO_ " + oldId + ' ' + old + ": 8 N\n SG_ " + phantom
                    + " : 0|8@1+ (1,0) [0|255] \\\"\\\" N\n(kept for reference)\"";
         case 1:
@@ -517,7 +519,12 @@ public:
             if (!known.contains(ours.name) && !names(ours.name) && !namesLine(quotedLine(ours.name)))
                 fail(quotedLine(ours.name) ? "phantom message" : "extra message", ours.name);
         }
-        if (!m_file.careless && !m_db.warnings.isEmpty())
+        // Keyword lines inside quotes are the reader's choice, whichever reading it takes.
+        for (const GenQuoted &q : m_file.quoted) {
+            if (!namesLine(q.underMessage ? q.line - 1 : q.line))
+                fail("quoted line not named", QStringLiteral("line %1").arg(q.line));
+        }
+        if (!m_file.careless && m_file.quoted.isEmpty() && !m_db.warnings.isEmpty())
             fail("warning on a file without a careless text", m_db.warnings.join(u'\n'));
         return out;
     }

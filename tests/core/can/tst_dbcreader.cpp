@@ -75,6 +75,18 @@ QString unpaired(int line, const char *keyword, int next, const QStringList &hel
         .arg(QString::number(line), QLatin1String(keyword), QString::number(next), held.join(QStringLiteral("、")));
 }
 
+// Keyword lines inside quotes closed as written: kept as text, and said so.
+QString kept(int line, const char *keyword, const QStringList &held)
+{
+    return QStringLiteral("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
+        .arg(QString::number(line), QLatin1String(keyword), held.join(QStringLiteral("、")));
+}
+
+QString heldSignal(const char *name, int line)
+{
+    return QStringLiteral("信号 %1（第 %2 行）").arg(QLatin1String(name), QString::number(line));
+}
+
 QString heldMessage(const char *name, int line)
 {
     return QStringLiteral("报文 %1（第 %2 行）").arg(QLatin1String(name), QString::number(line));
@@ -195,13 +207,15 @@ private Q_SLOTS:
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
             << QStringLiteral("Limits 0x201 8 cyc=100: MaxSpeed\"km/h\" MaxTorque\"Nm\"; "
                               "Status 0x202 8 cyc=20: Mode{0=Off,1=Eco,2=Normal,3=Sport} Fault")
-            << QStringList();
+            << QStringList{kept(22, "CM_", {heldStatement("VERSION", 23), heldStatement("FILTER", 24)}),
+                           kept(25, "CM_", {heldMessage("OldLimits", 26)}),
+                           kept(29, "CM_", {heldStatement("BA_", 30), heldStatement("VAL_", 31), heldStatement("CM_", 32)})};
         QTest::newRow("unclosed quote, closed comment without semicolon")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/unclosed_comments.dbc"))
             << QStringLiteral("RADAR_STATUS 0x201 8: STATE{0=off,1=on}; TRACK_0 0x210 8 cyc=50: LONG_DIST\"m\" VALID; "
                               "TRACK_1 0x211 8: LONG_DIST\"m\"")
             << QStringList{unpaired(9, "CM_", 11, {heldMessage("TRACK_0", 11), heldStatement("CM_", 15)}),
-                           unterminated(15, "CM_", 19)};
+                           unterminated(15, "CM_", 19), kept(15, "CM_", {heldMessage("TRACK_OLD", 16)})};
         QTest::newRow("unclosed quote that pairs with a later comment's")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ BO_ 2 \"x; y\";\n")
@@ -216,10 +230,10 @@ private Q_SLOTS:
             << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 5)})};
         QTest::newRow("closed comment quoting a line with escaped quotes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \\\"km/h\\\" N\";\n")
-            << QStringLiteral("A 0x001 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
         QTest::newRow("closed comment without semicolon at the end of the file")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\nuntil V2\"\n")
-            << QStringLiteral("A 0x001 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
         // An inch mark leaves the quote before the ';' open: it pairs with the quotes of later
         // lines, and the statement ends before the first line it held. Those are read and named.
         QTest::newRow("two comments with inch marks")
@@ -284,7 +298,7 @@ private Q_SLOTS:
         QTest::newRow("closed comment, a whole statement after its ';'")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n"
                     "until V2\"; BA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
-            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList();
+            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
         QTest::newRow("unclosed quote holding no message line")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"open\nBA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
             << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{unpaired(2, "CM_", 3, {heldStatement("BA_", 3)})};
@@ -326,10 +340,10 @@ private Q_SLOTS:
         QTest::newRow("escaped quotes before a line end, then a signal line")
             << utf8("BO_ 100 M: 8 N\n SG_ A : 0|8@1+ (1,0) [0|255] \"\" N\nCM_ BO_ 100 \"Write \\\"A\\\";\n"
                     " SG_ X : 8|8@1+ (1,0) [0|255] \\\"\\\" N\";\n")
-            << QStringLiteral("M 0x064 8: A") << QStringList();
+            << QStringLiteral("M 0x064 8: A") << QStringList{kept(3, "CM_", {heldSignal("X", 4)})};
         QTest::newRow("escaped quotes before a line end, then a message line")
             << utf8("BO_ 100 M: 8 N\nCM_ BO_ 100 \"Example \\\"frame\\\";\nBO_ 300 Fake: 8 N\";\n")
-            << QStringLiteral("M 0x064 8:") << QStringList();
+            << QStringLiteral("M 0x064 8:") << QStringList{kept(2, "CM_", {heldMessage("Fake", 3)})};
         // Value texts with an inch mark before their closing quote: read by the statement's
         // form, value and text after value and text, and said so.
         QTest::newRow("inch marks before the closing quotes of value texts")
@@ -357,7 +371,7 @@ private Q_SLOTS:
         // attribute string too, but not a second text after words.
         QTest::newRow("attribute string over lines holding a message line")
             << utf8("BO_ 1 A: 8 N\nBA_ \"Note\" BO_ 1 \"was:\nBO_ 2 Old: 8 N\";\n") << QStringLiteral("A 0x001 8:")
-            << QStringList();
+            << QStringList{kept(2, "BA_", {heldMessage("Old", 3)})};
         QTest::newRow("two texts, the second holding a message line")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Pipe 2\" diameter\"\nBO_ 2 B: 8 N\n\";\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:")
