@@ -8,6 +8,7 @@
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "studio/assistant/replytext.h"
+#include "tests/services/ai/chatpeer.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 #include "tests/studio/designer/pagetestkit.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QElapsedTimer>
@@ -366,6 +368,52 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text().startsWith(
             QStringLiteral("请求失败：")));
         QVERIFY(panel->history().isEmpty());
+    }
+
+    // A service that offers HTTP/2 streams its answer as fast as the client takes it while
+    // the window's thread is held for 10 s (the apply of a large proposal): the process stays
+    // as it was, and once the thread turns again the whole answer is in the bubble and in the
+    // history beside its question. Before, the answer came over HTTP/2, which took in
+    // whatever the service sent meanwhile (some 3 GB), and the stream was then ended for its
+    // speed: the bubble showed only that error and the history lost the turn.
+    void fastStreamWhileTheWindowIsHeldArrivesWhole()
+    {
+        vtltest::TrustedCertificate trusted;
+        if (!trusted.make())
+            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
+        // 64 KB of comment and one character of text, 2048 times over.
+        const QByteArray unit = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QStringLiteral("字"));
+        constexpr int kUnits = 2048;
+        vtltest::FloodPeer peer;
+        QVERIFY(peer.start(unit, qint64(unit.size()) * kUnits, trusted.certificate, trusted.key,
+                           QStringLiteral("h2,http/1.1")));
+        QSettings settings;
+        settings.setValue(QStringLiteral("ai/custom/baseUrl"), QString(peer.origin() + QStringLiteral("/v1")));
+        const auto restore = qScopeGuard([this] {
+            QSettings().setValue(QStringLiteral("ai/custom/baseUrl"), QString(m_stub.origin() + QStringLiteral("/v1")));
+        });
+        AiAssistantPanel panel;
+        auto *service = panel.findChild<AiService *>();
+        QVERIFY(service);
+        constexpr qint64 kMemoryBound = 32 * 1024 * 1024;
+        qint64 grown = -1;
+        connect(service, &AiService::chunkReceived, this, [&] {
+            if (grown < 0)
+                grown = vtltest::holdWindowThread(peer, 10000, kMemoryBound);
+        });
+        panel.sendPrompt(QStringLiteral("你好"));
+        auto *send = panel.findChild<QPushButton *>(QStringLiteral("aiSendButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(grown >= 0 && send->isEnabled(), 240000);
+        const QString text(kUnits, QChar(u'字'));
+        const QString shown = panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text();
+        QVERIFY2(shown == text, qPrintable(shown.left(200)));
+        const QList<AiChatMessage> history = panel.history();
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.at(0).content, QStringLiteral("你好"));
+        QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
+        QVERIFY(history.at(1).content == text);
+        QVERIFY2(grown <= kMemoryBound, qPrintable(QString::number(grown)));
+        QCOMPARE(peer.served, QByteArray("http/1.1"));
     }
 
 private:
