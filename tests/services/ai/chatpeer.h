@@ -179,6 +179,17 @@ private:
     bool m_made = false;
 };
 
+// Makes the certificate and starts the peer over TLS with it, offering the protocols named.
+inline bool startTrustedPeer(TrustedCertificate &trusted, FloodPeer &peer, const QByteArray &unit, qint64 total,
+                             const QString &protocols = QStringLiteral("h2,http/1.1"))
+{
+    if (!trusted.make()) {
+        qWarning("openssl could not make a certificate (scripts/setup.sh installs it)");
+        return false;
+    }
+    return peer.start(unit, total, trusted.certificate, trusted.key, protocols);
+}
+
 // Holds the calling thread, the window's, as a long task of the window does (an apply of a
 // large proposal), while the TLS peer streams: for `minMs` at least, and then until the peer
 // has had to wait for the client or has sent all it had, so that a client that takes
@@ -203,5 +214,28 @@ inline qint64 holdWindowThread(FloodPeer &peer, qint64 minMs, qint64 bound)
           grown / 1024);
     return grown;
 }
+
+// The window's thread held for 10 s (holdWindowThread) the first time a signal comes.
+class WindowHold
+{
+public:
+    static constexpr qint64 kMemoryBound = 32 * 1024 * 1024;
+
+    template <typename Sender, typename Signal>
+    WindowHold(FloodPeer &peer, const Sender *sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_context, [this, &peer] {
+            if (m_grown < 0)
+                m_grown = holdWindowThread(peer, 10000, kMemoryBound);
+        });
+    }
+    bool done() const { return m_grown >= 0; }
+    // The growth of the resident memory while the thread was held; -1 before.
+    qint64 grown() const { return m_grown; }
+
+private:
+    QObject m_context;
+    qint64 m_grown = -1;
+};
 
 } // namespace vtltest

@@ -152,6 +152,26 @@ qint64 peakWhileRunning(const QSignalSpy &failed, const QSignalSpy &finished, qi
     return peak;
 }
 
+// A service and a TLS peer of its own that offers HTTP/2 beside HTTP/1.1, with what the
+// service reports.
+struct TrustedPeerRun
+{
+    TrustedPeerRun()
+    {
+        QObject::connect(&service, &AiService::chunkReceived, &service,
+                         [this](const QString &piece) { received += piece; });
+    }
+    bool start(const QByteArray &unit, qint64 total) { return vtltest::startTrustedPeer(trusted, peer, unit, total); }
+
+    TrustedCertificate trusted;
+    FloodPeer peer;
+    AiService service;
+    QString received;
+    QSignalSpy failed{&service, &AiService::failed};
+    QSignalSpy finished{&service, &AiService::finished};
+    QSignalSpy models{&service, &AiService::modelsFetched};
+};
+
 } // namespace
 
 class TestAiService : public QObject
@@ -802,45 +822,31 @@ private Q_SLOTS:
         QFETCH(bool, modelList);
         QFETCH(QByteArray, unit);
         QFETCH(qint64, total);
-        TrustedCertificate trusted;
-        if (!trusted.make())
-            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
-        FloodPeer peer;
-        QVERIFY(peer.start(unit, total, trusted.certificate, trusted.key, QStringLiteral("h2,http/1.1")));
-        AiService service;
-        QString received;
-        connect(&service, &AiService::chunkReceived, this, [&received](const QString &piece) { received += piece; });
-        QSignalSpy failed(&service, &AiService::failed);
-        QSignalSpy finished(&service, &AiService::finished);
-        QSignalSpy models(&service, &AiService::modelsFetched);
+        TrustedPeerRun run;
+        QVERIFY(run.start(unit, total));
         if (modelList)
-            service.fetchModels(settingsFor(peer.origin()));
+            run.service.fetchModels(settingsFor(run.peer.origin()));
         else
-            service.sendChat(settingsFor(peer.origin()), hello());
-        auto *reply = service.findChild<QNetworkReply *>();
+            run.service.sendChat(settingsFor(run.peer.origin()), hello());
+        auto *reply = run.service.findChild<QNetworkReply *>();
         QVERIFY(reply);
         // Held once the answer has begun, before the service reads any of its body.
-        constexpr qint64 kMemoryBound = 32 * 1024 * 1024;
-        qint64 grown = -1;
-        connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
-            if (grown < 0)
-                grown = vtltest::holdWindowThread(peer, 10000, kMemoryBound);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(grown >= 0 || !models.isEmpty() || !failed.isEmpty(), 60000);
-        QVERIFY2(grown >= 0 && grown <= kMemoryBound, qPrintable(QString::number(grown)));
-        QCOMPARE(peer.served, QByteArray("http/1.1"));
-        QVERIFY(peer.heldBack);
-        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty() || !models.isEmpty(), 240000);
+        vtltest::WindowHold hold(run.peer, reply, &QNetworkReply::metaDataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.done() || !run.models.isEmpty() || !run.failed.isEmpty(), 60000);
+        QVERIFY2(hold.done() && hold.grown() <= hold.kMemoryBound, qPrintable(QString::number(hold.grown())));
+        QCOMPARE(run.peer.served, QByteArray("http/1.1"));
+        QVERIFY(run.peer.heldBack);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.failed.isEmpty() || !run.finished.isEmpty() || !run.models.isEmpty(), 240000);
         if (modelList) {
-            QCOMPARE(models.size(), 1);
-            QCOMPARE(models.at(0), QVariantList({false, QStringList(), QStringLiteral("AI 回复过大，已停止接收")}));
+            QCOMPARE(run.models.size(), 1);
+            QCOMPARE(run.models.at(0), QVariantList({false, QStringList(), QStringLiteral("AI 回复过大，已停止接收")}));
             return;
         }
-        QCOMPARE(texts(failed), QStringList());
+        QCOMPARE(texts(run.failed), QStringList());
         const QString text(int(total / unit.size()), QChar(u'字'));
-        QVERIFY(received == text);
-        QCOMPARE(texts(finished), QStringList{text});
-        QCOMPARE(peer.sent(), total);
+        QVERIFY(run.received == text);
+        QCOMPARE(texts(run.finished), QStringList{text});
+        QCOMPARE(run.peer.sent(), total);
     }
 
     // An https service that offers HTTP/2 beside HTTP/1.1, as the front ends of public
@@ -884,16 +890,13 @@ private Q_SLOTS:
         QFETCH(qint64, total);
         QFETCH(QString, failure);
         QFETCH(QString, text);
-        TrustedCertificate trusted;
-        if (!trusted.make())
-            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
-        FloodPeer peer;
-        QVERIFY(peer.start(unit, total, trusted.certificate, trusted.key, QStringLiteral("h2,http/1.1")));
-        AiService service;
-        QString received;
-        connect(&service, &AiService::chunkReceived, this, [&received](const QString &piece) { received += piece; });
-        QSignalSpy failed(&service, &AiService::failed);
-        QSignalSpy finished(&service, &AiService::finished);
+        TrustedPeerRun run;
+        QVERIFY(run.start(unit, total));
+        AiService &service = run.service;
+        FloodPeer &peer = run.peer;
+        const QString &received = run.received;
+        const QSignalSpy &failed = run.failed;
+        const QSignalSpy &finished = run.finished;
         const qint64 before = residentBytes();
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         // The text received, as the service and this test hold it, and its copy on the way.
@@ -930,10 +933,8 @@ private Q_SLOTS:
     void http2OnlyServiceFailsWithAMessage()
     {
         TrustedCertificate trusted;
-        if (!trusted.make())
-            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
         FloodPeer peer;
-        QVERIFY(peer.start(sse(QStringLiteral("字")), 0, trusted.certificate, trusted.key, QStringLiteral("h2")));
+        QVERIFY(vtltest::startTrustedPeer(trusted, peer, sse(QStringLiteral("字")), 0, QStringLiteral("h2")));
         AiService service;
         QSignalSpy chunk(&service, &AiService::chunkReceived);
         QSignalSpy failed(&service, &AiService::failed);

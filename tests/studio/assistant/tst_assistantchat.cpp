@@ -378,15 +378,12 @@ private Q_SLOTS:
     // speed: the bubble showed only that error and the history lost the turn.
     void fastStreamWhileTheWindowIsHeldArrivesWhole()
     {
-        vtltest::TrustedCertificate trusted;
-        if (!trusted.make())
-            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
         // 64 KB of comment and one character of text, 2048 times over.
         const QByteArray unit = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QStringLiteral("字"));
         constexpr int kUnits = 2048;
+        vtltest::TrustedCertificate trusted;
         vtltest::FloodPeer peer;
-        QVERIFY(peer.start(unit, qint64(unit.size()) * kUnits, trusted.certificate, trusted.key,
-                           QStringLiteral("h2,http/1.1")));
+        QVERIFY(vtltest::startTrustedPeer(trusted, peer, unit, qint64(unit.size()) * kUnits));
         QSettings settings;
         settings.setValue(QStringLiteral("ai/custom/baseUrl"), QString(peer.origin() + QStringLiteral("/v1")));
         const auto restore = qScopeGuard([this] {
@@ -395,15 +392,10 @@ private Q_SLOTS:
         AiAssistantPanel panel;
         auto *service = panel.findChild<AiService *>();
         QVERIFY(service);
-        constexpr qint64 kMemoryBound = 32 * 1024 * 1024;
-        qint64 grown = -1;
-        connect(service, &AiService::chunkReceived, this, [&] {
-            if (grown < 0)
-                grown = vtltest::holdWindowThread(peer, 10000, kMemoryBound);
-        });
+        vtltest::WindowHold hold(peer, service, &AiService::chunkReceived);
         panel.sendPrompt(QStringLiteral("你好"));
         auto *send = panel.findChild<QPushButton *>(QStringLiteral("aiSendButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(grown >= 0 && send->isEnabled(), 240000);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.done() && send->isEnabled(), 240000);
         const QString text(kUnits, QChar(u'字'));
         const QString shown = panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text();
         QVERIFY2(shown == text, qPrintable(shown.left(200)));
@@ -412,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(history.at(0).content, QStringLiteral("你好"));
         QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
         QVERIFY(history.at(1).content == text);
-        QVERIFY2(grown <= kMemoryBound, qPrintable(QString::number(grown)));
+        QVERIFY2(hold.grown() <= hold.kMemoryBound, qPrintable(QString::number(hold.grown())));
         QCOMPARE(peer.served, QByteArray("http/1.1"));
     }
 
