@@ -372,14 +372,26 @@ private Q_SLOTS:
 
     // A service that offers HTTP/2 streams its answer as fast as the client takes it while
     // the window's thread is held for 10 s (the apply of a large proposal): the process stays
-    // as it was, and once the thread turns again the whole answer is in the bubble and in the
-    // history beside its question. Before, the answer came over HTTP/2, which took in
+    // as it was, and once the thread turns again the answer is read as any other. A whole
+    // answer is in the bubble and in the history beside its question; one past the panel's
+    // 4 MB keeps its first 4 MB in the bubble with the panel's note, and its question in the
+    // history, as over plain HTTP/1.1. Before, the answer came over HTTP/2, which took in
     // whatever the service sent meanwhile (some 3 GB), and the stream was then ended for its
     // speed: the bubble showed only that error and the history lost the turn.
-    void fastStreamWhileTheWindowIsHeldArrivesWhole()
+    void fastStreamWhileTheWindowIsHeldKeepsItsText_data()
     {
-        // 64 KB of comment and one character of text, 2048 times over.
-        const QByteArray unit = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QStringLiteral("字"));
+        QTest::addColumn<int>("pieceSize"); // characters of text an event
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("answer within the panel's limit") << 1 << false;
+        QTest::newRow("answer past the panel's 4 MB") << 1500 << true;
+    }
+
+    void fastStreamWhileTheWindowIsHeldKeepsItsText()
+    {
+        QFETCH(int, pieceSize);
+        QFETCH(bool, cut);
+        // 64 KB of comment and one event of text, 2048 times over.
+        const QByteArray unit = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QString(pieceSize, QChar(u'字')));
         constexpr int kUnits = 2048;
         vtltest::TrustedCertificate trusted;
         vtltest::FloodPeer peer;
@@ -390,20 +402,28 @@ private Q_SLOTS:
             QSettings().setValue(QStringLiteral("ai/custom/baseUrl"), QString(m_stub.origin() + QStringLiteral("/v1")));
         });
         AiAssistantPanel panel;
-        auto *service = panel.findChild<AiService *>();
-        QVERIFY(service);
-        vtltest::WindowHold hold(peer, service, &AiService::chunkReceived);
+        panel.resize(420, 760);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        vtltest::WindowHold hold(peer, panel.service(), &AiService::chunkReceived);
         panel.sendPrompt(QStringLiteral("你好"));
         auto *send = panel.findChild<QPushButton *>(QStringLiteral("aiSendButton"));
         QTRY_VERIFY_WITH_TIMEOUT(hold.done() && send->isEnabled(), 240000);
-        const QString text(kUnits, QChar(u'字'));
-        const QString shown = panel.findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text();
-        QVERIFY2(shown == text, qPrintable(shown.left(200)));
+        auto *reply = static_cast<ReplyText *>(panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 120000);
+        const QString text(kUnits * pieceSize, QChar(u'字'));
+        // Three bytes a character.
+        const QString shown = cut ? text.left(AiAssistantPanel::kMaxReplyBytes / 3) : text;
+        QVERIFY2(reply->text() == shown, qPrintable(reply->text().left(200)));
+        const QLabel *note = panel.findChild<QLabel *>(QStringLiteral("aiReplyTooLarge"));
+        QCOMPARE(note ? note->text() : QString(), cut ? QStringLiteral("回复超过 4 MB，已停止接收") : QString());
         const QList<AiChatMessage> history = panel.history();
-        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.size(), cut ? 1 : 2);
         QCOMPARE(history.at(0).content, QStringLiteral("你好"));
-        QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
-        QVERIFY(history.at(1).content == text);
+        if (!cut) {
+            QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
+            QVERIFY(history.at(1).content == text);
+        }
         QVERIFY2(hold.grown() <= hold.kMemoryBound, qPrintable(QString::number(hold.grown())));
         QCOMPARE(peer.served, QByteArray("http/1.1"));
     }
