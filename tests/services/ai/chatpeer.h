@@ -5,6 +5,7 @@
 // process alone trusts; and a window thread held as a long task of the window holds it.
 #include "common/httpstub.h"
 #include "common/peers.h"
+#include "common/sanitized.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -219,19 +220,24 @@ inline qint64 holdWindowThread(FloodPeer &peer, qint64 minMs, qint64 bound)
 class WindowHold
 {
 public:
+    // What the process may grow by meanwhile. Sanitizers keep freed memory aside: there the
+    // bound holds only as far as the hold goes on.
     static constexpr qint64 kMemoryBound = 32 * 1024 * 1024;
+    static constexpr qint64 kHoldBound = kSanitized ? 16 * kMemoryBound : kMemoryBound;
 
     template <typename Sender, typename Signal>
     WindowHold(FloodPeer &peer, const Sender *sender, Signal signal)
     {
         QObject::connect(sender, signal, &m_context, [this, &peer] {
             if (m_grown < 0)
-                m_grown = holdWindowThread(peer, 10000, kMemoryBound);
+                m_grown = holdWindowThread(peer, 10000, kHoldBound);
         });
     }
     bool done() const { return m_grown >= 0; }
     // The growth of the resident memory while the thread was held; -1 before.
     qint64 grown() const { return m_grown; }
+    // The process kept within the bound while the thread was held.
+    bool bounded() const { return done() && (kSanitized ? m_grown <= kHoldBound : m_grown <= kMemoryBound); }
 
 private:
     QObject m_context;

@@ -833,7 +833,7 @@ private Q_SLOTS:
         // Held once the answer has begun, before the service reads any of its body.
         vtltest::WindowHold hold(run.peer, reply, &QNetworkReply::metaDataChanged);
         QTRY_VERIFY_WITH_TIMEOUT(hold.done() || !run.models.isEmpty() || !run.failed.isEmpty(), 60000);
-        QVERIFY2(hold.done() && hold.grown() <= hold.kMemoryBound, qPrintable(QString::number(hold.grown())));
+        QVERIFY2(hold.bounded(), qPrintable(QString::number(hold.grown())));
         QCOMPARE(run.peer.served, QByteArray("http/1.1"));
         QVERIFY(run.peer.heldBack);
         QTRY_VERIFY_WITH_TIMEOUT(!run.failed.isEmpty() || !run.finished.isEmpty() || !run.models.isEmpty(), 240000);

@@ -424,7 +424,8 @@ private Q_SLOTS:
             QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
             QVERIFY(history.at(1).content == text);
         }
-        QVERIFY2(hold.grown() <= hold.kMemoryBound, qPrintable(QString::number(hold.grown())));
+        QVERIFY2(hold.bounded(), qPrintable(QString::number(hold.grown())));
+        QVERIFY(peer.heldBack);
         QCOMPARE(peer.served, QByteArray("http/1.1"));
     }
 
