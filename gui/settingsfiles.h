@@ -8,13 +8,20 @@ class QWidget;
 
 namespace vtl {
 
+// Whose settings files a check looks at: those of Qt's own dialogs alone (its file dialogs
+// read and write their history and places in the file of the organisation "QtProject"), or
+// the program's as well.
+enum class SettingsFiles { QtDialogs, ProgramAndQtDialogs };
+
 // Opening a FIFO in a settings file's place would hold the program before its first window,
-// and saving would replace a device there. The files are those a settings object of the
-// program reads (by the organisation and application names as set now), the user's and the
-// system's. When one of them is not a regular file, the settings of its scope start empty
-// for this run and are kept in a private folder that goes with the process. Returns the
-// paths so refused; called before the first settings object.
-QStringList avoidIrregularSettingsFiles();
+// or in its first file dialog, and saving would replace a device there. The files are those
+// a settings object reads, the user's and the system's (every folder of XDG_CONFIG_DIRS, as
+// Qt reads them): the program's by the organisation and application names as set now, and
+// Qt's own dialogs'. When one of them is not a regular file, the settings of its scope start
+// empty for this run and are kept in a private folder that goes with the process. Returns
+// the paths so refused; called before the first settings object, and before the first file
+// dialog, of the scope.
+QStringList avoidIrregularSettingsFiles(SettingsFiles files = SettingsFiles::ProgramAndQtDialogs);
 
 // Whether something is at the path that is no regular file once its links are followed (a
 // FIFO, a device, a folder, a link to one): the program neither reads nor writes it.

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -54,6 +57,52 @@ inline QString nodeOf(const QString &path)
         return QStringLiteral("missing");
     return QStringLiteral("mode %1 rdev %2").arg(info.st_mode & S_IFMT, 0, 8).arg(quint64(info.st_rdev));
 }
+
+// Tells whether anything opens the FIFO at path while the watch lives. A thread of the watch
+// keeps trying to open it for writing without waiting, which goes through only while a reader
+// has it open or waits to, and closes it at once: the reader reads its end instead of waiting
+// for ever, and so does each later one, so that code which opens the FIFO never holds the
+// test. It stops once something else stands at the path. opened() ends the watch.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString &path) : m_path(QFile::encodeName(path)), m_thread([this] { watch(); }) {}
+    ~FifoWatch() { opened(); }
+    FifoWatch(const FifoWatch &) = delete;
+    FifoWatch &operator=(const FifoWatch &) = delete;
+
+    // Whether a reader came before this call.
+    bool opened()
+    {
+        m_ending = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_opened;
+    }
+
+private:
+    void watch()
+    {
+        while (!m_ending) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                struct stat info;
+                const bool fifo = ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+                m_opened = true;
+                ::close(fd);
+                if (!fifo)
+                    return;
+            }
+            // No reader yet (ENXIO): a reader that comes waits in its open until the next try.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_ending{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread; // last: starts once the rest is made
+};
 
 // Every entry of the folder, hidden ones included, sorted.
 inline QStringList entriesIn(const QString &folder)

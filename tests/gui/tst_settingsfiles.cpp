@@ -1,27 +1,35 @@
-// The settings files a program refuses to open: what counts as one, the notice in the window,
-// and the private folders that runs ended by a signal leave behind, which the next start
-// removes only where they are provably a program's own and their owner is gone.
+// The settings files a program refuses to open: what counts as one, Qt's own file dialogs'
+// among them, the notice in the window, and the private folders that runs ended by a signal
+// leave behind, which the next start removes only where they are provably a program's own and
+// their owner is gone.
 #include "gui/settingsfiles.h"
 
 #include "kit/components/infobar/infobar.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLockFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "kit/kittest.h"
+#include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
+#include "common/savedialogs.h"
 
 using namespace vtl;
 
@@ -186,6 +194,107 @@ private Q_SLOTS:
         QVERIFY(!bar->title().isEmpty());
         QCOMPARE(bar->contentLabel()->textFormat(), Qt::PlainText);
         QVERIFY(bar->contentLabel()->text().contains(QStringLiteral("<i>Files.conf")));
+    }
+
+    // Qt's file dialogs keep their history and places in the settings of the organisation
+    // "QtProject", the user's and every system folder's, which they read when they open and
+    // write when they close. One that is no regular file is refused as the program's own are:
+    // no dialog opens a FIFO there (which would hold it for ever) or replaces the device a
+    // link leads to, and a dialog opens, is cancelled and saves as without it. A regular one
+    // is used as before. In a child, whose settings paths stay its own.
+    void fileDialogsLeaveQtsOwnSettingsAlone_data()
+    {
+        QTest::addColumn<QString>("where"); // user, or system: the second folder of XDG_CONFIG_DIRS
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the user's, a FIFO") << "user" << "fifo";
+        QTest::newRow("the user's, a link to a FIFO") << "user" << "link to fifo";
+        QTest::newRow("the user's, a link to a device node") << "user" << "link to device";
+        QTest::newRow("the user's, a folder") << "user" << "folder";
+        QTest::newRow("the system's, a FIFO") << "system" << "fifo";
+        QTest::newRow("the system's, a link to a device node") << "system" << "link to device";
+        QTest::newRow("the user's, a regular file") << "user" << "file";
+    }
+    void fileDialogsLeaveQtsOwnSettingsAlone()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, kind);
+        const QString config = m_temp + QStringLiteral("/config");
+        const QString systemFolders = m_temp + QStringLiteral("/system-a:") + m_temp + QStringLiteral("/system-b");
+        const QString path = (where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b"))
+                             + QStringLiteral("/QtProject.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QString target = path;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(vtltest::makeNode(kind, path));
+        } else if (kind == QLatin1String("link to fifo")) {
+            target = m_temp + QStringLiteral("/elsewhere.fifo");
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("link to device")) {
+            // A node of the test's own: one that a fault replaced would be no loss.
+            target = m_temp + QStringLiteral("/null");
+            if (!vtltest::makeNode(QStringLiteral("device"), target))
+                QSKIP("making a device node needs root");
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(vtltest::writeFileAt(path, "[General]\nkept=1\n"));
+        }
+        const QString nodeBefore = vtltest::nodeOf(path);
+        const QString targetBefore = vtltest::nodeOf(target);
+        std::optional<vtltest::FifoWatch> watch;
+        if (kind.contains(QLatin1String("fifo")))
+            watch.emplace(path);
+
+        const QString folder = m_temp;
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            60000,
+            [&] {
+                qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemFolders));
+            },
+            [&](QString *message) {
+                QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+                QCoreApplication::setApplicationName(QStringLiteral("Dialogs"));
+                const QStringList refused = avoidIrregularSettingsFiles();
+                QTimer cancel;
+                QObject::connect(&cancel, &QTimer::timeout, [] {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                        dialog->reject();
+                });
+                cancel.start(20);
+                const QString opened =
+                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), folder, QStringLiteral("*.orvp"));
+                cancel.stop();
+                QString saved;
+                {
+                    vtltest::SaveDialogAnswers answers(folder + QStringLiteral("/pump.orvp"), false);
+                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), folder,
+                                                         QStringLiteral("*.orvp"));
+                }
+                *message = refused.join(u',') + u'|' + opened + u'|' + saved + u'|'
+                           + QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+                return true;
+            });
+        QVERIFY2(!result.timedOut, "a file dialog waits on the node");
+        QVERIFY(result.ok);
+        const bool refused = kind != QLatin1String("file");
+        const QStringList parts = result.message.split(u'|');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(1), QString());
+        QCOMPARE(parts.at(2), folder + QStringLiteral("/pump.orvp"));
+        if (watch)
+            QVERIFY2(!watch->opened(), "a file dialog opened the FIFO");
+        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
+        QCOMPARE(vtltest::nodeOf(target), targetBefore);
+        QCOMPARE(parts.at(0), refused ? path : QString());
+        if (!refused) {
+            // The dialogs kept their history in the user's file, beside what was there.
+            QCOMPARE(parts.at(3), path);
+            const QByteArray kept = vtltest::readBytes(path);
+            QVERIFY2(kept.contains("kept=1") && kept.contains("[FileDialog]"), kept.constData());
+        }
     }
 
     void leftFoldersGoOnlyWhenProvablyOurs_data()

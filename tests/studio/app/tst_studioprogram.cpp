@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,7 @@
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
+#include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
 #include "common/programrun.h"
@@ -90,6 +92,29 @@ void whenTheWindowShows(const std::function<void(MainWindow *)> &check)
         }
     });
     timer->start(50);
+}
+
+// Makes a file dialog over the window and cancels it, then another that saves as name;
+// returns the path the second chose. Each reads Qt's settings of the file dialogs when it is
+// made and writes them when it goes, as the Studio's own open and save do. Not shown: a
+// forked child has none of the raster engine's threads the test process started, and a
+// paint of the dialog would wait on them for ever.
+QString cancelOneFileDialogAndSaveAsWithAnother(QWidget *window, const QString &name)
+{
+    const QString folder = QFileInfo(name).path();
+    const QString filter = QStringLiteral("Vantelo (*.orvp)");
+    {
+        QFileDialog open(window, QStringLiteral("Open"), folder, filter);
+        open.reject();
+        if (open.result() != QDialog::Rejected)
+            return QString();
+    }
+    QFileDialog save(window, QStringLiteral("Save as"), folder, filter);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix(QStringLiteral("orvp"));
+    save.selectFile(name);
+    static_cast<QDialog &>(save).accept();
+    return save.result() == QDialog::Accepted ? save.selectedFiles().value(0) : QString();
 }
 
 } // namespace
@@ -560,9 +585,10 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
     }
 
-    // A settings file the start reads that is no regular file never holds the start: the
-    // window shows, the node stays as it was, and the file is named once in the window and
-    // on standard error, in the interface's language.
+    // A settings file the start or a file dialog reads that is no regular file never holds
+    // the Studio: the window shows, a file dialog opened from it is cancelled and another
+    // saves as, the node stays as it was, and the file is named once in the window and on
+    // standard error, in the interface's language.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
@@ -572,6 +598,8 @@ private Q_SLOTS:
         QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << true;
         QTest::newRow("the organisation's settings") << "Vantelo.conf" << false;
         QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << true;
+        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << false;
+        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << true;
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
@@ -588,15 +616,18 @@ private Q_SLOTS:
         const QString errPath = config + QStringLiteral("/err.txt");
         const QString scratch = config + QStringLiteral("/tmp");
         QVERIFY(QDir().mkpath(scratch));
+        vtltest::FifoWatch watch(fifo);
         const vtltest::ChildResult result =
-            startWindowInChild(config, scratch, errPath, [&fifo](MainWindow *window, QString *message) {
+            startWindowInChild(config, scratch, errPath, [&fifo, &scratch](MainWindow *window, QString *message) {
                 QStringList bars;
                 for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
                     bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
                 const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(fifo)};
-                *message = QStringLiteral("bars %1, wanted %2").arg(bars.join(u';'), wanted.first());
-                return bars == wanted;
+                const QString saved = cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
+                return bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
             });
+        QVERIFY2(!watch.opened(), "the FIFO was opened");
         QVERIFY2(!result.timedOut, "the start waits on the FIFO");
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(QFileInfo(fifo).isFile(), false);
