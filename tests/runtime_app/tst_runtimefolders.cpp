@@ -92,6 +92,19 @@ bool makeFifo(const QString &path)
     return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
+// The info bars of each Runtime window shown, as "<stays>|<content>", each window then closed.
+void takeBarsOfShownWindows(QStringList &bars)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
+        if (!window || !window->isVisible())
+            continue;
+        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+        window->close();
+    }
+}
+
 // The folders one run of the Runtime gets, all below one root.
 struct RunHome
 {
@@ -112,6 +125,25 @@ struct RunHome
     }
 
     QString runtime() const { return root + QStringLiteral("/home/runtime"); }
+
+    // In a child of the test: these folders become the run's own, and its standard error
+    // goes into errPath.
+    void enterInChild(const QString &errPath) const
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+        std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
+    }
+
+    // A regular kit settings file that asks for English or Chinese.
+    bool askForLanguage(bool english) const
+    {
+        const QByteArray locale = english ? "en_US" : "zh_CN";
+        return vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
+                                    "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}");
+    }
 
     QProcessEnvironment environment() const
     {
@@ -301,37 +333,19 @@ private Q_SLOTS:
                 QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
             paths.append(path);
         }
-        if (!irregular.contains(QStringLiteral("Vantelo/sable.json"))) {
-            const QByteArray locale = english ? "en_US" : "zh_CN";
-            QVERIFY(vtltest::writeFileAt(home.config + QStringLiteral("/Vantelo/sable.json"),
-                                         "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}"));
-        }
+        if (!irregular.contains(QStringLiteral("Vantelo/sable.json")))
+            QVERIFY(home.askForLanguage(english));
         const QString project = home.root + QStringLiteral("/files.orvp");
         QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
         const QString errPath = home.root + QStringLiteral("/err.txt");
 
         const vtltest::ChildResult result = vtltest::runInChildWithin(
             kRunLimitMs,
-            [&] {
-                qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.config));
-                qputenv("XDG_DATA_HOME", QFile::encodeName(home.data));
-                qputenv("TMPDIR", QFile::encodeName(home.temp));
-                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime()));
-                std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
-            },
+            [&] { home.enterInChild(errPath); },
             [&](QString *message) {
                 QStringList bars;
                 QTimer finder;
-                QObject::connect(&finder, &QTimer::timeout, [&bars] {
-                    for (QWidget *widget : QApplication::topLevelWidgets()) {
-                        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
-                        if (!window || !window->isVisible())
-                            continue;
-                        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
-                            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
-                        window->close();
-                    }
-                });
+                QObject::connect(&finder, &QTimer::timeout, [&bars] { takeBarsOfShownWindows(bars); });
                 finder.start(50);
                 const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), project});
                 std::fflush(stderr);
@@ -392,9 +406,7 @@ private Q_SLOTS:
         }
         const QString nodeBefore = vtltest::nodeOf(path);
         const QString targetBefore = vtltest::nodeOf(target);
-        const QByteArray locale = english ? "en_US" : "zh_CN";
-        QVERIFY(vtltest::writeFileAt(home.config + QStringLiteral("/Vantelo/sable.json"),
-                                     "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}"));
+        QVERIFY(home.askForLanguage(english));
         const QString project = home.root + QStringLiteral("/files.orvp");
         QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
         const QString errPath = home.root + QStringLiteral("/err.txt");
@@ -404,13 +416,7 @@ private Q_SLOTS:
 
         const vtltest::ChildResult result = vtltest::runInChildWithin(
             kRunLimitMs,
-            [&] {
-                qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.config));
-                qputenv("XDG_DATA_HOME", QFile::encodeName(home.data));
-                qputenv("TMPDIR", QFile::encodeName(home.temp));
-                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime()));
-                std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
-            },
+            [&] { home.enterInChild(errPath); },
             [&](QString *message) {
                 bool asked = false;
                 QStringList bars;
@@ -424,14 +430,7 @@ private Q_SLOTS:
                             dialog->reject();
                         return;
                     }
-                    for (QWidget *widget : QApplication::topLevelWidgets()) {
-                        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
-                        if (!window || !window->isVisible())
-                            continue;
-                        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
-                            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
-                        window->close();
-                    }
+                    takeBarsOfShownWindows(bars);
                 });
                 answer.start(50);
                 const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime")});
