@@ -1,9 +1,12 @@
 #include "gui/settingsfiles.h"
 
 #include "core/i18n/translator.h"
+#include "kit/common/kitfile.h"
+#include "kit/common/sableconfig.h"
 #include "kit/components/infobar/infobar.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -235,19 +238,43 @@ QString settingsFileRefusal(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now)
 {
-    if (!window || paths.isEmpty())
+    if (!config->foundUnreadableFile())
+        return QString();
+    const QString path = config->fileName();
+    const QString name = QFileInfo(path).fileName() + QStringLiteral(".broken-")
+                         + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString kept = SableQt::moveKitFileAside(path, name);
+    if (!kept.isEmpty()) {
+        return translateText("无法读取设置文件 %1，已将它保留为 %2；本次运行从默认设置开始")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
+    }
+    // Left where it is, it would be replaced by the first change of a setting.
+    config->setFileName(privateSettingsFolder().scopeFolder(QStringLiteral("kit")) + QLatin1Char('/')
+                        + QFileInfo(path).fileName());
+    return translateText("无法读取设置文件 %1，也无法将它另存；本次运行从默认设置开始，不保存设置")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+{
+    if (!window || lines.isEmpty())
         return;
-    QStringList lines;
-    for (const QString &path : paths)
-        lines.append(settingsFileRefusal(path));
     SableQt::InfoBar *bar = SableQt::InfoBar::warning(translateText("设置文件不可用"), lines.join(QLatin1Char('\n')),
                                                       Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
                                                       window);
     bar->setObjectName(QStringLiteral("settingsFileRefusal"));
     // A path holds the project's application name, which may read as markup.
     bar->contentLabel()->setTextFormat(Qt::PlainText);
+}
+
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths)
+        lines.append(settingsFileRefusal(path));
+    showSettingsFileNotices(window, lines);
 }
 
 } // namespace vtl

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
 class QWidget;
+
+namespace SableQt {
+class SableConfig;
+}
 
 namespace vtl {
 
@@ -35,8 +40,19 @@ void removeLeftPrivateSettingsFolders();
 // What the program says about a settings file so refused, in the interface's language.
 QString settingsFileRefusal(const QString &path);
 
-// Says once in the window that this run's settings are not kept, naming every refused
-// file: one warning that stays until it is closed. Nothing for no path.
+// Keeps a kit settings file that the last load could not take
+// (SableQt::SableConfig::foundUnreadableFile) beside itself under a name that nothing holds,
+// "<name>.broken-<UTC time>" (then "-2", "-3" ...), so that no save of this run replaces the
+// choices the user made in it. Where it cannot be moved, this run's kit settings go to the
+// private folder instead and are not kept. Returns what to say about it, in the interface's
+// language; empty when the last load found no such file.
+QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now);
+
+// Says once in the window what became of the settings files, one line each: one warning
+// that stays until it is closed. Nothing for no line.
+void showSettingsFileNotices(QWidget *window, const QStringList &lines);
+
+// The same for refused files alone: that this run's settings are not kept, naming each.
 void showSettingsFileRefusals(QWidget *window, const QStringList &paths);
 
 } // namespace vtl

@@ -156,6 +156,14 @@ public:
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
 
     bool isMounted() const { return m_mounted; }
+    // Refuses every change from now on; what is on it stays readable. True when it did.
+    bool makeReadOnly() const
+    {
+        return m_mounted
+               && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                          MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=256k,mode=0700")
+                      == 0;
+    }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
