@@ -66,7 +66,13 @@ inline QString nodeOf(const QString &path)
 class FifoWatch
 {
 public:
-    explicit FifoWatch(const QString &path) : m_path(QFile::encodeName(path)), m_thread([this] { watch(); }) {}
+    // Returns once the thread runs: a child forked while a thread is still being made may find
+    // a lock of the making (the sanitizer's, the allocator's) held for ever.
+    explicit FifoWatch(const QString &path) : m_path(QFile::encodeName(path)), m_thread([this] { watch(); })
+    {
+        while (!m_running)
+            std::this_thread::yield();
+    }
     ~FifoWatch() { opened(); }
     FifoWatch(const FifoWatch &) = delete;
     FifoWatch &operator=(const FifoWatch &) = delete;
@@ -83,6 +89,7 @@ public:
 private:
     void watch()
     {
+        m_running = true;
         while (!m_ending) {
             const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
@@ -99,6 +106,7 @@ private:
     }
 
     QByteArray m_path;
+    std::atomic<bool> m_running{false};
     std::atomic<bool> m_ending{false};
     std::atomic<bool> m_opened{false};
     std::thread m_thread; // last: starts once the rest is made
