@@ -163,6 +163,9 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
     removeLeftPrivateSettingsFolders();
+    // Qt's own dialogs' settings before the project picker reads them; the Runtime's own once
+    // the project has named the application.
+    QStringList refused = avoidIrregularSettingsFiles(SettingsFiles::QtDialogs);
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -251,7 +254,8 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
         return refuseProject(error);
 
     nameApplicationAfter(project.appName);
-    const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;
+    refused += avoidIrregularSettingsFiles() + refusedKitSettings;
+    refused.removeDuplicates();
     for (const QString &path : refused)
         err() << settingsFileRefusal(path) << '\n';
     err().flush();
