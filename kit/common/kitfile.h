@@ -36,7 +36,7 @@ bool writeAllKitBytes(QIODevice &device, const QByteArray &bytes);
 // that nothing holds, a link to nothing included: name, then name + "-2", "-3" ... Nothing is
 // ever replaced: the move is one rename that refuses a taken name (or, where the file system
 // has none, a second hard link and then the old name's removal). Returns the new path; empty
-// when nothing could be moved.
+// when nothing could be moved. Twin of vtl::moveFileAside in core, as the writers are.
 QString moveKitFileAside(const QString &path, const QString &name);
 
 } // namespace SableQt

@@ -1,6 +1,8 @@
 // Moving a file aside to a name beside it that nothing holds: the first free one of a numbered
-// row, never over a file, a folder or a link to nothing that holds a name, a link moved itself,
-// and on a file system that takes no change nothing moved at all.
+// row, never over a file, a folder or a link to nothing that holds a name (nor through it), a
+// link moved itself, and on a file system that takes no change nothing moved at all. Core's
+// mover and the kit's, one behaviour in two libraries, take the same rows.
+#include "core/common/atomicfile.h"
 #include "kit/common/kitfile.h"
 
 #include <QDir>
@@ -36,33 +38,40 @@ QStringList entriesAsTheyStand(const QString &folder)
     return entries;
 }
 
+QString movedAside(const QString &mover, const QString &path, const QString &name)
+{
+    return mover == QLatin1String("core") ? vtl::moveFileAside(path, name) : SableQt::moveKitFileAside(path, name);
+}
+
 } // namespace
 
-class TestKitFileAside : public QObject
+class TestFileAside : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void movesToTheFirstNameNothingHolds_data()
     {
+        QTest::addColumn<QString>("mover");      // core's or the kit's
         QTest::addColumn<QString>("shape");      // of what is at the path: file, link, or nothing
         QTest::addColumn<QStringList>("taken");  // names taken beforehand, each as "name=kind"
         QTest::addColumn<QString>("kept");       // the name it goes to; empty: nothing moves
         const QString name = QStringLiteral("sable.json.broken-20240305-140709");
-        QTest::newRow("a free name") << "file" << QStringList() << name;
-        QTest::newRow("the name taken by a file") << "file" << QStringList{name + "=file"} << name + "-2";
-        QTest::newRow("the name taken by a link to nothing")
-            << "file" << QStringList{name + "=dangling link"} << name + "-2";
-        QTest::newRow("the name taken by a folder") << "file" << QStringList{name + "=folder"} << name + "-2";
-        QTest::newRow("the name and the next taken")
-            << "file" << QStringList{name + "=file", name + "-2=file"} << name + "-3";
-        QTest::newRow("a later number free, an earlier taken")
-            << "file" << QStringList{name + "-2=file"} << name;
-        QTest::newRow("a link in the file's place") << "link" << QStringList() << name;
-        QTest::newRow("nothing at the path") << "nothing" << QStringList() << QString();
+        for (const char *mover : {"core", "kit"}) {
+            const auto row = [mover](const char *what) -> QTestData & { return QTest::addRow("%s: %s", mover, what) << QString::fromLatin1(mover); };
+            row("a free name") << "file" << QStringList() << name;
+            row("the name taken by a file") << "file" << QStringList{name + "=file"} << name + "-2";
+            row("the name taken by a link to nothing") << "file" << QStringList{name + "=dangling link"} << name + "-2";
+            row("the name taken by a folder") << "file" << QStringList{name + "=folder"} << name + "-2";
+            row("the name and the next taken") << "file" << QStringList{name + "=file", name + "-2=file"} << name + "-3";
+            row("a later number free, an earlier taken") << "file" << QStringList{name + "-2=file"} << name;
+            row("a link in the file's place") << "link" << QStringList() << name;
+            row("nothing at the path") << "nothing" << QStringList() << QString();
+        }
     }
     void movesToTheFirstNameNothingHolds()
     {
+        QFETCH(QString, mover);
         QFETCH(QString, shape);
         QFETCH(QStringList, taken);
         QFETCH(QString, kept);
@@ -89,7 +98,7 @@ private Q_SLOTS:
         QStringList before = entriesAsTheyStand(dir.path());
         const QStringList elsewhereBefore = entriesAsTheyStand(elsewhere.path());
 
-        const QString moved = SableQt::moveKitFileAside(path, QStringLiteral("sable.json.broken-20240305-140709"));
+        const QString moved = movedAside(mover, path, QStringLiteral("sable.json.broken-20240305-140709"));
 
         QCOMPARE(moved, kept.isEmpty() ? QString() : dir.filePath(kept));
         // Only the file's own entry changed its name; everything else stands as it stood.
@@ -105,20 +114,27 @@ private Q_SLOTS:
         QCOMPARE(entriesAsTheyStand(elsewhere.path()), elsewhereBefore);
     }
 
+    void movesNothingOnAReadOnlyFileSystem_data()
+    {
+        QTest::addColumn<QString>("mover");
+        QTest::newRow("core") << QStringLiteral("core");
+        QTest::newRow("kit") << QStringLiteral("kit");
+    }
     // A file system that takes no change: the file stays where it is, and nothing is made.
     void movesNothingOnAReadOnlyFileSystem()
     {
+        QFETCH(QString, mover);
         vtltest::SmallFileSystem files;
         if (!files.isMounted())
             QSKIP("mounting a file system needs root");
         const QString path = files.filePath(QStringLiteral("sable.json"));
         QVERIFY(vtltest::writeFileAt(path, "{ broken"));
         QVERIFY(files.makeReadOnly());
-        QCOMPARE(SableQt::moveKitFileAside(path, QStringLiteral("sable.json.broken-20240305-140709")), QString());
+        QCOMPARE(movedAside(mover, path, QStringLiteral("sable.json.broken-20240305-140709")), QString());
         QCOMPARE(vtltest::entriesIn(files.path()), QStringList{QStringLiteral("sable.json")});
         QCOMPARE(vtltest::readBytes(path), QByteArray("{ broken"));
     }
 };
 
-QTEST_MAIN(TestKitFileAside)
-#include "tst_kitfileaside.moc"
+QTEST_MAIN(TestFileAside)
+#include "tst_fileaside.moc"
