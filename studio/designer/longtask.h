@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QDialog;
 class QEventLoop;
@@ -48,9 +49,9 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
-    // The action's shortcut, or a click on a button that shows it, while the task runs is not
-    // lost with the rest of the input: the task notes that it was asked for, and the caller
-    // acts on it once the task is over.
+    // The action's shortcut, or a click on a button that shows it (also through the box's mask
+    // once the box covers the window), while the task runs is not lost with the rest of the
+    // input: the task notes that it was asked for, and the caller acts on it once it is over.
     void holdAction(QAction *action);
     bool heldActionAsked() const { return m_heldAsked; }
 
@@ -72,7 +73,9 @@ private:
     void refreshDialog();
     void showDialog();
     void cancel();
-    bool reachesOpenDialog(QObject *receiver) const;
+    // The task's box or a dialog that appeared meanwhile, when the receiver lies in one.
+    QWidget *openDialogReached(const QObject *receiver) const;
+    bool showsHeldAction(const QAbstractButton *button) const;
     bool asksHeldAction(QObject *watched, QEvent *event) const;
 
     QPointer<QWidget> m_window;

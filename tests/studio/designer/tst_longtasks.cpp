@@ -295,6 +295,44 @@ bool activateWindowOf(QWidget &window)
     return QTest::qWaitForWindowActive(&window);
 }
 
+// The Paste button of the page's command bar.
+QWidget *pasteButtonOf(const DesignerPage &page)
+{
+    for (auto *button : page.commandBar()->findChildren<SableQt::CommandButton *>()) {
+        if (button->action() == page.pasteAction())
+            return button;
+    }
+    return nullptr;
+}
+
+// What a copy of "a" leaves on the edited page when a paste was asked for meanwhile: the copy of
+// "a" pasted on the canvas, selected, as one more step; after a cancelled copy the page as it
+// was, the clipboard too, and only why nothing was pasted. With no paste asked for, nothing is
+// pasted and nothing said.
+enum class PasteAfterCopy { Pasted, Refused, NotAsked };
+void checkPasteAfterCopy(const DesignerPage &page, const SignalLog &log, int entries, PasteAfterCopy outcome)
+{
+    if (outcome == PasteAfterCopy::Pasted) {
+        QVERIFY2(log.starting(QStringLiteral("warning")).isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        const QList<CanvasItem *> items = page.scene()->topLevelItems();
+        QCOMPARE(items.size(), 4);
+        const QList<CanvasItem *> selected = page.scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(selected.constFirst() == items.constLast());
+        QCOMPARE(selected.constFirst()->property(QStringLiteral("text")).toString(), QStringLiteral("A"));
+        QCOMPARE(page.history().size(), entries + 1);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kWidgetsMimeType));
+        return;
+    }
+    const QStringList warned{
+        QStringLiteral("warning 未粘贴控件|粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。")};
+    QCOMPARE(log.lines, outcome == PasteAfterCopy::Refused ? warned : QStringList());
+    QCOMPARE(page.scene()->topLevelItems().size(), 3);
+    QCOMPARE(page.history().size(), entries);
+    if (outcome == PasteAfterCopy::Refused)
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
 } // namespace
 
 class TestLongTasks : public QObject
@@ -926,11 +964,7 @@ private Q_SLOTS:
         QVERIFY(activateWindowOf(*page));
         QWidget *viewport = page->view()->viewport();
         viewport->setFocus();
-        QAbstractButton *pasteButton = nullptr;
-        for (auto *button : page->commandBar()->findChildren<SableQt::CommandButton *>()) {
-            if (button->action() == page->pasteAction())
-                pasteButton = button;
-        }
+        QWidget *pasteButton = pasteButtonOf(*page);
         QVERIFY(pasteButton);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         const int entries = page->history().size();
@@ -964,25 +998,81 @@ private Q_SLOTS:
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
         QVERIFY(!page->isBusy());
         QVERIFY(!progressOf(*page));
-        if (cancel) {
-            QVERIFY(cancelled);
-            QCOMPARE(log.lines, QStringList{QStringLiteral(
-                                    "warning 未粘贴控件|粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。")});
-            QCOMPARE(page->scene()->topLevelItems().size(), 3);
-            QCOMPARE(page->history().size(), entries);
-            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-            return;
-        }
-        QVERIFY2(log.starting(QStringLiteral("warning")).isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
-        // The copy of "a" is on the canvas, selected, as one more step.
-        const QList<CanvasItem *> items = page->scene()->topLevelItems();
-        QCOMPARE(items.size(), 4);
-        const QList<CanvasItem *> selected = page->scene()->selectedCanvasItems();
-        QCOMPARE(selected.size(), 1);
-        QVERIFY(selected.constFirst() == items.constLast());
-        QCOMPARE(selected.constFirst()->property(QStringLiteral("text")).toString(), QStringLiteral("A"));
-        QCOMPARE(page->history().size(), entries + 1);
-        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kWidgetsMimeType));
+        QCOMPARE(cancelled, cancel);
+        checkPasteAfterCopy(*page, log, entries, cancel ? PasteAfterCopy::Refused : PasteAfterCopy::Pasted);
+    }
+
+    // Once the copy's box covers the window, a click where the Paste button shows under the box's
+    // mask is honoured as Ctrl+V is: the paste waits for the copy and then pastes what it copied;
+    // after a cancelled copy it says why nothing was pasted. A click elsewhere on the mask pastes
+    // nothing. The input goes through the window, to whatever lies at the point, as a user's does.
+    void aPasteAskedWhileTheCopysBoxShowsWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the Paste button") << QStringLiteral("button") << false;
+        QTest::newRow("Ctrl+V") << QStringLiteral("key") << false;
+        QTest::newRow("the Paste button, then the copy cancelled") << QStringLiteral("button") << true;
+        QTest::newRow("the mask below the Paste button") << QStringLiteral("below") << false;
+    }
+    void aPasteAskedWhileTheCopysBoxShowsWaitsForIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        QVERIFY(activateWindowOf(*page));
+        page->view()->viewport()->setFocus();
+        QWidget *pasteButton = pasteButtonOf(*page);
+        QVERIFY(pasteButton);
+        QWidget *window = page->window();
+        QPoint at = pasteButton->mapTo(window, pasteButton->rect().center());
+        if (how == QLatin1String("below"))
+            at.ry() += 3 * pasteButton->height();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const int entries = page->history().size();
+        LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        QString clickedOn;
+        bool asked = false;
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!progress || textOf(progress, "longTaskTitle") != QStringLiteral("正在复制控件"))
+                return;
+            if (!asked) {
+                asked = true;
+                if (how == QLatin1String("key")) {
+                    QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    const QWidget *under = window->childAt(at);
+                    clickedOn = under ? under->objectName() : QString();
+                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+                }
+                return;
+            }
+            if (cancel && !cancelled) {
+                cancelled = true;
+                QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        heart.start();
+        page->copySelection();
+        heart.stop();
+        LongTask::setMinimumStepMsForTests(kStepMs);
+        QVERIFY(asked);
+        // The box's mask, not the button, is what lies at the point.
+        if (how != QLatin1String("key"))
+            QCOMPARE(clickedOn, QStringLiteral("windowMask"));
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!progressOf(*page));
+        QCOMPARE(cancelled, cancel);
+        checkPasteAfterCopy(*page, log, entries,
+                            cancel                            ? PasteAfterCopy::Refused
+                            : how == QLatin1String("below") ? PasteAfterCopy::NotAsked
+                                                              : PasteAfterCopy::Pasted);
     }
 
     // A cancelled redo leaves the page at the step it was, also once its new widgets have begun
