@@ -9,8 +9,12 @@
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "core/binding/bindingspec.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QPointer>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QJsonArray>
@@ -350,6 +354,69 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(differ, 0);
+    }
+
+    // Displays whose values change on the scaled page: after each change the view is the page
+    // painted afresh, pixel for pixel. A title's letters reach below the title's rectangle
+    // ("g" of "Register"); a paint of the value beneath, whose cleared pixels take the title's
+    // last row in, must cut them at the title's edge as a paint of the whole page does.
+    void displayChangesLeaveNoStalePixel_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("scale 1") << QSize(600, 400);
+        QTest::newRow("scale 0.5") << QSize(300, 200);
+        QTest::newRow("scale 0.73") << QSize(438, 292);
+        QTest::newRow("scale 0.35") << QSize(210, 140);
+    }
+    void displayChangesLeaveNoStalePixel()
+    {
+        QFETCH(QSize, viewSize);
+        Project p = project(600, 400);
+        const auto display = [](const QString &id, const QRect &g, const QString &title) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                               {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), g.x()},
+                                                                        {QStringLiteral("y"), g.y()},
+                                                                        {QStringLiteral("w"), g.width()},
+                                                                        {QStringLiteral("h"), g.height()}}},
+                               {QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), title}}}};
+        };
+        p.widgets = QJsonArray{display(QStringLiteral("a"), QRect(20, 20, 160, 74), QStringLiteral("Holding register 0")),
+                               display(QStringLiteral("b"), QRect(21, 101, 157, 71), QStringLiteral("Register 1")),
+                               display(QStringLiteral("c"), QRect(203, 33, 101, 57), QStringLiteral("Flow"))};
+        PlayerWindow window(p, nullptr, false);
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QTest::qWait(50);
+        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
+        QVERIFY(!compared.isEmpty());
+        int value = 7;
+        for (int change = 0; change < 4; ++change) {
+            for (const QPointer<HmiWidget> &widget : window.surface()->widgets())
+                widget->setValue(value += 1113, BindingSpec());
+            QTest::qWait(50);
+            const QImage shown = view->viewport()->grab().toImage();
+            view->scene()->items().first()->update();
+            QTest::qWait(50);
+            const QImage whole = view->viewport()->grab().toImage();
+            QCOMPARE(shown.size(), whole.size());
+            QString first;
+            int differ = 0;
+            for (int y = compared.top(); y <= compared.bottom(); ++y) {
+                for (int x = compared.left(); x <= compared.right(); ++x) {
+                    if (shown.pixel(x, y) != whole.pixel(x, y) && differ++ == 0)
+                        first = QStringLiteral("%1,%2").arg(x).arg(y);
+                }
+            }
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("change %1: %2 pixels differ, the first at %3")
+                                                 .arg(change)
+                                                 .arg(differ)
+                                                 .arg(first)));
+        }
     }
 
     void popupsOfPageWidgetsAreRealWindows()
