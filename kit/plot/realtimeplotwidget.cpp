@@ -36,7 +36,7 @@ RealtimePlotWidget::RealtimePlotWidget(QWidget *parent) : QWidget(parent)
     connect(m_repaintTimer, &QTimer::timeout, this, [this] {
         if (m_repaintPending) {
             m_repaintPending = false;
-            update();
+            update(sampleRepaintRect());
         }
     });
     addSeries(QStringLiteral("Series 1"), QColor());
@@ -187,7 +187,14 @@ void RealtimePlotWidget::scheduleRepaint()
     }
     m_repaintPending = false;
     m_repaintTimer->stop();
-    update();
+    update(sampleRepaintRect());
+}
+
+QRect RealtimePlotWidget::sampleRepaintRect() const
+{
+    if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
+        return rect();
+    return plotArea().toAlignedRect() & rect();
 }
 
 bool RealtimePlotWidget::appendToSeries(int seriesIndex, double x, double y, bool bump)

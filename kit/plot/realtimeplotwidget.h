@@ -152,6 +152,10 @@ private:
     bool appendToSeries(int seriesIndex, double x, double y, bool bump);
     int appendValues(int seriesIndex, const QList<qreal> &values);
     void scheduleRepaint();
+    // What new samples repaint: the plot area while nothing outside it follows them (ranges of
+    // their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
+    // page a repaint of the whole widget reaches the pixels of whatever lies beside it.
+    QRect sampleRepaintRect() const;
     PlotRanges shownRanges() const;
     void drawLegend(QPainter &painter, const QRectF &plot);
     void showContextMenu(const QPoint &globalPos);

@@ -9,6 +9,7 @@
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/charts/chartplot.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "core/binding/bindingspec.h"
 
@@ -417,6 +418,75 @@ private Q_SLOTS:
                                                  .arg(differ)
                                                  .arg(first)));
         }
+    }
+
+    // A chart's plot that takes new samples on a page fitted at a tenth of a pixel per unit:
+    // its widgets a few units beside it, above, below and on each side, share device pixels
+    // with the plot's edges, not with what changed in it, and stay unpainted; the view equals
+    // the page painted afresh. A range that changes repaints the whole plot.
+    void advancingChartLeavesItsNeighboursAlone_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("scale 0.1") << QSize(600, 400);
+        QTest::newRow("scale 0.15") << QSize(900, 600);
+        QTest::newRow("scale 0.2") << QSize(1200, 800);
+    }
+    void advancingChartLeavesItsNeighboursAlone()
+    {
+        QFETCH(QSize, viewSize);
+        PlayerWindow window(project(6000, 4000), nullptr, false);
+        const QRect plotGeometry(1000, 1000, 863, 120);
+        auto *plot = new ChartPlot(window.surface());
+        plot->setGeometry(plotGeometry);
+        plot->show();
+        const QList<QRect> around{QRect(1000, 880, 863, 115), QRect(1000, 1125, 863, 60), QRect(880, 1000, 115, 120),
+                                  QRect(1868, 1000, 115, 120)};
+        QList<Swatch *> neighbours;
+        for (int i = 0; i < around.size(); ++i) {
+            auto *swatch = new Swatch(window.surface(), QColor::fromHsv(70 * i, 160, 230));
+            swatch->setGeometry(around.at(i));
+            swatch->show();
+            neighbours.append(swatch);
+        }
+        const auto feed = [plot](const QList<double> &values) {
+            plot->curveSamples = {values};
+            plot->setSamples(0, values);
+            plot->fitToData();
+        };
+        feed({1, 3, 2, 1});
+        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QTRY_VERIFY(neighbours.last()->paints > 0);
+        QTest::qWait(50);
+        for (Swatch *swatch : std::as_const(neighbours))
+            swatch->paints = 0;
+
+        // As many samples in the same range: only the curve moves.
+        feed({3, 1, 2, 1});
+        QTest::qWait(50);
+        feed({2, 1, 3, 3});
+        QTest::qWait(50);
+        for (int i = 0; i < neighbours.size(); ++i)
+            QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1 painted %2 times")
+                                                                   .arg(i)
+                                                                   .arg(neighbours.at(i)->paints)));
+        const QImage shown = view->viewport()->grab().toImage();
+        view->scene()->items().first()->update();
+        QTRY_VERIFY(neighbours.first()->paints > 0);
+        QTest::qWait(50);
+        const QImage whole = view->viewport()->grab().toImage();
+        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
+        QVERIFY(!compared.isEmpty());
+        int differ = 0;
+        for (int y = compared.top(); y <= compared.bottom(); ++y) {
+            for (int x = compared.left(); x <= compared.right(); ++x)
+                differ += shown.pixel(x, y) != whole.pixel(x, y);
+        }
+        QCOMPARE(differ, 0);
     }
 
     void popupsOfPageWidgetsAreRealWindows()
