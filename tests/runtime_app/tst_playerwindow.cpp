@@ -58,6 +58,61 @@ protected:
     }
 };
 
+// Shows the window with its view at the given size; the view, or null when it never got there.
+QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
+{
+    auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+    window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+    window.show();
+    if (!view || !QTest::qWaitForWindowExposed(&window)
+        || !QTest::qWaitFor([&] { return view->viewport()->size() == viewSize; }))
+        return nullptr;
+    return view;
+}
+
+// The view's picture as it is against the whole page painted again: the pixels that differ
+// where the view lies on the test screen (what lies beyond is never exposed, so never painted
+// but by the whole), -1 when the whole page was not painted; first names the first that differs.
+int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, QString *first)
+{
+    const QImage shown = view->viewport()->grab().toImage();
+    struct PagePainted : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } pagePainted;
+    window.surface()->installEventFilter(&pagePainted);
+    const QList<QGraphicsItem *> items = view->scene()->items();
+    if (items.size() != 1)
+        return -1;
+    items.first()->update();
+    const bool painted = QTest::qWaitFor([&] { return pagePainted.painted; });
+    window.surface()->removeEventFilter(&pagePainted);
+    if (!painted)
+        return -1;
+    QTest::qWait(50);
+    const QImage whole = view->viewport()->grab().toImage();
+    if (shown.size() != whole.size())
+        return -1;
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect compared =
+        (QRect(origin, view->viewport()->size()) & window.screen()->geometry()).translated(-origin);
+    if (compared.isEmpty())
+        return -1;
+    int differ = 0;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            if (shown.pixel(x, y) != whole.pixel(x, y) && differ++ == 0)
+                *first = QStringLiteral("%1,%2").arg(x).arg(y);
+        }
+    }
+    return differ;
+}
+
 } // namespace
 
 class TestPlayerWindow : public QObject
@@ -241,11 +296,8 @@ private Q_SLOTS:
                 swatches.append(swatch);
             }
         }
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTRY_VERIFY(swatches.last()->paints > 0);
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(swatches))
@@ -317,11 +369,8 @@ private Q_SLOTS:
             swatch->show();
             neighbours.append(swatch);
         }
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTRY_VERIFY(neighbours.last()->paints > 0);
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(neighbours))
@@ -334,27 +383,10 @@ private Q_SLOTS:
         QTest::qWait(50);
         for (int i = 0; i < neighbours.size(); ++i)
             QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1").arg(i)));
-        const QImage shown = view->viewport()->grab().toImage();
 
         // The whole picture painted again from the page: it must not differ anywhere.
-        const QList<QGraphicsItem *> items = view->scene()->items();
-        QCOMPARE(items.size(), 1);
-        items.first()->update();
-        QTRY_VERIFY(neighbours.first()->paints > 0);
-        QTest::qWait(50);
-        const QImage whole = view->viewport()->grab().toImage();
-        QCOMPARE(shown.size(), whole.size());
-        // What lies beyond the test screen is never exposed, so never painted but by the whole.
-        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
-        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
-        QVERIFY(!compared.isEmpty());
-        int differ = 0;
-        for (int y = compared.top(); y <= compared.bottom(); ++y) {
-            for (int x = compared.left(); x <= compared.right(); ++x) {
-                differ += shown.pixel(x, y) != whole.pixel(x, y);
-            }
-        }
-        QCOMPARE(differ, 0);
+        QString first;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
     }
 
     // Displays whose values change on the scaled page: after each change the view is the page
@@ -386,33 +418,16 @@ private Q_SLOTS:
                                display(QStringLiteral("b"), QRect(21, 101, 157, 71), QStringLiteral("Register 1")),
                                display(QStringLiteral("c"), QRect(203, 33, 101, 57), QStringLiteral("Flow"))};
         PlayerWindow window(p, nullptr, false);
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTest::qWait(50);
-        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
-        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
-        QVERIFY(!compared.isEmpty());
         int value = 7;
         for (int change = 0; change < 4; ++change) {
             for (const QPointer<HmiWidget> &widget : window.surface()->widgets())
                 widget->setValue(value += 1113, BindingSpec());
             QTest::qWait(50);
-            const QImage shown = view->viewport()->grab().toImage();
-            view->scene()->items().first()->update();
-            QTest::qWait(50);
-            const QImage whole = view->viewport()->grab().toImage();
-            QCOMPARE(shown.size(), whole.size());
             QString first;
-            int differ = 0;
-            for (int y = compared.top(); y <= compared.bottom(); ++y) {
-                for (int x = compared.left(); x <= compared.right(); ++x) {
-                    if (shown.pixel(x, y) != whole.pixel(x, y) && differ++ == 0)
-                        first = QStringLiteral("%1,%2").arg(x).arg(y);
-                }
-            }
+            const int differ = pixelsDifferingFromTheWholePage(window, view, &first);
             QVERIFY2(differ == 0, qPrintable(QStringLiteral("change %1: %2 pixels differ, the first at %3")
                                                  .arg(change)
                                                  .arg(differ)
@@ -454,11 +469,8 @@ private Q_SLOTS:
             plot->fitToData();
         };
         feed({1, 3, 2, 1});
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTRY_VERIFY(neighbours.last()->paints > 0);
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(neighbours))
@@ -473,20 +485,8 @@ private Q_SLOTS:
             QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1 painted %2 times")
                                                                    .arg(i)
                                                                    .arg(neighbours.at(i)->paints)));
-        const QImage shown = view->viewport()->grab().toImage();
-        view->scene()->items().first()->update();
-        QTRY_VERIFY(neighbours.first()->paints > 0);
-        QTest::qWait(50);
-        const QImage whole = view->viewport()->grab().toImage();
-        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
-        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
-        QVERIFY(!compared.isEmpty());
-        int differ = 0;
-        for (int y = compared.top(); y <= compared.bottom(); ++y) {
-            for (int x = compared.left(); x <= compared.right(); ++x)
-                differ += shown.pixel(x, y) != whole.pixel(x, y);
-        }
-        QCOMPARE(differ, 0);
+        QString first;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
     }
 
     void popupsOfPageWidgetsAreRealWindows()
