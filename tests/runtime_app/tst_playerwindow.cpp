@@ -438,17 +438,21 @@ private Q_SLOTS:
     // A chart's plot that takes new samples on a page fitted at a tenth of a pixel per unit:
     // its widgets a few units beside it, above, below and on each side, share device pixels
     // with the plot's edges, not with what changed in it, and stay unpainted; the view equals
-    // the page painted afresh. A range that changes repaints the whole plot.
+    // the page painted afresh. An x range that grows repaints the x axis's labels besides.
     void advancingChartLeavesItsNeighboursAlone_data()
     {
         QTest::addColumn<QSize>("viewSize");
-        QTest::newRow("scale 0.1") << QSize(600, 400);
-        QTest::newRow("scale 0.15") << QSize(900, 600);
-        QTest::newRow("scale 0.2") << QSize(1200, 800);
+        QTest::addColumn<bool>("filling"); // more samples each time: the x range grows with them
+        QTest::newRow("scale 0.1") << QSize(600, 400) << false;
+        QTest::newRow("scale 0.15") << QSize(900, 600) << false;
+        QTest::newRow("scale 0.2") << QSize(1200, 800) << false;
+        QTest::newRow("scale 0.1, filling") << QSize(600, 400) << true;
+        QTest::newRow("scale 0.2, filling") << QSize(1200, 800) << true;
     }
     void advancingChartLeavesItsNeighboursAlone()
     {
         QFETCH(QSize, viewSize);
+        QFETCH(bool, filling);
         PlayerWindow window(project(6000, 4000), nullptr, false);
         const QRect plotGeometry(1000, 1000, 863, 120);
         auto *plot = new ChartPlot(window.surface());
@@ -476,10 +480,10 @@ private Q_SLOTS:
         for (Swatch *swatch : std::as_const(neighbours))
             swatch->paints = 0;
 
-        // As many samples in the same range: only the curve moves.
-        feed({3, 1, 2, 1});
+        // In the same y range: the curve moves, and while the chart fills, the x axis's labels.
+        feed(filling ? QList<double>{3, 1, 2, 1, 2} : QList<double>{3, 1, 2, 1});
         QTest::qWait(50);
-        feed({2, 1, 3, 3});
+        feed(filling ? QList<double>{2, 1, 3, 3, 1, 2} : QList<double>{2, 1, 3, 3});
         QTest::qWait(50);
         for (int i = 0; i < neighbours.size(); ++i)
             QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1 painted %2 times")

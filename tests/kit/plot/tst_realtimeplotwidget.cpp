@@ -477,6 +477,55 @@ private Q_SLOTS:
         plot.removeEventFilter(&regions);
     }
 
+    // A new range of one axis repaints the plot area and that axis's labels, not the panel
+    // above and beside the area nor the other axis's labels.
+    void newRangeRepaintsTheAreaAndItsLabels_data()
+    {
+        QTest::addColumn<bool>("xAxis");
+        QTest::newRow("x range") << true;
+        QTest::newRow("y range") << false;
+    }
+    void newRangeRepaintsTheAreaAndItsLabels()
+    {
+        QFETCH(bool, xAxis);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setLegendVisible(false);
+        plot.setValueTagsVisible(false);
+        plot.setXRange(0, 50);
+        plot.setYRange(-2, 2);
+        plot.appendSamples({0.5, -0.5, 1.0});
+        QTest::qWait(50);
+        struct Regions : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } regions;
+        plot.installEventFilter(&regions);
+        if (xAxis)
+            plot.setXRange(0, 80);
+        else
+            plot.setYRange(-5, 5);
+        QTRY_VERIFY(!regions.painted.isEmpty());
+        QTest::qWait(20);
+        plot.removeEventFilter(&regions);
+        const QRect area = plot.plotArea().toAlignedRect();
+        const QRect above(0, 0, plot.width(), area.top() - 12);
+        const QRect right(area.right() + 3, area.top(), plot.width() - area.right() - 3, area.height());
+        const QRect xLabels(area.left(), area.bottom() + 8, area.width(), 10);
+        const QRect yLabels(6, area.top() + 10, area.left() - 12, area.height() - 20);
+        QVERIFY(regions.painted.contains(area));
+        QVERIFY(!regions.painted.intersects(above));
+        QVERIFY(!regions.painted.intersects(right));
+        QCOMPARE(regions.painted.intersects(xLabels), xAxis);
+        QCOMPARE(regions.painted.intersects(yLabels), !xAxis);
+    }
+
     void leftDragPansWithThePointer()
     {
         Shown shown;
