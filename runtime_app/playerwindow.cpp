@@ -122,13 +122,14 @@ public:
         exposed &= rect().toAlignedRect();
         if (exposed.isEmpty())
             return;
-        // The widgets paint inside the painter's clip as it comes back in page units, rounded
-        // inwards where a cleared pixel holds half a unit: clipped to the whole units instead,
-        // such a pixel is painted too. What falls outside the cleared pixels is not kept: the
-        // picture takes only those from this painting.
+        // The widgets paint inside the whole units, each clipped to its own rectangle as in a
+        // paint of the whole page, with no clip on the painter: a clip there (the cleared pixels
+        // as Qt gives them, or the units) becomes the clip of every widget rendered, so a title's
+        // descender that a full paint cuts at the title's edge would be drawn into the cleared
+        // row of the value beneath it, and stay. What falls outside the cleared pixels is not
+        // kept: the picture takes only those from this painting.
         painter->save();
-        if (painter->hasClipping())
-            painter->setClipRegion(exposed);
+        painter->setClipping(false);
         page->render(painter, exposed.boundingRect().topLeft(), exposed);
         painter->restore();
     }
