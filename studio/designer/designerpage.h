@@ -2,9 +2,9 @@
 
 #include "core/common/message.h"
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/common/sableicon.h"
 #include "studio/designer/designhistory.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/projectedits.h"
 #include "studio/designer/widgetclipboard.h"
 #include "studio/workspace/projectdatapage.h"

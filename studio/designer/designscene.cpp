@@ -6,6 +6,8 @@
 #include "core/catalog/widgetsemantics.h"
 #include "core/common/heaptrim.h"
 #include "core/project/documentnesting.h"
+#include "core/project/widgetwalk.h"
+#include "gui/longtask.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/pagememory.h"
@@ -13,7 +15,6 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/renderbudget.h"
 #include "studio/studioshared.h"
 
@@ -86,15 +87,6 @@ void appendTree(CanvasItem *item, QList<CanvasItem *> &out)
     out.append(item);
     for (CanvasItem *child : item->canvasChildren())
         appendTree(child, out);
-}
-
-// The number of widget objects in the tree, children included.
-qsizetype countWidgets(const QJsonArray &widgets)
-{
-    qsizetype count = 0;
-    for (const QJsonValue &value : widgets)
-        count += 1 + countWidgets(value.toObject().value(QStringLiteral("children")).toArray());
-    return count;
 }
 
 QString textOf(const QJsonValue &value)
