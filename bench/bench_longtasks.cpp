@@ -154,14 +154,19 @@ int main(int argc, char **argv)
         measure("apply of a proposal that moves every widget", page.view()->viewport(),
                 [&] { page.applyAiProject(patched, touched); });
         std::printf("selected after the apply: %lld\n", (long long)page.scene()->selectedCanvasItems().size());
-        QElapsedTimer repaint;
-        const double cpu = bench::threadSeconds();
-        repaint.start();
-        page.view()->viewport()->update();
-        page.view()->viewport()->grab();
-        std::printf("a repaint with them selected: %.0f ms CPU (%.0f ms wall)\n", (bench::threadSeconds() - cpu) * 1000,
-                    double(repaint.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
+        const auto repaint = [&page](const char *what) {
+            bench::settle();
+            QElapsedTimer wall;
+            const double cpu = bench::threadSeconds();
+            wall.start();
+            page.view()->viewport()->repaint();
+            std::printf("a repaint with %s: %.0f ms CPU (%.0f ms wall)\n", what, (bench::threadSeconds() - cpu) * 1000,
+                        double(wall.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+        };
+        repaint("them selected");
+        page.scene()->clearSelection();
+        repaint("none selected");
     }
     if (phases.contains(QLatin1String("tabpage"))) {
         // A tab container whose second page, the one shown, holds the labels.

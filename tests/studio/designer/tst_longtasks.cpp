@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1038,6 +1040,111 @@ private Q_SLOTS:
         page->setProgressDelay(60000);
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted);
+    }
+
+    // The assistant's apply of a proposal that changes many widgets makes them as a paste
+    // does: the window turns, the progress shows after the delay, and a cancel leaves the
+    // project, the canvas, the selection and the history as they were. Made in one turn, the
+    // widgets held the window for all their making, with nothing to cancel.
+    void anApplyOfManyChangesRunsAsALongTask_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("to its end") << QString();
+        QTest::newRow("Cancel") << QStringLiteral("button");
+        QTest::newRow("Escape") << QStringLiteral("key");
+    }
+    void anApplyOfManyChangesRunsAsALongTask()
+    {
+        QFETCH(QString, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        // The proposal as the assistant hands it over: the project with every label changed.
+        Project patched = page->currentProject();
+        patched.widgets = manyLabels(kManyLabels);
+        patched.enumTables.insert(QStringLiteral("extra"), QStringLiteral("1=开"));
+        const QStringList touched{QStringLiteral("many7"), QStringLiteral("many8")};
+        const PageState before = PageState::of(*page);
+        if (cancel.isEmpty())
+            LongTask::setWorkCostForTests(kWidgetCostMs);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (cancel.isEmpty() || !progress || cancelled)
+                return;
+            cancelled = true;
+            if (cancel == QLatin1String("key")) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+                return;
+            }
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+        };
+        heart.start();
+        page->applyAiProject(patched, touched);
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QCOMPARE(heart.title, QStringLiteral("正在应用 AI 变更"));
+        if (!cancel.isEmpty()) {
+            QVERIFY(cancelled);
+            QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+            COMPARE_STATE(PageState::of(*page), before);
+            QVERIFY2(heart.longestMs <= (vtltest::kSanitized ? 10 : 1) * kTurnBoundMs,
+                     qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+            return;
+        }
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels));
+        QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        QCOMPARE(page->currentProject().widgets, patched.widgets);
+        QCOMPARE(page->currentProject().enumTables, patched.enumTables);
+        QStringList selected = designertest::ids(page->scene()->selectedCanvasItems());
+        selected.sort();
+        QCOMPARE(selected, touched);
+        QCOMPARE(page->history().size(), before.snapshots.size() + 1);
+        QCOMPARE(log.starting(QStringLiteral("notify")), QStringList{QStringLiteral("notify 已应用 AI 变更|可按 Ctrl+Z 撤销此次修改|ok")});
+        // One step of its own: the undo brings the page back.
+        page->setProgressDelay(60000);
+        page->undoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), before.project);
+    }
+
+    // Zoomed out over a page of many widgets, all of them selected (an apply that changed
+    // them all), a repaint draws each one's frame but not its eight handles, which at that
+    // scale are specks: drawn, they were most of every repaint. Closer in, they are drawn.
+    void selectedWidgetsFarAwayPaintNoHandles()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->setProgressDelay(60000);
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), kManyLabels + 1);
+        const QRectF area(0, 0, 1200, 800);
+        // What a paint of the whole canvas at the scale records, with the pasted widgets
+        // selected and without.
+        const auto recorded = [&](double scale, bool selected) {
+            page->scene()->clearSelection();
+            if (selected) {
+                QStringList ids;
+                for (int i = 0; i < kManyLabels; ++i)
+                    ids << QStringLiteral("many%1").arg(i);
+                page->scene()->selectIds(ids);
+            }
+            QPicture picture;
+            QPainter painter(&picture);
+            page->scene()->render(&painter, QRectF(0, 0, area.width() * scale, area.height() * scale), area);
+            painter.end();
+            return qint64(picture.size());
+        };
+        const qint64 near = recorded(1.0, true) - recorded(1.0, false);
+        const qint64 far = recorded(0.1, true) - recorded(0.1, false);
+        QVERIFY2(near > 0 && far > 0, qPrintable(QStringLiteral("%1 and %2 bytes").arg(near).arg(far)));
+        // Nine squares near, the frame alone far away.
+        QVERIFY2(far * 3 < near, qPrintable(QStringLiteral("%1 bytes far away, %2 near").arg(far).arg(near)));
     }
 
     // The label keeps its whole text in the project, in the history and in the file saved;
