@@ -247,7 +247,7 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
         || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
-                             QSize(project.canvasWidth, project.canvasHeight)))
+                             QSize(project.canvasWidth, project.canvasHeight), project.baseDirectory()))
         return refuseProject(error);
 
     nameApplicationAfter(project.appName);

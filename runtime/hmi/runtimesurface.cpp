@@ -88,7 +88,8 @@ bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPac
         return false;
     // Refused before anything is built: a page that needs more memory than is left would end
     // the program half way.
-    if (!pageFitsInMemory(project.widgets, PageBuilder::Runtime, error, QSize(project.canvasWidth, project.canvasHeight)))
+    if (!pageFitsInMemory(project.widgets, PageBuilder::Runtime, error, QSize(project.canvasWidth, project.canvasHeight),
+                          project.baseDirectory()))
         return false;
     const quint64 page = ++m_page;
     // Stopped by its pace, or another page (a clear, a load) came while the window turned.

@@ -504,7 +504,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     }
     // Refused before anything is built: a page that needs more memory than is left would end
     // the Studio half way, with the open project in it.
-    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error))
+    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error, QSize(), baseDirectory))
         return false;
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
     if (!trees)
