@@ -53,13 +53,20 @@ void measure(const char *name, QWidget *shown, const std::function<void()> &step
     const double paintCpu = bench::threadSeconds();
     painted.start();
     QCoreApplication::processEvents();
+    const double eventsCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
     shown->grab();
     const double paintMs = double(painted.nsecsElapsed()) / 1e6;
     const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
-    bench::settle();
+    // What the step left to the turns after it (the widgets it took away going), apart.
+    bench::Beats after;
+    after.start();
+    bench::settle(3000);
+    after.stop();
     std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms\n"
-                "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall)\n",
-                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs);
+                "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall; its events %.0f ms CPU)\n"
+                "%s longest turn in the 3 s after: %.0f ms CPU (%.0f ms wall)\n",
+                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs,
+                eventsCpuMs, name, after.cpuMs(), after.wallMs());
     std::fflush(stdout);
 }
 

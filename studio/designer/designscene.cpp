@@ -573,8 +573,15 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
             break;
         QList<QJsonObject> objects;
         objects.reserve(wanted.size());
-        for (const FreshEntry &entry : std::as_const(wanted))
+        QJsonArray made;
+        for (const FreshEntry &entry : std::as_const(wanted)) {
             objects.append(entry.object);
+            made.append(entry.object);
+        }
+        // What is made anew must fit in the memory left, as a load's page must: refused before
+        // the first of them is made.
+        if (fresh.isEmpty() && !pageFitsInMemory(made, PageBuilder::Designer, error, QSize(), m_baseDirectory))
+            return false;
         const std::optional<QList<CanvasItem *>> built = buildTrees(objects, m_baseDirectory, pace);
         bool done = built.has_value();
         if (done) {

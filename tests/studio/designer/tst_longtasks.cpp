@@ -657,20 +657,28 @@ private Q_SLOTS:
     // the memory is there.
     void aPageBeyondTheMemoryLeftIsRefused_data()
     {
-        QTest::addColumn<bool>("paste");
-        QTest::newRow("open") << false;
-        QTest::newRow("paste") << true;
+        QTest::addColumn<QString>("task");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("paste") << QStringLiteral("paste");
+        // The undo makes the deleted widgets anew.
+        QTest::newRow("undo of a delete") << QStringLiteral("undo");
     }
     void aPageBeyondTheMemoryLeftIsRefused()
     {
-        QFETCH(bool, paste);
+        QFETCH(QString, task);
+        const bool paste = task == QLatin1String("paste");
+        const bool undo = task == QLatin1String("undo");
         auto page = editedPage();
         QVERIFY(page);
         page->setProgressDelay(0);
         const QString file = m_dir.filePath(QStringLiteral("beyond.orvp"));
         QVERIFY(writeProjectFile(file, projectText(manyLabels(kManyLabels))));
-        if (paste)
+        if (paste || undo)
             putManyOnClipboard(kManyLabels);
+        if (undo) {
+            page->pasteWidgets();
+            page->scene()->deleteSelection();
+        }
         const qint64 mb = 1024 * 1024;
         const qint64 left = 64 * mb;
         const qint64 needed = estimatePageMemory(manyLabels(kManyLabels), PageBuilder::Designer);
@@ -684,13 +692,17 @@ private Q_SLOTS:
             const MemoryLeft memory(left);
             if (paste)
                 page->pasteWidgets();
+            else if (undo)
+                page->undoAction()->trigger();
             else
                 QVERIFY(!page->openProject(file));
         }
         QCOMPARE(log.lines.size(), 1);
         const QString line = log.lines.constFirst();
-        QVERIFY2(line.startsWith(paste ? QStringLiteral("warning 无法粘贴控件|") : QStringLiteral("notify 无法打开工程|")),
-                 qPrintable(line));
+        const QString said = paste  ? QStringLiteral("warning 无法粘贴控件|")
+                             : undo ? QStringLiteral("notify 无法撤销|")
+                                    : QStringLiteral("notify 无法打开工程|");
+        QVERIFY2(line.startsWith(said), qPrintable(line));
         QVERIFY2(line.contains(QStringLiteral("需要 %1 MB").arg((needed + mb - 1) / mb))
                      && line.contains(QStringLiteral("只有 64 MB")),
                  qPrintable(line));
@@ -700,6 +712,8 @@ private Q_SLOTS:
         log.lines.clear();
         if (paste)
             page->pasteWidgets();
+        else if (undo)
+            page->undoAction()->trigger();
         else
             QVERIFY(page->openProject(file));
         heart.stop();
