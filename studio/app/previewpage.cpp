@@ -115,7 +115,9 @@ void PreviewPage::setProject(const Project &project)
 
 void PreviewPage::startPreview()
 {
-    if (m_running || m_starting)
+    // Not while a stop waits for the page's pending writes: the page would be built after it
+    // without its box.
+    if (m_running || m_starting || m_stopping)
         return;
     const QPointer<PreviewPage> self(this);
     QString error;
@@ -148,7 +150,14 @@ void PreviewPage::startPreview()
 
 void PreviewPage::stopPreview()
 {
+    const QPointer<PreviewPage> self(this);
+    const bool outer = !m_stopping;
+    m_stopping = true;
     m_surface->clear();
+    if (!self)
+        return;
+    if (outer)
+        m_stopping = false;
     m_running = false;
     m_runButton->setText(tr("运行预览"));
     m_runButton->setIcon(iconOf(SableQt::SableIcon::Play));

@@ -68,6 +68,7 @@ private:
     Project m_project;
     bool m_running = false;
     bool m_starting = false;
+    bool m_stopping = false;
     int m_progressDelayMs = LongTask::kShowDelayMs;
     RuntimeSurface *m_surface = nullptr;
     SableQt::PrimaryPushButton *m_runButton = nullptr;
