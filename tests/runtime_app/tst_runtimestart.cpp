@@ -27,7 +27,7 @@
 
 #include "common/files.h"
 #include "common/sanitized.h"
-#include "common/threadclock.h"
+#include "common/longtaskwatch.h"
 #include "kit/kittest.h"
 
 // Named: the test files of this folder are compiled together.
@@ -80,35 +80,6 @@ int builtWidgets(const vtl::PlayerWindow *window)
                              [](const QPointer<vtl::HmiWidget> &widget) { return !widget.isNull(); }));
 }
 
-// Beats every 10 ms while the program runs: the longest and second longest the GUI thread
-// went without a turn, in its own CPU time, and what the progress showed.
-struct StartWatch
-{
-    QList<qint64> gaps;
-    qint64 since = 0;
-    QString title;
-    bool seen = false;
-
-    void beat()
-    {
-        const qint64 now = vtltest::threadCpuMs();
-        gaps << now - since;
-        since = now;
-    }
-    void sort() { std::sort(gaps.begin(), gaps.end(), std::greater<qint64>()); }
-};
-
-QDialog *progressOver(vtl::PlayerWindow *window)
-{
-    if (!window)
-        return nullptr;
-    for (auto *dialog : window->findChildren<QDialog *>(QStringLiteral("longTaskDialog"))) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
 } // namespace runtimestart
 
 using namespace runtimestart;
@@ -152,25 +123,19 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         if (!cancel)
             vtl::LongTask::setWorkCostForTests(kWidgetCostMs);
-        StartWatch watch;
         bool ran = false;
         int builtAtCancel = -1;
-        QTimer beats;
-        beats.setInterval(10);
         QElapsedTimer running;
         running.start();
-        connect(&beats, &QTimer::timeout, this, [&] {
-            watch.beat();
+        vtltest::LongTaskWatch watch([]() -> QWidget * { return playerWindow(); });
+        watch.onBeat = [&](QDialog *progress, qint64) {
             // A start that never shows its progress, or never ends, fails instead of hanging.
             if (running.elapsed() > 60000) {
                 QApplication::quit();
                 return;
             }
             vtl::PlayerWindow *window = playerWindow();
-            if (QDialog *progress = progressOver(window)) {
-                watch.seen = true;
-                const auto *title = progress->findChild<QLabel *>(QStringLiteral("longTaskTitle"));
-                watch.title = title ? title->text() : QString();
+            if (progress) {
                 if (cancel && builtAtCancel < 0) {
                     builtAtCancel = builtWidgets(window);
                     QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
@@ -181,15 +146,13 @@ private Q_SLOTS:
                 ran = true;
                 QApplication::quit();
             }
-        });
-        watch.since = vtltest::threadCpuMs();
-        beats.start();
+        };
+        watch.start();
         const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), m_page});
-        beats.stop();
-        watch.beat();
+        watch.stop();
         vtl::LongTask::setWorkCostForTests(0);
         QCOMPARE(code, 0);
-        QVERIFY(watch.seen);
+        QVERIFY(watch.firstSeenMs >= 0);
         // In the language the start installs.
         QVERIFY2(watch.title == QStringLiteral("正在启动") || watch.title == QStringLiteral("Starting"), qPrintable(watch.title));
         QVERIFY(!playerWindow());
@@ -198,12 +161,9 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(ran);
-        watch.sort();
         const qint64 scale = vtltest::kSanitized ? 10 : 1;
-        QVERIFY2(watch.gaps.value(0) <= scale * kStartBoundMs && watch.gaps.value(1) <= scale * kTurnBoundMs,
-                 qPrintable(QStringLiteral("the window did not turn for %1 ms and %2 ms")
-                                .arg(watch.gaps.value(0))
-                                .arg(watch.gaps.value(1))));
+        QVERIFY2(watch.longestMs <= scale * kStartBoundMs && watch.secondMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(watch.longestMs).arg(watch.secondMs)));
     }
 };
 

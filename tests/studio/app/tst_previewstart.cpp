@@ -26,7 +26,7 @@
 
 #include "kit/kittest.h"
 #include "tests/common/sanitized.h"
-#include "tests/common/threadclock.h"
+#include "tests/common/longtaskwatch.h"
 
 using namespace vtl;
 
@@ -62,76 +62,6 @@ Project labelsProject(int count)
     }
     return project;
 }
-
-QDialog *startBoxOf(const QWidget &window)
-{
-    for (auto *dialog : window.findChildren<QDialog *>(QStringLiteral("longTaskDialog"))) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-QString labelText(const QWidget *dialog, const char *name)
-{
-    const auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return label ? label->text() : QString();
-}
-
-// Beats every 10 ms while the start runs: the longest and second longest the GUI thread went
-// without a turn (its own CPU time), when the progress was first seen and with what title.
-class Heartbeat : public QObject
-{
-public:
-    explicit Heartbeat(const QWidget &window)
-        : m_window(window)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
-    }
-    void start()
-    {
-        m_started.start();
-        m_since = vtltest::threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        m_gaps << vtltest::threadCpuMs() - m_since;
-        m_timer.stop();
-        std::sort(m_gaps.begin(), m_gaps.end(), std::greater<qint64>());
-    }
-    qint64 longest() const { return m_gaps.value(0); }
-    qint64 second() const { return m_gaps.value(1); }
-
-    std::function<void(QDialog *)> onBeat;
-    qint64 firstSeenMs = -1;
-    QString title;
-    QString step;
-
-private:
-    void beat()
-    {
-        const qint64 now = vtltest::threadCpuMs();
-        m_gaps << now - m_since;
-        m_since = now;
-        QDialog *progress = startBoxOf(m_window);
-        if (progress) {
-            if (firstSeenMs < 0)
-                firstSeenMs = m_started.elapsed();
-            title = labelText(progress, "longTaskTitle");
-            step = labelText(progress, "longTaskText");
-        }
-        if (onBeat)
-            onBeat(progress);
-    }
-
-    const QWidget &m_window;
-    QTimer m_timer;
-    QElapsedTimer m_started;
-    qint64 m_since = 0;
-    QList<qint64> m_gaps;
-};
 
 struct MemoryLeft
 {
@@ -194,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         LongTask::setWorkCostForTests(kWidgetCostMs);
 
-        Heartbeat heart(page);
+        vtltest::LongTaskWatch heart([&page] { return &page; });
         QElapsedTimer took;
         took.start();
         heart.start();
@@ -206,16 +136,17 @@ private Q_SLOTS:
         QCOMPARE(liveWidgets(*page.surface()), kLabels);
         QVERIFY(page.surface()->context()->isActive());
         QCOMPARE(page.runButton()->text(), QStringLiteral("停止预览"));
-        QVERIFY(!startBoxOf(page));
+        QVERIFY(!vtltest::longTaskBoxOver(&page));
         const qint64 scale = vtltest::kSanitized ? 10 : 1;
-        QVERIFY2(heart.longest() <= scale * kStartBoundMs && heart.second() <= scale * kTurnBoundMs,
-                 qPrintable(QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(heart.longest()).arg(heart.second())));
+        QVERIFY2(heart.longestMs <= scale * kStartBoundMs && heart.secondMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(heart.longestMs).arg(heart.secondMs)));
         // The stretched steps make the start long; this only guards that they still do.
         QVERIFY2(took.elapsed() > 2 * kDelayMs, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
         QCOMPARE(heart.title, QStringLiteral("正在启动预览"));
-        QVERIFY2(heart.step.startsWith(QStringLiteral("正在创建控件（")) && heart.step.endsWith(QStringLiteral(" / %1）").arg(kLabels)),
-                 qPrintable(heart.step));
+        const QString step = heart.steps.value(heart.steps.size() - 1);
+        QVERIFY2(step.startsWith(QStringLiteral("正在创建控件（")) && step.endsWith(QStringLiteral(" / %1）").arg(kLabels)),
+                 qPrintable(step));
     }
 
     void aCancelledStartLeavesThePreviewStopped_data()
@@ -234,10 +165,10 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-        Heartbeat heart(page);
+        vtltest::LongTaskWatch heart([&page] { return &page; });
         bool cancelled = false;
         int builtAtCancel = 0;
-        heart.onBeat = [&](QDialog *progress) {
+        heart.onBeat = [&](QDialog *progress, qint64) {
             if (!progress || cancelled || liveWidgets(*page.surface()) < 10)
                 return;
             cancelled = true;
@@ -255,7 +186,7 @@ private Q_SLOTS:
         heart.stop();
         QVERIFY(cancelled);
         QVERIFY2(builtAtCancel < kLabels, qPrintable(QString::number(builtAtCancel)));
-        QVERIFY(!startBoxOf(page));
+        QVERIFY(!vtltest::longTaskBoxOver(&page));
         const QString wrong = notStopped(page);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(page.surface()->size(), QSize(1000, 800));

@@ -35,8 +35,8 @@
 #include <functional>
 #include <memory>
 
+#include "tests/common/longtaskwatch.h"
 #include "tests/common/sanitized.h"
-#include "tests/common/threadclock.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 using namespace vtl;
@@ -113,45 +113,34 @@ void putManyOnClipboard(int count)
 
 QDialog *progressOf(const DesignerPage &page)
 {
-    for (auto *dialog : page.window()->findChildren<QDialog *>(QStringLiteral("longTaskDialog"))) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return vtltest::longTaskBoxOver(page.window());
 }
 
 QString textOf(const QDialog *dialog, const char *name)
 {
-    const auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return label ? label->text() : QString();
+    return vtltest::longTaskText(dialog, name);
 }
 
-// Beats every 10 ms while a task runs: how long the window went without a turn, when its
-// progress was first seen and what it said, and a hook for each beat.
-class Heartbeat : public QObject
+// The page's long task watched beat by beat; an open over unsaved edits is answered that they
+// are kept, not saved.
+class Heartbeat : public vtltest::LongTaskWatch
 {
 public:
     explicit Heartbeat(const DesignerPage &page)
-        : m_page(page)
+        : vtltest::LongTaskWatch([&page] { return page.window(); })
     {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
+        answer = [&page] {
+            for (auto *box : page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
+                auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
+                if (box->isVisible() && !box->isClosing() && dontSave) {
+                    QTest::mouseClick(dontSave, Qt::LeftButton);
+                    return true;
+                }
+            }
+            return false;
+        };
     }
 
-    void start()
-    {
-        m_started.start();
-        m_sinceCpuMs = vtltest::threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        gaps << vtltest::threadCpuMs() - m_sinceCpuMs;
-        m_timer.stop();
-        std::sort(gaps.begin(), gaps.end(), std::greater<qint64>());
-        longestMs = gaps.value(0);
-        secondMs = gaps.value(1);
-    }
     // The task kept the window turning: one hand-over turn, the others short. A sanitizer
     // slows every turn about tenfold, so there the bounds only catch a window that never turns.
     QString turnsFailed() const
@@ -161,48 +150,6 @@ public:
             return QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(longestMs).arg(secondMs);
         return QString();
     }
-
-    std::function<void(QDialog *progress, qint64 elapsedMs)> onBeat;
-    QList<qint64> gaps;
-    qint64 longestMs = 0;
-    qint64 secondMs = 0;
-    qint64 firstSeenMs = -1;
-    QString title;
-    QStringList steps;
-    int beats = 0;
-
-private:
-    void beat()
-    {
-        ++beats;
-        const qint64 now = vtltest::threadCpuMs();
-        gaps << now - m_sinceCpuMs;
-        m_sinceCpuMs = now;
-        // An open over unsaved edits asks first: they are kept, not saved.
-        for (auto *box : m_page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
-            auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
-            if (box->isVisible() && !box->isClosing() && dontSave) {
-                QTest::mouseClick(dontSave, Qt::LeftButton);
-                return;
-            }
-        }
-        QDialog *progress = progressOf(m_page);
-        if (progress) {
-            if (firstSeenMs < 0)
-                firstSeenMs = m_started.elapsed();
-            title = textOf(progress, "longTaskTitle");
-            const QString step = textOf(progress, "longTaskText");
-            if (steps.isEmpty() || steps.constLast() != step)
-                steps << step;
-        }
-        if (onBeat)
-            onBeat(progress, m_started.elapsed());
-    }
-
-    const DesignerPage &m_page;
-    QTimer m_timer;
-    QElapsedTimer m_started;
-    qint64 m_sinceCpuMs = 0;
 };
 
 // What a cancelled task must leave as it found it.
