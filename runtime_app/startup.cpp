@@ -250,7 +250,7 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
         || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
-                             QSize(project.canvasWidth, project.canvasHeight)))
+                             QSize(project.canvasWidth, project.canvasHeight), project.baseDirectory()))
         return refuseProject(error);
 
     nameApplicationAfter(project.appName);
@@ -261,7 +261,8 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     err().flush();
     int exitCode = 0;
     {
-        PlayerWindow window(project, nullptr, !check);
+        // The operator's window shows first, and its page is made under the long-task box.
+        PlayerWindow window(project, nullptr, !check, check ? PlayerWindow::PageStart::Now : PlayerWindow::PageStart::Later);
         if (!project.icon.isEmpty())
             QGuiApplication::setWindowIcon(window.windowIcon());
         if (check) {
@@ -271,6 +272,9 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
         }
         window.show();
         showSettingsFileRefusals(&window, refused);
+        QString why;
+        if (!window.startPage(&why))
+            return why.isEmpty() ? 0 : refuseProject(why);
         if (!screenshotPath.isEmpty()) {
             QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
         }

@@ -2,9 +2,9 @@
 // merge keys against a reference model; the cases of its rules (100 entries, changes that
 // change nothing, the saved entry, tab pages, nudges, selections, enabled actions); what the
 // preview observes; and a card password that stays in memory.
+#include "gui/longtask.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
 #include "kit/components/menu/roundmenu.h"

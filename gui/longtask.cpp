@@ -1,4 +1,4 @@
-#include "studio/designer/longtask.h"
+#include "gui/longtask.h"
 
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
