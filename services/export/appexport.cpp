@@ -374,7 +374,8 @@ QStringList filesFromOutsideProject(const Project &project)
 
 QString findRuntimeExecutable()
 {
-    return findRuntimeExecutable(QCoreApplication::applicationDirPath());
+    const QString folder = runningProgramFolder(nullptr);
+    return folder.isEmpty() ? QString() : findRuntimeExecutable(folder);
 }
 
 QString findRuntimeExecutable(const QString &programFolder)
@@ -400,8 +401,10 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
 {
     const RoomWatch files(environment.files ? *environment.files : ExportFileSystem::real());
     const ResourceEditor &resources = environment.resources ? *environment.resources : platformResourceEditor();
-    const QString programFolder = environment.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                       : environment.programFolder;
+    // The program's own folder by the bytes the system names it by: its text may name a twin.
+    QString ownFolderProblem;
+    const QString ownFolder = runningProgramFolder(&ownFolderProblem);
+    const QString programFolder = environment.programFolder.isEmpty() ? ownFolder : environment.programFolder;
     QString target;
     QString working;
     std::unique_ptr<QLockFile> workingLock;
@@ -420,6 +423,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
 
     // The Runtime is there and the project would load.
     // A path whose text names something else is refused before anything is looked up there.
+    if (programFolder.isEmpty())
+        return fail(ownFolderProblem);
     for (const QString &path : {targetFolder, programFolder}) {
         if (!checkPathText(path, error))
             return failKeepingMessage();
@@ -455,6 +460,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QString iconPath = project.iconPath();
     QImage icon;
     if (!iconPath.isEmpty()) {
+        if (!checkPathText(iconPath, error))
+            return failKeepingMessage();
         icon = loadAppIcon(iconPath);
         if (icon.isNull())
             return fail(translateText("图标不存在或不可读: %1").arg(QDir::toNativeSeparators(iconPath)));
@@ -467,7 +474,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     if (!overwrite && existsOrLink(target))
         return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
     const QString runtimeFolder = runtimeInfo.absolutePath();
-    const QStringList programFolders{QCoreApplication::applicationDirPath(), programFolder, runtimeFolder};
+    const QStringList programFolders{ownFolder, programFolder, runtimeFolder};
     if (overwrite && existsOrLink(target)) {
         const QString problem = replaceProblem(target, target, programName, project, programFolders, QString());
         if (!problem.isEmpty())
