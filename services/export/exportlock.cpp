@@ -97,14 +97,13 @@ ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool take
                 ::close(fd);
                 continue;
             }
-            const QByteArray text = kLockHeader + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-            if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
-                ::unlink(native.constData());
-                ::close(fd);
-                return Outcome::Failed;
-            }
             m_fd = fd;
             m_path = path;
+            const QByteArray text = kLockHeader + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+            if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
+                release();
+                return Outcome::Failed;
+            }
             return Outcome::Taken;
         }
         if (!S_ISREG(entry.st_mode) || !takeOverLeft)
@@ -148,8 +147,9 @@ void ExportLock::release()
 {
     if (m_fd < 0)
         return;
-    // The lock's own file goes, while it is still held and only when the path still names
-    // it: a lock another export made after this one was taken over stays.
+    // The one place an export removes a lock file: its own (made by it, or an ended
+    // export's that it took over), while it still holds it, and only when the path still
+    // names that file, so a lock another export made meanwhile stays.
     const QByteArray native = QFile::encodeName(m_path);
     if (namesOpenFile(m_fd, native))
         ::unlink(native.constData());

@@ -240,6 +240,9 @@ private:
     // notes (when given) written just before into the old application wherever it is then.
     // True when the export was ended there.
     bool killedExportAt(ExportStep step, const QByteArray &notes = QByteArray());
+    // An export (no Replace) into the output folder in a child with a time limit, so that one
+    // that would hang ends: ok when it exported, the message its error text.
+    vtltest::ChildResult exportInChild(const Project &project);
     QString m_programFolder; // a stand-in Studio installation
     QString m_projectFolder;
     QString m_out;
@@ -337,6 +340,14 @@ bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes)
     if (!child.ok)
         qWarning("%s", qPrintable(child.message));
     return child.ok;
+}
+
+vtltest::ChildResult TestAppExport::exportInChild(const Project &project)
+{
+    return vtltest::runInChildWithin(30000, [] {}, [&](QString *message) {
+        return !exportStandaloneApplication(project, m_out, message, false, darkLook(), {m_programFolder, nullptr, nullptr})
+                    .isEmpty();
+    });
 }
 
 void TestAppExport::namesTheApplication_data()
@@ -1488,11 +1499,7 @@ void TestAppExport::refusesWhatIsAtTheTargetLock()
     }
     const auto before = treeSnapshot(m_out);
     const Project project = loadedProject(QString()); // nothing to render in a forked child
-    const vtltest::ChildResult child = vtltest::runInChildWithin(30000, [] {}, [&](QString *message) {
-        const QString result = exportStandaloneApplication(project, m_out, message, false, darkLook(),
-                                                           {m_programFolder, nullptr, nullptr});
-        return !result.isEmpty();
-    });
+    const vtltest::ChildResult child = exportInChild(project);
     QVERIFY(!child.timedOut);
     if (!refused) {
         QVERIFY2(child.ok, qPrintable(child.message));
@@ -1552,11 +1559,7 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
     QVERIFY(treeListing(m_out).size() > 0);
     const Project project = loadedProject(QString()); // nothing to render in a forked child
     const auto before = treeSnapshot(m_dir->path());
-    const vtltest::ChildResult child = vtltest::runInChildWithin(30000, [] {}, [&](QString *message) {
-        const QString result = exportStandaloneApplication(project, m_out, message, false, darkLook(),
-                                                           {m_programFolder, nullptr, nullptr});
-        return !result.isEmpty();
-    });
+    const vtltest::ChildResult child = exportInChild(project);
     QVERIFY(!child.timedOut);
     QVERIFY2(child.ok, qPrintable(child.message));
     QStringList beside = named;
