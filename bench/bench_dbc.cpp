@@ -1,6 +1,6 @@
 // DBC reading and CAN frame decoding, in CPU time. Run by hand, not by CTest: configure with
 // -DVTL_BUILD_BENCH=ON, then
-//     build/bench/bench_dbc [seconds per case, default 1] [read | decode: one part only]
+//     build/bench/bench_dbc [seconds per case, default 1] [read | careless | decode: one part only]
 // Peers measured in the same run: reading and UTF-8-decoding the same file, the bit
 // extraction alone, and canmatrix (python3-canmatrix) loading the file and decoding frames.
 #include "core/can/cansignalset.h"
@@ -112,6 +112,52 @@ void readBigDbc(const QTemporaryDir &dir, double seconds)
 
 }
 
+// Files whose comments are careless, each at two sizes: the reading of the lines a stray
+// quote held must grow with the file, not with its square. `plain`: the same file with
+// every comment closed as written, the peer.
+QByteArray carelessDbc(int messages, bool everyComment, bool plain)
+{
+    QByteArray out;
+    for (int m = 0; m < messages; ++m) {
+        const QByteArray id = QByteArray::number(0x80000000u + quint32(m));
+        out += "BO_ " + id + " Message_" + QByteArray::number(m) + ": 8 Gateway\n"
+               + " SG_ Value : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" Receiver_A\n"
+               + " SG_ State : 16|4@1+ (1,0) [0|15] \"\" Receiver_A\n";
+        if (everyComment || m == 0) {
+            out += "CM_ BO_ " + id
+                   + (plain ? " \"plain\";\n" : everyComment ? " \"Pipe 2\" diameter\"\n" : " \"never closed\n");
+        }
+    }
+    if (!everyComment) {
+        out += "CM_ SG_ " + QByteArray::number(0x80000000u + quint32(messages - 1)) + " Value "
+               + (plain ? "\"plain\";\n" : "\"2\" pipe\";\n");
+    }
+    return out;
+}
+
+void readCarelessDbc(double seconds)
+{
+    std::printf("\nCareless comments (messages read of those written, warnings):\n");
+    for (const bool everyComment : {false, true}) {
+        const char *shape = everyComment ? "every comment: inch mark, no ';'" : "stray quote, inch mark at the end";
+        double perMessage[2] = {0, 0};
+        const int sizes[2] = {10000, 20000};
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray file = carelessDbc(sizes[i], everyComment, false);
+            const std::optional<CanDatabase> db = parseDbc(file);
+            const bench::Timing t = bench::timeRounds(seconds, [&] { g_sink += parseDbc(file)->messages.size(); });
+            const double ms = t.seconds / double(t.rounds) * 1e3;
+            perMessage[i] = ms * 1e3 / sizes[i];
+            std::printf("  %-34s %6d: %6lld read, %5lld warnings %8.1f ms\n", shape, sizes[i],
+                        db ? qlonglong(db->messages.size()) : 0LL, db ? qlonglong(db->warnings.size()) : 0LL, ms);
+        }
+        const QByteArray plain = carelessDbc(sizes[1], everyComment, true);
+        const bench::Timing peer = bench::timeRounds(seconds, [&] { g_sink += parseDbc(plain)->messages.size(); });
+        std::printf("    us a message %.2f and %.2f (linear: the same); peer: its comments plain %8.1f ms\n",
+                    perMessage[0], perMessage[1], peer.seconds / double(peer.rounds) * 1e3);
+    }
+}
+
 // Decoding through a 200-signal set: 25 messages of 8 signals.
 void decodeFrames(const QTemporaryDir &dir, double seconds)
 {
@@ -176,6 +222,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (part.isEmpty() || part == "read")
         readBigDbc(dir, seconds);
+    if (part.isEmpty() || part == "careless")
+        readCarelessDbc(seconds);
     if (part.isEmpty() || part == "decode")
         decodeFrames(dir, seconds);
     return 0;

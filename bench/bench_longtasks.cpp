@@ -1,19 +1,23 @@
 // The long tasks of the design page at scale (offscreen, the page shown): a project of many
 // copies of the demo's widgets (make_scale_page.py) opened from its file, the same widgets
-// pasted onto it, that paste undone and redone, and the undo of removing the shown page of a
-// tab container that holds 1,500 labels. For each: the time it took, and the longest the GUI
-// thread went without turning, in its own CPU time and on the wall clock, beside the long-task
-// box's delay, which no turn may outlast; then the first paint of the canvas, apart.
-//   bench_longtasks [widgets, default 10000] [phases, default open,paste,undo,redo,tabpage]
+// pasted onto it, that paste undone and redone, the undo of removing the shown page of a tab
+// container that holds 1,500 labels, the preview's start on the opened project, and the
+// assistant's apply of a proposal that moves each of its widgets (then a repaint with all of
+// them selected). For each: the time it took, and the longest the GUI thread went without
+// turning, in its own CPU time and on the wall clock, beside the long-task box's delay, which
+// no turn may outlast; then the first paint of the canvas, apart.
+//   bench_longtasks [widgets, default 10000] [phases, default open,paste,undo,redo,tabpage,preview,apply]
+#include "services/ai/aiproposalapply.h"
+#include "studio/app/previewpage.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/widgetclipboard.h"
 #include "bench/beats.h"
 #include "bench/benchutil.h"
 #include "bench/scalepage.h"
+#include "gui/longtask.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +39,7 @@ using namespace vtl;
 
 namespace {
 
-void measure(const char *name, DesignerPage &page, const std::function<void()> &step)
+void measure(const char *name, QWidget *shown, const std::function<void()> &step)
 {
     bench::Beats beats;
     QElapsedTimer took;
@@ -49,13 +53,20 @@ void measure(const char *name, DesignerPage &page, const std::function<void()> &
     const double paintCpu = bench::threadSeconds();
     painted.start();
     QCoreApplication::processEvents();
-    page.view()->viewport()->grab();
+    const double eventsCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
+    shown->grab();
     const double paintMs = double(painted.nsecsElapsed()) / 1e6;
     const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
-    bench::settle();
+    // What the step left to the turns after it (the widgets it took away going), apart.
+    bench::Beats after;
+    after.start();
+    bench::settle(3000);
+    after.stop();
     std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms\n"
-                "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall)\n",
-                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs);
+                "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall; its events %.0f ms CPU)\n"
+                "%s longest turn in the 3 s after: %.0f ms CPU (%.0f ms wall)\n",
+                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs,
+                eventsCpuMs, name, after.cpuMs(), after.wallMs());
     std::fflush(stdout);
 }
 
@@ -80,7 +91,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int widgets = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    const QStringList phases = QString::fromLocal8Bit(argc > 2 ? argv[2] : "open,paste,undo,redo,tabpage")
+    const QStringList phases = QString::fromLocal8Bit(argc > 2 ? argv[2] : "open,paste,undo,redo,tabpage,preview,apply")
                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     QTemporaryDir dir;
@@ -94,7 +105,7 @@ int main(int argc, char **argv)
     page.show();
     bench::settle();
     if (phases.contains(QLatin1String("open"))) {
-        measure("open", page, [&] {
+        measure("open", page.view()->viewport(), [&] {
             if (!page.openProject(path))
                 std::printf("the open was refused\n");
         });
@@ -110,11 +121,59 @@ int main(int argc, char **argv)
         QGuiApplication::clipboard()->setMimeData(data);
         page.scene()->clearSelection();
         bench::settle();
-        measure("paste", page, [&] { page.pasteWidgets(); });
+        measure("paste", page.view()->viewport(), [&] { page.pasteWidgets(); });
         if (phases.contains(QLatin1String("undo")))
-            measure("undo of the paste", page, [&] { page.undoAction()->trigger(); });
+            measure("undo of the paste", page.view()->viewport(), [&] { page.undoAction()->trigger(); });
         if (phases.contains(QLatin1String("redo")))
-            measure("redo of the paste", page, [&] { page.redoAction()->trigger(); });
+            measure("redo of the paste", page.view()->viewport(), [&] { page.redoAction()->trigger(); });
+    }
+    Project scale;
+    QString error;
+    if (!loadProjectFileForEditing(path, scale, &error))
+        return 1;
+    if (phases.contains(QLatin1String("preview"))) {
+        PreviewPage preview;
+        preview.resize(1300, 800);
+        preview.setProject(scale);
+        preview.show();
+        bench::settle();
+        measure("preview start", &preview, [&] { preview.startPreview(); });
+        std::printf("preview running: %s\n", preview.isRunning() ? "yes" : "no");
+        measure("preview stop", &preview, [&] { preview.stopPreview(); });
+    }
+    if (phases.contains(QLatin1String("apply"))) {
+        // Set up without a question about the edits before.
+        if (!page.loadProject(scale))
+            return 1;
+        bench::settle();
+        QJsonArray moved;
+        QStringList ids;
+        for (const QJsonValue &widget : scale.widgets) {
+            const QString id = widget.toObject().value("id").toString();
+            const double x = widget.toObject().value("geometry").toObject().value("x").toDouble();
+            moved.append(QJsonObject{{"id", id}, {"geometry", QJsonObject{{"x", x + 10}}}});
+            ids << id;
+        }
+        Project patched;
+        QStringList touched;
+        if (!applyAiPatch(page.currentProject(), QJsonObject{{"upsertWidgets", moved}}, &patched, nullptr, &touched, &error))
+            return 1;
+        measure("apply of a proposal that moves every widget", page.view()->viewport(),
+                [&] { page.applyAiProject(patched, touched); });
+        std::printf("selected after the apply: %lld\n", (long long)page.scene()->selectedCanvasItems().size());
+        const auto repaint = [&page](const char *what) {
+            bench::settle();
+            QElapsedTimer wall;
+            const double cpu = bench::threadSeconds();
+            wall.start();
+            page.view()->viewport()->repaint();
+            std::printf("a repaint with %s: %.0f ms CPU (%.0f ms wall)\n", what, (bench::threadSeconds() - cpu) * 1000,
+                        double(wall.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+        };
+        repaint("them selected");
+        page.scene()->clearSelection();
+        repaint("none selected");
     }
     if (phases.contains(QLatin1String("tabpage"))) {
         // A tab container whose second page, the one shown, holds the labels.
@@ -133,7 +192,7 @@ int main(int argc, char **argv)
         tabs->removeTabPage(1);
         Q_EMIT page.scene()->modified(QString());
         bench::settle();
-        measure("undo of removing a tab page of 1500 labels", page, [&] { page.undoAction()->trigger(); });
+        measure("undo of removing a tab page of 1500 labels", page.view()->viewport(), [&] { page.undoAction()->trigger(); });
     }
     return 0;
 }

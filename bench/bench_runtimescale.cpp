@@ -1,18 +1,24 @@
 // The Runtime at scale: a page of many copies of the device-free demo's widgets (made by
-// make_scale_page.py beside this file) started as the Runtime starts it, with its logic running.
-// Measures the time until the window is shown, the memory then held, and over an idle spell the
-// share of a core the process takes, the paint events it handles and how often the demo's
-// 500 ms rule really moves its tank level. The same page of plain Qt widgets, shown by a second
-// process in the same run, is the reference (--no-plain leaves it out).
+// make_scale_page.py beside this file) started as the Runtime starts it, with its logic running,
+// in a window of 1600 x 1000 that the page is fitted to. Measures the time until the window is
+// shown, the memory then held, and over an idle spell the share of a core the process takes, the
+// paint events it handles and how often the demo's 500 ms rule really moves its tank level. The
+// same page of plain Qt widgets, shown by a second process in the same run in a window of the
+// same size, is the reference (--no-plain leaves it out).
 // With --poll constant or --poll changing, the page's rules are left out and its Modbus master
 // cards poll the tests' pymodbus slave on 127.0.0.1, Connect pressed on each; each copy's
-// widgets that show a point show a holding register of the copy's own master card instead.
-// The registers stay as they are, or go up every poll period. What the idle spell then costs
-// is what the polls cost; the plain page's idle share of a core, in the same run, is its floor.
-// The poller's planning, in read points looked at a second, shows whether a poll's work follows
-// what its own card reads (none while the page's bindings stay) or the whole page.
+// widgets and chart curves that show a point show a holding register of the copy's own master
+// card instead. The registers stay as they are, or go up every poll period. The plain page then
+// polls the same slave the same way over plain sockets, one per master card, and shows the
+// registers in its widgets. Both are measured from Connect on, in two stretches printed apart:
+// the start-up, until every poll planned is answered (at least 95 % of them each second, no read
+// failed, three seconds in a row), and the settled spell of the idle seconds after it. The
+// poller's planning, in read points looked at a second, shows whether a poll's work follows what
+// its own card reads (none while the page's bindings stay) or the whole page.
+// Under Xvfb with the xcb platform, as a user's window is painted:
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
-//   bench_runtimescale /tmp/scale.orvp [idle seconds, default 10] [--no-plain] [--poll constant|changing]
+//   export QT_QPA_PLATFORM=xcb; xvfb-run -a -s '-screen 0 1920x1200x24' bench_runtimescale
+//       /tmp/scale.orvp [idle seconds, default 10] [--no-plain] [--poll constant|changing]
 #include "bench/benchutil.h"
 #include "bench/plainpage.h"
 #include "bench/pollingpage.h"
@@ -20,20 +26,26 @@
 
 #include "core/common/atomicfile.h"
 #include "core/project/project.h"
+#include "runtime/commhub.h"
 #include "runtime/projectdata.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/modbuspoller.h"
 #include "runtime/hmi/runtimesurface.h"
 #include "runtime_app/playerwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDial>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSet>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QPaintEvent>
 #include <QRegion>
@@ -46,6 +58,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,6 +68,12 @@ constexpr double kShownGoalMs = 3000.0;
 constexpr double kMemoryGoalMb = 600.0;
 constexpr double kIdleGoalPercent = 25.0;
 constexpr double kRulePeriodMs = 500.0;
+const QSize kWindowSize(1600, 1000);
+// The start-up ends once this share of the planned polls is answered each second, with no read
+// failed, for this many seconds in a row; it is given up on after the limit.
+constexpr double kSettledShare = 0.95;
+constexpr int kSettledSeconds = 3;
+constexpr int kStartupLimitSeconds = 120;
 
 // Counts the paint events widgets receive, by class.
 class PaintCounter : public QObject
@@ -87,13 +107,21 @@ void runFor(int ms)
     loop.exec();
 }
 
-// Each copy's widgets that show one of the demo's points show a register of the copy's own
-// master card (the copies' ids end in _N, the first copy's in nothing); the number rebound.
-int bindToOwnMasters(QJsonObject &root)
+const QHash<QString, int> &demoRegisters()
 {
     static const QHash<QString, int> registers{{QStringLiteral("Level"), 0}, {QStringLiteral("Temp"), 1},
                                                {QStringLiteral("Flow"), 2}, {QStringLiteral("PumpOn"), 3},
                                                {QStringLiteral("LevelHigh"), 4}};
+    return registers;
+}
+
+// Each copy's widgets that show one of the demo's points, and each copy's chart curves, show a
+// register of the copy's own master card (the copies' ids end in _N, the first copy's in
+// nothing); the number of widgets rebound.
+int bindToOwnMasters(QJsonObject &root)
+{
+    const QHash<QString, int> &registers = demoRegisters();
+    const QString pointMode = QStringLiteral("工程数据点");
     int bound = 0;
     QSet<QString> ids;
     for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray())
@@ -101,23 +129,41 @@ int bindToOwnMasters(QJsonObject &root)
     QJsonArray widgets;
     for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray()) {
         QJsonObject widget = value.toObject();
+        const QString id = widget.value(QStringLiteral("id")).toString();
+        const qsizetype underscore = id.lastIndexOf(QLatin1Char('_'));
+        const QString master = QStringLiteral("master") + (underscore > 0 ? id.mid(underscore) : QString());
+        if (!ids.contains(master)) {
+            widgets.append(widget);
+            continue;
+        }
         const QJsonObject binding = widget.value(QStringLiteral("binding")).toObject();
         const QString key = binding.value(QStringLiteral("key")).toString();
-        if (binding.value(QStringLiteral("parseMode")).toString() == QStringLiteral("工程数据点")
-            && registers.contains(key)) {
-            const QString id = widget.value(QStringLiteral("id")).toString();
-            const qsizetype underscore = id.lastIndexOf(QLatin1Char('_'));
-            const QString master = QStringLiteral("master") + (underscore > 0 ? id.mid(underscore) : QString());
-            if (!ids.contains(master)) {
-                widgets.append(widget);
-                continue;
-            }
+        if (binding.value(QStringLiteral("parseMode")).toString() == pointMode && registers.contains(key)) {
             QJsonObject own;
             own.insert(QStringLiteral("parseMode"), QStringLiteral("Modbus"));
             own.insert(QStringLiteral("mbArea"), QStringLiteral("保持寄存器"));
             own.insert(QStringLiteral("mbRegIndex"), registers.value(key));
             own.insert(QStringLiteral("sourceCardId"), master);
             widget.insert(QStringLiteral("binding"), own);
+            ++bound;
+        }
+        QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
+        bool curves = false;
+        for (int i = 0; i < props.value(QStringLiteral("curveCount")).toInt(); ++i) {
+            const QString prefix = QStringLiteral("_curve_%1_").arg(i);
+            const QString curveKey = props.value(prefix + QStringLiteral("key")).toString();
+            if (props.value(prefix + QStringLiteral("parseMode")).toString() != pointMode
+                || !registers.contains(curveKey))
+                continue;
+            props.insert(prefix + QStringLiteral("parseMode"), QStringLiteral("Modbus"));
+            props.insert(prefix + QStringLiteral("mbArea"), QStringLiteral("保持寄存器"));
+            props.insert(prefix + QStringLiteral("mbRegIndex"), registers.value(curveKey));
+            props.insert(prefix + QStringLiteral("sourceCardId"), master);
+            props.remove(prefix + QStringLiteral("key"));
+            curves = true;
+        }
+        if (curves) {
+            widget.insert(QStringLiteral("properties"), props);
             ++bound;
         }
         widgets.append(widget);
@@ -134,48 +180,282 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The polls planned a second: each master card's period.
+double plannedPollsPerSecond(const QJsonArray &widgets)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_runtimescale page.orvp [idle seconds]\n");
-        return 2;
+    double planned = 0;
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject widget = value.toObject();
+        const QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
+        if (widget.value(QStringLiteral("type")).toString() == QStringLiteral("TcpConfigCard")
+            && props.value(QStringLiteral("modbusRole")).toString() == QStringLiteral("主站"))
+            planned += 1000.0 / std::max(1, props.value(QStringLiteral("modbusPeriod")).toInt(500));
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
-    QByteArray mode;
-    QByteArray poll;
-    for (int i = 3; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--poll" && i + 1 < argc)
-            poll = argv[++i];
-        else
-            mode = argv[i];
+    return planned;
+}
+
+// What the process has spent and its polls have done so far.
+struct Sample
+{
+    double wall = 0; // seconds since the timeline started
+    double cpu = 0;  // process seconds
+    qint64 sent = 0;
+    qint64 answered = 0;
+    qint64 failed = 0;
+    qint64 paints = 0;
+};
+
+// A stretch between two samples.
+struct Stretch
+{
+    double seconds = 0;
+    double cpuPercent = 0;
+    double sentPerSecond = 0;
+    double answeredPerSecond = 0;
+    qint64 failed = 0;
+    double paintsPerSecond = 0;
+};
+
+Stretch between(const Sample &a, const Sample &b)
+{
+    Stretch s;
+    s.seconds = b.wall - a.wall;
+    if (s.seconds <= 0)
+        return s;
+    s.cpuPercent = 100.0 * (b.cpu - a.cpu) / s.seconds;
+    s.sentPerSecond = double(b.sent - a.sent) / s.seconds;
+    s.answeredPerSecond = double(b.answered - a.answered) / s.seconds;
+    s.failed = b.failed - a.failed;
+    s.paintsPerSecond = double(b.paints - a.paints) / s.seconds;
+    return s;
+}
+
+// The counters of a polled page, read as one sample.
+struct PollCounters
+{
+    qint64 sent = 0;
+    qint64 answered = 0;
+    qint64 failed = 0;
+    PaintCounter paints;
+    QElapsedTimer clock;
+    Sample now() const
+    {
+        return Sample{clock.nsecsElapsed() / 1e9, bench::processSeconds(), sent, answered, failed, paints.paints};
     }
-    if (!poll.isEmpty() && poll != "constant" && poll != "changing") {
-        std::fprintf(stderr, "--poll takes constant or changing\n");
-        return 2;
+};
+
+// The start-up: from the Connect (its first sample) until every poll planned is answered.
+struct Startup
+{
+    Sample start;
+    Sample end; // the last sample when the limit came first
+    bool settled = false;
+};
+
+Startup runStartup(const PollCounters &counters, double planned)
+{
+    std::vector<Sample> samples{counters.now()};
+    int good = 0;
+    while (samples.back().wall - samples.front().wall < kStartupLimitSeconds) {
+        runFor(1000);
+        samples.push_back(counters.now());
+        const Stretch second = between(samples[samples.size() - 2], samples.back());
+        good = second.answeredPerSecond >= kSettledShare * planned && second.failed == 0 ? good + 1 : 0;
+        if (good == kSettledSeconds)
+            return Startup{samples.front(), samples[samples.size() - 1 - kSettledSeconds], true};
+    }
+    return Startup{samples.front(), samples.back(), false};
+}
+
+QByteArray demangled(const QByteArray &name)
+{
+    int status = 0;
+    char *plain = abi::__cxa_demangle(name.constData(), nullptr, nullptr, &status);
+    const QByteArray out = status == 0 && plain ? QByteArray(plain) : name;
+    std::free(plain);
+    return out;
+}
+
+// The paint events of each widget class a second, the most painted first, each line
+// "<prefix><class>: <n> a second (<p> % partial)".
+void printPaintClasses(const char *prefix, const PaintCounter &paints, double seconds)
+{
+    QList<QPair<qint64, QByteArray>> classes;
+    for (auto it = paints.byClass.cbegin(); it != paints.byClass.cend(); ++it)
+        classes.append({it.value(), it.key()});
+    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < std::min<int>(14, int(classes.size())); ++i) {
+        const QByteArray &name = classes.at(i).second;
+        std::printf("%s%s: %.0f a second (%.0f %% partial)\n", prefix, demangled(name).constData(),
+                    double(classes.at(i).first) / std::max(seconds, 1e-9),
+                    100.0 * double(paints.partialByClass.value(name)) / double(classes.at(i).first));
+    }
+}
+
+// The start-up and settled figures, each line "name: value unit", the names after the prefix.
+void printPolled(const char *prefix, double planned, const Stretch &startup, bool settled, const Stretch &spell,
+                 const PaintCounter &paints)
+{
+    std::printf("%sstartup seconds: %.1f s%s\n", prefix, startup.seconds,
+                settled ? "" : " (not settled within the limit)");
+    std::printf("%sstartup cpu: %.1f %% of a core\n", prefix, startup.cpuPercent);
+    std::printf("%sstartup polls answered: %.0f %% of planned\n", prefix,
+                planned > 0 ? 100.0 * startup.answeredPerSecond / planned : 0.0);
+    std::printf("%sstartup reads failed: %lld reads\n", prefix, qlonglong(startup.failed));
+    std::printf("%sstartup paint events: %.0f a second\n", prefix, startup.paintsPerSecond);
+    std::printf("%ssettled seconds: %.1f s\n", prefix, spell.seconds);
+    std::printf("%ssettled cpu: %.1f %% of a core\n", prefix, spell.cpuPercent);
+    std::printf("%ssettled polls answered: %.0f %% of planned\n", prefix,
+                planned > 0 ? 100.0 * spell.answeredPerSecond / planned : 0.0);
+    std::printf("%ssettled reads failed: %lld reads\n", prefix, qlonglong(spell.failed));
+    std::printf("%ssettled paint events: %.0f a second\n", prefix, spell.paintsPerSecond);
+    const QByteArray classPrefix = QByteArray(prefix) + QByteArray("settled paint events ");
+    printPaintClasses(classPrefix.constData(), paints, spell.seconds);
+}
+
+// A plain Modbus TCP master for the plain page: one socket, one read of the registers its
+// widgets show each period, the values set into those widgets as Qt's own setters take them.
+class PlainMaster : public QObject
+{
+public:
+    struct Shown
+    {
+        QWidget *widget;
+        int address;
+    };
+
+    PlainMaster(quint16 port, int periodMs, QList<Shown> shown, PollCounters *counters)
+        : m_shown(std::move(shown))
+        , m_counters(counters)
+    {
+        for (const Shown &s : m_shown) {
+            m_first = std::min(m_first, s.address);
+            m_last = std::max(m_last, s.address);
+        }
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_timer.start();
+            poll();
+        });
+        m_timer.setInterval(periodMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 
-    // The reference: the same page of plain Qt widgets, shown by this program started again on
-    // its own, so that neither page finds the other's memory or caches.
-    if (mode == "--plain-child") {
-        vtl::Project project;
-        QString error;
-        if (!vtl::loadProjectFile(path, project, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void poll()
+    {
+        if (m_shown.isEmpty())
+            return;
+        if (m_inFlight.isValid()) {
+            if (m_inFlight.elapsed() < 1000)
+                return;
+            ++m_counters->failed;
         }
-        QElapsedTimer plainTimer;
-        plainTimer.start();
-        QWidget *plain = bench::plainPageWindow(project.widgets, QSize(project.canvasWidth, project.canvasHeight),
-                                                QSize(1280, 800));
-        bench::showUntilExposed(plain);
-        std::printf("plain shown ms: %.1f\n", plainTimer.nsecsElapsed() / 1e6);
-        std::printf("plain resident MB: %.1f\n", bench::statusKb("VmRSS:") / 1024.0);
-        runFor(1000);
+        ++m_transaction;
+        const int count = m_last - m_first + 1;
+        QByteArray request;
+        for (int v : {m_transaction >> 8, m_transaction & 0xFF, 0, 0, 0, 6, 1, 3, m_first >> 8, m_first & 0xFF,
+                      count >> 8, count & 0xFF})
+            request.append(char(v));
+        m_socket.write(request);
+        m_inFlight.start();
+        ++m_counters->sent;
+    }
+
+    void onReadyRead()
+    {
+        m_buffer += m_socket.readAll();
+        while (m_buffer.size() >= 6) {
+            const int length = (quint8(m_buffer[4]) << 8) | quint8(m_buffer[5]);
+            if (m_buffer.size() < 6 + length)
+                return;
+            const QByteArray frame = m_buffer.left(6 + length);
+            m_buffer.remove(0, 6 + length);
+            const int transaction = (quint8(frame[0]) << 8) | quint8(frame[1]);
+            if (transaction != (m_transaction & 0xFFFF) || frame.size() < 9 || frame[7] != char(3))
+                continue;
+            m_inFlight.invalidate();
+            ++m_counters->answered;
+            for (const Shown &s : std::as_const(m_shown)) {
+                const int at = 9 + 2 * (s.address - m_first);
+                if (at + 1 < frame.size())
+                    show(s.widget, (quint8(frame[at]) << 8) | quint8(frame[at + 1]));
+            }
+        }
+    }
+
+    static void show(QWidget *widget, int value)
+    {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setText(QString::number(value / 10.0, 'f', 1));
+        else if (auto *bar = qobject_cast<QProgressBar *>(widget))
+            bar->setValue(value % 101);
+        else if (auto *dial = qobject_cast<QDial *>(widget))
+            dial->setValue(value % 100);
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            button->setChecked(value % 2);
+    }
+
+    QTcpSocket m_socket;
+    QTimer m_timer;
+    QList<Shown> m_shown;
+    PollCounters *m_counters;
+    int m_first = 65535;
+    int m_last = 0;
+    int m_transaction = 0;
+    QElapsedTimer m_inFlight;
+    QByteArray m_buffer;
+};
+
+// The plain page's masters: one per master card of the page, each reading the registers that
+// the widgets of its copy show.
+std::vector<std::unique_ptr<PlainMaster>> plainMasters(const QJsonArray &widgets, const QList<QWidget *> &made,
+                                                       quint16 port, PollCounters *counters)
+{
+    QHash<QString, QList<PlainMaster::Shown>> shownOf;
+    QHash<QString, int> periodOf;
+    for (int i = 0; i < widgets.size() && i < made.size(); ++i) {
+        const QJsonObject widget = widgets.at(i).toObject();
+        const QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
+        if (props.value(QStringLiteral("modbusRole")).toString() == QStringLiteral("主站"))
+            periodOf.insert(widget.value(QStringLiteral("id")).toString(),
+                            props.value(QStringLiteral("modbusPeriod")).toInt(500));
+        const QJsonObject binding = widget.value(QStringLiteral("binding")).toObject();
+        if (binding.value(QStringLiteral("parseMode")).toString() == QStringLiteral("Modbus"))
+            shownOf[binding.value(QStringLiteral("sourceCardId")).toString()].append(
+                {made.at(i), binding.value(QStringLiteral("mbRegIndex")).toInt()});
+    }
+    std::vector<std::unique_ptr<PlainMaster>> masters;
+    for (auto it = periodOf.cbegin(); it != periodOf.cend(); ++it)
+        masters.push_back(std::make_unique<PlainMaster>(port, it.value(), shownOf.value(it.key()), counters));
+    return masters;
+}
+
+// The reference: the same page of plain Qt widgets, shown by this program started again on its
+// own, so that neither page finds the other's memory or caches; with a port, polling it.
+int runPlain(const QString &path, int idleSeconds, quint16 port)
+{
+    vtl::Project project;
+    QString error;
+    if (!vtl::loadProjectFile(path, project, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer plainTimer;
+    plainTimer.start();
+    QList<QWidget *> made;
+    QWidget *plain = bench::plainPageWindow(project.widgets, QSize(project.canvasWidth, project.canvasHeight),
+                                            kWindowSize, &made);
+    bench::showUntilExposed(plain);
+    std::printf("plain shown ms: %.1f\n", plainTimer.nsecsElapsed() / 1e6);
+    std::printf("plain resident MB: %.1f\n", bench::statusKb("VmRSS:") / 1024.0);
+    runFor(1000);
+    if (port == 0) {
         const double cpuStart = bench::processSeconds();
         QElapsedTimer idle;
         idle.start();
@@ -185,17 +465,54 @@ int main(int argc, char **argv)
         delete plain;
         return 0;
     }
-    QByteArray plainFigures;
-    if (mode != "--no-plain") {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {path, QString::number(idleSeconds), QStringLiteral("--plain-child")});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the plain reference failed\n");
-            return 1;
-        }
-        plainFigures = child.readAllStandardOutput();
+    PollCounters counters;
+    qApp->installEventFilter(&counters.paints);
+    counters.clock.start();
+    const double planned = plannedPollsPerSecond(project.widgets);
+    const auto masters = plainMasters(project.widgets, made, port, &counters);
+    const Startup startup = runStartup(counters, planned);
+    PaintCounter settledPaints;
+    qApp->installEventFilter(&settledPaints);
+    const Sample spellStart = counters.now();
+    runFor(idleSeconds * 1000);
+    const Sample spellEnd = counters.now();
+    qApp->removeEventFilter(&settledPaints);
+    qApp->removeEventFilter(&counters.paints);
+    printPolled("plain ", planned, between(startup.start, startup.end), startup.settled, between(spellStart, spellEnd),
+                settledPaints);
+    delete plain;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_runtimescale page.orvp [idle seconds] [--no-plain] [--poll constant|changing]\n");
+        return 2;
     }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    QByteArray mode;
+    QByteArray poll;
+    quint16 plainPort = 0;
+    for (int i = 3; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--poll" && i + 1 < argc)
+            poll = argv[++i];
+        else if (QByteArray(argv[i]) == "--port" && i + 1 < argc)
+            plainPort = quint16(atoi(argv[++i]));
+        else
+            mode = argv[i];
+    }
+    if (!poll.isEmpty() && poll != "constant" && poll != "changing") {
+        std::fprintf(stderr, "--poll takes constant or changing\n");
+        return 2;
+    }
+    if (mode == "--plain-child")
+        return runPlain(path, idleSeconds, plainPort);
 
     // The polled page: its rules out, its master cards pointed at the slave.
     QProcess slave;
@@ -204,8 +521,11 @@ int main(int argc, char **argv)
     bench::CardsToConnect toConnect;
     int masters = 0;
     int rebound = 0;
+    int port = 0;
+    double planned = 0;
     if (!poll.isEmpty()) {
-        const int port = bench::startModbusSlave(slave, idleSeconds + 600, poll == "changing" ? 500 : 0);
+        port = bench::startModbusSlave(slave, 2 * (kStartupLimitSeconds + idleSeconds) + 600,
+                                       poll == "changing" ? 500 : 0);
         QFile in(path);
         if (port == 0 || !in.open(QIODevice::ReadOnly))
             return 1;
@@ -215,9 +535,25 @@ int main(int argc, char **argv)
         QJsonObject logic = root.value(QStringLiteral("logic")).toObject();
         logic.remove(QStringLiteral("rules"));
         root.insert(QStringLiteral("logic"), logic);
+        planned = plannedPollsPerSecond(root.value(QStringLiteral("widgets")).toArray());
         shownPath = pollDir.filePath(QStringLiteral("polled.orvp"));
         if (!vtl::writeFileAtomically(shownPath, QJsonDocument(root).toJson()))
             return 1;
+    }
+
+    // The plain reference first, on the same page and, when polled, the same slave.
+    QByteArray plainFigures;
+    if (mode != "--no-plain") {
+        QProcess child;
+        QStringList args{shownPath, QString::number(idleSeconds), QStringLiteral("--plain-child")};
+        if (port > 0)
+            args << QStringLiteral("--port") << QString::number(port);
+        child.start(QCoreApplication::applicationFilePath(), args);
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the plain reference failed\n");
+            return 1;
+        }
+        plainFigures = child.readAllStandardOutput();
     }
 
     const long baseKb = bench::statusKb("VmRSS:");
@@ -225,14 +561,8 @@ int main(int argc, char **argv)
     vtl::PlayerWindow *window = bench::showRuntimePage(shownPath, &times);
     if (!window)
         return 1;
-    QList<vtl::TcpConfigCardWidget *> pressed;
-    if (!poll.isEmpty()) {
-        pressed = bench::pressConnect(window, toConnect);
-        QElapsedTimer connecting;
-        connecting.start();
-        while (bench::connectedCount(pressed) < pressed.size() && connecting.elapsed() < 30000)
-            runFor(100);
-    }
+    // The page fitted to the window the figures are for.
+    window->resize(kWindowSize);
     const double loadMs = times.loaded;
     const double builtMs = times.built;
     const double shownMs = times.shown;
@@ -242,31 +572,46 @@ int main(int argc, char **argv)
     std::vector<double> levelTimes;
     QElapsedTimer clock;
     clock.start();
-    vtl::ProjectData *data = window->surface()->context()->projectData();
+    vtl::RuntimeContext *context = window->surface()->context();
+    vtl::ProjectData *data = context->projectData();
     QObject::connect(data, &vtl::ProjectData::valuesChanged, data, [&](const vtl::Message &values) {
         if (values.contains(QStringLiteral("Level")))
             levelTimes.push_back(clock.nsecsElapsed() / 1e6);
     });
 
-    // Settle for a second (first paints, timers starting), then the idle spell.
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    // Settle for a second (first paints, timers starting).
+    runFor(1000);
     levelTimes.clear();
+    vtl::ModbusPoller *poller = context->modbusPoller();
+
+    // Polled: from the Connect on, the start-up and then the settled spell.
+    PollCounters counters;
+    counters.clock.start();
+    QList<vtl::TcpConfigCardWidget *> pressed;
+    Startup startup;
+    if (!poll.isEmpty()) {
+        QObject::connect(context->commHub(), &vtl::CommHub::bytesSent, [&counters] { ++counters.sent; });
+        QObject::connect(context->commHub(), &vtl::CommHub::unitReceived, [&counters] { ++counters.answered; });
+        QObject::connect(context, &vtl::RuntimeContext::modbusReadUnavailable, [&counters] { ++counters.failed; });
+        app.installEventFilter(&counters.paints);
+        pressed = bench::pressConnect(window, toConnect);
+        startup = runStartup(counters, planned);
+    }
+
     PaintCounter counter;
     app.installEventFilter(&counter);
-    vtl::ModbusPoller *poller = window->surface()->context()->modbusPoller();
     const qint64 plannedStart = poller->plannedPoints();
+    const Sample spellStart = counters.now();
     const double cpuStart = bench::processSeconds();
     QElapsedTimer idle;
     idle.start();
-    QEventLoop loop;
-    QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    runFor(idleSeconds * 1000);
     const double idleWall = idle.nsecsElapsed() / 1e9;
     const double idlePercent = 100.0 * (bench::processSeconds() - cpuStart) / idleWall;
+    const Sample spellEnd = counters.now();
     const double plannedPerSecond = double(poller->plannedPoints() - plannedStart) / idleWall;
     app.removeEventFilter(&counter);
+    app.removeEventFilter(&counters.paints);
     const long idleKb = bench::statusKb("VmRSS:");
 
     std::vector<double> periods;
@@ -276,46 +621,41 @@ int main(int argc, char **argv)
     const double worst = periods.empty() ? 0 : *std::max_element(periods.begin(), periods.end());
     const double mean = periods.empty() ? 0 : (levelTimes.back() - levelTimes.front()) / double(periods.size());
 
-    std::printf("runtime at scale: %s, %lld widgets (platform %s)\n", qPrintable(path),
-                qlonglong(times.widgets), qPrintable(QGuiApplication::platformName()));
+    std::printf("runtime at scale: %s, %lld widgets (platform %s), window %dx%d\n", qPrintable(path),
+                qlonglong(times.widgets), qPrintable(QGuiApplication::platformName()), window->width(),
+                window->height());
     if (!poll.isEmpty())
         std::printf("  polls               %s registers, %d master cards, %d of the %lld pressed connected, %d widgets"
-                    " showing their registers, no rules\n",
-                    poll.constData(), masters, bench::connectedCount(pressed), qlonglong(pressed.size()), rebound);
+                    " showing their registers, no rules, %.0f polls planned a second\n",
+                    poll.constData(), masters, bench::connectedCount(pressed), qlonglong(pressed.size()), rebound,
+                    planned);
     std::printf("  load project        %8.1f ms\n", loadMs);
     std::printf("  window built        %8.1f ms\n", builtMs);
     std::printf("  window shown        %8.1f ms   (goal %.0f ms: %s)\n", shownMs, kShownGoalMs,
                 shownMs <= kShownGoalMs ? "within" : "OVER");
-    std::printf("  memory              %8.1f MB resident when shown, %.1f MB after %d s (%.1f MB before the page)"
+    std::printf("  memory              %8.1f MB resident when shown, %.1f MB at the end (%.1f MB before the page)"
                 "   (goal %.0f MB: %s)\n",
-                shownKb / 1024.0, idleKb / 1024.0, idleSeconds, baseKb / 1024.0, kMemoryGoalMb,
+                shownKb / 1024.0, idleKb / 1024.0, baseKb / 1024.0, kMemoryGoalMb,
                 std::max(shownKb, idleKb) / 1024.0 <= kMemoryGoalMb ? "within" : "OVER");
-    std::printf("  idle                %8.1f %% of a core over %.1f s, %.0f paint events a second   (goal %.0f %%: %s)\n",
-                idlePercent, idleWall, counter.paints / idleWall, kIdleGoalPercent,
-                idlePercent <= kIdleGoalPercent ? "within" : "OVER");
-    QList<QPair<qint64, QByteArray>> classes;
-    for (auto it = counter.byClass.cbegin(); it != counter.byClass.cend(); ++it)
-        classes.append({it.value(), it.key()});
-    std::sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (int i = 0; i < std::min<int>(12, int(classes.size())); ++i)
-    {
-        int status = 0;
-        char *name = abi::__cxa_demangle(classes.at(i).second.constData(), nullptr, nullptr, &status);
-        std::printf("                      %8.0f a second (%3.0f %% of them partial): %s\n",
-                    classes.at(i).first / idleWall,
-                    100.0 * double(counter.partialByClass.value(classes.at(i).second)) / double(classes.at(i).first),
-                    status == 0 && name ? name : classes.at(i).second.constData());
-        std::free(name);
+    if (poll.isEmpty()) {
+        std::printf("  idle                %8.1f %% of a core over %.1f s, %.0f paint events a second   (goal %.0f %%: %s)\n",
+                    idlePercent, idleWall, counter.paints / idleWall, kIdleGoalPercent,
+                    idlePercent <= kIdleGoalPercent ? "within" : "OVER");
+        printPaintClasses("  idle paint events ", counter, idleWall);
+        std::printf("  500 ms rule         %8.1f ms median period, %.1f ms mean, %.1f ms worst, %zu steps   (goal within 10 %%: %s)\n",
+                    period, mean, worst, periods.size(),
+                    !periods.empty() && std::abs(mean - kRulePeriodMs) <= 0.1 * kRulePeriodMs ? "within" : "OVER");
+        std::printf("runtime shown ms: %.1f\n", shownMs);
+        std::printf("runtime resident MB: %.1f\n", shownKb / 1024.0);
+        std::printf("runtime idle: %.1f %% of a core\n", idlePercent);
+    } else {
+        std::printf("runtime shown ms: %.1f\n", shownMs);
+        std::printf("runtime resident MB: %.1f\n", shownKb / 1024.0);
+        printPolled("runtime ", planned, between(startup.start, startup.end), startup.settled,
+                    between(spellStart, spellEnd), counter);
+        std::printf("runtime settled poll planning: %.0f read points looked at a second (the page holds %d)\n",
+                    plannedPerSecond, rebound);
     }
-    if (!poll.isEmpty())
-        std::printf("  poll planning       %8.0f read points looked at a second (the page holds %d)\n", plannedPerSecond,
-                    rebound);
-    std::printf("  500 ms rule         %8.1f ms median period, %.1f ms mean, %.1f ms worst, %zu steps   (goal within 10 %%: %s)\n",
-                period, mean, worst, periods.size(),
-                !periods.empty() && std::abs(mean - kRulePeriodMs) <= 0.1 * kRulePeriodMs ? "within" : "OVER");
-    std::printf("runtime shown ms: %.1f\n", shownMs);
-    std::printf("runtime resident MB: %.1f\n", shownKb / 1024.0);
-    std::printf("runtime idle: %.1f %% of a core\n", idlePercent);
     std::fputs(plainFigures.constData(), stdout);
     delete window;
     return 0;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QList>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,8 +50,9 @@ inline QWidget *plainWidget(const QString &type, int index, QWidget *canvas)
 }
 
 // The widgets of a page, each at its place on a canvas of the page's size, in a view of the
-// given size that scales the canvas to fit.
-inline QWidget *plainPageWindow(const QJsonArray &widgets, const QSize &canvasSize, const QSize &windowSize)
+// given size that scales the canvas to fit; made, when given, receives them in the page's order.
+inline QWidget *plainPageWindow(const QJsonArray &widgets, const QSize &canvasSize, const QSize &windowSize,
+                                QList<QWidget *> *made = nullptr)
 {
     auto *window = new QWidget;
     window->resize(windowSize);
@@ -66,6 +68,8 @@ inline QWidget *plainPageWindow(const QJsonArray &widgets, const QSize &canvasSi
         const QJsonObject object = widgets.at(i).toObject();
         const QJsonObject g = object.value(QLatin1String("geometry")).toObject();
         QWidget *widget = plainWidget(object.value(QLatin1String("type")).toString(), i, canvas);
+        if (made)
+            made->append(widget);
         widget->setGeometry(g.value(QLatin1String("x")).toInt(), g.value(QLatin1String("y")).toInt(),
                             g.value(QLatin1String("w")).toInt(56), g.value(QLatin1String("h")).toInt(36));
     }

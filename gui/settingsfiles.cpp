@@ -1,9 +1,12 @@
 #include "gui/settingsfiles.h"
 
 #include "core/i18n/translator.h"
+#include "kit/common/kitfile.h"
+#include "kit/common/sableconfig.h"
 #include "kit/components/infobar/infobar.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -119,28 +122,50 @@ PrivateSettingsFolder &privateSettingsFolder()
     return folder;
 }
 
-// The files of one scope under its folder, as the settings object names them.
-QStringList scopeFiles(const QString &folder)
+// A file below a settings folder, joined as the settings object joins it: an empty folder
+// is the root, a relative one lies in the current folder.
+QString settingsFileIn(const QString &folder, const QString &name)
+{
+    return QDir::cleanPath(QFileInfo(folder + QLatin1Char('/') + name).absoluteFilePath());
+}
+
+// The files of one scope under its folders, as the settings objects name them: Qt's file and
+// colour dialogs keep theirs in that of the organisation "QtProject", with no application.
+QStringList scopeFiles(const QStringList &folders, SettingsFiles which)
 {
     const QString organisation = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
+    QStringList names;
+    if (which == SettingsFiles::ProgramAndQtDialogs && !organisation.isEmpty()) {
+        if (!application.isEmpty())
+            names.append(organisation + QLatin1Char('/') + application + QStringLiteral(".conf"));
+        names.append(organisation + QStringLiteral(".conf"));
+    }
+    names.append(QStringLiteral("QtProject.conf"));
     QStringList files;
-    if (organisation.isEmpty())
-        return files;
-    if (!application.isEmpty())
-        files.append(QDir(folder).filePath(organisation + QLatin1Char('/') + application + QStringLiteral(".conf")));
-    files.append(QDir(folder).filePath(organisation + QStringLiteral(".conf")));
+    for (const QString &folder : folders) {
+        for (const QString &name : names)
+            files.append(settingsFileIn(folder, name));
+    }
+    files.removeDuplicates();
     return files;
 }
 
-QString userSettingsFolder()
+QStringList userSettingsFolders()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
 }
 
-QString systemSettingsFolder()
+// Qt reads the system's settings from every folder of XDG_CONFIG_DIRS when it is set, and
+// from the settings path it was built with only when it is not.
+QStringList systemSettingsFolders()
 {
-    return QLibraryInfo::path(QLibraryInfo::SettingsPath);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString folders = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (!folders.isEmpty())
+        return folders.split(QLatin1Char(':'));
+#endif
+    return {QLibraryInfo::path(QLibraryInfo::SettingsPath)};
 }
 
 bool ownedByThisUser(const QFileInfo &info)
@@ -161,14 +186,14 @@ bool isIrregularSettingsFile(const QString &path)
     return info.exists() && !info.isFile();
 }
 
-QStringList avoidIrregularSettingsFiles()
+QStringList avoidIrregularSettingsFiles(SettingsFiles which)
 {
     QStringList refused;
-    const std::pair<QSettings::Scope, QString> scopes[] = {{QSettings::UserScope, userSettingsFolder()},
-                                                            {QSettings::SystemScope, systemSettingsFolder()}};
-    for (const auto &[scope, folder] : scopes) {
+    const std::pair<QSettings::Scope, QStringList> scopes[] = {{QSettings::UserScope, userSettingsFolders()},
+                                                                {QSettings::SystemScope, systemSettingsFolders()}};
+    for (const auto &[scope, folders] : scopes) {
         QStringList irregular;
-        for (const QString &file : scopeFiles(folder)) {
+        for (const QString &file : scopeFiles(folders, which)) {
             if (isIrregularSettingsFile(file))
                 irregular.append(file);
         }
@@ -213,19 +238,43 @@ QString settingsFileRefusal(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now)
 {
-    if (!window || paths.isEmpty())
+    if (!config->foundUnreadableFile())
+        return QString();
+    const QString path = config->fileName();
+    const QString name = QFileInfo(path).fileName() + QStringLiteral(".broken-")
+                         + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString kept = SableQt::moveKitFileAside(path, name);
+    if (!kept.isEmpty()) {
+        return translateText("无法读取设置文件 %1，已将它保留为 %2；本次运行从默认设置开始")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
+    }
+    // Left where it is, it would be replaced by the first change of a setting.
+    config->setFileName(privateSettingsFolder().scopeFolder(QStringLiteral("kit")) + QLatin1Char('/')
+                        + QFileInfo(path).fileName());
+    return translateText("无法读取设置文件 %1，也无法将它另存；本次运行从默认设置开始，不保存设置")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+{
+    if (!window || lines.isEmpty())
         return;
-    QStringList lines;
-    for (const QString &path : paths)
-        lines.append(settingsFileRefusal(path));
     SableQt::InfoBar *bar = SableQt::InfoBar::warning(translateText("设置文件不可用"), lines.join(QLatin1Char('\n')),
                                                       Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
                                                       window);
     bar->setObjectName(QStringLiteral("settingsFileRefusal"));
     // A path holds the project's application name, which may read as markup.
     bar->contentLabel()->setTextFormat(Qt::PlainText);
+}
+
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths)
+        lines.append(settingsFileRefusal(path));
+    showSettingsFileNotices(window, lines);
 }
 
 } // namespace vtl

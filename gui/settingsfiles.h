@@ -4,17 +4,29 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
 class QWidget;
+
+namespace SableQt {
+class SableConfig;
+}
 
 namespace vtl {
 
+// Whose settings files a check looks at: those of Qt's own dialogs alone (its file dialogs
+// read and write their history and places in the file of the organisation "QtProject"), or
+// the program's as well.
+enum class SettingsFiles { QtDialogs, ProgramAndQtDialogs };
+
 // Opening a FIFO in a settings file's place would hold the program before its first window,
-// and saving would replace a device there. The files are those a settings object of the
-// program reads (by the organisation and application names as set now), the user's and the
-// system's. When one of them is not a regular file, the settings of its scope start empty
-// for this run and are kept in a private folder that goes with the process. Returns the
-// paths so refused; called before the first settings object.
-QStringList avoidIrregularSettingsFiles();
+// or in its first file dialog, and saving would replace a device there. The files are those
+// a settings object reads, the user's and the system's (every folder of XDG_CONFIG_DIRS, as
+// Qt reads them): the program's by the organisation and application names as set now, and
+// Qt's own dialogs'. When one of them is not a regular file, the settings of its scope start
+// empty for this run and are kept in a private folder that goes with the process. Returns
+// the paths so refused; called before the first settings object, and before the first file
+// dialog, of the scope.
+QStringList avoidIrregularSettingsFiles(SettingsFiles files = SettingsFiles::ProgramAndQtDialogs);
 
 // Whether something is at the path that is no regular file once its links are followed (a
 // FIFO, a device, a folder, a link to one): the program neither reads nor writes it.
@@ -28,8 +40,19 @@ void removeLeftPrivateSettingsFolders();
 // What the program says about a settings file so refused, in the interface's language.
 QString settingsFileRefusal(const QString &path);
 
-// Says once in the window that this run's settings are not kept, naming every refused
-// file: one warning that stays until it is closed. Nothing for no path.
+// Keeps a kit settings file that the last load could not take
+// (SableQt::SableConfig::foundUnreadableFile) beside itself under a name that nothing holds,
+// "<name>.broken-<UTC time>" (then "-2", "-3" ...), so that no save of this run replaces the
+// choices the user made in it. Where it cannot be moved, this run's kit settings go to the
+// private folder instead and are not kept. Returns what to say about it, in the interface's
+// language; empty when the last load found no such file.
+QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now);
+
+// Says once in the window what became of the settings files, one line each: one warning
+// that stays until it is closed. Nothing for no line.
+void showSettingsFileNotices(QWidget *window, const QStringList &lines);
+
+// The same for refused files alone: that this run's settings are not kept, naming each.
 void showSettingsFileRefusals(QWidget *window, const QStringList &paths);
 
 } // namespace vtl

@@ -43,11 +43,10 @@ QString tr(const char *text)
 // while new alarms go to a fresh file. Only under the lock.
 QString setAsideDamaged(const QString &path)
 {
+    // A link to nothing may hold a name that looks free: a plain rename would copy the
+    // history through it, out of the folder.
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, target) ? target : QString();
+    return moveFileAside(path, QFileInfo(path).fileName() + QStringLiteral(".damaged-") + stamp);
 }
 
 QJsonArray readHistoryFile(const QString &path, QString *error, QString *setAside)

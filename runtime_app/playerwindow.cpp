@@ -3,6 +3,7 @@
 #include "core/common/heaptrim.h"
 #include "core/common/imagefile.h"
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/buttons/button.h"
@@ -23,6 +24,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QPushButton>
 #include <QTimer>
@@ -122,13 +124,14 @@ public:
         exposed &= rect().toAlignedRect();
         if (exposed.isEmpty())
             return;
-        // The widgets paint inside the painter's clip as it comes back in page units, rounded
-        // inwards where a cleared pixel holds half a unit: clipped to the whole units instead,
-        // such a pixel is painted too. What falls outside the cleared pixels is not kept: the
-        // picture takes only those from this painting.
+        // The widgets paint inside the whole units, each clipped to its own rectangle as in a
+        // paint of the whole page, with no clip on the painter: a clip there (the cleared pixels
+        // as Qt gives them, or the units) becomes the clip of every widget rendered, so a title's
+        // descender that a full paint cuts at the title's edge would be drawn into the cleared
+        // row of the value beneath it, and stay. What falls outside the cleared pixels is not
+        // kept: the picture takes only those from this painting.
         painter->save();
-        if (painter->hasClipping())
-            painter->setClipRegion(exposed);
+        painter->setClipping(false);
         page->render(painter, exposed.boundingRect().topLeft(), exposed);
         painter->restore();
     }
@@ -213,8 +216,10 @@ int roundedToInt(double value)
 
 } // namespace
 
-PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCommunication)
+PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCommunication, PageStart when)
     : SableQt::SableWidget(parent)
+    , m_startCommunication(startCommunication)
+    , m_progressDelayMs(LongTask::kShowDelayMs)
 {
     setMicaEffectEnabled(SableQt::SableConfig::instance()->micaEnabled());
     setWindowTitle(project.appName);
@@ -255,7 +260,13 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCo
     }
 
     connect(m_surface, &RuntimeSurface::notificationRequested, this, &PlayerWindow::onNotificationRequested);
-    m_surface->loadPage(project, startCommunication);
+    if (when == PageStart::Now) {
+        m_surface->loadPage(project, startCommunication);
+    } else {
+        m_pending = std::make_unique<Project>(project);
+        // The view fits the page's size as the window shows it, before the page is there.
+        m_surface->setFixedSize(project.canvasWidth, project.canvasHeight);
+    }
 
     QSize first(project.canvasWidth + 24, titleBar()->height() + project.canvasHeight + 24);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -279,6 +290,25 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCo
 }
 
 PlayerWindow::~PlayerWindow() = default;
+
+bool PlayerWindow::startPage(QString *error)
+{
+    if (!m_pending)
+        return true;
+    const std::unique_ptr<Project> project = std::move(m_pending);
+    const QPointer<PlayerWindow> self(this);
+    bool built = false;
+    {
+        // A page of many widgets takes long to build: made in slices, the window turns
+        // meanwhile, and a cancel leaves it empty.
+        LongTask task(this, tr("正在启动"), m_progressDelayMs);
+        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+        built = m_surface->loadPage(
+            *project, m_startCommunication,
+            [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, error);
+    }
+    return self && built;
+}
 
 void PlayerWindow::setHeapTrimIntervalMsForTests(int ms)
 {

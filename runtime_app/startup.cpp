@@ -163,6 +163,9 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     answerHelpOrVersion(commandLine, args, QStringLiteral("Vantelo Runtime"));
 
     removeLeftPrivateSettingsFolders();
+    // Qt's own dialogs' settings before the project picker reads them; the Runtime's own once
+    // the project has named the application.
+    QStringList refused = avoidIrregularSettingsFiles(SettingsFiles::QtDialogs);
     // The Runtime reads the kit settings but never creates or writes them.
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -247,17 +250,19 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     QString error;
     if (!loadProjectFile(projectPath, project, &error)
         || !pageFitsInMemory(project.widgets, PageBuilder::Runtime, &error,
-                             QSize(project.canvasWidth, project.canvasHeight)))
+                             QSize(project.canvasWidth, project.canvasHeight), project.baseDirectory()))
         return refuseProject(error);
 
     nameApplicationAfter(project.appName);
-    const QStringList refused = avoidIrregularSettingsFiles() + refusedKitSettings;
+    refused += avoidIrregularSettingsFiles() + refusedKitSettings;
+    refused.removeDuplicates();
     for (const QString &path : refused)
         err() << settingsFileRefusal(path) << '\n';
     err().flush();
     int exitCode = 0;
     {
-        PlayerWindow window(project, nullptr, !check);
+        // The operator's window shows first, and its page is made under the long-task box.
+        PlayerWindow window(project, nullptr, !check, check ? PlayerWindow::PageStart::Now : PlayerWindow::PageStart::Later);
         if (!project.icon.isEmpty())
             QGuiApplication::setWindowIcon(window.windowIcon());
         if (check) {
@@ -267,6 +272,9 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
         }
         window.show();
         showSettingsFileRefusals(&window, refused);
+        QString why;
+        if (!window.startPage(&why))
+            return why.isEmpty() ? 0 : refuseProject(why);
         if (!screenshotPath.isEmpty()) {
             QTimer::singleShot(1000, &window, [&window, screenshotPath] { saveScreenshotLater(&window, screenshotPath); });
         }

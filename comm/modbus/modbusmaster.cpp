@@ -167,6 +167,7 @@ void ModbusMaster::armResponseTimer(int timeoutMs)
     // Restarting a timer per request costs more than the rest of a round trip on a
     // fast link; a timer due no later than the new deadline is left running.
     m_deadline = QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    m_deadlineSeen = false;
     if (!m_responseTimer.isActive() || m_deadline < m_timerDue) {
         m_responseTimer.start(timeoutMs);
         m_timerDue = m_deadline;
@@ -317,6 +318,17 @@ void ModbusMaster::onTimeout()
     if (!m_deadline.hasExpired()) {
         m_responseTimer.start(int(std::max<qint64>(m_deadline.remainingTime(), 1)));
         m_timerDue = m_deadline;
+        return;
+    }
+    // A turn of the event loop that ran past the deadline (a long paint, the replies of many
+    // other links) ends with the timers due by then, before the sockets are looked at again:
+    // a reply that came in time would wait unread while its read is failed, and a busy page
+    // would fail more reads the busier it gets. The sockets are read at the start of the
+    // next turn, before its timers: only a request still without its reply then times out.
+    if (!m_deadlineSeen) {
+        m_deadlineSeen = true;
+        m_responseTimer.start(0);
+        m_timerDue = QDeadlineTimer(0);
         return;
     }
     finish(failure(timeoutText(m_inFlight->timeoutMs), true));

@@ -95,6 +95,9 @@ private:
     // would fire after that; firing early, it restarts for the rest.
     QDeadlineTimer m_deadline;
     QDeadlineTimer m_timerDue;
+    // The deadline has passed once already: the event loop was given one more turn to read
+    // what came in meanwhile (see onTimeout).
+    bool m_deadlineSeen = false;
     // While send() writes a request that is not yet accepted, its callback stays in
     // send(); a result reached during that write waits here (see send()).
     quint64 m_heldFlight = 0;

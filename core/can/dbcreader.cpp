@@ -140,22 +140,33 @@ bool isIdentifier(QStringView text)
     return true;
 }
 
-// A line inside a statement: its number and its text after the keyword.
+// A line that begins with a keyword inside a statement's quotes.
 struct DbcQuotedLine
 {
     int line = 0;
-    QStringView rest;
+    QStringView keyword;
+    QStringView rest; // after the keyword, to the end of the line
 };
 
 // How a statement up to ';' ended, for its warning.
 struct DbcStatementEnd
 {
-    enum Kind { Complete, NoSemicolon, UnpairedQuote };
+    enum Kind {
+        Complete,
+        NoSemicolon,   // ended before a keyword line outside quotes
+        UnpairedQuote, // ended before the keyword lines its stray quote held
+        OpenAtEnd,     // a quote still open at the end of the text
+    };
     Kind kind = Complete;
     int nextLine = 0; // the line read after it
-    // UnpairedQuote: the "BO_" lines that the quote, paired with a later one, held.
-    QList<DbcQuotedLine> messageLines;
+    // The first keyword lines its quotes held, and how many there were; the signal lines of a
+    // message held with them are not counted. UnpairedQuote reads them as statements;
+    // otherwise they stay the text their closed quotes hold.
+    QList<DbcQuotedLine> quotedLines;
+    qsizetype quotedCount = 0;
 };
+
+constexpr qsizetype kQuotedLinesNamed = 8;
 
 // Walks the decoded text statement by statement and counts lines.
 class DbcLexer
@@ -208,21 +219,19 @@ public:
         return QStringView(m_at, p);
     }
 
-    // Up to the first ';' outside double quotes; a backslash in quotes escapes the next character.
-    // A statement whose ';' is missing ends before the next line that starts with a keyword,
-    // so that it cannot swallow the messages after it. Inside quotes such a line is text (a
-    // multi-line comment may quote a message line with its unit) when the statement ends as
-    // quoted text ends one: its closing quote right before the ';' (or before the next
-    // statement, when only the ';' is missing), and no stray quote after the ';' on its line.
-    // Ending any other way, or not at all, shows a quote that never closed and paired with the
-    // quotes of later statements: then the statement ends before the first such line, so that
-    // nothing is lost. So does an escaped quote met outside quotes after that line: only a
-    // later text seen the wrong way round has one there.
-    // Where its author plainly ended the statement, it ends there, as it would otherwise pair
-    // with a later stray quote and swallow the lines between: at a quote that would open
-    // right before a ';' that ends its line or stands alone on the next (an unescaped quote in
-    // the text, an inch mark: "Pipe 2" diameter";), and at a quote escaped there by the last
-    // backslash of a Windows path ("Logged to C:\can\logs\";).
+    // Up to the first ';' outside double quotes. Quotes pair as written; inside them a
+    // backslash escapes the character after it, but never a line break, which is counted and
+    // whose next line is looked at like any other. A statement whose ';' is missing ends
+    // before the next line outside quotes that starts with a keyword, so that it cannot
+    // swallow the messages after it.
+    // Lines that begin with a keyword inside quotes are text when the quoted text that holds
+    // them is one as its author wrote it: its opening quote stands apart from the word before
+    // it, it is the statement's last part, right before the ';' (or the end of the file, or
+    // the next statement), and the ';' ends its line or a statement follows it. Anything
+    // else shows a stray quote (a quote never closed, an inch mark, the last backslash of a
+    // Windows path) paired with the quotes of later lines, so that words stand between
+    // quoted parts: then the statement ends before the first such line and those lines are
+    // read as the statements they are.
     QStringView statement(DbcStatementEnd *how)
     {
         *how = DbcStatementEnd();
@@ -230,81 +239,102 @@ public:
         const QChar *p = m_at;
         int line = m_line;
         bool quoted = false;
-        QChar last; // the last character other than white space
-        // The line break before the first keyword line met inside quotes, and the line after it.
-        const QChar *quotedBreak = nullptr;
-        int quotedBreakLine = 0;
-        bool pairedWrongly = false;
-        QList<DbcQuotedLine> messageLines;
-        // `early`: ended before a keyword line, no ';' met.
-        const auto endAt = [&](const QChar *end, int nextLine, bool early) {
-            const bool atSemicolon = !early && end < m_end;
-            if (quotedBreak
-                && (quoted || last != u'"' || pairedWrongly || (atSemicolon && strayQuoteAfter(end + 1)))) {
-                end = quotedBreak;
-                nextLine = quotedBreakLine;
-                how->kind = DbcStatementEnd::UnpairedQuote;
-                how->messageLines = std::move(messageLines);
-            } else if (early) {
-                how->kind = DbcStatementEnd::NoSemicolon;
-            }
-            const QStringView out(start, end);
-            m_at = end < m_end ? end + 1 : end;
-            m_line = nextLine;
-            how->nextLine = nextLine;
-            return out;
-        };
-        int breaks = 0;
+        bool openedGlued = false; // the open quoted part began right after a word
+        bool runGlued = false;
+        // The quoted run (quoted parts with nothing between) holding the first keyword line.
+        enum { NoRun, InRun, RunClosed, RunFollowed } run = NoRun;
+        const QChar *swallowed = nullptr; // the line break before that keyword line
+        int swallowedLine = 0;
+        bool inMessage = false; // the last keyword line in quotes was a message's
+        const QChar *end = nullptr;
+        int endLine = 0;
+        bool early = false;
         while (p < m_end) {
             const QChar c = *p;
             if (c == u'"') {
-                if (!quoted && !quotedBreak) {
-                    if (const QChar *semicolon = plainEnd(p + 1, &breaks))
-                        return endAt(semicolon, line + breaks, false);
+                if (quoted) {
+                    if (run == InRun && !(p + 1 < m_end && p[1] == u'"'))
+                        run = RunClosed;
+                } else {
+                    openedGlued = p > start && !p[-1].isSpace() && p[-1] != u'"';
+                    if (run == RunClosed)
+                        run = RunFollowed;
                 }
-                if (quotedBreak && !quoted && p > start && p[-1] == u'\\')
-                    pairedWrongly = true;
                 quoted = !quoted;
-            } else if (quoted && c == u'\\') {
-                if (m_end - p >= 2 && p[1] == u'"') {
-                    if (const QChar *semicolon = plainEnd(p + 2, &breaks)) {
-                        quoted = false;
-                        last = u'"';
-                        return endAt(semicolon, line + breaks, false);
-                    }
-                }
-                last = c;
-                p += (m_end - p >= 2) ? 2 : 1;
+            } else if (quoted && c == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
+                p += 2;
                 continue;
             } else if (c == u'\n') {
                 ++line;
                 const QStringView word = lineKeyword(p + 1);
-                if (lineStartKeywords().contains(word)) {
-                    if (!quoted)
-                        return endAt(p, line, true);
-                    if (!quotedBreak) {
-                        quotedBreak = p;
-                        quotedBreakLine = line;
+                if (!quoted && lineStartKeywords().contains(word)) {
+                    end = p;
+                    endLine = line;
+                    early = true;
+                    break;
+                }
+                if (quoted && (word == u"SG_" || lineStartKeywords().contains(word))) {
+                    if (!swallowed) {
+                        swallowed = p;
+                        swallowedLine = line;
+                        run = InRun;
+                        runGlued = openedGlued;
                     }
-                    if (word == u"BO_")
-                        messageLines.append(DbcQuotedLine{line, lineFrom(word.data() + word.size())});
+                    // A message names the signal lines under it.
+                    if (word != u"SG_" || !inMessage) {
+                        inMessage = word == u"BO_";
+                        if (how->quotedLines.size() < kQuotedLinesNamed) {
+                            how->quotedLines.append(
+                                DbcQuotedLine{line, word, lineFrom(word.data() + word.size())});
+                        }
+                        ++how->quotedCount;
+                    }
                 }
             } else if (c == u';' && !quoted) {
-                return endAt(p, line, false);
+                end = p;
+                endLine = line;
+                break;
+            } else if (!quoted && !c.isSpace() && run == RunClosed) {
+                run = RunFollowed;
             }
-            if (!c.isSpace())
-                last = c;
             ++p;
         }
-        return endAt(p, line, false);
+        if (!end) {
+            end = p;
+            endLine = line;
+        }
+        const bool atSemicolon = !early && end < m_end;
+        if (swallowed
+            && (run != RunClosed || runGlued || (atSemicolon && !plainAfterSemicolon(end + 1)))) {
+            how->kind = DbcStatementEnd::UnpairedQuote;
+            return endBeforeBreak(start, swallowed, swallowedLine, how);
+        }
+        if (early) {
+            how->kind = DbcStatementEnd::NoSemicolon;
+            return endBeforeBreak(start, end, endLine, how);
+        }
+        if (quoted)
+            how->kind = DbcStatementEnd::OpenAtEnd;
+        m_at = atSemicolon ? end + 1 : end;
+        m_line = endLine;
+        how->nextLine = endLine;
+        return QStringView(start, end);
     }
 
 private:
-    const QChar *skipBlanks(const QChar *p) const
+    // A statement that ends before the line break at `lineBreak`; `nextLine` is the line after it.
+    QStringView endBeforeBreak(const QChar *start, const QChar *lineBreak, int nextLine, DbcStatementEnd *how)
     {
-        while (p < m_end && (*p == u' ' || *p == u'\t' || *p == u'\r'))
-            ++p;
-        return p;
+        m_at = lineBreak + 1;
+        m_line = nextLine;
+        how->nextLine = nextLine;
+        const QChar *end = lineBreak > start && lineBreak[-1] == u'\r' ? lineBreak - 1 : lineBreak;
+        return QStringView(start, end);
+    }
+
+    bool lineBreakAt(const QChar *p) const
+    {
+        return *p == u'\n' || (*p == u'\r' && p + 1 < m_end && p[1] == u'\n');
     }
 
     // The text from p to the end of its line.
@@ -316,35 +346,16 @@ private:
         return QStringView(p, end);
     }
 
-    // After a quote that ends at p: the ';' that follows it after blanks and ends its line, or
-    // stands alone on the next line (*breaks is then 1); else null.
-    const QChar *plainEnd(const QChar *p, int *breaks) const
+    // After a ';' that ends quoted text as written: the rest of its line is blank, or another
+    // statement whose quotes pair.
+    bool plainAfterSemicolon(const QChar *p) const
     {
-        *breaks = 0;
-        p = skipBlanks(p);
-        if (p < m_end && *p == u'\n') {
-            *breaks = 1;
-            p = skipBlanks(p + 1);
-        }
-        if (p == m_end || *p != u';')
-            return nullptr;
-        const QChar *semicolon = p;
-        for (++p; p < m_end && *p != u'\n'; ++p) {
-            if (!p->isSpace())
-                return nullptr;
-        }
-        return semicolon;
-    }
-
-    // The rest of the line at p holds an odd number of quotes: one of them stray.
-    bool strayQuoteAfter(const QChar *p) const
-    {
-        bool odd = false;
-        for (const QChar c : lineFrom(p)) {
-            if (c == u'"')
-                odd = !odd;
-        }
-        return odd;
+        const QStringView rest = lineFrom(p).trimmed();
+        if (rest.isEmpty())
+            return true;
+        if (!lineStartKeywords().contains(lineKeyword(rest.data())))
+            return false;
+        return rest.count(u'"') % 2 == 0;
     }
 
     // The keyword that the line at p begins with after blanks; empty when there is none.
@@ -363,29 +374,53 @@ private:
     int m_line = 1;
 };
 
-QList<DbcToken> tokenize(QStringView s)
+bool lineBreakIn(QStringView s, qsizetype i)
+{
+    return s.at(i) == u'\n' || (s.at(i) == u'\r' && i + 1 < s.size() && s.at(i + 1) == u'\n');
+}
+
+// A quoted text from after its opening quote to `end`: a backslash makes the next character
+// literal, but a line break stays a line break, and a CR before a LF is dropped so that a
+// CRLF file reads as its LF copy.
+QString unescapeQuoted(QStringView s, qsizetype from, qsizetype end)
+{
+    QString text;
+    for (qsizetype i = from; i < end; ++i) {
+        if (s.at(i) == u'\\' && (i + 1 >= end || !lineBreakIn(s, i + 1))) {
+            if (++i >= end)
+                break;
+        } else if (s.at(i) == u'\r' && i + 1 < end && s.at(i + 1) == u'\n') {
+            continue;
+        }
+        text.append(s.at(i));
+    }
+    return text;
+}
+
+// *open: the last quoted token never closed.
+QList<DbcToken> tokenize(QStringView s, bool *open = nullptr)
 {
     QList<DbcToken> tokens;
     const qsizetype n = s.size();
     qsizetype i = 0;
+    if (open)
+        *open = false;
     while (i < n) {
         const QChar c = s.at(i);
         if (c.isSpace()) {
             ++i;
         } else if (c == u'"') {
-            DbcToken t;
-            t.quoted = true;
-            ++i;
+            const qsizetype from = ++i;
             while (i < n && s.at(i) != u'"') {
-                if (s.at(i) == u'\\') {
-                    if (++i >= n)
-                        break;
-                }
-                t.text.append(s.at(i));
+                if (s.at(i) == u'\\' && i + 1 < n && !lineBreakIn(s, i + 1))
+                    ++i;
                 ++i;
             }
+            const qsizetype end = qMin(i, n);
+            tokens.append(DbcToken{unescapeQuoted(s, from, end), true});
+            if (i >= n && open)
+                *open = true;
             ++i; // the closing quote, when there is one
-            tokens.append(t);
         } else if (c == u',' || c == u':') {
             tokens.append(DbcToken{QString(c), false});
             ++i;
@@ -401,6 +436,109 @@ QList<DbcToken> tokenize(QStringView s)
         }
     }
     return tokens;
+}
+
+// A quote glued to a word: a closing one right before it, an opening one right after it.
+// Quoted texts stand apart from the values, names and separators around them.
+bool hasGluedQuote(QStringView s)
+{
+    const qsizetype n = s.size();
+    const auto apart = [](QChar c) { return c.isSpace() || c == u'"' || c == u',' || c == u';'; };
+    bool quoted = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (quoted && c == u'\\' && i + 1 < n && !lineBreakIn(s, i + 1)) {
+            ++i;
+        } else if (c == u'"') {
+            if (quoted ? i + 1 < n && !apart(s.at(i + 1)) : i > 0 && !apart(s.at(i - 1)))
+                return true;
+            quoted = !quoted;
+        }
+    }
+    return false;
+}
+
+// A value of a value description: signed 64 bits, or unsigned stored with the same bits.
+std::optional<qint64> readDescribedValue(QStringView text)
+{
+    if (const std::optional<qint64> value = parseDecimalInt64(text))
+        return value;
+    if (const std::optional<quint64> u = parseDecimalUInt64(text))
+        return qint64(*u);
+    return std::nullopt;
+}
+
+// Whether a value text may end at the quote before `p`: the statement ends there (at its
+// end, or at a ';' that ends its line), or a value and the next text's quote follow.
+bool valueTextEndsBefore(QStringView s, qsizetype p)
+{
+    const qsizetype n = s.size();
+    qsizetype i = p;
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    if (i == n)
+        return true;
+    if (s.at(i) == u';') {
+        for (++i; i < n && s.at(i) != u'\n'; ++i) {
+            if (!s.at(i).isSpace())
+                return false;
+        }
+        return true;
+    }
+    if (i == p)
+        return false;
+    const qsizetype value = i;
+    while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
+        ++i;
+    if (!readDescribedValue(s.mid(value, i - value)))
+        return false;
+    const qsizetype space = i;
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    return i > space && i < n && s.at(i) == u'"';
+}
+
+// A value description whose quotes do not pair, read by its form: after the message id and
+// the signal name, a value and a quoted text, again and again. Each text ends at the first
+// quote after which the statement ends or the next value and its quote follow, so that an
+// inch mark right before a text's closing quote stays in the text.
+QMap<qint64, QString> valueTextsByForm(QStringView s)
+{
+    QMap<qint64, QString> table;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    const auto word = [&] {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        const qsizetype from = i;
+        while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
+            ++i;
+        return s.mid(from, i - from);
+    };
+    word(); // the message id
+    word(); // the signal name
+    while (true) {
+        const std::optional<qint64> value = readDescribedValue(word());
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        if (!value || i >= n || s.at(i) != u'"')
+            break;
+        const qsizetype from = ++i;
+        qsizetype close = -1;
+        for (qsizetype q = from; q < n; ++q) {
+            if (s.at(q) == u'\\' && q + 1 < n && !lineBreakIn(s, q + 1)) {
+                ++q;
+            } else if (s.at(q) == u'"' && valueTextEndsBefore(s, q + 1)) {
+                close = q;
+                break;
+            }
+        }
+        if (close < 0)
+            break;
+        table.insert(*value, unescapeQuoted(s, from, close));
+        i = close + 1;
+    }
+    return table;
 }
 
 QString enumResolution(const std::optional<DbcAttributeValue> &value, const QStringList &names,
@@ -457,9 +595,11 @@ public:
 private:
     void readMessage(QStringView rest, int line, QString *fatal);
     void readSignal(QStringView rest, int line);
-    void readStatement(QStringView keyword, const QList<DbcToken> &tokens);
+    void readStatement(QStringView keyword, QStringView text, int line);
+    void readValueDescriptions(QStringView text, int line);
     void warn(int line, const QString &what);
     void warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end);
+    static QString quotedLinesNamed(const DbcStatementEnd &end);
 
     std::optional<DbcAttributeValue> valueOf(const AttributeValues *own, const QString &name) const;
     std::optional<DbcAttributeValue> networkValueOf(const QString &name) const;
@@ -484,8 +624,9 @@ void DbcReader::warn(int line, const QString &what)
     m_db.warnings.append(translateText("DBC 第 %1 行: %2，已跳过").arg(QString::number(line), what));
 }
 
-// A statement cut short names where it ends; one cut at an unpaired quote also names the
-// messages read after it, which may be lines of a text whose quotes do not pair.
+// A statement cut short names where it ends; one whose quotes held keyword lines names them,
+// the messages and signals by name, and says whether they were read as statements (a stray
+// quote) or kept as the text of quotes closed as written.
 void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end)
 {
     const QString lineText = QString::number(line);
@@ -493,31 +634,55 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
     if (end.kind == DbcStatementEnd::NoSemicolon) {
         m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束")
                                  .arg(lineText, keyword.toString(), nextLine));
+    }
+    if (end.kind == DbcStatementEnd::OpenAtEnd) {
+        // Only where the statement's values count: a comment open to the end loses nothing.
+        if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_" || keyword == u"SIG_VALTYPE_") {
+            m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句的引号到文件末尾仍未闭合")
+                                     .arg(lineText, keyword.toString()));
+        }
         return;
     }
-    if (end.kind != DbcStatementEnd::UnpairedQuote)
-        return;
-    constexpr qsizetype kNamedAtMost = 8;
+    if (end.kind == DbcStatementEnd::UnpairedQuote) {
+        m_db.warnings.append(
+            translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
+                .arg(lineText, keyword.toString(), nextLine, quotedLinesNamed(end)));
+    } else if (!end.quotedLines.isEmpty()) {
+        // Closed as written, so kept as text; still the reader's choice, so said.
+        m_db.warnings.append(
+            translateText("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
+                .arg(lineText, keyword.toString(), quotedLinesNamed(end)));
+    }
+}
+
+// The keyword lines a statement's quotes held: messages and signals by name.
+QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
+{
     QStringList named;
-    qsizetype count = 0;
-    for (const DbcQuotedLine &quoted : end.messageLines) {
-        const std::optional<DbcMessageLine> message = readMessageLine(quoted.rest);
-        if (!message || message->written == kIndependentSignalsId)
-            continue;
-        if (++count <= kNamedAtMost)
-            named.append(translateText("%1（第 %2 行）").arg(message->name, QString::number(quoted.line)));
-    }
-    if (count == 0) {
-        m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束")
-                                 .arg(lineText, keyword.toString(), nextLine));
-        return;
+    for (const DbcQuotedLine &quoted : end.quotedLines) {
+        const QString at = QString::number(quoted.line);
+        std::optional<DbcMessageLine> message;
+        if (quoted.keyword == u"BO_")
+            message = readMessageLine(quoted.rest);
+        QStringView signal;
+        if (quoted.keyword == u"SG_") {
+            const QStringView rest = quoted.rest.trimmed();
+            qsizetype n = 0;
+            while (n < rest.size() && isKeywordChar(rest.at(n)))
+                ++n;
+            signal = rest.left(n);
+        }
+        if (message)
+            named.append(translateText("报文 %1（第 %2 行）").arg(message->name, at));
+        else if (!signal.isEmpty())
+            named.append(translateText("信号 %1（第 %2 行）").arg(signal.toString(), at));
+        else
+            named.append(translateText("%1 语句（第 %2 行）").arg(quoted.keyword.toString(), at));
     }
     QString list = named.join(translateText("、"));
-    if (count > kNamedAtMost)
-        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(count));
-    m_db.warnings.append(
-        translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，其后这些行读作报文: %4")
-            .arg(lineText, keyword.toString(), nextLine, list));
+    if (end.quotedCount > named.size())
+        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(end.quotedCount));
+    return list;
 }
 
 void DbcReader::readMessage(QStringView rest, int line, QString *fatal)
@@ -587,8 +752,13 @@ void DbcReader::readSignal(QStringView rest, int line)
     message.signals.append(signal);
 }
 
-void DbcReader::readStatement(QStringView keyword, const QList<DbcToken> &t)
+void DbcReader::readStatement(QStringView keyword, QStringView text, int line)
 {
+    if (keyword == u"VAL_") {
+        readValueDescriptions(text, line);
+        return;
+    }
+    const QList<DbcToken> t = tokenize(text);
     const qsizetype n = t.size();
     if (keyword == u"BA_DEF_") {
         const bool bare = n == 0 || t.at(0).quoted;
@@ -618,20 +788,6 @@ void DbcReader::readStatement(QStringView keyword, const QList<DbcToken> &t)
             m_signalValues[DbcSignalKey{*readUInt32(t.at(2).text), t.at(3).text}].insert(
                 name, DbcAttributeValue{t.at(4).text, t.at(4).quoted});
         }
-    } else if (keyword == u"VAL_") {
-        const std::optional<quint32> id = n > 1 ? readUInt32(t.at(0).text) : std::nullopt;
-        if (!id)
-            return;
-        QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
-        for (qsizetype i = 2; i + 1 < n; i += 2) {
-            std::optional<qint64> value = parseDecimalInt64(t.at(i).text);
-            if (!value) {
-                if (const std::optional<quint64> u = parseDecimalUInt64(t.at(i).text))
-                    value = qint64(*u);
-            }
-            if (value && t.at(i + 1).quoted)
-                table.insert(*value, t.at(i + 1).text);
-        }
     } else if (keyword == u"SIG_VALTYPE_") {
         const std::optional<quint32> id = n > 3 ? readUInt32(t.at(0).text) : std::nullopt;
         if (!id)
@@ -642,6 +798,37 @@ void DbcReader::readStatement(QStringView keyword, const QList<DbcToken> &t)
                               ? int(*code)
                               : 0;
         m_valueTypes.insert(DbcSignalKey{*id, t.at(1).text}, value);
+    }
+}
+
+// Pairs of a value and its quoted text. Where the quotes do not pair as written (a text
+// where a value should stand, a quote left open or glued to a word), the statement is read by its form and a
+// warning says how many entries that gave.
+void DbcReader::readValueDescriptions(QStringView text, int line)
+{
+    bool open = false;
+    const QList<DbcToken> t = tokenize(text, &open);
+    const qsizetype n = t.size();
+    const std::optional<quint32> id = n > 1 ? readUInt32(t.at(0).text) : std::nullopt;
+    if (!id)
+        return;
+    QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
+    bool paired = !open && !hasGluedQuote(text);
+    for (qsizetype i = 2; i < n; i += 2)
+        paired = paired && !t.at(i).quoted;
+    if (!paired) {
+        const QMap<qint64, QString> read = valueTextsByForm(text);
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            table.insert(it.key(), it.value());
+        m_db.warnings.append(
+            translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
+                .arg(QString::number(line), t.at(1).text, QString::number(read.size())));
+        return;
+    }
+    for (qsizetype i = 2; i + 1 < n; i += 2) {
+        const std::optional<qint64> value = readDescribedValue(t.at(i).text);
+        if (value && t.at(i + 1).quoted)
+            table.insert(*value, t.at(i + 1).text);
     }
 }
 
@@ -790,7 +977,7 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
             warnOfEnd(line, keyword, end);
             if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_"
                 || keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
-                readStatement(keyword, tokenize(statement));
+                readStatement(keyword, statement, line);
             }
         } else {
             lex.restOfLine();

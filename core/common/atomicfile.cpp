@@ -9,11 +9,14 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -130,7 +133,55 @@ bool writeUnderShortName(const QFileInfo &target, const QString &shownPath,
     return true;
 }
 
+// Moves the entry at `from` to the name `to` only while nothing holds that name; false with
+// errno EEXIST when something does, or with the reason the move failed.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Only a file system without that rename goes on to the link.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+#endif
+    // A hard link takes no name that is held; with flags 0 a link is linked itself.
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return false;
+    // Should the old name stay, the file is under both: nothing is lost.
+    ::unlink(source.constData());
+    return true;
+#else
+    // Here a rename never replaces what holds the new name.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (QFile::rename(from, to))
+        return true;
+    errno = EIO;
+    return false;
+#endif
+}
+
 } // namespace
+
+QString moveFileAside(const QString &path, const QString &name)
+{
+    const QDir folder = QFileInfo(path).dir();
+    // Far more than a folder holds of one name: past it something else is wrong.
+    constexpr int kMaxTries = 1000;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString candidate = folder.filePath(n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
+        if (renameWithoutReplacing(path, candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
 
 bool writeAllBytes(QIODevice &device, const QByteArray &bytes)
 {

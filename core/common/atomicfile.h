@@ -35,4 +35,10 @@ bool writeFileAtomicallyWith(const QString &path, const FileFill &fill, QString 
 // Writes all of bytes to the device; false when the device takes no more.
 bool writeAllBytes(QIODevice &device, const QByteArray &bytes);
 
+// Moves what is at path (a link itself, not what it leads to) to the first name in its folder
+// that nothing holds, a link to nothing included: name, then name + "-2", "-3" ... Nothing is
+// ever replaced nor written through a link. Twin of SableQt::moveKitFileAside, as the writers
+// are. Returns the new path; empty when nothing could be moved.
+QString moveFileAside(const QString &path, const QString &name);
+
 } // namespace vtl

@@ -76,6 +76,11 @@ bool openRegular(const QString &path, QFile &file, qint64 maxBytes, QString *rea
 
 } // namespace
 
+bool openRegularFile(const QString &path, QFile &file, qint64 maxBytes, QString *reason)
+{
+    return openRegular(path, file, maxBytes, reason);
+}
+
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, QString *reason)
 {
     QFile file;

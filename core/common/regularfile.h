@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -19,5 +20,9 @@ constexpr qint64 kMaxAssetFileBytes = qint64(256) * 1024 * 1024;
 // reason is given, stores why: the system's text or a translated one; the caller names
 // the file.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, QString *reason = nullptr);
+
+// Opens the same files for reading, and nothing else, for a reader that takes only a part of
+// one (an image's header).
+bool openRegularFile(const QString &path, QFile &file, qint64 maxBytes, QString *reason = nullptr);
 
 } // namespace vtl

@@ -160,6 +160,16 @@ bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJs
     return true;
 }
 
+qsizetype countWidgets(const QJsonArray &widgets)
+{
+    qsizetype count = 0;
+    forEachWidget(widgets, [&count](const QJsonObject &) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
 bool widgetTreeDepthWithin(const QJsonArray &widgets, int maxDepth)
 {
     QList<Level> stack;

@@ -16,6 +16,9 @@ constexpr int kMaxWidgetTreeDepth = 64;
 // returns false as soon as the visitor does. Never changes the tree.
 bool forEachWidget(const QJsonArray &widgets, const std::function<bool(const QJsonObject &)> &visitor);
 
+// The number of widget objects in the tree, children included.
+qsizetype countWidgets(const QJsonArray &widgets);
+
 // The first widget in walk order whose "id" text equals id; an empty object when none.
 QJsonObject findWidgetById(const QJsonArray &widgets, const QString &id);
 

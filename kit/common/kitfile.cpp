@@ -7,12 +7,13 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
-#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,39 @@ bool writeKitSaveFile(const QString &file, const std::function<bool(QIODevice &)
     return save.commit();
 }
 
+// Moves the entry at `from` to the name `to` only while nothing holds that name; false with
+// errno EEXIST when something does, or with the reason the move failed.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Only a file system without that rename goes on to the link.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+#endif
+    // A hard link takes no name that is held; with flags 0 a link is linked itself.
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return false;
+    // Should the old name stay, the file is under both: nothing is lost.
+    ::unlink(source.constData());
+    return true;
+#else
+    // Here a rename never replaces what holds the new name.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (QFile::rename(from, to))
+        return true;
+    errno = EIO;
+    return false;
+#endif
+}
+
 } // namespace
 
 std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes)
@@ -184,6 +218,22 @@ bool writeKitFileAtomically(const QString &path, const std::function<bool(QIODev
         return false;
     }
     return true;
+}
+
+QString moveKitFileAside(const QString &path, const QString &name)
+{
+    const QDir folder = QFileInfo(path).dir();
+    // Far more than a folder holds of one name: past it something else is wrong.
+    constexpr int kMaxTries = 1000;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString candidate =
+            folder.filePath(n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
+        if (renameWithoutReplacing(path, candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
 }
 
 } // namespace SableQt

@@ -32,4 +32,11 @@ bool writeKitFileAtomically(const QString &path, const std::function<bool(QIODev
 // Writes all of bytes to the device, over writes the system cuts short; false when it takes no more.
 bool writeAllKitBytes(QIODevice &device, const QByteArray &bytes);
 
+// Moves what is at path (a link itself, not what it leads to) to the first name in its folder
+// that nothing holds, a link to nothing included: name, then name + "-2", "-3" ... Nothing is
+// ever replaced: the move is one rename that refuses a taken name (or, where the file system
+// has none, a second hard link and then the old name's removal). Returns the new path; empty
+// when nothing could be moved. Twin of vtl::moveFileAside in core, as the writers are.
+QString moveKitFileAside(const QString &path, const QString &name);
+
 } // namespace SableQt

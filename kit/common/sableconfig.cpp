@@ -250,11 +250,16 @@ bool SableConfig::load(const QString &fileName)
     // A FIFO or a device in the file's place is not opened: the program would wait for ever
     // before its first window.
     const std::optional<QByteArray> bytes = readRegularKitFile(m_fileName, kMaxConfigFileBytes);
-    if (!bytes)
+    if (!bytes) {
+        m_unreadableFile = QFileInfo(m_fileName).isFile();
         return false;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
+    if (!document.isObject()) {
+        m_unreadableFile = !bytes->trimmed().isEmpty();
         return false;
+    }
+    m_unreadableFile = false;
 
     const QJsonObject root = document.object();
     const QJsonObject current = group(root, "SableQtWidgets");

@@ -43,6 +43,10 @@ public:
     bool load(const QString &fileName = QString());
     // Writes every group atomically; the earlier file stays intact on failure.
     bool save(const QString &fileName = QString());
+    // Whether the last load found a regular file (or a link to one) that it could not take:
+    // not JSON, not an object, unreadable or too large. A save would replace the choices the
+    // user made in it. A file of no bytes, or of blanks alone, holds no choice and does not count.
+    bool foundUnreadableFile() const { return m_unreadableFile; }
 
     // "Auto", "1", "1.25", "1.5", "1.75" or "2".
     static QString normalizeDpiScale(const QString &text);
@@ -89,6 +93,7 @@ private:
     bool m_micaEnabled = false;
     int m_acrylicBlurRadius = 15;
     bool m_autoUpdateEnabled = false;
+    bool m_unreadableFile = false;
 };
 
 // Makes the kit's compiled resource tree available; returns 1.

@@ -6,6 +6,7 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 
+#include <QFontMetricsF>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ RealtimePlotWidget::RealtimePlotWidget(QWidget *parent) : QWidget(parent)
     connect(m_repaintTimer, &QTimer::timeout, this, [this] {
         if (m_repaintPending) {
             m_repaintPending = false;
-            update();
+            update(sampleRepaintRect());
         }
     });
     addSeries(QStringLiteral("Series 1"), QColor());
@@ -187,7 +188,61 @@ void RealtimePlotWidget::scheduleRepaint()
     }
     m_repaintPending = false;
     m_repaintTimer->stop();
-    update();
+    update(sampleRepaintRect());
+}
+
+QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
+{
+    if (!m_gridVisible)
+        return QRectF();
+    const QRectF area = plotArea();
+    const QFontMetricsF metrics(font());
+    const double h = metrics.height();
+    PlotRanges r;
+    r.xMin = m_xMinimum;
+    r.xMax = m_xMaximum;
+    r.yMin = m_yMinimum;
+    r.yMax = m_yMaximum;
+    // As the paint draws them: x labels centred under their ticks in 72 units, y labels
+    // right-aligned against the area.
+    QRectF bounds;
+    if (axis == Qt::Horizontal) {
+        const double step = niceTickStep(r.xMax - r.xMin, 6);
+        for (double x : tickValues(r.xMin, r.xMax, step)) {
+            const double px = dataToPixel(area, r, QPointF(x, r.yMin)).x();
+            const double w = std::min(metrics.horizontalAdvance(formatAxisNumber(x, step)), 72.0);
+            bounds |= QRectF(px - w / 2, area.bottom() + 7, w, h);
+        }
+    } else {
+        const double step = niceTickStep(r.yMax - r.yMin, 5);
+        for (double y : tickValues(r.yMin, r.yMax, step)) {
+            const double py = dataToPixel(area, r, QPointF(r.xMin, y)).y();
+            const double w = std::clamp(metrics.horizontalAdvance(formatAxisNumber(y, step)), 0.0,
+                                        std::max(area.left() - 10, 0.0));
+            bounds |= QRectF(area.left() - 6 - w, py - h / 2, w, h);
+        }
+    }
+    return bounds;
+}
+
+QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const
+{
+    // The y range shown follows the x range while it is automatic.
+    if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
+        return rect();
+    // With the axis lines on the area's edges, and a unit to spare for the glyphs' edges.
+    QRegion region(plotArea().toAlignedRect().adjusted(-1, -1, 1, 1));
+    const QRectF labels = labelsBefore | axisLabelBounds(axis);
+    if (!labels.isEmpty())
+        region += labels.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region & rect();
+}
+
+QRect RealtimePlotWidget::sampleRepaintRect() const
+{
+    if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
+        return rect();
+    return plotArea().toAlignedRect() & rect();
 }
 
 bool RealtimePlotWidget::appendToSeries(int seriesIndex, double x, double y, bool bump)
@@ -323,11 +378,16 @@ void RealtimePlotWidget::setXRange(double minimum, double maximum)
         maximum = minimum + 1;
     if (!m_autoScroll && relativeEqual(m_xMinimum + 1, minimum + 1) && relativeEqual(m_xMaximum + 1, maximum + 1))
         return;
+    const QRectF labelsBefore = axisLabelBounds(Qt::Horizontal);
     m_xMinimum = minimum;
     m_xMaximum = maximum;
+    const bool wasScrolling = m_autoScroll;
     m_autoScroll = false;
     m_visibleSpan = std::max(maximum - minimum, 1.0);
-    update();
+    if (wasScrolling)
+        update();
+    else
+        update(rangeRepaintRegion(Qt::Horizontal, labelsBefore));
     Q_EMIT rangeChanged();
     Q_EMIT interactionChanged();
 }
@@ -350,10 +410,15 @@ void RealtimePlotWidget::setYRange(double minimum, double maximum)
         maximum = minimum + 1;
     if (!m_autoYRange && relativeEqual(m_yMinimum + 1, minimum + 1) && relativeEqual(m_yMaximum + 1, maximum + 1))
         return;
+    const QRectF labelsBefore = axisLabelBounds(Qt::Vertical);
     m_yMinimum = minimum;
     m_yMaximum = maximum;
+    const bool wasFollowing = m_autoYRange;
     m_autoYRange = false;
-    update();
+    if (wasFollowing)
+        update();
+    else
+        update(rangeRepaintRegion(Qt::Vertical, labelsBefore));
     Q_EMIT rangeChanged();
 }
 

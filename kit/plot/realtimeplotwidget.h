@@ -152,6 +152,15 @@ private:
     bool appendToSeries(int seriesIndex, double x, double y, bool bump);
     int appendValues(int seriesIndex, const QList<qreal> &values);
     void scheduleRepaint();
+    // What new samples repaint: the plot area while nothing outside it follows them (ranges of
+    // their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
+    // page a repaint of the whole widget reaches the pixels of whatever lies beside it.
+    QRect sampleRepaintRect() const;
+    // Where the paint puts the labels of one axis for the ranges as they are set.
+    QRectF axisLabelBounds(Qt::Orientation axis) const;
+    // What a new range of one axis repaints: the plot area and that axis's labels, before and
+    // after, while nothing else outside the area follows the range; else the whole widget.
+    QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
     PlotRanges shownRanges() const;
     void drawLegend(QPainter &painter, const QRectF &plot);
     void showContextMenu(const QPoint &globalPos);

@@ -1,12 +1,16 @@
 #include "runtime/hmi/pagememory.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "core/common/regularfile.h"
 #include "runtime/hmi/texthead.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QScreen>
 
@@ -140,6 +144,8 @@ constexpr qint64 kTextBytesPerByte = 2;
 // (at most the size of the screen); a chart draws into one more of its own size.
 constexpr int kDesignerPictures = 1;
 constexpr int kChartPictures = 1;
+// An image shown is held decoded, four bytes a pixel.
+constexpr qint64 kImageBytesPerPixel = 4;
 // Qt's largest widget side.
 constexpr double kLargestSide = 16777215;
 
@@ -223,16 +229,60 @@ qint64 pictureBytes(const WidgetMeta *meta, const QJsonObject &geometry, PageBui
     return qint64(std::min(pixels * 4 * ratio * ratio, 1e18));
 }
 
-qint64 widgetsCostBytes(const QJsonArray &widgets, PageBuilder builder)
+// The image a widget shows, decoded whole, as its file's header gives its size: the header is
+// all that is read. A file that is no regular file, or whose size the header does not tell,
+// shows the placeholder and counts nothing.
+class ImageSizes
+{
+public:
+    explicit ImageSizes(const QString &baseDirectory)
+        : m_base(baseDirectory.isEmpty() ? QDir::currentPath() : baseDirectory)
+    {
+    }
+
+    qint64 bytesOf(const QString &type, const QJsonObject &properties)
+    {
+        if (type != QLatin1String("ImageDisplay"))
+            return 0;
+        QString path = properties.value(QLatin1String("imagePath")).toString();
+        if (path.isEmpty())
+            return 0;
+        if (QFileInfo(path).isRelative())
+            path = m_base.absoluteFilePath(path);
+        const auto known = m_bytes.constFind(path);
+        if (known != m_bytes.constEnd())
+            return *known;
+        qint64 bytes = 0;
+        QFile file;
+        if (openRegularFile(path, file, kMaxAssetFileBytes)) {
+            QImageReader reader(&file);
+            reader.setDecideFormatFromContent(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                bytes = qint64(size.width()) * size.height() * kImageBytesPerPixel;
+        }
+        m_bytes.insert(path, bytes);
+        return bytes;
+    }
+
+private:
+    QDir m_base;
+    // Many widgets may show one file: its header is read once.
+    QHash<QString, qint64> m_bytes;
+};
+
+qint64 widgetsCostBytes(const QJsonArray &widgets, PageBuilder builder, ImageSizes &images)
 {
     qint64 bytes = 0;
     for (const QJsonValue &value : widgets) {
         const QJsonObject object = value.toObject();
         const QString type = object.value(QLatin1String("type")).toString();
+        const QJsonObject properties = object.value(QLatin1String("properties")).toObject();
         bytes += widgetCostKb(type, builder) * 1024;
         bytes += pictureBytes(findWidgetMeta(type), object.value(QLatin1String("geometry")).toObject(), builder);
-        bytes += contentBytes(type, object.value(QLatin1String("properties")).toObject(), builder);
-        bytes += widgetsCostBytes(object.value(QLatin1String("children")).toArray(), builder);
+        bytes += contentBytes(type, properties, builder);
+        bytes += images.bytesOf(type, properties);
+        bytes += widgetsCostBytes(object.value(QLatin1String("children")).toArray(), builder, images);
         // Far past any memory: the sum stays a number.
         bytes = std::min<qint64>(bytes, qint64(1) << 60);
     }
@@ -259,9 +309,11 @@ qint64 megabytes(qint64 bytes)
 
 } // namespace
 
-qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas)
+qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas,
+                          const QString &baseDirectory)
 {
-    qint64 bytes = kPageBaseBytes + widgetsCostBytes(widgets, builder);
+    ImageSizes images(baseDirectory);
+    qint64 bytes = kPageBaseBytes + widgetsCostBytes(widgets, builder, images);
     if (builder == PageBuilder::Runtime && canvas.isValid()) {
         const double ratio = pixelRatio();
         bytes += qint64(std::min(boundedSide(canvas.width()) * boundedSide(canvas.height()) * 4 * ratio * ratio, 1e18));
@@ -293,12 +345,13 @@ void setAvailableMemoryOverride(qint64 bytes)
     g_availableMemoryOverride.store(bytes < 0 ? -1 : bytes);
 }
 
-bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error, const QSize &canvas)
+bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error, const QSize &canvas,
+                      const QString &baseDirectory)
 {
     const qint64 available = availableMemory();
     if (available < 0)
         return true;
-    const qint64 needed = estimatePageMemory(widgets, builder, canvas);
+    const qint64 needed = estimatePageMemory(widgets, builder, canvas, baseDirectory);
     if (needed <= available)
         return true;
     if (error) {

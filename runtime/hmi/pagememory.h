@@ -13,9 +13,12 @@ enum class PageBuilder { Runtime, Designer };
 
 // What building the widgets (children included) is expected to take, in bytes: a figure per
 // type (bench_widgetmemory), what a widget makes of its content (texts, record columns,
-// options) and, on the canvas, the pictures of its size (bench_pagememory), rounded up. The
-// Runtime's page of the canvas size keeps a picture of that size.
-qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas = QSize());
+// options, the pixels of the image it shows, by the size its file's header gives, relative
+// paths taken in the project folder) and, on the canvas, the pictures of its size
+// (bench_pagememory), rounded up. The Runtime's page of the canvas size keeps a picture of that
+// size.
+qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas = QSize(),
+                          const QString &baseDirectory = QString());
 
 // What this process may still take, in bytes: the machine's available memory (MemAvailable)
 // or, when an address-space limit is set, what is left below it, whichever is less; -1 when
@@ -28,6 +31,6 @@ void setAvailableMemoryOverride(qint64 bytes);
 // False, with a message naming both figures, when the page is estimated to need more memory
 // than is available: building it would end the program.
 bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error,
-                      const QSize &canvas = QSize());
+                      const QSize &canvas = QSize(), const QString &baseDirectory = QString());
 
 } // namespace vtl

@@ -5,10 +5,13 @@
 #include "core/catalog/widgetsemantics.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/project.h"
+#include "core/project/widgetwalk.h"
+#include "gui/longtask.h"
 #include "kit/common/thememanager.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/childgeometrykeeper.h"
 #include "runtime/hmi/hmiwidget.h"
+#include "runtime/hmi/pagememory.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/widgetregistry.h"
 
@@ -73,16 +76,38 @@ RuntimeSurface::~RuntimeSurface()
     clear();
 }
 
-void RuntimeSurface::loadPage(const Project &project, bool start)
+bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPacer &pace, QString *error)
 {
     if (m_clearing) {
         m_deferredLoad = std::make_unique<DeferredLoad>(DeferredLoad{project, start});
-        return;
+        return false;
     }
     QPointer<RuntimeSurface> self(this);
     clear();
     if (!self || m_clearing)
-        return;
+        return false;
+    // Refused before anything is built: a page that needs more memory than is left would end
+    // the program half way.
+    if (!pageFitsInMemory(project.widgets, PageBuilder::Runtime, error, QSize(project.canvasWidth, project.canvasHeight),
+                          project.baseDirectory()))
+        return false;
+    const quint64 page = ++m_page;
+    // Stopped by its pace, or another page (a clear, a load) came while the window turned.
+    const auto ended = [&self, this, page] { return !self || m_page != page || m_stopped; };
+    m_pace = pace ? &pace : nullptr;
+    m_made = 0;
+    m_total = countWidgets(project.widgets);
+    m_stopped = false;
+    struct PaceEnd
+    {
+        QPointer<RuntimeSurface> surface;
+        quint64 page;
+        ~PaceEnd()
+        {
+            if (surface && surface->m_page == page)
+                surface->m_pace = nullptr;
+        }
+    } paceEnd{self, page};
 
     m_baseDirectory = project.baseDirectory();
     m_context->setBitProfiles(project.bitProfiles);
@@ -98,6 +123,12 @@ void RuntimeSurface::loadPage(const Project &project, bool start)
     int placed = 0;
     for (const QJsonValue &value : project.widgets) {
         buildWidget(value.toObject(), nullptr, project.enumTables);
+        if (ended()) {
+            // What was made goes again; a newer page is that page's business.
+            if (self && m_page == page)
+                clear();
+            return false;
+        }
         // Every new widget posts Qt a polish request, and Qt searches its whole list of posted
         // events whenever a widget that already waits for one posts again (a layout request):
         // with the requests of a large page piling up until the next event loop turn, building
@@ -109,20 +140,22 @@ void RuntimeSurface::loadPage(const Project &project, bool start)
                 widget->ensurePolished();
             QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
             if (!self || m_clearing)
-                return;
+                return false;
         }
     }
+    m_pace = nullptr;
     if (!start)
-        return;
+        return true;
 
     const QList<QPointer<HmiWidget>> built = m_widgets;
     for (const QPointer<HmiWidget> &widget : built) {
         if (widget)
             widget->attachRuntime(m_context);
         if (!self)
-            return;
+            return false;
     }
     m_context->setActive(true);
+    return true;
 }
 
 void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, const QJsonObject &valueMaps)
@@ -139,6 +172,7 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
                                      madeAsWindow(type) ? nullptr : home, m_baseDirectory);
     if (!widget)
         return;
+    LongTask::spendWidgetMadeCost();
     widget->setValueMaps(valueMaps);
 
     const QJsonObject geometry = object.value(QLatin1String("geometry")).toObject();
@@ -166,15 +200,35 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
             m_context->bindWidget(*binding);
     }
 
+    if (m_pace) {
+        const QPointer<RuntimeSurface> self(this);
+        const quint64 page = m_page;
+        const BuildPacer &pace = *m_pace;
+        const bool goOn = pace(++m_made, m_total);
+        // The window turned: this surface, or its page, may be gone.
+        if (!self || m_page != page)
+            return;
+        m_stopped = m_stopped || !goOn;
+    }
+    if (m_stopped)
+        return;
+
     const QJsonArray children = object.value(QLatin1String("children")).toArray();
-    for (const QJsonValue &child : children)
+    for (const QJsonValue &child : children) {
+        const QPointer<RuntimeSurface> self(this);
+        const quint64 page = m_page;
         buildWidget(child.toObject(), widget, valueMaps);
+        if (!self || m_page != page || m_stopped)
+            return;
+    }
 }
 
 void RuntimeSurface::clear()
 {
     if (m_clearing)
         return;
+    ++m_page;
+    m_pace = nullptr;
     m_clearing = true;
     bool destroyed = false;
     m_destroyedDuringClear = &destroyed;

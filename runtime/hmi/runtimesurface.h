@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 #include <memory>
 
 namespace vtl {
@@ -29,10 +31,16 @@ public:
     const QList<QPointer<HmiWidget>> &widgets() const { return m_widgets; }
     const QString &baseDirectory() const { return m_baseDirectory; }
 
+    // Paces a long build: asked after each widget made, with how many of how many are made,
+    // whether to go on (the window may turn meanwhile).
+    using BuildPacer = std::function<bool(qsizetype made, qsizetype total)>;
     // Shows the project's page; start also runs it (false: built, nothing attached or
-    // running). Always clears the previous page first. Asked for while a clear waits for
-    // pending writes, the page is loaded once that clear has finished.
-    void loadPage(const vtl::Project &project, bool start);
+    // running). Always clears the previous page first. A page estimated to need more memory
+    // than is left is refused before any widget is made, with why in `error`. A build that
+    // `pace` stops, or that a clear or another load ends meanwhile, leaves the page empty.
+    // False for all of these (the error empty unless refused). Asked for while a clear waits
+    // for pending writes, the page is loaded once that clear has finished (false, no error).
+    bool loadPage(const vtl::Project &project, bool start, const BuildPacer &pace = {}, QString *error = nullptr);
     // Builds one widget object and its subtree under parent (null: the surface). A type the
     // catalog does not know is dropped with its whole subtree.
     void buildWidget(const QJsonObject &object, vtl::HmiWidget *parent, const QJsonObject &valueMaps);
@@ -49,6 +57,14 @@ protected:
 private:
     struct DeferredLoad;
 
+    // Each clear and each load starts a new page: a paced build that sees another page after
+    // its window turned stops.
+    quint64 m_page = 0;
+    // While a paced build runs: its pace, and how many of how many widgets are made.
+    const BuildPacer *m_pace = nullptr;
+    qsizetype m_made = 0;
+    qsizetype m_total = 0;
+    bool m_stopped = false;
     RuntimeContext *m_context;
     QList<QPointer<HmiWidget>> m_widgets;
     QString m_baseDirectory;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace vtl {
@@ -77,6 +78,43 @@ std::optional<QByteArray> inflateBounded(const QByteArray &raw, qsizetype &budge
     return std::move(inflated->data);
 }
 
+// The inner text of a literal string with its escapes turned as these replacements, made one
+// after the other over the whole text, turn them: backslash-n into a line feed, backslash-r
+// and backslash-t into a space, backslash-( and backslash-) into the parenthesis, then a
+// doubled backslash into one. Made in one pass: a run of k backslashes before n, r, t, ( or )
+// keeps k / 2 of them and turns that character, any other run keeps (k + 1) / 2. Appended
+// unless it is blank.
+void appendUnescaped(QStringView inner, QString &piece)
+{
+    const qsizetype start = piece.size();
+    // The text never grows by its escapes.
+    piece.resize(start + inner.size());
+    QChar *const begin = piece.data() + start;
+    QChar *out = begin;
+    const QChar *in = inner.data();
+    const QChar *const end = in + inner.size();
+    while (in < end) {
+        if (*in != u'\\') {
+            *out++ = *in++;
+            continue;
+        }
+        qsizetype run = 0;
+        while (in < end && *in == u'\\') {
+            ++run;
+            ++in;
+        }
+        const bool turns = in < end && (*in == u'n' || *in == u'r' || *in == u't' || *in == u'(' || *in == u')');
+        for (qsizetype kept = turns ? run / 2 : (run + 1) / 2; kept > 0; --kept)
+            *out++ = u'\\';
+        if (turns) {
+            *out++ = *in == u'n' ? QChar(u'\n') : *in == u'r' || *in == u't' ? QChar(u' ') : *in;
+            ++in;
+        }
+    }
+    const bool blank = std::all_of(begin, out, [](QChar c) { return c.isSpace(); });
+    piece.truncate(blank ? start : start + (out - begin));
+}
+
 // "(...)" with backslash escapes, where an escape is a backslash and any character but a
 // line feed. Each string is taken once, left to right, like a global regular-expression
 // search for \(([^()\\]*(?:\\.[^()\\]*)*)\), but in one pass over the text.
@@ -118,15 +156,7 @@ void appendLiteralStrings(const QString &text, QString &piece)
             pos = resume;
             continue;
         }
-        QString inner = text.mid(open + 1, close - open - 1);
-        inner.replace(QLatin1String("\\n"), QLatin1String("\n"));
-        inner.replace(QLatin1String("\\r"), QLatin1String(" "));
-        inner.replace(QLatin1String("\\t"), QLatin1String(" "));
-        inner.replace(QLatin1String("\\("), QLatin1String("("));
-        inner.replace(QLatin1String("\\)"), QLatin1String(")"));
-        inner.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-        if (!inner.trimmed().isEmpty())
-            piece += inner;
+        appendUnescaped(QStringView(text).mid(open + 1, close - open - 1), piece);
         pos = close + 1;
     }
 }

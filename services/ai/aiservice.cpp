@@ -226,6 +226,11 @@ QNetworkRequest AiService::makeRequest(const AiSettings &settings, const QUrl &u
     request.setRawHeader("Accept", accept);
     request.setRawHeader("User-Agent", kStudioUserAgent);
     request.setTransferTimeout(timeoutMs);
+    // HTTP/2 in this Qt keeps to no read buffer, and its flow-control windows are opened again
+    // as data arrives, read or not: a reply would take whatever the service sends while the
+    // window's thread is busy elsewhere (gigabytes in seconds). Over HTTP/1.1 the read buffer
+    // holds the service back by the connection itself; every service of this kind speaks it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     const QString key = settings.apiKey.trimmed();
     if (!key.isEmpty()) {
         request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(key).toUtf8());
@@ -314,13 +319,7 @@ void AiService::watch(QNetworkReply *reply, Kind kind)
     // The bound reaches the network layer only once that has taken the request, and a request
     // with a body is taken with the next turn of the event loop: the bound is given now, again
     // right after that turn (before an answer can come), and once more with the answer's headers.
-    // HTTP/2 keeps to no such bound: what comes faster than it is read piles up below the
-    // reply, out of sight. Over HTTP/2 it is let up into the reply instead, where the limits
-    // of onReadyRead count it (a body's, then an unread stream's) long before this.
-    const auto bound = [reply] {
-        const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
-        reply->setReadBufferSize(http2 ? 2 * kMaxBodyBytes : kReadBufferBytes);
-    };
+    const auto bound = [reply] { reply->setReadBufferSize(kReadBufferBytes); };
     bound();
     QMetaObject::invokeMethod(reply, bound, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::metaDataChanged, this, bound);
@@ -362,10 +361,6 @@ void AiService::onReadyRead()
         refuseOversizedReply();
         return;
     }
-    if (m_streamSeen && reply->bytesAvailable() > kMaxUnreadBytes) {
-        refuseFloodingStream();
-        return;
-    }
     const quint64 serial = m_serial;
     QPointer<AiService> self(this);
     const qsizetype textBefore = m_replyText.size();
@@ -385,12 +380,6 @@ void AiService::refuseTextlessStream()
 {
     cancel();
     Q_EMIT failed(tr("AI 服务持续发送不含文本的数据，已停止接收"));
-}
-
-void AiService::refuseFloodingStream()
-{
-    cancel();
-    Q_EMIT failed(tr("AI 服务发送数据的速度远超读取速度，已停止接收"));
 }
 
 void AiService::refuseOversizedReply()

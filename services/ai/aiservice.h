@@ -48,13 +48,10 @@ public:
     static constexpr qsizetype kMaxShortBodyBytes = 2 * 1024 * 1024;
     // The most of a reply taken in one turn of the event loop.
     static constexpr qint64 kReadSlice = 64 * 1024;
-    // The most of a reply that may wait unread: a service that sends faster than the reply is
-    // read is slowed down by the connection instead of filling the memory.
+    // The most of a reply that may wait unread, whatever the window's thread is doing: a
+    // service that sends faster than the reply is read is slowed down by the connection
+    // instead of filling the memory. Every request goes over HTTP/1.1, which keeps to it.
     static constexpr qint64 kReadBufferBytes = 4 * kReadSlice;
-    // HTTP/2 does not keep to that buffer, nor do its flow-control windows hold anything back
-    // (the network layer opens them again as data arrives, read or not): a stream that comes
-    // faster than it is read is dropped once this much of it waits unread.
-    static constexpr qint64 kMaxUnreadBytes = 16 * 1024 * 1024;
 
     // Inactivity limits of the chat request and of the two small ones, in milliseconds.
     void setTransferTimeouts(int chatMs, int shortMs);
@@ -95,8 +92,6 @@ private:
     void refuseOversizedReply();
     // Ends a chat whose stream went on past the reply limit without any text, with a message.
     void refuseTextlessStream();
-    // Ends a chat whose stream comes in faster than it is read, with a message.
-    void refuseFloodingStream();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

@@ -159,7 +159,10 @@ void IndexedWidgetTree::setWidget(qsizetype node, const QJsonObject &widget)
 
 void IndexedWidgetTree::setChildren(qsizetype node, const QJsonArray &children)
 {
-    for (const qsizetype child : std::as_const(m_nodes.at(node).children))
+    // The replaced children leave the list: kept there, every later replacement and every
+    // count below the node would go over all that were ever replaced.
+    const QList<qsizetype> replaced = std::exchange(m_nodes[node].children, {});
+    for (const qsizetype child : replaced)
         removeNode(child);
     Node &n = m_nodes[node];
     n.widget.remove(kChildren);

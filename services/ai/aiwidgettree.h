@@ -30,7 +30,8 @@ public:
     QJsonObject widget(qsizetype node) const { return m_nodes.at(node).widget; }
     // New members for the widget; the children below it stay.
     void setWidget(qsizetype node, const QJsonObject &widget);
-    // The children below the widget become these.
+    // The children below the widget become these; the old ones leave its list of children,
+    // so that replacing them again and again costs what the new ones hold.
     void setChildren(qsizetype node, const QJsonArray &children);
     // How many widgets of the tree have the id, trimmed, as their trimmed id; and how many of
     // those sit below the node.

@@ -4,6 +4,7 @@
 #include "core/common/datasource.h"
 #include "core/common/message.h"
 #include "gui/levelinfobar.h"
+#include "gui/sharedkeys.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -114,7 +115,32 @@ void PreviewPage::setProject(const Project &project)
 
 void PreviewPage::startPreview()
 {
-    m_surface->loadPage(m_project, true);
+    // Not while a stop waits for the page's pending writes: the page would be built after it
+    // without its box.
+    if (m_running || m_starting || m_stopping)
+        return;
+    const QPointer<PreviewPage> self(this);
+    QString error;
+    bool built = false;
+    m_starting = true;
+    {
+        // A page of many widgets takes long to build: made in slices, the window turns
+        // meanwhile and takes no other input, and a cancel leaves the preview stopped.
+        LongTask task(this, tr("正在启动预览"), m_progressDelayMs);
+        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+        built = m_surface->loadPage(
+            m_project, true, [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, &error);
+    }
+    if (!self)
+        return;
+    m_starting = false;
+    if (!built) {
+        m_surface->clear();
+        m_surface->setFixedSize(m_project.canvasWidth, m_project.canvasHeight);
+        if (!error.isEmpty())
+            showLevelInfoBar(window(), tr("无法运行预览"), error, kLevelError, 6000);
+        return;
+    }
     m_running = true;
     m_runButton->setText(tr("停止预览"));
     m_runButton->setIcon(iconOf(SableQt::SableIcon::Pause));
@@ -124,7 +150,14 @@ void PreviewPage::startPreview()
 
 void PreviewPage::stopPreview()
 {
+    const QPointer<PreviewPage> self(this);
+    const bool outer = !m_stopping;
+    m_stopping = true;
     m_surface->clear();
+    if (!self)
+        return;
+    if (outer)
+        m_stopping = false;
     m_running = false;
     m_runButton->setText(tr("运行预览"));
     m_runButton->setIcon(iconOf(SableQt::SableIcon::Play));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/project/project.h"
+#include "gui/longtask.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -34,12 +35,17 @@ public:
     // Stored for the next run; while stopped the empty page takes the canvas size, a
     // running page keeps what it was started with.
     void setProject(const vtl::Project &project);
+    // Builds the page in slices, its progress shown once it has lasted the delay, with Cancel
+    // (the preview then stays stopped); a page estimated to need more memory than is left is
+    // not built, and the window says why.
     void startPreview();
     void stopPreview();
     // Stops a run because the design changed, and says so. Stopped: nothing changes.
     void stopForDesignChange();
 
     bool isRunning() const { return m_running; }
+    // A start that has lasted this long shows its progress and can be cancelled.
+    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
     RuntimeSurface *surface() const { return m_surface; }
     SableQt::PrimaryPushButton *runButton() const { return m_runButton; }
     SableQt::PushButton *exportButton() const { return m_exportButton; }
@@ -61,6 +67,9 @@ private:
 
     Project m_project;
     bool m_running = false;
+    bool m_starting = false;
+    bool m_stopping = false;
+    int m_progressDelayMs = LongTask::kShowDelayMs;
     RuntimeSurface *m_surface = nullptr;
     SableQt::PrimaryPushButton *m_runButton = nullptr;
     SableQt::PushButton *m_exportButton = nullptr;

@@ -411,21 +411,39 @@ void SettingsPage::connectAiForm()
                                             SableQt::InfoBarPosition::Top, infoBarParent(this));
                     return;
                 }
+                // An id of megabytes would hold the page whenever the drop-down lays it out.
+                QStringList offered;
+                for (const QString &id : models) {
+                    if (id.size() <= kMaxModelIdLength)
+                        offered.append(id);
+                }
+                const qsizetype tooLong = models.size() - offered.size();
+                const QString leftOut = tr("%1 个模型名称超过 %2 个字符，未列入列表。")
+                                            .arg(QString::number(tooLong), QString::number(kMaxModelIdLength));
+                if (offered.isEmpty()) {
+                    SableQt::InfoBar::error(tr("获取模型列表失败"), leftOut, Qt::Horizontal, true, 4000,
+                                            SableQt::InfoBarPosition::Top, infoBarParent(this));
+                    return;
+                }
                 {
                     const QSignalBlocker blocker(m_aiModel);
                     const QString kept = m_aiModel->text();
                     m_aiModel->clear();
-                    m_aiModel->addItems(models.mid(0, kMaxKeptModels));
+                    m_aiModel->addItems(offered.mid(0, kMaxKeptModels));
                     // A model the service offers stays chosen even where the list is cut before it.
-                    m_aiModel->setCurrentText(models.contains(kept) ? kept : models.constFirst());
+                    m_aiModel->setCurrentText(models.contains(kept) ? kept : offered.constFirst());
                 }
                 saveAiForm();
-                if (models.size() > kMaxKeptModels) {
-                    SableQt::InfoBar::warning(tr("模型列表已更新"),
-                                              tr("服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
-                                                  .arg(QString::number(models.size()), QString::number(kMaxKeptModels)),
-                                              Qt::Horizontal, true, 5000, SableQt::InfoBarPosition::Top,
-                                              infoBarParent(this));
+                QStringList notes;
+                if (offered.size() > kMaxKeptModels) {
+                    notes << tr("服务端返回了 %1 个模型，列表只保留前 %2 个；其余的模型可直接输入名称。")
+                                 .arg(QString::number(models.size()), QString::number(kMaxKeptModels));
+                }
+                if (tooLong > 0)
+                    notes << leftOut;
+                if (!notes.isEmpty()) {
+                    SableQt::InfoBar::warning(tr("模型列表已更新"), notes.join(QLatin1Char('\n')), Qt::Horizontal, true,
+                                              5000, SableQt::InfoBarPosition::Top, infoBarParent(this));
                     return;
                 }
                 SableQt::InfoBar::success(tr("模型列表已更新"), aiBarText(message), Qt::Horizontal, true, 3000,

@@ -62,6 +62,10 @@ public:
     // a message: some thousand are more than a drop-down serves, and the longest lists of
     // public services hold some hundred.
     static constexpr int kMaxKeptModels = 2000;
+    // The longest model id the model field offers from a fetched list; longer ones are left
+    // out with a message. Ids of public services are some tens of characters, the longest
+    // (paths of accounts and deployments) about a hundred.
+    static constexpr int kMaxModelIdLength = 256;
 
     // The start-up check switch shows and stores the control's setting; the main window
     // gives it once the control exists.

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -214,10 +215,20 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
 
     installStudioEditors();
 
+    QStringList notices;
+    for (const QString &path : refused)
+        notices.append(settingsFileRefusal(path));
+    // Before anything of this run can save the kit settings over the user's choices.
+    const QString kept = keepUnreadKitSettings(config, QDateTime::currentDateTime());
+    if (!kept.isEmpty()) {
+        writeLine(err, kept);
+        notices.append(kept);
+    }
+
     startPaintThreads();
     MainWindow window(parts);
     window.show();
-    showSettingsFileRefusals(&window, refused);
+    showSettingsFileNotices(&window, notices);
     if (!projects.isEmpty()) {
         QString refusal;
         if (checkWord(bytes, projects.first(), &refusal))

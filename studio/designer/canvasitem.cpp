@@ -6,12 +6,12 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
 #include "core/project/widgetsettingchecks.h"
+#include "gui/longtask.h"
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/symbols/industrialwidget.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "studio/designer/canvasitemshared.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/renderbudget.h"
 
 #include <QElapsedTimer>

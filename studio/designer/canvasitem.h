@@ -129,7 +129,8 @@ public:
     // Children stack in their order, as they do when added one by one (a reorder of the
     // children leaves the stacking as it was).
     void restackChildren();
-    // Swaps the child with its previous (direction < 0) or next sibling on its page.
+    // Swaps the child with its previous (direction < 0) or next sibling on its page, and
+    // restacks the children in their new order.
     bool moveChild(vtl::CanvasItem *child, int direction);
     bool setChildPage(vtl::CanvasItem *child, int page);
     // One of "自由", "水平", "垂直", "弹性(Flex)", "弹性列", or a stored unknown text.

@@ -12,6 +12,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,10 @@ const QColor kAccent(0, 120, 212);
 constexpr double kHandleHalf = 4;
 // A handle is hit 2 units around its square too.
 constexpr double kHandleSlack = 2;
+// Handles smaller than this on the screen, in device pixels, are not drawn: zoomed out over a
+// page of thousands they are specks that nobody can grab, and with every widget selected
+// (an apply that changed them all) their eight squares each were most of every repaint.
+constexpr double kSmallestHandle = 2;
 
 } // namespace
 
@@ -98,7 +103,9 @@ void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
     painter->setPen(QPen(kAccent, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(rect);
-    if (!m_meta->resizable)
+    if (!m_meta->resizable
+        || 2 * kHandleHalf * QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform())
+               < kSmallestHandle)
         return;
     painter->setPen(QPen(Qt::white, 1, Qt::SolidLine));
     painter->setBrush(kAccent);

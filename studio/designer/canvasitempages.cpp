@@ -246,6 +246,9 @@ void CanvasItem::stackInOrder(const QList<CanvasItem *> &wanted, QList<CanvasIte
         const qsizetype from = stacked.indexOf(wanted.at(i), i + 1);
         Q_ASSERT(from > i);
         wanted.at(i)->stackBefore(stacked.at(i));
+        // A new place in the stack is not painted by itself; what changed lies within the
+        // moved item, over or under the siblings it passed.
+        wanted.at(i)->update();
         stacked.move(from, i);
         ++s_stackingGeneration;
     }
@@ -263,6 +266,8 @@ bool CanvasItem::moveChild(CanvasItem *child, int direction)
     const qsizetype a = m_children.indexOf(child);
     const qsizetype b = m_children.indexOf(siblings.at(other));
     m_children.swapItemsAt(a, b);
+    // Painted as saved: the later of two overlapping siblings on top.
+    restackChildren();
     layoutChildren();
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "core/common/message.h"
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/common/sableicon.h"
 #include "studio/designer/designhistory.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/projectedits.h"
 #include "studio/designer/widgetclipboard.h"
 #include "studio/workspace/projectdatapage.h"
@@ -76,12 +76,12 @@ public:
     // Takes a whole project and starts a new history; false (reported) when the canvas
     // cannot build its widgets, and then nothing changes.
     bool loadProject(const Project &project);
-    // An open, a paste, an undo or a redo that has lasted this long shows its progress and can
-    // be cancelled.
+    // An open, a paste, an undo, a redo or an apply that has lasted this long shows its
+    // progress and can be cancelled.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
     int progressDelay() const { return m_progressDelayMs; }
-    // While an open, a paste, a copy, an undo or a redo runs; the page then starts no other
-    // one, but a paste asked for during a copy follows it.
+    // While an open, a paste, a copy, an undo, a redo or an apply of the assistant runs; the
+    // page then starts no other one, but a paste asked for during a copy follows it.
     bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);
     // The next recorded change starts a step of its own whatever its merge key.

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QUuid>
 
 namespace vtl {
@@ -49,11 +50,34 @@ void DesignerPage::updateProject(const ProjectEdits::EditFunction &fn, const QSt
 
 void DesignerPage::applyAiProject(const Project &patchedProject, const QStringList &selectIds)
 {
-    m_propertyEditor->setItem(nullptr);
-    QString error;
-    if (!m_scene->loadProject(patchedProject.widgets, &error)) {
+    if (m_busy) {
         m_aiPanel->confirmApply(false);
-        Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
+        return;
+    }
+    m_propertyEditor->setItem(nullptr);
+    const QPointer<DesignerPage> self(this);
+    QString error;
+    bool loaded = false;
+    bool cancelled = false;
+    m_busy = true;
+    {
+        // The new widgets are made in slices, as an open makes them, before the old ones go: a
+        // cancel leaves the canvas, the project and the history as they were.
+        LongTask task(this, tr("正在应用 AI 变更"), m_progressDelayMs);
+        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+        loaded = m_scene->loadProject(patchedProject.widgets, m_scene->baseDirectory(), &error,
+                                      [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); });
+        cancelled = task.isCancelled();
+    }
+    if (!self)
+        return;
+    m_busy = false;
+    if (!loaded) {
+        m_aiPanel->confirmApply(false);
+        if (cancelled)
+            showSelection(true);
+        else
+            Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }
     m_project = patchedProject;

@@ -6,6 +6,8 @@
 #include "core/catalog/widgetsemantics.h"
 #include "core/common/heaptrim.h"
 #include "core/project/documentnesting.h"
+#include "core/project/widgetwalk.h"
+#include "gui/longtask.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/hmi/pagememory.h"
@@ -13,7 +15,6 @@
 #include "runtime/hmi/widgets/modbusslavetable.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/canvasitemshared.h"
-#include "studio/designer/longtask.h"
 #include "studio/designer/renderbudget.h"
 #include "studio/studioshared.h"
 
@@ -86,15 +87,6 @@ void appendTree(CanvasItem *item, QList<CanvasItem *> &out)
     out.append(item);
     for (CanvasItem *child : item->canvasChildren())
         appendTree(child, out);
-}
-
-// The number of widget objects in the tree, children included.
-qsizetype countWidgets(const QJsonArray &widgets)
-{
-    qsizetype count = 0;
-    for (const QJsonValue &value : widgets)
-        count += 1 + countWidgets(value.toObject().value(QStringLiteral("children")).toArray());
-    return count;
 }
 
 QString textOf(const QJsonValue &value)
@@ -512,7 +504,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     }
     // Refused before anything is built: a page that needs more memory than is left would end
     // the Studio half way, with the open project in it.
-    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error))
+    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error, QSize(), baseDirectory))
         return false;
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
     if (!trees)
@@ -581,8 +573,15 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
             break;
         QList<QJsonObject> objects;
         objects.reserve(wanted.size());
-        for (const FreshEntry &entry : std::as_const(wanted))
+        QJsonArray made;
+        for (const FreshEntry &entry : std::as_const(wanted)) {
             objects.append(entry.object);
+            made.append(entry.object);
+        }
+        // What is made anew must fit in the memory left, as a load's page must: refused before
+        // the first of them is made.
+        if (fresh.isEmpty() && !pageFitsInMemory(made, PageBuilder::Designer, error, QSize(), m_baseDirectory))
+            return false;
         const std::optional<QList<CanvasItem *>> built = buildTrees(objects, m_baseDirectory, pace);
         bool done = built.has_value();
         if (done) {

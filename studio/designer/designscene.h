@@ -78,7 +78,8 @@ public:
                      const BuildPacer &pace);
     // The same tree as loadProject would build, with every item whose widget object (its
     // children aside) is unchanged kept as it is and only the others built anew. Refuses what
-    // loadProject refuses, with its message, before changing anything. Items that go leave
+    // loadProject refuses, with its message, before changing anything (the memory check for
+    // the items it makes anew). Items that go leave
     // the selection without a word: signals are blocked meanwhile. An item whose object differs
     // in its properties or binding alone takes them in place (an open form on it stays valid).
     // The new items are all made before the canvas changes, so a restore stopped by `pace`

@@ -225,7 +225,7 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     if (kept.isEmpty())
         return {};
     QString tooLarge;
-    if (!pageFitsInMemory(widgets, PageBuilder::Designer, &tooLarge)) {
+    if (!pageFitsInMemory(widgets, PageBuilder::Designer, &tooLarge, QSize(), m_baseDirectory)) {
         Q_EMIT refused(tr("无法粘贴控件"), tooLarge);
         return {};
     }

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -54,6 +57,60 @@ inline QString nodeOf(const QString &path)
         return QStringLiteral("missing");
     return QStringLiteral("mode %1 rdev %2").arg(info.st_mode & S_IFMT, 0, 8).arg(quint64(info.st_rdev));
 }
+
+// Tells whether anything opens the FIFO at path while the watch lives. A thread of the watch
+// keeps trying to open it for writing without waiting, which goes through only while a reader
+// has it open or waits to, and closes it at once: the reader reads its end instead of waiting
+// for ever, and so does each later one, so that code which opens the FIFO never holds the
+// test. It stops once something else stands at the path. opened() ends the watch.
+class FifoWatch
+{
+public:
+    // Returns once the thread runs: a child forked while a thread is still being made may find
+    // a lock of the making (the sanitizer's, the allocator's) held for ever.
+    explicit FifoWatch(const QString &path) : m_path(QFile::encodeName(path)), m_thread([this] { watch(); })
+    {
+        while (!m_running)
+            std::this_thread::yield();
+    }
+    ~FifoWatch() { opened(); }
+    FifoWatch(const FifoWatch &) = delete;
+    FifoWatch &operator=(const FifoWatch &) = delete;
+
+    // Whether a reader came before this call.
+    bool opened()
+    {
+        m_ending = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_opened;
+    }
+
+private:
+    void watch()
+    {
+        m_running = true;
+        while (!m_ending) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                struct stat info;
+                const bool fifo = ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+                m_opened = true;
+                ::close(fd);
+                if (!fifo)
+                    return;
+            }
+            // No reader yet (ENXIO): a reader that comes waits in its open until the next try.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_ending{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread; // last: starts once the rest is made
+};
 
 // Every entry of the folder, hidden ones included, sorted.
 inline QStringList entriesIn(const QString &folder)
@@ -107,6 +164,14 @@ public:
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
 
     bool isMounted() const { return m_mounted; }
+    // Refuses every change from now on; what is on it stays readable. True when it did.
+    bool makeReadOnly() const
+    {
+        return m_mounted
+               && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                          MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=256k,mode=0700")
+                      == 0;
+    }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 

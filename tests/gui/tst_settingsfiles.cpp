@@ -1,27 +1,42 @@
-// The settings files a program refuses to open: what counts as one, the notice in the window,
-// and the private folders that runs ended by a signal leave behind, which the next start
-// removes only where they are provably a program's own and their owner is gone.
+// The settings files a program refuses to open: what counts as one, Qt's own file dialogs'
+// among them, the notice in the window, and the private folders that runs ended by a signal
+// leave behind, which the next start removes only where they are provably a program's own and
+// their owner is gone. And a kit settings file that cannot be read, kept beside itself before
+// a save could replace it.
 #include "gui/settingsfiles.h"
 
+#include "core/i18n/translator.h"
+#include "kit/common/sableconfig.h"
 #include "kit/components/infobar/infobar.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLockFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "kit/kittest.h"
+#include "common/filenodes.h"
+#include "common/englishtable.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
+#include "common/savedialogs.h"
 
 using namespace vtl;
 
@@ -186,6 +201,211 @@ private Q_SLOTS:
         QVERIFY(!bar->title().isEmpty());
         QCOMPARE(bar->contentLabel()->textFormat(), Qt::PlainText);
         QVERIFY(bar->contentLabel()->text().contains(QStringLiteral("<i>Files.conf")));
+    }
+
+    // Qt's file dialogs keep their history and places in the settings of the organisation
+    // "QtProject", the user's and every system folder's, which they read when they open and
+    // write when they close. One that is no regular file is refused as the program's own are:
+    // no dialog opens a FIFO there (which would hold it for ever) or replaces the device a
+    // link leads to, and a dialog opens, is cancelled and saves as without it. A regular one
+    // is used as before. In a child, whose settings paths stay its own.
+    void fileDialogsLeaveQtsOwnSettingsAlone_data()
+    {
+        QTest::addColumn<QString>("where"); // user, or system: the second folder of XDG_CONFIG_DIRS
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the user's, a FIFO") << "user" << "fifo";
+        QTest::newRow("the user's, a link to a FIFO") << "user" << "link to fifo";
+        QTest::newRow("the user's, a link to a device node") << "user" << "link to device";
+        QTest::newRow("the user's, a folder") << "user" << "folder";
+        QTest::newRow("the system's, a FIFO") << "system" << "fifo";
+        QTest::newRow("the system's, a link to a device node") << "system" << "link to device";
+        QTest::newRow("the user's, a regular file") << "user" << "file";
+    }
+    void fileDialogsLeaveQtsOwnSettingsAlone()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, kind);
+        const QString config = m_temp + QStringLiteral("/config");
+        const QString systemFolders = m_temp + QStringLiteral("/system-a:") + m_temp + QStringLiteral("/system-b");
+        const QString path = (where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b"))
+                             + QStringLiteral("/QtProject.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QString target = path;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(vtltest::makeNode(kind, path));
+        } else if (kind == QLatin1String("link to fifo")) {
+            target = m_temp + QStringLiteral("/elsewhere.fifo");
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("link to device")) {
+            // A node of the test's own: one that a fault replaced would be no loss.
+            target = m_temp + QStringLiteral("/null");
+            if (!vtltest::makeNode(QStringLiteral("device"), target))
+                QSKIP("making a device node needs root");
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(vtltest::writeFileAt(path, "[General]\nkept=1\n"));
+        }
+        const QString nodeBefore = vtltest::nodeOf(path);
+        const QString targetBefore = vtltest::nodeOf(target);
+        std::optional<vtltest::FifoWatch> watch;
+        if (kind.contains(QLatin1String("fifo")))
+            watch.emplace(path);
+
+        const QString folder = m_temp;
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            60000,
+            [&] {
+                qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemFolders));
+            },
+            [&](QString *message) {
+                QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+                QCoreApplication::setApplicationName(QStringLiteral("Dialogs"));
+                const QStringList refused = avoidIrregularSettingsFiles();
+                QTimer cancel;
+                QObject::connect(&cancel, &QTimer::timeout, [] {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                        dialog->reject();
+                });
+                cancel.start(20);
+                const QString opened =
+                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), folder, QStringLiteral("*.orvp"));
+                cancel.stop();
+                QString saved;
+                {
+                    vtltest::SaveDialogAnswers answers(folder + QStringLiteral("/pump.orvp"), false);
+                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), folder,
+                                                         QStringLiteral("*.orvp"));
+                }
+                *message = refused.join(u',') + u'|' + opened + u'|' + saved + u'|'
+                           + QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+                return true;
+            });
+        QVERIFY2(!result.timedOut, "a file dialog waits on the node");
+        QVERIFY(result.ok);
+        const bool refused = kind != QLatin1String("file");
+        const QStringList parts = result.message.split(u'|');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(1), QString());
+        QCOMPARE(parts.at(2), folder + QStringLiteral("/pump.orvp"));
+        if (watch)
+            QVERIFY2(!watch->opened(), "a file dialog opened the FIFO");
+        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
+        QCOMPARE(vtltest::nodeOf(target), targetBefore);
+        QCOMPARE(parts.at(0), refused ? path : QString());
+        if (!refused) {
+            // The dialogs kept their history in the user's file, beside what was there.
+            QCOMPARE(parts.at(3), path);
+            const QByteArray kept = vtltest::readBytes(path);
+            QVERIFY2(kept.contains("kept=1") && kept.contains("[FileDialog]"), kept.constData());
+        }
+    }
+
+    // A kit settings file that holds something the load could not take is moved aside to a
+    // name that nothing holds before anything saves, and said once, naming both paths in the
+    // interface's language; the next save then writes a new file and leaves it be. A file of
+    // no bytes or blanks alone holds no choice: nothing is said or kept.
+    void unreadKitSettingsAreKeptBesideThem_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("taken"); // names beside it that hold someone else's file
+        QTest::addColumn<QString>("kept");      // the name it is kept under; empty: none
+        QTest::addColumn<bool>("english");
+        const QString name = QStringLiteral("sable.json.broken-20240305-140709");
+        // Not raw strings: moc reads their open quote as one that runs on.
+        QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage", 12) << QStringList() << name << false;
+        QTest::newRow("garbage, English") << QByteArray("\x00\xff\xfe garbage", 12) << QStringList() << name << true;
+        QTest::newRow("cut short") << QByteArray("{\"SableQtWidgets\": {\"LocaleName\": \"en_")
+                                   << QStringList() << name << false;
+        QTest::newRow("an array") << QByteArray("[\"Dark\"]") << QStringList() << name << false;
+        QTest::newRow("the kept name taken") << QByteArray("{ broken") << QStringList{name} << name + "-2" << false;
+        QTest::newRow("the kept name and the next taken")
+            << QByteArray("{ broken") << QStringList{name, name + "-2"} << name + "-3" << true;
+        QTest::newRow("empty") << QByteArray() << QStringList() << QString() << false;
+        QTest::newRow("blanks only") << QByteArray("\n  \n") << QStringList() << QString() << false;
+        QTest::newRow("settings it takes") << QByteArray("{\"SableQtWidgets\": {\"ThemeMode\": \"Light\"}}")
+                                           << QStringList() << QString() << false;
+    }
+    void unreadKitSettingsAreKeptBesideThem()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, kept);
+        QFETCH(bool, english);
+        std::optional<vtltest::EnglishTable> table;
+        if (english) {
+            table.emplace();
+            QVERIFY(table->loaded());
+        }
+        const QString folder = m_temp + QStringLiteral("/config/Vantelo");
+        const QString file = folder + QStringLiteral("/sable.json");
+        QVERIFY(vtltest::writeFileAt(file, content));
+        for (const QString &name : taken)
+            QVERIFY(vtltest::writeFileAt(folder + u'/' + name, "someone else's"));
+        SableQt::SableConfig *config = SableQt::SableConfig::instance();
+        config->reset();
+        config->setFileName(file);
+        config->load();
+        const QStringList before = vtltest::entriesIn(folder);
+
+        const QString notice =
+            keepUnreadKitSettings(config, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
+
+        const QString keptPath = folder + u'/' + kept;
+        if (kept.isEmpty()) {
+            QCOMPARE(notice, QString());
+            QCOMPARE(vtltest::entriesIn(folder), before);
+            QCOMPARE(vtltest::readBytes(file), content);
+        } else {
+            const QString wanted = english ? QStringLiteral("The settings file %1 could not be read: it was kept as %2, "
+                                                            "and this run starts from the default settings")
+                                           : QStringLiteral("无法读取设置文件 %1，已将它保留为 %2；本次运行从默认设置开始");
+            QCOMPARE(notice, wanted.arg(file, keptPath));
+            QCOMPARE(vtltest::readBytes(keptPath), content);
+            QVERIFY(!QFileInfo::exists(file));
+        }
+        for (const QString &name : taken)
+            QCOMPARE(vtltest::readBytes(folder + u'/' + name), QByteArray("someone else's"));
+
+        // A change saved later writes the file anew and leaves the kept one as it was.
+        QCOMPARE(config->fileName(), file);
+        config->setThemeMode(SableQt::Theme::Dark);
+        QVERIFY(config->save());
+        const QJsonObject saved = QJsonDocument::fromJson(vtltest::readBytes(file)).object();
+        QCOMPARE(saved.value(QStringLiteral("SableQtWidgets")).toObject().value(QStringLiteral("ThemeMode")).toString(),
+                 QStringLiteral("Dark"));
+        if (!kept.isEmpty())
+            QCOMPARE(vtltest::readBytes(keptPath), content);
+        config->reset();
+    }
+
+    // Where the file cannot be moved aside, it is said, and no save of the run replaces it:
+    // the run's kit settings go to its private folder.
+    void unreadKitSettingsThatCannotBeKeptAreNotReplaced()
+    {
+        vtltest::SmallFileSystem files;
+        if (!files.isMounted())
+            QSKIP("mounting a file system needs root");
+        const QString file = files.filePath(QStringLiteral("sable.json"));
+        QVERIFY(vtltest::writeFileAt(file, "{ broken"));
+        QVERIFY(files.makeReadOnly());
+        SableQt::SableConfig *config = SableQt::SableConfig::instance();
+        config->reset();
+        config->setFileName(file);
+        QVERIFY(!config->load());
+
+        const QString notice = keepUnreadKitSettings(config, QDateTime::currentDateTime());
+
+        QCOMPARE(notice, QStringLiteral("无法读取设置文件 %1，也无法将它另存；本次运行从默认设置开始，不保存设置").arg(file));
+        QVERIFY(config->fileName() != file);
+        config->setThemeMode(SableQt::Theme::Dark);
+        config->save();
+        QCOMPARE(vtltest::entriesIn(files.path()), QStringList{QStringLiteral("sable.json")});
+        QCOMPARE(vtltest::readBytes(file), QByteArray("{ broken"));
+        config->reset();
     }
 
     void leftFoldersGoOnlyWhenProvablyOurs_data()

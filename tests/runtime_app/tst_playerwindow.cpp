@@ -9,8 +9,13 @@
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/hmiwidget.h"
+#include "core/binding/bindingspec.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QPointer>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QJsonArray>
@@ -52,6 +57,61 @@ protected:
         QPainter(this).fillRect(rect(), colour);
     }
 };
+
+// Shows the window with its view at the given size; the view, or null when it never got there.
+QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
+{
+    auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
+    window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
+    window.show();
+    if (!view || !QTest::qWaitForWindowExposed(&window)
+        || !QTest::qWaitFor([&] { return view->viewport()->size() == viewSize; }))
+        return nullptr;
+    return view;
+}
+
+// The view's picture as it is against the whole page painted again: the pixels that differ
+// where the view lies on the test screen (what lies beyond is never exposed, so never painted
+// but by the whole), -1 when the whole page was not painted; first names the first that differs.
+int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, QString *first)
+{
+    const QImage shown = view->viewport()->grab().toImage();
+    struct PagePainted : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } pagePainted;
+    window.surface()->installEventFilter(&pagePainted);
+    const QList<QGraphicsItem *> items = view->scene()->items();
+    if (items.size() != 1)
+        return -1;
+    items.first()->update();
+    const bool painted = QTest::qWaitFor([&] { return pagePainted.painted; });
+    window.surface()->removeEventFilter(&pagePainted);
+    if (!painted)
+        return -1;
+    QTest::qWait(50);
+    const QImage whole = view->viewport()->grab().toImage();
+    if (shown.size() != whole.size())
+        return -1;
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect compared =
+        (QRect(origin, view->viewport()->size()) & window.screen()->geometry()).translated(-origin);
+    if (compared.isEmpty())
+        return -1;
+    int differ = 0;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            if (shown.pixel(x, y) != whole.pixel(x, y) && differ++ == 0)
+                *first = QStringLiteral("%1,%2").arg(x).arg(y);
+        }
+    }
+    return differ;
+}
 
 } // namespace
 
@@ -236,11 +296,8 @@ private Q_SLOTS:
                 swatches.append(swatch);
             }
         }
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTRY_VERIFY(swatches.last()->paints > 0);
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(swatches))
@@ -312,11 +369,8 @@ private Q_SLOTS:
             swatch->show();
             neighbours.append(swatch);
         }
-        auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
-        window.resize(viewSize.width(), window.titleBar()->height() + viewSize.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(view->viewport()->size(), viewSize);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTRY_VERIFY(neighbours.last()->paints > 0);
         QTest::qWait(50);
         for (Swatch *swatch : std::as_const(neighbours))
@@ -329,27 +383,114 @@ private Q_SLOTS:
         QTest::qWait(50);
         for (int i = 0; i < neighbours.size(); ++i)
             QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1").arg(i)));
-        const QImage shown = view->viewport()->grab().toImage();
 
         // The whole picture painted again from the page: it must not differ anywhere.
-        const QList<QGraphicsItem *> items = view->scene()->items();
-        QCOMPARE(items.size(), 1);
-        items.first()->update();
-        QTRY_VERIFY(neighbours.first()->paints > 0);
+        QString first;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
+    }
+
+    // Displays whose values change on the scaled page: after each change the view is the page
+    // painted afresh, pixel for pixel. A title's letters reach below the title's rectangle
+    // ("g" of "Register"); a paint of the value beneath, whose cleared pixels take the title's
+    // last row in, must cut them at the title's edge as a paint of the whole page does.
+    void displayChangesLeaveNoStalePixel_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("scale 1") << QSize(600, 400);
+        QTest::newRow("scale 0.5") << QSize(300, 200);
+        QTest::newRow("scale 0.73") << QSize(438, 292);
+        QTest::newRow("scale 0.35") << QSize(210, 140);
+    }
+    void displayChangesLeaveNoStalePixel()
+    {
+        QFETCH(QSize, viewSize);
+        Project p = project(600, 400);
+        const auto display = [](const QString &id, const QRect &g, const QString &title) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("type"), QStringLiteral("NumericDisplay")},
+                               {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), g.x()},
+                                                                        {QStringLiteral("y"), g.y()},
+                                                                        {QStringLiteral("w"), g.width()},
+                                                                        {QStringLiteral("h"), g.height()}}},
+                               {QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), title}}}};
+        };
+        p.widgets = QJsonArray{display(QStringLiteral("a"), QRect(20, 20, 160, 74), QStringLiteral("Holding register 0")),
+                               display(QStringLiteral("b"), QRect(21, 101, 157, 71), QStringLiteral("Register 1")),
+                               display(QStringLiteral("c"), QRect(203, 33, 101, 57), QStringLiteral("Flow"))};
+        PlayerWindow window(p, nullptr, false);
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
         QTest::qWait(50);
-        const QImage whole = view->viewport()->grab().toImage();
-        QCOMPARE(shown.size(), whole.size());
-        // What lies beyond the test screen is never exposed, so never painted but by the whole.
-        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
-        const QRect compared = (QRect(origin, viewSize) & window.screen()->geometry()).translated(-origin);
-        QVERIFY(!compared.isEmpty());
-        int differ = 0;
-        for (int y = compared.top(); y <= compared.bottom(); ++y) {
-            for (int x = compared.left(); x <= compared.right(); ++x) {
-                differ += shown.pixel(x, y) != whole.pixel(x, y);
-            }
+        int value = 7;
+        for (int change = 0; change < 4; ++change) {
+            for (const QPointer<HmiWidget> &widget : window.surface()->widgets())
+                widget->setValue(value += 1113, BindingSpec());
+            QTest::qWait(50);
+            QString first;
+            const int differ = pixelsDifferingFromTheWholePage(window, view, &first);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("change %1: %2 pixels differ, the first at %3")
+                                                 .arg(change)
+                                                 .arg(differ)
+                                                 .arg(first)));
         }
-        QCOMPARE(differ, 0);
+    }
+
+    // A chart's plot that takes new samples on a page fitted at a tenth of a pixel per unit:
+    // its widgets a few units beside it, above, below and on each side, share device pixels
+    // with the plot's edges, not with what changed in it, and stay unpainted; the view equals
+    // the page painted afresh. An x range that grows repaints the x axis's labels besides.
+    void advancingChartLeavesItsNeighboursAlone_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<bool>("filling"); // more samples each time: the x range grows with them
+        QTest::newRow("scale 0.1") << QSize(600, 400) << false;
+        QTest::newRow("scale 0.15") << QSize(900, 600) << false;
+        QTest::newRow("scale 0.2") << QSize(1200, 800) << false;
+        QTest::newRow("scale 0.1, filling") << QSize(600, 400) << true;
+        QTest::newRow("scale 0.2, filling") << QSize(1200, 800) << true;
+    }
+    void advancingChartLeavesItsNeighboursAlone()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(bool, filling);
+        PlayerWindow window(project(6000, 4000), nullptr, false);
+        const QRect plotGeometry(1000, 1000, 863, 120);
+        auto *plot = new ChartPlot(window.surface());
+        plot->setGeometry(plotGeometry);
+        plot->show();
+        const QList<QRect> around{QRect(1000, 880, 863, 115), QRect(1000, 1125, 863, 60), QRect(880, 1000, 115, 120),
+                                  QRect(1868, 1000, 115, 120)};
+        QList<Swatch *> neighbours;
+        for (int i = 0; i < around.size(); ++i) {
+            auto *swatch = new Swatch(window.surface(), QColor::fromHsv(70 * i, 160, 230));
+            swatch->setGeometry(around.at(i));
+            swatch->show();
+            neighbours.append(swatch);
+        }
+        const auto feed = [plot](const QList<double> &values) {
+            plot->curveSamples = {values};
+            plot->setSamples(0, values);
+            plot->fitToData();
+        };
+        feed({1, 3, 2, 1});
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(neighbours.last()->paints > 0);
+        QTest::qWait(50);
+        for (Swatch *swatch : std::as_const(neighbours))
+            swatch->paints = 0;
+
+        // In the same y range: the curve moves, and while the chart fills, the x axis's labels.
+        feed(filling ? QList<double>{3, 1, 2, 1, 2} : QList<double>{3, 1, 2, 1});
+        QTest::qWait(50);
+        feed(filling ? QList<double>{2, 1, 3, 3, 1, 2} : QList<double>{2, 1, 3, 3});
+        QTest::qWait(50);
+        for (int i = 0; i < neighbours.size(); ++i)
+            QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1 painted %2 times")
+                                                                   .arg(i)
+                                                                   .arg(neighbours.at(i)->paints)));
+        QString first;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
     }
 
     void popupsOfPageWidgetsAreRealWindows()

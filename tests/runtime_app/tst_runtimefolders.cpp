@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +29,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 #include "kit/kittest.h"
+#include "common/filedialog.h"
+#include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
 #include "common/programrun.h"
@@ -88,6 +92,19 @@ bool makeFifo(const QString &path)
     return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
+// The info bars of each Runtime window shown, as "<stays>|<content>", each window then closed.
+void takeBarsOfShownWindows(QStringList &bars)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
+        if (!window || !window->isVisible())
+            continue;
+        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+        window->close();
+    }
+}
+
 // The folders one run of the Runtime gets, all below one root.
 struct RunHome
 {
@@ -108,6 +125,25 @@ struct RunHome
     }
 
     QString runtime() const { return root + QStringLiteral("/home/runtime"); }
+
+    // In a child of the test: these folders become the run's own, and its standard error
+    // goes into errPath.
+    void enterInChild(const QString &errPath) const
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+        std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
+    }
+
+    // A regular kit settings file that asks for English or Chinese.
+    bool askForLanguage(bool english) const
+    {
+        const QByteArray locale = english ? "en_US" : "zh_CN";
+        return vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
+                                    "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}");
+    }
 
     QProcessEnvironment environment() const
     {
@@ -297,37 +333,19 @@ private Q_SLOTS:
                 QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
             paths.append(path);
         }
-        if (!irregular.contains(QStringLiteral("Vantelo/sable.json"))) {
-            const QByteArray locale = english ? "en_US" : "zh_CN";
-            QVERIFY(vtltest::writeFileAt(home.config + QStringLiteral("/Vantelo/sable.json"),
-                                         "{\"SableQtWidgets\": {\"LocaleName\": \"" + locale + "\"}}"));
-        }
+        if (!irregular.contains(QStringLiteral("Vantelo/sable.json")))
+            QVERIFY(home.askForLanguage(english));
         const QString project = home.root + QStringLiteral("/files.orvp");
         QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
         const QString errPath = home.root + QStringLiteral("/err.txt");
 
         const vtltest::ChildResult result = vtltest::runInChildWithin(
             kRunLimitMs,
-            [&] {
-                qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.config));
-                qputenv("XDG_DATA_HOME", QFile::encodeName(home.data));
-                qputenv("TMPDIR", QFile::encodeName(home.temp));
-                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.runtime()));
-                std::freopen(QFile::encodeName(errPath).constData(), "w", stderr);
-            },
+            [&] { home.enterInChild(errPath); },
             [&](QString *message) {
                 QStringList bars;
                 QTimer finder;
-                QObject::connect(&finder, &QTimer::timeout, [&bars] {
-                    for (QWidget *widget : QApplication::topLevelWidgets()) {
-                        auto *window = qobject_cast<vtl::PlayerWindow *>(widget);
-                        if (!window || !window->isVisible())
-                            continue;
-                        for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
-                            bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
-                        window->close();
-                    }
-                });
+                QObject::connect(&finder, &QTimer::timeout, [&bars] { takeBarsOfShownWindows(bars); });
                 finder.start(50);
                 const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime"), project});
                 std::fflush(stderr);
@@ -350,6 +368,89 @@ private Q_SLOTS:
             }
             QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
         }
+    }
+
+    // The project picker, the Runtime's first file dialog, reads Qt's own dialogs' settings
+    // before a project names the application: one that is no regular file is refused before
+    // the picker opens, which then picks or is cancelled without it, the node stays as it
+    // was, and the picked project's window names the file once, in the interface's language.
+    void projectPickerLeavesQtsOwnSettingsAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<bool>("english"); // a regular sable.json asks for English
+        QTest::newRow("a FIFO, a project picked") << "fifo" << true << false;
+        QTest::newRow("a FIFO, a project picked, English") << "fifo" << true << true;
+        QTest::newRow("a FIFO, the picker cancelled") << "fifo" << false << false;
+        QTest::newRow("a link to a device node, a project picked") << "link to device" << true << false;
+        QTest::newRow("a folder, a project picked") << "folder" << true << false;
+    }
+    void projectPickerLeavesQtsOwnSettingsAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, pick);
+        QFETCH(bool, english);
+        const RunHome home(freshFolder(QStringLiteral("picker")));
+        const QString path = home.config + QStringLiteral("/QtProject.conf");
+        QString target = path;
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(makeFifo(path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // A node of the test's own: one that a fault replaced would be no loss.
+            target = home.root + QStringLiteral("/null");
+            if (!vtltest::makeNode(QStringLiteral("device"), target))
+                QSKIP("making a device node needs root");
+            QVERIFY(QFile::link(target, path));
+        }
+        const QString nodeBefore = vtltest::nodeOf(path);
+        const QString targetBefore = vtltest::nodeOf(target);
+        QVERIFY(home.askForLanguage(english));
+        const QString project = home.root + QStringLiteral("/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"))));
+        const QString errPath = home.root + QStringLiteral("/err.txt");
+        std::optional<vtltest::FifoWatch> watch;
+        if (kind == QLatin1String("fifo"))
+            watch.emplace(path);
+
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            kRunLimitMs,
+            [&] { home.enterInChild(errPath); },
+            [&](QString *message) {
+                bool asked = false;
+                QStringList bars;
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [&] {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                        asked = true;
+                        if (pick)
+                            vtltest::chooseInFileDialog(dialog, project);
+                        else
+                            dialog->reject();
+                        return;
+                    }
+                    takeBarsOfShownWindows(bars);
+                });
+                answer.start(50);
+                const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime")});
+                const QStringList wanted =
+                    pick ? QStringList{QStringLiteral("1|") + vtl::settingsFileRefusal(path)} : QStringList();
+                *message = QStringLiteral("code %1, asked %2, bars:\n%3\nwanted:\n%4")
+                               .arg(code)
+                               .arg(asked)
+                               .arg(bars.join(u'\n'), wanted.join(u'\n'));
+                const bool inEnglish = bars.join(u'\n').contains(QStringLiteral("is not a regular file"));
+                return code == 0 && asked && bars == wanted && (!pick || inEnglish == english);
+            });
+        if (watch)
+            QVERIFY2(!watch->opened(), "the picker opened the FIFO");
+        QVERIFY2(!result.timedOut, "the picker never came or never went");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
+        QCOMPARE(vtltest::nodeOf(target), targetBefore);
+        const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
+        QCOMPARE(err.count(QDir::toNativeSeparators(path)), pick ? 1 : 0);
     }
 
     // The private folder goes at a normal end; one a signal left goes at the next start of

@@ -76,7 +76,8 @@ void ChartPlot::fitToData()
         m_applyingFit = false;
         m_fitRange = {xMinimum(), xMaximum(), yMinimum(), yMaximum()};
     }
-    update();
+    // A range that changed has repainted the axes already; the samples are inside the plot.
+    update(plotRect().toAlignedRect() & rect());
 }
 
 void ChartPlot::onRangeChanged()

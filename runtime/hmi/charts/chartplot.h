@@ -25,7 +25,8 @@ public:
 
     explicit ChartPlot(QWidget *parent = nullptr);
 
-    // Fits the axes while auto-fit is on; repaints in every case. The chart calls it after
+    // Fits the axes while auto-fit is on; repaints the plot area in every case, and the axes
+    // too where a range changed. The chart calls it after
     // refilling the lists below.
     void fitToData();
 

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <optional>
 
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void replyInPieces_data();
     void replyInPieces();
     void lateReplyAndTheAnswerInOneWrite();
+    void replyInDuringABusyTurn_data();
+    void replyInDuringABusyTurn();
 
 private:
     std::optional<ScriptedTcpDevice> m_device;
@@ -203,5 +207,75 @@ void TestModbusTcpReplies::lateReplyAndTheAnswerInOneWrite()
     QCOMPARE(second.size(), 1);
 }
 
+
+void TestModbusTcpReplies::replyInDuringABusyTurn_data()
+{
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("answered in time") << true;
+    QTest::newRow("never answered") << false;
+}
+
+// The GUI thread is busy past the read's time-out in one turn of the event loop (a long
+// paint, many replies of other links), and the reply comes in meanwhile: the time-out found
+// due at the end of that turn must not end a read whose answer waits unread in the socket.
+// A read that got no answer still times out.
+void TestModbusTcpReplies::replyInDuringABusyTurn()
+{
+    QFETCH(bool, answered);
+    // A second connection on loopback whose byte starts the busy turn.
+    QTcpServer nudgeServer;
+    QVERIFY(nudgeServer.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket nudged;
+    nudged.connectToHost(QHostAddress::LocalHost, nudgeServer.serverPort());
+    QVERIFY(nudgeServer.waitForNewConnection(10000));
+    QTcpSocket *nudge = nudgeServer.nextPendingConnection();
+    QVERIFY(nudged.waitForConnected(10000));
+
+    ModbusMaster *master = m_link->modbusMaster();
+    // The busy turn must start while the read is still waiting: a read that ended before it
+    // (a machine so slow that taking the request outlasted the time-out) is tried again with
+    // a longer time-out.
+    for (int timeoutMs = 200; timeoutMs <= 51200; timeoutMs *= 4) {
+        std::optional<ModbusResult> result;
+        QVERIFY(!master->send(holdingRead(7, 2), timeoutMs, false, [&](const ModbusResult &r) { result = r; })
+                     .isEmpty());
+        const QDeadlineTimer readDue(timeoutMs);
+        const QByteArray request = m_device->takeRequest();
+        QCOMPARE(request.size(), 12);
+        if (result) {
+            QTRY_VERIFY_WITH_TIMEOUT(master->isIdle(), 10000);
+            continue;
+        }
+        bool busyTurnRan = false;
+        const QMetaObject::Connection busy = connect(&nudged, &QTcpSocket::readyRead, this, [&] {
+            nudged.readAll();
+            if (answered)
+                m_device->write(registerReply(request, {70, 71}));
+            while (!readDue.hasExpired())
+                QThread::msleep(2);
+            QThread::msleep(2);
+            busyTurnRan = true;
+        });
+        // A timer due in the same turn, as a busy page always has: the turn ends with the timers.
+        QTimer due;
+        due.setSingleShot(true);
+        due.start(0);
+        nudge->write("x");
+        nudge->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000 + timeoutMs);
+        disconnect(busy);
+        QVERIFY(busyTurnRan);
+        if (answered) {
+            QVERIFY2(result->ok, qPrintable(result->error));
+            QCOMPARE(holdingValues(*result, 7, 2), (QList<qint64>{70, 71}));
+        } else {
+            QVERIFY(result->timedOut);
+            QCOMPARE(result->error, QStringLiteral("无响应（%1 ms 超时）").arg(timeoutMs));
+        }
+        return;
+    }
+    QFAIL("every read ended before the busy turn");
+}
 QTEST_GUILESS_MAIN(TestModbusTcpReplies)
 #include "tst_modbustcpreplies.moc"

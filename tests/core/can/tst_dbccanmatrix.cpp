@@ -40,6 +40,20 @@ bool sameValue(const QVariant &ours, const QJsonArray &theirs, QString *why)
     return ok && std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
+// The warning of a comment at `line` whose stray quote held the lines `held`.
+QString unpairedIn(int line, int next, const char *held)
+{
+    return QStringLiteral("DBC 第 %1 行: CM_ 语句的引号未配对，在第 %2 行前结束，引号内的这些行读作语句: %3")
+        .arg(QString::number(line), QString::number(next), QString::fromUtf8(held));
+}
+
+// A comment whose quotes close as written keeps the keyword lines they hold as its text.
+QString keptIn(int line, const char *held)
+{
+    return QStringLiteral("DBC 第 %1 行: CM_ 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %2")
+        .arg(QString::number(line), QString::fromUtf8(held));
+}
+
 } // namespace
 
 class TestDbcCanmatrix : public QObject
@@ -143,11 +157,12 @@ private Q_SLOTS:
     }
 
     // Comments as files in the wild write them: a comment statement without its ';' before
-    // the messages (as in a radar database), and closed multi-line comments whose lines start
-    // with keywords. Every message and signal is read as canmatrix reads them, none more, and
-    // only the missing ';' is warned of, naming the line. Where canmatrix itself pairs a stray
-    // quote with a later one, it reads the file with the author's end made plain (`repair`
-    // replaced by `with`), and ours reads the file as it is.
+    // the messages (as in a radar database), closed multi-line comments whose lines start
+    // with keywords, and comments whose stray quotes pair with later quotes. Every message and
+    // signal is read as canmatrix reads them, none more; the missing ';' and each stray quote
+    // are warned of, naming the lines. Where canmatrix itself pairs a stray quote with a later
+    // one, it reads the file with the author's end made plain (`repair` replaced by `with`),
+    // and ours reads the file as it is.
     void readsCommentsAsCanmatrixDoes_data()
     {
         QTest::addColumn<QString>("file");
@@ -160,21 +175,41 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7
             << QString() << QString();
         QTest::newRow("closed comments quoting keyword lines")
-            << QStringLiteral("closed_comments.dbc") << QStringList() << 2 << QString() << QString();
-        // Inch marks: comments whose text holds one unescaped quote each. Each ends at its
-        // '";' as canmatrix reads it, instead of pairing with the next one's quote.
+            << QStringLiteral("closed_comments.dbc")
+            << QStringList{keptIn(22, "VERSION 语句（第 23 行）、FILTER 语句（第 24 行）"),
+                           keptIn(25, "报文 OldLimits（第 26 行）"),
+                           keptIn(29, "BA_ 语句（第 30 行）、VAL_ 语句（第 31 行）、CM_ 语句（第 32 行）")}
+            << 2 << QString() << QString();
+        // Inch marks: comments whose text holds one unescaped quote each. Each ends before
+        // the lines its open quote held, which are read as canmatrix reads them.
         QTest::newRow("comments with inch marks")
-            << QStringLiteral("inch_marks.dbc") << QStringList() << 4 << QString() << QString();
+            << QStringLiteral("inch_marks.dbc")
+            << QStringList{unpairedIn(19, 21, "报文 Pipe2（第 21 行）、报文 Valve（第 25 行）、CM_ 语句（第 29 行）"),
+                           unpairedIn(29, 31, "BA_DEF_ 语句（第 31 行）、报文 Pump（第 33 行）、CM_ 语句（第 36 行）"),
+                           unpairedIn(36, 37, "CM_ 语句（第 37 行）"),
+                           unpairedIn(37, 38, "BA_ 语句（第 38 行）、BA_ 语句（第 39 行）、VAL_ 语句（第 40 行）")}
+            << 4 << QString() << QString();
         QTest::newRow("comments ending in a windows path")
-            << QStringLiteral("backslash_comments.dbc") << QStringList() << 7 << QString() << QString();
+            << QStringLiteral("backslash_comments.dbc")
+            << QStringList{unpairedIn(19, 21, "报文 TRACK_0（第 21 行）、报文 TRACK_1（第 26 行）、报文 TRACK_2（第 31 行）、"
+                                              "CM_ 语句（第 36 行）"),
+                           unpairedIn(36, 38, "报文 TRACK_3（第 38 行）、CM_ 语句（第 42 行）、报文 TRACK_4（第 44 行）、"
+                                              "报文 TRACK_5（第 48 行）、CM_ 语句（第 52 行）"),
+                           unpairedIn(42, 44, "报文 TRACK_4（第 44 行）、报文 TRACK_5（第 48 行）、CM_ 语句（第 52 行）"),
+                           unpairedIn(52, 53, "BA_DEF_ 语句（第 53 行）、BA_ 语句（第 54 行）、BA_ 语句（第 55 行）、"
+                                              "VAL_ 语句（第 56 行）")}
+            << 7 << QString() << QString();
         QTest::newRow("inch marks with the semicolon on the next line")
-            << QStringLiteral("inch_marks_split.dbc") << QStringList() << 4
-            << QStringLiteral("\"[ \\t]*\\n[ \\t]*;") << QStringLiteral("\";");
+            << QStringLiteral("inch_marks_split.dbc")
+            << QStringList{unpairedIn(19, 22, "报文 Pipe2（第 22 行）、报文 Valve（第 26 行）、CM_ 语句（第 30 行）"),
+                           unpairedIn(30, 34, "报文 Pump（第 34 行）、CM_ 语句（第 37 行）"),
+                           unpairedIn(37, 39, "BA_DEF_ 语句（第 39 行）、BA_ 语句（第 40 行）、BA_ 语句（第 41 行）、"
+                                              "VAL_ 语句（第 42 行）")}
+            << 4 << QStringLiteral("\"[ \\t]*\\n[ \\t]*;") << QStringLiteral("\";");
         // A comment whose quote never closes: its messages read, and named, as if it closed.
         QTest::newRow("unpaired quote")
             << QStringLiteral("unpaired_quote.dbc")
-            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句的引号未配对，在第 21 行前结束，"
-                                          "其后这些行读作报文: Gearbox（第 21 行）、Brakes（第 25 行）")}
+            << QStringList{unpairedIn(19, 21, "报文 Gearbox（第 21 行）、报文 Brakes（第 25 行）、CM_ 语句（第 29 行）")}
             << 4 << QStringLiteral("never closed\n") << QStringLiteral("never closed\";\n");
     }
 

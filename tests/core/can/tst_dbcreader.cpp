@@ -2,6 +2,7 @@
 #include "core/parsing/textcodec.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,17 +68,39 @@ QString unterminated(int line, const char *keyword, int next)
         .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
 }
 
-// `messages`: the name and line of each message line that the quote held.
-QString unpaired(int line, const char *keyword, int next, const QList<std::pair<QString, int>> &messages = {})
+// `held`: the lines its quotes held, as heldMessage and heldStatement name them.
+QString unpaired(int line, const char *keyword, int next, const QStringList &held)
 {
-    const QString head = QStringLiteral("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束")
-                             .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
-    if (messages.isEmpty())
-        return head;
-    QStringList named;
-    for (const auto &[name, at] : messages)
-        named.append(QStringLiteral("%1（第 %2 行）").arg(name, QString::number(at)));
-    return head + QStringLiteral("，其后这些行读作报文: ") + named.join(QStringLiteral("、"));
+    return QStringLiteral("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
+        .arg(QString::number(line), QLatin1String(keyword), QString::number(next), held.join(QStringLiteral("、")));
+}
+
+// Keyword lines inside quotes closed as written: kept as text, and said so.
+QString kept(int line, const char *keyword, const QStringList &held)
+{
+    return QStringLiteral("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
+        .arg(QString::number(line), QLatin1String(keyword), held.join(QStringLiteral("、")));
+}
+
+QString heldSignal(const char *name, int line)
+{
+    return QStringLiteral("信号 %1（第 %2 行）").arg(QLatin1String(name), QString::number(line));
+}
+
+QString heldMessage(const char *name, int line)
+{
+    return QStringLiteral("报文 %1（第 %2 行）").arg(QLatin1String(name), QString::number(line));
+}
+
+QString heldStatement(const char *keyword, int line)
+{
+    return QStringLiteral("%1 语句（第 %2 行）").arg(QLatin1String(keyword), QString::number(line));
+}
+
+QString valuesByForm(int line, const char *signal, int entries)
+{
+    return QStringLiteral("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
+        .arg(QString::number(line), QLatin1String(signal), QString::number(entries));
 }
 
 QByteArray utf8(const char *text)
@@ -175,101 +198,120 @@ private Q_SLOTS:
             << QStringLiteral("A 0x001 8: X; B 0x002 8: Y; C 0x003 8:") << QStringList{unterminated(3, "CM_", 4)};
         QTest::newRow("comment whose quote never closes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Front target;\n\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 4, {{"B", 4}})};
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 4, {heldMessage("B", 4)})};
         // Quoted text that closes is read whole, whatever its lines start with; a quote that
         // never closes (it pairs with a later statement's) or a missing ';' after closed text
         // still ends the statement before the messages it would swallow. The warning of an
-        // unpaired quote names the message lines it held, which are read as messages.
+        // unpaired quote names the messages and statements it held, which are read.
         QTest::newRow("closed comments quoting keyword lines")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
             << QStringLiteral("Limits 0x201 8 cyc=100: MaxSpeed\"km/h\" MaxTorque\"Nm\"; "
                               "Status 0x202 8 cyc=20: Mode{0=Off,1=Eco,2=Normal,3=Sport} Fault")
-            << QStringList();
+            << QStringList{kept(22, "CM_", {heldStatement("VERSION", 23), heldStatement("FILTER", 24)}),
+                           kept(25, "CM_", {heldMessage("OldLimits", 26)}),
+                           kept(29, "CM_", {heldStatement("BA_", 30), heldStatement("VAL_", 31), heldStatement("CM_", 32)})};
         QTest::newRow("unclosed quote, closed comment without semicolon")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/unclosed_comments.dbc"))
             << QStringLiteral("RADAR_STATUS 0x201 8: STATE{0=off,1=on}; TRACK_0 0x210 8 cyc=50: LONG_DIST\"m\" VALID; "
                               "TRACK_1 0x211 8: LONG_DIST\"m\"")
-            << QStringList{unpaired(9, "CM_", 11, {{"TRACK_0", 11}}), unterminated(15, "CM_", 19)};
+            << QStringList{unpaired(9, "CM_", 11, {heldMessage("TRACK_0", 11), heldStatement("CM_", 15)}),
+                           unterminated(15, "CM_", 19), kept(15, "CM_", {heldMessage("TRACK_OLD", 16)})};
         QTest::newRow("unclosed quote that pairs with a later comment's")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ BO_ 2 \"x; y\";\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 3, {{"B", 3}})};
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 5)})};
         // Paired with the quotes of a later text that escapes quotes, the stray quote seems to
         // close right before a ';': the messages between still count.
         QTest::newRow("unclosed quote, a later comment with escaped quotes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"km/h\" N\n"
                     "CM_ SG_ 2 Y \"say \\\"hi\\\" now\";\nBO_ 3 C: 8 N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"km/h\"; C 0x003 8:")
-            << QStringList{unpaired(2, "CM_", 3, {{"B", 3}})};
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 5)})};
         QTest::newRow("closed comment quoting a line with escaped quotes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \\\"km/h\\\" N\";\n")
-            << QStringLiteral("A 0x001 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
         QTest::newRow("closed comment without semicolon at the end of the file")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\nuntil V2\"\n")
-            << QStringLiteral("A 0x001 8:") << QStringList();
-        // A quote that would open right before the ';' at the end of a line is an inch mark
-        // in the text: the statement ends there and does not pair with a later stray quote.
+            << QStringLiteral("A 0x001 8:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
+        // An inch mark leaves the quote before the ';' open: it pairs with the quotes of later
+        // lines, and the statement ends before the first line it held. Those are read and named.
         QTest::newRow("two comments with inch marks")
             << utf8("BO_ 1 A: 8 N\nCM_ SG_ 1 Pos \"Pipe 2\" diameter\";\nBO_ 2 B: 8 N\n"
                     " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\"  ;  \nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 5)}),
+                           unpaired(5, "CM_", 6, {heldMessage("C", 6)})};
         QTest::newRow("inch mark at the end of a multi-line comment")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Pipe 2\" diameter,\nsee the drawing\";\nBO_ 2 B: 8 N\n"
                     "CM_ BO_ 2 \"the 3\" line\";\nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:")
+            << QStringList{unpaired(2, "CM_", 4, {heldMessage("B", 4), heldStatement("CM_", 5)}),
+                           unpaired(5, "CM_", 6, {heldMessage("C", 6)})};
         QTest::newRow("inch mark before a comment without its quote closed")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"the 2\" pipe\";\nBO_ 2 B: 8 N\nCM_ BO_ 2 \"open\nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:") << QStringList{unpaired(4, "CM_", 5, {{"C", 5}})};
-        // Where the author's end is plain, a quote that would pair with a later one ends the
-        // statement there: the backslash of a Windows path right before a '";' that ends its
-        // line, an inch mark whose ';' stands alone on the next line. Later line numbers count.
+            << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 4)}),
+                           unpaired(4, "CM_", 5, {heldMessage("C", 5)})};
+        // The last backslash of a Windows path escapes the closing quote, and an inch mark
+        // whose ';' stands alone on the next line leaves a quote open: each pairs with later
+        // quotes, and the statement ends before the lines it held. Later line numbers count.
         QTest::newRow("windows path before an inch mark")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\";\nBO_ 2 B: 8 N\n"
                     " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\";\nBO_ 3 C: 8 N\n")
-            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:") << QStringList();
+            << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 5)}),
+                           unpaired(5, "CM_", 6, {heldMessage("C", 6)})};
         QTest::newRow("windows path before a plain comment")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Logged to C:\\can\\logs\\\"  ;\nBO_ 2 B: 8 N\n"
                     "CM_ BO_ 2 \"plain\";\nBO_ 2 Again: 8 N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:")
-            << QStringList{skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldStatement("CM_", 4), heldMessage("Again", 5)}),
+                           skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
         QTest::newRow("inch marks with the semicolon on the next line")
             << utf8("BO_ 1 A: 8 N\nCM_ SG_ 1 Pos \"Pipe 2\" diameter\"\n;\nBO_ 2 B: 8 N\n"
                     " SG_ Y : 0|8@1+ (1,0) [0|0] \"mm\" N\nCM_ SG_ 2 Y \"Pipe 3\" diameter\"\n;\n"
                     "BO_ 3 C: 8 N\nBO_ 3 Again: 8 N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8: Y\"mm\"; C 0x003 8:")
-            << QStringList{skipped(9, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+            << QStringList{unpaired(2, "CM_", 4, {heldMessage("B", 4), heldStatement("CM_", 6)}),
+                           unpaired(6, "CM_", 8, {heldMessage("C", 8), heldMessage("Again", 9)}),
+                           skipped(9, QStringLiteral("报文 Again 的 ID 无效或重复"))};
         QTest::newRow("semicolon on the next line, blanks and crlf")
             << QByteArray("BO_ 1 A: 8 N\r\nCM_ BO_ 1 \"the 2\" pipe\" \t\r\n  ;  \r\nBO_ 2 B: 8 N\r\n"
                           "CM_ BO_ 2 \"fine\"\r\n;\r\nCM_ BO_ 2 \"C:\\logs\\\"\r\n;\r\nBO_ 3 C: 8 N\r\n"
                           "BO_ 3 Again: 8 N\r\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:; C 0x003 8:")
-            << QStringList{skipped(10, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+            << QStringList{unpaired(2, "CM_", 4,
+                                    {heldMessage("B", 4), heldStatement("CM_", 5), heldStatement("CM_", 7),
+                                     heldMessage("C", 9), heldMessage("Again", 10)}),
+                           unpaired(7, "CM_", 9, {heldMessage("C", 9), heldMessage("Again", 10)}),
+                           skipped(10, QStringLiteral("报文 Again 的 ID 无效或重复"))};
         // A quote that never closes, paired with a later text's quote: where the line that
-        // closes the pairing goes on with a stray quote, the message lines between are read
-        // and named. Whole statements after the ';' show no stray quote.
+        // closes the pairing goes on with words and a stray quote after the ';', the lines
+        // between are read and named. Whole statements after the ';' show no stray quote.
         QTest::newRow("unclosed quote paired with a text that begins with ';'")
             << utf8("BO_ 100 A: 8 N\nCM_ BO_ 100 \"never closed\nBO_ 101 B: 8 N\n"
                     " SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 102 C: 8 N\n SG_ Z : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ SG_ 102 Z \"; separated list\";\nBO_ 103 D: 8 N\n")
             << QStringLiteral("A 0x064 8:; B 0x065 8: Y; C 0x066 8: Z; D 0x067 8:")
-            << QStringList{unpaired(2, "CM_", 3, {{"B", 3}, {"C", 5}})};
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldMessage("C", 5), heldStatement("CM_", 7)})};
         QTest::newRow("closed comment, a whole statement after its ';'")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"was:\nBO_ 2 B: 8 N\n"
                     "until V2\"; BA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
-            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList();
+            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{kept(2, "CM_", {heldMessage("B", 3)})};
         QTest::newRow("unclosed quote holding no message line")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"open\nBA_ \"GenMsgCycleTime\" BO_ 1 50;\n")
-            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{unpaired(2, "CM_", 3)};
+            << QStringLiteral("A 0x001 8 cyc=50:") << QStringList{unpaired(2, "CM_", 3, {heldStatement("BA_", 3)})};
         {
             QByteArray many = "CM_ \"never closed\n";
             QStringList messages;
-            QList<std::pair<QString, int>> named;
+            QStringList named;
             for (int i = 1; i <= 10; ++i) {
                 many += "BO_ " + QByteArray::number(i) + " M" + QByteArray::number(i) + ": 8 N\n";
                 const QString id = QString::number(i, 16).toUpper().rightJustified(3, u'0');
                 messages.append(QStringLiteral("M%1 0x%2 8:").arg(QString::number(i), id));
                 if (i <= 8)
-                    named.append({QStringLiteral("M%1").arg(i), i + 1});
+                    named.append(QStringLiteral("报文 M%1（第 %2 行）").arg(i).arg(i + 1));
             }
             QTest::newRow("unclosed quote before many messages names the first eight")
                 << many << messages.join(QStringLiteral("; "))
@@ -282,6 +324,58 @@ private Q_SLOTS:
         QTest::newRow("signal lines inside a statement do not end it")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenSigStartValue\"\n SG_ 1 X 5;\nBO_ 2 B: 8 N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:") << QStringList();
+        // A backslash right before a line break inside quotes escapes nothing: the next line
+        // is seen, and counted, in a CRLF file and an LF file alike.
+        QTest::newRow("backslash at the end of a line inside quotes")
+            << utf8("BO_ 257 A: 8 N\nCM_ BO_ 258 \"Logged to C:\\can\\\nBO_ 258 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 258 Again: 8 N\n")
+            << QStringLiteral("A 0x101 8:; B 0x102 8: Y")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3), heldMessage("Again", 5)}),
+                           skipped(5, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        QTest::newRow("closed text over lines ending in a backslash")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"path C:\\can\\\nlogs\";\nBO_ 1 Again: 8 N\n")
+            << QStringLiteral("A 0x001 8:") << QStringList{skipped(4, QStringLiteral("报文 Again 的 ID 无效或重复"))};
+        // Escaped quotes keep a text open across a ';' at the end of its line: the lines up to
+        // its closing '";' are text, even when they read like statements.
+        QTest::newRow("escaped quotes before a line end, then a signal line")
+            << utf8("BO_ 100 M: 8 N\n SG_ A : 0|8@1+ (1,0) [0|255] \"\" N\nCM_ BO_ 100 \"Write \\\"A\\\";\n"
+                    " SG_ X : 8|8@1+ (1,0) [0|255] \\\"\\\" N\";\n")
+            << QStringLiteral("M 0x064 8: A") << QStringList{kept(3, "CM_", {heldSignal("X", 4)})};
+        QTest::newRow("escaped quotes before a line end, then a message line")
+            << utf8("BO_ 100 M: 8 N\nCM_ BO_ 100 \"Example \\\"frame\\\";\nBO_ 300 Fake: 8 N\";\n")
+            << QStringLiteral("M 0x064 8:") << QStringList{kept(2, "CM_", {heldMessage("Fake", 3)})};
+        // Value texts with an inch mark before their closing quote: read by the statement's
+        // form, value and text after value and text, and said so.
+        QTest::newRow("inch marks before the closing quotes of value texts")
+            << utf8("BO_ 260 M: 8 N\n SG_ S4b : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    "VAL_ 260 S4b 0 \"1/2\"\" 1 \"3/4\"\" 2 \"1\"\" ;\n")
+            << QStringLiteral("M 0x104 8: S4b{0=1/2\",1=3/4\",2=1\"}") << QStringList{valuesByForm(3, "S4b", 3)};
+        QTest::newRow("inch marks in value texts before more statements")
+            << utf8("BO_ 260 M: 8 N\n SG_ S4b : 0|8@1+ (1,0) [0|0] \"\" N\n SG_ T : 8|8@1+ (1,0) [0|0] \"\" N\n"
+                    "VAL_ 260 S4b 0 \"1/2\"\" 1 \"3/4\"\" 2 \"1\"\" ;\nBA_ \"GenMsgCycleTime\" BO_ 260 100;\n"
+                    "VAL_ 260 T 0 \"off\" 1 \"on\" ;\n")
+            << QStringLiteral("M 0x104 8 cyc=100: S4b{0=1/2\",1=3/4\",2=1\"} T{0=off,1=on}")
+            << QStringList{unpaired(4, "VAL_", 5, {heldStatement("BA_", 5), heldStatement("VAL_", 6)}),
+                           valuesByForm(4, "S4b", 3)};
+        QTest::newRow("value text never closed")
+            << utf8("BO_ 260 M: 8 N\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" N\nVAL_ 260 S 0 \"off 1 \"on\" ;\n")
+            << QStringLiteral("M 0x104 8: S{0=off 1 \"on}") << QStringList{valuesByForm(3, "S", 1)};
+        QTest::newRow("attribute value open at the end of the file")
+            << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 \"50;\n")
+            << QStringLiteral("A 0x001 8:")
+            << QStringList{QStringLiteral("DBC 第 2 行: BA_ 语句的引号到文件末尾仍未闭合")};
+        QTest::newRow("comment open at the end of the file")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"open;\nno statement here\n") << QStringLiteral("A 0x001 8:")
+            << QStringList();
+        // A text kept whole holds statement lines only when written as one: a multi-line
+        // attribute string too, but not a second text after words.
+        QTest::newRow("attribute string over lines holding a message line")
+            << utf8("BO_ 1 A: 8 N\nBA_ \"Note\" BO_ 1 \"was:\nBO_ 2 Old: 8 N\";\n") << QStringLiteral("A 0x001 8:")
+            << QStringList{kept(2, "BA_", {heldMessage("Old", 3)})};
+        QTest::newRow("two texts, the second holding a message line")
+            << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Pipe 2\" diameter\"\nBO_ 2 B: 8 N\n\";\n")
+            << QStringLiteral("A 0x001 8:; B 0x002 8:")
+            << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3)})};
         QTest::newRow("symbol list after NS_ is not read as statements")
             << utf8("NS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\n\tVAL_\nBS_:\nBU_: A B\nBO_ 1 M: 8 N\n")
             << QStringLiteral("M 0x001 8:") << QStringList();
@@ -362,6 +456,171 @@ private Q_SLOTS:
         QVERIFY2(db, qPrintable(error));
         QCOMPARE(dump(*db), messages);
         QCOMPARE(db->warnings, warnings);
+    }
+
+    // A quote never closed (a text without its end, an inch mark, the last backslash of a
+    // Windows path) and an inch mark in a later comment: every message between them is read,
+    // and so is every cycle time and value table, and the warning names what the quotes held.
+    void keepsWhatStrayQuotesHold_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QString>("messages");
+        QTest::addColumn<QStringList>("named");
+        const QByteArray head = "VERSION \"\"\n\nBU_: N\n\n";
+        const QByteArray a = "BO_ 100 A: 8 N\n SG_ SA : 0|8@1+ (1,0) [0|255] \"\" N\n";
+        const QByteArray bc = "BO_ 101 B: 8 N\n SG_ SB : 0|8@1+ (1,0) [0|255] \"\" N\n\n"
+                              "BO_ 102 C: 8 N\n SG_ SC : 0|8@1+ (1,0) [0|255] \"\" N\n";
+        const QByteArray attributes = "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 1000;\n"
+                                      "BA_ \"GenMsgCycleTime\" BO_ 100 10;\nBA_ \"GenMsgCycleTime\" BO_ 101 20;\n"
+                                      "VAL_ 100 SA 0 \"off\" 1 \"on\" ;\nVAL_ 101 SB 0 \"off\" 1 \"on\" ;\n";
+        const QString read = QStringLiteral("A 0x064 8 cyc=10: SA{0=off,1=on}; B 0x065 8 cyc=20: SB{0=off,1=on}; "
+                                            "C 0x066 8 cyc=30: SC");
+        const std::pair<const char *, QByteArray> firsts[] = {
+            {"never closed", "\"never closed\n"},
+            {"inch mark without ';'", "\"Pipe 2\" diameter\"\n"},
+            {"windows path without ';'", "\"logged to C:\\logs\\\"\n"},
+        };
+        const std::pair<const char *, QByteArray> seconds[] = {
+            {"with ';'", "\";\n"},
+            {"';' on the next line", "\"\n;\n"},
+            {"without ';'", "\"\n"},
+        };
+        for (const auto &[firstName, first] : firsts) {
+            for (const auto &[secondName, second] : seconds) {
+                QTest::addRow("between messages: %s, an inch mark %s", firstName, secondName)
+                    << head + a + "\nCM_ BO_ 100 " + first + "\n" + bc + "\nCM_ SG_ 102 SC \"2\" pipe" + second
+                           + attributes + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
+                    << read << QStringList{heldMessage("B", 10), heldMessage("C", 13)};
+                QTest::addRow("after the messages: %s, an inch mark %s", firstName, secondName)
+                    << head + a + "\n" + bc + "\nCM_ BO_ 100 " + first + attributes + "CM_ SG_ 102 SC \"2\" pipe"
+                           + second + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
+                    << read << QStringList{heldStatement("BA_", 16), heldStatement("VAL_", 18)};
+            }
+        }
+        const std::pair<const char *, QByteArray> carriers[] = {
+            {"value description", "VAL_ 100 SA 0 \"off\" 1 \"on\" 2 \"2\" pipe\" ;\n"},
+            {"attribute string", "BA_ \"Note\" BO_ 100 \"Pipe 2\" diameter\";\n"},
+            {"signal group", "SIG_GROUP_ 100 Pipe_2\" 1 : SA;\n"},
+        };
+        for (const auto &[name, line] : carriers) {
+            QTest::addRow("a stray quote in a %s between messages", name)
+                << head + a + "\n" + line + "\n" + bc + "\nCM_ SG_ 102 SC \"2\" pipe\";\n"
+                       + QByteArray(attributes).replace("VAL_ 100 SA 0 \"off\" 1 \"on\" ;\n", "")
+                       + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
+                << QString(read).replace(QStringLiteral("SA{0=off,1=on}"),
+                                         line.startsWith("VAL_") ? QStringLiteral("SA{0=off,1=on,2=2\" pipe}")
+                                                                 : QStringLiteral("SA"))
+                << QStringList{heldMessage("B", 10), heldMessage("C", 13)};
+        }
+        QTest::newRow("a later text that begins with ';' and goes over two lines")
+            << head + a + "\nCM_ BO_ 100 \"never closed\n\n" + bc + "\nCM_ SG_ 102 SC \"; separated\nlist\";\n"
+                   + attributes + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
+            << read << QStringList{heldMessage("B", 10), heldMessage("C", 13)};
+    }
+
+    void keepsWhatStrayQuotesHold()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(QString, messages);
+        QFETCH(QStringList, named);
+        QString error;
+        const std::optional<CanDatabase> db = parseDbc(dbc, &error);
+        QVERIFY2(db, qPrintable(error));
+        QCOMPARE(dump(*db), messages);
+        for (const QString &what : std::as_const(named)) {
+            const bool found = std::any_of(db->warnings.cbegin(), db->warnings.cend(),
+                                           [&](const QString &w) { return w.contains(what); });
+            QVERIFY2(found, qPrintable(what + QStringLiteral(" not named in: ") + db->warnings.join(u'\n')));
+        }
+    }
+
+    // Whole files: each reads every message, signal, cycle time and value table its text
+    // defines, however far apart its stray quotes stand.
+    void readsEveryMessageOfCarelessFiles_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("signalCount");
+        QTest::addColumn<int>("cycleTimes");
+        QTest::addColumn<int>("valueTables");
+        // Its comments carry no ';'; one ends in a Windows path, a later one holds an inch mark.
+        QTest::newRow("radar")
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/radar_comments.dbc")) << 19 << 70 << 19
+            << 17;
+        // One comment never closed, an inch mark in another eight messages later.
+        QTest::newRow("adas")
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/adas_comments.dbc")) << 33 << 99 << 33
+            << 33;
+        const QByteArray signalLine = " SG_ S : 0|8@1+ (1,0) [0|255] \"\" N\n";
+        // Extended ids, as 20,000 do not fit in 11 bits.
+        const auto extended = [](int i) { return QByteArray::number(0x80000000u + quint32(i)); };
+        QByteArray far = "BO_ " + extended(0) + " M0: 8 N\n" + signalLine + "CM_ BO_ " + extended(0) + " \"never closed\n";
+        for (int i = 1; i <= 20000; ++i)
+            far += "BO_ " + extended(i) + " M" + QByteArray::number(i) + ": 8 N\n" + signalLine;
+        far += "CM_ SG_ " + extended(20000) + " S \"2\" pipe\";\nBA_ \"GenMsgCycleTime\" BO_ " + extended(0) + " 10;\n";
+        QTest::newRow("an inch mark 20,000 messages after a stray quote") << far << 20001 << 20001 << 1 << 0;
+        QByteArray every;
+        for (int i = 0; i < 10000; ++i) {
+            const QByteArray id = extended(i);
+            every += "BO_ " + id + " M" + QByteArray::number(i) + ": 8 N\n" + signalLine + "CM_ BO_ " + id
+                     + " \"Pipe 2\" diameter\"\n";
+        }
+        QTest::newRow("every comment without ';' and with an inch mark") << every << 10000 << 10000 << 0 << 0;
+    }
+
+    void readsEveryMessageOfCarelessFiles()
+    {
+        QFETCH(QByteArray, dbc);
+        QFETCH(int, messages);
+        QFETCH(int, signalCount);
+        QFETCH(int, cycleTimes);
+        QFETCH(int, valueTables);
+        QString error;
+        const std::optional<CanDatabase> db = parseDbc(dbc, &error);
+        QVERIFY2(db, qPrintable(error));
+        int signalsRead = 0, cycles = 0, tables = 0;
+        for (const CanMessageDef &m : db->messages) {
+            signalsRead += int(m.signals.size());
+            cycles += m.cycleMs > 0 ? 1 : 0;
+            for (const CanSignalDef &s : m.signals)
+                tables += s.valueTable ? 1 : 0;
+        }
+        QCOMPARE(db->messages.size(), messages);
+        QCOMPARE(signalsRead, signalCount);
+        QCOMPARE(cycles, cycleTimes);
+        QCOMPARE(tables, valueTables);
+        QVERIFY(!db->warnings.isEmpty());
+        // Every warning names a line of the file; none counts lines the file does not have.
+        const int lines = int(dbc.count('\n')) + 1;
+        static const QRegularExpression lineNumber(QStringLiteral("第 (\\d+) 行"));
+        for (const QString &w : db->warnings) {
+            for (auto it = lineNumber.globalMatch(w); it.hasNext();)
+                QVERIFY2(it.next().captured(1).toInt() <= lines, qPrintable(w));
+        }
+    }
+
+    // A CRLF file reads as its LF copy: the same messages, values and warnings, with the
+    // same line numbers.
+    void readsCrlfAsLf_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addRow("backslash at the end of a quoted line")
+            << utf8("BO_ 257 A: 8 N\nCM_ BO_ 258 \"Logged to C:\\can\\\nBO_ 258 B: 8 N\n"
+                    " SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 258 Again: 8 N\n");
+        QTest::addRow("value texts over lines")
+            << utf8("BO_ 1 A: 8 N\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" N\nVAL_ 1 S 0 \"first\nsecond\" 1 \"on\" ;\n"
+                    "VAL_ 1 T 0 \"open\nBO_ 2 B: 8 N\n");
+    }
+
+    void readsCrlfAsLf()
+    {
+        QFETCH(QByteArray, dbc);
+        const std::optional<CanDatabase> lf = parseDbc(dbc);
+        const std::optional<CanDatabase> crlf = parseDbc(QByteArray(dbc).replace("\n", "\r\n"));
+        QVERIFY(lf && crlf);
+        QVERIFY(!lf->warnings.isEmpty());
+        QCOMPARE(dump(*crlf), dump(*lf));
+        QCOMPARE(crlf->warnings, lf->warnings);
     }
 
     void failsWholeFile_data()

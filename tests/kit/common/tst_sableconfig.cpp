@@ -268,26 +268,42 @@ private Q_SLOTS:
         QCOMPARE(autoUpdate.count(), 1);
     }
 
+    // Said by foundUnreadableFile: a file with something in it that the load could not take,
+    // whose choices a save would replace; one of no bytes or blanks alone holds none.
     void aDamagedFileGivesDefaultsAndStaysUntilAChangeIsSaved_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("unreadable");
         // Not a raw string: moc reads its open quote as one that runs on, and loses the slots after it.
-        QTest::newRow("cut short") << QByteArray("{\"SableQtWidgets\": {\"ThemeMode\": \"Da");
-        QTest::newRow("array") << QByteArray("[1, 2]");
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
-        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("{\"SableQtWidgets\": {\"ThemeMode\": \"Da") << true;
+        QTest::newRow("array") << QByteArray("[1, 2]") << true;
+        QTest::newRow("a JSON text") << QByteArray("\"Dark\"") << true;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12) << true;
+        QTest::newRow("larger than any settings file") << QByteArray("sparse") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("blanks only") << QByteArray(" \n\t\r\n") << false;
     }
 
     void aDamagedFileGivesDefaultsAndStaysUntilAChangeIsSaved()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, unreadable);
         const QString file = path("damaged.json");
         QVERIFY(writeJson(file, content));
+        // A file of 17 MB that takes no room: past what the load reads.
+        if (content == "sparse")
+            QVERIFY(QFile::resize(file, qint64(17) * 1024 * 1024));
+        // A file it took before says nothing of this one.
+        QVERIFY(writeJson(path("good.json"), R"({"SableQtWidgets": {"AcrylicBlurRadius": 15}})"));
+        QVERIFY(config()->load(path("good.json")));
+        QVERIFY(!config()->foundUnreadableFile());
         QSignalSpy loaded(config(), &SableConfig::configLoaded);
         QSignalSpy mode(config(), &SableConfig::themeModeChanged);
         QVERIFY(!config()->load(file));
+        QCOMPARE(config()->foundUnreadableFile(), unreadable);
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(mode.count(), 0);
+        content = vtltest::readBytes(file);
         QCOMPARE(config()->themeMode(), Theme::Light);
         QCOMPARE(config()->themeColor(), QColor("#009faa"));
 
@@ -309,6 +325,8 @@ private Q_SLOTS:
         QCOMPARE(name.count(), 1);
         QCOMPARE(config()->fileName(), file);
         QVERIFY(!QFile::exists(file));
+        // Nothing there holds no choice to lose.
+        QVERIFY(!config()->foundUnreadableFile());
     }
 
     // What stands in the file's place is looked at before it is opened: a FIFO would hold
@@ -347,6 +365,9 @@ private Q_SLOTS:
         const vtltest::ChildResult result = vtltest::runInChildWithin(20000, [] {}, [this, &file](QString *message) {
             const bool loaded = config()->load(file);
             *message = config()->themeMode() == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            // A node in the file's place is refused, not a file whose choices a save would replace.
+            if (config()->foundUnreadableFile())
+                message->append(QStringLiteral(", unreadable"));
             return loaded;
         });
         QVERIFY2(!result.timedOut, "the load waits on the node");

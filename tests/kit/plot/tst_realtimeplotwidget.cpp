@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -422,6 +423,107 @@ private Q_SLOTS:
         plot.setRefreshRate(60);
         plot.appendSamples({1, 2, 3}); // small windows repaint at once
         QVERIFY(!plot.isRepaintPending());
+    }
+
+    // New samples repaint the plot area alone while nothing around it follows them: scaled
+    // down on a page, a repaint of the whole widget would reach into whatever lies beside it.
+    // Ranges that follow the samples, value tags and the legend repaint the whole widget.
+    void newSamplesRepaintThePlotAreaAlone_data()
+    {
+        QTest::addColumn<QString>("follows");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("ranges of its own") << QString() << false;
+        QTest::newRow("x range following the samples") << QStringLiteral("x") << true;
+        QTest::newRow("y range following the samples") << QStringLiteral("y") << true;
+        QTest::newRow("value tags") << QStringLiteral("tags") << true;
+        QTest::newRow("legend") << QStringLiteral("legend") << true;
+    }
+    void newSamplesRepaintThePlotAreaAlone()
+    {
+        QFETCH(QString, follows);
+        QFETCH(bool, whole);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setLegendVisible(follows == QLatin1String("legend"));
+        plot.setValueTagsVisible(follows == QLatin1String("tags"));
+        plot.setXRange(0, 50);
+        plot.setYRange(-2, 2);
+        plot.setAutoScroll(follows == QLatin1String("x"));
+        plot.setAutoYRange(follows == QLatin1String("y"));
+        plot.appendSamples({0.5, -0.5, 1.0});
+        QTest::qWait(50);
+        struct Regions : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } regions;
+        plot.installEventFilter(&regions);
+        for (const QList<qreal> &samples : {QList<qreal>{1.5}, QList<qreal>{-1.5, 0.25}}) {
+            regions.painted = QRegion();
+            if (samples.size() == 1)
+                plot.appendSample(samples.first());
+            else
+                plot.setSamples(0, samples);
+            QTRY_VERIFY(!regions.painted.isEmpty());
+            QTest::qWait(20);
+            const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect();
+            QCOMPARE(regions.painted, QRegion(expected));
+        }
+        plot.removeEventFilter(&regions);
+    }
+
+    // A new range of one axis repaints the plot area and that axis's labels, not the panel
+    // above and beside the area nor the other axis's labels.
+    void newRangeRepaintsTheAreaAndItsLabels_data()
+    {
+        QTest::addColumn<bool>("xAxis");
+        QTest::newRow("x range") << true;
+        QTest::newRow("y range") << false;
+    }
+    void newRangeRepaintsTheAreaAndItsLabels()
+    {
+        QFETCH(bool, xAxis);
+        Shown shown;
+        RealtimePlotWidget &plot = shown.plot;
+        plot.setLegendVisible(false);
+        plot.setValueTagsVisible(false);
+        plot.setXRange(0, 50);
+        plot.setYRange(-2, 2);
+        plot.appendSamples({0.5, -0.5, 1.0});
+        QTest::qWait(50);
+        struct Regions : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } regions;
+        plot.installEventFilter(&regions);
+        if (xAxis)
+            plot.setXRange(0, 80);
+        else
+            plot.setYRange(-5, 5);
+        QTRY_VERIFY(!regions.painted.isEmpty());
+        QTest::qWait(20);
+        plot.removeEventFilter(&regions);
+        const QRect area = plot.plotArea().toAlignedRect();
+        const QRect above(0, 0, plot.width(), area.top() - 12);
+        const QRect right(area.right() + 3, area.top(), plot.width() - area.right() - 3, area.height());
+        const QRect xLabels(area.left(), area.bottom() + 8, area.width(), 10);
+        const QRect yLabels(6, area.top() + 10, area.left() - 12, area.height() - 20);
+        QVERIFY(regions.painted.contains(area));
+        QVERIFY(!regions.painted.intersects(above));
+        QVERIFY(!regions.painted.intersects(right));
+        QCOMPARE(regions.painted.intersects(xLabels), xAxis);
+        QCOMPARE(regions.painted.intersects(yLabels), !xAxis);
     }
 
     void leftDragPansWithThePointer()

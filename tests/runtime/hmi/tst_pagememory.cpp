@@ -1,17 +1,22 @@
 // What a page is estimated to need before it is built, against what the machine has left:
 // everyday pages fit anywhere, the pages that ended the Studio and the Runtime are counted
 // near what they took (by the number of widgets, their size on the canvas, their record
-// columns, options and texts, the Runtime's canvas), widgets inside containers count, and a
-// page past the memory left is refused with both figures.
+// columns, options and texts, the pixels of their images, the Runtime's canvas), widgets
+// inside containers count, and a page past the memory left is refused with both figures.
 #include "runtime/hmi/pagememory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSize>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
+
+#include <sys/stat.h>
 
 #include "common/testpaths.h"
 
@@ -72,13 +77,42 @@ struct MemoryLeft
     ~MemoryLeft() { setAvailableMemoryOverride(-1); }
 };
 
+// count image widgets that show the file.
+QJsonArray images(int count, const QString &path)
+{
+    return sized("ImageDisplay", count, 200, QJsonObject{{"imagePath", path}});
+}
+
 } // namespace
 
 class TestPageMemory : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
 private Q_SLOTS:
+    // Pictures of many pixels in few bytes: one colour, one bit a pixel.
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QImage large(5600, 5600, QImage::Format_Mono);
+        large.fill(0);
+        QVERIFY(large.save(m_dir.filePath("large.png"), "PNG"));
+        QFile whole(m_dir.filePath("large.png"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const qsizetype data = bytes.indexOf("IDAT");
+        QVERIFY(data > 0);
+        QFile cut(m_dir.filePath("cut.png"));
+        QVERIFY(cut.open(QIODevice::WriteOnly) && cut.write(bytes.left(data + 8)) == data + 8);
+        cut.close();
+        QImage small(16, 16, QImage::Format_ARGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(m_dir.filePath("small.png"), "PNG"));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath("fifo.png")).constData(), 0600), 0);
+    }
+
     // Lower and upper bounds in MB, for the Runtime and the Studio: the demo must fit on any
     // panel PC; the pages measured (3,000 data tables: 2.17 GB in the Studio; twelve gauges of
     // 3000 px: 465 MB on the canvas and 42 MB in the Runtime; 300 tables of 2,000 columns: 622
@@ -137,6 +171,49 @@ private Q_SLOTS:
         const qint64 designer = estimatePageMemory(widgets, PageBuilder::Designer) / kMb;
         QVERIFY2(runtime >= runtimeAtLeast && runtime <= runtimeAtMost, qPrintable(QString::number(runtime)));
         QVERIFY2(designer >= designerAtLeast && designer <= designerAtMost, qPrintable(QString::number(designer)));
+    }
+
+    // An image is held decoded, four bytes a pixel, whatever its file takes: twelve of 5600 x
+    // 5600 took 1.5 GB and were estimated at 42 MB. Only the file's header is read: a file cut
+    // after it counts as whole. A relative path is taken in the project's folder; a file that
+    // is not there, or no regular file, shows the placeholder and counts nothing.
+    void imagesCountByTheirPixels_data()
+    {
+        QTest::addColumn<QJsonArray>("widgets");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("atLeastMb");
+        QTest::addColumn<int>("atMostMb");
+        const qint64 pixels = qint64(5600) * 5600 * 4 / kMb;
+        const QString large = m_dir.filePath("large.png");
+        QTest::newRow("twelve images of 5600 x 5600") << images(12, large) << QString() << int(12 * pixels)
+                                                       << int(12 * pixels + 64);
+        QTest::newRow("one of them") << images(1, large) << QString() << int(pixels) << int(pixels + 64);
+        QTest::newRow("one file shown by twelve widgets, a copy each")
+            << images(12, "large.png") << m_dir.path() << int(12 * pixels) << int(12 * pixels + 64);
+        QTest::newRow("a file cut after its header") << images(1, m_dir.filePath("cut.png")) << QString() << int(pixels)
+                                                     << int(pixels + 64);
+        QTest::newRow("in a group") << QJsonArray{QJsonObject{{"type", "GroupBox"}, {"children", images(2, large)}}}
+                                    << QString() << int(2 * pixels) << int(2 * pixels + 64);
+        QTest::newRow("a small image") << images(12, m_dir.filePath("small.png")) << QString() << 0 << 64;
+        QTest::newRow("relative, in another folder") << images(12, "large.png") << QDir::rootPath() << 0 << 64;
+        QTest::newRow("no such file") << images(12, m_dir.filePath("none.png")) << QString() << 0 << 64;
+        QTest::newRow("a FIFO") << images(12, m_dir.filePath("fifo.png")) << QString() << 0 << 64;
+        QTest::newRow("no image") << images(12, QString()) << QString() << 0 << 64;
+    }
+    void imagesCountByTheirPixels()
+    {
+        QFETCH(QJsonArray, widgets);
+        QFETCH(QString, base);
+        QFETCH(int, atLeastMb);
+        QFETCH(int, atMostMb);
+        for (PageBuilder builder : {PageBuilder::Runtime, PageBuilder::Designer}) {
+            const qint64 mb = estimatePageMemory(widgets, builder, QSize(), base) / kMb;
+            QVERIFY2(mb >= atLeastMb && mb <= atMostMb, qPrintable(QString::number(mb)));
+        }
+        // Half of what the images take is left: refused for them alone.
+        const MemoryLeft memory(atLeastMb > 0 ? qint64(atLeastMb) * kMb / 2 : qint64(1) << 40);
+        QString error;
+        QCOMPARE(pageFitsInMemory(widgets, PageBuilder::Runtime, &error, QSize(), base), atLeastMb == 0);
     }
 
     // The canvas holds more for each widget of the catalog's look than the running page.

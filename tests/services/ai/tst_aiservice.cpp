@@ -5,24 +5,26 @@
 #include "common/sanitized.h"
 #include "common/peers.h"
 #include "services/ai/aiservice.h"
+#include "tests/services/ai/chatpeer.h"
 #include "tests/services/ai/heartbeat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QSslConfiguration>
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 using namespace vtl;
+using vtltest::FloodPeer;
 using vtltest::Heartbeat;
 using vtltest::HttpStub;
+using vtltest::residentBytes;
+using vtltest::TrustedCertificate;
 
 namespace {
 
@@ -134,147 +136,6 @@ HttpStub::Response framedBody(int status, const QByteArray &head, const QByteArr
     return r;
 }
 
-// A chat service in a process of its own that streams `unit` (given on its input) over and
-// over as fast as the connection takes it, `total` bytes of it or (with 0) until the client
-// goes, then prints how many body bytes it sent.
-const char *const kFloodPeer = R"(
-import socket, sys
-unit = sys.stdin.buffer.read(int(sys.argv[1]))
-total = int(sys.argv[2])
-server = socket.socket()
-server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-server.bind(("127.0.0.1", 0))
-server.listen(1)
-print(server.getsockname()[1], flush=True)
-connection, _ = server.accept()
-request = b""
-while b"\r\n\r\n" not in request:
-    more = connection.recv(65536)
-    if not more:
-        sys.exit(0)
-    request += more
-connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n")
-block = unit * max(1, 65536 // len(unit))
-sent = 0
-try:
-    while total == 0 or sent < total:
-        part = block if total == 0 else block[:total - sent]
-        connection.sendall(part)
-        sent += len(part)
-    connection.shutdown(socket.SHUT_WR)
-    connection.recv(1)
-except OSError:
-    pass
-print(sent, flush=True)
-)";
-
-class FloodPeer
-{
-public:
-    ~FloodPeer() { vtltest::stopPeer(m_process); }
-
-    // Over HTTP/1.1 in plain text; with a certificate and its key, over TLS speaking HTTP/2
-    // only (h2_chat_peer.py).
-    bool start(const QByteArray &unit, qint64 total, const QString &certificate = QString(),
-               const QString &key = QString())
-    {
-        m_http2 = !certificate.isEmpty();
-        if (m_http2) {
-            quint16 port = 0;
-            QString error;
-            if (!vtltest::startReadyScript(m_process, vtltest::sourcePath("tests/services/ai/data/h2_chat_peer.py"),
-                                           {certificate, key, QString::number(unit.size()), QString::number(total),
-                                            QStringLiteral("240")},
-                                           &port, &error)) {
-                qWarning("the HTTP/2 peer did not start (python3-h2 missing?): %s", qPrintable(error));
-                return false;
-            }
-            m_port = port;
-            m_process.write(unit);
-            return m_process.waitForBytesWritten(30000);
-        }
-        m_process.start(vtltest::pythonProgram(),
-                        {QStringLiteral("-c"), QString::fromLatin1(kFloodPeer), QString::number(unit.size()),
-                         QString::number(total)});
-        if (!m_process.waitForStarted(30000))
-            return false;
-        m_process.write(unit);
-        if (!m_process.waitForBytesWritten(30000) || !m_process.waitForReadyRead(30000))
-            return false;
-        m_port = m_process.readLine().trimmed().toInt();
-        return m_port > 0;
-    }
-    QString origin() const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(m_http2 ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
-    }
-    // The body bytes sent, once the peer has ended its answer; -1 before.
-    qint64 sent()
-    {
-        if (!m_http2) {
-            if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(30000))
-                return -1;
-            return m_process.readAll().trimmed().toLongLong();
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && waited.elapsed() < 30000)
-            m_process.waitForReadyRead(100);
-        const QByteArray said = m_process.readLine().trimmed();
-        if (!said.startsWith("SENT ")) {
-            qWarning("the HTTP/2 peer said: %s %s", said.constData(), m_process.readAllStandardError().constData());
-            return -1;
-        }
-        return said.mid(5).toLongLong();
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-    bool m_http2 = false;
-};
-
-// A certificate for 127.0.0.1 that this test process alone trusts while it lives (it stands
-// in for the system's certificate authorities), with its key.
-class TrustedCertificate
-{
-public:
-    ~TrustedCertificate()
-    {
-        if (m_made)
-            QSslConfiguration::setDefaultConfiguration(m_saved);
-    }
-    bool make()
-    {
-        if (!vtltest::makeLoopbackCertificate(m_dir.path(), &certificate, &key))
-            return false;
-        m_saved = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = m_saved;
-        trusting.setCaCertificates(QSslCertificate::fromPath(certificate));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-        m_made = true;
-        return true;
-    }
-
-    QString certificate;
-    QString key;
-
-private:
-    QTemporaryDir m_dir;
-    QSslConfiguration m_saved;
-    bool m_made = false;
-};
-
-// The resident memory of this process.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * 4096;
-}
-
 // Waits while the chat runs, up to four minutes, and gives the peak of the resident memory
 // meanwhile; in a plain build it stops waiting once the memory has grown past the bound.
 qint64 peakWhileRunning(const QSignalSpy &failed, const QSignalSpy &finished, qint64 before, qint64 bound)
@@ -290,6 +151,26 @@ qint64 peakWhileRunning(const QSignalSpy &failed, const QSignalSpy &finished, qi
     }
     return peak;
 }
+
+// A service and a TLS peer of its own that offers HTTP/2 beside HTTP/1.1, with what the
+// service reports.
+struct TrustedPeerRun
+{
+    TrustedPeerRun()
+    {
+        QObject::connect(&service, &AiService::chunkReceived, &service,
+                         [this](const QString &piece) { received += piece; });
+    }
+    bool start(const QByteArray &unit, qint64 total) { return vtltest::startTrustedPeer(trusted, peer, unit, total); }
+
+    TrustedCertificate trusted;
+    FloodPeer peer;
+    AiService service;
+    QString received;
+    QSignalSpy failed{&service, &AiService::failed};
+    QSignalSpy finished{&service, &AiService::finished};
+    QSignalSpy models{&service, &AiService::modelsFetched};
+};
 
 } // namespace
 
@@ -919,19 +800,67 @@ private Q_SLOTS:
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 
-    // Over HTTP/2, which an https service may choose and whose network layer keeps to no read
-    // buffer (nor holds anything back by its flow-control windows), what a chat reply holds
-    // stays bounded as over HTTP/1.1: a stream that comes faster than it is read is dropped
-    // with a message once 16 MB of it wait unread, or it ends with the limit on text-less
-    // bytes, whichever comes first (with a slow peer, a finite stream may also arrive whole).
-    // Streams and plain answers that are read as they come arrive whole. Before, a stream of
-    // one text event per MB of empty ones grew the process by some 4 GB in 20 s, 3.7 GB of it
-    // still held after the stop, and a text-less one ended after 750 MB had come.
+    // While the window's thread is held for 10 s (by a long task such as the apply of a large
+    // proposal) a service that offers HTTP/2 and streams as fast as the client takes it is
+    // held back by the reply's read buffer, so the process stays as it was; once the thread
+    // turns again a stream with text arrives whole and a model list without end stops at its
+    // limit. Before, such a service was read over HTTP/2, whose reply keeps to no read buffer
+    // and takes whatever comes below the window: the process grew by about 3.4 GB in the 10 s.
+    void repliesStayBoundedWhileTheWindowIsHeld_data()
+    {
+        QTest::addColumn<bool>("modelList");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("total"); // 0: until the client goes
+        // 64 KB of comment and one character of text: the text-less limit never comes near.
+        const QByteArray textEvery64k = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QStringLiteral("字"));
+        QTest::newRow("chat stream") << false << textEvery64k << qint64(textEvery64k.size()) * 2048;
+        QTest::newRow("model list without end") << true << QByteArray("{\"id\":\"model-name\"},") << qint64(0);
+    }
+
+    void repliesStayBoundedWhileTheWindowIsHeld()
+    {
+        QFETCH(bool, modelList);
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, total);
+        TrustedPeerRun run;
+        QVERIFY(run.start(unit, total));
+        if (modelList)
+            run.service.fetchModels(settingsFor(run.peer.origin()));
+        else
+            run.service.sendChat(settingsFor(run.peer.origin()), hello());
+        auto *reply = run.service.findChild<QNetworkReply *>();
+        QVERIFY(reply);
+        // Held once the answer has begun, before the service reads any of its body.
+        vtltest::WindowHold hold(run.peer, reply, &QNetworkReply::metaDataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.done() || !run.models.isEmpty() || !run.failed.isEmpty(), 60000);
+        QVERIFY2(hold.bounded(), qPrintable(QString::number(hold.grown())));
+        QCOMPARE(run.peer.served, QByteArray("http/1.1"));
+        QVERIFY(run.peer.heldBack);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.failed.isEmpty() || !run.finished.isEmpty() || !run.models.isEmpty(), 240000);
+        if (modelList) {
+            QCOMPARE(run.models.size(), 1);
+            QCOMPARE(run.models.at(0), QVariantList({false, QStringList(), QStringLiteral("AI 回复过大，已停止接收")}));
+            return;
+        }
+        QCOMPARE(texts(run.failed), QStringList());
+        const QString text(int(total / unit.size()), QChar(u'字'));
+        QVERIFY(run.received == text);
+        QCOMPARE(texts(run.finished), QStringList{text});
+        QCOMPARE(run.peer.sent(), total);
+    }
+
+    // An https service that offers HTTP/2 beside HTTP/1.1, as the front ends of public
+    // services do, is read over HTTP/1.1, whose read buffer holds it back: what a chat reply
+    // holds stays bounded as over plain HTTP/1.1. A stream of text-less events ends with the
+    // limit on text-less bytes; streams with text and plain answers arrive whole. Before, such
+    // a service was read over HTTP/2, which keeps to no read buffer: a stream of one text
+    // event per MB of empty ones grew the process by some 4 GB in 20 s (and later, with its
+    // data let up into the reply, was dropped once 16 MB of it waited unread).
     void http2RepliesStayBounded_data()
     {
         QTest::addColumn<QByteArray>("unit");
         QTest::addColumn<qint64>("total"); // 0: until the client goes
-        QTest::addColumn<bool>("mayFail");
+        QTest::addColumn<QString>("failure"); // empty: the reply arrives whole
         QTest::addColumn<QString>("text");
         QByteArray perMegabyte;
         while (perMegabyte.size() < 1024 * 1024)
@@ -947,29 +876,27 @@ private Q_SLOTS:
         const QString answer(8 * 1024 * 1024, QLatin1Char('x'));
         const QByteArray plain = QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", answer}}}}}}})
                                      .toJson(QJsonDocument::Compact);
-        QTest::newRow("text-less events") << QByteArray("data: {}\n\n") << qint64(0) << true << QString();
+        QTest::newRow("text-less events") << QByteArray("data: {}\n\n") << qint64(0)
+                                          << QStringLiteral("AI 服务持续发送不含文本的数据，已停止接收") << QString();
         QTest::newRow("a text event per MB of empty ones")
-            << perMegabyte << qint64(perMegabyte.size()) * 256 << true << QString(256, QChar(u'字'));
-        QTest::newRow("stream read as it comes") << pace << qint64(pace.size()) << false << paceText;
-        QTest::newRow("plain answer of 8 MB") << plain << qint64(plain.size()) << false << answer;
+            << perMegabyte << qint64(perMegabyte.size()) * 256 << QString() << QString(256, QChar(u'字'));
+        QTest::newRow("stream read as it comes") << pace << qint64(pace.size()) << QString() << paceText;
+        QTest::newRow("plain answer of 8 MB") << plain << qint64(plain.size()) << QString() << answer;
     }
 
     void http2RepliesStayBounded()
     {
         QFETCH(QByteArray, unit);
         QFETCH(qint64, total);
-        QFETCH(bool, mayFail);
+        QFETCH(QString, failure);
         QFETCH(QString, text);
-        TrustedCertificate trusted;
-        if (!trusted.make())
-            QFAIL("openssl could not make a certificate (scripts/setup.sh installs it)");
-        FloodPeer peer;
-        QVERIFY(peer.start(unit, total, trusted.certificate, trusted.key));
-        AiService service;
-        QString received;
-        connect(&service, &AiService::chunkReceived, this, [&received](const QString &piece) { received += piece; });
-        QSignalSpy failed(&service, &AiService::failed);
-        QSignalSpy finished(&service, &AiService::finished);
+        TrustedPeerRun run;
+        QVERIFY(run.start(unit, total));
+        AiService &service = run.service;
+        FloodPeer &peer = run.peer;
+        const QString &received = run.received;
+        const QSignalSpy &failed = run.failed;
+        const QSignalSpy &finished = run.finished;
         const qint64 before = residentBytes();
         constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
         // The text received, as the service and this test hold it, and its copy on the way.
@@ -982,24 +909,43 @@ private Q_SLOTS:
         const qint64 sent = peer.sent();
         qInfo("peer sent %lld bytes; resident memory grew %lld KB; longest stall %lld ms of the thread's time", sent,
               (peak - before) / 1024, heartbeat.longest());
-        QVERIFY2(sent >= 0, "the peer did not serve over HTTP/2");
+        QVERIFY2(sent >= 0, "the peer did not serve");
+        QCOMPARE(peer.served, QByteArray("http/1.1"));
         // Sanitizers keep freed memory aside.
         QVERIFY2(vtltest::kSanitized || peak - before <= kMemoryBound + held,
                  qPrintable(QString::number(peak - before)));
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
-        if (!failed.isEmpty()) {
-            QVERIFY2(mayFail, qPrintable(failed.at(0).at(0).toString()));
+        if (!failure.isEmpty()) {
+            QCOMPARE(texts(failed), QStringList{failure});
             QVERIFY(finished.isEmpty());
-            const QStringList messages{QStringLiteral("AI 服务发送数据的速度远超读取速度，已停止接收"),
-                                       QStringLiteral("AI 服务持续发送不含文本的数据，已停止接收")};
-            QVERIFY2(messages.contains(failed.at(0).at(0).toString()), qPrintable(failed.at(0).at(0).toString()));
-            QVERIFY(text.startsWith(received));
+            QVERIFY(received.isEmpty());
             return;
         }
+        QCOMPARE(texts(failed), QStringList());
         QCOMPARE(finished.size(), 1);
         QVERIFY(received == text);
         QVERIFY(finished.at(0).at(0).toString() == text);
         QCOMPARE(sent, total);
+    }
+
+    // A service that speaks HTTP/2 alone is not read at all: the request fails at once with a
+    // network error instead of taking whatever such a service sends.
+    void http2OnlyServiceFailsWithAMessage()
+    {
+        TrustedCertificate trusted;
+        FloodPeer peer;
+        QVERIFY(vtltest::startTrustedPeer(trusted, peer, sse(QStringLiteral("字")), 0, QStringLiteral("h2")));
+        AiService service;
+        QSignalSpy chunk(&service, &AiService::chunkReceived);
+        QSignalSpy failed(&service, &AiService::failed);
+        QSignalSpy finished(&service, &AiService::finished);
+        service.sendChat(settingsFor(peer.origin()), hello());
+        QVERIFY(failed.wait(30000));
+        QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("网络错误: ")),
+                 qPrintable(failed.at(0).at(0).toString()));
+        QVERIFY(chunk.isEmpty());
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!service.isBusy());
     }
 
     // A body that grows past the limit without becoming a stream, or one line of a stream

@@ -5,11 +5,13 @@
 
 #include "common/files.h"
 #include "common/sanitized.h"
+#include "common/threadclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -182,6 +184,40 @@ private Q_SLOTS:
         QCOMPARE(extractPdfText(pdfWith(streams), QString()), text);
         // Without the tool, a path changes nothing.
         QCOMPARE(extractPdfText(pdfWith(streams), writeFile(QStringLiteral("scan.pdf"), pdfWith(streams))), text);
+    }
+
+    // Any stream's literal strings give what the rule of the format gives, written out here
+    // as a regular expression and six replacements made over each string in their order:
+    // backslash-n, -r, -t, -( and -), then doubled backslashes. Random streams of escapes,
+    // parentheses, blanks and line ends, where runs of backslashes meet each escape.
+    void literalStringsFollowTheReplacementRule()
+    {
+        noTool();
+        static const QRegularExpression literal(QStringLiteral(R"(\(([^()\\]*(?:\\.[^()\\]*)*)\))"));
+        const char alphabet[] = {'\\', '\\', '\\', '\\', 'n', 'r', 't', '(', ')', 'a', ' ', '\n'};
+        QRandomGenerator random(20261230);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray body = "BT ";
+            for (int i = random.bounded(1, 24); i > 0; --i)
+                body += alphabet[random.bounded(int(sizeof alphabet))];
+            body += " ET";
+            QString expected;
+            for (const QRegularExpressionMatch &match : literal.globalMatch(QString::fromLatin1(body))) {
+                QString inner = match.captured(1);
+                inner.replace(QLatin1String("\\n"), QLatin1String("\n"));
+                inner.replace(QLatin1String("\\r"), QLatin1String(" "));
+                inner.replace(QLatin1String("\\t"), QLatin1String(" "));
+                inner.replace(QLatin1String("\\("), QLatin1String("("));
+                inner.replace(QLatin1String("\\)"), QLatin1String(")"));
+                inner.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+                if (!inner.trimmed().isEmpty())
+                    expected += inner;
+            }
+            const QString text = scanPdfStreamText(pdfWith({body}));
+            if (text != expected.trimmed())
+                QFAIL(qPrintable(QStringLiteral("stream %1 gave \"%2\", not \"%3\"")
+                                     .arg(QString::fromLatin1(body.toPercentEncoding()), text, expected.trimmed())));
+        }
     }
 
     void stopsAtAStreamWithoutEnd()
@@ -392,6 +428,50 @@ private Q_SLOTS:
         else
             qWarning("the peak memory cannot be reset here; not checked");
         QFile::remove(path);
+    }
+
+    // A file of some 16 KB whose one stream inflates to 16 MiB, most of it one string of
+    // escapes: the attachment is read in a blink, the string's escapes turned as in any short
+    // string. Before, each escape was replaced over the whole string in turn, and each
+    // replacement moved the rest of the string again every thousand matches: 7.8 s of the
+    // window's thread for 8 MiB of escaped "(" and 8 MiB of escaped ")".
+    void hugeStringOfEscapesIsReadAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the stream
+        QTest::addColumn<QString>("text");      // its start
+        constexpr qsizetype kHalf = 8 * 1024 * 1024;
+        const auto string = [](const QByteArray &escapes) -> QByteArray { return "BT (" + escapes + ") Tj ET"; };
+        const auto text = [](const QString &unit) {
+            return unit.repeated(kAttachmentTextLimit / unit.size() + 1).left(kAttachmentTextLimit);
+        };
+        QTest::newRow("escaped opening, then closing parentheses")
+            << string(QByteArray("\\(").repeated(kHalf / 2 - 4) + QByteArray("\\)").repeated(kHalf / 2 - 4))
+            << text(QStringLiteral("("));
+        QTest::newRow("doubled backslashes") << string(QByteArray("\\\\").repeated(kHalf - 8)) << text(QStringLiteral("\\"));
+        QTest::newRow("escaped line feeds") << string(QByteArray("a\\n").repeated(2 * kHalf / 3 - 8))
+                                            << text(QStringLiteral("a\n"));
+        QTest::newRow("a run of opening ones, then doubled backslashes")
+            << QByteArray("BT ") + QByteArray(kHalf, '(') + QByteArray("\\\\").repeated(kHalf / 2 - 8) + ") Tj ET"
+            << text(QStringLiteral("\\"));
+    }
+    void hugeStringOfEscapesIsReadAtOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        noTool();
+        QVERIFY(content.size() <= 16 * 1024 * 1024);
+        const QByteArray pdf = pdfWith({deflated(content)});
+        QVERIFY2(pdf.size() < 32 * 1024, qPrintable(QString::number(pdf.size())));
+        const QString path = writeFile(QStringLiteral("escapes.pdf"), pdf);
+        const qint64 start = vtltest::threadCpuMs();
+        AiAttachment attachment;
+        QVERIFY(loadAttachmentFile(path, &attachment, nullptr));
+        const qint64 took = vtltest::threadCpuMs() - start;
+        qInfo("%lld bytes of PDF, %lld inflated: %lld ms of the thread's time", qint64(pdf.size()), qint64(content.size()),
+              took);
+        QCOMPARE(attachment.text, text);
+        // A tenth of a second here; a pass per escape took 2.7 to 4.3 s on the same machine.
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     }
 };
 

@@ -102,6 +102,20 @@ ScaleCase scaleCase(const QString &kind, int n)
         }
         return c;
     }
+    if (kind == QLatin1String("children replaced again and again")) {
+        // One group whose two children 2n entries replace in turn, the same ids each time.
+        c.base.widgets.append(QJsonObject{{"id", "again"}, {"type", "GroupBox"},
+                                          {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 800}, {"h", 600}}}});
+        QJsonArray changes;
+        for (int i = 0; i < 2 * n; ++i) {
+            const QJsonArray children{label(QStringLiteral("A"), 0, QString::number(i)),
+                                      label(QStringLiteral("B"), 1, QString::number(i))};
+            changes.append(QJsonObject{{"id", "again"}, {"children", children}});
+        }
+        c.patch.insert("upsertWidgets", changes);
+        c.lines = 2 * n;
+        return c;
+    }
     if (kind == QLatin1String("children of a late group")) {
         for (int i = 0; i < n; ++i)
             c.base.widgets.append(label(QStringLiteral("L%1").arg(i), i, QStringLiteral("x")));
@@ -172,6 +186,14 @@ QString patchedWrongly(const QString &kind, int n, const Project &base, const Pr
             if (added["id"].toString() != QStringLiteral("L%1").arg(2 * i) || added["type"].toString() != QLatin1String("PushButton"))
                 return QStringLiteral("added widget %1: %2").arg(i).arg(added["id"].toString());
         }
+        return QString();
+    }
+    if (kind == QLatin1String("children replaced again and again")) {
+        const QJsonArray children = widgets.last()["children"].toArray();
+        const QString last = QString::number(2 * n - 1);
+        if (widgets.size() != before || children.size() != 2 || children.at(0)["id"] != "A" || children.at(1)["id"] != "B"
+            || textOf(children.at(0)) != last || textOf(children.at(1)) != last)
+            return QStringLiteral("%1 widgets, children %2").arg(widgets.size()).arg(QString::fromUtf8(QJsonDocument(children).toJson()));
         return QString();
     }
     if (kind == QLatin1String("children of a late group")) {
@@ -444,23 +466,31 @@ private Q_SLOTS:
     // for the rest of the apply; matching each entry by a scan made it some 370 times (42 s), and
     // finding each widget by a walk of the tree 340 to 410 times (23 to 46 s). Widgets come
     // changed, removed, removed and added again, or as children of a group at the tree's end.
+    // The children of one group replaced by each of 20 000 or 40 000 entries: keeping the
+    // replaced ones in the group's list, and going over them again at each replacement, made
+    // it 400 and 800 times the twentieth (24 s and 95 s).
     // The dry run when the reply ends and the apply with the conflict check are timed alike.
     void largeProposalsTakeLinearTime_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("data points") << QStringLiteral("points");
-        QTest::newRow("alarms") << QStringLiteral("alarms");
-        QTest::newRow("rules") << QStringLiteral("rules");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("data points") << QStringLiteral("points") << 20000;
+        QTest::newRow("alarms") << QStringLiteral("alarms") << 20000;
+        QTest::newRow("rules") << QStringLiteral("rules") << 20000;
         for (const char *kind : {"changed widgets", "removed widgets", "widgets removed and added again",
                                  "children of a late group"})
-            QTest::newRow(kind) << QString::fromLatin1(kind);
+            QTest::newRow(kind) << QString::fromLatin1(kind) << 20000;
+        for (const int entries : {20000, 40000})
+            QTest::newRow(qPrintable(QStringLiteral("children replaced again and again, %1 entries").arg(entries)))
+                << QStringLiteral("children replaced again and again") << entries;
     }
 
     void largeProposalsTakeLinearTime()
     {
         QFETCH(QString, kind);
+        QFETCH(int, entries);
         qint64 spent[2] = {0, 0};
-        const int sizes[2] = {500, 10000};
+        const int sizes[2] = {entries / 40, entries / 2};
         for (int s = 0; s < 2; ++s) {
             const ScaleCase c = scaleCase(kind, sizes[s]);
             const QString reply = QStringLiteral("好的。\n```json\n%1\n```\n")

@@ -1,11 +1,13 @@
 // The settings page with a key store that fails, for looking at by eye under Xvfb:
 //   studio_app_settingsai_shot [--theme light|dark] [--language zh_CN|en_US] [--screenshot file.png]
-//                              [--view timeout|plain|modelscut|longerror]
+//                              [--view timeout|plain|modelscut|longids|longerror]
 // timeout:   the store never answers; the key typed serves the session and the page says the
 //            store did not answer in time.
 // plain:     an older version left the key in the clear and there is no store to take it.
 // modelscut: a stub service on 127.0.0.1 lists more models than the page keeps; the bar says
 //            where the list was cut.
+// longids:   the same list with three ids too long to offer, one of them 1.5 MB; the bar says
+//            where the list was cut and how many names were left out.
 // longerror: the stub refuses the model list with a long log as its error message.
 #include "common/httpstub.h"
 #include "kit/components/buttons/button.h"
@@ -34,18 +36,24 @@ int main(int argc, char **argv)
     shotkit::keepSettingsIn(settingsFolder);
     QCommandLineParser parser;
     const bool dark = shotkit::setUp(app, parser,
-                                     {{"view", "timeout, plain, modelscut or longerror", "view", "timeout"}});
+                                     {{"view", "timeout, plain, modelscut, longids or longerror", "view", "timeout"}});
     const QString view = parser.value("view");
     const bool plain = view == QLatin1String("plain");
-    const bool fetch = view == QLatin1String("modelscut") || view == QLatin1String("longerror");
+    const bool longIds = view == QLatin1String("longids");
+    const bool fetch = view == QLatin1String("modelscut") || longIds || view == QLatin1String("longerror");
     vtltest::HttpStub stub;
     if (fetch) {
         if (!stub.listen())
             return 1;
-        if (view == QLatin1String("modelscut")) {
+        if (view == QLatin1String("modelscut") || longIds) {
             QJsonArray data;
             for (int i = 0; i < 2600; ++i)
                 data.append(QJsonObject{{"id", QStringLiteral("org-%1/model-%2").arg(i / 100).arg(i)}});
+            if (longIds) {
+                data.insert(0, QJsonObject{{"id", QString(1500 * 1024, QLatin1Char('x'))}});
+                data.insert(5, QJsonObject{{"id", QStringLiteral("accounts/plant/deployments/").repeated(12)}});
+                data.append(QJsonObject{{"id", QString(SettingsPage::kMaxModelIdLength + 1, QLatin1Char('y'))}});
+            }
             stub.route("/v1/models", vtltest::HttpStub::text(200, QJsonDocument(QJsonObject{{"data", data}}).toJson()));
         } else {
             const QString line = QStringLiteral("2031-04-07 08:15:02  gateway  upstream refused the request  code 17\n");

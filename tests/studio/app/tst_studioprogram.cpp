@@ -16,10 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,7 @@
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
+#include "common/filenodes.h"
 #include "common/files.h"
 #include "common/forkedchild.h"
 #include "common/programrun.h"
@@ -90,6 +93,29 @@ void whenTheWindowShows(const std::function<void(MainWindow *)> &check)
         }
     });
     timer->start(50);
+}
+
+// Makes a file dialog over the window and cancels it, then another that saves as name;
+// returns the path the second chose. Each reads Qt's settings of the file dialogs when it is
+// made and writes them when it goes, as the Studio's own open and save do. Not shown: a
+// forked child has none of the raster engine's threads the test process started, and a
+// paint of the dialog would wait on them for ever.
+QString cancelOneFileDialogAndSaveAsWithAnother(QWidget *window, const QString &name)
+{
+    const QString folder = QFileInfo(name).path();
+    const QString filter = QStringLiteral("Vantelo (*.orvp)");
+    {
+        QFileDialog open(window, QStringLiteral("Open"), folder, filter);
+        open.reject();
+        if (open.result() != QDialog::Rejected)
+            return QString();
+    }
+    QFileDialog save(window, QStringLiteral("Save as"), folder, filter);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix(QStringLiteral("orvp"));
+    save.selectFile(name);
+    static_cast<QDialog &>(save).accept();
+    return save.result() == QDialog::Accepted ? save.selectedFiles().value(0) : QString();
 }
 
 } // namespace
@@ -560,9 +586,10 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
     }
 
-    // A settings file the start reads that is no regular file never holds the start: the
-    // window shows, the node stays as it was, and the file is named once in the window and
-    // on standard error, in the interface's language.
+    // A settings file the start or a file dialog reads that is no regular file never holds
+    // the Studio: the window shows, a file dialog opened from it is cancelled and another
+    // saves as, the node stays as it was, and the file is named once in the window and on
+    // standard error, in the interface's language.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
@@ -572,6 +599,8 @@ private Q_SLOTS:
         QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << true;
         QTest::newRow("the organisation's settings") << "Vantelo.conf" << false;
         QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << true;
+        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << false;
+        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << true;
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
@@ -588,15 +617,18 @@ private Q_SLOTS:
         const QString errPath = config + QStringLiteral("/err.txt");
         const QString scratch = config + QStringLiteral("/tmp");
         QVERIFY(QDir().mkpath(scratch));
+        vtltest::FifoWatch watch(fifo);
         const vtltest::ChildResult result =
-            startWindowInChild(config, scratch, errPath, [&fifo](MainWindow *window, QString *message) {
+            startWindowInChild(config, scratch, errPath, [&fifo, &scratch](MainWindow *window, QString *message) {
                 QStringList bars;
                 for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
                     bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
                 const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(fifo)};
-                *message = QStringLiteral("bars %1, wanted %2").arg(bars.join(u';'), wanted.first());
-                return bars == wanted;
+                const QString saved = cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
+                return bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
             });
+        QVERIFY2(!watch.opened(), "the FIFO was opened");
         QVERIFY2(!result.timedOut, "the start waits on the FIFO");
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(QFileInfo(fifo).isFile(), false);
@@ -606,6 +638,73 @@ private Q_SLOTS:
         QVERIFY2(err.contains(named), qPrintable(err));
         if (english)
             QVERIFY2(err.contains(QStringLiteral("The settings file %1 is not a regular file").arg(named)), qPrintable(err));
+    }
+
+    // A kit settings file the Studio cannot read is kept beside itself, under a name nothing
+    // held, before the window can save over it: the window says once which file it was and
+    // where it went, standard error says the same, and a setting changed afterwards is saved
+    // to a new file while the kept one stays as it was. A file of no bytes holds no choice:
+    // nothing is said or kept.
+    void unreadKitSettingsAreKeptAndSaidOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("kept");
+        // Not raw strings: moc reads their open quote as one that runs on.
+        QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage", 12) << true;
+        QTest::newRow("cut short") << QByteArray("{\"SableQtWidgets\": {\"LocaleName\": \"en_") << true;
+        QTest::newRow("a number") << QByteArray("42") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void unreadKitSettingsAreKeptAndSaidOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, kept);
+        static int round = 0;
+        const QString config = m_dir.filePath(QStringLiteral("unread-%1").arg(++round));
+        const QString folder = config + QStringLiteral("/Vantelo");
+        const QString file = folder + QStringLiteral("/sable.json");
+        QVERIFY(vtltest::writeFileAt(file, content));
+        const QString errPath = config + QStringLiteral("/err.txt");
+        const QString scratch = config + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(scratch));
+        const auto keptFiles = [&folder] {
+            return QDir(folder).entryList({QStringLiteral("sable.json.broken-*")}, QDir::AllEntries | QDir::System);
+        };
+        const vtltest::ChildResult result =
+            startWindowInChild(config, scratch, errPath, [&](MainWindow *window, QString *message) {
+                QStringList bars;
+                for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+                    bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+                const QStringList names = keptFiles();
+                QStringList wanted;
+                if (kept && names.size() == 1) {
+                    wanted.append(QStringLiteral("1|")
+                                  + translateText("无法读取设置文件 %1，已将它保留为 %2；本次运行从默认设置开始")
+                                        .arg(file, folder + u'/' + names.first()));
+                }
+                // What the settings page does with a change.
+                SableQt::SableConfig::instance()->setThemeMode(SableQt::Theme::Dark);
+                const bool saved = SableQt::SableConfig::instance()->save();
+                *message = QStringLiteral("bars %1, wanted %2, saved %3").arg(bars.join(u';'), wanted.join(u';')).arg(saved);
+                return bars == wanted && saved;
+            });
+        QVERIFY2(!result.timedOut, "the start never showed its window");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        const QStringList names = keptFiles();
+        QCOMPARE(names.size(), kept ? 1 : 0);
+        QVERIFY(QFileInfo(file).isFile());
+        const QJsonObject saved = QJsonDocument::fromJson(vtltest::readBytes(file)).object();
+        QCOMPARE(saved.value(QStringLiteral("SableQtWidgets")).toObject().value(QStringLiteral("ThemeMode")).toString(),
+                 QStringLiteral("Dark"));
+        const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
+        if (kept) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^sable\\.json\\.broken-\\d{8}-\\d{6}$")).match(names.first()).hasMatch(),
+                     qPrintable(names.first()));
+            QCOMPARE(vtltest::readBytes(folder + u'/' + names.first()), content);
+            QCOMPARE(err.count(QDir::toNativeSeparators(folder + u'/' + names.first())), 1);
+        } else {
+            QVERIFY2(!err.contains(QDir::toNativeSeparators(file)), qPrintable(err));
+        }
     }
 
     // The private folder a killed start left in the temporary folder goes at the next start.

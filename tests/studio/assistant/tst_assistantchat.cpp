@@ -8,6 +8,7 @@
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "studio/assistant/replytext.h"
+#include "tests/services/ai/chatpeer.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 #include "tests/studio/designer/pagetestkit.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QElapsedTimer>
@@ -366,6 +368,65 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->findChildren<QLabel *>(QStringLiteral("aiReplyBody")).constLast()->text().startsWith(
             QStringLiteral("请求失败：")));
         QVERIFY(panel->history().isEmpty());
+    }
+
+    // A service that offers HTTP/2 streams its answer as fast as the client takes it while
+    // the window's thread is held for 10 s (the apply of a large proposal): the process stays
+    // as it was, and once the thread turns again the answer is read as any other. A whole
+    // answer is in the bubble and in the history beside its question; one past the panel's
+    // 4 MB keeps its first 4 MB in the bubble with the panel's note, and its question in the
+    // history, as over plain HTTP/1.1. Before, the answer came over HTTP/2, which took in
+    // whatever the service sent meanwhile (some 3 GB), and the stream was then ended for its
+    // speed: the bubble showed only that error and the history lost the turn.
+    void fastStreamWhileTheWindowIsHeldKeepsItsText_data()
+    {
+        QTest::addColumn<int>("pieceSize"); // characters of text an event
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("answer within the panel's limit") << 1 << false;
+        QTest::newRow("answer past the panel's 4 MB") << 1500 << true;
+    }
+
+    void fastStreamWhileTheWindowIsHeldKeepsItsText()
+    {
+        QFETCH(int, pieceSize);
+        QFETCH(bool, cut);
+        // 64 KB of comment and one event of text, 2048 times over.
+        const QByteArray unit = ": " + QByteArray(64 * 1024, 'p') + "\n\n" + sse(QString(pieceSize, QChar(u'字')));
+        constexpr int kUnits = 2048;
+        vtltest::TrustedCertificate trusted;
+        vtltest::FloodPeer peer;
+        QVERIFY(vtltest::startTrustedPeer(trusted, peer, unit, qint64(unit.size()) * kUnits));
+        QSettings settings;
+        settings.setValue(QStringLiteral("ai/custom/baseUrl"), QString(peer.origin() + QStringLiteral("/v1")));
+        const auto restore = qScopeGuard([this] {
+            QSettings().setValue(QStringLiteral("ai/custom/baseUrl"), QString(m_stub.origin() + QStringLiteral("/v1")));
+        });
+        AiAssistantPanel panel;
+        panel.resize(420, 760);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        vtltest::WindowHold hold(peer, panel.service(), &AiService::chunkReceived);
+        panel.sendPrompt(QStringLiteral("你好"));
+        auto *send = panel.findChild<QPushButton *>(QStringLiteral("aiSendButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(hold.done() && send->isEnabled(), 240000);
+        auto *reply = static_cast<ReplyText *>(panel.findChild<QWidget *>(QStringLiteral("aiReplyText")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isShown(), 120000);
+        const QString text(kUnits * pieceSize, QChar(u'字'));
+        // Three bytes a character.
+        const QString shown = cut ? text.left(AiAssistantPanel::kMaxReplyBytes / 3) : text;
+        QVERIFY2(reply->text() == shown, qPrintable(reply->text().left(200)));
+        const QLabel *note = panel.findChild<QLabel *>(QStringLiteral("aiReplyTooLarge"));
+        QCOMPARE(note ? note->text() : QString(), cut ? QStringLiteral("回复超过 4 MB，已停止接收") : QString());
+        const QList<AiChatMessage> history = panel.history();
+        QCOMPARE(history.size(), cut ? 1 : 2);
+        QCOMPARE(history.at(0).content, QStringLiteral("你好"));
+        if (!cut) {
+            QCOMPARE(history.at(1).role, QStringLiteral("assistant"));
+            QVERIFY(history.at(1).content == text);
+        }
+        QVERIFY2(hold.bounded(), qPrintable(QString::number(hold.grown())));
+        QVERIFY(peer.heldBack);
+        QCOMPARE(peer.served, QByteArray("http/1.1"));
     }
 
 private:

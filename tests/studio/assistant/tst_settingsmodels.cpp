@@ -16,6 +16,7 @@
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -238,6 +239,72 @@ private Q_SLOTS:
         qInfo("%d models, %d kept; longest stall %lld ms filling, %lld ms opening the drop-down (thread's time)", count,
               SettingsPage::kMaxKeptModels, fillStall, heartbeat.longest());
         QVERIFY2(fillStall < 200, qPrintable(QString::number(fillStall)));
+        QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
+    }
+
+    // Model ids longer than the page's bound are left out of the model box and counted in the
+    // bar, so that no id of megabytes reaches the drop-down; the ids up to the bound stay, in
+    // the service's order. When none is left the box keeps what it held and the bar says why.
+    // Before, one id of 1.9 MB went into the box and opening its drop-down held the page for 6 s.
+    void longModelIdsAreLeftOut_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("kept"); // empty: the box keeps what it held
+        QTest::addColumn<QString>("bar");
+        const QString huge(1900 * 1024, QLatin1Char('m'));
+        const QString atBound(SettingsPage::kMaxModelIdLength, QLatin1Char('a'));
+        const QString past = atBound + QLatin1Char('b');
+        const auto leftOut = [](int count) {
+            return QStringLiteral("%1 个模型名称超过 %2 个字符，未列入列表。").arg(count).arg(SettingsPage::kMaxModelIdLength);
+        };
+        QTest::newRow("an id of 1.9 MB among others")
+            << QStringList{"model-a", huge, "model-b"} << QStringList{"model-a", "model-b"}
+            << QStringLiteral("模型列表已更新|") + leftOut(1);
+        QTest::newRow("an id at the bound, one past it")
+            << QStringList{past, atBound} << QStringList{atBound} << QStringLiteral("模型列表已更新|") + leftOut(1);
+        QTest::newRow("every id too long") << QStringList{huge, past} << QStringList()
+                                           << QStringLiteral("获取模型列表失败|") + leftOut(2);
+    }
+
+    void longModelIdsAreLeftOut()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, bar);
+        QJsonArray data;
+        for (const QString &id : ids)
+            data.append(QJsonObject{{"id", id}});
+        const QByteArray body = QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+        QVERIFY(body.size() < AiService::kMaxShortBodyBytes);
+        m_stub.route("/v1/models", HttpStub::text(200, body));
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.page->aiBaseUrlEdit()->setText(m_stub.origin() + QStringLiteral("/v1"));
+        f.page->aiApiKeyEdit()->setText(QStringLiteral("sk-stub"));
+        f.page->aiModelEdit()->setText(QStringLiteral("chosen-before"));
+        QStringList before;
+        for (int i = 0; i < f.page->aiModelEdit()->count(); ++i)
+            before << f.page->aiModelEdit()->itemText(i);
+        QSignalSpy fetched(f.page->aiModelService(), &AiService::modelsFetched);
+        Heartbeat heartbeat;
+        QTest::mouseClick(f.page->aiRefreshButton(), Qt::LeftButton);
+        QVERIFY(fetched.wait(60000));
+        QTest::qWait(100);
+
+        QStringList items;
+        for (int i = 0; i < f.page->aiModelEdit()->count(); ++i)
+            items << f.page->aiModelEdit()->itemText(i);
+        QVERIFY2(items == (kept.isEmpty() ? before : kept), qPrintable(QString::number(items.size())));
+        QCOMPARE(f.page->aiModelEdit()->text(), kept.isEmpty() ? QStringLiteral("chosen-before") : kept.constFirst());
+        QCOMPARE(f.errorBars(), QStringList{bar});
+        QTest::mouseClick(f.page->aiModelEdit()->dropButton(), Qt::LeftButton);
+        QPointer<SableQt::RoundMenu> menu = f.page->aiModelEdit()->dropMenu();
+        QVERIFY(menu);
+        QTest::qWait(100);
+        heartbeat.beat();
+        menu->close();
+        QTRY_VERIFY(!menu);
+        qInfo("longest stall %lld ms of the thread's time, the drop-down's opening included", heartbeat.longest());
         QVERIFY2(heartbeat.longest() < 200, qPrintable(QString::number(heartbeat.longest())));
     }
 

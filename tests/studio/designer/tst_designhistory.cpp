@@ -2,10 +2,13 @@
 // merge keys against a reference model; the cases of its rules (100 entries, changes that
 // change nothing, the saved entry, tab pages, nudges, selections, enabled actions); what the
 // preview observes; and a card password that stays in memory.
+#include "gui/longtask.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
-#include "studio/designer/longtask.h"
+#include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
+#include "kit/components/menu/roundmenu.h"
+#include "kit/components/navigation/pivot.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -158,6 +162,49 @@ const QByteArray kNested = R"([
                               {"id":"c2","type":"Label","geometry":{"x":30,"y":40},"properties":{"text":"C2"}}]}]},
     {"id":"b","type":"Label","geometry":{"x":10,"y":420,"w":120,"h":30},"properties":{"text":"B"}}
 ])";
+
+// In a free card and on a free tab page: two children that overlap, and one apart (on the
+// page not shown for the tab container).
+const QByteArray kOverlapping = R"([
+    {"id":"card","type":"CardContainer","geometry":{"x":20,"y":20,"w":400,"h":300},
+     "children":[{"id":"under","type":"PushButton","geometry":{"x":20,"y":60,"w":160,"h":60}},
+                 {"id":"over","type":"PushButton","geometry":{"x":60,"y":80,"w":160,"h":60}},
+                 {"id":"apart","type":"Label","geometry":{"x":20,"y":200}}]},
+    {"id":"tabs","type":"TabWidget","geometry":{"x":460,"y":20,"w":400,"h":300},"properties":{"tabNames":"One\nTwo"},
+     "children":[{"id":"tunder","type":"PushButton","geometry":{"x":20,"y":60,"w":160,"h":60}},
+                 {"id":"aside","type":"Label","tabIndex":1},
+                 {"id":"tover","type":"PushButton","geometry":{"x":60,"y":80,"w":160,"h":60}}]}
+])";
+
+// The child of the container that is painted on top at a point inside it.
+QString shownOnTop(const DesignScene &scene, const CanvasItem *container, const QPointF &at)
+{
+    for (const QGraphicsItem *item : scene.items(at, Qt::IntersectsItemShape, Qt::DescendingOrder)) {
+        if (item->type() == CanvasItem::Type && item->isVisible()) {
+            const auto *canvasItem = static_cast<const CanvasItem *>(item);
+            if (canvasItem->container() == container)
+                return canvasItem->id();
+        }
+    }
+    return QString();
+}
+
+// Whether the window shows the part of the canvas as a paint of it now gives it: a change that
+// leaves it stale shows on the screen, not in a fresh grab.
+bool showsAsPaintedNow(const DesignerPage &page, const QRectF &sceneRect)
+{
+    QWidget *viewport = page.view()->viewport();
+    const QRect shown = page.view()->mapFromScene(sceneRect).boundingRect() & viewport->rect();
+    const QImage painted = viewport->grab(shown).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint inWindow = viewport->mapTo(page.window(), shown.topLeft());
+    const QImage onScreen = page.window()
+                                ->screen()
+                                ->grabWindow(page.window()->winId(), inWindow.x(), inWindow.y(), shown.width(),
+                                             shown.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    return !shown.isEmpty() && painted == onScreen;
+}
 
 bool titleMarked(const DesignerPage &page)
 {
@@ -377,6 +424,117 @@ private Q_SLOTS:
             QVERIFY2((before.value(item->id()) == item) != rebuilt, qPrintable(item->id()));
         }
         QCOMPARE(sceneState(*scene), loadedState(*page));
+    }
+
+    // A child moved up or down in its free container, by the Outline's buttons or the canvas
+    // menu, is stacked as the project says: of two overlapping children the later one is painted
+    // on top, after the move, its undo and its redo alike, as a save and a reload show it.
+    void aMovedChildStacksAsTheProjectSays_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QStringList>("order");
+        const QStringList card{"over", "under", "apart"};
+        const QStringList tabs{"tover", "aside", "tunder"};
+        QTest::newRow("card, Outline, up") << "outline" << "over" << -1 << card;
+        QTest::newRow("card, Outline, down") << "outline" << "under" << 1 << card;
+        QTest::newRow("card, menu, up") << "menu" << "over" << -1 << card;
+        QTest::newRow("card, menu, down") << "menu" << "under" << 1 << card;
+        QTest::newRow("tab page, Outline, up") << "outline" << "tover" << -1 << tabs;
+        QTest::newRow("tab page, menu, down") << "menu" << "tunder" << 1 << tabs;
+    }
+    void aMovedChildStacksAsTheProjectSays()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, moved);
+        QFETCH(int, direction);
+        QFETCH(QStringList, order);
+        auto page = pageWith(projectWith(kOverlapping));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->findChild<SableQt::Pivot *>(QStringLiteral("leftPanelTabs"))->setCurrentItem(QStringLiteral("outline"));
+        DesignScene *scene = page->scene();
+        CanvasItem *container = scene->itemById(moved)->container();
+        QVERIFY(container);
+        const QString containerId = container->id();
+        const QStringList before = designertest::ids(container->canvasChildren());
+        // The two that overlap, and where they do on the canvas.
+        QStringList pair = before;
+        pair.removeIf([](const QString &id) { return id == QLatin1String("apart") || id == QLatin1String("aside"); });
+        const QRectF overlapRect =
+            scene->itemById(pair.at(0))->sceneBoundingRect() & scene->itemById(pair.at(1))->sceneBoundingRect();
+        QVERIFY(overlapRect.width() > 20 && overlapRect.height() > 20);
+        const QPointF overlap = overlapRect.center();
+
+        const auto faults = [&](const QStringList &wanted) {
+            QStringList out;
+            QStringList saved;
+            for (const QJsonValue &widget : page->currentProject().widgets) {
+                if (widget[QLatin1String("id")].toString() == containerId) {
+                    for (const QJsonValue &child : widget[QLatin1String("children")].toArray())
+                        saved << child[QLatin1String("id")].toString();
+                }
+            }
+            if (saved != wanted)
+                out << QStringLiteral("saved %1").arg(saved.join(QLatin1Char(',')));
+            QStringList stacked;
+            for (const QGraphicsItem *child : container->childItems()) {
+                if (child->type() == CanvasItem::Type)
+                    stacked << static_cast<const CanvasItem *>(child)->id();
+            }
+            if (stacked != wanted)
+                out << QStringLiteral("stacked %1").arg(stacked.join(QLatin1Char(',')));
+            const QString top = wanted.indexOf(pair.at(0)) > wanted.indexOf(pair.at(1)) ? pair.at(0) : pair.at(1);
+            if (shownOnTop(*scene, container, overlap) != top)
+                out << QStringLiteral("%1 shown on top").arg(shownOnTop(*scene, container, overlap));
+            if (sceneState(*scene) != loadedState(*page))
+                out << QStringLiteral("not as a reload shows it");
+            return out.join(QLatin1String("; "));
+        };
+        QCOMPARE(faults(before), QString());
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
+
+        scene->selectIds({moved});
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
+        if (how == QLatin1String("outline")) {
+            auto *button = page->outline()->findChild<QAbstractButton *>(
+                QLatin1String(direction < 0 ? "outlineMoveUp" : "outlineMoveDown"));
+            QVERIFY(button && button->isEnabled());
+            button->click();
+        } else {
+            page->showContextMenu(scene->itemById(moved), page->view()->viewport()->mapToGlobal(QPoint(10, 10)));
+            SableQt::RoundMenu *menu = nullptr;
+            for (SableQt::RoundMenu *shown : page->findChildren<SableQt::RoundMenu *>()) {
+                if (shown->isVisible())
+                    menu = shown;
+            }
+            QVERIFY(menu);
+            const QString text = direction < 0 ? QStringLiteral("在容器内上移") : QStringLiteral("在容器内下移");
+            QAction *action = nullptr;
+            for (QAction *entry : menu->menuActions()) {
+                if (entry->text() == text)
+                    action = entry;
+            }
+            QVERIFY(action);
+            action->trigger();
+            menu->close();
+        }
+        QCOMPARE(page->history().index(), 1);
+        QCOMPARE(faults(order), QString());
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
+        // Nothing selected: no frame of a selection is painted again over the two.
+        scene->clearSelection();
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
+        page->undoAction()->trigger();
+        QCOMPARE(page->history().index(), 0);
+        QCOMPARE(faults(before), QString());
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
+        page->redoAction()->trigger();
+        QCOMPARE(page->history().index(), 1);
+        QCOMPARE(faults(order), QString());
+        QTRY_VERIFY(showsAsPaintedNow(*page, overlapRect));
     }
 
     // A project from elsewhere may hold two widgets of one id: each widget of a step is made

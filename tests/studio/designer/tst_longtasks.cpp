@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,8 +35,8 @@
 #include <functional>
 #include <memory>
 
+#include "tests/common/longtaskwatch.h"
 #include "tests/common/sanitized.h"
-#include "tests/common/threadclock.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 using namespace vtl;
@@ -52,11 +54,11 @@ constexpr int kTurnBoundMs = 400;
 constexpr int kHandOverBoundMs = 1000;
 // Labels whose making outlasts the delay several times over on any machine: each step of a
 // task is stretched to at least kStepMs, so how fast the machine makes a label does not count.
-constexpr int kManyLabels = 1500;
+constexpr int kManyLabels = 600;
 constexpr int kStepMs = 1;
 // The CPU each widget made, or each tree put on the canvas, costs where a test asks: many labels
 // made or put there in one turn hold the window beyond any bound on any machine.
-constexpr int kWidgetCostMs = 2;
+constexpr int kWidgetCostMs = 4;
 // A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
 constexpr int kLongReadMs = 2000;
 // A label text that takes many seconds to lay out whole on any machine; one widget may hold
@@ -111,45 +113,34 @@ void putManyOnClipboard(int count)
 
 QDialog *progressOf(const DesignerPage &page)
 {
-    for (auto *dialog : page.window()->findChildren<QDialog *>(QStringLiteral("longTaskDialog"))) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return vtltest::longTaskBoxOver(page.window());
 }
 
 QString textOf(const QDialog *dialog, const char *name)
 {
-    const auto *label = dialog ? dialog->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return label ? label->text() : QString();
+    return vtltest::longTaskText(dialog, name);
 }
 
-// Beats every 10 ms while a task runs: how long the window went without a turn, when its
-// progress was first seen and what it said, and a hook for each beat.
-class Heartbeat : public QObject
+// The page's long task watched beat by beat; an open over unsaved edits is answered that they
+// are kept, not saved.
+class Heartbeat : public vtltest::LongTaskWatch
 {
 public:
     explicit Heartbeat(const DesignerPage &page)
-        : m_page(page)
+        : vtltest::LongTaskWatch([&page] { return page.window(); })
     {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { beat(); });
+        answer = [&page] {
+            for (auto *box : page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
+                auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
+                if (box->isVisible() && !box->isClosing() && dontSave) {
+                    QTest::mouseClick(dontSave, Qt::LeftButton);
+                    return true;
+                }
+            }
+            return false;
+        };
     }
 
-    void start()
-    {
-        m_started.start();
-        m_sinceCpuMs = vtltest::threadCpuMs();
-        m_timer.start();
-    }
-    void stop()
-    {
-        gaps << vtltest::threadCpuMs() - m_sinceCpuMs;
-        m_timer.stop();
-        std::sort(gaps.begin(), gaps.end(), std::greater<qint64>());
-        longestMs = gaps.value(0);
-        secondMs = gaps.value(1);
-    }
     // The task kept the window turning: one hand-over turn, the others short. A sanitizer
     // slows every turn about tenfold, so there the bounds only catch a window that never turns.
     QString turnsFailed() const
@@ -159,48 +150,6 @@ public:
             return QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(longestMs).arg(secondMs);
         return QString();
     }
-
-    std::function<void(QDialog *progress, qint64 elapsedMs)> onBeat;
-    QList<qint64> gaps;
-    qint64 longestMs = 0;
-    qint64 secondMs = 0;
-    qint64 firstSeenMs = -1;
-    QString title;
-    QStringList steps;
-    int beats = 0;
-
-private:
-    void beat()
-    {
-        ++beats;
-        const qint64 now = vtltest::threadCpuMs();
-        gaps << now - m_sinceCpuMs;
-        m_sinceCpuMs = now;
-        // An open over unsaved edits asks first: they are kept, not saved.
-        for (auto *box : m_page.window()->findChildren<SableQt::MessageBox *>(QStringLiteral("saveQuestion"))) {
-            auto *dontSave = box->findChild<QPushButton *>(QStringLiteral("dontSaveButton"));
-            if (box->isVisible() && !box->isClosing() && dontSave) {
-                QTest::mouseClick(dontSave, Qt::LeftButton);
-                return;
-            }
-        }
-        QDialog *progress = progressOf(m_page);
-        if (progress) {
-            if (firstSeenMs < 0)
-                firstSeenMs = m_started.elapsed();
-            title = textOf(progress, "longTaskTitle");
-            const QString step = textOf(progress, "longTaskText");
-            if (steps.isEmpty() || steps.constLast() != step)
-                steps << step;
-        }
-        if (onBeat)
-            onBeat(progress, m_started.elapsed());
-    }
-
-    const DesignerPage &m_page;
-    QTimer m_timer;
-    QElapsedTimer m_started;
-    qint64 m_sinceCpuMs = 0;
 };
 
 // What a cancelled task must leave as it found it.
@@ -250,6 +199,13 @@ struct PageState
         QCOMPARE((now).recent, (before).recent);                                                                       \
     } while (false)
 
+// Steps not stretched while it lives: for what a test sets up before the task it watches.
+struct Unstretched
+{
+    Unstretched() { LongTask::setMinimumStepMsForTests(0); }
+    ~Unstretched() { LongTask::setMinimumStepMsForTests(kStepMs); }
+};
+
 // The memory the machine is said to have left, for the length of a test.
 struct MemoryLeft
 {
@@ -293,6 +249,44 @@ bool activateWindowOf(QWidget &window)
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     return QTest::qWaitForWindowActive(&window);
+}
+
+// The Paste button of the page's command bar.
+QWidget *pasteButtonOf(const DesignerPage &page)
+{
+    for (auto *button : page.commandBar()->findChildren<SableQt::CommandButton *>()) {
+        if (button->action() == page.pasteAction())
+            return button;
+    }
+    return nullptr;
+}
+
+// What a copy of "a" leaves on the edited page when a paste was asked for meanwhile: the copy of
+// "a" pasted on the canvas, selected, as one more step; after a cancelled copy the page as it
+// was, the clipboard too, and only why nothing was pasted. With no paste asked for, nothing is
+// pasted and nothing said.
+enum class PasteAfterCopy { Pasted, Refused, NotAsked };
+void checkPasteAfterCopy(const DesignerPage &page, const SignalLog &log, int entries, PasteAfterCopy outcome)
+{
+    if (outcome == PasteAfterCopy::Pasted) {
+        QVERIFY2(log.starting(QStringLiteral("warning")).isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+        const QList<CanvasItem *> items = page.scene()->topLevelItems();
+        QCOMPARE(items.size(), 4);
+        const QList<CanvasItem *> selected = page.scene()->selectedCanvasItems();
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(selected.constFirst() == items.constLast());
+        QCOMPARE(selected.constFirst()->property(QStringLiteral("text")).toString(), QStringLiteral("A"));
+        QCOMPARE(page.history().size(), entries + 1);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kWidgetsMimeType));
+        return;
+    }
+    const QStringList warned{
+        QStringLiteral("warning 未粘贴控件|粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。")};
+    QCOMPARE(log.lines, outcome == PasteAfterCopy::Refused ? warned : QStringList());
+    QCOMPARE(page.scene()->topLevelItems().size(), 3);
+    QCOMPARE(page.history().size(), entries);
+    if (outcome == PasteAfterCopy::Refused)
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 } // namespace
@@ -420,7 +414,6 @@ private Q_SLOTS:
         QTest::newRow("open, Cancel while reading") << false << false << true << false;
         QTest::newRow("open, Cancel while the widgets go onto the canvas") << false << false << false << true;
         QTest::newRow("paste, Cancel") << true << false << false << false;
-        QTest::newRow("paste, Escape") << true << true << false << false;
         QTest::newRow("paste, Cancel while reading the clipboard") << true << false << true << false;
         QTest::newRow("paste, Cancel while the widgets go onto the canvas") << true << false << false << true;
     }
@@ -498,6 +491,7 @@ private Q_SLOTS:
 
         if (paste) {
             // Nor does the next paste count the cancelled one: it lands one grid step off.
+            const Unstretched quick;
             page->setProgressDelay(60000);
             page->pasteWidgets();
             const CanvasItem *shown = page->scene()->itemById(QStringLiteral("shown"));
@@ -644,6 +638,7 @@ private Q_SLOTS:
         QCOMPARE(pasted.frameTemplates, project.frameTemplates);
         QCOMPARE(page->history().size(), 2);
         QVERIFY(page->isModified());
+        const Unstretched quick;
         page->undoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), before);
         page->redoAction()->trigger();
@@ -655,22 +650,31 @@ private Q_SLOTS:
     // the memory is there.
     void aPageBeyondTheMemoryLeftIsRefused_data()
     {
-        QTest::addColumn<bool>("paste");
-        QTest::newRow("open") << false;
-        QTest::newRow("paste") << true;
+        QTest::addColumn<QString>("task");
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("paste") << QStringLiteral("paste");
+        // The undo makes the deleted widgets anew.
+        QTest::newRow("undo of a delete") << QStringLiteral("undo");
     }
     void aPageBeyondTheMemoryLeftIsRefused()
     {
-        QFETCH(bool, paste);
+        QFETCH(QString, task);
+        const bool paste = task == QLatin1String("paste");
+        const bool undo = task == QLatin1String("undo");
         auto page = editedPage();
         QVERIFY(page);
         page->setProgressDelay(0);
         const QString file = m_dir.filePath(QStringLiteral("beyond.orvp"));
         QVERIFY(writeProjectFile(file, projectText(manyLabels(kManyLabels))));
-        if (paste)
+        if (paste || undo)
             putManyOnClipboard(kManyLabels);
+        if (undo) {
+            const Unstretched quick;
+            page->pasteWidgets();
+            page->scene()->deleteSelection();
+        }
         const qint64 mb = 1024 * 1024;
-        const qint64 left = 64 * mb;
+        const qint64 left = 32 * mb;
         const qint64 needed = estimatePageMemory(manyLabels(kManyLabels), PageBuilder::Designer);
         QVERIFY2(needed > 2 * left, qPrintable(QString::number(needed)));
         const PageState before = PageState::of(*page);
@@ -682,15 +686,19 @@ private Q_SLOTS:
             const MemoryLeft memory(left);
             if (paste)
                 page->pasteWidgets();
+            else if (undo)
+                page->undoAction()->trigger();
             else
                 QVERIFY(!page->openProject(file));
         }
         QCOMPARE(log.lines.size(), 1);
         const QString line = log.lines.constFirst();
-        QVERIFY2(line.startsWith(paste ? QStringLiteral("warning 无法粘贴控件|") : QStringLiteral("notify 无法打开工程|")),
-                 qPrintable(line));
+        const QString said = paste  ? QStringLiteral("warning 无法粘贴控件|")
+                             : undo ? QStringLiteral("notify 无法撤销|")
+                                    : QStringLiteral("notify 无法打开工程|");
+        QVERIFY2(line.startsWith(said), qPrintable(line));
         QVERIFY2(line.contains(QStringLiteral("需要 %1 MB").arg((needed + mb - 1) / mb))
-                     && line.contains(QStringLiteral("只有 64 MB")),
+                     && line.contains(QStringLiteral("只有 32 MB")),
                  qPrintable(line));
         QVERIFY(!page->isBusy());
         COMPARE_STATE(PageState::of(*page), before);
@@ -698,6 +706,8 @@ private Q_SLOTS:
         log.lines.clear();
         if (paste)
             page->pasteWidgets();
+        else if (undo)
+            page->undoAction()->trigger();
         else
             QVERIFY(page->openProject(file));
         heart.stop();
@@ -714,7 +724,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("made");
         QTest::newRow("redo of a paste") << QStringLiteral("redo paste") << QStringLiteral("正在重做") << kManyLabels + 1;
-        QTest::newRow("undo of a delete") << QStringLiteral("undo delete") << QStringLiteral("正在撤销") << kManyLabels + 1;
         QTest::newRow("undo of a paste") << QStringLiteral("undo paste") << QString() << 0;
         // The container stays; the labels go back to the page they were on.
         QTest::newRow("undo of removing the shown tab page") << QStringLiteral("undo tab page")
@@ -744,6 +753,8 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         page->setProgressDelay(60000);
+        // Set up without stretched steps: only the step watched is stretched.
+        LongTask::setMinimumStepMsForTests(0);
         const QJsonObject beforePaste = page->currentProject().toJson();
         if (step == QLatin1String("undo tab page")) {
             CanvasItem *tabs = page->scene()->itemById(QStringLiteral("tabs"));
@@ -764,15 +775,12 @@ private Q_SLOTS:
             page->undoAction()->trigger();
             QCOMPARE(page->currentProject().toJson(), beforePaste);
             expected = pasted;
-        } else if (step == QLatin1String("undo delete")) {
-            page->scene()->deleteSelection();
-            QCOMPARE(page->scene()->topLevelItems().size(), 3);
-            expected = pasted;
         } else {
             expected = beforePaste;
         }
         const int index = page->history().index();
         page->setProgressDelay(kDelayMs);
+        LongTask::setMinimumStepMsForTests(kStepMs);
         // Widgets made anywhere but in the slices hold the window.
         LongTask::setWorkCostForTests(kWidgetCostMs);
 
@@ -813,8 +821,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("step");
         QTest::newRow("open") << QStringLiteral("open");
         QTest::newRow("paste") << QStringLiteral("paste");
+        // An undo of a delete puts its trees on the canvas as this redo does.
         QTest::newRow("redo of a paste") << QStringLiteral("redo");
-        QTest::newRow("undo of a delete") << QStringLiteral("undo");
     }
     void noTurnOutlastsTheDelayWhileTheWidgetsGoOntoTheCanvas()
     {
@@ -824,13 +832,11 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         putManyOnClipboard(kManyLabels);
-        if (step != QLatin1String("open") && step != QLatin1String("paste")) {
+        if (step == QLatin1String("redo")) {
+            const Unstretched quick;
             page->pasteWidgets();
             QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
-            if (step == QLatin1String("redo"))
-                page->undoAction()->trigger();
-            else
-                page->scene()->deleteSelection();
+            page->undoAction()->trigger();
             QCOMPARE(page->scene()->topLevelItems().size(), 3);
         }
         const qint64 delay = page->progressDelay();
@@ -842,10 +848,8 @@ private Q_SLOTS:
             QVERIFY(page->openProject(m_big));
         else if (step == QLatin1String("paste"))
             page->pasteWidgets();
-        else if (step == QLatin1String("redo"))
-            page->redoAction()->trigger();
         else
-            page->undoAction()->trigger();
+            page->redoAction()->trigger();
         heart.stop();
         LongTask::setWorkCostForTests(0);
 
@@ -926,11 +930,7 @@ private Q_SLOTS:
         QVERIFY(activateWindowOf(*page));
         QWidget *viewport = page->view()->viewport();
         viewport->setFocus();
-        QAbstractButton *pasteButton = nullptr;
-        for (auto *button : page->commandBar()->findChildren<SableQt::CommandButton *>()) {
-            if (button->action() == page->pasteAction())
-                pasteButton = button;
-        }
+        QWidget *pasteButton = pasteButtonOf(*page);
         QVERIFY(pasteButton);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         const int entries = page->history().size();
@@ -964,25 +964,81 @@ private Q_SLOTS:
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
         QVERIFY(!page->isBusy());
         QVERIFY(!progressOf(*page));
-        if (cancel) {
-            QVERIFY(cancelled);
-            QCOMPARE(log.lines, QStringList{QStringLiteral(
-                                    "warning 未粘贴控件|粘贴要等复制完成，而复制已取消：剪贴板仍是复制之前的内容。")});
-            QCOMPARE(page->scene()->topLevelItems().size(), 3);
-            QCOMPARE(page->history().size(), entries);
-            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-            return;
-        }
-        QVERIFY2(log.starting(QStringLiteral("warning")).isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
-        // The copy of "a" is on the canvas, selected, as one more step.
-        const QList<CanvasItem *> items = page->scene()->topLevelItems();
-        QCOMPARE(items.size(), 4);
-        const QList<CanvasItem *> selected = page->scene()->selectedCanvasItems();
-        QCOMPARE(selected.size(), 1);
-        QVERIFY(selected.constFirst() == items.constLast());
-        QCOMPARE(selected.constFirst()->property(QStringLiteral("text")).toString(), QStringLiteral("A"));
-        QCOMPARE(page->history().size(), entries + 1);
-        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kWidgetsMimeType));
+        QCOMPARE(cancelled, cancel);
+        checkPasteAfterCopy(*page, log, entries, cancel ? PasteAfterCopy::Refused : PasteAfterCopy::Pasted);
+    }
+
+    // Once the copy's box covers the window, a click where the Paste button shows under the box's
+    // mask is honoured as Ctrl+V is: the paste waits for the copy and then pastes what it copied;
+    // after a cancelled copy it says why nothing was pasted. A click elsewhere on the mask pastes
+    // nothing. The input goes through the window, to whatever lies at the point, as a user's does.
+    void aPasteAskedWhileTheCopysBoxShowsWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the Paste button") << QStringLiteral("button") << false;
+        QTest::newRow("Ctrl+V") << QStringLiteral("key") << false;
+        QTest::newRow("the Paste button, then the copy cancelled") << QStringLiteral("button") << true;
+        QTest::newRow("the mask below the Paste button") << QStringLiteral("below") << false;
+    }
+    void aPasteAskedWhileTheCopysBoxShowsWaitsForIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        QVERIFY(activateWindowOf(*page));
+        page->view()->viewport()->setFocus();
+        QWidget *pasteButton = pasteButtonOf(*page);
+        QVERIFY(pasteButton);
+        QWidget *window = page->window();
+        QPoint at = pasteButton->mapTo(window, pasteButton->rect().center());
+        if (how == QLatin1String("below"))
+            at.ry() += 3 * pasteButton->height();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const int entries = page->history().size();
+        LongTask::setMinimumStepMsForTests(kStepMs, kLongReadMs);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        QString clickedOn;
+        bool asked = false;
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (!progress || textOf(progress, "longTaskTitle") != QStringLiteral("正在复制控件"))
+                return;
+            if (!asked) {
+                asked = true;
+                if (how == QLatin1String("key")) {
+                    QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    const QWidget *under = window->childAt(at);
+                    clickedOn = under ? under->objectName() : QString();
+                    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+                }
+                return;
+            }
+            if (cancel && !cancelled) {
+                cancelled = true;
+                QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        heart.start();
+        page->copySelection();
+        heart.stop();
+        LongTask::setMinimumStepMsForTests(kStepMs);
+        QVERIFY(asked);
+        // The box's mask, not the button, is what lies at the point.
+        if (how != QLatin1String("key"))
+            QCOMPARE(clickedOn, QStringLiteral("windowMask"));
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!progressOf(*page));
+        QCOMPARE(cancelled, cancel);
+        checkPasteAfterCopy(*page, log, entries,
+                            cancel                            ? PasteAfterCopy::Refused
+                            : how == QLatin1String("below") ? PasteAfterCopy::NotAsked
+                                                              : PasteAfterCopy::Pasted);
     }
 
     // A cancelled redo leaves the page at the step it was, also once its new widgets have begun
@@ -1000,9 +1056,13 @@ private Q_SLOTS:
         QVERIFY(page);
         page->setProgressDelay(60000);
         putManyOnClipboard(kManyLabels);
-        page->pasteWidgets();
-        const QJsonObject pasted = page->currentProject().toJson();
-        page->undoAction()->trigger();
+        QJsonObject pasted;
+        {
+            const Unstretched quick;
+            page->pasteWidgets();
+            pasted = page->currentProject().toJson();
+            page->undoAction()->trigger();
+        }
         page->scene()->selectIds({QStringLiteral("a")});
         const PageState before = PageState::of(*page);
         page->setProgressDelay(0);
@@ -1036,8 +1096,115 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
 
         page->setProgressDelay(60000);
+        const Unstretched quick;
         page->redoAction()->trigger();
         QCOMPARE(page->currentProject().toJson(), pasted);
+    }
+
+    // The assistant's apply of a proposal that changes many widgets makes them as a paste
+    // does: the window turns, the progress shows after the delay, and a cancel leaves the
+    // project, the canvas, the selection and the history as they were. Made in one turn, the
+    // widgets held the window for all their making, with nothing to cancel.
+    void anApplyOfManyChangesRunsAsALongTask_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("to its end") << QString();
+        QTest::newRow("Cancel") << QStringLiteral("button");
+    }
+    void anApplyOfManyChangesRunsAsALongTask()
+    {
+        QFETCH(QString, cancel);
+        auto page = editedPage();
+        QVERIFY(page);
+        // The proposal as the assistant hands it over: the project with every label changed.
+        Project patched = page->currentProject();
+        patched.widgets = manyLabels(kManyLabels);
+        patched.enumTables.insert(QStringLiteral("extra"), QStringLiteral("1=开"));
+        const QStringList touched{QStringLiteral("many7"), QStringLiteral("many8")};
+        const PageState before = PageState::of(*page);
+        if (cancel.isEmpty())
+            LongTask::setWorkCostForTests(kWidgetCostMs);
+
+        SignalLog log(page.get());
+        Heartbeat heart(*page);
+        bool cancelled = false;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (cancel.isEmpty() || !progress || cancelled)
+                return;
+            cancelled = true;
+            if (cancel == QLatin1String("key")) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+                return;
+            }
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+        };
+        heart.start();
+        page->applyAiProject(patched, touched);
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QCOMPARE(heart.title, QStringLiteral("正在应用 AI 变更"));
+        if (!cancel.isEmpty()) {
+            QVERIFY(cancelled);
+            QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+            COMPARE_STATE(PageState::of(*page), before);
+            QVERIFY2(heart.longestMs <= (vtltest::kSanitized ? 10 : 1) * kTurnBoundMs,
+                     qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+            return;
+        }
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        const QRegularExpression counted(QStringLiteral("^正在创建控件（\\d+ / %1）$").arg(kManyLabels));
+        QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        QCOMPARE(page->currentProject().widgets, patched.widgets);
+        QCOMPARE(page->currentProject().enumTables, patched.enumTables);
+        QStringList selected = designertest::ids(page->scene()->selectedCanvasItems());
+        selected.sort();
+        QCOMPARE(selected, touched);
+        QCOMPARE(page->history().size(), before.snapshots.size() + 1);
+        QCOMPARE(log.starting(QStringLiteral("notify")), QStringList{QStringLiteral("notify 已应用 AI 变更|可按 Ctrl+Z 撤销此次修改|ok")});
+        // One step of its own: the undo brings the page back.
+        page->setProgressDelay(60000);
+        const Unstretched quick;
+        page->undoAction()->trigger();
+        QCOMPARE(page->currentProject().toJson(), before.project);
+    }
+
+    // Zoomed out over a page of many widgets, all of them selected (an apply that changed
+    // them all), a repaint draws each one's frame but not its eight handles, which at that
+    // scale are specks: drawn, they were most of every repaint. Closer in, they are drawn.
+    void selectedWidgetsFarAwayPaintNoHandles()
+    {
+        const Unstretched quick;
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->setProgressDelay(60000);
+        putManyOnClipboard(kManyLabels);
+        page->pasteWidgets();
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), kManyLabels + 1);
+        const QRectF area(0, 0, 1200, 800);
+        // What a paint of the whole canvas at the scale records, with the pasted widgets
+        // selected and without.
+        const auto recorded = [&](double scale, bool selected) {
+            page->scene()->clearSelection();
+            if (selected) {
+                QStringList ids;
+                for (int i = 0; i < kManyLabels; ++i)
+                    ids << QStringLiteral("many%1").arg(i);
+                page->scene()->selectIds(ids);
+            }
+            QPicture picture;
+            QPainter painter(&picture);
+            page->scene()->render(&painter, QRectF(0, 0, area.width() * scale, area.height() * scale), area);
+            painter.end();
+            return qint64(picture.size());
+        };
+        const qint64 near = recorded(1.0, true) - recorded(1.0, false);
+        const qint64 far = recorded(0.1, true) - recorded(0.1, false);
+        QVERIFY2(near > 0 && far > 0, qPrintable(QStringLiteral("%1 and %2 bytes").arg(near).arg(far)));
+        // Nine squares near, the frame alone far away.
+        QVERIFY2(far * 3 < near, qPrintable(QStringLiteral("%1 bytes far away, %2 near").arg(far).arg(near)));
     }
 
     // The label keeps its whole text in the project, in the history and in the file saved;

@@ -98,6 +98,21 @@ QStringList formOf(const PropertyEditor &panel)
     return out;
 }
 
+// The rows a kept form shows otherwise than the form built anew.
+QString differences(const QStringList &kept, const QStringList &built)
+{
+    QStringList out;
+    for (const QString &row : kept) {
+        if (!built.contains(row))
+            out << QStringLiteral("kept:  ") + row;
+    }
+    for (const QString &row : built) {
+        if (!kept.contains(row))
+            out << QStringLiteral("built: ") + row;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 // Another value of the key that its editor can show, or none.
 std::optional<QJsonValue> anotherValue(const PropDef &definition, const QJsonValue &current)
 {
@@ -206,7 +221,11 @@ private Q_SLOTS:
     }
 
     // Every value of every widget type that its editor shows: a form kept for a step that
-    // changed it (either way) is the form built anew.
+    // changed them, undone or redone, is the form built anew. One step changes all the values of
+    // a type that the form keeps for a step of their own: a kept form shows each row as it was
+    // built for the other side of the step, and restoring one value mends no other row, so a
+    // stale row shows here as in a step of its own, for three forms per type instead of one per
+    // value.
     void aKeptFormIsTheFormBuiltAnew_data()
     {
         QTest::addColumn<QString>("type");
@@ -222,43 +241,63 @@ private Q_SLOTS:
         CanvasItem *item = panel.scene.itemById(QStringLiteral("w"));
         QVERIFY(item);
         const QJsonObject base = item->ownJson();
-        // What a form built anew shows of the item as it was: every undo below comes back to it.
         panel.editor.setItem(item);
         const QStringList built = formOf(panel.editor);
+
+        // The values a step of their own keeps the form for, each asked of the form as built.
         QStringList plain;
-        for (const PropDef &definition : meta->props) {
-            if (isPlainValueEditor(panel.editorOf(definition.key)))
-                plain << definition.key;
-        }
-        int kept = 0;
+        QStringList together;
+        QJsonObject changed = base;
+        QJsonObject values = base.value(QLatin1String("properties")).toObject();
         for (const PropDef &definition : meta->props) {
             // Only a value shown by its editor alone may be restored into a kept form.
-            if (!plain.contains(definition.key))
+            if (!isPlainValueEditor(panel.editorOf(definition.key)))
                 continue;
+            plain << definition.key;
             const std::optional<QJsonValue> other = anotherValue(definition, item->property(definition.key));
             if (!other)
                 continue;
             item->setProperty(definition.key, *other);
-            const QJsonObject changed = item->ownJson();
-            if (changed != base) {
-                // The form of the changed item, then the undo.
+            const QJsonObject one = item->ownJson();
+            bool kept = false;
+            if (one != base) {
                 panel.editor.releaseItem();
-                panel.editor.setItem(item);
-                panel.editor.releaseItem();
+                kept = panel.editor.keepForm(item, base);
                 item->takeEntry(base);
-                if (panel.editor.keepForm(item, changed)) {
-                    ++kept;
-                    const QStringList shown = formOf(panel.editor);
-                    QVERIFY2(shown == built, qPrintable(QStringLiteral("%1: %2 // %3")
-                                                            .arg(definition.key, shown.join(QLatin1Char('\n')),
-                                                                 built.join(QLatin1Char('\n')))));
-                }
+                panel.editor.releaseItem();
+                if (kept)
+                    QVERIFY2(panel.editor.keepForm(item, one), qPrintable(definition.key));
             }
             item->takeEntry(base);
+            if (kept) {
+                together << definition.key;
+                values.insert(definition.key, one.value(QLatin1String("properties"))[definition.key]);
+            }
         }
+        changed.insert(QStringLiteral("properties"), values);
         // The sweep meets kept forms wherever a plain value changed.
-        if (!plain.isEmpty())
-            QVERIFY(kept > 0);
+        if (changed == base) {
+            QVERIFY(plain.isEmpty());
+            return;
+        }
+
+        // The form of the changed item, then the undo.
+        panel.editor.releaseItem();
+        item->takeEntry(changed);
+        panel.editor.setItem(item);
+        const QStringList builtChanged = formOf(panel.editor);
+        panel.editor.releaseItem();
+        item->takeEntry(base);
+        QVERIFY2(panel.editor.keepForm(item, changed), qPrintable(together.join(QLatin1Char(','))));
+        QVERIFY2(formOf(panel.editor) == built, qPrintable(differences(formOf(panel.editor), built)));
+
+        // The form of the item as it was, then the redo.
+        panel.editor.releaseItem();
+        panel.editor.setItem(item);
+        panel.editor.releaseItem();
+        item->takeEntry(changed);
+        QVERIFY2(panel.editor.keepForm(item, base), qPrintable(together.join(QLatin1Char(','))));
+        QVERIFY2(formOf(panel.editor) == builtChanged, qPrintable(differences(formOf(panel.editor), builtChanged)));
     }
 };
 

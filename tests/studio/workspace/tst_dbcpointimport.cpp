@@ -397,9 +397,23 @@ private Q_SLOTS:
             << QStringList{"DBC 第 3 行: CM_ 语句缺少结尾的分号，在第 4 行前结束",
                            "DBC 第 6 行: 报文 Mux 的多路复用信号不支持，已跳过"}
             << QStringList{"Engine.Speed", "Mux.Sw"};
-        // A closed comment that quotes an old message line offers no such message.
+        // A comment whose quote never closes pairs with an inch mark further on: the messages
+        // between are offered, and the warning names them.
+        QTest::newRow("stray quotes around messages")
+            << QByteArray("BO_ 100 A: 8 ECU\n SG_ SA : 0|8@1+ (1,0) [0|255] \"\" Dash\nCM_ BO_ 100 \"never closed\n"
+                          "BO_ 101 B: 8 ECU\n SG_ SB : 0|8@1+ (1,0) [0|255] \"\" Dash\n"
+                          "BO_ 102 C: 8 ECU\n SG_ SC : 0|8@1+ (1,0) [0|255] \"\" Dash\nCM_ SG_ 102 SC \"2\" pipe\";\n")
+            << QStringList{"DBC 第 3 行: CM_ 语句的引号未配对，在第 4 行前结束，引号内的这些行读作语句: "
+                           "报文 B（第 4 行）、报文 C（第 6 行）、CM_ 语句（第 8 行）"}
+            << QStringList{"A.SA", "B.SB", "C.SC"};
+        // A closed comment that quotes an old message line offers no such message, and the
+        // reader says which lines it kept as text.
+        const QString kept = QStringLiteral("DBC 第 %1 行: CM_ 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %2");
         QTest::newRow("closed comments quoting keyword lines")
-            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc")) << QStringList()
+            << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
+            << QStringList{kept.arg(QStringLiteral("22"), QStringLiteral("VERSION 语句（第 23 行）、FILTER 语句（第 24 行）")),
+                           kept.arg(QStringLiteral("25"), QStringLiteral("报文 OldLimits（第 26 行）")),
+                           kept.arg(QStringLiteral("29"), QStringLiteral("BA_ 语句（第 30 行）、VAL_ 语句（第 31 行）、CM_ 语句（第 32 行）"))}
             << QStringList{"Limits.MaxSpeed", "Limits.MaxTorque", "Status.Mode", "Status.Fault"};
     }
     void showsTheReadersWarnings()

@@ -225,8 +225,8 @@ int main(int argc, char **argv)
 
     if (view == QLatin1String("dbc") || view == QLatin1String("dbcwarnings")) {
         // The engine fixture of the tests on the first card; one of its signals imported already.
-        // With warnings: a radar file whose comment lacks its semicolon and whose tracks are
-        // multiplexed.
+        // With warnings: a radar file whose comment lacks its semicolon, whose inch mark leaves a
+        // quote open and whose tracks are multiplexed.
         QTemporaryDir dbcDir;
         QString dbcFile = vtltest::sourcePath("tests/studio/workspace/data/engine.dbc");
         if (view == QLatin1String("dbcwarnings")) {
@@ -237,6 +237,7 @@ int main(int argc, char **argv)
                            " SG_ STATE : 7|8@0+ (1,0) [0|255] \"\" XXX\n SG_ BLOCKED : 15|1@0+ (1,0) [0|1] \"\" XXX\n\n"
                            "CM_ \"Front target\"\n\nBO_ 528 TRACK_A: 8 DSU\n"
                            " SG_ LONG_DIST : 7|13@0+ (0.04,0) [0|327] \"m\" XXX\n SG_ LAT_DIST : 20|11@0- (0.04,0) [-40|40] \"m\" XXX\n"
+                           "CM_ SG_ 528 LONG_DIST \"from the 2\" bumper mark\";\n"
                            "BO_ 529 TRACK_B: 8 DSU\n SG_ TRACK_ID M : 7|8@0+ (1,0) [0|255] \"\" XXX\n"
                            " SG_ REL_SPEED m0 : 39|12@0- (0.025,0) [-50|50] \"m/s\" XXX\n"
                            " SG_ REL_ACCEL m1 : 39|12@0- (0.025,0) [-50|50] \"m/s2\" XXX\n"

@@ -1,4 +1,4 @@
-#include "studio/designer/longtask.h"
+#include "gui/longtask.h"
 
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
@@ -336,17 +336,17 @@ void LongTask::cancel()
         m_waiting->quit();
 }
 
-bool LongTask::reachesOpenDialog(QObject *receiver) const
+QWidget *LongTask::openDialogReached(const QObject *receiver) const
 {
-    for (auto *widget = qobject_cast<QWidget *>(receiver); widget; widget = widget->parentWidget()) {
-        if (widget == m_dialog)
-            return true;
+    for (auto *widget = qobject_cast<const QWidget *>(receiver); widget; widget = widget->parentWidget()) {
+        if (widget == m_dialog.data())
+            return m_dialog;
         for (const QPointer<QDialog> &later : m_laterDialogs) {
-            if (later == widget)
-                return true;
+            if (widget == later.data())
+                return later;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void LongTask::holdAction(QAction *action)
@@ -355,9 +355,19 @@ void LongTask::holdAction(QAction *action)
     m_heldAsked = false;
 }
 
+bool LongTask::showsHeldAction(const QAbstractButton *button) const
+{
+    const auto *command = qobject_cast<const SableQt::CommandButton *>(button);
+    return (command && command->action() == m_held) || m_held->associatedObjects().contains(button);
+}
+
 bool LongTask::asksHeldAction(QObject *watched, QEvent *event) const
 {
     if (!m_held || !m_held->isEnabled())
+        return false;
+    // A dialog that appeared meanwhile takes its keys and clicks for itself.
+    QWidget *dialog = openDialogReached(watched);
+    if (dialog && dialog != m_dialog.data())
         return false;
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<const QKeyEvent *>(event);
@@ -368,15 +378,23 @@ bool LongTask::asksHeldAction(QObject *watched, QEvent *event) const
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         return m_held->shortcuts().contains(pressed);
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<const QMouseEvent *>(event);
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (mouse->button() != Qt::LeftButton || !button || !button->rect().contains(mouse->position().toPoint()))
-            return false;
-        const auto *command = qobject_cast<const SableQt::CommandButton *>(button);
-        return (command && command->action() == m_held) || m_held->associatedObjects().contains(button);
-    }
-    return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (auto *button = qobject_cast<QAbstractButton *>(watched); button && !dialog)
+        return showsHeldAction(button) && button->rect().contains(mouse->position().toPoint());
+    // Once the box shows, its mask lies over the whole window and takes the click that the
+    // user aimed at the button seen beneath it.
+    if (!m_dialog || !m_window || watched != m_dialog->windowMask())
+        return false;
+    const QPoint at = mouse->globalPosition().toPoint();
+    const QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
+    return std::any_of(buttons.cbegin(), buttons.cend(), [this, at](const QAbstractButton *button) {
+        return button->isVisible() && !openDialogReached(button)
+               && showsHeldAction(button) && button->rect().contains(button->mapFromGlobal(at));
+    });
 }
 
 bool LongTask::eventFilter(QObject *watched, QEvent *event)
@@ -398,10 +416,10 @@ bool LongTask::eventFilter(QObject *watched, QEvent *event)
     // A window hands its input on to its widgets, where it is judged.
     if (!isUserInput(type) || qobject_cast<QWindow *>(watched))
         return false;
-    if (reachesOpenDialog(watched))
-        return false;
     if (!m_heldAsked && asksHeldAction(watched, event))
         m_heldAsked = true;
+    if (openDialogReached(watched))
+        return false;
     // Taken as the widget's own, the key can start no shortcut.
     if (type == QEvent::ShortcutOverride)
         event->accept();

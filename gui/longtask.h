@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QDialog;
 class QEventLoop;
@@ -17,7 +18,8 @@ namespace vtl {
 
 class LongTaskDialog;
 
-// A long open or paste of the design page. From its start no input reaches the window but
+// A long task of a window: an open, a paste, an undo of the design page, the start of a page
+// that runs. From its start no input reaches the window but
 // the task's own dialog (and dialogs that appear while it runs, so that they can be
 // answered); the dialog, with what is being done, how far it is and a Cancel button,
 // appears only once the task has lasted the delay, so quick ones show nothing. The work
@@ -48,18 +50,19 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
-    // The action's shortcut, or a click on a button that shows it, while the task runs is not
-    // lost with the rest of the input: the task notes that it was asked for, and the caller
-    // acts on it once the task is over.
+    // The action's shortcut, or a click on a button that shows it (also through the box's mask
+    // once the box covers the window), while the task runs is not lost with the rest of the
+    // input: the task notes that it was asked for, and the caller acts on it once it is over.
     void holdAction(QAction *action);
     bool heldActionAsked() const { return m_heldAsked; }
 
     // Tests make a task long on any machine: each step between two proceed() calls, and each
     // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
     static void setMinimumStepMsForTests(int stepMs, int workerJobMs = 0);
-    // Tests also make the work itself long: each widget made, and each tree put on the canvas,
-    // then costs at least this much of the process's CPU time wherever it is done, so that work
-    // left out of the slices holds the window on any machine. Zero (the default) adds nothing.
+    // Tests also make the work itself long: each widget made (on the canvas or on a page that
+    // runs), and each tree put on the canvas, then costs at least this much of the process's CPU
+    // time wherever it is done, so that work left out of the slices holds the window on any
+    // machine. Zero (the default) adds nothing.
     static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0);
     static void spendWidgetMadeCost();
     static void spendTreePlacedCost();
@@ -72,7 +75,9 @@ private:
     void refreshDialog();
     void showDialog();
     void cancel();
-    bool reachesOpenDialog(QObject *receiver) const;
+    // The task's box or a dialog that appeared meanwhile, when the receiver lies in one.
+    QWidget *openDialogReached(const QObject *receiver) const;
+    bool showsHeldAction(const QAbstractButton *button) const;
     bool asksHeldAction(QObject *watched, QEvent *event) const;
 
     QPointer<QWidget> m_window;
