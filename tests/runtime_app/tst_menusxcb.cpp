@@ -1,10 +1,12 @@
 // Every menu of the Runtime's page widgets on a real X server, in the Runtime's window with
-// its scaled page: each opens as the user opens it (a right click on the CAN monitor's table,
-// a click on a widget's button), closes by Escape, by a click elsewhere or by one of its
-// items, and then a dialog over the window (as the page's widgets open theirs) is drawn on
-// the screen and takes a key. Run under xvfb-run; on any other platform it skips.
+// its scaled page and the dialogs over it: each opens as the user opens it (a right click on
+// the CAN monitor's table or on a dialog's text, a click on a widget's button), closes by
+// Escape, by a click elsewhere or by one of its items, and then a dialog over the window (as
+// the page's widgets open theirs) is drawn on the screen and takes a key. Run under xvfb-run;
+// on any other platform it skips.
 #include "runtime_app/playerwindow.h"
 
+#include "core/command/encodedcommand.h"
 #include "core/project/project.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/buttons/button.h"
@@ -12,11 +14,16 @@
 #include "kit/kittest.h"
 #include "kit/menuroundtrip.h"
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
+#include "runtime/hmi/panels/periodictaskspanel.h"
+#include "runtime/hmi/runtimecontext.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hubtestkit.h"
+#include "runtime/periodicsender.h"
 
 #include <QDesktopServices>
 #include <QGraphicsView>
 #include <QJsonArray>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -110,6 +117,39 @@ Trip clickTrip(std::function<QWidget *()> widget, const QString &item, int butto
     return trip;
 }
 
+// The dialog the window opens after the menu: a message over the Runtime's window.
+const QString kAfterMenu = QStringLiteral("afterMenu");
+
+void openMessage(vtl::PlayerWindow &window)
+{
+    auto *box = new SableQt::MessageBox(QStringLiteral("Sent"), QStringLiteral("The dialog after the menu."), &window);
+    box->setObjectName(kAfterMenu);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+QDialog *periodicTasks(vtl::PlayerWindow &window)
+{
+    return window.findChild<QDialog *>(QStringLiteral("periodicTasksDialog"));
+}
+
+// A task sending two bytes every second over a connection without a device, for the periodic
+// tasks to show its framed content.
+void startPeriodicTask(vtl::PlayerWindow &window)
+{
+    vtl::RuntimeContext *context = window.surface()->context();
+    auto *link = new hubtest::FakeLink(context->commHub());
+    context->commHub()->addLink(link, QStringLiteral("c1"));
+    link->connectNow();
+    vtl::EncodedCommand command;
+    command.kind = vtl::EncodedCommand::Bytes;
+    command.bytes = QByteArrayLiteral("\xAA\x01");
+    command.targetId = QStringLiteral("c1");
+    QString error;
+    context->periodicSender()->start(QStringLiteral("pulse"), QStringLiteral("Pulse"), command, QStringLiteral("HEX"),
+                                            context->commHub()->targetsFor(command), 1000, {}, &error, {});
+}
+
 using Build = std::function<Trip(vtl::PlayerWindow &)>;
 
 // The row of each place in scripts/menus_listed.txt and how its menu opens.
@@ -129,6 +169,36 @@ QMap<QString, Build> builds()
     });
     b.insert(QStringLiteral("timing chart export"), [](vtl::PlayerWindow &w) {
         return clickTrip([&w] { return childNamed<QWidget>(w.surface(), "timingExport"); }, timingText("自动导出 CSV"));
+    });
+    // A text field of a dialog over the Runtime's window, not of the page: the periodic tasks'
+    // framed content, which the title bar's button shows.
+    b.insert(QStringLiteral("periodic tasks text"), [](vtl::PlayerWindow &w) {
+        Trip trip;
+        trip.open = [&w](Steps &steps) {
+            steps.act(QStringLiteral("a periodic task started"), [&w] { startPeriodicTask(w); });
+            steps.add(QStringLiteral("the task runs"),
+                      [&w] { return w.surface()->context()->periodicSender()->taskCount() > 0; });
+            steps.act(QStringLiteral("the periodic tasks opened"), [&w] {
+                vtl::showPeriodicTasksDialog(w.surface()->context()->periodicSender(), &w);
+            });
+            steps.add(QStringLiteral("the task's framed content shows"), [&w] {
+                QDialog *tasks = menutrip::shownDialog(QStringLiteral("periodicTasksDialog"));
+                auto *content = tasks ? tasks->findChild<QPlainTextEdit *>(QStringLiteral("periodicTaskContent")) : nullptr;
+                return content && content->isVisible() && !content->toPlainText().isEmpty();
+            });
+            steps.act(QStringLiteral("a right click on the framed content"), [&w] {
+                auto *content = periodicTasks(w)->findChild<QPlainTextEdit *>(QStringLiteral("periodicTaskContent"));
+                menutrip::clickAt(menutrip::centreOf(content->viewport()), 3);
+            });
+        };
+        trip.item = QStringLiteral("Select all");
+        // The periodic tasks close, and then the next dialog opens over the window.
+        trip.openDialog = [&w] {
+            if (QDialog *tasks = periodicTasks(w))
+                tasks->reject();
+            openMessage(w);
+        };
+        return trip;
     });
     return b;
 }
@@ -204,11 +274,9 @@ private:
             const QRect part = view->mapFromScene(QRectF(0, 0, 360, 360)).boundingRect();
             return QRect(view->viewport()->mapToGlobal(part.topLeft()), part.size());
         };
-        trip.openDialog = [&window] {
-            auto *box = new SableQt::MessageBox(QStringLiteral("Sent"), QStringLiteral("The dialog after the menu."), &window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        };
+        if (!trip.openDialog)
+            trip.openDialog = [&window] { runtimemenus::openMessage(window); };
+        trip.dialogName = runtimemenus::kAfterMenu;
         const QString failure = menutrip::roundTripFailure(trip, close);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
