@@ -602,25 +602,31 @@ def scan(root):
     return dedupe(sites)
 
 
+def listed_lines(path):
+    """(number, line) of each line of a list that is neither blank nor a comment; none when
+    there is no list."""
+    if not os.path.exists(path):
+        return
+    with open(path, encoding='utf-8') as handle:
+        for number, line in enumerate(handle, 1):
+            if line.strip() and not line.lstrip().startswith('#'):
+                yield number, line
+
+
 def read_allowed(path):
     """(file, text, reason, line) of each listed place: a line `<file>: <text>`, then its
     reason on the lines indented below it."""
     entries = []
-    if not os.path.exists(path):
-        return entries
-    with open(path, encoding='utf-8') as handle:
-        for number, line in enumerate(handle, 1):
-            if not line.strip() or line.lstrip().startswith('#'):
-                continue
-            if line[0].isspace():
-                if not entries:
-                    raise SystemExit(f"{path}:{number}: a reason with no place above it")
-                entries[-1][2] = (entries[-1][2] + ' ' + line.strip()).strip()
-                continue
-            where, sep, text = line.partition(': ')
-            if not sep:
-                raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>`")
-            entries.append([where.strip(), ' '.join(text.split()), '', number])
+    for number, line in listed_lines(path):
+        if line[0].isspace():
+            if not entries:
+                raise SystemExit(f"{path}:{number}: a reason with no place above it")
+            entries[-1][2] = (entries[-1][2] + ' ' + line.strip()).strip()
+            continue
+        where, sep, text = line.partition(': ')
+        if not sep:
+            raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>`")
+        entries.append([where.strip(), ' '.join(text.split()), '', number])
     for where, text, reason, number in entries:
         if not reason:
             raise SystemExit(f"{path}:{number}: {where}: {text} has no reason")

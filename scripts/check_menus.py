@@ -89,24 +89,19 @@ def read_listed(path):
     """(file, text, [(test, [rows])], line) of each listed place: a line `<file>: <text>`, then
     one indented line `<test>: <row>; <row>...` per test that opens it."""
     entries = []
-    if not os.path.exists(path):
-        return entries
-    with open(path, encoding='utf-8') as handle:
-        for number, line in enumerate(handle, 1):
-            if not line.strip() or line.lstrip().startswith('#'):
-                continue
-            where, sep, text = line.strip().partition(': ')
-            if not sep:
-                raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>` or `<test>: <rows>`")
-            if line[0].isspace():
-                if not entries:
-                    raise SystemExit(f"{path}:{number}: rows with no place above them")
-                rows = [r.strip() for r in text.split(';') if r.strip()]
-                if not rows:
-                    raise SystemExit(f"{path}:{number}: {where} names no row")
-                entries[-1][2].append((where.strip(), rows))
-                continue
-            entries.append([where.strip(), ' '.join(text.split()), [], number])
+    for number, line in files.listed_lines(path):
+        where, sep, text = line.strip().partition(': ')
+        if not sep:
+            raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>` or `<test>: <rows>`")
+        if line[0].isspace():
+            if not entries:
+                raise SystemExit(f"{path}:{number}: rows with no place above them")
+            rows = [r.strip() for r in text.split(';') if r.strip()]
+            if not rows:
+                raise SystemExit(f"{path}:{number}: {where} names no row")
+            entries[-1][2].append((where.strip(), rows))
+            continue
+        entries.append([where.strip(), ' '.join(text.split()), [], number])
     for where, text, tests, number in entries:
         if not tests:
             raise SystemExit(f"{path}:{number}: {where}: {text} names no test that opens it")
