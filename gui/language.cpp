@@ -1,5 +1,6 @@
 #include "gui/language.h"
 
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "kit/common/sabletranslator.h"
 
@@ -18,8 +19,10 @@ namespace {
 void installQtTranslation(QCoreApplication *app, const QLocale &locale)
 {
     auto *translator = new QTranslator(app);
-    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const QString ownFolder = runningProgramFolder(nullptr);
+    if (!ownFolder.isEmpty())
+        folders << ownFolder + QStringLiteral("/translations");
     for (const QString &folder : folders) {
         if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)
             && QCoreApplication::installTranslator(translator))

@@ -1,5 +1,6 @@
 #include "gui/userguide.h"
 
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "gui/appdialog.h"
 #include "gui/fieldhelp.h"
@@ -124,7 +125,9 @@ QString localExampleForUrl(const QUrl &url, const QString &programFolder)
 
 QString localExampleForUrl(const QUrl &url)
 {
-    return localExampleForUrl(url, QCoreApplication::applicationDirPath());
+    // Beside the program only where its folder's text names that folder, not a twin.
+    const QString ownFolder = runningProgramFolder(nullptr);
+    return ownFolder.isEmpty() ? QString() : localExampleForUrl(url, ownFolder);
 }
 
 GuideLinkHandler::GuideLinkHandler(QTextEdit *browser, AppDialog *dialog,

@@ -60,12 +60,8 @@ QTextStream &err()
 // program's folder is taken only where its text names it: otherwise *error says why.
 QString findBundledProject(QString *error)
 {
-    // Qt gives no folder when the text it read for the program names no file.
-    const QByteArray bytes = programFolderBytes();
-    QString dir = QCoreApplication::applicationDirPath();
+    const QString dir = runningProgramFolder(error);
     if (dir.isEmpty())
-        dir = QFile::decodeName(bytes);
-    if (dir.isEmpty() || !checkPathBytes(dir, bytes, error))
         return QString();
     const QStringList candidates{dir + QStringLiteral("/project.orvp"),
                                  dir + QStringLiteral("/../Resources/project.orvp")};

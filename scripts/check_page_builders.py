@@ -327,28 +327,28 @@ def read_allowed(path):
     return entries
 
 
-def main(argv):
+def run_check(argv, allowed, find, listed_line, failure_line, advice):
+    """The command line of a check: [--list] [<checkout> [<allowed list>]]. The places found
+    in the checkout (each with key() and problem(), empty when it keeps the rule) against the
+    listed ones: with --list every place is printed, else each that fails and is not listed
+    and each listed one not found, then the advice (%s the list); 1 on any."""
     listing = '--list' in argv
     args = [a for a in argv if a != '--list']
     root = os.path.abspath(args[0]) if args else CHECKOUT
-    allowed_path = args[1] if len(args) > 1 else ALLOWED
-    calls = find_calls(root)
-    allowed = read_allowed(allowed_path)
-    unused = [entry[0] for entry in allowed]
+    allowed_path = args[1] if len(args) > 1 else allowed
+    unused = [entry[0] for entry in read_allowed(allowed_path)]
     failures = []
-    for call in calls:
-        problem = call.problem()
-        listed = call.key() in unused
+    for place in find(root):
+        problem = place.problem()
+        listed = place.key() in unused
         if listed:
-            unused.remove(call.key())
+            unused.remove(place.key())
         if listing:
-            state = 'keeps the rule' if not problem else ('listed' if listed else 'NOT LISTED')
-            print('%s:%d: %s -> %s: %s%s' % (call.rel, call.line, call.caller or '(file scope)', call.builder,
-                                             state, ' (%s)' % problem if problem else ''))
+            print(listed_line(place, 'keeps the rule' if not problem else ('listed' if listed else 'NOT LISTED'),
+                              problem))
             continue
         if problem and not listed:
-            failures.append('%s:%d: %s calls %s with %s: %s' % (call.rel, call.line, call.caller or '(file scope)',
-                                                                call.builder, problem, call.text))
+            failures.append(failure_line(place, problem))
     if listing:
         return 0
     for key in unused:
@@ -356,11 +356,22 @@ def main(argv):
     for failure in failures:
         print(failure)
     if failures:
-        print('\nEach call above makes widgets from a project without the paced build or the memory '
-              'estimate: pass the long task\'s pace to a builder that checks the estimate, or list it '
-              'in %s with its reason.' % os.path.relpath(allowed_path, root))
+        print('\n' + advice % os.path.relpath(allowed_path, root))
         return 1
     return 0
+
+
+def main(argv):
+    return run_check(
+        argv, ALLOWED, find_calls,
+        lambda call, state, problem: '%s:%d: %s -> %s: %s%s' % (
+            call.rel, call.line, call.caller or '(file scope)', call.builder, state,
+            ' (%s)' % problem if problem else ''),
+        lambda call, problem: '%s:%d: %s calls %s with %s: %s' % (
+            call.rel, call.line, call.caller or '(file scope)', call.builder, problem, call.text),
+        'Each call above makes widgets from a project without the paced build or the memory '
+        'estimate: pass the long task\'s pace to a builder that checks the estimate, or list it '
+        'in %s with its reason.')
 
 
 if __name__ == '__main__':

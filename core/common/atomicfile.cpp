@@ -1,6 +1,7 @@
 #include "core/common/atomicfile.h"
 
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 
 #include <QDir>
@@ -199,6 +200,9 @@ bool writeAllBytes(QIODevice &device, const QByteArray &bytes)
 
 bool writeFileAtomicallyWith(const QString &path, const FileFill &fill, QString *error)
 {
+    // A file dialog's answer among them: text that names another file than the user's.
+    if (!checkPathText(path, error))
+        return false;
     // The save file renames its temporary file over whatever the path leads to: a device, a
     // FIFO or a socket there would be replaced by the file.
     const QFileInfo target(savedFile(path));

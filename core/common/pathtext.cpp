@@ -9,24 +9,62 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace vtl {
 
-bool pathSurvivesText(const QString &path)
+namespace {
+
+bool isSeparator(QChar c)
 {
+    return c == u'/' || (QDir::separator() != u'/' && c == QDir::separator());
+}
+
+// Another name of the folder whose bytes read as the name, or empty: the name on disk the
+// user may have meant.
+QByteArray otherNameReadingSame(const QString &folder, const QString &name)
+{
+    const QByteArray own = QFile::encodeName(name);
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return QByteArray();
+    QByteArray other;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        if (entryName != own && QFile::decodeName(entryName) == name) {
+            other = entryName;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return other;
+}
+
+// Whether the text names what it says; otherwise *shown holds the bytes to name it by.
+bool namesWhatItSays(const QString &path, QByteArray *shown)
+{
+    *shown = QFile::encodeName(path);
     // Text that no bytes stand for (a lone surrogate) comes back as something else.
-    if (QFile::decodeName(QFile::encodeName(path)) != path)
+    if (QFile::decodeName(*shown) != path)
         return false;
-    const QString separators = QDir::separator() == u'/' ? QStringLiteral("/") : QStringLiteral("/\\");
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = path.indexOf(QChar::ReplacementCharacter, from);
         if (at < 0)
             return true;
+        qsizetype start = at;
+        while (start > 0 && !isSeparator(path.at(start - 1)))
+            --start;
         qsizetype end = at;
-        while (end < path.size() && !separators.contains(path.at(end)))
+        while (end < path.size() && !isSeparator(path.at(end)))
             ++end;
+        const QString folder = path.left(start);
+        const QByteArray other = otherNameReadingSame(folder, path.mid(start, end - start));
+        if (!other.isEmpty()) {
+            *shown = QFile::encodeName(folder) + other + QFile::encodeName(path.mid(end));
+            return false;
+        }
         // Up to the end of the name that holds it, as the system resolves it.
         const QFileInfo named(path.left(end));
         if (!named.exists() && !named.isSymLink())
@@ -35,24 +73,81 @@ bool pathSurvivesText(const QString &path)
     }
 }
 
-namespace {
-
-bool notAsItStands(const QString &path, QString *error)
+bool notAsItStands(const QByteArray &bytes, QString *error)
 {
     return setError(error, translateText("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                               .arg(QDir::toNativeSeparators(path)));
+                               .arg(QDir::toNativeSeparators(printablePathBytes(bytes))));
+}
+
+// A relative path is taken from the current folder by the system, and made absolute by
+// Qt from the current folder's text.
+bool checkFolderOfRelative(const QString &path, QString *error)
+{
+    return path.isEmpty() || !QDir::isRelativePath(path) || checkCurrentFolder(error);
+}
+
+// The length of the valid UTF-8 sequence at the byte, or 0.
+int utf8SequenceAt(const QByteArray &bytes, qsizetype at)
+{
+    const auto lead = uchar(bytes.at(at));
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    uint code = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto next = uchar(bytes.at(at + k));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr uint kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
 }
 
 } // namespace
 
+bool pathSurvivesText(const QString &path)
+{
+    return checkPathText(path, nullptr);
+}
+
 bool checkPathText(const QString &path, QString *error)
 {
-    return pathSurvivesText(path) || notAsItStands(path, error);
+    if (!checkFolderOfRelative(path, error))
+        return false;
+    QByteArray shown;
+    return namesWhatItSays(path, &shown) || notAsItStands(shown, error);
 }
 
 bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return QFile::encodeName(path) == bytes || notAsItStands(path, error);
+    return checkFolderOfRelative(path, error) && (QFile::encodeName(path) == bytes || notAsItStands(bytes, error));
+}
+
+bool checkCurrentFolder(QString *error)
+{
+    char buffer[PATH_MAX];
+    // Gone or too long to tell: the system's own answer to a relative path says so.
+    if (!::getcwd(buffer, sizeof buffer))
+        return true;
+    const QByteArray bytes(buffer);
+    return QFile::encodeName(QDir::currentPath()) == bytes || notAsItStands(bytes, error);
 }
 
 QByteArray programFolderBytes()
@@ -68,6 +163,36 @@ QByteArray programFolderBytes()
     }
 #endif
     return QFile::encodeName(QCoreApplication::applicationDirPath());
+}
+
+QString runningProgramFolder(QString *error)
+{
+    // Qt gives no folder when the text it read for the program names no file.
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QByteArray bytes = programFolderBytes();
+    if (folder.isEmpty() || QFile::encodeName(folder) != bytes) {
+        notAsItStands(bytes, error);
+        return QString();
+    }
+    return folder;
+}
+
+QString printablePathBytes(const QByteArray &bytes)
+{
+    QString shown;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const int length = utf8SequenceAt(bytes, at);
+        const auto byte = uchar(bytes.at(at));
+        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
+            shown += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+            ++at;
+        } else {
+            shown += QString::fromUtf8(bytes.constData() + at, length);
+            at += length;
+        }
+    }
+    return shown;
 }
 
 } // namespace vtl

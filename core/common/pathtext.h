@@ -5,11 +5,17 @@
 
 namespace vtl {
 
-// Whether the path's text names on disk what it says. A name whose bytes are not valid
-// UTF-8 reaches the programs as text with replacement characters (from the command line, a
-// file dialog, the program's own folder), and that text names another file or none: read
-// from or written to, it would act on something the user never chose. A replacement
-// character is taken as text only where a name on disk holds it as such.
+// One rule wherever text becomes a path (a word of the command line, a file dialog's answer,
+// the program's own folder, the current folder, a file a project names): the text is taken
+// only where it names on disk the bytes it stands for. A name whose bytes are not valid UTF-8
+// reaches the programs as text with replacement characters, and that text names another file
+// (a twin whose name holds the replacement characters themselves) or none: read from or
+// written to, it would act on something the user never chose. Such a name is refused with a
+// message that shows its bytes.
+
+// Whether the path's text names on disk what it says: a replacement character is taken as
+// text only where a name on disk holds it as such and no other name of that folder reads the
+// same; a relative path only from a current folder whose text names it.
 bool pathSurvivesText(const QString &path);
 
 // True for such a path; otherwise false with the message that names it.
@@ -21,8 +27,20 @@ bool checkPathText(const QString &path, QString *error);
 // themselves makes a name that lost its bytes look as if it were there.
 bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error);
 
+// Whether the current folder's text (QDir::currentPath(), which makes relative paths
+// absolute) names the folder the system holds as current; otherwise false with the message.
+bool checkCurrentFolder(QString *error);
+
 // The bytes the system names the running program's folder by, where it tells them (Linux:
 // the link /proc/self/exe); elsewhere the bytes of the program's folder as Qt gives its text.
 QByteArray programFolderBytes();
+
+// The running program's folder as text, checked against those bytes; empty with the
+// message when the text names another folder or none.
+QString runningProgramFolder(QString *error);
+
+// The bytes of a path as they can be shown: valid UTF-8 as it reads, any other byte, and a
+// control byte, as \xHH.
+QString printablePathBytes(const QByteArray &bytes);
 
 } // namespace vtl

@@ -1,6 +1,7 @@
 #include "core/common/regularfile.h"
 
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 
 #include <QFile>
@@ -33,6 +34,9 @@ QString tooLargeReason(qint64 maxBytes)
 // otherwise.
 bool openRegular(const QString &path, QFile &file, qint64 maxBytes, QString *reason)
 {
+    // A file dialog's answer among them: text that names another file than the user's.
+    if (!checkPathText(path, reason))
+        return false;
 #if defined(Q_OS_UNIX)
     const QByteArray native = QFile::encodeName(path);
     struct stat info;

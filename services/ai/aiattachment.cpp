@@ -1,5 +1,6 @@
 #include "services/ai/aiattachment.h"
 
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 
 #include <QBuffer>
@@ -41,6 +42,9 @@ QString cutText(const QString &text, int limit)
 
 bool loadAttachmentFile(const QString &path, AiAttachment *attachment, QString *message)
 {
+    // What goes to the model is the file the user picked, never the twin its text may name.
+    if (!checkPathText(path, message))
+        return false;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return fail(message, translateText("文件不存在：%1").arg(path));

@@ -516,7 +516,8 @@ QStringList filesFromOutsideProject(const Project &project)
 
 QString findRuntimeExecutable()
 {
-    return findRuntimeExecutable(QCoreApplication::applicationDirPath());
+    const QString folder = runningProgramFolder(nullptr);
+    return folder.isEmpty() ? QString() : findRuntimeExecutable(folder);
 }
 
 QString findRuntimeExecutable(const QString &programFolder)
@@ -542,8 +543,10 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
 {
     const RoomWatch files(environment.files ? *environment.files : ExportFileSystem::real());
     const ResourceEditor &resources = environment.resources ? *environment.resources : platformResourceEditor();
-    const QString programFolder = environment.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                       : environment.programFolder;
+    // The program's own folder by the bytes the system names it by: its text may name a twin.
+    QString ownFolderProblem;
+    const QString ownFolder = runningProgramFolder(&ownFolderProblem);
+    const QString programFolder = environment.programFolder.isEmpty() ? ownFolder : environment.programFolder;
     QString target;
     QString working;
     ExportLock targetLock;
@@ -563,6 +566,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
 
     // The Runtime is there and the project would load.
     // A path whose text names something else is refused before anything is looked up there.
+    if (programFolder.isEmpty())
+        return fail(ownFolderProblem);
     for (const QString &path : {targetFolder, programFolder}) {
         if (!checkPathText(path, error))
             return failKeepingMessage();
@@ -598,6 +603,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QString iconPath = project.iconPath();
     QImage icon;
     if (!iconPath.isEmpty()) {
+        if (!checkPathText(iconPath, error))
+            return failKeepingMessage();
         icon = loadAppIcon(iconPath);
         if (icon.isNull())
             return fail(translateText("图标不存在或不可读: %1").arg(QDir::toNativeSeparators(iconPath)));
@@ -608,7 +615,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     // Nothing has been written up to here.
     target = QDir(targetFolder).filePath(appName);
     const QString runtimeFolder = runtimeInfo.absolutePath();
-    const QStringList programFolders{QCoreApplication::applicationDirPath(), programFolder, runtimeFolder};
+    const QStringList programFolders{ownFolder, programFolder, runtimeFolder};
     const auto targetProblem = [&]() -> QString {
         if (!overwrite && existsOrLink(target))
             return translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target));

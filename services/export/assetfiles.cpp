@@ -3,6 +3,7 @@
 #include "comm/modbus/modbusmap.h"
 #include "core/can/candatabase.h"
 #include "core/common/errortext.h"
+#include "core/common/pathtext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 #include "runtime/hmi/widgets/picturefile.h"
@@ -210,7 +211,7 @@ bool validateAssetFiles(const QJsonArray &widgets, const QString &baseFolder, QS
     return walkWidgets(copy, [&](const AssetRule &rule, const QString &widgetId, const QString &property,
                                  QString &value) {
         const QString path = absolutePathOf(baseFolder, value);
-        if (!checkReadableFile(path, rule, error))
+        if (!checkPathText(path, error) || !checkReadableFile(path, rule, error))
             return false;
         const QString key = QString::number(int(rule.kind)) + u':' + path;
         if (accepted.contains(key))
@@ -270,7 +271,7 @@ bool copyAssetFiles(QJsonArray &widgets, const QString &baseFolder, const QStrin
 {
     return walkWidgets(widgets, [&](const AssetRule &rule, const QString &, const QString &, QString &value) {
         const QString path = absolutePathOf(baseFolder, value);
-        if (!checkReadableFile(path, rule, error))
+        if (!checkPathText(path, error) || !checkReadableFile(path, rule, error))
             return false;
         const QString name = uniqueAssetName(path, usedNames);
         if (!files.makePath(assetsFolder) || !files.copyFile(path, QDir(assetsFolder).filePath(name)))

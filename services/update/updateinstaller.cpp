@@ -41,24 +41,19 @@ bool holdsInstallation(const QString &folder)
         && QFileInfo(dir.filePath(kPackageManifestName)).isFile();
 }
 
-// The folder the running Studio is taken from.
+// The folder the running Studio is taken from; empty when its text names another folder
+// than the one the system names it by.
 QString runningFolder()
 {
-    return installRootOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installRootOverride();
-}
-
-// The bytes the system names that folder by, where it tells them: the text the program is
-// given for its own path may name another folder.
-QByteArray runningFolderBytes()
-{
-    return installRootOverride().isEmpty() ? programFolderBytes() : QFile::encodeName(runningFolder());
+    return installRootOverride().isEmpty() ? runningProgramFolder(nullptr) : installRootOverride();
 }
 
 // Whether the running folder's text names that folder, and nothing else.
 bool checkRunningFolder(QString *message)
 {
-    const QString folder = runningFolder();
-    return checkPathBytes(folder, runningFolderBytes(), message) && checkPathText(folder, message);
+    if (installRootOverride().isEmpty() && runningProgramFolder(message).isEmpty())
+        return false;
+    return checkPathText(runningFolder(), message);
 }
 
 QString notInstalledMessage()

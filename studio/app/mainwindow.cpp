@@ -1,5 +1,6 @@
 #include "studio/app/mainwindow.h"
 
+#include "core/common/pathtext.h"
 #include "core/project/project.h"
 #include "gui/levelinfobar.h"
 #include "gui/sharedkeys.h"
@@ -273,6 +274,13 @@ void MainWindow::exportApplication()
     const QString folder =
         QFileDialog::getExistingDirectory(this, tr("选择导出目录"), start, QFileDialog::ShowDirsOnly);
     if (!self || folder.isEmpty()) {
+        doneAsking();
+        return;
+    }
+    // The dialog shows a name that is not valid UTF-8 as its twin's text: neither is taken.
+    QString refusal;
+    if (!checkPathText(folder, &refusal)) {
+        showLevelInfoBar(this, tr("导出失败"), refusal, kLevelError, 5000);
         doneAsking();
         return;
     }

@@ -219,11 +219,11 @@ private Q_SLOTS:
         QTest::newRow("named on the command line")
             << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/p.orvp" &&
                    exec "$0" --check "$folder/p.orvp")sh"
-            << QStringLiteral("plant\uFFFD/p.orvp") << false;
+            << QStringLiteral("plant\\xff/p.orvp") << false;
         QTest::newRow("beside the program")
             << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/project.orvp" &&
                    ln "$0" "$folder/VanteloRuntime" && LD_LIBRARY_PATH="$2" exec "$folder/VanteloRuntime" --check)sh"
-            << QStringLiteral("plant\uFFFD") << true;
+            << QStringLiteral("plant\\xff") << true;
     }
     void aProjectNamedWithOtherBytesIsNotTakenForItsTwin()
     {

@@ -131,7 +131,9 @@ ROWS = [
 ]
 
 
-def findings(files, allowed=''):
+def findings(files, allowed='', of=check, advice='Each call'):
+    """What the check (of) says of a checkout holding the files, with the allowed list: its
+    exit code and its lines, the advice at the end left out."""
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files:
             path = os.path.join(root, rel)
@@ -143,20 +145,25 @@ def findings(files, allowed=''):
             f.write(textwrap.dedent(allowed))
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
-            code = check.main([root, listed])
-        lines = [line for line in out.getvalue().splitlines() if line and not line.startswith('Each call')]
+            code = of.main([root, listed])
+        lines = [line for line in out.getvalue().splitlines() if line and not line.startswith(advice)]
         return code, lines
+
+
+def check_rows(case, rows, find):
+    """Each row's source alone: the check names exactly the lines the row expects."""
+    for row, rel, source, expected in rows:
+        with case.subTest(row):
+            code, lines = find([(rel, source)])
+            found = sorted(int(line.split(':')[1]) for line in lines if line.startswith(rel + ':'))
+            case.assertEqual(found, expected, '\n'.join(lines))
+            case.assertEqual(len(lines), len(expected), '\n'.join(lines))
+            case.assertEqual(code, 1 if expected else 0)
 
 
 class CheckPageBuilders(unittest.TestCase):
     def test_rows(self):
-        for row, rel, source, expected in ROWS:
-            with self.subTest(row):
-                code, lines = findings([(rel, source)])
-                found = sorted(int(line.split(':')[1]) for line in lines if line.startswith(rel + ':'))
-                self.assertEqual(found, expected, '\n'.join(lines))
-                self.assertEqual(len(lines), len(expected), '\n'.join(lines))
-                self.assertEqual(code, 1 if expected else 0)
+        check_rows(self, ROWS, findings)
 
     def test_a_listed_call_passes_and_a_listed_one_that_is_gone_fails(self):
         source = ('studio/app/page.cpp', '''

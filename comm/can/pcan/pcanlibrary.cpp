@@ -1,5 +1,6 @@
 #include "comm/can/pcan/pcanlibrary.h"
 
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 
 #include <QCoreApplication>
@@ -97,16 +98,22 @@ bool loadPcanLibrary(QString *error)
     PcanLibrary &lib = pcanLibrary();
     if (lib.loaded)
         return true;
-    const QDir appDir(QCoreApplication::applicationDirPath());
+    // Beside the program only where its folder's text names that folder, not a twin.
+    const QString ownFolder = runningProgramFolder(nullptr);
+    const QDir appDir(ownFolder);
+    QStringList candidates;
 #ifdef Q_OS_WIN
+    if (!ownFolder.isEmpty())
+        candidates << appDir.filePath(QStringLiteral("PCANBasic.dll"));
     // The system's search without the current folder for the bare name.
-    const QStringList candidates = {appDir.filePath(QStringLiteral("PCANBasic.dll")),
-                                    QStringLiteral("PCANBasic")};
+    candidates << QStringLiteral("PCANBasic");
 #else
     // PEAK's Linux build of the same interface; dlopen never searches the current folder.
-    const QStringList candidates = {appDir.filePath(QStringLiteral("PCANBasic.dll")),
-                                    appDir.filePath(QStringLiteral("libpcanbasic.so")),
-                                    QStringLiteral("pcanbasic"), QStringLiteral("PCANBasic")};
+    if (!ownFolder.isEmpty()) {
+        candidates << appDir.filePath(QStringLiteral("PCANBasic.dll"))
+                   << appDir.filePath(QStringLiteral("libpcanbasic.so"));
+    }
+    candidates << QStringLiteral("pcanbasic") << QStringLiteral("PCANBasic");
 #endif
     for (QString candidate : candidates) {
 #ifdef Q_OS_WIN

@@ -1,5 +1,6 @@
 #include "comm/can/zlg/zlglibrary.h"
 
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 
 #include <QCoreApplication>
@@ -171,13 +172,17 @@ bool loadZlgLibrary(QString *error)
     ZlgLibrary &lib = zlgLibrary();
     if (lib.resolved)
         return true;
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    QStringList candidates = {appDir.filePath(QStringLiteral("zlgcan.dll")),
-                              appDir.filePath(QStringLiteral("zlgcan/zlgcan.dll"))};
+    // Beside the program only where its folder's text names that folder, not a twin.
+    const QString ownFolder = runningProgramFolder(nullptr);
+    const QDir appDir(ownFolder);
+    QStringList candidates;
+    if (!ownFolder.isEmpty()) {
+        candidates << appDir.filePath(QStringLiteral("zlgcan.dll")) << appDir.filePath(QStringLiteral("zlgcan/zlgcan.dll"));
 #ifndef Q_OS_WIN
-    candidates << appDir.filePath(QStringLiteral("libzlgcan.so"))
-               << appDir.filePath(QStringLiteral("zlgcan/libzlgcan.so"));
+        candidates << appDir.filePath(QStringLiteral("libzlgcan.so"))
+                   << appDir.filePath(QStringLiteral("zlgcan/libzlgcan.so"));
 #endif
+    }
     candidates << QString(); // the system's search
     QString failedFile;
     QString failedError;
@@ -321,7 +326,8 @@ QString zlgMissingRuntime(const QStringList &imports)
 
 QString displayPath(const QString &path)
 {
-    const QString relative = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(path);
+    const QString ownFolder = runningProgramFolder(nullptr);
+    const QString relative = ownFolder.isEmpty() ? path : QDir(ownFolder).relativeFilePath(path);
     return QDir::toNativeSeparators(relative.startsWith(QLatin1String("..")) ? path : relative);
 }
 

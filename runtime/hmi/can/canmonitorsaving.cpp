@@ -3,6 +3,7 @@
 
 #include "core/can/canid.h"
 #include "core/common/atomicfile.h"
+#include "core/common/pathtext.h"
 #include "core/parsing/hextext.h"
 #include "gui/dialoghelpers.h"
 #include "gui/savetarget.h"
@@ -153,7 +154,11 @@ void CanMonitorWidget::chooseAutoSaveDirectory(bool force)
         m_folderDialog.clear();
         if (result == QDialog::Accepted) {
             const QString chosen = dialog->selectedFiles().value(0);
-            if (chosen != effectiveAutoSaveDirectory()) {
+            // A folder the dialog shows by its twin's text is neither: recorded into nowhere.
+            QString refusal;
+            if (!checkPathText(chosen, &refusal)) {
+                notify(tr("保存失败"), refusal, kExportFailMs);
+            } else if (chosen != effectiveAutoSaveDirectory()) {
                 m_folderText = chosen;
                 updateAutoSaveControls();
                 restartRecorder();

@@ -3,6 +3,7 @@
 #include "runtime/hmi/charts/digitaltimingchartwidget.h"
 
 #include "core/common/atomicfile.h"
+#include "core/common/pathtext.h"
 #include "core/common/regularfile.h"
 #include "gui/dialoghelpers.h"
 #include "gui/savetarget.h"
@@ -124,8 +125,13 @@ void DigitalTimingChartWidget::openAutoExport()
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
                                   QUuid::createUuid().toString(QUuid::Id128).left(8));
     m_autoExportFile.setFileName(QDir(m_exportDirectory).filePath(name));
-    if (m_exportDirectory.isEmpty() || !m_autoExportFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        stopAutoExport(m_exportDirectory.isEmpty() ? tr("没有选择导出目录") : m_autoExportFile.errorString());
+    // The folder chosen in the dialog or kept from it: never the twin its text may name.
+    QString refusal;
+    if (m_exportDirectory.isEmpty() || !checkPathText(m_exportDirectory, &refusal)
+        || !m_autoExportFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        stopAutoExport(m_exportDirectory.isEmpty() ? tr("没有选择导出目录")
+                       : refusal.isEmpty()         ? m_autoExportFile.errorString()
+                                                   : refusal);
         return;
     }
     m_autoExportChannelCount = m_channelNames.size();

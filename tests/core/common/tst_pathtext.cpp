@@ -1,6 +1,7 @@
 // Paths whose text names on disk what it says, and the rest refused: names that are not
 // valid UTF-8 come in as text with replacement characters (as the command line and the
 // file dialogs give them), and such a text names another file or none.
+#include "core/common/atomicfile.h"
 #include "core/common/pathtext.h"
 #include "core/project/project.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vtl;
 
@@ -22,6 +24,11 @@ namespace {
 QString receivedPath(const QByteArray &bytes)
 {
     return QFile::decodeName(bytes);
+}
+
+QString refusal(const QString &shown)
+{
+    return QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(shown));
 }
 
 bool makeRawFolder(const QByteArray &bytes)
@@ -45,49 +52,161 @@ class TestPathText : public QObject
 private Q_SLOTS:
     void tellsTextFromOtherBytes_data()
     {
-        QTest::addColumn<QByteArray>("name");    // below the temporary folder
-        QTest::addColumn<QByteArray>("created"); // made on disk first, by its bytes; empty: nothing
+        QTest::addColumn<QByteArray>("name");       // below the temporary folder
+        QTest::addColumn<QByteArrayList>("created"); // folders made on disk first, by their bytes
         QTest::addColumn<bool>("survives");
+        QTest::addColumn<QByteArray>("shown"); // what the message names, below the temporary folder
 
-        QTest::newRow("plain, not there yet") << QByteArray("plain/file") << QByteArray() << true;
-        QTest::newRow("Chinese, not there yet") << QByteArray("项目/泵站.orvp") << QByteArray() << true;
-        QTest::newRow("not UTF-8, nothing there") << QByteArray("target\xff\xfe") << QByteArray() << false;
-        QTest::newRow("not UTF-8, the folder there") << QByteArray("target\xff\xfe") << QByteArray("target\xff\xfe")
-                                                     << false;
-        QTest::newRow("not UTF-8 above the name") << QByteArray("a\xff/b") << QByteArray("a\xff") << false;
+        QTest::newRow("plain, not there yet") << QByteArray("plain/file") << QByteArrayList() << true << QByteArray();
+        QTest::newRow("Chinese, not there yet") << QByteArray("项目/泵站.orvp") << QByteArrayList() << true
+                                                << QByteArray();
+        // Only the text is known, and nothing on disk tells what bytes it lost.
+        QTest::newRow("not UTF-8, nothing there") << QByteArray("target\xff\xfe") << QByteArrayList() << false
+                                                  << QByteArray("target\xef\xbf\xbd\xef\xbf\xbd");
+        QTest::newRow("not UTF-8, the folder there")
+            << QByteArray("target\xff\xfe") << QByteArrayList{"target\xff\xfe"} << false << QByteArray("target\xff\xfe");
+        QTest::newRow("not UTF-8 above the name") << QByteArray("a\xff/b") << QByteArrayList{"a\xff"} << false
+                                                  << QByteArray("a\xff/b");
         // A name that holds the replacement character itself is text like any other.
-        QTest::newRow("a real replacement character") << QByteArray("r\xef\xbf\xbd/x") << QByteArray("r\xef\xbf\xbd")
-                                                      << true;
+        QTest::newRow("a real replacement character")
+            << QByteArray("r\xef\xbf\xbd/x") << QByteArrayList{"r\xef\xbf\xbd"} << true << QByteArray();
         // Not there, it cannot be told from a name that lost its bytes: refused.
-        QTest::newRow("replacement character, not there") << QByteArray("r\xef\xbf\xbd") << QByteArray() << false;
+        QTest::newRow("replacement character, not there") << QByteArray("r\xef\xbf\xbd") << QByteArrayList() << false
+                                                          << QByteArray("r\xef\xbf\xbd");
+        // Beside a name that reads the same (as a file dialog shows both), the text may stand
+        // for either: refused, naming the other.
+        QTest::newRow("not UTF-8, its twin beside it")
+            << QByteArray("t\xff") << QByteArrayList{"t\xff", "t\xef\xbf\xbd"} << false << QByteArray("t\xff");
+        QTest::newRow("the twin itself, beside a name that reads the same")
+            << QByteArray("t\xef\xbf\xbd/x") << QByteArrayList{"t\xff", "t\xef\xbf\xbd"} << false
+            << QByteArray("t\xff/x");
+        QTest::newRow("twins above the name") << QByteArray("a\xff/b\xef\xbf\xbd")
+                                              << QByteArrayList{"a\xff", "a\xef\xbf\xbd", "a\xef\xbf\xbd/b\xef\xbf\xbd"}
+                                              << false << QByteArray("a\xff/b\xef\xbf\xbd");
     }
 
     void tellsTextFromOtherBytes()
     {
         QFETCH(QByteArray, name);
-        QFETCH(QByteArray, created);
+        QFETCH(QByteArrayList, created);
         QFETCH(bool, survives);
+        QFETCH(QByteArray, shown);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QByteArray base = QFile::encodeName(dir.path()) + '/';
         const auto cleanUp = qScopeGuard([&] {
-            if (!created.isEmpty())
-                removeRawTree(base + created);
+            for (const QByteArray &folder : created)
+                removeRawTree(base + folder);
         });
-        if (!created.isEmpty())
-            QVERIFY(makeRawFolder(base + created));
+        for (const QByteArray &folder : created)
+            QVERIFY(makeRawFolder(base + folder));
 
         const QString path = receivedPath(base + name);
         QCOMPARE(pathSurvivesText(path), survives);
         QString error;
         QCOMPARE(checkPathText(path, &error), survives);
-        QCOMPARE(error, survives ? QString()
-                                 : QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                                       .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(error, survives ? QString() : refusal(printablePathBytes(base + shown)));
         // Relative to the current folder, the same.
         QVERIFY(QDir::setCurrent(dir.path()));
+        const auto back = qScopeGuard([] { QDir::setCurrent(QDir::rootPath()); });
         QCOMPARE(pathSurvivesText(receivedPath(name)), survives);
-        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+    }
+
+    // Bytes as a message shows them: valid UTF-8 as it reads, anything else escaped.
+    void showsBytesPrintably_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("/srv/plant/out") << QStringLiteral("/srv/plant/out");
+        QTest::newRow("Chinese and beyond the plane") << QByteArray("/项目/\xf0\x9f\x8f\xad")
+                                                      << QStringLiteral("/项目/\U0001F3ED");
+        QTest::newRow("a real replacement character") << QByteArray("r\xef\xbf\xbd") << QStringLiteral("r\uFFFD");
+        QTest::newRow("not UTF-8") << QByteArray("inst\xff") << QStringLiteral("inst\\xff");
+        QTest::newRow("two bad bytes") << QByteArray("bad\xff\xfe/x") << QStringLiteral("bad\\xff\\xfe/x");
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << QStringLiteral("a\\xc0\\xaf");
+        QTest::newRow("a surrogate's bytes") << QByteArray("s\xed\xa0\x80") << QStringLiteral("s\\xed\\xa0\\x80");
+        QTest::newRow("cut short") << QByteArray("\xe6\xb3") << QStringLiteral("\\xe6\\xb3");
+        QTest::newRow("beyond the last code point") << QByteArray("\xf4\x90\x80\x80")
+                                                    << QStringLiteral("\\xf4\\x90\\x80\\x80");
+        QTest::newRow("control bytes") << QByteArray("a\nb\x7f") << QStringLiteral("a\\x0ab\\x7f");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void showsBytesPrintably()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(printablePathBytes(bytes), shown);
+    }
+
+    // A relative path is resolved by the system from the current folder, and by Qt from the
+    // current folder's text: from a folder named with other bytes those two differ, and the
+    // relative path is refused, naming the folder by its bytes.
+    void relativePathsFromACurrentFolderOfOtherBytes_data()
+    {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<bool>("twin"); // a folder named with the text made beside it
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("not UTF-8") << QByteArray("c\xff") << false << false;
+        QTest::newRow("not UTF-8, its twin beside it") << QByteArray("c\xff") << true << false;
+        QTest::newRow("a real replacement character") << QByteArray("c\xef\xbf\xbd") << false << true;
+        QTest::newRow("plain") << QByteArray("c") << false << true;
+    }
+
+    void relativePathsFromACurrentFolderOfOtherBytes()
+    {
+        QFETCH(QByteArray, current);
+        QFETCH(bool, twin);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/' + current;
+        const QByteArray twinFolder = QFile::encodeName(QFile::decodeName(folder));
+        const auto cleanUp = qScopeGuard([&] {
+            QDir::setCurrent(QDir::rootPath());
+            removeRawTree(folder);
+            removeRawTree(twinFolder);
+        });
+        QVERIFY(makeRawFolder(folder));
+        if (twin)
+            QVERIFY(makeRawFolder(twinFolder));
+        QCOMPARE(::chdir(folder.constData()), 0);
+
+        const QString expected = taken ? QString() : refusal(printablePathBytes(folder));
+        QString error;
+        QCOMPARE(checkCurrentFolder(&error), taken);
+        QCOMPARE(error, expected);
+        error.clear();
+        QCOMPARE(checkPathText(QStringLiteral("out/app"), &error), taken);
+        QCOMPARE(error, expected);
+        error.clear();
+        QCOMPARE(checkPathBytes(QStringLiteral("pump.orvp"), QByteArray("pump.orvp"), &error), taken);
+        QCOMPARE(error, expected);
+        // An absolute path does not depend on it.
+        QVERIFY(checkPathText(dir.path() + QStringLiteral("/out"), nullptr));
+        QVERIFY(checkPathBytes(dir.path(), QFile::encodeName(dir.path()), nullptr));
+    }
+
+    // What the file dialogs pick to save goes through the one writer, which writes nowhere
+    // but where the text names: not into the twin of a folder named with other bytes.
+    void theWriterRefusesATwinsPath()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mine = QFile::encodeName(dir.path()) + "/target\xff";
+        const QByteArray twin = QFile::encodeName(dir.path()) + "/target\xef\xbf\xbd";
+        const auto cleanUp = qScopeGuard([&] { removeRawTree(mine); });
+        QVERIFY(makeRawFolder(mine));
+        QVERIFY(makeRawFolder(twin));
+        const QString answer = QFile::decodeName(twin) + QStringLiteral("/table.csv");
+        QString error;
+        QVERIFY(!writeFileAtomically(answer, "a;b\n", &error));
+        QCOMPARE(error, refusal(printablePathBytes(mine + "/table.csv")));
+        QVERIFY(QDir(QFile::decodeName(twin)).isEmpty());
+        // Once the twin stands alone, its text is its own.
+        removeRawTree(mine);
+        QVERIFY(writeFileAtomically(answer, "a;b\n", &error));
+        QVERIFY(QFileInfo::exists(answer));
     }
 
     void refusesTextThatNoBytesStandFor()
@@ -114,9 +233,9 @@ private Q_SLOTS:
         Project project;
         QString error;
         QVERIFY(!loadProjectFile(path, project, &error));
-        QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(error, refusal(printablePathBytes(folder + "/pump.orvp")));
         QVERIFY(!loadProjectFileForEditing(path, project, &error));
-        QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(error, refusal(printablePathBytes(folder + "/pump.orvp")));
     }
 };
 

@@ -1305,7 +1305,9 @@ void TestAppExport::refusesFoldersNamedWithOtherBytes()
     QVERIFY(exportStandaloneApplication(project, folder, &error, false, darkLook(),
                                         {programFolder, nullptr, nullptr})
                 .isEmpty());
-    QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(named)));
+    // Named by its bytes where they are on disk; by the text alone it cannot be.
+    const QString shown = folderThere ? m_out + QStringLiteral("/target\\xff\\xfe") : named;
+    QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(shown)));
     QCOMPARE(treeSnapshot(m_dir->path()), before);
 }
 

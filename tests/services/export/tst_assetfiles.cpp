@@ -13,8 +13,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <filesystem>
 
 using namespace vtl;
 using vtltest::dbcBytes;
@@ -77,6 +81,8 @@ private Q_SLOTS:
     void checksPicturesAsTheImageWidgetReadsThem_data();
     void checksPicturesAsTheImageWidgetReadsThem();
     void namesFilesFromOutsideTheProjectFolder();
+    void checksTheFileTheTextNames_data();
+    void checksTheFileTheTextNames();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -388,6 +394,65 @@ void TestAssetFiles::namesFilesFromOutsideTheProjectFolder()
     QCOMPARE(assetFilesOutside(widgets, m_project),
              (QStringList{elsewhere, m_project + "/pics/linked.png", "/etc/passwd"}));
     QCOMPARE(assetFilesOutside(QJsonArray{widgets.at(0), widgets.at(2)}, m_project), QStringList());
+}
+
+
+// A file named with bytes that are not UTF-8 (the picture or a folder above it, the project's
+// own folder among them) reaches a project as text with replacement characters: beside a
+// twin named with that text, which holds a picture, the picture is refused, named by its
+// bytes, rather than checked and copied from the twin.
+void TestAssetFiles::checksTheFileTheTextNames_data()
+{
+    QTest::addColumn<QByteArray>("base");      // the project's folder, below the temporary folder
+    QTest::addColumn<QString>("imagePath");    // as the project holds it
+    QTest::addColumn<QByteArrayList>("files"); // pictures made by their bytes, below the temporary folder
+    QTest::addColumn<QString>("shown");        // what the refusal names; empty: accepted
+    QTest::newRow("the picture's folder, its twin there")
+        << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
+        << QByteArrayList{"project/pics\xff/a.png", "project/pics\xef\xbf\xbd/a.png"}
+        << QStringLiteral("project/pics\\xff/a.png");
+    QTest::newRow("the project's folder, its twin there")
+        << QByteArray("plant\xff") << QStringLiteral("pics/logo.png")
+        << QByteArrayList{"plant\xff/pics/logo.png", "plant\xef\xbf\xbd/pics/logo.png"}
+        << QStringLiteral("plant\\xff/pics/logo.png");
+    QTest::newRow("the picture's folder, no twin") << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
+                                                   << QByteArrayList{"project/pics\xff/a.png"}
+                                                   << QStringLiteral("project/pics\\xff/a.png");
+    // The replacement character itself is a name like any other.
+    QTest::newRow("a real replacement character") << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
+                                                  << QByteArrayList{"project/pics\xef\xbf\xbd/a.png"} << QString();
+}
+
+void TestAssetFiles::checksTheFileTheTextNames()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(QString, imagePath);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, shown);
+    const QByteArray root = QFile::encodeName(m_dir->path()) + '/';
+    // Qt cannot name what is below such a folder to remove it with the temporary folder.
+    const auto removeRaw = qScopeGuard([&] {
+        for (const QByteArray &file : files) {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(QByteArray(root + file.left(file.indexOf('/'))).toStdString()),
+                                        ignored);
+        }
+    });
+    for (const QByteArray &file : files) {
+        const std::filesystem::path path(QByteArray(root + file).toStdString());
+        std::filesystem::create_directories(path.parent_path());
+        FILE *out = std::fopen(path.c_str(), "wb");
+        QVERIFY(out);
+        const QByteArray picture = pictureBytes(Qt::green);
+        std::fwrite(picture.constData(), 1, size_t(picture.size()), out);
+        std::fclose(out);
+    }
+    const QJsonArray widgets{widget("img", "ImageDisplay", {{"imagePath", imagePath}})};
+    QString error;
+    QCOMPARE(validateAssetFiles(widgets, QFile::decodeName(root + base), &error), shown.isEmpty());
+    QCOMPARE(error, shown.isEmpty() ? QString()
+                                    : QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                                          .arg(QDir::toNativeSeparators(m_dir->path() + u'/' + shown)));
 }
 
 QTEST_GUILESS_MAIN(TestAssetFiles)

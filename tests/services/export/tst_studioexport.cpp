@@ -152,30 +152,49 @@ void TestStudioExport::leavesAnExistingApplicationAlone()
     QCOMPARE(treeSnapshot(out), before);
 }
 
-// The folder or the project named with bytes that are not UTF-8, as a shell passes them:
-// refused for that reason, and nothing written under the text the Studio received, also
+// The folder, the project, the Studio's own folder or the current folder named with bytes
+// that are not UTF-8, as a shell passes them: refused for that reason, naming the bytes, and nothing written under the text the Studio received, also
 // where a folder is named with that text itself (its twin), which the text alone would take
 // for the one meant.
 void TestStudioExport::refusesPathsNamedWithOtherBytes_data()
 {
-    QTest::addColumn<QString>("script"); // $0 the Studio, $1 the project
-    QTest::addColumn<QString>("named");  // the path as the message shows it
+    QTest::addColumn<QString>("script"); // $0 the Studio, $1 the project, $2 the Studio's folder, $3 its picture
+    QTest::addColumn<QString>("named");  // the path as the message shows it, %DIR% the work folder
     QTest::addColumn<QString>("twin");   // made first under the text the Studio receives
     QTest::newRow("export folder") << R"sh(exec "$0" --export "$(printf 'bad\377\376')" "$1")sh"
-                                   << QStringLiteral("bad\uFFFD\uFFFD") << QString();
+                                   << QStringLiteral("bad\\xff\\xfe") << QString();
     QTest::newRow("export folder, its twin there") << R"sh(exec "$0" --export "$(printf 'bad\377\376')" "$1")sh"
-                                                   << QStringLiteral("bad\uFFFD\uFFFD")
+                                                   << QStringLiteral("bad\\xff\\xfe")
                                                    << QStringLiteral("bad\uFFFD\uFFFD/");
     QTest::newRow("export folder after =, its twin there")
-        << R"sh(exec "$0" "--export=$(printf 'bad\377\376')" "$1")sh" << QStringLiteral("bad\uFFFD\uFFFD")
+        << R"sh(exec "$0" "--export=$(printf 'bad\377\376')" "$1")sh" << QStringLiteral("bad\\xff\\xfe")
         << QStringLiteral("bad\uFFFD\uFFFD/");
     QTest::newRow("project") << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/" &&
                                   exec "$0" --export bad-out "$folder/pump.orvp")sh"
-                             << QStringLiteral("plant\uFFFD/pump.orvp") << QString();
+                             << QStringLiteral("plant\\xff/pump.orvp") << QString();
     QTest::newRow("project, its twin there")
         << R"sh(folder=$(printf 'plant\377'); mkdir -p "$folder" && cp "$1" "$folder/" &&
                exec "$0" --export bad-out "$folder/pump.orvp")sh"
-        << QStringLiteral("plant\uFFFD/pump.orvp") << QStringLiteral("plant\uFFFD/pump.orvp");
+        << QStringLiteral("plant\\xff/pump.orvp") << QStringLiteral("plant\uFFFD/pump.orvp");
+    // The Studio's own folder, beside a twin holding a Studio and a Runtime: the Runtime of
+    // neither is exported.
+    QTest::newRow("the Studio's folder, its twin there")
+        << R"sh(folder=$(printf 's\377'); mkdir -p "$folder" && ln "$0" "$folder/VanteloStudio" &&
+               LD_LIBRARY_PATH="$2" exec "$folder/VanteloStudio" --export "$PWD/bad-out" "$1")sh"
+        << QStringLiteral("%DIR%/s\\xff") << QStringLiteral("s\uFFFD/VanteloStudio");
+    QTest::newRow("the Studio's folder")
+        << R"sh(folder=$(printf 's\377'); mkdir -p "$folder" && ln "$0" "$folder/VanteloStudio" &&
+               LD_LIBRARY_PATH="$2" exec "$folder/VanteloStudio" --export "$PWD/bad-out" "$1")sh"
+        << QStringLiteral("%DIR%/s\\xff") << QString();
+    // Relative paths from such a current folder, whose twin holds another project and picture.
+    QTest::newRow("relative paths from the current folder, its twin there")
+        << R"sh(folder=$(printf 'c\377'); mkdir -p "$folder/pics" && cp "$1" "$folder/" && cp "$3" "$folder/pics/" &&
+               cd "$folder" && exec "$0" --export out pump.orvp)sh"
+        << QStringLiteral("%DIR%/c\\xff") << QStringLiteral("c\uFFFD/pump.orvp");
+    QTest::newRow("a relative project from the current folder")
+        << R"sh(folder=$(printf 'c\377'); mkdir -p "$folder/pics" && cp "$1" "$folder/" && cp "$3" "$folder/pics/" &&
+               cd "$folder" && exec "$0" --export "$OLDPWD/bad-out" pump.orvp)sh"
+        << QStringLiteral("%DIR%/c\\xff") << QString();
 }
 
 void TestStudioExport::refusesPathsNamedWithOtherBytes()
@@ -191,27 +210,36 @@ void TestStudioExport::refusesPathsNamedWithOtherBytes()
         if (!twin.isEmpty())
             QDir(twinFolder).removeRecursively();
     });
-    if (twin.endsWith(u'/'))
+    if (twin.endsWith(u'/')) {
         QVERIFY(QDir().mkpath(m_dir.filePath(twin)));
-    else if (!twin.isEmpty()) {
+    } else if (twin.endsWith(QLatin1String("/VanteloStudio"))) {
+        // A Studio and a Runtime whose text the Studio's own path reads as.
+        writeFileAt(m_dir.filePath(twin), "#!/bin/sh\necho the twin\n");
+        writeFileAt(twinFolder + "/VanteloRuntime", "#!/bin/sh\necho the twin\n");
+        writeFileAt(twinFolder + "/runtime-files.txt", "VanteloRuntime\n");
+    } else if (!twin.isEmpty()) {
         // Another project that would export as well.
         writeFileAt(m_dir.filePath(twin), readBytes(m_project).replace("泵站 Pump: 2", "the twin"));
         writeFileAt(twinFolder + "/pics/logo.png", vtltest::pictureBytes(Qt::darkRed));
     }
     const auto twinBefore = treeSnapshot(twinFolder);
     const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString studioFolder = QFileInfo(vtltest::programPath("VanteloStudio")).absolutePath();
     const Run run = vtltest::runProgram(QStringLiteral("/bin/sh"),
-                                        {"-c", script, vtltest::programPath("VanteloStudio"), m_project}, env, 120000,
-                                        m_dir.path());
+                                        {"-c", script, vtltest::programPath("VanteloStudio"), m_project, studioFolder,
+                                         m_dir.filePath("project/pics/logo.png")},
+                                        env, 120000, m_dir.path());
     // Qt cannot name what the shell made to remove it with the temporary folder.
-    for (const char *made : {R"(bad\377\376)", R"(plant\377)"}) {
+    for (const char *made : {R"(bad\377\376)", R"(plant\377)", R"(s\377)", R"(c\377)"}) {
         QProcess::execute(QStringLiteral("/bin/sh"),
-                          {"-c", QStringLiteral("rm -rf \"$(printf '%1')\"").arg(QLatin1String(made))});
+                          {"-c", QStringLiteral("cd \"$0\" && rm -rf \"$(printf '%1')\"").arg(QLatin1String(made)),
+                           m_dir.path()});
     }
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1\n")
+                 .arg(QDir::toNativeSeparators(named.replace(QLatin1String("%DIR%"), m_dir.path()))));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(QString::fromUtf8(run.err),
-             QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1\n").arg(QDir::toNativeSeparators(named)));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     if (!twin.isEmpty())
         QCOMPARE(treeSnapshot(twinFolder), twinBefore);

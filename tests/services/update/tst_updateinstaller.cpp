@@ -1278,7 +1278,8 @@ else:
         UpdateInstaller installer;
         QString message;
         QVERIFY(!installer.canInstall(&message));
-        QCOMPARE(message, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(named)));
+        QCOMPARE(message, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                              .arg(QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/Vantelo\\xff"))));
         QCOMPARE(installRoot(), QString());
         QCOMPARE(stagingDirectory(), QString());
     }

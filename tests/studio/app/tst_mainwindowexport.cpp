@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QScopeGuard>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
@@ -188,6 +191,37 @@ private Q_SLOTS:
         QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
         QCOMPARE(bars.at(0)->duration(), 5000);
         QVERIFY(opened.isEmpty());
+    }
+
+    // The folder dialog shows a name that is not valid UTF-8 as the text of the folder beside
+    // it that holds the replacement characters themselves (its twin): the answer is taken for
+    // neither, nothing is exported, and the window names the folder by its bytes.
+    void folderNamedWithOtherBytesIsNotTakenForItsTwin()
+    {
+        Parts parts;
+        giveProject(parts, m_dir.filePath("project/pump.orvp"));
+        const QString twins = m_dir.filePath("twins");
+        const QString twin = twins + QStringLiteral("/target\uFFFD");
+        const QByteArray mine = QFile::encodeName(twins) + "/target\xff";
+        QVERIFY(QDir().mkpath(twin));
+        QVERIFY(::mkdir(mine.constData(), 0755) == 0);
+        const auto removeMine = qScopeGuard([mine] { ::rmdir(mine.constData()); });
+        MainWindow window(parts.parts);
+        window.show();
+        shelltest::ModalDriver driver;
+        driver.add(shelltest::chooseFolder(twin));
+        window.exportApplication();
+        QVERIFY(driver.idle());
+        QTRY_VERIFY(!window.isExporting());
+        const QList<SableQt::InfoBar *> bars = barsOf(window);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0)->title(), QStringLiteral("导出失败"));
+        QCOMPARE(bars.at(0)->content(), QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                                            .arg(QDir::toNativeSeparators(twins + QStringLiteral("/target\\xff"))));
+        QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
+        QCOMPARE(parts.exports->calls.load(), 0);
+        QVERIFY(!QSettings().contains(kLastExportDirKey));
+        QVERIFY(QDir(twin).isEmpty());
     }
 
     // A finished export that left something of the user's beside the application names it

@@ -774,7 +774,7 @@ private Q_SLOTS:
         QDir(QFileInfo(received).absolutePath()).removeRecursively();
         QCOMPARE(opened, QStringList());
         QCOMPARE(notice, QStringLiteral("无法打开工程|路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                             .arg(QDir::toNativeSeparators(received)));
+                             .arg(QDir::toNativeSeparators(m_dir.filePath("plant") + QStringLiteral("\\xff/pump.orvp"))));
     }
 
     // The panel's seams hold the Studio's own editors once it runs: the route review, and the

@@ -161,11 +161,20 @@ private Q_SLOTS:
         QVERIFY(QDir(parent).entryList({QStringLiteral("Vantelo-Studio-backup-*")}, QDir::Dirs).isEmpty());
     }
 
-    // The program in a folder named with bytes that are not UTF-8, beside a folder named with
-    // the text it is given for its own path (its twin), which holds another installation:
-    // the update is refused for that reason, and neither is touched.
+    // The program in a folder named with bytes that are not UTF-8, alone or beside a folder
+    // named with the text it is given for its own path (its twin), which holds another
+    // installation: the update is refused for that reason, naming the folder by its bytes,
+    // and neither is touched.
+    void installationNamedWithOtherBytesIsNotTakenForItsTwin_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("its twin there") << true;
+    }
+
     void installationNamedWithOtherBytesIsNotTakenForItsTwin()
     {
+        QFETCH(bool, twinThere);
         const QString parent = m_dir.filePath(QStringLiteral("twins"));
         const QByteArray raw = QFile::encodeName(parent) + "/inst\xff";
         const QString received = QFile::decodeName(raw);
@@ -187,9 +196,13 @@ private Q_SLOTS:
         }
         const QByteArray program = raw + '/' + QFile::encodeName(studioExecutableName());
         QCOMPARE(::link(QFile::encodeName(vtltest::programPath("VanteloStudio")).constData(), program.constData()), 0);
-        QMap<QString, QByteArray> twin = installation;
-        twin.insert(studioExecutableName(), "#!/bin/sh\necho the twin\n");
-        QVERIFY(vtltest::writeTree(received, twin));
+        QMap<QString, QByteArray> twin;
+        const auto removeTwin = qScopeGuard([received] { QDir(received).removeRecursively(); });
+        if (twinThere) {
+            twin = installation;
+            twin.insert(studioExecutableName(), "#!/bin/sh\necho the twin\n");
+            QVERIFY(vtltest::writeTree(received, twin));
+        }
 
         ReleaseServer server;
         QVERIFY(server.start());
@@ -204,14 +217,18 @@ private Q_SLOTS:
         QVERIFY(vtltest::writeFileAt(m_dir.filePath(QStringLiteral("config/Vantelo/sable.json")),
                                      R"({"SableQtWidgets": {"LocaleName": "zh_CN"}})"));
         const auto english = qScopeGuard([this] { QFile::remove(m_dir.filePath(QStringLiteral("config/Vantelo/sable.json"))); });
+        QFile::remove(start);
         QCOMPARE(::symlink(program.constData(), QFile::encodeName(start).constData()), 0);
         const UpdateRun result = run(start, server.feedUrl());
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QStringList());
         QCOMPARE(result.err, QStringList{QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                                             .arg(QDir::toNativeSeparators(received))});
+                                             .arg(QDir::toNativeSeparators(parent + QStringLiteral("/inst\\xff")))});
         QCOMPARE(server.requestsOf("/pkg"), 0);
-        QCOMPARE(vtltest::readTree(received), twin);
+        if (twinThere)
+            QCOMPARE(vtltest::readTree(received), twin);
+        else
+            QVERIFY(!QFileInfo::exists(received));
         QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/.vantelo-update")));
         QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/.vantelo-update.lock")));
     }
