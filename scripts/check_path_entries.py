@@ -53,14 +53,15 @@ ENTRIES = [
 ]
 
 # The rule's own functions, and those that apply it to the path they are given (the one writer,
-# the one reader of regular files, the project's loader): a function that calls one after the
+# the one reader of regular files, the project's loader, and the kit's twins of the rule, the
+# writer and the reader): a function that calls one after the
 # place keeps the rule for what the place gave.
 RULE = re.compile(r'\b(?:checkPathText|checkPathBytes|checkCurrentFolder|runningProgramFolder|pathSurvivesText|'
                   r'writeFileAtomically|writeFileAtomicallyWith|readRegularFile|openRegularFile|loadProjectFile|'
-                  r'loadProjectFileForEditing)\s*\(')
+                  r'loadProjectFileForEditing|kitPathNamesWhatItSays|writeKitFileAtomically|readRegularKitFile)\s*\(')
 
 # The rule's own source: the places it reads are what it checks the others against.
-RULE_SOURCES = ('core/common/pathtext.cpp',)
+RULE_SOURCES = ('core/common/pathtext.cpp', 'kit/common/kitfile.cpp')
 
 FUNCTION = re.compile(r'^(?:[\w:<>,*&\s]+?[\s*&])?(?P<name>~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*)\s*\(')
 

@@ -13,7 +13,9 @@
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,12 +150,75 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
 #endif
 }
 
+bool isKitSeparator(QChar c)
+{
+    return c == u'/' || (QDir::separator() != u'/' && c == QDir::separator());
+}
+
+#if defined(Q_OS_UNIX)
+// Whether another name of the folder reads as the name: the name on disk the user may have meant.
+bool otherKitNameReadsSame(const QString &folder, const QString &name)
+{
+    const QByteArray own = QFile::encodeName(name);
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool other = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        if (entryName != own && QFile::decodeName(entryName) == name) {
+            other = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return other;
+}
+#endif
+
 } // namespace
+
+bool kitPathNamesWhatItSays(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    // A relative path is resolved by the system from the current folder, by Qt from its text.
+    if (!path.isEmpty() && QDir::isRelativePath(path)) {
+        char buffer[PATH_MAX];
+        if (::getcwd(buffer, sizeof buffer) && QFile::encodeName(QDir::currentPath()) != QByteArray(buffer))
+            return false;
+    }
+    // Text that no bytes stand for (a lone surrogate) comes back as something else.
+    if (QFile::decodeName(QFile::encodeName(path)) != path)
+        return false;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = path.indexOf(QChar::ReplacementCharacter, from);
+        if (at < 0)
+            return true;
+        qsizetype start = at;
+        while (start > 0 && !isKitSeparator(path.at(start - 1)))
+            --start;
+        qsizetype end = at;
+        while (end < path.size() && !isKitSeparator(path.at(end)))
+            ++end;
+        if (otherKitNameReadsSame(path.left(start), path.mid(start, end - start)))
+            return false;
+        // A replacement character is text only where a name on disk holds it as such.
+        const QFileInfo named(path.left(end));
+        if (!named.exists() && !named.isSymLink())
+            return false;
+        from = end;
+    }
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
 
 std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes)
 {
     QFile file;
-    if (!openRegularKitFile(path, file, maxBytes))
+    if (!kitPathNamesWhatItSays(path) || !openRegularKitFile(path, file, maxBytes))
         return std::nullopt;
     // In pieces up to the limit: a file that grows while it is read stops at the limit too.
     QByteArray bytes;
@@ -187,6 +252,8 @@ bool writeAllKitBytes(QIODevice &device, const QByteArray &bytes)
 
 bool writeKitFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &fill, bool text)
 {
+    if (!kitPathNamesWhatItSays(path))
+        return false;
     // The save file renames its temporary file over whatever the path leads to: a device or
     // a FIFO there would be replaced.
     const QFileInfo target(kitSavedFile(path));

@@ -17,6 +17,13 @@ namespace SableQt {
 // a writer); nothing on any failure.
 std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxBytes);
 
+// Whether the path's text names on disk what it says: the twin of vtl::pathSurvivesText
+// (core/common/pathtext.h), one rule in two libraries. A name whose bytes are not valid UTF-8
+// reaches the kit as text with replacement characters (from a file dialog), and that text
+// names another file (a twin whose name holds those characters) or none. The kit's reader
+// and writer refuse a path that does not.
+bool kitPathNamesWhatItSays(const QString &path);
+
 // The twin of the application's vtl::writeFileAtomically (core/common/atomicfile.h): one
 // behaviour in two libraries, as the kit stands on Qt alone and cannot call that one. A
 // change to one is made to both; the writers' tests run the same table against the two, and

@@ -30,13 +30,16 @@
 #include <QJsonDocument>
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "runtime/hmi/hmitestkit.h"
 #include "common/filenodes.h"
@@ -287,6 +290,37 @@ private Q_SLOTS:
         QCOMPARE(vtltest::nodeOf(node), nodeBefore);
         QCOMPARE(vtltest::entriesIn(dir.path()), entriesBefore);
         QCOMPARE(QFileInfo(path).isSymLink(), linked);
+    }
+
+    // A file dialog gives a folder whose name is not UTF-8 as text with a replacement
+    // character, which names its twin beside it: no writer writes into that twin, nor into
+    // the folder meant, as it cannot say which one the text stands for.
+    void writesNothingIntoTheTwinOfAFolderNamedWithOtherBytes_data()
+    {
+        QTest::addColumn<FileWriter>("writer");
+        for (const auto &[name, writer] : writers())
+            QTest::newRow(qPrintable(name)) << writer;
+    }
+    void writesNothingIntoTheTwinOfAFolderNamedWithOtherBytes()
+    {
+        QFETCH(FileWriter, writer);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray mine = QFile::encodeName(dir.path()) + "/target\xff";
+        const QByteArray twin = QFile::encodeName(dir.path()) + "/target\xef\xbf\xbd";
+        const auto cleanUp = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(mine.toStdString()), ignored);
+        });
+        QVERIFY(::mkdir(mine.constData(), 0755) == 0);
+        QVERIFY(::mkdir(twin.constData(), 0755) == 0);
+        const QString answer = QFile::decodeName(twin) + u'/' + writer.fileName;
+
+        const vtltest::ChildResult result = writeInChild(writer, answer, QString());
+        QVERIFY2(!result.timedOut, "the writer hangs");
+        QVERIFY(!result.ok);
+        QVERIFY(QDir(QFile::decodeName(twin)).isEmpty());
+        QVERIFY(std::filesystem::is_empty(std::filesystem::path(mine.toStdString())));
     }
 
     // A link to a regular file keeps working: what it leads to is written, the link stays.
