@@ -179,16 +179,33 @@ bool DesignerPage::loadProject(const Project &project)
     return takeProject(project, nullptr) == LoadOutcome::Loaded;
 }
 
+std::function<void()> DesignerPage::commitTo(LongTask &task)
+{
+    return [this, &task] {
+        task.setCancellable(false);
+        setCanvasFrozen(true);
+    };
+}
+
+void DesignerPage::setCanvasFrozen(bool frozen)
+{
+    m_view->viewport()->setUpdatesEnabled(!frozen);
+}
+
 DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, LongTask *task)
 {
     DesignScene::BuildPacer pace;
+    std::function<void()> committed;
     if (task) {
         task->setCountedStep(tr("正在创建控件（%1 / %2）"));
         pace = [task](qsizetype made, qsizetype total) { return task->proceed(made, total); };
+        committed = commitTo(*task);
     }
     const QPointer<DesignerPage> self(this);
     QString error;
-    if (!m_scene->loadProject(project.widgets, project.baseDirectory(), &error, pace)) {
+    if (!m_scene->loadProject(project.widgets, project.baseDirectory(), &error, pace, committed)) {
+        if (self)
+            setCanvasFrozen(false);
         if (!self || (task && task->isCancelled()))
             return LoadOutcome::Cancelled;
         Q_EMIT notify(tr("无法打开工程"), error, true);
@@ -213,6 +230,7 @@ DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, Long
     fitToWindow();
 
     m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
+    setCanvasFrozen(false);
     m_clipboard.reset();
     updateEditActions();
     Q_EMIT titleChanged(documentTitle());
