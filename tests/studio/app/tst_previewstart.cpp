@@ -108,6 +108,19 @@ bool showsAsPaintedNow(const QWidget *widget)
     return painted == onScreen;
 }
 
+// A preview page of the project, shown, whose box shows after the delay.
+struct ShownPreview
+{
+    ShownPreview(const Project &project, int delayMs)
+    {
+        page.resize(1200, 900);
+        page.setProgressDelay(delayMs);
+        page.setProject(project);
+        page.show();
+    }
+    PreviewPage page;
+};
+
 struct MemoryLeft
 {
     explicit MemoryLeft(qint64 bytes) { setAvailableMemoryOverride(bytes); }
@@ -162,11 +175,8 @@ private Q_SLOTS:
     // Made in one piece, the labels held the window for their whole making and no box showed.
     void aLargePageStartsInSlicesWithItsProgress()
     {
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(kDelayMs);
-        page.setProject(labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         LongTask::setWorkCostForTests(kWidgetCostMs);
 
@@ -204,11 +214,8 @@ private Q_SLOTS:
     void aCancelledStartLeavesThePreviewStopped()
     {
         QFETCH(bool, escape);
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(0);
-        page.setProject(labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(labelsProject(kLabels), 0);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
         vtltest::LongTaskWatch heart([&page] { return &page; });
@@ -259,11 +266,8 @@ private Q_SLOTS:
     void theStartAfterTheMakingTakesTurnsToo()
     {
         QFETCH(bool, slave);
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(kDelayMs);
-        page.setProject(slave ? slaveAndPointLabelsProject(kLabels) : labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(slave ? slaveAndPointLabelsProject(kLabels) : labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         if (slave)
             LongTask::setRunCostForTests(0, 0, kOfferCostUs);
@@ -301,11 +305,8 @@ private Q_SLOTS:
     void aStopTakesALargePageAwayInSlices()
     {
         QFETCH(bool, cancel);
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(kDelayMs);
-        page.setProject(labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         {
             page.setProgressDelay(60000);
@@ -377,11 +378,8 @@ private Q_SLOTS:
                                                {"geometry", QJsonObject{{"x", 20}, {"y", y}, {"w", 300}, {"h", 40}}},
                                                {"properties", QJsonObject{{"text", id}}}});
         }
-        PreviewPage page;
-        page.resize(900, 600);
-        page.setProgressDelay(60000);
-        page.setProject(project);
-        page.show();
+        ShownPreview shown(project, 60000);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.startPreview();
         QVERIFY(page.isRunning());
@@ -411,11 +409,9 @@ private Q_SLOTS:
     // Built, such a page ended the Studio with bad_alloc and the user's unsaved design.
     void aPageBeyondTheMemoryLeftIsNotBuilt()
     {
-        PreviewPage page;
-        page.resize(1200, 900);
         const Project project = labelsProject(kLabels);
-        page.setProject(project);
-        page.show();
+        ShownPreview shown(project, LongTask::kShowDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const qint64 mb = 1024 * 1024;
         const qint64 needed = estimatePageMemory(project.widgets, PageBuilder::Runtime, QSize(1000, 800));
