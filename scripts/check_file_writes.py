@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Every file the programs write by its path goes through the one writer.
+"""Every file the programs write by its path goes through the one writer, and every removal is
+one the list explains.
 
 The one writer is core's `writeFileAtomically` (core/common/atomicfile.cpp) and, for the kit
 that stands on Qt alone, its twin `writeKitFileAtomically` (kit/common/kitfile.cpp): only a
@@ -7,7 +8,8 @@ regular file or nothing is replaced, and a failed write leaves the old file whol
 else that opens, creates, copies, renames or links a file by its path is a place that can
 write into a FIFO or a device, cut a file on a full disk, or replace what the user did not
 choose. Each such place must be listed, with its reason, in file_writes_allowed.txt beside
-this script; a listed place that is gone fails too, so that the list stays true.
+this script; a listed place that is gone fails too, so that the list stays true. A removal has
+no one writer to go through: its reason says why it can only remove what the program made.
 
 What counts: the C and C++ sources of every folder of the checkout but tests/ (the programs,
 their libraries, bench/ and fuzz/), skipping build folders. The Python scripts are tools of
@@ -26,9 +28,17 @@ What is a place (after comments and the text inside string literals are set asid
   - copies, renames and links: QFile::copy/rename/link/resize, those of a QFile or QDir object,
     rename/link/symlink/truncate of the C library, std::filesystem's rename, copy, copy_file,
     create_symlink, create_hard_link, resize_file
+  - removals, which lose a file as surely as a bad write: QFile::remove and moveToTrash (static
+    and on a file), remove/rmdir/rmpath/removeRecursively of a QDir, remove() of a
+    QTemporaryDir, std::filesystem's remove and remove_all, unlink/unlinkat/rmdir and remove()
+    of the C library; and a file changed in place: resize() of a file, setPermissions (static
+    and on a file), std::filesystem::permissions, chmod/fchmodat
+  - a call of the tree's own function that hands a path it is given, as it stands, to a
+    removal (the system's, or another such function's): each caller names what goes
 A type is followed through the tree's classes made from it and its other names (using,
-typedef); a receiver whose type cannot be told counts as a file. Making a folder (QDir::mkpath,
-mkdir) is not a place: it replaces nothing and writes no file.
+typedef); a receiver whose type cannot be told counts as a file, but for a remove() or resize()
+with arguments, which lists and strings have too. Making a folder (QDir::mkpath, mkdir) is not
+a place: it replaces nothing and writes no file.
 
   check_file_writes.py [--list] [<checkout> [<allowed list>]]
 
@@ -68,6 +78,18 @@ NOT_TYPES = {'return', 'else', 'new', 'delete', 'case', 'throw', 'goto', 'sizeof
 WRITE_MODES = re.compile(r'\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b')
 READ_MODE = re.compile(r'\bReadOnly\b')
 POSIX_WRITE = re.compile(r'\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b')
+# What a removal or a change in place is called, by the call.
+REMOVALS = {'remove': 'a file removed', 'remove_all': 'a folder removed', 'unlink': 'a file removed',
+            'unlinkat': 'a file removed', 'moveToTrash': 'a file moved to the trash',
+            'removeRecursively': 'a folder removed', 'rmdir': 'a folder removed', 'rmpath': 'a folder removed',
+            'resize': 'a file resized', 'setPermissions': 'permissions changed', 'permissions': 'permissions changed',
+            'chmod': 'permissions changed', 'fchmodat': 'permissions changed'}
+# What a removal or a change in place is called in what the check says.
+REMOVED = set(REMOVALS.values())
+# What is followed through the tree's functions that pass a path on.
+FOLLOWED = {'a file removed', 'a folder removed', 'a file moved to the trash'}
+CONTROL = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof', 'decltype', 'alignof', 'defined',
+           'Q_FOREACH', 'foreach', 'forever'}
 QUALIFIED = re.compile(r'\s*::')
 BASE_CLAUSE = re.compile(r'\b(?:public|protected|private|virtual)\s*$')
 
@@ -200,6 +222,19 @@ def matching(code, at):
     return len(code)
 
 
+def opening(code, close_paren):
+    """Index of the bracket that opens the one that closes at `close_paren`, else -1."""
+    depth = 0
+    for k in range(close_paren, -1, -1):
+        if code[k] == ')':
+            depth += 1
+        elif code[k] == '(':
+            depth -= 1
+            if depth == 0:
+                return k
+    return -1
+
+
 def arguments(code, open_paren):
     """Just past the closing bracket, the text between the brackets, and the arguments split
     at the top level as (where, text)."""
@@ -268,6 +303,11 @@ class Tree:
             for m in re.finditer(r'\busing\s+(\w+)\s*=\s*((?:\w+::)*\w+)\s*;|\btypedef\s+((?:\w+::)*\w+)\s+(\w+)\s*;', s.code):
                 alias, target = (m.group(1), m.group(2)) if m.group(1) else (m.group(4), m.group(3))
                 self.bases.setdefault(alias, [target])
+        self._removers = None
+        self.bodies = {}
+        self.removals = {}
+        # The tree's other names for a file or folder class, and the classes made from one.
+        self.file_aliases = {name for name in self.bases if self.kind(name) in FILE_TYPES | {'QDir'}} - FILE_TYPES
         # Classes made from one that exists to write a file are such classes too.
         self.writing = set(WRITING_TYPES)
         grew = True
@@ -277,6 +317,47 @@ class Tree:
                 if name not in self.writing and any(plain(b) in self.writing for b in bases):
                     self.writing.add(name)
                     grew = True
+
+    def removers(self):
+        """(class or None, name) -> (what it does, which arguments it removes) of each function of
+        the tree (but the writer) that hands one of its parameters, as it stands, to a call that
+        removes what that path names: the system's call, or one of another such function."""
+        if self._removers is not None:
+            return self._removers
+        self._removers = {}
+        sources = [s for rel, s in sorted(self.sources.items()) if rel not in WRITERS]
+        pending = [(s, at, end, what, removed_by_system(s.code, at, end)) for s in sources
+                   for at, end, what in removal_sites(self, s) if what in FOLLOWED]
+        while pending:
+            source, at, end, what, removed = pending.pop(0)
+            if removed is None:
+                continue
+            for owner, name, names in enclosing_functions(self, source, at):
+                if removed in names:
+                    key = (owner, name)
+                    index = names.index(removed)
+                    known = self._removers.setdefault(key, (what, set()))[1]
+                    if index not in known:
+                        known.add(index)
+                        for s in sources:
+                            for a, e, args in remover_calls(self, s, owner, name):
+                                pending.append((s, a, e, what, plain_name(args[index]) if index < len(args) else None))
+                    break
+        return self._removers
+
+    def is_a(self, type_name, owner):
+        """Whether the type is the class or one made from it."""
+        seen = set()
+        name = plain(type_name)
+        while name and name not in seen:
+            if name == owner:
+                return True
+            seen.add(name)
+            bases = self.bases.get(name)
+            if not bases:
+                return False
+            name = plain(bases[0])
+        return False
 
     def kind(self, type_name):
         """What a type finally is: a Qt class of the sets above, 'device' for a device of the
@@ -540,8 +621,144 @@ def find_sites(tree, source):
     for m in having(code, '::') and re.finditer(r'\b(?:std\s*::\s*)?(?:filesystem|fs)\s*::\s*(rename|copy|copy_file|copy_symlink|create_symlink|'
                          r'create_hard_link|create_directory_symlink|resize_file)\s*\(', code) or ():
         add(m.start(), arguments(code, m.end() - 1)[0], f'a file {m.group(1)}')
+
+    # Removals, and a file's size or permissions changed in place, by the system's calls and by
+    # the tree's own functions that pass a path they are given on to one.
+    for at, end, what in removal_sites(tree, source):
+        add(at, end, what)
+    for (owner, name), (what, _) in sorted(tree.removers().items(), key=lambda r: (r[0][0] or '', r[0][1])):
+        for at, end, _ in remover_calls(tree, source, owner, name):
+            add(at, end, f'{what} through {name}')
+            REMOVED.add(f'{what} through {name}')
     return sites
 
+
+def removal_sites(tree, source):
+    """(start, end, what) of each call that removes a file or a folder by its path, moves it to
+    the trash, or changes its size or permissions in place."""
+    if source.rel in tree.removals:
+        return tree.removals[source.rel]
+    code = source.code
+    found = []
+    # Where no file or folder class is named, in the source or its headers, a remove() or a
+    # resize() with arguments is a list's or a string's: its receiver is not looked up.
+    near = code + ''.join(h.code for h in tree.headers_of(source))
+    files_named = any(t in near for t in FILE_TYPES | {'QDir', 'QTemporaryDir'} | tree.file_aliases)
+    for m in having(code, 'remove', 'rmdir', 'rmpath', 'moveToTrash', 'resize', 'setPermissions') and re.finditer(
+            r'(\.|->)\s*(remove|removeRecursively|rmdir|rmpath|moveToTrash|resize|setPermissions)\s*\(', code) or ():
+        dot, method = m.start(1), m.group(2)
+        end, _, args = arguments(code, m.end() - 1)
+        if method in ('remove', 'resize') and args and not files_named:
+            continue
+        begin, expr = receiver(code, dot)
+        t = tree.type_of(source, expr, dot)
+        kind = tree.kind(t) if t else None
+        if method == 'resize':
+            # Lists and strings are resized too: only a file counts.
+            counted = kind in FILE_TYPES and bool(args)
+        elif method == 'remove':
+            # Lists, strings and maps remove what they hold: a file removes itself, a folder
+            # what it is given, and a remove() of no arguments is a file's.
+            counted = kind in FILE_TYPES or (kind == 'QDir' and bool(args)) or (kind in (None, 'QTemporaryDir') and not args)
+        else:
+            counted = kind in FILE_TYPES or kind == 'QDir' or kind is None
+        if counted:
+            found.append((begin, end, 'a folder removed' if kind == 'QTemporaryDir' else REMOVALS[method]))
+    for m in having(code, '::') and re.finditer(r'\b(QFile|QFileDevice|QSaveFile|QTemporaryFile|QDir)\s*::\s*'
+                                               r'(remove|removeRecursively|rmdir|rmpath|moveToTrash|setPermissions)\s*\(', code) or ():
+        found.append((m.start(), arguments(code, m.end() - 1)[0], REMOVALS[m.group(2)]))
+    for m in having(code, '::') and re.finditer(r'\b(?:std\s*::\s*)?(?:filesystem|fs)\s*::\s*(remove|remove_all|permissions)\s*\(', code) or ():
+        found.append((m.start(), arguments(code, m.end() - 1)[0], REMOVALS[m.group(1)]))
+    for m in having(code, 'unlink', 'rmdir', 'remove', 'chmod') and re.finditer(
+            r'(?<![\w.>])(?:std\s*::\s*|::\s*)?(unlink|unlinkat|rmdir|remove|chmod|fchmodat)\s*\(', code) or ():
+        if qualified_by_other(code, m.start()) or declared_here(code, m.start()):
+            continue
+        end, _, args = arguments(code, m.end() - 1)
+        # std::remove(first, last, value) is the algorithm; the C library's takes a path.
+        if m.group(1) == 'remove' and len(args) != 1:
+            continue
+        if args:
+            found.append((m.start(), end, REMOVALS[m.group(1)]))
+    return found
+
+
+def plain_name(text):
+    """The variable an argument is, or None for anything else."""
+    text = text.lstrip('&*').strip()
+    return text if re.fullmatch(r'[A-Za-z_]\w*', text) else None
+
+
+def removed_by_system(code, at, end):
+    """The variable that names what the system's call from `at` to `end` removes: the one a
+    temporary it is made on is given (QDir(path).removeRecursively()), else its first
+    argument; None when that is no plain variable."""
+    made = re.match(r'\s*(?:\w+\s*::\s*)*[A-Z]\w*\s*\(', code[at:end])
+    if made:
+        opened = at + made.end() - 1
+        closed, inner, parts = arguments(code, opened)
+        if parts and closed < end and re.match(r'\s*(?:\.|->)', code[closed:end]):
+            return plain_name(parts[0][1]) if len(parts) == 1 else None
+    k = opening(code, end - 1)
+    parts = arguments(code, k)[2] if k >= at else []
+    return plain_name(parts[0][1]) if parts else None
+
+
+def enclosing_functions(tree, source, at):
+    """(class or None, name, parameter names) of each named function whose body holds `at`,
+    the innermost first; a lambda's body is looked through to the function around it."""
+    bodies = tree.bodies.get(source.rel)
+    if bodies is None:
+        bodies = []
+        code = source.code
+        for m in re.finditer(r'\)\s*(?:(?:const|override|final|noexcept|mutable)\b\s*)*(?:->[^;{}()]*)?\{', code):
+            k = opening(code, m.start())
+            named = re.search(r'(?:(\w+)\s*::\s*)?(~?[A-Za-z_]\w*)\s*$', code[max(0, k - 200):k]) if k >= 0 else None
+            if not named or named.group(2) in CONTROL:
+                continue
+            names = []
+            for _, text in arguments(code, k)[2]:
+                words = re.findall(r'\w+', text.split('=')[0])
+                names.append(words[-1] if len(words) >= 2 and words[-1] != 'const' else None)
+            start = m.end() - 1
+            owner = named.group(1)
+            if owner is None:
+                around = [c for c in source.classes if c[2] < start < c[3]]
+                owner = max(around, key=lambda c: c[2])[0] if around else None
+            bodies.append((start, matching(code, start), owner, named.group(2), names))
+        tree.bodies[source.rel] = bodies
+    inside = [b for b in bodies if b[0] < at < b[1]]
+    return [(owner, name, names) for _, _, owner, name, names in sorted(inside, reverse=True)]
+
+
+def remover_calls(tree, source, owner, name):
+    """(start, end, arguments) of each call in the source of the function of that name (a member of the
+    class `owner`, or a free one when it is None): not its declarations and definitions, nor a
+    call of a function of that name of another class."""
+    code = source.code
+    if name not in code:
+        return []
+    calls = []
+    for m in re.finditer(r'(?<![\w~])' + re.escape(name) + r'\s*\(', code):
+        if declared_here(code, m.start()) or qualified_by_other(code, m.start()):
+            continue
+        end = matching(code, m.end() - 1)
+        if re.match(r'\s*(?:(?:const|override|final|noexcept)\b\s*)*(?:\{|->|:(?!:))', code[end:end + 200]):
+            continue
+        begin = m.start()
+        dot = re.search(r'(\.|->)\s*$', code[max(0, begin - 40):begin])
+        if dot:
+            if owner is None:
+                continue
+            begin, expr = receiver(code, max(0, begin - 40) + dot.start(1))
+            t = tree.type_of(source, expr, begin)
+            if t is not None and not tree.is_a(t, owner):
+                continue
+        elif owner is not None:
+            around = tree.enclosing_class(source, m.start())
+            if around is None or not tree.is_a(around, owner):
+                continue
+        calls.append((begin, end, [text for _, text in arguments(code, m.end() - 1)[2]]))
+    return calls
 
 def statement_end(code, at):
     """Just past the parentheses or braces that follow `at`, else `at`."""
@@ -656,7 +873,8 @@ def main(argv):
     for s, verdict, _ in judged:
         if verdict == 'not listed':
             problems += 1
-            print(f"{s}: writes by its path without the one writer")
+            print(f"{s}: " + ("removes or changes a file by its path, and is not listed" if s.what in REMOVED
+                              else "writes by its path without the one writer"))
     for where, text, _, number in stale:
         problems += 1
         print(f"{os.path.relpath(allowed, root)}:{number}: {where}: {text}: listed but not found")

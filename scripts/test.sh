@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Set up, configure, build and run every test. JOBS=<n> limits the parallel build jobs and
-# the tests run at once (default: all cores).
+# Set up, configure, build and run every test. JOBS=<n> limits the parallel build jobs
+# (default: all cores); twice as many tests run at once, TEST_JOBS=<n> to set it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,4 +15,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DVTL_BUILD_TESTS=ON \
 cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 300
+# Most tests spend much of their time waiting on a peer, a child or a timer: two of them a
+# core keep the cores busy (on two cores, 11 minutes of tests become 7).
+JOBS=${JOBS:-$(nproc)}
+ctest --output-on-failure --parallel "${TEST_JOBS:-$((2 * JOBS))}" --timeout 300

@@ -187,9 +187,16 @@ EOF
     return 0
 }
 
-is_listed() {
-    case $NL$Files in *"$NL$1$NL"*) return 0 ;; esac
+# Whether the name equals one name of the set, whose names are joined by line feeds: no
+# listed name holds one, so a name that does is never in it.
+in_set() {
+    case $2 in *"$NL"*) return 1 ;; esac
+    case $NL$1 in *"$NL$2$NL"*) return 0 ;; esac
     return 1
+}
+
+is_listed() {
+    in_set "$Files" "$1"
 }
 
 # True when a folder above the relative path is in the file set: a folder the package lists
@@ -203,8 +210,7 @@ is_in_listed_folder() {
 }
 
 is_package_folder() {
-    case $NL$Folders in *"$NL$1$NL"*) return 0 ;; esac
-    return 1
+    in_set "$Folders" "$1"
 }
 
 # Carries the user's items of the backup folder $1 (relative path $2, empty at the top) over

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSysInfo>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,52 +30,111 @@ QString lockText(const char *text)
     return QCoreApplication::translate("vtl::UpdateInstaller", text);
 }
 
-// Whether a running process of this machine holds the file's own lock (as the lock's owner
-// does for as long as it holds it, also while it is still writing what the file says).
-bool lockedByAProcess(const QString &path)
-{
+enum class Holder { Gone, Running, Elsewhere, Unreadable, Stale, Kept };
+
 #if defined(Q_OS_UNIX)
+enum class Probe { Held, Free, Unknown };
+
+// Whether a process holds the file's own lock (flock), as the lock's owner does for as long
+// as it holds it.
+Probe probeLock(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Probe::Free;
+    return errno == EWOULDBLOCK ? Probe::Held : Probe::Unknown;
+}
+
+// Up to the limit and one byte more, from the start of the file.
+QByteArray readLock(int fd)
+{
+    QByteArray text(kLockFileLimit + 1, Qt::Uninitialized);
+    qint64 size = 0;
+    while (size < text.size()) {
+        const ssize_t n = ::pread(fd, text.data() + size, size_t(text.size() - size), off_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    text.truncate(size);
+    return text;
+}
+
+// Whether the lock just taken holds its file's own lock too: QLockFile goes on without it
+// when another process looked at the file in the moment between its making and its locking,
+// and a lock without it would look stale to the next update.
+bool holdsItsFile(const QString &path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool held = probeLock(fd) == Probe::Held;
     ::close(fd);
     return held;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
+#endif
 
-enum class Holder { Gone, Running, Elsewhere, Unreadable };
-
-// Who holds a lock that could not be taken, from what its file says.
+// Who holds a lock that could not be taken. Only a process that holds the file's own lock
+// is an update at work: a process id the file names may be another program's by now, a
+// Studio that is not updating, or this very process, started again under the same id (the
+// first process of a container). A lock of this machine that nothing holds is taken over
+// (Stale) where it can be removed, and named (Kept) where it cannot. It is removed only while
+// this process holds the file's lock, as the same file with the same text: a new lock made
+// meanwhile at the path is never taken for the old one. (An owner writes its file after
+// locking it: a look at a whole lock never keeps a starting owner from its lock, and an
+// owner of this program checks that it got it.)
 Holder holderOf(const QLockFile &lock, QString *computer)
 {
     const QString path = lock.fileName();
-    QFile file(path);
-    if (!QFileInfo::exists(path))
-        return Holder::Gone;
-    if (file.size() > kLockFileLimit || !file.open(QIODevice::ReadOnly))
-        return Holder::Unreadable;
-    const QList<QByteArray> lines = file.read(kLockFileLimit).split('\n');
-    file.close();
-    qint64 pid = 0;
-    QString host;
-    QString program;
-    if (!lock.getLockInfo(&pid, &host, &program)) {
-        if (!QFileInfo::exists(path))
-            return Holder::Gone;
-        // Its owner may be between creating the file and writing it.
-        return lockedByAProcess(path) ? Holder::Running : Holder::Unreadable;
+#if defined(Q_OS_UNIX)
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Holder::Gone : Holder::Unreadable;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray text = readLock(fd);
+    const QList<QByteArray> lines = text.split('\n');
+    bool number = false;
+    const qint64 pid = lines.size() > 2 ? lines.at(0).toLongLong(&number) : 0;
+    if (text.size() > kLockFileLimit || !number || pid <= 0) {
+        // Its owner may be between making the file and writing it.
+        return probeLock(fd) == Probe::Held ? Holder::Running : Holder::Unreadable;
     }
+    const Probe probe = probeLock(fd);
+    if (probe == Probe::Held)
+        return Holder::Running;
+    const QString host = QString::fromUtf8(lines.at(2));
     // The machine's own identity where the lock carries it, its name otherwise.
     const bool here = lines.size() > 3 && !lines.at(3).isEmpty() ? lines.at(3) == QSysInfo::machineUniqueId()
                                                                  : host.isEmpty() || host == QSysInfo::machineHostName();
-    if (here)
+    if (!here) {
+        *computer = host;
+        return Holder::Elsewhere;
+    }
+    if (probe != Probe::Free)
+        return Holder::Unreadable;
+    struct stat locked;
+    struct stat there;
+    if (::fstat(fd, &locked) != 0 || ::lstat(native.constData(), &there) != 0)
+        return errno == ENOENT ? Holder::Gone : Holder::Unreadable;
+    if (locked.st_dev != there.st_dev || locked.st_ino != there.st_ino || readLock(fd) != text)
+        return Holder::Gone;
+    if (::unlink(native.constData()) == 0 || errno == ENOENT)
+        return Holder::Stale;
+    return Holder::Kept;
+#else
+    // No lock of the file itself to ask here: a lock of this machine counts as held.
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!lock.getLockInfo(&pid, &host, &program))
+        return QFileInfo::exists(path) ? Holder::Unreadable : Holder::Gone;
+    if (host.isEmpty() || host == QSysInfo::machineHostName())
         return Holder::Running;
     *computer = host;
     return Holder::Elsewhere;
+#endif
 }
 
 QString cannotCreate(const QString &path)
@@ -117,8 +178,15 @@ bool takeUpdateLock(QLockFile &lock, QString *problem)
             *problem = lockText("更新锁的位置上是一个既不是文件也不是文件夹的条目: %1。删除它后再试").arg(shown);
             return false;
         }
-        if (lock.tryLock(0))
+        if (lock.tryLock(0)) {
+#if defined(Q_OS_UNIX)
+            if (!holdsItsFile(path)) {
+                lock.unlock();
+                continue;
+            }
+#endif
             return true;
+        }
         if (lock.error() != QLockFile::LockFailedError) {
             *problem = cannotCreate(path);
             return false;
@@ -126,7 +194,12 @@ bool takeUpdateLock(QLockFile &lock, QString *problem)
         QString computer;
         switch (holderOf(lock, &computer)) {
         case Holder::Gone:
+        case Holder::Stale:
             continue;
+        case Holder::Kept:
+            *problem = lockText("更新锁 %1 是一个不再运行的更新留下的，但无法删除它。请让这个文件的所有者或管理员删除它后再试")
+                           .arg(shown);
+            return false;
         case Holder::Running:
             *problem = updateInProgressMessage();
             return false;

@@ -154,6 +154,48 @@ FOUND = [
         printer.setOutputFileName(path);
         cache->setCacheDirectory(folder);
      ''', [2, 3, 4]),
+    ('files removed', '''
+        QFile::remove(path);
+        QFile file(path);
+        file.remove();
+        QFile::moveToTrash(path, &inTrash);
+        file.moveToTrash();
+        m_partial.remove();
+     ''', [2, 4, 5, 6, 7]),
+    ('folders removed', '''
+        QDir(path).removeRecursively();
+        QDir dir(folder);
+        dir.remove(name);
+        dir.rmdir(name);
+        QDir().rmpath(path);
+        QTemporaryDir temporary;
+        temporary.remove();
+     ''', [2, 4, 5, 6, 8]),
+    ('removals by the C library and std::filesystem', '''
+        ::unlink(native.constData());
+        unlinkat(fd, name, 0);
+        ::rmdir(native);
+        std::remove(native);
+        remove(native);
+        std::filesystem::remove(path);
+        fs::remove_all(path, error);
+     ''', [2, 3, 4, 5, 6, 7, 8]),
+    ('a file changed in place', '''
+        QFile file(path);
+        file.resize(10);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        file.setPermissions(QFile::ReadOwner);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        ::chmod(native, 0600);
+     ''', [3, 4, 5, 6, 7]),
+    ('functions that hand a path on to a removal, and their calls', '''
+        bool dropTree(const QString &path) { return QDir(path).removeRecursively(); }
+        void clean(int tries, const QString &folder) { dropTree(folder); }
+        void sweep() { clean(3, QStringLiteral("x"));
+                       dropTree(name); }
+        class Files { public: bool removeFile(const QString &p) const { return QFile::remove(p); } };
+        void use(const Files &files, const QString &p) { files.removeFile(p); }
+     ''', [2, 3, 4, 5, 6, 7]),
     ('after a raw string, a comment and quotes that are no text', '''
         const char *text = R"(no "quote" ends this // nor /* this)";
         /* QFile closed(p); closed.open(QIODevice::ReadOnly); */ QFile f(p); f.open(QIODevice::WriteOnly);
@@ -203,6 +245,17 @@ NOT_FOUND = [
         project.save(path, &error);
         writeFileAtomically(path, bytes, &error);
      '''),
+    ('what lists, strings and maps remove or resize', '''
+        QList<int> list;
+        list.remove(0);
+        list.resize(3);
+        QString text;
+        text.remove(QLatin1Char('a'));
+        m_items.remove(key);
+        QSettings().remove(key);
+        std::remove(values.begin(), values.end(), 0);
+        values.erase(values.begin());
+     '''),
     ('comments and text', '''
         // file.open(QIODevice::WriteOnly); QSaveFile s(p);
         /* std::ofstream out(p);
@@ -237,6 +290,40 @@ class FileWritesCheck(unittest.TestCase):
         for row, text in NOT_FOUND:
             with self.subTest(row):
                 self.assertEqual(found_lines({'lib/writer.cpp': text}), [])
+
+    def test_a_hand_on_is_followed_into_every_source(self):
+        # A path handed on goes where the function's callers are, and only a call of that very
+        # function counts: another class's function of that name, its declarations and
+        # definitions, and a function that removes a path it made itself do not.
+        files = {'lib/files.h': '''
+                     class Files {
+                     public:
+                         virtual bool removeTree(const QString &path) const;
+                     };
+                     ''',
+                 'lib/files.cpp': '''
+                     bool Files::removeTree(const QString &path) const
+                     {
+                         return QDir(path).removeRecursively();
+                     }
+                     void tidy(const QString &folder) { QFile::remove(folder + "/x"); }
+                     ''',
+                 'lib/writer.cpp': '''
+                     class Store { public: bool removeTree(const QString &key); };
+                     void f(const Files &files, Store &store, const QString &p) {
+                         files.removeTree(p);
+                         store.removeTree(p);
+                         tidy(p);
+                     }
+                     ''',
+                 'lib/caller.cpp': '''
+                     void g(const Files &files) { f(files, store, QStringLiteral("p")); }
+                     '''}
+        with checkout({rel: textwrap.dedent(text) for rel, text in files.items()}) as root:
+            found = {(s.rel, s.line, s.what) for s in check.scan(root)}
+        self.assertEqual(found, {('lib/files.cpp', 4, 'a folder removed'), ('lib/files.cpp', 6, 'a file removed'),
+                                 ('lib/writer.cpp', 4, 'a folder removed through removeTree'),
+                                 ('lib/caller.cpp', 2, 'a folder removed through f')})
 
     def test_a_member_is_known_by_its_header(self):
         # Declared in the header as a file, as a port: the open in the source is told apart.
@@ -289,6 +376,8 @@ class FileWritesCheck(unittest.TestCase):
             ('the writer itself', {'core/common/atomicfile.cpp': 'QSaveFile save(file);\n'}, '', 0, []),
             ('a twin of the writer elsewhere', {'core/common/other.cpp': 'QSaveFile save(file);\n'}, '', 1,
              ['core/common/other.cpp:1: a QSaveFile made']),
+            ('a removal not listed', {'lib/tidy.cpp': 'void f() { QFile::remove(p); }\n'}, '', 1,
+             ['lib/tidy.cpp:1: a file removed: QFile::remove(p): removes or changes a file by its path, and is not listed']),
         ]
         for row, files, allowed, code, said in rows:
             with self.subTest(row):

@@ -287,6 +287,26 @@ private Q_SLOTS:
             << newVersion({{QStringLiteral("plugins/libqxcb.so"), "new"}})
             << Tree{{QStringLiteral("plugins/user-plugin.so"), "mine"}, {QStringLiteral("plugins/mine/extra.so"), "mine too"}};
 
+        // A name is the package's only when it is one listed name: two of them joined by a
+        // line feed name a user's file.
+        QTest::newRow("user files named by listed names joined with a line feed move over")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\nruntime-files.txt\nVERSION\n"},
+                    {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                    {QStringLiteral("VanteloRuntime"), "old"},
+                    {QStringLiteral("VERSION"), "0.10.6"},
+                    {QStringLiteral("VanteloRuntime\nruntime-files.txt"), "mine"},
+                    {QStringLiteral("VERSION\npackage-files.txt"), "mine too"}}
+            << newVersion({{QStringLiteral("VERSION"), "0.11.0"}})
+            << Tree{{QStringLiteral("VanteloRuntime\nruntime-files.txt"), "mine"},
+                    {QStringLiteral("VERSION\npackage-files.txt"), "mine too"}};
+        QTest::newRow("a legacy installation's core names joined with a line feed name a user's file")
+            << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
+                    {QStringLiteral("runtime-files.txt"), "VanteloRuntime\n"},
+                    {QStringLiteral("VanteloRuntime"), "old"},
+                    {QStringLiteral("LICENSE.txt\npackage-files.txt"), "mine"}}
+            << newVersion() << Tree{{QStringLiteral("LICENSE.txt\npackage-files.txt"), "mine"}};
+
         QTest::newRow("files under a listed folder that the new version does not ship move over")
             << Tree{{QStringLiteral("VanteloStudio"), QByteArray()},
                     {QStringLiteral("package-files.txt"), "VanteloStudio\nplatforms/\ntranslations\nruntime-files.txt\n"

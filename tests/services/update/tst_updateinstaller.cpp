@@ -1149,6 +1149,95 @@ else:
         QCOMPARE(vtltest::readTree(staging()), left);
     }
 
+    // A lock file that no process holds is no update at work, whatever process id it names:
+    // one that is gone, a Studio window that is not updating, or the checking process itself
+    // (the first process of a container, started again under the id a killed update had).
+    // Such a lock is taken over where it can be removed, and named with what to do where it
+    // cannot (another user's, in a shared folder); one its owner holds stays "in progress".
+    void aLockNobodyHoldsIsNoUpdateAtWork_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message"); // "@l" the lock's path; empty: the lock is taken
+        QTest::newRow("another user's lock of an ended process, in a folder this user may not remove it from")
+            << "another user's"
+            << "更新锁 @l 是一个不再运行的更新留下的，但无法删除它。请让这个文件的所有者或管理员删除它后再试";
+        QTest::newRow("a lock naming a running Studio that is not updating") << "idle studio" << "";
+        QTest::newRow("a lock naming the checking process's own id") << "own id" << "";
+        QTest::newRow("a lock its owner holds, naming a process gone") << "held" << "另一个更新正在进行，请等它完成后再试";
+    }
+
+    void aLockNobodyHoldsIsNoUpdateAtWork()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        const QString lock = staging() + QStringLiteral(".lock");
+        const auto lockNaming = [](qint64 pid, const QString &program) -> QByteArray {
+            return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                + '\n' + QSysInfo::machineUniqueId() + '\n';
+        };
+        const QString folder = parentFolder();
+        const QString tempFolder = m_dir.path();
+        int heldFd = -1;
+        QProcess studio;
+        const auto restore = qScopeGuard([&] {
+            if (heldFd >= 0)
+                ::close(heldFd);
+            studio.kill();
+            studio.waitForFinished(5000);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(tempFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const bool asRoot = ::geteuid() == 0;
+        if (what == "another user's") {
+            QVERIFY(vtltest::writeBytes(lock, lockNaming(99999999, QStringLiteral("VanteloStudio"))));
+            // Root removes anything: the check runs as another user, beside a lock it may read
+            // but not remove, in a folder all may write to (sticky, as shared folders are).
+            // Run as that user, a folder it may not write to refuses the removal as well.
+            QVERIFY(::chmod(QFile::encodeName(tempFolder).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), asRoot ? 01777 : 0555) == 0);
+        }
+        if (what == "idle studio") {
+            // A program of the Studio's name that runs and holds no lock.
+            const QString program = tempFolder + QStringLiteral("/idle/VanteloStudio");
+            QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+            QFile::remove(program);
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+            studio.start(program, {QStringLiteral("60")});
+            QVERIFY(studio.waitForStarted(10000));
+            QVERIFY(vtltest::writeBytes(lock, lockNaming(studio.processId(), QStringLiteral("VanteloStudio"))));
+        }
+        if (what == "held") {
+            QVERIFY(vtltest::writeBytes(lock, lockNaming(99999999, QStringLiteral("VanteloStudio"))));
+            heldFd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(heldFd >= 0 && ::flock(heldFd, LOCK_EX | LOCK_NB) == 0);
+        }
+        const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+        const vtltest::ChildResult child = vtltest::runInChildWithin(
+            30000,
+            [&] {
+                if (what == "another user's" && asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    _exit(4);
+                // The lock a killed update of this process's id left.
+                if (what == "own id" && !vtltest::writeBytes(lock, lockNaming(::getpid(), program)))
+                    _exit(5);
+            },
+            [](QString *said) {
+                UpdateInstaller installer;
+                const bool taken = installer.canInstall(said);
+                installer.discard();
+                return taken;
+            });
+        QVERIFY2(!child.timedOut, "the look at the lock did not return");
+        QCOMPARE(child.message, QString(message).replace(QStringLiteral("@l"), QDir::toNativeSeparators(lock)));
+        QCOMPARE(child.ok, message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(lock));
+            QVERIFY(!QFileInfo::exists(staging()));
+        } else {
+            QCOMPARE(vtltest::readBytes(lock), lockNaming(99999999, QStringLiteral("VanteloStudio")));
+        }
+    }
+
     // A disk with no room left is named as full, not as a folder without the right to write.
     void namesAFullDisk()
     {
