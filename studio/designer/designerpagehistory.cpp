@@ -5,6 +5,7 @@
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
+#include "studio/designer/designview.h"
 #include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
 #include "studio/studioshared.h"
