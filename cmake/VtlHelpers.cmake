@@ -205,6 +205,30 @@ function(vtl_test_target out_var test)
     set(${out_var} "${_target}" PARENT_SCOPE)
 endfunction()
 
+# vtl_add_xvfb_test(<test> [WINDOW_MANAGER]): the test once more as <test>_xvfb, against a
+# real X server (xvfb-run, the xcb platform), when xvfb-run is there; with WINDOW_MANAGER also
+# as <test>_xvfb_wm, with a window manager (openbox) running on that server, when it is there.
+# The plain entry runs offscreen, where such a test skips.
+function(vtl_add_xvfb_test test)
+    cmake_parse_arguments(PARSE_ARGV 1 _arg "WINDOW_MANAGER" "" "")
+    vtl_test_target(_target ${test})
+    find_program(VTL_XVFB_RUN xvfb-run)
+    if(NOT _target OR NOT VTL_XVFB_RUN)
+        return()
+    endif()
+    set(_xvfb "${VTL_XVFB_RUN}" -a -s "-screen 0 1600x1000x24")
+    set(_program "$<TARGET_FILE_DIR:${_target}>/${test}")
+    set(_env QT_QPA_PLATFORM=xcb ${VTL_SANITIZER_TEST_ENV})
+    add_test(NAME ${test}_xvfb COMMAND ${_xvfb} "${_program}")
+    set_tests_properties(${test}_xvfb PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+    find_program(VTL_OPENBOX openbox)
+    if(_arg_WINDOW_MANAGER AND VTL_OPENBOX)
+        add_test(NAME ${test}_xvfb_wm
+            COMMAND ${_xvfb} sh "${CMAKE_SOURCE_DIR}/tests/common/withwindowmanager.sh" "${VTL_OPENBOX}" "${_program}")
+        set_tests_properties(${test}_xvfb_wm PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+    endif()
+endfunction()
+
 # vtl_test_uses_program(<test> <program-target>): the test runs the program, built before
 # it, and finds it with vtltest::programPath("<program-target>").
 function(vtl_test_uses_program test program)

@@ -788,7 +788,8 @@ def dedupe(sites):
     return kept
 
 
-def scan(root):
+def read_sources(root):
+    """Every C and C++ source of the checkout but those of tests/ and of build folders."""
     sources = []
     for current, dirs, files in os.walk(root):
         rel_dir = os.path.relpath(current, root)
@@ -806,6 +807,11 @@ def scan(root):
                 path = os.path.join(current, f)
                 with open(path, encoding='utf-8', errors='replace') as handle:
                     sources.append(Source(os.path.relpath(path, root).replace(os.sep, '/'), handle.read()))
+    return sources
+
+
+def scan(root):
+    sources = read_sources(root)
     tree = Tree(sources)
     sites = []
     for s in sources:
@@ -813,25 +819,31 @@ def scan(root):
     return dedupe(sites)
 
 
+def listed_lines(path):
+    """(number, line) of each line of a list that is neither blank nor a comment; none when
+    there is no list."""
+    if not os.path.exists(path):
+        return
+    with open(path, encoding='utf-8') as handle:
+        for number, line in enumerate(handle, 1):
+            if line.strip() and not line.lstrip().startswith('#'):
+                yield number, line
+
+
 def read_allowed(path):
     """(file, text, reason, line) of each listed place: a line `<file>: <text>`, then its
     reason on the lines indented below it."""
     entries = []
-    if not os.path.exists(path):
-        return entries
-    with open(path, encoding='utf-8') as handle:
-        for number, line in enumerate(handle, 1):
-            if not line.strip() or line.lstrip().startswith('#'):
-                continue
-            if line[0].isspace():
-                if not entries:
-                    raise SystemExit(f"{path}:{number}: a reason with no place above it")
-                entries[-1][2] = (entries[-1][2] + ' ' + line.strip()).strip()
-                continue
-            where, sep, text = line.partition(': ')
-            if not sep:
-                raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>`")
-            entries.append([where.strip(), ' '.join(text.split()), '', number])
+    for number, line in listed_lines(path):
+        if line[0].isspace():
+            if not entries:
+                raise SystemExit(f"{path}:{number}: a reason with no place above it")
+            entries[-1][2] = (entries[-1][2] + ' ' + line.strip()).strip()
+            continue
+        where, sep, text = line.partition(': ')
+        if not sep:
+            raise SystemExit(f"{path}:{number}: expected `<file>: <text of the place>`")
+        entries.append([where.strip(), ' '.join(text.split()), '', number])
     for where, text, reason, number in entries:
         if not reason:
             raise SystemExit(f"{path}:{number}: {where}: {text} has no reason")
@@ -856,14 +868,24 @@ def judge(sites, entries):
     return judged, left
 
 
-def main(argv):
+def arguments_of(argv, default_list, usage):
+    """(--list given, the checkout, the list) of `[--list] [<checkout> [<list>]]`, or None after
+    printing the usage for anything else."""
     listing = '--list' in argv
     rest = [a for a in argv if a != '--list']
     if len(rest) > 2 or any(a.startswith('-') for a in rest):
-        print(__doc__, file=sys.stderr)
-        return 2
+        print(usage, file=sys.stderr)
+        return None
     root = os.path.abspath(rest[0]) if rest else CHECKOUT
-    allowed = os.path.abspath(rest[1]) if len(rest) > 1 else ALLOWED
+    listed = os.path.abspath(rest[1]) if len(rest) > 1 else default_list
+    return listing, root, listed
+
+
+def main(argv):
+    given = arguments_of(argv, ALLOWED, __doc__)
+    if given is None:
+        return 2
+    listing, root, allowed = given
     judged, stale = judge(scan(root), read_allowed(allowed))
     if listing:
         for s, verdict, reason in judged:

@@ -9,7 +9,7 @@ PACKAGES=(
     python3 python3-crcmod python3-pymodbus python3-serial python3-serial-asyncio python3-canmatrix python3-openpyxl python3-xlsxwriter python3-numpy python3-networkx python3-h2 zlib1g-dev
     socat mosquitto mosquitto-clients libmodbus-dev mbpoll openssl
     libxml2-utils librsvg2-bin
-    qt6-l10n-tools xvfb xauth fonts-noto-cjk xclip xdotool
+    qt6-l10n-tools xvfb xauth fonts-noto-cjk xclip xdotool openbox
     binutils-mingw-w64-x86-64 python3-pefile icoutils
     poppler-utils qt6-image-formats-plugins python3-reportlab qpdf
     libarchive-tools qtkeychain-qt6-dev gnome-keyring dbus libreoffice-calc-nogui qt6-translations-l10n

@@ -79,6 +79,8 @@ QString csvCell(const QJsonValue &value)
 {
     if (value.isDouble())
         return csvNumber(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (value.isString())
         return value.toString();
     return QString();
@@ -89,6 +91,11 @@ QString csvCell(const QJsonValue &value)
 QString ModbusMapPoint::registerOrder(const ModbusMap &map) const
 {
     return normalizeRegisterOrder(regOrder.isEmpty() ? map.defaultRegOrder : regOrder);
+}
+
+bool ModbusMapPoint::followsConnection(const ModbusMap &map) const
+{
+    return map.slaveFromConnection || slaveFromConnection;
 }
 
 QString ModbusMapPoint::addressText() const
@@ -202,6 +209,8 @@ QJsonObject modbusMapPointToJson(const ModbusMapPoint &point)
         o.insert(QStringLiteral("min"), *point.min);
     if (point.max)
         o.insert(QStringLiteral("max"), *point.max);
+    if (point.slaveFromConnection)
+        o.insert(kSlaveFromConnection, true);
     return o;
 }
 
@@ -346,6 +355,11 @@ std::optional<ModbusMap> readModbusMap(const QJsonObject &root, QString *error, 
             else if (!value.isUndefined() && !value.isNull() && !problem(key, typeMessage(key)))
                 return std::nullopt;
         }
+        const QJsonValue follows = o.value(kSlaveFromConnection);
+        if (follows.isBool())
+            point.slaveFromConnection = follows.toBool();
+        else if (!follows.isUndefined() && !problem(kSlaveFromConnection, typeMessage(kSlaveFromConnection)))
+            return std::nullopt;
         map.points.append(point);
     }
 
@@ -535,6 +549,13 @@ QByteArray ModbusMap::toCsv() const
     QStringList header;
     for (const char *column : columns)
         header.append(QString::fromLatin1(column));
+    // Only a map whose points partly follow their connection needs the column of the marks;
+    // every other map is written as it always was.
+    bool marked = false;
+    for (const ModbusMapPoint &point : points)
+        marked = marked || (point.slaveFromConnection && !slaveFromConnection);
+    if (marked)
+        header.append(kSlaveFromConnection);
     QString text = header.join(u',') + QStringLiteral("\r\n");
 
     QList<QJsonObject> rows;
@@ -574,6 +595,8 @@ QByteArray ModbusMap::toCsv() const
         QStringList cells;
         for (const char *column : columns)
             cells.append(csvField(csvCell(row.value(QLatin1String(column)))));
+        if (marked)
+            cells.append(csvCell(row.value(kSlaveFromConnection)));
         text += cells.join(u',') + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

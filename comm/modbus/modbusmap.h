@@ -41,7 +41,14 @@ struct ModbusMapPoint
     std::optional<double> min;
     std::optional<double> max;
     QString description;
+    // The point follows its connection's slave although the map names one: a map whose points
+    // partly follow their connection marks those that do ("slaveFromConnection": true in JSON,
+    // a column of that name in CSV), which readers that do not know the mark pass over, so
+    // they read every point as the map's slave as before.
+    bool slaveFromConnection = false;
 
+    // The point follows its connection's slave, by its own mark or the map's.
+    bool followsConnection(const ModbusMap &map) const;
     // The point's own order, else the map's default, as a label; empty when not recognised.
     QString registerOrder(const ModbusMap &map) const;
     // "HR 100 (0x0064)", "HR 100.3", "CO 5 (0x0005)".

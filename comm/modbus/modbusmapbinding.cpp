@@ -37,7 +37,7 @@ void ModbusMapPoint::applyToBinding(QJsonObject &binding, const ModbusMap &map) 
     binding.insert(QStringLiteral("mbDataType"), dataType == u"bool" ? QStringLiteral("uint16") : dataType);
     binding.insert(QStringLiteral("mbRegOrder"), registerOrder(map));
     // -1 follows the connection's slave: a slave that came from the connection is not pinned.
-    binding.insert(QStringLiteral("mbSlaveFilter"), map.slaveFromConnection ? -1 : map.defaultSlave);
+    binding.insert(QStringLiteral("mbSlaveFilter"), followsConnection(map) ? -1 : map.defaultSlave);
     binding.insert(QStringLiteral("mbPeriod"), pollMs != 0 ? pollMs : map.defaultPollMs);
     binding.insert(QStringLiteral("mbAccess"), modbusAccessText(access));
     if (writeFunction != 0)
@@ -145,48 +145,60 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
     }
 
     const int cardSlave = cardModbusSlaveAddress(project, route.cardId);
-    // A map that follows its connection is the device on this connection, whatever slave the
-    // connection had where the map was saved.
-    const int mapSlave = map.slaveFromConnection ? cardSlave : map.defaultSlave;
+    // A point that follows its connection is on the device of this connection, whatever slave
+    // the connection had where the map was saved; the others are on the map's slave. Each
+    // matches the data points of its own slave.
+    const auto slaveOf = [&map, cardSlave](const ModbusMapPoint &p) {
+        return p.followsConnection(map) ? cardSlave : map.defaultSlave;
+    };
+    QSet<int> mapSlaves;
+    for (const ModbusMapPoint &p : map.points)
+        mapSlaves.insert(slaveOf(p));
     const QJsonArray points = projectPoints(project);
     QSet<QString> takenNames;
-    QHash<QString, qint64> byKey;
-    QHash<QString, qint64> byName;
-    QHash<QString, qint64> byAddress;
-    const auto enter = [](QHash<QString, qint64> &index, const QString &text, qint64 i) {
+    using Index = QHash<std::pair<int, QString>, qint64>;
+    Index byKey;
+    Index byName;
+    Index byAddress;
+    const auto enter = [](Index &index, int slave, const QString &text, qint64 i) {
         if (text.isEmpty())
             return;
-        if (index.contains(text))
-            index[text] = -2; // ambiguous for good
+        const auto at = index.find({slave, text});
+        if (at != index.end())
+            *at = -2; // ambiguous for good
         else
-            index.insert(text, i);
+            index.insert({slave, text}, i);
     };
     for (qint64 i = 0; i < points.size(); ++i) {
         const QJsonObject point = points.at(i).toObject();
         takenNames.insert(point.value(QStringLiteral("name")).toString().trimmed());
         const QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
-        if (!pointMatchesModbusRoute(point, binding, route) || bindingSlaveFilter(binding, cardSlave) != mapSlave)
+        if (!pointMatchesModbusRoute(point, binding, route))
             continue;
-        enter(byKey, binding.value(QStringLiteral("mbMapKey")).toString(), i);
-        enter(byName, point.value(QStringLiteral("name")).toString().trimmed(), i);
+        const int slave = bindingSlaveFilter(binding, cardSlave);
+        if (!mapSlaves.contains(slave))
+            continue;
+        enter(byKey, slave, binding.value(QStringLiteral("mbMapKey")).toString(), i);
+        enter(byName, slave, point.value(QStringLiteral("name")).toString().trimmed(), i);
         const QString code = bindingAreaCode(binding);
         // A binding whose area is no label has no address to match.
         if (!code.isEmpty())
-            enter(byAddress, modbusAddressKey(code, binding.value(QStringLiteral("mbRegIndex")).toInt(0),
-                                              binding.value(QStringLiteral("mbBit")).toInt(-1)),
+            enter(byAddress, slave,
+                  modbusAddressKey(code, binding.value(QStringLiteral("mbRegIndex")).toInt(0),
+                                   binding.value(QStringLiteral("mbBit")).toInt(-1)),
                   i);
     }
 
     QList<qint64> matched(count, -1);
     QSet<qint64> claimed;
-    const auto matchPass = [&](const QHash<QString, qint64> &index, auto textOf) -> bool {
+    const auto matchPass = [&](const Index &index, auto textOf) -> bool {
         if (index.isEmpty())
             return true; // nothing on the route to match
         for (qsizetype m = 0; m < count; ++m) {
             if (matched[m] >= 0 || issuePoint[m])
                 continue;
             const QString text = textOf(map.points.at(m));
-            const auto found = index.constFind(text);
+            const auto found = index.constFind({slaveOf(map.points.at(m)), text});
             if (found == index.constEnd())
                 continue;
             if (*found == -2) {
@@ -211,8 +223,9 @@ std::optional<ModbusMapBindPlan> bindModbusMapPoints(const QJsonObject &project,
         return std::nullopt;
     // A point left out for an issue keeps its data point from going to another map point.
     for (qsizetype m = 0; m < count; ++m) {
-        if (issuePoint[m] && byKey.value(map.points.at(m).key, -1) >= 0)
-            claimed.insert(byKey.value(map.points.at(m).key));
+        const qint64 keyed = byKey.value({slaveOf(map.points.at(m)), map.points.at(m).key}, -1);
+        if (issuePoint[m] && keyed >= 0)
+            claimed.insert(keyed);
     }
     if (!matchPass(byName, [](const ModbusMapPoint &p) { return p.name.trimmed(); }))
         return std::nullopt;
@@ -270,7 +283,8 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
     const QJsonObject projectEnums = project.value(QStringLiteral("enumTables")).toObject();
     bool first = true;
     // Points that all follow the card give a map that follows its connection too, so that they
-    // keep following when it is read again, on this card or on another.
+    // keep following when it is read again, on this card or on another; where only some do,
+    // the map names the slave and those points carry their own mark.
     bool allFollow = true;
     for (const QJsonValue &value : projectPoints(project)) {
         const QJsonObject point = value.toObject();
@@ -280,9 +294,11 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
         const int pointSlave = bindingSlaveFilter(binding, cardSlave);
         if (slave && pointSlave != *slave)
             continue;
-        allFollow = allFollow && bindingSlaveFilter(binding, -1) == -1;
+        const bool follows = bindingSlaveFilter(binding, -1) == -1;
+        allFollow = allFollow && follows;
 
         ModbusMapPoint p;
+        p.slaveFromConnection = follows;
         p.name = point.value(QStringLiteral("name")).toString();
         p.key = binding.value(QStringLiteral("mbMapKey")).toString();
         if (p.key.isEmpty())
@@ -329,6 +345,10 @@ std::optional<ModbusMap> modbusMapFromPoints(const QJsonObject &project, const D
         map.points.append(p);
     }
     map.slaveFromConnection = !first && allFollow;
+    if (map.slaveFromConnection) {
+        for (ModbusMapPoint &p : map.points)
+            p.slaveFromConnection = false;
+    }
     if (!map.validate(error))
         return std::nullopt;
     return map;

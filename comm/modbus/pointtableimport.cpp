@@ -233,6 +233,8 @@ const QList<QPair<QString, QString>> &modbusTableHeaderAliases()
         {QStringLiteral("defaultPollMs"), QString()},
         {QStringLiteral("maxGapRegisters"), QString()},
         {QStringLiteral("enumDefinitions"), QString()},
+        // The mark of a point that follows its connection's slave in a map that names one.
+        {QStringLiteral("slaveFromConnection"), QString()},
     };
     return table;
 }
@@ -574,6 +576,7 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
     const int cAccess = column("access"), cGroup = column("group"), cUnit = column("unit");
     const int cDescription = column("description"), cEnumTable = column("enumTable"), cEnum = column("enum");
     const int cDeviceName = column("deviceName"), cDefinitions = column("enumDefinitions");
+    const int cFollows = column("slaveFromConnection");
     const std::pair<const char *, int> deviceTexts[] = {{"vendor", column("vendor")},
                                                         {"defaultRegOrder", column("defaultRegOrder")}};
     const std::pair<const char *, int> deviceNumbers[] = {{"defaultSlave", column("defaultSlave")},
@@ -709,6 +712,13 @@ std::optional<ModbusMap> importModbusTable(const ModbusTable &table, const Modbu
                 readerIssues.append({index, QStringLiteral("access"), translateText("无效的 Modbus 访问权限")});
         }
         point.enumTable = cell(cEnumTable).trimmed();
+        // As the map writer puts it, or as a spreadsheet program that took it for a truth value
+        // saves it again.
+        const QString follows = cell(cFollows).trimmed();
+        if (follows.compare(u"true", Qt::CaseInsensitive) == 0)
+            point.slaveFromConnection = true;
+        else if (!follows.isEmpty() && follows.compare(u"false", Qt::CaseInsensitive) != 0)
+            issue("slaveFromConnection");
 
         for (const auto &number : numbers) {
             const char *key = std::get<0>(number);

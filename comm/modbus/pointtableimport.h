@@ -46,7 +46,7 @@ struct ModbusAddress
     int bit = -1;
 };
 
-// The 28 column keys with their "|"-separated header aliases, in table order.
+// The 29 column keys with their "|"-separated header aliases, in table order.
 const QList<QPair<QString, QString>> &modbusTableHeaderAliases();
 
 // UTF-16 with a byte-order mark, UTF-8, else GBK. When no separator gives a table with a

@@ -7,6 +7,7 @@
 #include "services/diskspace.h"
 #include "services/export/assetfiles.h"
 #include "services/export/elffile.h"
+#include "services/export/exportlock.h"
 #include "services/export/iconresource.h"
 #include "services/export/runtimefiles.h"
 #include "services/export/versionresource.h"
@@ -17,9 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QRandomGenerator>
-#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 namespace vtl {
 
@@ -32,8 +35,6 @@ const QString kRuntimeProgram = QStringLiteral("VanteloRuntime");
 #endif
 const QString kWorkingSuffix = QStringLiteral(".partial");
 const QString kLockSuffix = QStringLiteral(".lock");
-// A running export's working folder is never taken for a left one, however long it takes.
-constexpr int kWorkingLockStaleMs = 24 * 60 * 60 * 1000;
 constexpr int kWorkingNameLength = 6;
 
 bool existsOrLink(const QString &path)
@@ -185,7 +186,9 @@ QString replaceProblem(const QString &target, const QString &content, const QStr
 }
 
 // A folder that is no link goes with everything in it; a file or a link alone (a link
-// to a folder never takes the folder's content with it).
+// to a folder never takes the folder's content with it). Only ever given what this export
+// made (its working folder, what the Runtime's folder brought into it) or the old
+// application it has looked at, moved aside and replaced.
 void removeEntry(const QString &path, const ExportFileSystem &files)
 {
     const QFileInfo info(path);
@@ -195,31 +198,168 @@ void removeEntry(const QString &path, const ExportFileSystem &files)
         files.removeFile(path);
 }
 
-// Removes what interrupted exports to the same target left behind; a working folder whose
-// export still runs (its lock is held) is left alone.
-void removeLeftWorkingFolders(const QString &targetFolder, const QString &appName, const ExportFileSystem &files)
+// The one place a working folder left by an earlier export goes: called only once that
+// export's own lock file has been taken over (so it wrote it, and it has ended), and only a
+// folder that is no link goes, with what it holds. False when something else is there.
+bool removeLeftWorkingFolder(const QString &path, const ExportFileSystem &files)
+{
+    if (!existsOrLink(path))
+        return true;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink() || info.isJunction())
+        return false;
+    files.removeTree(path);
+    return true;
+}
+
+// Removes what ended exports to the same target left (their working folders with their
+// locks, or a lock alone), and adds to left what is at such a name that no export provably
+// made: a folder without an export's lock beside it, a lock that is no file an export wrote
+// (a FIFO there is never opened). A running export's working folder stays.
+void sweepLeftWorkingFolders(const QString &targetFolder, const QString &appName, const ExportFileSystem &files,
+                             QStringList *left)
 {
     const QDir folder(targetFolder);
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!isWorkingFolderName(name, appName))
-            continue;
-        const QString path = folder.filePath(name);
-        QLockFile lock(path + kLockSuffix);
-        lock.setStaleLockTime(kWorkingLockStaleMs);
-        if (lock.tryLock(0))
-            removeEntry(path, files);
+    QStringList names;
+    for (QString name : folder.entryList(kEveryEntry, QDir::Name)) {
+        if (name.endsWith(kLockSuffix))
+            name.chop(kLockSuffix.size());
+        if (isWorkingFolderName(name, appName) && !names.contains(name))
+            names << name;
     }
+    for (const QString &name : std::as_const(names)) {
+        const QString path = folder.filePath(name);
+        ExportLock lock;
+        switch (lock.takeLeft(path + kLockSuffix)) {
+        case ExportLock::Outcome::Held:
+            break;
+        case ExportLock::Outcome::Taken:
+            // The lock goes last, with this object.
+            if (!removeLeftWorkingFolder(path, files))
+                *left << path;
+            break;
+        case ExportLock::Outcome::Missing:
+            *left << path;
+            break;
+        case ExportLock::Outcome::Foreign:
+        case ExportLock::Outcome::Failed:
+            if (existsOrLink(path))
+                *left << path;
+            *left << path + kLockSuffix;
+            break;
+        }
+    }
+}
+
+// The names an export sets the target aside to, in the order it tries them: "<target>.old",
+// then "<target>.old.1", "<target>.old.2" ... as far as they go on without a gap.
+QStringList setAsideNames(const QString &target)
+{
+    QStringList names;
+    if (existsOrLink(target + QStringLiteral(".old")))
+        names << target + QStringLiteral(".old");
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
+        if (!existsOrLink(name))
+            break;
+        names << name;
+    }
+    return names;
+}
+
+// An export ended between its two moves leaves the target missing and the old application
+// aside: that one is put back. Several aside, nothing tells which was the target last, so
+// they are named and the export goes no further. Empty when nothing is in the way.
+QString putBackWhatWasSetAside(const QString &target, const ExportFileSystem &files)
+{
+    if (existsOrLink(target))
+        return QString();
+    const QStringList aside = setAsideNames(target);
+    if (aside.isEmpty())
+        return QString();
+    const QString shown = QDir::toNativeSeparators(target);
+    if (aside.size() > 1) {
+        QStringList listed;
+        for (const QString &name : aside)
+            listed << QDir::toNativeSeparators(name);
+        return translateText("%1 不在原处，而上一次导出移开的 %2 还在，无法判断哪一个是它。请把应当保留的那个改回 %1 后再试")
+            .arg(shown, listed.join(QStringLiteral(", ")));
+    }
+    if (!files.renamePath(aside.constFirst(), target)) {
+        return translateText("%1 不在原处，上一次导出把它移到了 %2，无法放回。请把它改回原来的名称后再试")
+            .arg(shown, QDir::toNativeSeparators(aside.constFirst()));
+    }
+    return QString();
+}
+
+// Takes the lock that lets one export at a time work on the target, or says why not.
+QString takeTargetLock(const QString &target, ExportLock *lock)
+{
+    const QString path = target + kLockSuffix;
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (lock->take(path, true)) {
+    case ExportLock::Outcome::Taken:
+        return QString();
+    case ExportLock::Outcome::Held:
+        return translateText("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target));
+    case ExportLock::Outcome::Foreign:
+        return translateText("导出锁的位置上有不是导出写下的条目: %1。移走或删除它后再试").arg(shown);
+    case ExportLock::Outcome::Missing:
+    case ExportLock::Outcome::Failed:
+        break;
+    }
+    if (lacksRoomFor(path))
+        return noRoomMessage(target);
+    return translateText("无法创建导出锁: %1").arg(shown);
+}
+
+// Which entry a path names, the entry itself (a link is not followed); unknown where the
+// system does not say.
+struct EntryIdentity
+{
+    bool known = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const EntryIdentity &other) const
+    {
+        return known == other.known && device == other.device && inode == other.inode;
+    }
+};
+
+EntryIdentity identityOf(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat entry = {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0)
+        return {true, quint64(entry.st_dev), quint64(entry.st_ino)};
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
+// What a look at the old application saw: the entry and, for a folder, everything below it.
+struct LookedAt
+{
+    EntryIdentity identity;
+    FolderEntries entries;
+};
+
+LookedAt lookAt(const QString &path)
+{
+    const QFileInfo info(path);
+    LookedAt seen{identityOf(path), {}};
+    if (info.isDir() && !info.isSymLink() && !info.isJunction())
+        seen.entries = entriesBelow(path);
+    return seen;
 }
 
 // Makes this export's own working folder beside the target and locks it; empty when none
 // can be made.
-QString makeWorkingFolder(const QString &target, std::unique_ptr<QLockFile> *lock, const ExportFileSystem &files)
+QString makeWorkingFolder(const QString &target, ExportLock *lock, const ExportFileSystem &files)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    // The folder the application goes into is made with all missing levels.
-    if (!files.makePath(QFileInfo(target).absolutePath()))
-        return QString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name;
         for (int i = 0; i < kWorkingNameLength; ++i)
@@ -227,14 +367,15 @@ QString makeWorkingFolder(const QString &target, std::unique_ptr<QLockFile> *loc
         const QString working = target + u'.' + name + kWorkingSuffix;
         if (existsOrLink(working))
             continue;
-        auto held = std::make_unique<QLockFile>(working + kLockSuffix);
-        held->setStaleLockTime(kWorkingLockStaleMs);
-        if (!held->tryLock(0))
+        // Only a lock this export creates: anything at its name stays.
+        const ExportLock::Outcome outcome = lock->take(working + kLockSuffix, false);
+        if (outcome == ExportLock::Outcome::Failed)
+            return QString();
+        if (outcome != ExportLock::Outcome::Taken)
             continue;
-        if (!files.makeFolder(working))
-            continue;
-        *lock = std::move(held);
-        return working;
+        if (files.makeFolder(working))
+            return working;
+        lock->release();
     }
     return QString();
 }
@@ -332,6 +473,7 @@ public:
     {
         return noted(m_files.writeAppearance(folder, appearance, error), QDir(folder).filePath(QStringLiteral("appearance.json")));
     }
+    void reached(ExportStep step) const override { m_files.reached(step); }
 
     // Notes a failure for want of room where the write went.
     bool noted(bool done, const QString &path, qint64 bytes = 0) const
@@ -404,7 +546,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
                                                                        : environment.programFolder;
     QString target;
     QString working;
-    std::unique_ptr<QLockFile> workingLock;
+    ExportLock targetLock;
+    ExportLock workingLock;
     const auto fail = [&](const QString &message) {
         if (error && !message.isNull())
             *error = message;
@@ -413,7 +556,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             *error = noRoomMessage(target);
         if (!working.isEmpty())
             removeEntry(working, files);
-        workingLock.reset();
+        workingLock.release();
         return QString();
     };
     const auto failKeepingMessage = [&] { return fail(QString()); };
@@ -464,23 +607,43 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
 
     // Nothing has been written up to here.
     target = QDir(targetFolder).filePath(appName);
-    if (!overwrite && existsOrLink(target))
-        return fail(translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target)));
     const QString runtimeFolder = runtimeInfo.absolutePath();
     const QStringList programFolders{QCoreApplication::applicationDirPath(), programFolder, runtimeFolder};
-    if (overwrite && existsOrLink(target)) {
-        const QString problem = replaceProblem(target, target, programName, project, programFolders, QString());
-        if (!problem.isEmpty())
-            return fail(problem);
-    }
+    const auto targetProblem = [&]() -> QString {
+        if (!overwrite && existsOrLink(target))
+            return translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target));
+        if (overwrite && existsOrLink(target))
+            return replaceProblem(target, target, programName, project, programFolders, QString());
+        return QString();
+    };
+    QString problem = targetProblem();
+    if (!problem.isEmpty())
+        return fail(problem);
     const ExportAppearance look = appearance ? *appearance : readAppearance();
-    removeLeftWorkingFolders(targetFolder, appName, files);
+
+    // One export at a time works on the target; what ended ones left is cleared first, and
+    // a target they left aside is back in its place before it is looked at again.
+    if (!files.makePath(QFileInfo(target).absolutePath()))
+        return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    problem = takeTargetLock(target, &targetLock);
+    if (!problem.isEmpty())
+        return fail(problem);
+    files.reached(ExportStep::TargetLocked);
+    QStringList left;
+    sweepLeftWorkingFolders(targetFolder, appName, files, &left);
+    problem = putBackWhatWasSetAside(target, files);
+    if (problem.isEmpty())
+        problem = targetProblem();
+    if (!problem.isEmpty())
+        return fail(problem);
+    files.reached(ExportStep::Swept);
     working = makeWorkingFolder(target, &workingLock, files);
     if (working.isEmpty()) {
         // Its lock, which goes beside it, is no change the files see.
         files.noted(false, target);
         return fail(translateText("无法创建目录: %1").arg(QDir::toNativeSeparators(target + kWorkingSuffix)));
     }
+    files.reached(ExportStep::WorkingFolderMade);
 
     // The program and what it needs.
     if (!copyRuntimeFiles(runtimeFolder, working, error, {working, target}, files))
@@ -489,6 +652,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return failKeepingMessage();
     if (!writeLicenceTexts(working, files, error))
         return failKeepingMessage();
+    files.reached(ExportStep::RuntimeCopied);
     const QDir workingDir(working);
     const QString program = workingDir.filePath(programName);
     const QString copiedRuntime = workingDir.filePath(runtimeInfo.fileName());
@@ -503,6 +667,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         if (!writeIconResource(program, entries, error, resources))
             return failKeepingMessage();
     }
+    files.reached(ExportStep::ProgramWritten);
 
     // Assets, the project and its look.
     if (!files.makePath(working))
@@ -519,28 +684,41 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             return fail(translateText("无法复制图标: %1").arg(QDir::toNativeSeparators(iconPath)));
         exported.icon = QStringLiteral("assets/") + name;
     }
+    files.reached(ExportStep::AssetsCopied);
     if (!files.saveProject(exported, workingDir.filePath(QStringLiteral("project.orvp")), error))
         return failKeepingMessage();
     if (!files.writeAppearance(working, look, error))
         return failKeepingMessage();
+    files.reached(ExportStep::ProjectWritten);
 
-    // The old application aside, the new one in its place. What was moved aside is what
-    // will be deleted, so that is what is looked at once more (the export took a while, and
-    // something else may have taken the target's place), and it goes back when refused.
+    // The old application is looked at where it stands, then moved aside, and what was moved
+    // must be what was looked at: the same entry with the same entries below it (something
+    // else may have taken its place, or been put into it, meanwhile). It goes back when not.
+    // The target is missing only between the two moves.
     QString backup;
     if (overwrite && existsOrLink(target)) {
+        problem = replaceProblem(target, target, programName, project, programFolders, working);
+        if (!problem.isEmpty())
+            return fail(problem);
+        const LookedAt checked = lookAt(target);
+        files.reached(ExportStep::TargetChecked);
         backup = target + QStringLiteral(".old");
         for (int n = 1; existsOrLink(backup); ++n)
             backup = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
         if (!files.renamePath(target, backup))
             return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
-        const QString problem = replaceProblem(target, backup, programName, project, programFolders, working);
-        if (!problem.isEmpty()) {
+        files.reached(ExportStep::MovedAside);
+        const LookedAt moved = lookAt(backup);
+        if (!(moved.identity == checked.identity) || moved.entries != checked.entries) {
+            problem = replaceProblem(target, backup, programName, project, programFolders, working);
+            if (problem.isEmpty())
+                problem = translateText("%1 在检查之后被改动了，不会覆盖").arg(QDir::toNativeSeparators(target));
             if (files.renamePath(backup, target))
                 return fail(problem);
             return fail(problem + u' '
                         + translateText("它无法放回原处，现在在 %1").arg(QDir::toNativeSeparators(backup)));
         }
+        files.reached(ExportStep::Confirmed);
     }
     if (!files.renamePath(working, target)) {
         if (!backup.isEmpty())
@@ -548,6 +726,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return fail(translateText("无法写入 %1").arg(QDir::toNativeSeparators(target)));
     }
     working.clear();
+    files.reached(ExportStep::MovedIntoPlace);
     // What is in place now must be this export's application; anything else (another export
     // or program at work in the same folder) is no success. The older one then stays aside.
     const QFileInfo placed(QDir(target).filePath(programName));
@@ -555,6 +734,13 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         return fail(translateText("导出的文件夹中没有程序，导出没有完成: %1").arg(QDir::toNativeSeparators(target)));
     if (!backup.isEmpty())
         removeEntry(backup, files);
+    // A finished export names what it found at a working folder's name and left alone.
+    if (error && !left.isEmpty()) {
+        QStringList lines;
+        for (const QString &path : std::as_const(left))
+            lines << translateText("%1 不是导出留下的，没有删除").arg(QDir::toNativeSeparators(path));
+        *error = lines.join(u'\n');
+    }
     return target;
 }
 

@@ -47,8 +47,11 @@ QStringList filesFromOutsideProject(const Project &project);
 // Builds the standalone application folder of the project inside targetFolder and returns
 // its path (relative when targetFolder is), or an empty text with the message in *error.
 // Built in a working folder of its own beside the target and moved into place last, so a
-// failure leaves the target as it was and exports running side by side never share one. Without an appearance the kit settings are read, which
-// only the GUI thread may do. Prints nothing; blocks the calling thread.
+// failure leaves the target as it was; one export at a time works on a target (a second is
+// refused while the first runs). A finished export leaves *error empty, or naming, a line
+// each, what it found at a working folder's name that no export made and left alone.
+// Without an appearance the kit settings are read, which only the GUI thread may do.
+// Prints nothing; blocks the calling thread.
 QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,
                                     bool overwrite, const std::optional<ExportAppearance> &appearance = std::nullopt);
 QString exportStandaloneApplication(const Project &project, const QString &targetFolder, QString *error,

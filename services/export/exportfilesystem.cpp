@@ -90,4 +90,8 @@ bool ExportFileSystem::writeAppearance(const QString &folder, const ExportAppear
     return writeAppearanceFile(folder, appearance.themeMode, appearance.themeColor, appearance.language, error);
 }
 
+void ExportFileSystem::reached(ExportStep) const
+{
+}
+
 } // namespace vtl

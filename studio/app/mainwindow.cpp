@@ -358,7 +358,11 @@ void MainWindow::finishExport(const QString &folder, const QString &path, const 
         showLevelInfoBar(this, tr("导出失败"), error, kLevelError, 5000);
         return;
     }
-    showLevelInfoBar(this, tr("导出完成"), QDir::toNativeSeparators(path), kLevelSuccess, 4000);
+    // What the export found beside the application and left alone is named with it.
+    if (error.isEmpty())
+        showLevelInfoBar(this, tr("导出完成"), QDir::toNativeSeparators(path), kLevelSuccess, 4000);
+    else
+        showLevelInfoBar(this, tr("导出完成"), QDir::toNativeSeparators(path) + u'\n' + error, kLevelWarning, 8000);
     if (openExternal)
         openExternal(QUrl::fromLocalFile(folder));
 }

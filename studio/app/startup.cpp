@@ -106,6 +106,9 @@ int runExport(const StudioParts &parts, const QString &folder, const QStringList
         writeLine(err, error);
         return 1;
     }
+    // What the export found beside the target and left alone.
+    if (!error.isEmpty())
+        writeLine(err, error);
     // What came from outside the project's folder is named, as the window asks about it.
     for (const QString &path : filesFromOutsideProject(project)) {
         writeLine(err, QCoreApplication::translate("vtl", "已复制项目文件夹之外的文件: %1")

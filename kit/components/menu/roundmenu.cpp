@@ -572,7 +572,13 @@ QAction *RoundMenu::exec(const QPoint &pos, bool ani, MenuAnimationType aniType)
     m_animationType = aniType;
     m_isAnimated = ani && aniType != MenuAnimationType::None;
     m_lastExecPos = pos;
-    winId();
+    // The popup's window is made without asking for its id: winId() marks the menu a native
+    // widget, and Qt then makes every child of the menu's parent native too, their ancestors
+    // up to the top-level window with all their children, and from then on each new child of
+    // that window. A mask dialog, a translucent child of the window, would then get a 32-bit
+    // X11 window of its own that the window's 24-bit back buffer is never drawn into; and as the
+    // modal window it makes Qt drop the keys that the X server still sends to the window beneath.
+    create();
 
     // A new showing replaces a manager that is still running; its list goes back to the layout.
     if (m_aniManager) {

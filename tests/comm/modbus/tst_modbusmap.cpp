@@ -218,6 +218,10 @@ void TestModbusMap::refusesBadDocuments_data()
     QTest::newRow("following the connection as text")
         << QByteArray(R"({"schema": "vantelo.modbus-map/v1", "points": [], "device": {"slaveFromConnection": "yes"}})")
         << QStringLiteral("点表字段 slaveFromConnection 的类型无效");
+    QTest::newRow("a point following the connection as text")
+        << QByteArray(R"({"schema": "vantelo.modbus-map/v1",
+                          "points": [{"key": "a", "name": "A", "address": 5, "slaveFromConnection": 1}]})")
+        << QStringLiteral("点表字段 slaveFromConnection 的类型无效");
     QTest::newRow("device name null")
         << QByteArray(R"({"schema": "vantelo.modbus-map/v1", "points": [], "device": {"name": null}})")
         << QStringLiteral("点表字段 name 的类型无效");
@@ -429,33 +433,69 @@ void TestModbusMap::writesCsvWithoutPoints()
 // A map whose points follow their connection's slave keeps saying so in both forms, while
 // defaultSlave stays the device's slave for every reader: the JSON form names it and marks
 // the points as following; the CSV form leaves the cell empty, which the table import reads
-// as the slave of the connection it imports for. A map that names its slave is written as
-// it always was.
+// as the slave of the connection it imports for. Where only some points follow, the map names
+// its slave and those points carry a mark of their own, in JSON a member of the point, in CSV
+// one more column: without the marks the file is the one written for pinned points, which is
+// what a reader that does not know them reads. A map that names its slave is written as it
+// always was.
 void TestModbusMap::keepsPointsFollowingTheConnection_data()
 {
     QTest::addColumn<bool>("follows");
-    QTest::newRow("points follow the connection") << true;
-    QTest::newRow("the device names its slave") << false;
+    QTest::addColumn<QList<bool>>("marks"); // of the golden map's three points
+    QTest::newRow("points follow the connection") << true << QList<bool>{false, false, false};
+    QTest::newRow("the device names its slave") << false << QList<bool>{false, false, false};
+    QTest::newRow("the first point follows the connection") << false << QList<bool>{true, false, false};
+    QTest::newRow("the last two follow the connection") << false << QList<bool>{false, true, true};
 }
 
 void TestModbusMap::keepsPointsFollowingTheConnection()
 {
     QFETCH(bool, follows);
+    QFETCH(QList<bool>, marks);
     ModbusMap map = goldenMap();
+    QCOMPARE(map.points.size(), marks.size());
     map.defaultSlave = 7;
     map.slaveFromConnection = follows;
+    ModbusMap unmarked = map;
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        map.points[i].slaveFromConnection = marks[i];
+    const bool marked = marks.contains(true);
 
-    const QJsonObject device = writeModbusMap(map).value(QStringLiteral("device")).toObject();
+    QJsonObject written = writeModbusMap(map);
+    const QJsonObject device = written.value(QStringLiteral("device")).toObject();
     QCOMPARE(device.value(QStringLiteral("defaultSlave")).toInt(), 7);
     QCOMPARE(device.contains(QStringLiteral("slaveFromConnection")), follows);
+    QJsonArray writtenPoints = written.value(QStringLiteral("points")).toArray();
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        QJsonObject point = writtenPoints.at(i).toObject();
+        QCOMPARE(point.value(QStringLiteral("slaveFromConnection")), marks[i] ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined));
+        point.remove(QStringLiteral("slaveFromConnection"));
+        writtenPoints.replace(i, point);
+    }
+    written.insert(QStringLiteral("points"), writtenPoints);
+    QCOMPARE(written, writeModbusMap(unmarked));
     QString error;
     const auto read = readModbusMap(writeModbusMap(map), &error);
     QVERIFY2(read, qPrintable(error));
     QCOMPARE(read->slaveFromConnection, follows);
     QCOMPARE(read->defaultSlave, 7);
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        QCOMPARE(read->points[i].slaveFromConnection, marks[i]);
 
     const ModbusTable table = decodeTableText(map.toCsv());
     QCOMPARE(table.value(1).value(22), follows ? QString() : QStringLiteral("7")); // the defaultSlave column
+    QCOMPARE(table.value(0).size(), marked ? 28 : 27);
+    if (marked) {
+        QCOMPARE(table.value(0).constLast(), QStringLiteral("slaveFromConnection"));
+        ModbusTable withoutMarks = table;
+        for (qsizetype r = 0; r < withoutMarks.size(); ++r) {
+            QCOMPARE(withoutMarks[r].takeLast(), r == 0 ? QStringLiteral("slaveFromConnection")
+                                                        : marks.value(r - 1) ? QStringLiteral("true") : QString());
+        }
+        QCOMPARE(withoutMarks, decodeTableText(unmarked.toCsv()));
+    } else {
+        QCOMPARE(map.toCsv(), unmarked.toCsv());
+    }
     ModbusTableImportOptions options;
     options.fallbackSlave = 3; // the slave of the connection it is imported for
     const auto imported = importModbusTable(table, options, &error);
@@ -463,6 +503,8 @@ void TestModbusMap::keepsPointsFollowingTheConnection()
     QCOMPARE(imported->slaveFromConnection, follows);
     QCOMPARE(imported->defaultSlave, follows ? 3 : 7);
     QCOMPARE(imported->points.size(), map.points.size());
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        QCOMPARE(imported->points[i].slaveFromConnection, marks[i]);
 
     // Without points the one line keeps its slave, which makes it the device's line.
     map.points.clear();

@@ -1,6 +1,7 @@
 // Binding map points to project data points: matching by key, then name, then address,
 // ambiguities, new names, the binding keys written, and maps built back from data points.
 #include "comm/modbus/modbusmapbinding.h"
+#include "comm/modbus/pointtableimport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -405,27 +406,29 @@ void TestModbusMapBinding::exportNeedsOneSlave()
 }
 
 // Points on card c (slave 7) as an import wrote them, each following the card (-1) or naming
-// its slave. Exported, the map follows its connection only when every point does; written,
-// read again and bound back, a point that followed still follows, on this card and on the
-// same card once its slave is 3. A point that named its slave is pinned by the map and is
-// another device's once the card moves to slave 3.
+// its slave. Exported, written as JSON or CSV, read again and bound back, every point keeps
+// its own following: bound on the same project nothing changes; once the card's slave is 3
+// the points that followed still match and follow, the pinned ones still match slave 7; into
+// a project without points on a card of slave 3 they are added the same way.
 void TestModbusMapBinding::followingPointsKeepFollowing_data()
 {
+    QTest::addColumn<bool>("csv");
     QTest::addColumn<QList<int>>("filters"); // mbSlaveFilter of the points a and b
-    QTest::addColumn<bool>("follows");
-    QTest::addColumn<QString>("again");    // statuses bound back on the same project
-    QTest::addColumn<QString>("onSlave3"); // ... once the card's slave is 3
-    QTest::newRow("both follow") << QList<int>{-1, -1} << true << "a:2:0 b:2:1" << "a:2:0 b:2:1";
-    QTest::newRow("one names the card's slave") << QList<int>{-1, 7} << false << "a:1:0 b:2:1" << "a:0:-1 b:2:1";
-    QTest::newRow("both name it") << QList<int>{7, 7} << false << "a:2:0 b:2:1" << "a:2:0 b:2:1";
+    QTest::addColumn<bool>("follows");       // the map says so for all its points
+    for (const bool csv : {false, true}) {
+        const char *form = csv ? "CSV" : "JSON";
+        QTest::addRow("%s, both follow", form) << csv << QList<int>{-1, -1} << true;
+        QTest::addRow("%s, one follows, one names the card's slave", form) << csv << QList<int>{-1, 7} << false;
+        QTest::addRow("%s, one names the card's slave, one follows", form) << csv << QList<int>{7, -1} << false;
+        QTest::addRow("%s, both name it", form) << csv << QList<int>{7, 7} << false;
+    }
 }
 
 void TestModbusMapBinding::followingPointsKeepFollowing()
 {
+    QFETCH(bool, csv);
     QFETCH(QList<int>, filters);
     QFETCH(bool, follows);
-    QFETCH(QString, again);
-    QFETCH(QString, onSlave3);
     const DataRoute route{QStringLiteral("c"), QString()};
     ModbusMap source;
     source.points = {mapPoint("a", "A", "hr", 1), mapPoint("b", "B", "hr", 2)};
@@ -437,27 +440,38 @@ void TestModbusMapBinding::followingPointsKeepFollowing()
         point.insert(QStringLiteral("binding"), binding);
         list.append(point);
     }
-    const auto withCardSlave = [&list](int slave) {
+    const auto withCardSlave = [](int slave, const QJsonArray &points) {
         return QJsonObject{{"widgets", QJsonArray{QJsonObject{{"id", "c"}, {"properties", QJsonObject{{"modbusSlave", slave}}}}}},
-                           {"logic", QJsonObject{{"points", list}}}};
+                           {"logic", QJsonObject{{"points", points}}}};
     };
-    const QJsonObject project = withCardSlave(7);
 
     QString error;
-    const auto exported = modbusMapFromPoints(project, route, &error);
+    const auto exported = modbusMapFromPoints(withCardSlave(7, list), route, &error);
     QVERIFY2(exported, qPrintable(error));
     QCOMPARE(exported->defaultSlave, 7);
     QCOMPARE(exported->slaveFromConnection, follows);
-    const auto map = readModbusMap(writeModbusMap(*exported), &error);
-    QVERIFY2(map, qPrintable(error));
+    // A CSV file is read for the connection it is imported into: a slave it leaves empty is that
+    // connection's.
+    const auto read = [&](int cardSlave) {
+        if (!csv)
+            return readModbusMap(writeModbusMap(*exported), &error);
+        ModbusTableImportOptions options;
+        options.fallbackSlave = cardSlave;
+        return importModbusTable(decodeTableText(exported->toCsv()), options, &error);
+    };
 
     for (const int cardSlave : {7, 3}) {
-        const auto plan = bindModbusMapPoints(withCardSlave(cardSlave), *map, route, &error);
-        QVERIFY2(plan, qPrintable(error));
-        QCOMPARE(statuses(*plan), cardSlave == 7 ? again : onSlave3);
-        for (const ModbusMapBindRow &row : plan->rows) {
-            const QJsonObject binding = row.point.value(QStringLiteral("binding")).toObject();
-            QCOMPARE(binding.value(QStringLiteral("mbSlaveFilter")).toInt(), follows ? -1 : 7);
+        const auto map = read(cardSlave);
+        QVERIFY2(map, qPrintable(error));
+        for (const bool empty : {false, true}) {
+            const auto plan = bindModbusMapPoints(withCardSlave(cardSlave, empty ? QJsonArray() : list), *map, route,
+                                                  &error);
+            QVERIFY2(plan, qPrintable(error));
+            QCOMPARE(statuses(*plan), empty ? QStringLiteral("a:0:-1 b:0:-1") : QStringLiteral("a:2:0 b:2:1"));
+            for (int i = 0; i < 2; ++i) {
+                const QJsonObject binding = plan->rows[i].point.value(QStringLiteral("binding")).toObject();
+                QCOMPARE(binding.value(QStringLiteral("mbSlaveFilter")).toInt(), filters[i]);
+            }
         }
     }
 }

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void appliesOptions();
     void takesTheConnectionsSlaveWhenTheTableNamesNone_data();
     void takesTheConnectionsSlaveWhenTheTableNamesNone();
+    void readsPointsFollowingTheConnection_data();
+    void readsPointsFollowingTheConnection();
     void importsXlsxSheet();
     void importsVendorWorkbook();
     void readsHeaderOfTwoRows_data();
@@ -689,6 +691,51 @@ void TestPointTableImport::takesTheConnectionsSlaveWhenTheTableNamesNone()
     QCOMPARE(map->validate(&checked), error.isEmpty());
     QCOMPARE(checked, error);
     QCOMPARE(bool(importModbusTable(rows(csv), options, &message)), error.isEmpty());
+}
+
+// The column that marks the points following their connection in a map that names its slave:
+// "true" as the map writer puts it, TRUE as a spreadsheet program saves a truth value, empty
+// or false for a pinned point; anything else is an issue of its point.
+void TestPointTableImport::readsPointsFollowingTheConnection_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("follows");
+    QTest::addColumn<QString>("issue");
+    QTest::newRow("as written") << "true" << true << QString();
+    QTest::newRow("as a spreadsheet saves it") << " TRUE " << true << QString();
+    QTest::newRow("empty") << "" << false << QString();
+    QTest::newRow("false") << "FALSE" << false << QString();
+    QTest::newRow("a word that is no truth value") << "yes" << false
+                                                   << QStringLiteral("点表第 2 行的 slaveFromConnection 无效");
+    QTest::newRow("a number") << "1" << false << QStringLiteral("点表第 2 行的 slaveFromConnection 无效");
+}
+
+void TestPointTableImport::readsPointsFollowingTheConnection()
+{
+    QFETCH(QString, cell);
+    QFETCH(bool, follows);
+    QFETCH(QString, issue);
+    const QString csv = QStringLiteral("name,address,defaultSlave,slaveFromConnection\n"
+                                       "Level,0x0000,7,%1\nSpeed,0x0001,,\n")
+                            .arg(cell);
+    ModbusTableImportOptions options;
+    options.fallbackSlave = 3;
+    QString message;
+    QList<ModbusMapIssue> issues;
+    const auto map = importModbusTable(rows(csv), options, &message, &issues);
+    QVERIFY2(map, qPrintable(message));
+    QCOMPARE(map->defaultSlave, 7);
+    QVERIFY(!map->slaveFromConnection);
+    QCOMPARE(map->points.size(), 2);
+    QCOMPARE(map->points[0].slaveFromConnection, follows);
+    QVERIFY(!map->points[1].slaveFromConnection);
+    QCOMPARE(issues.size(), issue.isEmpty() ? 0 : 1);
+    if (!issue.isEmpty()) {
+        QCOMPARE(issues[0].pointIndex, 0);
+        QCOMPARE(issues[0].field, QStringLiteral("slaveFromConnection"));
+        QCOMPARE(issues[0].message, issue);
+    }
+    QCOMPARE(bool(importModbusTable(rows(csv), options, &message)), issue.isEmpty());
 }
 
 void TestPointTableImport::importsXlsxSheet()

@@ -28,6 +28,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -219,12 +220,29 @@ private Q_SLOTS:
     void reportsAFullDisk();
     void refusesFoldersNamedWithOtherBytes_data();
     void refusesFoldersNamedWithOtherBytes();
+    void aKilledReplaceHidesNothingOfTheUsers_data();
+    void aKilledReplaceHidesNothingOfTheUsers();
+    void namesWhatWasSetAsideWhenItCannotBePutBack_data();
+    void namesWhatWasSetAsideWhenItCannotBePutBack();
+    void oneExportAtATimeWorksOnATarget_data();
+    void oneExportAtATimeWorksOnATarget();
+    void refusesWhatIsAtTheTargetLock_data();
+    void refusesWhatIsAtTheTargetLock();
+    void sweepsOnlyWhatAnExportProvablyLeft_data();
+    void sweepsOnlyWhatAnExportProvablyLeft();
 
 private:
     Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
     // An application exported into the output folder earlier, its appearance file telling it
     // from a new one.
     QString earlierExport(const QByteArray &look = "old application");
+    // Runs a Replace in a child that ends dead as the export reaches the step, the user's
+    // notes (when given) written just before into the old application wherever it is then.
+    // True when the export was ended there.
+    bool killedExportAt(ExportStep step, const QByteArray &notes = QByteArray());
+    // An export (no Replace) into the output folder in a child with a time limit, so that one
+    // that would hang ends: ok when it exported, the message its error text.
+    vtltest::ChildResult exportInChild(const Project &project);
     QString m_programFolder; // a stand-in Studio installation
     QString m_projectFolder;
     QString m_out;
@@ -283,6 +301,53 @@ QString TestAppExport::earlierExport(const QByteArray &look)
         qFatal("the earlier export failed: %s", qPrintable(error));
     writeFileAt(path + "/appearance.json", look);
     return path;
+}
+
+// Ends the export as a kill would as it reaches the step: nothing is cleaned up, no
+// destructor runs, and the system drops the locks it held. The user's notes go first into
+// the old application where it stands or, with the target missing, where it was moved aside.
+class KilledAtStep : public ExportFileSystem
+{
+public:
+    ExportStep step = ExportStep::TargetLocked;
+    QString target;
+    QByteArray notes;
+
+    void reached(ExportStep at) const override
+    {
+        if (at != step)
+            return;
+        if (!notes.isEmpty())
+            writeFileAt((QFileInfo::exists(target) ? target : target + ".old") + "/notes.txt", notes);
+        _exit(0);
+    }
+};
+
+bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes)
+{
+    KilledAtStep files;
+    files.step = step;
+    files.target = m_out + "/Pump Station";
+    files.notes = notes;
+    // No icon to render: a forked child has none of the threads that render pictures.
+    const Project project = loadedProject(QString());
+    const vtltest::ChildResult child = vtltest::runInChildWithin(60000, [] {}, [&](QString *message) {
+        QString error;
+        exportStandaloneApplication(project, m_out, &error, true, darkLook(), {m_programFolder, &files, nullptr});
+        *message = "the export ended on its own: " + error;
+        return false;
+    });
+    if (!child.ok)
+        qWarning("%s", qPrintable(child.message));
+    return child.ok;
+}
+
+vtltest::ChildResult TestAppExport::exportInChild(const Project &project)
+{
+    return vtltest::runInChildWithin(30000, [] {}, [&](QString *message) {
+        return !exportStandaloneApplication(project, m_out, message, false, darkLook(), {m_programFolder, nullptr, nullptr})
+                    .isEmpty();
+    });
 }
 
 void TestAppExport::namesTheApplication_data()
@@ -447,12 +512,14 @@ void TestAppExport::refusesAnExistingApplicationWithoutOverwrite()
     QVERIFY2(!first.isEmpty(), qPrintable(error));
     const auto snapshot = treeSnapshot(first);
     // An interrupted export left its working folder: it stays until an export goes ahead.
-    writeFileAt(first + ".partial/leftover", "x");
+    QVERIFY(killedExportAt(ExportStep::RuntimeCopied));
+    const QStringList leftBehind = treeListing(m_out).filter(QRegularExpression("\\.partial(\\.lock)?/?$"));
+    QCOMPARE(leftBehind.size(), 2);
 
     QVERIFY(exportStandaloneApplication(project, m_out, &error, false, darkLook(), env).isEmpty());
     QCOMPARE(error, QStringLiteral("目标已存在: %1").arg(QDir::toNativeSeparators(first)));
     QCOMPARE(treeSnapshot(first), snapshot);
-    QVERIFY(QFileInfo::exists(first + ".partial/leftover"));
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("\\.partial(\\.lock)?/?$")), leftBehind);
 
     // With overwrite the leftover goes at the start and the export completes.
     QVERIFY2(!exportStandaloneApplication(project, m_out, &error, true, darkLook(), env).isEmpty(), qPrintable(error));
@@ -1115,9 +1182,10 @@ void TestAppExport::replacesNothingAnExportDidNotWrite()
         project.widgets.removeAt(0);
     const auto before = treeSnapshot(m_dir->path());
 
+    FaultyFileSystem files; // records, fails nothing
     QString error;
     const QString result = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
-                                                       {m_programFolder, nullptr, nullptr});
+                                                       {m_programFolder, &files, nullptr});
     if (foreign.isEmpty()) {
         QCOMPARE(result, target);
         QVERIFY(!QFileInfo::exists(target + "/assets"));
@@ -1128,6 +1196,8 @@ void TestAppExport::replacesNothingAnExportDidNotWrite()
     QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 %2），不会覆盖")
                         .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(foreign)));
     QCOMPARE(treeSnapshot(m_dir->path()), before);
+    // Looked at where it stands: the target was never missing.
+    QCOMPARE(files.calls.filter("renamePath " + target + " -> "), QStringList());
 }
 
 // Something else takes the target's place after the last look and before the old
@@ -1237,6 +1307,282 @@ void TestAppExport::refusesFoldersNamedWithOtherBytes()
                 .isEmpty());
     QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(named)));
     QCOMPARE(treeSnapshot(m_dir->path()), before);
+}
+
+// A Replace ended dead between any two of its steps over an earlier application, into which
+// the user put notes while it ran: the next Replace finds the application in its place with
+// the notes, whatever the kill left (a working folder and its lock, the target moved aside),
+// and refuses it, leaving nothing else beside it; without the notes it replaces it.
+void TestAppExport::aKilledReplaceHidesNothingOfTheUsers_data()
+{
+    QTest::addColumn<ExportStep>("step");
+    QTest::addColumn<bool>("targetMissing"); // what the kill leaves
+    QTest::addColumn<bool>("oldStaysAside"); // the old application, looked at, left aside
+    QTest::newRow("target locked") << ExportStep::TargetLocked << false << false;
+    QTest::newRow("left folders swept") << ExportStep::Swept << false << false;
+    QTest::newRow("working folder made") << ExportStep::WorkingFolderMade << false << false;
+    QTest::newRow("Runtime copied") << ExportStep::RuntimeCopied << false << false;
+    QTest::newRow("program written") << ExportStep::ProgramWritten << false << false;
+    QTest::newRow("assets copied") << ExportStep::AssetsCopied << false << false;
+    QTest::newRow("project written") << ExportStep::ProjectWritten << false << false;
+    QTest::newRow("target checked") << ExportStep::TargetChecked << false << false;
+    QTest::newRow("moved aside") << ExportStep::MovedAside << true << false;
+    QTest::newRow("confirmed") << ExportStep::Confirmed << true << false;
+    QTest::newRow("moved into place") << ExportStep::MovedIntoPlace << false << true;
+}
+
+void TestAppExport::aKilledReplaceHidesNothingOfTheUsers()
+{
+    QFETCH(ExportStep, step);
+    QFETCH(bool, targetMissing);
+    QFETCH(bool, oldStaysAside);
+    const QString target = earlierExport();
+    const QByteArray notes = "the operator's notes";
+    QVERIFY(killedExportAt(step, notes));
+    QCOMPARE(!QFileInfo::exists(target), targetMissing);
+
+    const Project project = loadedProject();
+    const ExportEnvironment env{m_programFolder, nullptr, nullptr};
+    QStringList beside{"Pump Station/"};
+    if (oldStaysAside)
+        beside << "Pump Station.old/";
+    beside.sort();
+    QString error;
+    QVERIFY(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env).isEmpty());
+    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 notes.txt），不会覆盖").arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(readBytes(target + "/notes.txt"), notes);
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), beside);
+
+    // The notes taken out, the application is replaced and nothing the kill left remains.
+    QVERIFY(QFile::remove(target + "/notes.txt"));
+    error.clear();
+    QCOMPARE(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env), target);
+    QCOMPARE(error, QString());
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), beside);
+}
+
+// A target missing beside what an ended export moved aside, which cannot be put back or
+// could be one of several: named, and nothing is exported or moved.
+void TestAppExport::namesWhatWasSetAsideWhenItCannotBePutBack_data()
+{
+    QTest::addColumn<QStringList>("aside");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("message"); // "@t" the target
+    QTest::newRow("two set aside") << QStringList{".old", ".old.1"} << false
+                                   << "@t 不在原处，而上一次导出移开的 @t.old, @t.old.1 还在，无法判断哪一个是它。请把应当保留的那个改回 @t 后再试";
+    QTest::newRow("cannot be moved back") << QStringList{".old"} << true
+                                          << "@t 不在原处，上一次导出把它移到了 @t.old，无法放回。请把它改回原来的名称后再试";
+}
+
+void TestAppExport::namesWhatWasSetAsideWhenItCannotBePutBack()
+{
+    QFETCH(QStringList, aside);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, message);
+    const QString target = earlierExport();
+    QVERIFY(QDir().rename(target, target + aside.at(0)));
+    for (const QString &name : aside.mid(1))
+        writeFileAt(target + name + "/notes.txt", "the operator's notes");
+    FaultyFileSystem files;
+    if (readOnlyFolder) {
+        files.op = "renamePath";
+        files.ending = "/Pump Station.old";
+        files.arm();
+    }
+    const auto before = treeSnapshot(m_out);
+    QString error;
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                        {m_programFolder, &files, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QString(message).replace("@t", QDir::toNativeSeparators(target)));
+    QCOMPARE(treeSnapshot(m_out), before);
+}
+
+// Stops the export at the step until the test lets it go on.
+class PausedAtStep : public ExportFileSystem
+{
+public:
+    ExportStep step = ExportStep::TargetLocked;
+    mutable QSemaphore reachedIt;
+    mutable QSemaphore goOn;
+
+    void reached(ExportStep at) const override
+    {
+        if (at != step)
+            return;
+        reachedIt.release();
+        goOn.acquire();
+    }
+};
+
+// A second export of the same target while the first is paused at a step (between its two
+// moves among them) is refused and changes nothing; the first then finishes as if alone.
+void TestAppExport::oneExportAtATimeWorksOnATarget_data()
+{
+    QTest::addColumn<ExportStep>("step");
+    QTest::addColumn<bool>("overwrite"); // the second export's
+    QTest::addColumn<bool>("existing");  // the second is refused as the target is there
+    QTest::newRow("working, replace") << ExportStep::WorkingFolderMade << true << false;
+    QTest::newRow("working, no replace") << ExportStep::WorkingFolderMade << false << true;
+    QTest::newRow("looked at, replace") << ExportStep::TargetChecked << true << false;
+    QTest::newRow("between the moves, replace") << ExportStep::MovedAside << true << false;
+    QTest::newRow("between the moves, no replace") << ExportStep::MovedAside << false << false;
+    QTest::newRow("confirmed, replace") << ExportStep::Confirmed << true << false;
+}
+
+void TestAppExport::oneExportAtATimeWorksOnATarget()
+{
+    QFETCH(ExportStep, step);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, existing);
+    const QString target = earlierExport();
+    const Project project = loadedProject();
+    PausedAtStep paused;
+    paused.step = step;
+    QString firstResult;
+    QString firstError;
+    QThread *first = QThread::create([&] {
+        firstResult = exportStandaloneApplication(project, m_out, &firstError, true, darkLook(),
+                                                  {m_programFolder, &paused, nullptr});
+    });
+    first->start();
+    const auto finish = qScopeGuard([&] {
+        paused.goOn.release();
+        first->wait();
+        delete first;
+    });
+    QVERIFY(paused.reachedIt.tryAcquire(1, 60000));
+
+    QString error;
+    QVERIFY(exportStandaloneApplication(project, m_out, &error, overwrite, darkLook(),
+                                        {m_programFolder, nullptr, nullptr})
+                .isEmpty());
+    QCOMPARE(error, existing ? QStringLiteral("目标已存在: %1").arg(QDir::toNativeSeparators(target))
+                             : QStringLiteral("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target)));
+
+    paused.goOn.release();
+    QVERIFY(first->wait(60000));
+    QVERIFY2(firstResult == target, qPrintable(firstError));
+    QVERIFY(readBytes(target + "/appearance.json") != "old application");
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+// Something at the name of the target's lock that no export wrote is named and left as it
+// is; the lock an ended export left is taken over. A FIFO there is never opened.
+void TestAppExport::refusesWhatIsAtTheTargetLock_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a FIFO") << "fifo" << true;
+    QTest::newRow("a folder") << "folder" << true;
+    QTest::newRow("a link") << "link" << true;
+    QTest::newRow("a file of the user's") << "file" << true;
+    QTest::newRow("an ended export's lock") << "left" << false;
+}
+
+void TestAppExport::refusesWhatIsAtTheTargetLock()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refused);
+    const QString lock = m_out + "/Pump Station.lock";
+    if (kind == "fifo")
+        QVERIFY(vtltest::makeNode("fifo", lock));
+    if (kind == "folder")
+        writeFileAt(lock + "/mine.txt", "the user's");
+    if (kind == "link")
+        QVERIFY(QFile::link(m_dir->filePath("gone"), lock));
+    if (kind == "file")
+        writeFileAt(lock, "the user's");
+    if (kind == "left") {
+        QVERIFY(killedExportAt(ExportStep::Swept));
+        QVERIFY(QFileInfo(lock).isFile());
+    }
+    const auto before = treeSnapshot(m_out);
+    const Project project = loadedProject(QString()); // nothing to render in a forked child
+    const vtltest::ChildResult child = exportInChild(project);
+    QVERIFY(!child.timedOut);
+    if (!refused) {
+        QVERIFY2(child.ok, qPrintable(child.message));
+        QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+        return;
+    }
+    QVERIFY(!child.ok);
+    QCOMPARE(child.message, QStringLiteral("导出锁的位置上有不是导出写下的条目: %1。移走或删除它后再试")
+                                .arg(QDir::toNativeSeparators(lock)));
+    QCOMPARE(treeSnapshot(m_out), before);
+}
+
+// The sweep at the start of an export removes what an ended export left, its lock proving
+// it (a folder with its lock, a lock alone), and leaves and names anything else at such a
+// name: a user's folder without a lock (the fixed name of earlier versions too), a lock that
+// is a FIFO (never opened, so nothing hangs), a folder, a link or a file of the user's.
+void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("named"); // relative to the output folder; empty: all removed
+    QTest::newRow("a user's folder") << "folder" << QStringList{"Pump Station.abcdef.partial"};
+    QTest::newRow("a user's folder at the fixed name") << "fixed" << QStringList{"Pump Station.partial"};
+    QTest::newRow("a FIFO as the lock of a folder")
+        << "folder fifo" << QStringList{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
+    QTest::newRow("a FIFO as a lock alone") << "fifo" << QStringList{"Pump Station.abcdef.partial.lock"};
+    QTest::newRow("a folder as the lock")
+        << "folder lockfolder" << QStringList{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
+    QTest::newRow("a link as the lock")
+        << "folder link" << QStringList{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
+    QTest::newRow("a user's file as the lock")
+        << "folder file" << QStringList{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
+    QTest::newRow("a killed export's folder and lock") << "killed" << QStringList{};
+    QTest::newRow("an earlier version's lock alone") << "earlier lock" << QStringList{};
+}
+
+void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, named);
+    const QString working = m_out + (setup == "fixed" ? "/Pump Station.partial" : "/Pump Station.abcdef.partial");
+    const QString lock = working + ".lock";
+    writeFileAt(m_dir->filePath("elsewhere/mine.txt"), "the user's");
+    if (setup.startsWith("folder") || setup == "fixed")
+        writeFileAt(working + "/notes.txt", "the operator's notes");
+    if (setup.endsWith("fifo"))
+        QVERIFY(vtltest::makeNode("fifo", lock));
+    if (setup.endsWith("lockfolder"))
+        writeFileAt(lock + "/mine.txt", "the user's");
+    if (setup.endsWith("link"))
+        QVERIFY(QFile::link(m_dir->filePath("elsewhere/mine.txt"), lock));
+    if (setup.endsWith("file"))
+        writeFileAt(lock, "the user's");
+    if (setup == "killed")
+        QVERIFY(killedExportAt(ExportStep::ProgramWritten));
+    if (setup == "earlier lock")
+        QVERIFY(vtltest::leaveLockOfEndedProcess(lock));
+    QVERIFY(treeListing(m_out).size() > 0);
+    const Project project = loadedProject(QString()); // nothing to render in a forked child
+    const auto before = treeSnapshot(m_dir->path());
+    const vtltest::ChildResult child = exportInChild(project);
+    QVERIFY(!child.timedOut);
+    QVERIFY2(child.ok, qPrintable(child.message));
+    QStringList beside = named;
+    beside << "Pump Station";
+    beside.sort();
+    QStringList top;
+    for (const QString &entry : treeListing(m_out).filter(QRegularExpression("^[^/]+( -> .*)?/?$")))
+        top << entry.section(" -> ", 0, 0).chopped(entry.endsWith('/') ? 1 : 0);
+    top.sort();
+    QCOMPARE(top, beside);
+    // What was left is exactly as it was, and what a link there named too.
+    const auto after = treeSnapshot(m_dir->path());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        const QString name = it.key().section(" -> ", 0, 0).section('/', 1, 1);
+        if (it.key().startsWith("elsewhere/") || (it.key().startsWith("out/") && named.contains(name))) {
+            QVERIFY2(after.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(after.value(it.key()), it.value());
+        }
+    }
+    QStringList lines;
+    for (const QString &name : std::as_const(named))
+        lines << QStringLiteral("%1 不是导出留下的，没有删除").arg(QDir::toNativeSeparators(m_out + "/" + name));
+    QCOMPARE(child.message, lines.join('\n'));
 }
 
 QTEST_MAIN(TestAppExport)

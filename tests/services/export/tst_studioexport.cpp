@@ -42,6 +42,7 @@ private Q_SLOTS:
     void refusesPathsNamedWithOtherBytes_data();
     void refusesPathsNamedWithOtherBytes();
     void namesFilesFromOutsideTheProject();
+    void namesWhatItLeftBesideTheTarget();
     void exportsTheExamples_data();
     void exportsTheExamples();
 
@@ -214,6 +215,19 @@ void TestStudioExport::refusesPathsNamedWithOtherBytes()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     if (!twin.isEmpty())
         QCOMPARE(treeSnapshot(twinFolder), twinBefore);
+}
+
+// A user's folder at the name of an export's working folder stays, and the export names it.
+void TestStudioExport::namesWhatItLeftBesideTheTarget()
+{
+    const QString left = m_dir.filePath("left-out/泵站 Pump_ 2.abcdef.partial");
+    writeFileAt(left + "/notes.txt", "the operator's notes");
+    const Run run = studio({"--export", m_dir.filePath("left-out"), m_project});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out), QDir::toNativeSeparators(m_dir.filePath("left-out/泵站 Pump_ 2")) + "\n");
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("%1 不是导出留下的，没有删除\n").arg(QDir::toNativeSeparators(left)));
+    QCOMPARE(readBytes(left + "/notes.txt"), QByteArray("the operator's notes"));
 }
 
 void TestStudioExport::namesFilesFromOutsideTheProject()

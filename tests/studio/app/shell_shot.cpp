@@ -2,10 +2,12 @@
 // eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--connect]
-//                         [--ask-export] [--screenshot file.png]
+//                         [--ask-export] [--export-left] [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private
 // folder, so nothing of the user's is read or changed.
 #include "studio/app/mainwindow.h"
+#include "core/common/appfilename.h"
+#include "core/project/project.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/buttons/buttonvariants.h"
 #include "runtime/hmi/cards/connectioncard.h"
@@ -38,11 +40,15 @@ int main(int argc, char **argv)
                     {"page", "design, data, preview or settings", "page", "design"},
                     {"run", "start the preview"},
                     {"connect", "with --run: press Connect on every connection card"},
-                    {"ask-export", "export a project that names files from outside its folder, up to its question"}});
+                    {"ask-export", "export a project that names files from outside its folder, up to its question"},
+                    {"export-left", "export into a folder that holds a user's folder at a working folder's name, up to "
+                                    "the notice (the export itself a stand-in that names it)"}});
 
     // A project whose pictures lie beside its folder, not in it.
     QTemporaryDir work;
     QString project = parser.value("project");
+    const bool asking = parser.isSet("ask-export") || parser.isSet("export-left");
+    QDir().mkpath(work.filePath("out"));
     if (parser.isSet("ask-export")) {
         QDir().mkpath(work.filePath("Line 3/project"));
         QDir().mkpath(work.filePath("shared pictures"));
@@ -64,11 +70,21 @@ int main(int argc, char **argv)
         file.write(QJsonDocument(QJsonObject{{"version", "1.5"}, {"appName", "Line 3"}, {"widgets", widgets}}).toJson());
     }
 
-    MainWindow window;
+    StudioParts parts;
+    if (parser.isSet("export-left")) {
+        parts.exportApplication = [](const Project &project, const QString &folder, QString *error, bool,
+                                     const std::optional<ExportAppearance> &) {
+            const QString target = QDir(folder).filePath(defaultAppName(project.appName));
+            *error = QCoreApplication::translate("vtl", "%1 不是导出留下的，没有删除")
+                         .arg(QDir::toNativeSeparators(target + QStringLiteral(".k2x9qa.partial")));
+            return target;
+        };
+    }
+    MainWindow window(parts);
     window.show();
     if (!project.isEmpty())
         window.openProject(project);
-    if (parser.isSet("ask-export")) {
+    if (asking) {
         // The folder dialog answered with the output folder, then the question stays open.
         auto *answer = new QTimer(&window);
         QObject::connect(answer, &QTimer::timeout, &window, [answer, out = work.filePath("out")] {

@@ -190,6 +190,33 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
     }
 
+    // A finished export that left something of the user's beside the application names it
+    // with the application, as a warning that stays longer.
+    void finishedExportNamesWhatItLeft()
+    {
+        Parts parts;
+        giveProject(parts, QString());
+        const QString out = m_dir.filePath("out");
+        parts.exports->answer = out + "/泵站 Pump";
+        parts.exports->error = QStringLiteral("%1 不是导出留下的，没有删除").arg(out + "/泵站 Pump.partial");
+        MainWindow window(parts.parts);
+        QList<QUrl> opened;
+        window.openExternal = [&opened](const QUrl &url) { opened << url; };
+        window.show();
+        shelltest::ModalDriver driver;
+        driver.add(shelltest::chooseFolder(out));
+        window.exportApplication();
+        QTRY_VERIFY(!window.isExporting());
+        QTRY_VERIFY(!progressOf(window));
+        const QList<SableQt::InfoBar *> bars = barsOf(window);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0)->title(), QStringLiteral("导出完成"));
+        QCOMPARE(bars.at(0)->content(), QDir::toNativeSeparators(parts.exports->answer) + "\n" + parts.exports->error);
+        QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Warning);
+        QCOMPARE(bars.at(0)->duration(), 8000);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(out)});
+    }
+
     void startFolder_data()
     {
         QTest::addColumn<QString>("remembered");

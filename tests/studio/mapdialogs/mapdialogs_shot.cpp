@@ -1,14 +1,16 @@
 // The map dialogs with realistic content, for looking at by eye under Xvfb:
 //   studio_mapdialogs_shot [--theme light|dark] [--language zh_CN|en_US]
-//                          [--view mapping|filter|enum|led|import|columns|route|workbook|sheets|hidden|progress]
+//                          [--view mapping|filter|enum|led|import|reimport|columns|route|workbook|sheets|hidden|progress]
 //                          [--screenshot file.png]
 // workbook: a workbook a script wrote, with a formula saved without its result and a chart
 // sheet; sheets: a vendor workbook with hidden sheets, its worksheet choice open (the whole
 // screen is saved, the drop-down being a window of its own); hidden: a vendor sheet with a
 // header of two rows under merged captions, a hidden outdated address column and rows hidden
 // by hand and by a filter; progress: a 200,000-row table
-// still being worked on.
+// still being worked on; reimport: the boiler's data points, half of them following the card's
+// slave and half pinned to it, against the map exported from them.
 #include "comm/modbus/modbusmap.h"
+#include "comm/modbus/modbusmapbinding.h"
 #include "core/project/project.h"
 #include "gui/appdialog.h"
 #include "kit/components/buttons/button.h"
@@ -16,6 +18,7 @@
 #include "studio/mapdialogs/canmappingdialogs.h"
 #include "studio/mapdialogs/enummappingdialog.h"
 #include "studio/mapdialogs/modbusmapdialogs.h"
+#include "studio/studioshared.h"
 #include "tests/shotkit.h"
 #include "common/testpaths.h"
 
@@ -122,7 +125,7 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     shotkit::keepSettingsIn(config);
     QCommandLineParser parser;
-    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, columns, route, workbook, sheets or progress", "view", "import"},
+    const bool dark = shotkit::setUp(app, parser, {{"view", "mapping, filter, enum, led, import, reimport, columns, route, workbook, sheets or progress", "view", "import"},
                                                    {"size", "window size", "WxH", "1400x900"}});
     QWidget window;
     const QStringList size = parser.value("size").split(QLatin1Char('x'));
@@ -308,6 +311,28 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, [&, edits] {
             importModbusPoints(edits, DataRoute{QStringLiteral("plc1"), QStringLiteral("192.168.1.20:502")}, &window);
         });
+    } else if (view == QLatin1String("reimport")) {
+        static Project project;
+        project = boilerProject(dir.path());
+        const DataRoute route{QStringLiteral("plc1"), QStringLiteral("192.168.1.20:502")};
+        const ModbusMap source = boilerMap();
+        QJsonArray points;
+        for (qsizetype i = 0; i < source.points.size(); ++i) {
+            QJsonObject point = pointFromMapPoint(QJsonObject(), source.points[i].name, source.points[i], source, route);
+            QJsonObject binding = point.value(QStringLiteral("binding")).toObject();
+            binding.insert(QStringLiteral("mbSlaveFilter"), i % 2 == 0 ? -1 : 1);
+            point.insert(QStringLiteral("binding"), binding);
+            points.append(point);
+        }
+        project.logic = QJsonObject{{"points", points}};
+        project.enumTables = QJsonObject{{QStringLiteral("运行模式"), source.enums.value(QStringLiteral("运行模式"))}};
+        if (const std::optional<ModbusMap> exported = modbusMapFromPoints(projectRoot(project), route))
+            exported->saveJson(dir.path() + QStringLiteral("/boiler.mbmap.json"));
+        ProjectEdits edits;
+        edits.current = [] { return project; };
+        edits.edit = [](const ProjectEdits::EditFunction &fn, const QString &) { fn(project); };
+        dialogName = QStringLiteral("modbusPointImportDialog");
+        QTimer::singleShot(0, [&, edits, route] { importModbusPoints(edits, route, &window); });
     } else if (view == QLatin1String("route")) {
         static Project project;
         project = boilerProject(dir.path());

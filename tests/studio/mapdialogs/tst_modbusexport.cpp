@@ -371,21 +371,31 @@ private Q_SLOTS:
                  QStringLiteral("../round.mbmap.json"));
     }
 
-    // Points pasted from a table without a slave column follow card tcp1 (slave 7). Exported
-    // and imported again into the same project they are unchanged and still follow the card.
-    // The file still names slave 7 as the device's to any reader (python3 here): the JSON says
-    // beside it that the points follow their connection, the CSV leaves the slave empty.
+    // Points pasted from a table without a slave column follow card tcp1 (slave 7); some are
+    // then pinned to slave 7. Exported and imported again into the same project they are
+    // unchanged, each following the card or pinned as before. The file still names slave 7 as
+    // the device's to any reader (python3 here): where all points follow, the JSON says so
+    // beside it and the CSV leaves the slave empty; where only some do, those carry a mark of
+    // their own, a member in JSON and one more column in CSV.
     void exportedPointsKeepFollowing_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("slaveSeen"); // the file's slave as python3 reads it
-        QTest::newRow("JSON") << "points.mbmap.json" << "7 True";
-        QTest::newRow("CSV") << "points.csv" << "''";
+        QTest::addColumn<QStringList>("pinned"); // to slave 7 after the import
+        QTest::addColumn<QString>("slaveSeen");  // the file's slave and marks as python3 reads them
+        QTest::newRow("JSON, all follow") << "points.mbmap.json" << QStringList() << "7 True [None, None, None]";
+        QTest::newRow("CSV, all follow") << "points.csv" << QStringList() << "'' [None, None, None]";
+        QTest::newRow("JSON, partly") << "points.mbmap.json" << QStringList{"Speed"} << "7 None [True, None, True]";
+        QTest::newRow("CSV, partly") << "points.csv" << QStringList{"Speed"} << "'7' ['true', '', 'true']";
+        QTest::newRow("JSON, all pinned") << "points.mbmap.json" << QStringList{"Level", "Speed", "Flow"}
+                                          << "7 None [None, None, None]";
+        QTest::newRow("CSV, all pinned") << "points.csv" << QStringList{"Level", "Speed", "Flow"}
+                                         << "'7' [None, None, None]";
     }
 
     void exportedPointsKeepFollowing()
     {
         QFETCH(QString, file);
+        QFETCH(QStringList, pinned);
         QFETCH(QString, slaveSeen);
         FakeDesigner designer;
         designer.project = modbusProject(m_dir->path());
@@ -398,7 +408,18 @@ private Q_SLOTS:
             accept(d);
         });
         QCOMPARE(importModbusPoints(designer.edits(), kRoute, &m_window), (QStringList{"Level", "Speed", "Flow"}));
-        const QJsonArray before = designer.project.logic.value("points").toArray();
+        QJsonArray before = designer.project.logic.value("points").toArray();
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            QJsonObject point = before.at(i).toObject();
+            QCOMPARE(point.value("binding").toObject().value("mbSlaveFilter").toInt(), -1);
+            if (!pinned.contains(point.value("name").toString()))
+                continue;
+            QJsonObject binding = point.value("binding").toObject();
+            binding.insert("mbSlaveFilter", 7);
+            point.insert("binding", binding);
+            before.replace(i, point);
+        }
+        designer.project.logic.insert("points", before);
 
         m_answer = m_dir->path() + "/" + file;
         QVERIFY(exportModbusPoints(designer.project, kRoute, &m_window));
@@ -421,23 +442,34 @@ private Q_SLOTS:
         importModbusPoints(designer.edits(), kRoute, &m_window);
         QCOMPARE(statuses, (QStringList{"无变化（跳过）", "无变化（跳过）", "无变化（跳过）"}));
         QCOMPARE(designer.project.logic.value("points").toArray(), before);
-        for (const QJsonValue &point : before)
-            QCOMPARE(point["binding"]["mbSlaveFilter"].toInt(), -1);
 
         const QString script = file.endsWith(".csv")
                                    ? "import csv,sys\n"
                                      "rows=list(csv.DictReader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                                     "print(repr(rows[0]['defaultSlave']))"
-                                   : "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))['device']\n"
-                                     "print(d['defaultSlave'], d.get('slaveFromConnection'))";
+                                     "print(repr(rows[0]['defaultSlave']), [r.get('slaveFromConnection') for r in rows])"
+                                   : "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                     "print(d['device']['defaultSlave'], d['device'].get('slaveFromConnection'),\n"
+                                     "      [p.get('slaveFromConnection') for p in d['points']])";
         QCOMPARE(python(script, {m_answer}), slaveSeen);
     }
 
-    // The map exported from points that follow a card of slave 1, used on a card of slave 17
-    // in another project: the Runtime's engine polls slave 17 of a pymodbus slave on 127.0.0.1
-    // (holding register 0 is 2000 there, 1000 on slave 1) for the imported point.
+    // The map exported from points of a card of slave 1, used on a card of slave 17 in another
+    // project: the Runtime's engine polls a pymodbus slave on 127.0.0.1 (holding register a is
+    // 2000 + a on slave 17, 1000 + a on slave 1), slave 17 for a point that followed the card,
+    // slave 1 for one that was pinned to it.
+    void reusedMapPollsTheCardsSlave_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("speedPinned"); // Speed is exported too, pinned to slave 1
+        QTest::newRow("JSON, all follow") << "level.mbmap.json" << false;
+        QTest::newRow("JSON, partly") << "level.mbmap.json" << true;
+        QTest::newRow("CSV, partly") << "level.csv" << true;
+    }
+
     void reusedMapPollsTheCardsSlave()
     {
+        QFETCH(QString, file);
+        QFETCH(bool, speedPinned);
         vtltest::ModbusSlaveScript slave;
         QString error;
         QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
@@ -454,8 +486,14 @@ private Q_SLOTS:
         };
         Project source = modbusProject(m_dir->path());
         source.widgets = QJsonArray{plcCard(1, 502)};
-        source.logic = QJsonObject{{"points", QJsonArray{modbusPoint("Level", 0, -1, "plc", QString())}}};
-        m_answer = m_dir->path() + "/level.mbmap.json";
+        QJsonArray sourcePoints{modbusPoint("Level", 0, -1, "plc", QString())};
+        QStringList names{"Level"};
+        if (speedPinned) {
+            sourcePoints.append(modbusPoint("Speed", 1, 1, "plc", QString()));
+            names << "Speed";
+        }
+        source.logic = QJsonObject{{"points", sourcePoints}};
+        m_answer = m_dir->path() + "/" + file;
         QVERIFY(exportModbusPoints(source, route, &m_window));
 
         QDir(m_dir->path()).mkpath("second");
@@ -471,7 +509,7 @@ private Q_SLOTS:
             child<QPushButton>(d, "browseModbusMap")->click();
             accept(d);
         });
-        QCOMPARE(importModbusPoints(designer.edits(), route, &m_window), QStringList{"Level"});
+        QCOMPARE(importModbusPoints(designer.edits(), route, &m_window), names);
 
         RuntimeSurface surface;
         surface.loadPage(designer.project, true);
@@ -481,8 +519,12 @@ private Q_SLOTS:
         auto *card = dynamic_cast<LinkCardBase *>(surface.context()->widget(QStringLiteral("plc")));
         QVERIFY(card);
         card->connectButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(surface.context()->projectData()->pointState("Level").value.isValid(), 10000);
-        QCOMPARE(surface.context()->projectData()->pointState("Level").value.toInt(), 2000);
+        ProjectData *data = surface.context()->projectData();
+        for (const QString &name : std::as_const(names))
+            QTRY_VERIFY_WITH_TIMEOUT(data->pointState(name).value.isValid(), 10000);
+        QCOMPARE(data->pointState("Level").value.toInt(), 2000);
+        if (speedPinned)
+            QCOMPARE(data->pointState("Speed").value.toInt(), 1001);
         surface.clear();
     }
 

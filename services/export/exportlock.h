@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace vtl {
+
+// A lock file an export holds while it works on a name: beside the application folder
+// ("<target>.lock", one export at a time per target) and beside its working folder
+// ("<working folder>.lock"). Held means the file's flock is held, which the system drops
+// when the process ends however it ends: a lock a killed export left is free at once, and
+// a running export's lock is never taken for a left one. The file says it is an export's,
+// so that only a file an export wrote is ever taken over or removed.
+class ExportLock
+{
+public:
+    enum class Outcome {
+        Taken,     // the lock is this object's now
+        Held,      // a running export holds it
+        Missing,   // nothing is at the path (only when nothing may be created)
+        Foreign,   // something no export wrote is at the path: a folder, a link, a FIFO, another file
+        Failed     // the file could not be created
+    };
+
+    ExportLock() = default;
+    ~ExportLock();
+    ExportLock(const ExportLock &) = delete;
+    ExportLock &operator=(const ExportLock &) = delete;
+
+    // Creates the lock file where nothing is; with takeOverLeft, takes over a lock file an
+    // ended export left there. Nothing at the path is ever followed, or opened before it is
+    // known to be a regular file.
+    Outcome take(const QString &path, bool takeOverLeft);
+    // Takes over a lock file an ended export left, creating nothing.
+    Outcome takeLeft(const QString &path);
+
+    bool isTaken() const;
+
+    // Gives the lock up and removes its file: this lock's own, which it still holds.
+    void release();
+
+private:
+    Outcome open(const QString &path, bool create, bool takeOverLeft);
+
+    QString m_path;
+    int m_fd = -1;
+    std::unique_ptr<QLockFile> m_lockFile; // where there is no flock
+};
+
+} // namespace vtl
