@@ -42,15 +42,24 @@ int s_minimumStepMs = 0;
 int s_minimumWorkerJobMs = 0;
 int s_widgetMadeMs = 0;
 int s_treePlacedMs = 0;
+int s_treeRemovedMs = 0;
+int s_widgetAttachedMs = 0;
+int s_widgetFreedMs = 0;
+int s_messageOfferedUs = 0;
 
 // Busy, not asleep: the time must show as the thread's own.
-void spendCpu(int ms)
+void spendCpuUs(qint64 us)
 {
-    if (ms <= 0)
+    if (us <= 0)
         return;
-    const std::clock_t end = std::clock() + std::clock_t(ms) * CLOCKS_PER_SEC / 1000;
+    const std::clock_t end = std::clock() + std::clock_t(us * CLOCKS_PER_SEC / 1000000);
     while (std::clock() < end) {
     }
+}
+
+void spendCpu(int ms)
+{
+    spendCpuUs(qint64(ms) * 1000);
 }
 
 bool isUserInput(QEvent::Type type)
@@ -137,11 +146,17 @@ public:
         }
     }
 
+    void setCancellable(bool cancellable)
+    {
+        m_cancellable = cancellable;
+        cancelButton()->setEnabled(cancellable && m_onCancel);
+    }
+
     // Cancel, Escape and a close all come through here. The box goes with the task, which
     // stops at once.
     void reject() override
     {
-        if (!m_onCancel)
+        if (!m_onCancel || !m_cancellable)
             return;
         const std::function<void()> onCancel = std::move(m_onCancel);
         m_onCancel = nullptr;
@@ -181,6 +196,7 @@ protected:
 private:
     QPixmap m_background;
     std::function<void()> m_onCancel;
+    bool m_cancellable = true;
     SableQt::BodyLabel *m_text = nullptr;
     SableQt::ProgressBar *m_bar = nullptr;
     SableQt::IndeterminateProgressBar *m_busy = nullptr;
@@ -201,6 +217,13 @@ LongTask::~LongTask()
     qApp->removeEventFilter(this);
     // Gone at once: a fade-out would keep the finished work's box over the window.
     delete m_dialog.data();
+}
+
+void LongTask::setCancellable(bool cancellable)
+{
+    m_cancellable = cancellable;
+    if (m_dialog)
+        m_dialog->setCancellable(cancellable);
 }
 
 void LongTask::setStep(const QString &text)
@@ -225,10 +248,11 @@ void LongTask::setMinimumStepMsForTests(int stepMs, int workerJobMs)
     s_minimumWorkerJobMs = std::max(0, workerJobMs);
 }
 
-void LongTask::setWorkCostForTests(int widgetMadeMs, int treePlacedMs)
+void LongTask::setWorkCostForTests(int widgetMadeMs, int treePlacedMs, int treeRemovedMs)
 {
     s_widgetMadeMs = std::max(0, widgetMadeMs);
     s_treePlacedMs = std::max(0, treePlacedMs);
+    s_treeRemovedMs = std::max(0, treeRemovedMs);
 }
 
 void LongTask::spendWidgetMadeCost()
@@ -239,6 +263,33 @@ void LongTask::spendWidgetMadeCost()
 void LongTask::spendTreePlacedCost()
 {
     spendCpu(s_treePlacedMs);
+}
+
+void LongTask::spendTreeRemovedCost()
+{
+    spendCpu(s_treeRemovedMs);
+}
+
+void LongTask::setRunCostForTests(int widgetAttachedMs, int widgetFreedMs, int messageOfferedUs)
+{
+    s_widgetAttachedMs = std::max(0, widgetAttachedMs);
+    s_widgetFreedMs = std::max(0, widgetFreedMs);
+    s_messageOfferedUs = std::max(0, messageOfferedUs);
+}
+
+void LongTask::spendWidgetAttachedCost()
+{
+    spendCpu(s_widgetAttachedMs);
+}
+
+void LongTask::spendWidgetFreedCost()
+{
+    spendCpu(s_widgetFreedMs);
+}
+
+void LongTask::spendMessageOfferedCost()
+{
+    spendCpuUs(s_messageOfferedUs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)
@@ -325,6 +376,7 @@ void LongTask::showDialog()
         return;
     const QPixmap window = m_window->grab();
     m_dialog = new LongTaskDialog(m_title, m_window, [this] { cancel(); });
+    m_dialog->setCancellable(m_cancellable);
     m_dialog->setBackground(window);
     m_dialog->show();
 }

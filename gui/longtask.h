@@ -50,6 +50,9 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
+    // Past the point where the work can be taken back: the box offers no Cancel from here on,
+    // and proceed() lets the window turn until the task ends.
+    void setCancellable(bool cancellable);
     // The action's shortcut, or a click on a button that shows it (also through the box's mask
     // once the box covers the window), while the task runs is not lost with the rest of the
     // input: the task notes that it was asked for, and the caller acts on it once it is over.
@@ -60,12 +63,21 @@ public:
     // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
     static void setMinimumStepMsForTests(int stepMs, int workerJobMs = 0);
     // Tests also make the work itself long: each widget made (on the canvas or on a page that
-    // runs), and each tree put on the canvas, then costs at least this much of the process's CPU
-    // time wherever it is done, so that work left out of the slices holds the window on any
-    // machine. Zero (the default) adds nothing.
-    static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0);
+    // runs), each tree put on the canvas and each taken off it, then costs at least this much of
+    // the process's CPU time wherever it is done, so that work left out of the slices holds the
+    // window on any machine. Zero (the default) adds nothing.
+    static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0, int treeRemovedMs = 0);
     static void spendWidgetMadeCost();
     static void spendTreePlacedCost();
+    static void spendTreeRemovedCost();
+    // The same for a page that runs and what goes with it: each widget attached to the run and
+    // each widget freed (on the canvas too) then costs at least this much, and each received
+    // message offered to a binding this many microseconds, so that work proportional to them
+    // left in one turn shows on any machine. Zero (the default) adds nothing.
+    static void setRunCostForTests(int widgetAttachedMs, int widgetFreedMs = 0, int messageOfferedUs = 0);
+    static void spendWidgetAttachedCost();
+    static void spendWidgetFreedCost();
+    static void spendMessageOfferedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,6 +100,7 @@ private:
     qsizetype m_done = 0;
     qsizetype m_total = 0;
     bool m_cancelled = false;
+    bool m_cancellable = true;
     QElapsedTimer m_started;
     QElapsedTimer m_slice;
     QPointer<LongTaskDialog> m_dialog;

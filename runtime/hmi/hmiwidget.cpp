@@ -5,6 +5,7 @@
 #include "core/catalog/widgetsemantics.h"
 #include "core/command/commandresult.h"
 #include "core/i18n/translator.h"
+#include "gui/longtask.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/edit/combobox.h"
 #include "kit/components/tooltip/tooltip.h"
@@ -26,6 +27,7 @@ HmiWidget::HmiWidget(const WidgetMeta &meta, QWidget *parent)
 
 HmiWidget::~HmiWidget()
 {
+    LongTask::spendWidgetFreedCost();
     // The job stops when this object is gone (the destroyed connection); the sender's
     // change notice must not come back into a half-destroyed widget.
     if (RuntimeContext *context = m_runtime.data()) {
@@ -177,6 +179,7 @@ void HmiWidget::attachRuntime(RuntimeContext *context)
     m_runtime = context;
     if (!context)
         return;
+    LongTask::spendWidgetAttachedCost();
     if (m_meta->findProp(QStringLiteral("sendIntervalMs"))) {
         PeriodicSender *sender = context->periodicSender();
         const QString id = widgetId();

@@ -38,6 +38,13 @@ bool feedsPointsElsewhere(const QString &parseMode)
         || parseMode == kParseModeS7;
 }
 
+// Parse modes whose bindings take their values from received units or their messages; the
+// others are fed from project data, the CAN identifier index or the S7 samples.
+bool takesReceivedUnits(const QString &parseMode)
+{
+    return parseMode != kParseModeDataPoint && parseMode != kParseModeCanSignal && parseMode != kParseModeS7;
+}
+
 DataSource cardSource(const QString &cardId)
 {
     DataSource source;
@@ -318,10 +325,14 @@ void RuntimeContext::bindWidget(BindingSpec spec)
         m_canBindingIndex[canIdKey(spec.canId)].append(position);
     if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
         m_pointBindingIndexes.append(position);
-    if (spec.sourceCardId.isEmpty() || spec.sourceCardId == QLatin1String("@all"))
-        m_bindingsOfAnyCard.append(position);
-    else
-        m_bindingsOfCard[spec.sourceCardId].append(position);
+    // A unit is offered only to the bindings it can feed: with every display of a data point
+    // among those of any card, each table of a page's local slaves went to all of them at the start.
+    if (takesReceivedUnits(spec.parseMode)) {
+        if (spec.sourceCardId.isEmpty() || spec.sourceCardId == QLatin1String("@all"))
+            m_bindingsOfAnyCard.append(position);
+        else
+            m_bindingsOfCard[spec.sourceCardId].append(position);
+    }
     m_bindings.push_back(std::move(spec));
     m_modbusPoller->readPointsChanged();
 }

@@ -205,8 +205,9 @@ private:
     void connectReceiveRoads();
     void applyUnit(const QByteArray &bytes, const DataSource &source, bool recalculateEach);
     void applyMessage(const Message &message, const DataSource &source);
-    // Positions, in registration order, of the bindings whose card filter can accept the source:
-    // those of its card and those of any card. A reply of one card walks only what it can feed.
+    // Positions, in registration order, of the bindings that take received units and whose card
+    // filter can accept the source: those of its card and those of any card. A reply of one card
+    // walks only what it can feed.
     QList<int> bindingsForCard(const DataSource &source) const;
     void applyValue(const BindingSpec &binding, const QVariant &value, const DataSource &source);
     void showPointState(const BindingSpec &binding, const PointState &state);

@@ -11,6 +11,7 @@
 #include "core/binding/valueextraction.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/common/sourcefilter.h"
+#include "gui/longtask.h"
 #include "runtime/commhub.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "runtime/modbuspoller.h"
@@ -186,6 +187,7 @@ bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Mess
 bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Message &message,
                                           const DataSource &source, std::optional<bool> &ofPolledSlave) const
 {
+    LongTask::spendMessageOfferedCost();
     const QString &mode = binding.parseMode;
     if (mode == kParseModeDataPoint || mode == kParseModeHexBytes || mode == kParseModeCanSignal
         || mode == kParseModeS7)

@@ -16,6 +16,7 @@
 #include "runtime/hmi/widgetregistry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QJsonArray>
 #include <QMetaObject>
@@ -52,10 +53,99 @@ int intOf(const QJsonObject &object, const char *key, int fallback)
     return value.isDouble() ? static_cast<int>(value.toDouble()) : fallback;
 }
 
+// Within this distance of what the window shows, a widget counts as in view.
+constexpr int kViewMargin = 64;
+
 } // namespace
 
+// Holds the updates of the page's top-level widgets that lie wholly outside what the window
+// shows of the surface (a large page in a scroll area). Each change of a widget's look marks it
+// for the window's next paint, and there Qt looks at every widget above each marked one: with
+// thousands of widgets out of view changing, each paint of a large page took seconds, and so did
+// taking it down. A widget is painted as it stands whenever it comes into view, and takes updates
+// again from then on; a surface that is a window of its own shows all of itself and holds none.
+class RuntimeSurface::ViewHold : public QObject
+{
+public:
+    explicit ViewHold(RuntimeSurface *surface)
+        : QObject(surface)
+        , m_surface(surface)
+    {
+        surface->installEventFilter(this);
+        watchParent();
+    }
+
+    // Whether a top-level widget at this place takes updates, judged by the part shown now.
+    void place(QWidget *widget) { hold(widget, shownPart()); }
+
+    void refresh()
+    {
+        const QRect shown = shownPart();
+        for (const QPointer<HmiWidget> &widget : m_surface->widgets()) {
+            if (widget && widget->parentWidget() == m_surface)
+                hold(widget, shown);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            if (watched == m_surface)
+                watchParent();
+            refresh();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            refresh();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // What the window shows of the surface, with a margin; empty while it shows nothing.
+    QRect shownPart() const
+    {
+        if (!m_surface->isVisible())
+            return QRect();
+        QRect part = m_surface->rect();
+        for (const QWidget *up = m_surface; !up->isWindow() && up->parentWidget(); up = up->parentWidget()) {
+            const QWidget *parent = up->parentWidget();
+            part &= QRect(m_surface->mapFrom(parent, QPoint(0, 0)), parent->size());
+        }
+        return part.adjusted(-kViewMargin, -kViewMargin, kViewMargin, kViewMargin);
+    }
+
+    // A surface not shown changes nothing: it judges again once it shows.
+    void hold(QWidget *widget, const QRect &shown)
+    {
+        if (!m_surface->isVisible())
+            return;
+        const bool inView = widget->geometry().intersects(shown);
+        if (widget->testAttribute(Qt::WA_ForceUpdatesDisabled) == inView)
+            widget->setUpdatesEnabled(inView);
+    }
+
+    void watchParent()
+    {
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        m_parent = m_surface->parentWidget();
+        if (m_parent)
+            m_parent->installEventFilter(this);
+    }
+
+    RuntimeSurface *m_surface;
+    QPointer<QWidget> m_parent;
+};
+
 RuntimeSurface::RuntimeSurface(QWidget *parent)
-    : QWidget(parent), m_context(new RuntimeContext(this))
+    : QWidget(parent), m_context(new RuntimeContext(this)), m_viewHold(new ViewHold(this))
 {
     connect(m_context, &RuntimeContext::notificationRequested, this, &RuntimeSurface::notificationRequested);
     connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::effectiveThemeChanged, this,
@@ -120,15 +210,18 @@ bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPac
         m_context->commHub()->setDefaultParser(serial);
     }
     setFixedSize(project.canvasWidth, project.canvasHeight);
+    // What was made goes again, hidden at once and freed over the next turns; a newer page is
+    // that page's business.
+    const auto stop = [&self, this, page] {
+        if (self && m_page == page)
+            clearAndRetire();
+        return false;
+    };
     int placed = 0;
     for (const QJsonValue &value : project.widgets) {
         buildWidget(value.toObject(), nullptr, project.enumTables);
-        if (ended()) {
-            // What was made goes again; a newer page is that page's business.
-            if (self && m_page == page)
-                clear();
-            return false;
-        }
+        if (ended())
+            return stop();
         // Every new widget posts Qt a polish request, and Qt searches its whole list of posted
         // events whenever a widget that already waits for one posts again (a layout request):
         // with the requests of a large page piling up until the next event loop turn, building
@@ -147,12 +240,18 @@ bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPac
     if (!start)
         return true;
 
+    // Attached in slices as they were made (a card opens its link here): a page of thousands held
+    // the window for all of it at once. All are made, so the count stands at the whole meanwhile.
     const QList<QPointer<HmiWidget>> built = m_widgets;
     for (const QPointer<HmiWidget> &widget : built) {
         if (widget)
             widget->attachRuntime(m_context);
         if (!self)
             return false;
+        if (pace && m_page == page)
+            m_stopped = m_stopped || !pace(m_total, m_total);
+        if (ended())
+            return stop();
     }
     m_context->setActive(true);
     return true;
@@ -190,6 +289,7 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
         if (widget->parentWidget() != this)
             widget->setParent(this);
         widget->setGeometry(rect);
+        m_viewHold->place(widget);
     }
     widget->show();
     m_widgets.append(widget);
@@ -225,6 +325,16 @@ void RuntimeSurface::buildWidget(const QJsonObject &object, HmiWidget *parent, c
 
 void RuntimeSurface::clear()
 {
+    takeDown(false);
+}
+
+void RuntimeSurface::clearAndRetire()
+{
+    takeDown(true);
+}
+
+void RuntimeSurface::takeDown(bool retire)
+{
     if (m_clearing)
         return;
     ++m_page;
@@ -255,9 +365,22 @@ void RuntimeSurface::clear()
             widget->detachRuntime();
     }
     context->commHub()->closeAll();
-    for (const QPointer<HmiWidget> &widget : widgets) {
-        if (widget && widget->parentWidget() == this)
-            delete widget.data();
+    if (retire) {
+        for (const QPointer<HmiWidget> &widget : widgets) {
+            if (widget && widget->parentWidget() == this)
+                m_retiredShown.append(widget);
+        }
+        m_retired += widgets;
+        if (!m_freeing) {
+            m_freeing = new QTimer(this);
+            connect(m_freeing, &QTimer::timeout, this, &RuntimeSurface::freeRetiredShare);
+        }
+        m_freeing->start(0);
+    } else {
+        for (const QPointer<HmiWidget> &widget : widgets) {
+            if (widget && widget->parentWidget() == this)
+                delete widget.data();
+        }
     }
     m_widgets.clear();
     context->shutdown();
@@ -273,6 +396,59 @@ void RuntimeSurface::clear()
             loadPage(load->project, load->start);
         });
     }
+}
+
+bool RuntimeSurface::freeRetired(const BuildPacer &pace)
+{
+    if (m_freeing)
+        m_freeing->stop();
+    const QPointer<RuntimeSurface> self(this);
+    const qsizetype total = m_retired.size();
+    qsizetype freed = 0;
+    while (retireOne(freed)) {
+        if (pace && !pace(freed, total)) {
+            if (self && retiredCount() > 0)
+                m_freeing->start(0);
+            return false;
+        }
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
+qsizetype RuntimeSurface::retiredCount() const
+{
+    return m_retired.size() + m_retiredShown.size();
+}
+
+bool RuntimeSurface::retireOne(qsizetype &freed)
+{
+    // All are hidden first, top-level widgets in the order they were made: what stays until it
+    // is freed shows nothing. Then each goes, children before their parents, so that each one
+    // freed is a short piece of work whatever its parent holds.
+    if (!m_retiredShown.isEmpty()) {
+        if (HmiWidget *widget = m_retiredShown.takeFirst().data())
+            widget->hide();
+        return true;
+    }
+    if (m_retired.isEmpty())
+        return false;
+    delete m_retired.takeLast().data();
+    ++freed;
+    return true;
+}
+
+void RuntimeSurface::freeRetiredShare()
+{
+    constexpr qint64 kShareMs = 20;
+    QElapsedTimer share;
+    share.start();
+    qsizetype freed = 0;
+    while (share.elapsed() < kShareMs && retireOne(freed)) {
+    }
+    if (retiredCount() == 0)
+        m_freeing->stop();
 }
 
 void RuntimeSurface::paintEvent(QPaintEvent *)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace vtl {
 
 class HmiWidget;
@@ -46,6 +48,16 @@ public:
     void buildWidget(const QJsonObject &object, vtl::HmiWidget *parent, const QJsonObject &valueMaps);
     // Stops and removes the current page. A clear asked for while one runs is that one.
     void clear();
+    // The same, but the page's widgets, detached, are left to be hidden and freed a share per
+    // event loop turn, or at once by freeRetired: the page stops at once and nothing of it runs,
+    // while hiding and freeing thousands of widgets takes seconds.
+    void clearAndRetire();
+    // Hides and frees what clearAndRetire left, asking `pace` after each piece, with how many of
+    // how many widgets are freed, whether to go on. Once it says no, the rest go a share per
+    // event loop turn; false then.
+    bool freeRetired(const BuildPacer &pace);
+    // Widgets still to be hidden or freed.
+    qsizetype retiredCount() const;
 
 Q_SIGNALS:
     void notificationRequested(const QString &title, const QString &content, const QString &type,
@@ -56,6 +68,12 @@ protected:
 
 private:
     struct DeferredLoad;
+    class ViewHold;
+
+    void takeDown(bool retire);
+    // One piece of the retiring: a widget hidden or freed; false when none is left.
+    bool retireOne(qsizetype &freed);
+    void freeRetiredShare();
 
     // Each clear and each load starts a new page: a paced build that sees another page after
     // its window turned stops.
@@ -72,6 +90,12 @@ private:
     // Set by the destructor while a clear waits: that clear then ends the context itself.
     bool *m_destroyedDuringClear = nullptr;
     std::unique_ptr<DeferredLoad> m_deferredLoad;
+    // Widgets of pages gone, waiting to be freed (parents before children), and their top-level
+    // ones still to be hidden.
+    QList<QPointer<HmiWidget>> m_retired;
+    QList<QPointer<HmiWidget>> m_retiredShown;
+    QTimer *m_freeing = nullptr;
+    ViewHold *m_viewHold;
 };
 
 } // namespace vtl

@@ -153,16 +153,23 @@ void PreviewPage::stopPreview()
     const QPointer<PreviewPage> self(this);
     const bool outer = !m_stopping;
     m_stopping = true;
-    m_surface->clear();
+    // The page stops at once, its widgets hidden; freeing thousands of them takes seconds, so
+    // they go in slices afterwards, and a cancel leaves the rest to go a share per turn.
+    m_surface->clearAndRetire();
     if (!self)
         return;
-    if (outer)
-        m_stopping = false;
     m_running = false;
     m_runButton->setText(tr("运行预览"));
     m_runButton->setIcon(iconOf(SableQt::SableIcon::Play));
     m_status->setText(tr("已停止"));
     m_monitorButton->hide();
+    if (outer && m_surface->retiredCount() > 0) {
+        LongTask task(this, tr("正在停止预览"), m_progressDelayMs);
+        task.setCountedStep(tr("正在移除控件（%1 / %2）"));
+        m_surface->freeRetired([&task](qsizetype freed, qsizetype total) { return task.proceed(freed, total); });
+    }
+    if (self && outer)
+        m_stopping = false;
 }
 
 void PreviewPage::stopForDesignChange()

@@ -157,6 +157,11 @@ private:
     void restoreHistoryStep(int index, LongTask &task);
     // loadProject, its widgets made in slices under the task when there is one.
     LoadOutcome takeProject(const Project &project, LongTask *task);
+    // What a long task's new page calls once it is all on the canvas: no Cancel from there, and
+    // the canvas is painted once the hand-over is done (setCanvasFrozen(false)), not in each
+    // of its turns, which would paint the old page and the new one together.
+    std::function<void()> commitTo(LongTask &task);
+    void setCanvasFrozen(bool frozen);
     // After a step recorded or restored: the outline, the title, the edit actions and
     // projectChanged while the document is modified; `restored` also announces the return
     // to the saved state.

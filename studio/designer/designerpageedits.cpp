@@ -4,6 +4,7 @@
 #include "studio/designer/designerpage.h"
 
 #include "core/project/referencerename.h"
+#include "core/project/widgetwalk.h"
 #include "gui/dialoghelpers.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
@@ -62,15 +63,30 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_busy = true;
     {
         // The new widgets are made in slices, as an open makes them, before the old ones go: a
-        // cancel leaves the canvas, the project and the history as they were.
+        // cancel leaves the canvas, the project and the history as they were. Once they are all
+        // there, the rest of the hand-over takes turns too, with no Cancel left to offer.
         LongTask task(this, tr("正在应用 AI 变更"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        loaded = m_scene->loadProject(patchedProject.widgets, m_scene->baseDirectory(), &error,
-                                      [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); });
+        loaded = m_scene->loadProject(
+            patchedProject.widgets, m_scene->baseDirectory(), &error,
+            [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, commitTo(task));
         cancelled = task.isCancelled();
+        const qsizetype made = countWidgets(patchedProject.widgets);
+        if (loaded && self) {
+            m_project = patchedProject;
+            m_propertyEditor->setProject(&m_project);
+            applySceneSettings();
+            task.proceed(made, made);
+        }
+        if (loaded && self) {
+            m_scene->selectIds(selectIds);
+            m_aiPanel->updateContextLabel(m_scene->selectedCanvasItems());
+            task.proceed(made, made);
+        }
     }
     if (!self)
         return;
+    setCanvasFrozen(false);
     m_busy = false;
     if (!loaded) {
         m_aiPanel->confirmApply(false);
@@ -80,11 +96,6 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
             Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }
-    m_project = patchedProject;
-    m_propertyEditor->setProject(&m_project);
-    applySceneSettings();
-    m_scene->selectIds(selectIds);
-    m_aiPanel->updateContextLabel(m_scene->selectedCanvasItems());
     recordHistory(QString());
     m_aiPanel->confirmApply(true);
     Q_EMIT notify(tr("已应用 AI 变更"), tr("可按 Ctrl+Z 撤销此次修改"), false);

@@ -5,6 +5,7 @@
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
+#include "studio/designer/designview.h"
 #include "studio/designer/widgetoutline.h"
 #include "studio/property/propertyeditor.h"
 #include "studio/studioshared.h"
@@ -179,16 +180,33 @@ bool DesignerPage::loadProject(const Project &project)
     return takeProject(project, nullptr) == LoadOutcome::Loaded;
 }
 
+std::function<void()> DesignerPage::commitTo(LongTask &task)
+{
+    return [this, &task] {
+        task.setCancellable(false);
+        setCanvasFrozen(true);
+    };
+}
+
+void DesignerPage::setCanvasFrozen(bool frozen)
+{
+    m_view->viewport()->setUpdatesEnabled(!frozen);
+}
+
 DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, LongTask *task)
 {
     DesignScene::BuildPacer pace;
+    std::function<void()> committed;
     if (task) {
         task->setCountedStep(tr("正在创建控件（%1 / %2）"));
         pace = [task](qsizetype made, qsizetype total) { return task->proceed(made, total); };
+        committed = commitTo(*task);
     }
     const QPointer<DesignerPage> self(this);
     QString error;
-    if (!m_scene->loadProject(project.widgets, project.baseDirectory(), &error, pace)) {
+    if (!m_scene->loadProject(project.widgets, project.baseDirectory(), &error, pace, committed)) {
+        if (self)
+            setCanvasFrozen(false);
         if (!self || (task && task->isCancelled()))
             return LoadOutcome::Cancelled;
         Q_EMIT notify(tr("无法打开工程"), error, true);
@@ -213,6 +231,7 @@ DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, Long
     fitToWindow();
 
     m_history.reset(HistorySnapshot{currentProject().toJson(), tabPages()});
+    setCanvasFrozen(false);
     m_clipboard.reset();
     updateEditActions();
     Q_EMIT titleChanged(documentTitle());

@@ -120,6 +120,11 @@ DesignScene::~DesignScene()
     blockSignals(true);
     m_disposal.stop();
     qDeleteAll(m_disposed);
+    // Trees gone while they left the canvas: those still on it go with the others below.
+    for (CanvasItem *tree : std::as_const(m_leaving)) {
+        if (tree->scene() != this)
+            delete tree;
+    }
     const QList<CanvasItem *> items = topLevelItems();
     repaintAllForMany(items.size());
     setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -433,7 +438,7 @@ void DesignScene::repaintAllForMany(qsizetype count)
         update();
 }
 
-void DesignScene::disposeLater(const QList<CanvasItem *> &trees)
+void DesignScene::disposeLater(const QList<CanvasItem *> &trees, const BuildPacer &pace)
 {
     QList<CanvasItem *> onCanvas;
     for (CanvasItem *tree : trees) {
@@ -444,21 +449,39 @@ void DesignScene::disposeLater(const QList<CanvasItem *> &trees)
         // Out of the selection and away from the listeners first, with one announcement for
         // all instead of one for each item.
         bool deselected = false;
-        {
-            const QSignalBlocker quiet(this);
-            for (CanvasItem *tree : std::as_const(onCanvas)) {
-                QList<CanvasItem *> items;
-                appendTree(tree, items);
-                for (CanvasItem *item : std::as_const(items)) {
-                    deselected = deselected || item->isSelected();
-                    item->setSelected(false);
-                    disconnect(item, nullptr, this, nullptr);
-                }
+        const auto takeOff = [this, &deselected](CanvasItem *tree) {
+            QList<CanvasItem *> items;
+            appendTree(tree, items);
+            for (CanvasItem *item : std::as_const(items)) {
+                deselected = deselected || item->isSelected();
+                item->setSelected(false);
+                disconnect(item, nullptr, this, nullptr);
             }
-            repaintAllForMany(onCanvas.size());
-            const UnindexedScope unindexed(this, onCanvas.size());
+            removeItem(tree);
+            LongTask::spendTreeRemovedCost();
+        };
+        repaintAllForMany(onCanvas.size());
+        const UnindexedScope unindexed(this, onCanvas.size());
+        if (pace) {
+            // Each tree leaves lists as long as the canvas: thousands of them in one turn held
+            // the window for a good part of a second. The window turns between them; what is
+            // asked no longer counts, as the trees go whatever is answered.
+            const QPointer<DesignScene> self(this);
+            m_leaving = onCanvas;
+            for (CanvasItem *tree : std::as_const(onCanvas)) {
+                {
+                    const QSignalBlocker quiet(this);
+                    takeOff(tree);
+                }
+                pace(onCanvas.size(), onCanvas.size());
+                if (!self)
+                    return;
+            }
+            m_leaving.clear();
+        } else {
+            const QSignalBlocker quiet(this);
             for (CanvasItem *tree : std::as_const(onCanvas))
-                removeItem(tree);
+                takeOff(tree);
         }
         if (deselected)
             Q_EMIT selectionChanged();
@@ -489,7 +512,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
 }
 
 bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
-                              const BuildPacer &pace)
+                              const BuildPacer &pace, const std::function<void()> &committed)
 {
     QList<QJsonObject> objects;
     objects.reserve(widgets.size());
@@ -524,10 +547,12 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
             qDeleteAll(trees->mid(placed)); // the others went with the scene
         return false;
     }
+    if (committed)
+        committed();
     setDropTarget(nullptr);
     m_dragStart.clear();
     repaintAllForMany(trees->size());
-    disposeLater(old);
+    disposeLater(old, pace);
     if (!guarded)
         return false;
     m_baseDirectory = baseDirectory;

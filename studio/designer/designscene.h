@@ -74,8 +74,10 @@ public:
     // The same for the widgets of a project in another folder: the new items resolve their
     // files there, and the canvas takes that folder. The items are all made before the old
     // ones go, so a build stopped by `pace` leaves the canvas as it was (false, no error).
+    // Once all are on the canvas, `committed` is called: from there the load is not taken
+    // back, and `pace` only lets the window turn while the old items go.
     bool loadProject(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
-                     const BuildPacer &pace);
+                     const BuildPacer &pace, const std::function<void()> &committed = {});
     // The same tree as loadProject would build, with every item whose widget object (its
     // children aside) is unchanged kept as it is and only the others built anew. Refuses what
     // loadProject refuses, with its message, before changing anything (the memory check for
@@ -179,7 +181,8 @@ private:
         UnindexedScope &operator=(const UnindexedScope &) = delete;
 
     private:
-        DesignScene *m_scene;
+        // The scene may go while the window turns inside the scope.
+        QPointer<DesignScene> m_scene;
         QGraphicsScene::ItemIndexMethod m_method;
     };
     // The trees of the widget objects, made off the canvas; none when `pace` stopped the
@@ -194,9 +197,10 @@ private:
     // Many items leave the canvas with one repaint of it, not one dirty rectangle each: the
     // views' dirty region costs more to grow the more rectangles it holds.
     void repaintAllForMany(qsizetype count);
-    // Takes the trees off the canvas (if they are on it) at once and deletes them a share
-    // per turn of the event loop: a live widget takes long to delete.
-    void disposeLater(const QList<vtl::CanvasItem *> &trees);
+    // Takes the trees off the canvas (if they are on it) and deletes them a share per turn of
+    // the event loop: a live widget takes long to delete. With a pace they leave the canvas
+    // one by one, `pace` asked after each (its answer does not count); at once without.
+    void disposeLater(const QList<vtl::CanvasItem *> &trees, const BuildPacer &pace = {});
     void disposeShare();
     // Whether a container of the item, at any depth, is selected.
     static bool hasSelectedContainer(const vtl::CanvasItem *item);
@@ -250,6 +254,8 @@ private:
     mutable bool m_topLevelFlat = true;
     QList<vtl::CanvasItem *> m_disposed;
     QTimer m_disposal;
+    // Trees taking turns to leave the canvas (disposeLater with a pace).
+    QList<vtl::CanvasItem *> m_leaving;
 };
 
 } // namespace vtl

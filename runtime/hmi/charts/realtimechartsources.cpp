@@ -36,9 +36,22 @@ void RealtimeChartWidget::onRuntimeAttached()
             curve.binding.reset();
         }
     }
+    // What reaches the curves through the hub: curves of data points take none of it, and a page
+    // of many such charts would hand each received message and each closed stream to all of them.
     m_hasCanSignalCurves = false;
-    for (const ChartCurve &curve : m_curves)
-        m_hasCanSignalCurves = m_hasCanSignalCurves || (curve.binding && curve.binding->parseMode == kParseModeCanSignal);
+    bool takesMessages = false;
+    bool takesBytes = false;
+    bool takesStreams = false;
+    for (const ChartCurve &curve : m_curves) {
+        if (!curve.binding || curve.binding->parseMode == kParseModeDataPoint)
+            continue;
+        const QString &mode = curve.binding->parseMode;
+        m_hasCanSignalCurves = m_hasCanSignalCurves || mode == kParseModeCanSignal;
+        takesBytes = takesBytes || mode == kParseModeHexBytes;
+        takesMessages = takesMessages
+                        || (mode != kParseModeHexBytes && mode != kParseModeCanSignal && mode != kParseModeS7);
+        takesStreams = true;
+    }
 
     trackConnection(connect(context->projectData(), &ProjectData::valuesChanged, this,
                             [this](const Message &values) { onPointValues(values); }));
@@ -59,20 +72,30 @@ void RealtimeChartWidget::onRuntimeAttached()
     context->registerModbusReads(this, modbusReads);
 
     CommHub *hub = context->commHub();
-    trackConnection(connect(hub, &CommHub::messageReceived, this,
-                            [this](const Message &message, const DataSource &source) { onMessage(message, source); }));
-    trackConnection(connect(context, &RuntimeContext::modbusReadUnavailable, this,
-                            [this](Link &link, const QString &endpoint, const ModbusReadBlock &block, int slave) {
-                                onModbusReadUnavailable(link, endpoint, block, slave);
-                            }));
-    trackConnection(connect(hub, &CommHub::rawReceived, this,
-                            [this](const QByteArray &bytes, const DataSource &source) { onRawBytes(bytes, source); }));
-    trackConnection(connect(hub, &CommHub::canFrames, this,
-                            [this](CanLink *link, const QList<CanFrame> &frames, bool sent, const DataSource &source) {
-                                onCanFrames(link, frames, sent, source);
-                            }));
-    trackConnection(connect(hub, &CommHub::streamClosed, this,
-                            [this](const DataSource &source, Link *) { onStreamClosed(source); }));
+    if (takesMessages) {
+        trackConnection(connect(hub, &CommHub::messageReceived, this,
+                                [this](const Message &message, const DataSource &source) { onMessage(message, source); }));
+    }
+    if (takesStreams) {
+        trackConnection(connect(context, &RuntimeContext::modbusReadUnavailable, this,
+                                [this](Link &link, const QString &endpoint, const ModbusReadBlock &block, int slave) {
+                                    onModbusReadUnavailable(link, endpoint, block, slave);
+                                }));
+    }
+    if (takesBytes) {
+        trackConnection(connect(hub, &CommHub::rawReceived, this,
+                                [this](const QByteArray &bytes, const DataSource &source) { onRawBytes(bytes, source); }));
+    }
+    if (m_hasCanSignalCurves) {
+        trackConnection(connect(hub, &CommHub::canFrames, this,
+                                [this](CanLink *link, const QList<CanFrame> &frames, bool sent, const DataSource &source) {
+                                    onCanFrames(link, frames, sent, source);
+                                }));
+    }
+    if (takesStreams) {
+        trackConnection(connect(hub, &CommHub::streamClosed, this,
+                                [this](const DataSource &source, Link *) { onStreamClosed(source); }));
+    }
     trackConnection(connect(context, &RuntimeContext::activeChanged, this,
                             [this](bool active) { onActiveChanged(active); }));
 }

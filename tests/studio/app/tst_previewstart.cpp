@@ -1,9 +1,11 @@
-// The preview's start on a page of many widgets: the page is made in slices, so the window
-// keeps turning; the progress shows once the start has lasted the delay, and its Cancel (or
-// Escape) leaves the preview stopped with nothing of the page left; a page estimated to need
-// more memory than is left is not built at all, and the window says why with both figures.
+// The preview's start on a page of many widgets: the page is made and started in slices, so
+// the window keeps turning; the progress shows once the start has lasted the delay, and its
+// Cancel (or Escape) leaves the preview stopped with nothing of the page left; a page estimated
+// to need more memory than is left is not built at all, and the window says why with both
+// figures. Its stop counts at once and takes the widgets away in slices.
 #include "studio/app/previewpage.h"
 
+#include "core/binding/bindingspec.h"
 #include "gui/longtask.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -18,6 +20,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +47,9 @@ constexpr int kDelayMs = 250;
 constexpr int kStepMs = 1;
 constexpr int kWidgetCostMs = 4;
 constexpr int kLabels = 600;
+// Each received message offered to a binding costs this many microseconds where a test asks: a
+// local slave's four tables offered to each of the labels hold the window for seconds.
+constexpr int kOfferCostUs = 1000;
 // The longest the window may go without turning, in the GUI thread's own time (the slices are
 // 50 ms; the rest is room for a busy machine); the turn that starts the page once it is made
 // may take up to a second. A sanitizer slows every turn about tenfold.
@@ -62,6 +71,55 @@ Project labelsProject(int count)
     }
     return project;
 }
+
+// The labels shown from a data point, beside a Modbus slave card: the engine's start hands the
+// slave's tables to what can take them.
+Project slaveAndPointLabelsProject(int count)
+{
+    Project project = labelsProject(count);
+    for (int i = 0; i < count; ++i) {
+        QJsonObject label = project.widgets.at(i).toObject();
+        label.insert(QStringLiteral("binding"), QJsonObject{{"parseMode", "工程数据点"}, {"key", "Level"}});
+        project.widgets.replace(i, label);
+    }
+    project.widgets.append(QJsonObject{{"id", "slave"},
+                                       {"type", "TcpConfigCard"},
+                                       {"geometry", QJsonObject{{"x", 600}, {"y", 500}, {"w", 380}, {"h", 200}}},
+                                       {"properties", QJsonObject{{"defaultMode", "服务端"},
+                                                                  {"defaultHost", "127.0.0.1"},
+                                                                  {"defaultPort", 15020},
+                                                                  {"defaultParser", "modbus_tcp"},
+                                                                  {"modbusRole", "从站"},
+                                                                  {"slaveInit", "hr0=125"}}}});
+    return project;
+}
+
+// Whether the window shows this widget as a paint of the window now gives it: a change it
+// missed shows on the screen, not in a fresh grab.
+bool showsAsPaintedNow(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QImage painted = window->grab(shown).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId(), shown.x(), shown.y(), shown.width(), shown.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    return painted == onScreen;
+}
+
+// A preview page of the project, shown, whose box shows after the delay.
+struct ShownPreview
+{
+    ShownPreview(const Project &project, int delayMs)
+    {
+        page.resize(1200, 900);
+        page.setProgressDelay(delayMs);
+        page.setProject(project);
+        page.show();
+    }
+    PreviewPage page;
+};
 
 struct MemoryLeft
 {
@@ -110,17 +168,15 @@ private Q_SLOTS:
     {
         LongTask::setMinimumStepMsForTests(0);
         LongTask::setWorkCostForTests(0);
+        LongTask::setRunCostForTests(0);
         setAvailableMemoryOverride(-1);
     }
 
     // Made in one piece, the labels held the window for their whole making and no box showed.
     void aLargePageStartsInSlicesWithItsProgress()
     {
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(kDelayMs);
-        page.setProject(labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         LongTask::setWorkCostForTests(kWidgetCostMs);
 
@@ -158,11 +214,8 @@ private Q_SLOTS:
     void aCancelledStartLeavesThePreviewStopped()
     {
         QFETCH(bool, escape);
-        PreviewPage page;
-        page.resize(1200, 900);
-        page.setProgressDelay(0);
-        page.setProject(labelsProject(kLabels));
-        page.show();
+        ShownPreview shown(labelsProject(kLabels), 0);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
         vtltest::LongTaskWatch heart([&page] { return &page; });
@@ -187,6 +240,9 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         QVERIFY2(builtAtCancel < kLabels, qPrintable(QString::number(builtAtCancel)));
         QVERIFY(!vtltest::longTaskBoxOver(&page));
+        QVERIFY(!page.isRunning() && !page.surface()->context()->isActive());
+        // What was made goes over the next turns, as a stop's widgets do.
+        QTRY_VERIFY(page.surface()->findChildren<HmiWidget *>().isEmpty());
         const QString wrong = notStopped(page);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(page.surface()->size(), QSize(1000, 800));
@@ -198,14 +254,164 @@ private Q_SLOTS:
         QCOMPARE(liveWidgets(*page.surface()), kLabels);
     }
 
+    // Once made, the widgets are attached to the run and the engine starts: attached in one
+    // turn, or with a local slave's tables offered to every label of the page, the start held
+    // the window for seconds after its last slice.
+    void theStartAfterTheMakingTakesTurnsToo_data()
+    {
+        QTest::addColumn<bool>("slave");
+        QTest::newRow("widgets attached") << false;
+        QTest::newRow("a slave's tables handed out") << true;
+    }
+    void theStartAfterTheMakingTakesTurnsToo()
+    {
+        QFETCH(bool, slave);
+        ShownPreview shown(slave ? slaveAndPointLabelsProject(kLabels) : labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        if (slave)
+            LongTask::setRunCostForTests(0, 0, kOfferCostUs);
+        else
+            LongTask::setRunCostForTests(kWidgetCostMs);
+
+        vtltest::LongTaskWatch heart([&page] { return &page; });
+        heart.start();
+        page.startPreview();
+        heart.stop();
+        LongTask::setRunCostForTests(0);
+
+        QVERIFY(page.isRunning());
+        QVERIFY(page.surface()->context()->isActive());
+        QCOMPARE(liveWidgets(*page.surface()), slave ? kLabels + 1 : kLabels);
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(heart.longestMs <= scale * kStartBoundMs && heart.secondMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms and %2 ms").arg(heart.longestMs).arg(heart.secondMs)));
+        if (!slave) {
+            // The attaching counts as a part of the start the box shows.
+            QCOMPARE(heart.title, QStringLiteral("正在启动预览"));
+            QCOMPARE(heart.steps.value(heart.steps.size() - 1), QStringLiteral("正在创建控件（%1 / %1）").arg(kLabels));
+        }
+    }
+
+    // The stop counts at once: nothing of the page runs from its first turn on. Its widgets,
+    // freed in one turn, held the window for seconds; they go in slices under the box, and a
+    // cancel of the box leaves the rest to go over the turns that follow.
+    void aStopTakesALargePageAwayInSlices_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("Cancel") << true;
+    }
+    void aStopTakesALargePageAwayInSlices()
+    {
+        QFETCH(bool, cancel);
+        ShownPreview shown(labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        {
+            page.setProgressDelay(60000);
+            page.startPreview();
+            page.setProgressDelay(kDelayMs);
+        }
+        QVERIFY(page.isRunning());
+        LongTask::setRunCostForTests(0, kWidgetCostMs);
+
+        vtltest::LongTaskWatch heart([&page] { return &page; });
+        QString firstBeat;
+        bool cancelled = false;
+        int leftAtCancel = 0;
+        heart.onBeat = [&](QDialog *progress, qint64) {
+            if (firstBeat.isEmpty()) {
+                firstBeat = QStringLiteral("%1 %2 %3")
+                                .arg(page.isRunning() ? "running" : "stopped",
+                                     page.surface()->context()->isActive() ? "active" : "idle",
+                                     page.statusLabel()->text());
+            }
+            if (!cancel || !progress || cancelled)
+                return;
+            cancelled = true;
+            leftAtCancel = int(page.surface()->findChildren<HmiWidget *>().size());
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+        };
+        heart.start();
+        page.stopPreview();
+        if (cancel) {
+            // What is left goes a share per turn, which holds the window no longer.
+            QTRY_VERIFY_WITH_TIMEOUT(page.surface()->findChildren<HmiWidget *>().isEmpty(), 30000);
+        }
+        heart.stop();
+        LongTask::setRunCostForTests(0);
+
+        QCOMPARE(firstBeat, QStringLiteral("stopped idle 已停止"));
+        const QString wrong = notStopped(page);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(!vtltest::longTaskBoxOver(&page));
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(heart.longestMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QCOMPARE(heart.title, QStringLiteral("正在停止预览"));
+        if (cancel) {
+            QVERIFY(cancelled);
+            QVERIFY2(leftAtCancel > 0, qPrintable(QString::number(leftAtCancel)));
+            return;
+        }
+        const QRegularExpression counted(QStringLiteral("^正在移除控件（\\d+ / %1）$").arg(kLabels));
+        QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+
+        // The next start goes through.
+        page.setProgressDelay(60000);
+        page.startPreview();
+        QVERIFY(page.isRunning());
+        QCOMPARE(liveWidgets(*page.surface()), kLabels);
+    }
+
+    // The widgets of a large page that lie out of view are not painted as they change; each
+    // shows as it stands once scrolled to, and every change of it from then on shows.
+    void aWidgetOutOfViewShowsItsChangesOnceScrolledTo()
+    {
+        Project project = labelsProject(0);
+        project.canvasHeight = 4000;
+        for (const auto &[id, y] : {std::pair{"near", 20}, std::pair{"far", 3600}}) {
+            project.widgets.append(QJsonObject{{"id", id},
+                                               {"type", "Label"},
+                                               {"geometry", QJsonObject{{"x", 20}, {"y", y}, {"w", 300}, {"h", 40}}},
+                                               {"properties", QJsonObject{{"text", id}}}});
+        }
+        ShownPreview shown(project, 60000);
+        PreviewPage &page = shown.page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.startPreview();
+        QVERIFY(page.isRunning());
+        HmiWidget *near = page.surface()->context()->widget(QStringLiteral("near"));
+        HmiWidget *far = page.surface()->context()->widget(QStringLiteral("far"));
+        QVERIFY(near && far);
+        auto *scroll = page.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(showsAsPaintedNow(near));
+
+        far->setValue(QStringLiteral("far, changed out of view"), BindingSpec());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(far->visibleRegion().boundingRect() == far->rect());
+        QTRY_VERIFY(showsAsPaintedNow(far));
+        near->setValue(QStringLiteral("near, changed out of view"), BindingSpec());
+        far->setValue(QStringLiteral("far, changed in view"), BindingSpec());
+        // Until the window's next paint the screen shows the old text: the check sees that.
+        QVERIFY(!showsAsPaintedNow(far));
+        QTRY_VERIFY(showsAsPaintedNow(far));
+
+        scroll->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(showsAsPaintedNow(near));
+        near->setValue(QStringLiteral("near, changed in view"), BindingSpec());
+        QTRY_VERIFY(showsAsPaintedNow(near));
+    }
+
     // Built, such a page ended the Studio with bad_alloc and the user's unsaved design.
     void aPageBeyondTheMemoryLeftIsNotBuilt()
     {
-        PreviewPage page;
-        page.resize(1200, 900);
         const Project project = labelsProject(kLabels);
-        page.setProject(project);
-        page.show();
+        ShownPreview shown(project, LongTask::kShowDelayMs);
+        PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const qint64 mb = 1024 * 1024;
         const qint64 needed = estimatePageMemory(project.widgets, PageBuilder::Runtime, QSize(1000, 800));

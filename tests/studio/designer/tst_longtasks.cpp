@@ -1171,6 +1171,57 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before.project);
     }
 
+    // The old widgets of an apply leave the canvas in turns once the new ones are there: taken
+    // off in one turn, each of many held the window for all of them. The canvas is drawn once
+    // the apply is whole, and what it shows then is the proposal's page.
+    void anApplyTakesTheOldWidgetsAwayInTurns()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        {
+            const Unstretched quick;
+            Project many = page->currentProject();
+            many.widgets = manyLabels(kManyLabels);
+            QVERIFY(page->loadProject(many));
+        }
+        Project patched = page->currentProject();
+        QJsonArray moved;
+        for (const QJsonValue &value : std::as_const(patched.widgets)) {
+            QJsonObject widget = value.toObject();
+            QJsonObject geometry = widget.value(QStringLiteral("geometry")).toObject();
+            geometry.insert(QStringLiteral("x"), geometry.value(QStringLiteral("x")).toInt() + 3);
+            widget.insert(QStringLiteral("geometry"), geometry);
+            moved.append(widget);
+        }
+        patched.widgets = moved;
+        const QStringList touched{QStringLiteral("many7"), QStringLiteral("many8")};
+        const int entries = page->history().size();
+        LongTask::setWorkCostForTests(0, 0, kWidgetCostMs);
+
+        Heartbeat heart(*page);
+        heart.start();
+        page->applyAiProject(patched, touched);
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QCOMPARE(heart.title, QStringLiteral("正在应用 AI 变更"));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->currentProject().widgets, patched.widgets);
+        QCOMPARE(page->scene()->topLevelItems().size(), kManyLabels);
+        QCOMPARE(page->scene()->itemById(QStringLiteral("many7"))->pos().x(),
+                 patched.widgets.at(7).toObject().value(QStringLiteral("geometry")).toObject().value(QStringLiteral("x")).toDouble());
+        QStringList selected = designertest::ids(page->scene()->selectedCanvasItems());
+        selected.sort();
+        QCOMPARE(selected, touched);
+        QCOMPARE(page->history().size(), entries + 1);
+        QVERIFY(page->view()->viewport()->updatesEnabled());
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+    }
+
     // Zoomed out over a page of many widgets, all of them selected (an apply that changed
     // them all), a repaint draws each one's frame but not its eight handles, which at that
     // scale are specks: drawn, they were most of every repaint. Closer in, they are drawn.
