@@ -181,7 +181,7 @@ QMap<QString, Build> builds()
             steps.act(QStringLiteral("the periodic tasks opened"), [&w] {
                 vtl::showPeriodicTasksDialog(w.surface()->context()->periodicSender(), &w);
             });
-            steps.add(QStringLiteral("the task's framed content shows"), [&w] {
+            steps.add(QStringLiteral("the task's framed content shows"), [] {
                 QDialog *tasks = menutrip::shownDialog(QStringLiteral("periodicTasksDialog"));
                 auto *content = tasks ? tasks->findChild<QPlainTextEdit *>(QStringLiteral("periodicTaskContent")) : nullptr;
                 return content && content->isVisible() && !content->toPlainText().isEmpty();
