@@ -269,8 +269,9 @@ QStringList setAsideNames(const QString &target)
 
 // An export ended between its two moves leaves the target missing and the old application
 // aside: that one is put back. Several aside, nothing tells which was the target last, so
-// they are named and the export goes no further. Empty when nothing is in the way.
-QString putBackWhatWasSetAside(const QString &target, const ExportFileSystem &files)
+// they are named and the export goes no further. Empty when nothing is in the way; *from
+// names where a folder put back stood.
+QString putBackWhatWasSetAside(const QString &target, const ExportFileSystem &files, QString *from)
 {
     if (existsOrLink(target))
         return QString();
@@ -289,6 +290,7 @@ QString putBackWhatWasSetAside(const QString &target, const ExportFileSystem &fi
         return translateText("%1 不在原处，上一次导出把它移到了 %2，无法放回。请把它改回原来的名称后再试")
             .arg(shown, QDir::toNativeSeparators(aside.constFirst()));
     }
+    *from = aside.constFirst();
     return QString();
 }
 
@@ -551,12 +553,16 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     QString working;
     ExportLock targetLock;
     ExportLock workingLock;
+    // Said before any refusal after it: the user would look for the folder where it had been.
+    QString putBack;
     const auto fail = [&](const QString &message) {
         if (error && !message.isNull())
             *error = message;
         // Whatever step it stopped, a full disk is what the user has to see to.
         if (error && files.ranOutOfRoom())
             *error = noRoomMessage(target);
+        if (error && !putBack.isEmpty())
+            *error = putBack + u' ' + *error;
         if (!working.isEmpty())
             removeEntry(working, files);
         workingLock.release();
@@ -638,7 +644,11 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     files.reached(ExportStep::TargetLocked);
     QStringList left;
     sweepLeftWorkingFolders(targetFolder, appName, files, &left);
-    problem = putBackWhatWasSetAside(target, files);
+    QString putBackFrom;
+    problem = putBackWhatWasSetAside(target, files, &putBackFrom);
+    if (!putBackFrom.isEmpty())
+        putBack = translateText("上一次中断的导出把 %1 留在了 %2，现已放回原处。")
+                      .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(putBackFrom));
     if (problem.isEmpty())
         problem = targetProblem();
     if (!problem.isEmpty())

@@ -1320,17 +1320,20 @@ void TestAppExport::aKilledReplaceHidesNothingOfTheUsers_data()
     QTest::addColumn<ExportStep>("step");
     QTest::addColumn<bool>("targetMissing"); // what the kill leaves
     QTest::addColumn<bool>("oldStaysAside"); // the old application, looked at, left aside
-    QTest::newRow("target locked") << ExportStep::TargetLocked << false << false;
-    QTest::newRow("left folders swept") << ExportStep::Swept << false << false;
-    QTest::newRow("working folder made") << ExportStep::WorkingFolderMade << false << false;
-    QTest::newRow("Runtime copied") << ExportStep::RuntimeCopied << false << false;
-    QTest::newRow("program written") << ExportStep::ProgramWritten << false << false;
-    QTest::newRow("assets copied") << ExportStep::AssetsCopied << false << false;
-    QTest::newRow("project written") << ExportStep::ProjectWritten << false << false;
-    QTest::newRow("target checked") << ExportStep::TargetChecked << false << false;
-    QTest::newRow("moved aside") << ExportStep::MovedAside << true << false;
-    QTest::newRow("confirmed") << ExportStep::Confirmed << true << false;
-    QTest::newRow("moved into place") << ExportStep::MovedIntoPlace << false << true;
+    QTest::addColumn<bool>("plainFirst");    // an export without Replace tried first
+    QTest::newRow("target locked") << ExportStep::TargetLocked << false << false << false;
+    QTest::newRow("left folders swept") << ExportStep::Swept << false << false << false;
+    QTest::newRow("working folder made") << ExportStep::WorkingFolderMade << false << false << false;
+    QTest::newRow("Runtime copied") << ExportStep::RuntimeCopied << false << false << false;
+    QTest::newRow("program written") << ExportStep::ProgramWritten << false << false << false;
+    QTest::newRow("assets copied") << ExportStep::AssetsCopied << false << false << false;
+    QTest::newRow("project written") << ExportStep::ProjectWritten << false << false << false;
+    QTest::newRow("target checked") << ExportStep::TargetChecked << false << false << false;
+    QTest::newRow("moved aside") << ExportStep::MovedAside << true << false << false;
+    QTest::newRow("confirmed") << ExportStep::Confirmed << true << false << false;
+    QTest::newRow("moved into place") << ExportStep::MovedIntoPlace << false << true << false;
+    QTest::newRow("moved aside, tried first without Replace") << ExportStep::MovedAside << true << false << true;
+    QTest::newRow("left folders swept, tried first without Replace") << ExportStep::Swept << false << false << true;
 }
 
 void TestAppExport::aKilledReplaceHidesNothingOfTheUsers()
@@ -1338,6 +1341,7 @@ void TestAppExport::aKilledReplaceHidesNothingOfTheUsers()
     QFETCH(ExportStep, step);
     QFETCH(bool, targetMissing);
     QFETCH(bool, oldStaysAside);
+    QFETCH(bool, plainFirst);
     const QString target = earlierExport();
     const QByteArray notes = "the operator's notes";
     QVERIFY(killedExportAt(step, notes));
@@ -1350,8 +1354,20 @@ void TestAppExport::aKilledReplaceHidesNothingOfTheUsers()
         beside << "Pump Station.old/";
     beside.sort();
     QString error;
+    // What was put back is said, with where it had been, before the refusal that follows.
+    QString putBack = QStringLiteral("上一次中断的导出把 %1 留在了 %1.old，现已放回原处。 ");
+    if (!targetMissing)
+        putBack.clear();
+    if (plainFirst) {
+        // As the window's first try has it: the target was missing, so no Replace was asked.
+        QVERIFY(exportStandaloneApplication(project, m_out, &error, false, darkLook(), env).isEmpty());
+        QCOMPARE(error, QString(putBack + QStringLiteral("目标已存在: %1")).arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(readBytes(target + "/notes.txt"), notes);
+        putBack.clear();
+    }
     QVERIFY(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env).isEmpty());
-    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 notes.txt），不会覆盖").arg(QDir::toNativeSeparators(target)));
+    const QString refusal = putBack + QStringLiteral("%1 不是导出的应用（其中有 notes.txt），不会覆盖");
+    QCOMPARE(error, refusal.arg(QDir::toNativeSeparators(target)));
     QCOMPARE(readBytes(target + "/notes.txt"), notes);
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), beside);
 
