@@ -3,11 +3,10 @@
 #include "core/catalog/widgetmeta.h"
 #include "core/common/regularfile.h"
 #include "runtime/hmi/texthead.h"
+#include "runtime/hmi/widgets/picturefile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
@@ -236,7 +235,7 @@ class ImageSizes
 {
 public:
     explicit ImageSizes(const QString &baseDirectory)
-        : m_base(baseDirectory.isEmpty() ? QDir::currentPath() : baseDirectory)
+        : m_base(baseDirectory)
     {
     }
 
@@ -244,11 +243,9 @@ public:
     {
         if (type != QLatin1String("ImageDisplay"))
             return 0;
-        QString path = properties.value(QLatin1String("imagePath")).toString();
+        const QString path = pictureFilePath(properties.value(QLatin1String("imagePath")).toString(), m_base);
         if (path.isEmpty())
             return 0;
-        if (QFileInfo(path).isRelative())
-            path = m_base.absoluteFilePath(path);
         const auto known = m_bytes.constFind(path);
         if (known != m_bytes.constEnd())
             return *known;
@@ -266,7 +263,7 @@ public:
     }
 
 private:
-    QDir m_base;
+    QString m_base;
     // Many widgets may show one file: its header is read once.
     QHash<QString, qint64> m_bytes;
 };

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -76,11 +75,7 @@ ImageWidget::ImageWidget(const WidgetMeta &meta, QWidget *parent)
 
 void ImageWidget::applyProperties()
 {
-    QString path = stringProperty(QStringLiteral("imagePath"));
-    if (!path.isEmpty() && QFileInfo(path).isRelative()) {
-        const QDir base(baseDirectory().isEmpty() ? QDir::currentPath() : baseDirectory());
-        path = base.absoluteFilePath(path);
-    }
+    const QString path = pictureFilePath(stringProperty(QStringLiteral("imagePath")), baseDirectory());
     const PictureFile picture = readPictureFile(path);
     m_image = picture.image;
     const QString why = picture.fileReason.isEmpty() ? picture.readReason : picture.fileReason;

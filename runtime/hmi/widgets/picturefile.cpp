@@ -2,6 +2,9 @@
 
 #include "core/common/imagefile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vtl {
 
 PictureFile readPictureFile(const QString &path)
@@ -18,6 +21,13 @@ PictureFile readPictureFile(const QString &path)
     if (picture.image.isNull() && picture.fileReason.isEmpty())
         picture.readReason = file.reader().errorString();
     return picture;
+}
+
+QString pictureFilePath(const QString &imagePath, const QString &baseDirectory)
+{
+    if (imagePath.isEmpty() || !QFileInfo(imagePath).isRelative())
+        return imagePath;
+    return QDir(baseDirectory.isEmpty() ? QDir::currentPath() : baseDirectory).absoluteFilePath(imagePath);
 }
 
 } // namespace vtl

@@ -18,4 +18,8 @@ struct PictureFile
 
 PictureFile readPictureFile(const QString &path);
 
+// The file an image widget's path names: a relative path is taken from the project's folder,
+// or from the current folder for a page that has none.
+QString pictureFilePath(const QString &imagePath, const QString &baseDirectory);
+
 } // namespace vtl
