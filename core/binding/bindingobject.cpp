@@ -222,6 +222,12 @@ bool isIndustrialSymbol(const QString &widgetType)
     return industrialCatalogIndex().contains(widgetType);
 }
 
+bool parseModeReadsMessages(QStringView parseMode)
+{
+    return parseMode != kParseModeDataPoint && parseMode != kParseModeHexBytes && parseMode != kParseModeCanSignal
+        && parseMode != kParseModeS7;
+}
+
 bool widgetSupportsMode(const QString &widgetType, QStringView parseMode)
 {
     if (!isIndustrialSymbol(widgetType))

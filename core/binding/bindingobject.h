@@ -51,6 +51,10 @@ QJsonObject readBindingObject(const QJsonObject &properties, int curveIndex);
 QList<QJsonObject> readBindingObjects(const QJsonObject &properties, int slots);
 QString channelDisplayName(const QJsonObject &properties, int curveIndex);
 
+// Whether a binding of this parse mode reads its value from the messages a link's parser makes
+// of what it receives, and not from raw bytes (HEX), CAN frames, S7 samples or project data.
+bool parseModeReadsMessages(QStringView parseMode);
+
 // Industrial symbols take only the modes that deliver a plain value.
 bool widgetSupportsMode(const QString &widgetType, QStringView parseMode);
 // Whether the type is one of the industrial symbols of the catalog.

@@ -414,9 +414,7 @@ void checkTextSample(ReceivePreview &preview)
     const std::unique_ptr<Parser> parser = createParser(QStringLiteral("line"), config, &error);
 
     const std::optional<BindingSpec> &binding = preview.m_valueBinding;
-    const bool extracts = binding && binding->parseMode != kParseModeDataPoint
-        && binding->parseMode != kParseModeHexBytes && binding->parseMode != kParseModeCanSignal
-        && binding->parseMode != kParseModeS7;
+    const bool extracts = binding && parseModeReadsMessages(binding->parseMode);
     QVariant value;
     if (parser) {
         for (const Message &line : parser->feedMessages(bytes)) {

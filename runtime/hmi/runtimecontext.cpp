@@ -31,18 +31,11 @@ namespace vtl {
 
 namespace {
 
-// Parse modes whose values never travel the point road of received units.
-bool feedsPointsElsewhere(const QString &parseMode)
-{
-    return parseMode == kParseModeDataPoint || parseMode == kParseModeHexBytes || parseMode == kParseModeCanSignal
-        || parseMode == kParseModeS7;
-}
-
 // Parse modes whose bindings take their values from received units or their messages; the
 // others are fed from project data, the CAN identifier index or the S7 samples.
 bool takesReceivedUnits(const QString &parseMode)
 {
-    return parseMode != kParseModeDataPoint && parseMode != kParseModeCanSignal && parseMode != kParseModeS7;
+    return parseModeReadsMessages(parseMode) || parseMode == kParseModeHexBytes;
 }
 
 DataSource cardSource(const QString &cardId)
@@ -323,7 +316,8 @@ void RuntimeContext::bindWidget(BindingSpec spec)
     const int position = int(m_bindings.size());
     if (spec.parseMode == QStringLiteral("CAN信号"))
         m_canBindingIndex[canIdKey(spec.canId)].append(position);
-    if (!spec.pointName.isEmpty() && !feedsPointsElsewhere(spec.parseMode))
+    // Only the values of messages travel the point road of received units.
+    if (!spec.pointName.isEmpty() && parseModeReadsMessages(spec.parseMode))
         m_pointBindingIndexes.append(position);
     // A unit is offered only to the bindings it can feed: with every display of a data point
     // among those of any card, each table of a page's local slaves went to all of them at the start.

@@ -189,8 +189,7 @@ bool RuntimeContext::bindingMatchesSource(const BindingSpec &binding, const Mess
 {
     LongTask::spendMessageOfferedCost();
     const QString &mode = binding.parseMode;
-    if (mode == kParseModeDataPoint || mode == kParseModeHexBytes || mode == kParseModeCanSignal
-        || mode == kParseModeS7)
+    if (!parseModeReadsMessages(mode))
         return false;
     if (!matchesSource(filterOf(binding), source))
         return false;

@@ -48,8 +48,7 @@ void RealtimeChartWidget::onRuntimeAttached()
         const QString &mode = curve.binding->parseMode;
         m_hasCanSignalCurves = m_hasCanSignalCurves || mode == kParseModeCanSignal;
         takesBytes = takesBytes || mode == kParseModeHexBytes;
-        takesMessages = takesMessages
-                        || (mode != kParseModeHexBytes && mode != kParseModeCanSignal && mode != kParseModeS7);
+        takesMessages = takesMessages || parseModeReadsMessages(mode);
         takesStreams = true;
     }
 
