@@ -46,6 +46,12 @@ public:
     // turn and shows the dialog when the delay is over. False once the user has cancelled:
     // the caller then stops and takes back what it did.
     bool proceed(qsizetype done = 0, qsizetype total = 0);
+    // proceed() as a function to hand to work that reports its own count; it lives as long as
+    // this task.
+    std::function<bool(qsizetype done, qsizetype total)> pacer()
+    {
+        return [this](qsizetype done, qsizetype total) { return proceed(done, total); };
+    }
     // Runs the job on a worker thread while the window turns. False when the user cancelled
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);

@@ -303,9 +303,7 @@ bool PlayerWindow::startPage(QString *error)
         // meanwhile, and a cancel leaves it empty.
         LongTask task(this, tr("正在启动"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        built = m_surface->loadPage(
-            *project, m_startCommunication,
-            [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, error);
+        built = m_surface->loadPage(*project, m_startCommunication, task.pacer(), error);
     }
     return self && built;
 }

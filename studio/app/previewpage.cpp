@@ -128,8 +128,7 @@ void PreviewPage::startPreview()
         // meanwhile and takes no other input, and a cancel leaves the preview stopped.
         LongTask task(this, tr("正在启动预览"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        built = m_surface->loadPage(
-            m_project, true, [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, &error);
+        built = m_surface->loadPage(m_project, true, task.pacer(), &error);
     }
     if (!self)
         return;
@@ -166,7 +165,7 @@ void PreviewPage::stopPreview()
     if (outer && m_surface->retiredCount() > 0) {
         LongTask task(this, tr("正在停止预览"), m_progressDelayMs);
         task.setCountedStep(tr("正在移除控件（%1 / %2）"));
-        m_surface->freeRetired([&task](qsizetype freed, qsizetype total) { return task.proceed(freed, total); });
+        m_surface->freeRetired(task.pacer());
     }
     if (self && outer)
         m_stopping = false;

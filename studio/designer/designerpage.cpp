@@ -481,7 +481,7 @@ void DesignerPage::pasteWidgets()
     {
         LongTask task(this, tr("正在粘贴控件"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        const auto pace = [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); };
+        const auto pace = task.pacer();
         const auto read = [&task](std::function<void()> job) {
             task.setStep(tr("正在读取剪贴板…"));
             const bool done = task.runOnWorker(std::move(job));

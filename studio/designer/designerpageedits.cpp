@@ -67,9 +67,8 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
         // there, the rest of the hand-over takes turns too, with no Cancel left to offer.
         LongTask task(this, tr("正在应用 AI 变更"), m_progressDelayMs);
         task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        loaded = m_scene->loadProject(
-            patchedProject.widgets, m_scene->baseDirectory(), &error,
-            [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); }, commitTo(task));
+        loaded = m_scene->loadProject(patchedProject.widgets, m_scene->baseDirectory(), &error, task.pacer(),
+                                      commitTo(task));
         cancelled = task.isCancelled();
         const qsizetype made = countWidgets(patchedProject.widgets);
         if (loaded && self) {

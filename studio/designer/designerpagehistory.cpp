@@ -105,9 +105,7 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
     const QPointer<DesignerPage> self(this);
     QString error;
     DesignScene::RestoreChanges changes;
-    const bool done = m_scene->restoreWidgets(
-        restored.widgets, &error, [&task](qsizetype made, qsizetype total) { return task.proceed(made, total); },
-        &changes);
+    const bool done = m_scene->restoreWidgets(restored.widgets, &error, task.pacer(), &changes);
     if (!self)
         return;
     if (!done && task.isCancelled()) {
@@ -199,7 +197,7 @@ DesignerPage::LoadOutcome DesignerPage::takeProject(const Project &project, Long
     std::function<void()> committed;
     if (task) {
         task->setCountedStep(tr("正在创建控件（%1 / %2）"));
-        pace = [task](qsizetype made, qsizetype total) { return task->proceed(made, total); };
+        pace = task->pacer();
         committed = commitTo(*task);
     }
     const QPointer<DesignerPage> self(this);
