@@ -252,18 +252,20 @@ void sweepLeftWorkingFolders(const QString &targetFolder, const QString &appName
 }
 
 // The names an export sets the target aside to, in the order it tries them: "<target>.old",
-// then "<target>.old.1", "<target>.old.2" ... as far as they go on without a gap.
+// then "<target>.old.1", "<target>.old.2" ...
+QString setAsideName(const QString &target, int n)
+{
+    return n == 0 ? target + QStringLiteral(".old") : QStringLiteral("%1.old.%2").arg(target, QString::number(n));
+}
+
+// Those names that are taken, as far as they go on without a gap after "<target>.old".
 QStringList setAsideNames(const QString &target)
 {
     QStringList names;
-    if (existsOrLink(target + QStringLiteral(".old")))
-        names << target + QStringLiteral(".old");
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
-        if (!existsOrLink(name))
-            break;
-        names << name;
-    }
+    if (existsOrLink(setAsideName(target, 0)))
+        names << setAsideName(target, 0);
+    for (int n = 1; existsOrLink(setAsideName(target, n)); ++n)
+        names << setAsideName(target, n);
     return names;
 }
 
@@ -719,9 +721,10 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             return fail(problem);
         const LookedAt checked = lookAt(target);
         files.reached(ExportStep::TargetChecked);
-        backup = target + QStringLiteral(".old");
-        for (int n = 1; existsOrLink(backup); ++n)
-            backup = QStringLiteral("%1.old.%2").arg(target, QString::number(n));
+        int aside = 0;
+        while (existsOrLink(setAsideName(target, aside)))
+            ++aside;
+        backup = setAsideName(target, aside);
         if (!files.renamePath(target, backup))
             return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
         files.reached(ExportStep::MovedAside);
