@@ -2,7 +2,7 @@
 // eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--connect]
-//                         [--ask-export] [--export-left] [--screenshot file.png]
+//                         [--ask-export] [--export-left] [--export-put-back] [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private
 // folder, so nothing of the user's is read or changed.
 #include "studio/app/mainwindow.h"
@@ -42,12 +42,14 @@ int main(int argc, char **argv)
                     {"connect", "with --run: press Connect on every connection card"},
                     {"ask-export", "export a project that names files from outside its folder, up to its question"},
                     {"export-left", "export into a folder that holds a user's folder at a working folder's name, up to "
-                                    "the notice (the export itself a stand-in that names it)"}});
+                                    "the notice (the export itself a stand-in that names it)"},
+                    {"export-put-back", "export where an interrupted export left the application aside, up to the "
+                                        "refusal that says it was put back (the export a stand-in)"}});
 
     // A project whose pictures lie beside its folder, not in it.
     QTemporaryDir work;
     QString project = parser.value("project");
-    const bool asking = parser.isSet("ask-export") || parser.isSet("export-left");
+    const bool asking = parser.isSet("ask-export") || parser.isSet("export-left") || parser.isSet("export-put-back");
     QDir().mkpath(work.filePath("out"));
     if (parser.isSet("ask-export")) {
         QDir().mkpath(work.filePath("Line 3/project"));
@@ -78,6 +80,16 @@ int main(int argc, char **argv)
             *error = QCoreApplication::translate("vtl", "%1 不是导出留下的，没有删除")
                          .arg(QDir::toNativeSeparators(target + QStringLiteral(".k2x9qa.partial")));
             return target;
+        };
+    }
+    if (parser.isSet("export-put-back")) {
+        parts.exportApplication = [](const Project &project, const QString &folder, QString *error, bool,
+                                     const std::optional<ExportAppearance> &) {
+            const QString target = QDir::toNativeSeparators(QDir(folder).filePath(defaultAppName(project.appName)));
+            *error = QCoreApplication::translate("vtl", "上一次中断的导出把 %1 留在了 %2，现已放回原处。")
+                         .arg(target, target + QStringLiteral(".old"))
+                     + u' ' + QCoreApplication::translate("vtl", "目标已存在: %1").arg(target);
+            return QString();
         };
     }
     MainWindow window(parts);
