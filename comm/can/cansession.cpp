@@ -131,9 +131,14 @@ bool CanSession::open(const CanSettings &settings, QString *error)
 void CanSession::close()
 {
     m_open = false;
-    SessionWorker *worker = m_worker.data();
-    if (!worker || transmitState()->closing.exchange(true))
+    // Once closing is set the thread may be ending, and the worker going with it on that
+    // thread: a second close must not read the pointer meanwhile.
+    if (transmitState()->closing.load())
         return;
+    SessionWorker *worker = m_worker.data();
+    if (!worker)
+        return;
+    transmitState()->closing.store(true);
     QMetaObject::invokeMethod(
         worker,
         [worker] {
