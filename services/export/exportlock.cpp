@@ -1,5 +1,7 @@
 #include "services/export/exportlock.h"
 
+#include "services/filelock.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,7 +11,6 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,7 +94,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool take
                 return Outcome::Failed;
             }
             // Another export may look at the new, still empty file for a moment: it lets go.
-            if (::flock(fd, LOCK_EX) != 0 || !namesOpenFile(fd, native)) {
+            if (lockOpenFile(fd, true) != FileLockState::Taken || !namesOpenFile(fd, native)) {
                 ::close(fd);
                 continue;
             }
@@ -120,8 +121,8 @@ ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool take
             ::close(fd);
             return Outcome::Foreign;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool held = errno == EWOULDBLOCK;
+        if (const FileLockState state = lockOpenFile(fd, false); state != FileLockState::Taken) {
+            const bool held = state == FileLockState::Held;
             ::close(fd);
             return held ? Outcome::Held : Outcome::Failed;
         }

@@ -1,6 +1,7 @@
 #include "services/update/updatelock.h"
 
 #include "services/diskspace.h"
+#include "services/filelock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,9 +39,15 @@ enum class Probe { Held, Free, Unknown };
 // as it holds it.
 Probe probeLock(int fd)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    switch (lockOpenFile(fd, false)) {
+    case FileLockState::Taken:
         return Probe::Free;
-    return errno == EWOULDBLOCK ? Probe::Held : Probe::Unknown;
+    case FileLockState::Held:
+        return Probe::Held;
+    case FileLockState::Refused:
+        break;
+    }
+    return Probe::Unknown;
 }
 
 // Up to the limit and one byte more, from the start of the file.
