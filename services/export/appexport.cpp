@@ -47,8 +47,6 @@ bool existsOrLink(const QString &path)
 // digits>.partial", held by a lock file "<working folder>.lock" while the export runs.
 bool isWorkingFolderName(const QString &name, const QString &appName)
 {
-    if (name == appName + kWorkingSuffix)
-        return true; // the one fixed name that earlier versions used
     const qsizetype middle = name.size() - appName.size() - 1 - kWorkingSuffix.size();
     if (middle != kWorkingNameLength || !name.startsWith(appName + u'.') || !name.endsWith(kWorkingSuffix))
         return false;
@@ -215,13 +213,19 @@ bool removeLeftWorkingFolder(const QString &path, const ExportFileSystem &files)
 // Removes what ended exports to the same target left (their working folders with their
 // locks, or a lock alone), and adds to left what is at such a name that no export provably
 // made: a folder without an export's lock beside it, a lock that is no file an export wrote
-// (a FIFO there is never opened). A running export's working folder stays.
+// as a working folder's (a FIFO there is never opened), and a folder at the one fixed name
+// that the first versions used, which held no lock ("<target>.partial.lock" is the target
+// lock of an application of that name). A running export's working folder stays.
 void sweepLeftWorkingFolders(const QString &targetFolder, const QString &appName, const ExportFileSystem &files,
                              QStringList *left)
 {
     const QDir folder(targetFolder);
     QStringList names;
     for (QString name : folder.entryList(kEveryEntry, QDir::Name)) {
+        if (name == appName + kWorkingSuffix) {
+            *left << folder.filePath(name);
+            continue;
+        }
         if (name.endsWith(kLockSuffix))
             name.chop(kLockSuffix.size());
         if (isWorkingFolderName(name, appName) && !names.contains(name))
@@ -230,7 +234,7 @@ void sweepLeftWorkingFolders(const QString &targetFolder, const QString &appName
     for (const QString &name : std::as_const(names)) {
         const QString path = folder.filePath(name);
         ExportLock lock;
-        switch (lock.takeLeft(path + kLockSuffix)) {
+        switch (lock.takeLeft(path + kLockSuffix, ExportLock::Kind::WorkingFolder)) {
         case ExportLock::Outcome::Held:
             break;
         case ExportLock::Outcome::Taken:
@@ -301,7 +305,7 @@ QString takeTargetLock(const QString &target, ExportLock *lock)
 {
     const QString path = target + kLockSuffix;
     const QString shown = QDir::toNativeSeparators(path);
-    switch (lock->take(path, true)) {
+    switch (lock->take(path, ExportLock::Kind::Target, true)) {
     case ExportLock::Outcome::Taken:
         return QString();
     case ExportLock::Outcome::Held:
@@ -372,7 +376,7 @@ QString makeWorkingFolder(const QString &target, ExportLock *lock, const ExportF
         if (existsOrLink(working))
             continue;
         // Only a lock this export creates: anything at its name stays.
-        const ExportLock::Outcome outcome = lock->take(working + kLockSuffix, false);
+        const ExportLock::Outcome outcome = lock->take(working + kLockSuffix, ExportLock::Kind::WorkingFolder, false);
         if (outcome == ExportLock::Outcome::Failed)
             return QString();
         if (outcome != ExportLock::Outcome::Taken)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <algorithm>
+#include <optional>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -19,26 +22,125 @@ namespace vtl {
 
 namespace {
 
-// What an export writes into its lock file: this line and its process id.
-const QByteArray kLockHeader = QByteArrayLiteral("Vantelo export lock\n");
 // A lock file holds a few lines.
 constexpr qsizetype kExportLockLimit = 4096;
 
 #if defined(Q_OS_UNIX)
-// An export's lock text; earlier versions held their working folders with QLockFile, whose
-// file starts with the process id on a line of its own, then the program and the computer.
-bool isExportLockText(const QByteArray &text)
+// What an export writes into its lock file: this line, what it locks (kind and name) and
+// who holds it.
+const QByteArray kLockHeader = QByteArrayLiteral("Vantelo export lock 2\n");
+// The previous version's text, the same for every kind: this line and the process id.
+const QByteArray kEarlierHeader = QByteArrayLiteral("Vantelo export lock\n");
+
+QByteArray kindWord(ExportLock::Kind kind)
 {
-    if (text.startsWith(kLockHeader))
-        return true;
-    const qsizetype end = text.indexOf('\n');
-    if (end <= 0 || text.count('\n') < 3)
+    return kind == ExportLock::Kind::Target ? QByteArrayLiteral("target") : QByteArrayLiteral("working folder");
+}
+
+// The name of what a lock at the path locks: the path's file name without ".lock".
+QByteArray lockedName(const QString &path)
+{
+    QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    if (name.endsWith(".lock"))
+        name.chop(5);
+    return name;
+}
+
+// Names and lines go into the text percent-encoded: a name may hold a line feed.
+QByteArray textField(const QByteArray &bytes)
+{
+    return bytes.toPercentEncoding();
+}
+
+QByteArray exportLockText(ExportLock::Kind kind, const QByteArray &name)
+{
+    return kLockHeader + "kind: " + kindWord(kind) + "\nname: " + textField(name) + "\nprocess: "
+        + QByteArray::number(QCoreApplication::applicationPid()) + "\nhost: "
+        + textField(QSysInfo::machineHostName().toUtf8()) + "\nmachine: " + textField(QSysInfo::machineUniqueId())
+        + "\nboot: " + textField(QSysInfo::bootUniqueId()) + '\n';
+}
+
+bool isProcessId(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 12 || text.startsWith('0'))
         return false;
-    for (qsizetype i = 0; i < end; ++i) {
-        if (text.at(i) < '0' || text.at(i) > '9')
-            return false;
-    }
-    return true;
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The lines of a text that ends with a line feed; none for any other.
+QList<QByteArray> wholeLines(const QByteArray &text)
+{
+    if (!text.endsWith('\n'))
+        return {};
+    return text.chopped(1).split('\n');
+}
+
+// The value of a line "<key>: <value>", or nothing for another line.
+std::optional<QByteArray> valueOf(const QByteArray &line, const char *key)
+{
+    const QByteArray prefix = QByteArray(key) + ": ";
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    return line.mid(prefix.size());
+}
+
+// This version's text of the kind and name, whole: every line in its place and no other.
+bool isThisVersionsLock(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
+{
+    if (!text.startsWith(kLockHeader))
+        return false;
+    const QList<QByteArray> lines = wholeLines(text.mid(kLockHeader.size()));
+    if (lines.size() != 6)
+        return false;
+    const auto kindLine = valueOf(lines.at(0), "kind");
+    const auto nameLine = valueOf(lines.at(1), "name");
+    const auto process = valueOf(lines.at(2), "process");
+    return kindLine && *kindLine == kindWord(kind) && nameLine && QByteArray::fromPercentEncoding(*nameLine) == name
+        && process && isProcessId(*process) && valueOf(lines.at(3), "host") && valueOf(lines.at(4), "machine")
+        && valueOf(lines.at(5), "boot");
+}
+
+// The running program's name as QLockFile writes it: the file name of its executable.
+QString runningProgramName()
+{
+    static const QString name = [] {
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), size_t(target.size() - 1));
+        return n > 0 ? QFileInfo(QFile::decodeName(target.left(n))).fileName() : QString();
+    }();
+    return name;
+}
+
+// QLockFile's text, which earlier versions wrote for their working folders, whole: the
+// process id, this program's name, this computer's name and, where it has them, this
+// computer's identity and a boot's, each on a line of its own.
+bool isEarlierQLockFile(const QByteArray &text)
+{
+    const QList<QByteArray> lines = wholeLines(text);
+    if (lines.size() < 3 || lines.size() > 5 || !isProcessId(lines.at(0)))
+        return false;
+    const QString program = runningProgramName();
+    if (program.isEmpty() || QString::fromUtf8(lines.at(1)) != program
+        || QString::fromUtf8(lines.at(2)) != QSysInfo::machineHostName())
+        return false;
+    if (lines.size() > 3 && lines.at(3) != QSysInfo::machineUniqueId())
+        return false;
+    return lines.size() < 5
+        || std::all_of(lines.at(4).cbegin(), lines.at(4).cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
+}
+
+// Whether the text is one an export wrote for a lock of that kind and name: this version's,
+// or one an earlier version wrote there (the previous one's, the same for both kinds; before
+// it, QLockFile's for working folders). Another kind's lock, or one of another name, is not.
+bool isExportLockText(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
+{
+    if (isThisVersionsLock(text, kind, name))
+        return true;
+    const QList<QByteArray> lines = wholeLines(text);
+    if (text.startsWith(kEarlierHeader) && lines.size() == 2 && isProcessId(lines.at(1)))
+        return true;
+    return kind == ExportLock::Kind::WorkingFolder && isEarlierQLockFile(text);
 }
 
 // Whether the path still names the open file (and not one made after it was removed).
@@ -63,22 +165,23 @@ bool ExportLock::isTaken() const
     return m_fd >= 0 || m_lockFile;
 }
 
-ExportLock::Outcome ExportLock::take(const QString &path, bool takeOverLeft)
+ExportLock::Outcome ExportLock::take(const QString &path, Kind kind, bool takeOverLeft)
 {
-    return open(path, true, takeOverLeft);
+    return open(path, kind, true, takeOverLeft);
 }
 
-ExportLock::Outcome ExportLock::takeLeft(const QString &path)
+ExportLock::Outcome ExportLock::takeLeft(const QString &path, Kind kind)
 {
-    return open(path, false, true);
+    return open(path, kind, false, true);
 }
 
 #if defined(Q_OS_UNIX)
 
-ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool takeOverLeft)
+ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create, bool takeOverLeft)
 {
     release();
     const QByteArray native = QFile::encodeName(path);
+    const QByteArray name = lockedName(path);
     // A lock given up and removed while it was looked at is looked at again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct stat entry = {};
@@ -100,7 +203,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool take
             }
             m_fd = fd;
             m_path = path;
-            const QByteArray text = kLockHeader + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+            const QByteArray text = exportLockText(kind, name);
             if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
                 release();
                 return Outcome::Failed;
@@ -132,7 +235,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool take
         }
         QByteArray text(kExportLockLimit + 1, '\0');
         const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-        if (n < 0 || n > kExportLockLimit || !isExportLockText(text.left(n))) {
+        if (n < 0 || n > kExportLockLimit || !isExportLockText(text.left(n), kind, name)) {
             ::close(fd);
             return Outcome::Foreign;
         }
@@ -161,7 +264,7 @@ void ExportLock::release()
 
 #else
 
-ExportLock::Outcome ExportLock::open(const QString &path, bool create, bool takeOverLeft)
+ExportLock::Outcome ExportLock::open(const QString &path, Kind, bool create, bool takeOverLeft)
 {
     release();
     const QFileInfo entry(path);

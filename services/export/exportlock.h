@@ -12,15 +12,23 @@ namespace vtl {
 // ("<working folder>.lock"). Held means the file's flock is held, which the system drops
 // when the process ends however it ends: a lock a killed export left is free at once, and
 // a running export's lock is never taken for a left one. The file says it is an export's,
-// so that only a file an export wrote is ever taken over or removed.
+// of which kind and of what name, so that only a file an export wrote as that lock is ever
+// taken over or removed.
 class ExportLock
 {
 public:
+    // What the lock locks, which its text names.
+    enum class Kind {
+        Target,       // the application folder
+        WorkingFolder // an export's working folder, "<target>.<six letters or digits>.partial"
+    };
+
     enum class Outcome {
         Taken,     // the lock is this object's now
         Held,      // a running export holds it
         Missing,   // nothing is at the path (only when nothing may be created)
-        Foreign,   // something no export wrote is at the path: a folder, a link, a FIFO, another file
+        Foreign,   // something no export wrote as this lock is at the path: a folder, a link,
+                   // a FIFO, another file, another kind's lock or another name's
         Failed     // the file could not be created
     };
 
@@ -30,11 +38,11 @@ public:
     ExportLock &operator=(const ExportLock &) = delete;
 
     // Creates the lock file where nothing is; with takeOverLeft, takes over a lock file an
-    // ended export left there. Nothing at the path is ever followed, or opened before it is
-    // known to be a regular file.
-    Outcome take(const QString &path, bool takeOverLeft);
-    // Takes over a lock file an ended export left, creating nothing.
-    Outcome takeLeft(const QString &path);
+    // ended export left there as a lock of that kind. Nothing at the path is ever followed,
+    // or opened before it is known to be a regular file.
+    Outcome take(const QString &path, Kind kind, bool takeOverLeft);
+    // Takes over a lock file of that kind an ended export left, creating nothing.
+    Outcome takeLeft(const QString &path, Kind kind);
 
     bool isTaken() const;
 
@@ -42,7 +50,7 @@ public:
     void release();
 
 private:
-    Outcome open(const QString &path, bool create, bool takeOverLeft);
+    Outcome open(const QString &path, Kind kind, bool create, bool takeOverLeft);
 
     QString m_path;
     int m_fd = -1;

@@ -239,7 +239,13 @@ private:
     // Runs a Replace in a child that ends dead as the export reaches the step, the user's
     // notes (when given) written just before into the old application wherever it is then.
     // True when the export was ended there.
-    bool killedExportAt(ExportStep step, const QByteArray &notes = QByteArray());
+    bool killedExportAt(ExportStep step, const QByteArray &notes = QByteArray(),
+                        const QString &appName = QStringLiteral("Pump Station"));
+    // What a killed export left as its locks' texts: the target's lock of the application
+    // and its working folder's lock, as it wrote them. The output folder is left empty.
+    QByteArray leftLockText(bool target, const QString &appName = QStringLiteral("Pump Station"));
+    // A lock text by its recipe: one an export or an earlier version left, or a look-alike.
+    QByteArray lockTextOf(const QString &recipe);
     // An export (no Replace) into the output folder in a child with a time limit, so that one
     // that would hang ends: ok when it exported, the message its error text.
     vtltest::ChildResult exportInChild(const Project &project);
@@ -323,14 +329,15 @@ public:
     }
 };
 
-bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes)
+bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes, const QString &appName)
 {
     KilledAtStep files;
     files.step = step;
-    files.target = m_out + "/Pump Station";
+    files.target = m_out + "/" + appName;
     files.notes = notes;
     // No icon to render: a forked child has none of the threads that render pictures.
-    const Project project = loadedProject(QString());
+    Project project = loadedProject(QString());
+    project.appName = appName;
     const vtltest::ChildResult child = vtltest::runInChildWithin(60000, [] {}, [&](QString *message) {
         QString error;
         exportStandaloneApplication(project, m_out, &error, true, darkLook(), {m_programFolder, &files, nullptr});
@@ -340,6 +347,45 @@ bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes)
     if (!child.ok)
         qWarning("%s", qPrintable(child.message));
     return child.ok;
+}
+
+QByteArray TestAppExport::leftLockText(bool target, const QString &appName)
+{
+    if (!killedExportAt(ExportStep::WorkingFolderMade, QByteArray(), appName))
+        return QByteArray();
+    const QStringList locks = QDir(m_out).entryList({"*.lock"}, QDir::Files);
+    const QString lock = target ? appName + ".lock" : locks.filter(".partial.lock").value(0);
+    const QByteArray text = readBytes(m_out + "/" + lock);
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+    return text;
+}
+
+QByteArray TestAppExport::lockTextOf(const QString &recipe)
+{
+    if (recipe == "target" || recipe == "working")
+        return leftLockText(recipe == "target");
+    if (recipe == "target of Pump Station.partial")
+        return leftLockText(true, "Pump Station.partial");
+    if (recipe == "digits")
+        return "12\n34\n56\n78\n";
+    if (recipe == "previous")
+        return "Vantelo export lock\n4242\n";
+    if (recipe == "previous, a line more")
+        return "Vantelo export lock\n4242\nmore\n";
+    // QLockFile's, as an ended process of this program left it, and changed by a line.
+    const QString path = m_dir->filePath("qlockfile.lock");
+    if (!vtltest::leaveLockOfEndedProcess(path))
+        return QByteArray();
+    QList<QByteArray> lines = readBytes(path).split('\n');
+    QFile::remove(path);
+    if (recipe == "qlockfile, another program")
+        lines[1] = "SomeTool";
+    if (recipe == "qlockfile, another computer")
+        lines[2] = "panel-pc-7";
+    if (recipe == "qlockfile, a line more")
+        lines.insert(lines.size() - 1, "more");
+    return lines.join('\n');
 }
 
 vtltest::ChildResult TestAppExport::exportInChild(const Project &project)
@@ -1489,13 +1535,21 @@ void TestAppExport::oneExportAtATimeWorksOnATarget()
 // is; the lock an ended export left is taken over. A FIFO there is never opened.
 void TestAppExport::refusesWhatIsAtTheTargetLock_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("kind"); // or "text:" and a lock text's recipe (lockTextOf)
     QTest::addColumn<bool>("refused");
     QTest::newRow("a FIFO") << "fifo" << true;
     QTest::newRow("a folder") << "folder" << true;
     QTest::newRow("a link") << "link" << true;
     QTest::newRow("a file of the user's") << "file" << true;
     QTest::newRow("an ended export's lock") << "left" << false;
+    QTest::newRow("the target's lock an ended export wrote") << "text:target" << false;
+    QTest::newRow("the previous version's lock") << "text:previous" << false;
+    // Look-alikes and other kinds' locks are the user's, or no target's.
+    QTest::newRow("digits and three line feeds") << "text:digits" << true;
+    QTest::newRow("the previous version's text with a line more") << "text:previous, a line more" << true;
+    QTest::newRow("a working folder's lock") << "text:working" << true;
+    QTest::newRow("QLockFile's, which no version wrote for a target") << "text:qlockfile" << true;
+    QTest::newRow("another application's target lock") << "text:target of Pump Station.partial" << true;
 }
 
 void TestAppExport::refusesWhatIsAtTheTargetLock()
@@ -1511,6 +1565,11 @@ void TestAppExport::refusesWhatIsAtTheTargetLock()
         QVERIFY(QFile::link(m_dir->filePath("gone"), lock));
     if (kind == "file")
         writeFileAt(lock, "the user's");
+    if (kind.startsWith("text:")) {
+        const QByteArray text = lockTextOf(kind.mid(5));
+        QVERIFY(!text.isEmpty());
+        writeFileAt(lock, text);
+    }
     if (kind == "left") {
         QVERIFY(killedExportAt(ExportStep::Swept));
         QVERIFY(QFileInfo(lock).isFile());
@@ -1551,16 +1610,34 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft_data()
         << "folder file" << QStringList{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
     QTest::newRow("a killed export's folder and lock") << "killed" << QStringList{};
     QTest::newRow("an earlier version's lock alone") << "earlier lock" << QStringList{};
+    // A folder beside a lock of that text: an export's working folder only where the text
+    // is a working folder's lock of that name, whole, in this version's form or an earlier's.
+    const QStringList both{"Pump Station.abcdef.partial", "Pump Station.abcdef.partial.lock"};
+    QTest::newRow("the previous version's lock") << "folder text:previous" << QStringList{};
+    QTest::newRow("QLockFile's, as versions before wrote it") << "folder text:qlockfile" << QStringList{};
+    QTest::newRow("digits and three line feeds") << "folder text:digits" << both;
+    QTest::newRow("QLockFile's text of another program") << "folder text:qlockfile, another program" << both;
+    QTest::newRow("QLockFile's text of another computer") << "folder text:qlockfile, another computer" << both;
+    QTest::newRow("QLockFile's text with a line more") << "folder text:qlockfile, a line more" << both;
+    QTest::newRow("another working folder's lock") << "folder text:working" << both;
+    QTest::newRow("a target's lock") << "folder text:target" << both;
+    // An application named as the first versions named their one working folder: its own
+    // target lock beside it (a killed Replace of it left) is no working folder's lock.
+    QTest::newRow("the application Pump Station.partial")
+        << "fixed text:target of Pump Station.partial" << QStringList{"Pump Station.partial"};
 }
 
 void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
 {
     QFETCH(QString, setup);
     QFETCH(QStringList, named);
-    const QString working = m_out + (setup == "fixed" ? "/Pump Station.partial" : "/Pump Station.abcdef.partial");
+    const bool fixed = setup.startsWith("fixed");
+    const QString working = m_out + (fixed ? "/Pump Station.partial" : "/Pump Station.abcdef.partial");
     const QString lock = working + ".lock";
+    // Made first: a killed export makes the texts of its locks in the output folder.
+    const QByteArray text = setup.contains(" text:") ? lockTextOf(setup.section(" text:", 1)) : QByteArray();
     writeFileAt(m_dir->filePath("elsewhere/mine.txt"), "the user's");
-    if (setup.startsWith("folder") || setup == "fixed")
+    if (setup.startsWith("folder") || fixed)
         writeFileAt(working + "/notes.txt", "the operator's notes");
     if (setup.endsWith("fifo"))
         QVERIFY(vtltest::makeNode("fifo", lock));
@@ -1570,6 +1647,10 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
         QVERIFY(QFile::link(m_dir->filePath("elsewhere/mine.txt"), lock));
     if (setup.endsWith("file"))
         writeFileAt(lock, "the user's");
+    if (setup.contains(" text:")) {
+        QVERIFY(!text.isEmpty());
+        writeFileAt(lock, text);
+    }
     if (setup == "killed")
         QVERIFY(killedExportAt(ExportStep::ProgramWritten));
     if (setup == "earlier lock")
@@ -1582,6 +1663,9 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
     QVERIFY2(child.ok, qPrintable(child.message));
     QStringList beside = named;
     beside << "Pump Station";
+    // The lock at the fixed name is no working folder's: never looked at.
+    const QStringList kept = fixed && QFileInfo::exists(lock) ? QStringList{QFileInfo(lock).fileName()} : QStringList();
+    beside << kept;
     beside.sort();
     QStringList top;
     for (const QString &entry : treeListing(m_out).filter(QRegularExpression("^[^/]+( -> .*)?/?$")))
@@ -1592,7 +1676,7 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
     const auto after = treeSnapshot(m_dir->path());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         const QString name = it.key().section(" -> ", 0, 0).section('/', 1, 1);
-        if (it.key().startsWith("elsewhere/") || (it.key().startsWith("out/") && named.contains(name))) {
+        if (it.key().startsWith("elsewhere/") || (it.key().startsWith("out/") && (named + kept).contains(name))) {
             QVERIFY2(after.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(after.value(it.key()), it.value());
         }
