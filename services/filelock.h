@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 namespace vtl {
 
 // The call through which the program's own lock files (the export's and the update's) take
@@ -18,5 +22,31 @@ enum class FileLockState {
 
 // Takes the open file's own exclusive lock, waiting for a holder to let go when wait.
 FileLockState lockOpenFile(int fd, bool wait);
+
+// Whoever a lock file names as its holder: its process, and the computer and the boot it
+// ran in where the file says them (empty where it does not).
+struct LockHolder
+{
+    qint64 pid = 0;
+    QByteArray host;
+    QByteArray machine;
+    QByteArray boot;
+};
+
+// This computer and this boot as a lock file of this process names them.
+LockHolder thisProcessAsHolder();
+
+enum class HolderState {
+    Holds,     // the process named runs here and has the lock file open
+    Gone,      // it has ended, or runs without the lock file open: the lock was left
+    Elsewhere, // it runs on another computer, which nobody here can ask
+};
+
+// The lock by process id, where the file system refuses flock: a lock file is held while the
+// process it names, on this computer and in this boot, has that very file (fd, open here)
+// open, as a lock's owner keeps it for as long as it holds it. The process id alone proves
+// nothing: it may be another program's by now, or this very process's. A process whose open
+// files cannot be looked at holds it while it runs.
+HolderState holderState(const LockHolder &holder, int fd);
 
 } // namespace vtl

@@ -236,6 +236,7 @@ void sweepLeftWorkingFolders(const QString &targetFolder, const QString &appName
         ExportLock lock;
         switch (lock.takeLeft(path + kLockSuffix, ExportLock::Kind::WorkingFolder)) {
         case ExportLock::Outcome::Held:
+        case ExportLock::Outcome::HeldElsewhere:
             break;
         case ExportLock::Outcome::Taken:
             // The lock goes last, with this object.
@@ -310,6 +311,9 @@ QString takeTargetLock(const QString &target, ExportLock *lock)
         return QString();
     case ExportLock::Outcome::Held:
         return translateText("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target));
+    case ExportLock::Outcome::HeldElsewhere:
+        return translateText("另一台计算机（%2）上的导出正在写入 %1。如果那台计算机上没有在导出，请删除 %3 后再试")
+            .arg(QDir::toNativeSeparators(target), lock->holderComputer(), shown);
     case ExportLock::Outcome::Foreign:
         return translateText("导出锁的位置上有不是导出写下的条目: %1。移走或删除它后再试").arg(shown);
     case ExportLock::Outcome::Missing:

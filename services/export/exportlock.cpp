@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <algorithm>
 #include <optional>
@@ -52,12 +53,12 @@ QByteArray textField(const QByteArray &bytes)
     return bytes.toPercentEncoding();
 }
 
-QByteArray exportLockText(ExportLock::Kind kind, const QByteArray &name)
+QByteArray exportLockText(ExportLock::Kind kind, const QByteArray &name, bool byProcess)
 {
+    const LockHolder here = thisProcessAsHolder();
     return kLockHeader + "kind: " + kindWord(kind) + "\nname: " + textField(name) + "\nprocess: "
-        + QByteArray::number(QCoreApplication::applicationPid()) + "\nhost: "
-        + textField(QSysInfo::machineHostName().toUtf8()) + "\nmachine: " + textField(QSysInfo::machineUniqueId())
-        + "\nboot: " + textField(QSysInfo::bootUniqueId()) + '\n';
+        + QByteArray::number(here.pid) + "\nhost: " + textField(here.host) + "\nmachine: " + textField(here.machine)
+        + "\nboot: " + textField(here.boot) + "\nheld: " + (byProcess ? "process" : "flock") + '\n';
 }
 
 bool isProcessId(const QByteArray &text)
@@ -84,20 +85,37 @@ std::optional<QByteArray> valueOf(const QByteArray &line, const char *key)
     return line.mid(prefix.size());
 }
 
+// Who holds a lock an export wrote: the process it names and, where this version wrote
+// it, its computer and boot, and whether it holds it by its process (where the file system
+// refused flock) rather than by flock.
+struct LockRecord
+{
+    LockHolder holder;
+    bool byProcess = false;
+};
+
 // This version's text of the kind and name, whole: every line in its place and no other.
-bool isThisVersionsLock(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
+std::optional<LockRecord> thisVersionsLock(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
 {
     if (!text.startsWith(kLockHeader))
-        return false;
+        return std::nullopt;
     const QList<QByteArray> lines = wholeLines(text.mid(kLockHeader.size()));
-    if (lines.size() != 6)
-        return false;
+    if (lines.size() != 7)
+        return std::nullopt;
     const auto kindLine = valueOf(lines.at(0), "kind");
     const auto nameLine = valueOf(lines.at(1), "name");
     const auto process = valueOf(lines.at(2), "process");
-    return kindLine && *kindLine == kindWord(kind) && nameLine && QByteArray::fromPercentEncoding(*nameLine) == name
-        && process && isProcessId(*process) && valueOf(lines.at(3), "host") && valueOf(lines.at(4), "machine")
-        && valueOf(lines.at(5), "boot");
+    const auto host = valueOf(lines.at(3), "host");
+    const auto machine = valueOf(lines.at(4), "machine");
+    const auto boot = valueOf(lines.at(5), "boot");
+    const auto held = valueOf(lines.at(6), "held");
+    if (!kindLine || *kindLine != kindWord(kind) || !nameLine || QByteArray::fromPercentEncoding(*nameLine) != name
+        || !process || !isProcessId(*process) || !host || !machine || !boot || !held
+        || (*held != "flock" && *held != "process"))
+        return std::nullopt;
+    return LockRecord{{process->toLongLong(), QByteArray::fromPercentEncoding(*host),
+                       QByteArray::fromPercentEncoding(*machine), QByteArray::fromPercentEncoding(*boot)},
+                      *held == "process"};
 }
 
 // The running program's name as QLockFile writes it: the file name of its executable.
@@ -114,33 +132,55 @@ QString runningProgramName()
 // QLockFile's text, which earlier versions wrote for their working folders, whole: the
 // process id, this program's name, this computer's name and, where it has them, this
 // computer's identity and a boot's, each on a line of its own.
-bool isEarlierQLockFile(const QByteArray &text)
+std::optional<LockRecord> earlierQLockFile(const QByteArray &text)
 {
     const QList<QByteArray> lines = wholeLines(text);
     if (lines.size() < 3 || lines.size() > 5 || !isProcessId(lines.at(0)))
-        return false;
+        return std::nullopt;
     const QString program = runningProgramName();
-    if (program.isEmpty() || QString::fromUtf8(lines.at(1)) != program
-        || QString::fromUtf8(lines.at(2)) != QSysInfo::machineHostName())
-        return false;
-    if (lines.size() > 3 && lines.at(3) != QSysInfo::machineUniqueId())
-        return false;
-    return lines.size() < 5
-        || std::all_of(lines.at(4).cbegin(), lines.at(4).cend(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
+    const LockHolder here = thisProcessAsHolder();
+    if (program.isEmpty() || QString::fromUtf8(lines.at(1)) != program || lines.at(2) != here.host)
+        return std::nullopt;
+    if (lines.size() > 3 && lines.at(3) != here.machine)
+        return std::nullopt;
+    const QByteArray boot = lines.value(4);
+    if (!std::all_of(boot.cbegin(), boot.cend(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; }))
+        return std::nullopt;
+    return LockRecord{{lines.at(0).toLongLong(), lines.at(2), lines.value(3), boot}, false};
 }
 
-// Whether the text is one an export wrote for a lock of that kind and name: this version's,
-// or one an earlier version wrote there (the previous one's, the same for both kinds; before
-// it, QLockFile's for working folders). Another kind's lock, or one of another name, is not.
-bool isExportLockText(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
+// The lock an export wrote there for a lock of that kind and name: this version's, or one an
+// earlier version wrote there (the previous one's, the same for both kinds, its process id
+// alone; before it, QLockFile's for working folders). Nothing for another kind's lock, one of
+// another name, or any other text.
+std::optional<LockRecord> exportLockOf(const QByteArray &text, ExportLock::Kind kind, const QByteArray &name)
 {
-    if (isThisVersionsLock(text, kind, name))
-        return true;
+    if (auto record = thisVersionsLock(text, kind, name))
+        return record;
     const QList<QByteArray> lines = wholeLines(text);
     if (text.startsWith(kEarlierHeader) && lines.size() == 2 && isProcessId(lines.at(1)))
-        return true;
-    return kind == ExportLock::Kind::WorkingFolder && isEarlierQLockFile(text);
+        return LockRecord{{lines.at(1).toLongLong(), {}, {}, {}}, false};
+    if (kind == ExportLock::Kind::WorkingFolder)
+        return earlierQLockFile(text);
+    return std::nullopt;
+}
+
+// Up to the limit and one byte more, from the start of the file.
+QByteArray readLockFile(int fd)
+{
+    QByteArray text(kExportLockLimit + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < text.size()) {
+        const ssize_t n = ::pread(fd, text.data() + size, size_t(text.size() - size), off_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    text.truncate(size);
+    return text;
 }
 
 // Whether the path still names the open file (and not one made after it was removed).
@@ -180,15 +220,18 @@ ExportLock::Outcome ExportLock::takeLeft(const QString &path, Kind kind)
 ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create, bool takeOverLeft)
 {
     release();
+    m_computer.clear();
     const QByteArray native = QFile::encodeName(path);
     const QByteArray name = lockedName(path);
+    // An ended export's lock taken over makes way for this one's own.
+    bool tookOver = false;
     // A lock given up and removed while it was looked at is looked at again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat entry = {};
         if (::lstat(native.constData(), &entry) != 0) {
             if (errno != ENOENT)
                 return Outcome::Failed;
-            if (!create)
+            if (!create && !tookOver)
                 return Outcome::Missing;
             const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0) {
@@ -197,15 +240,21 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
                 return Outcome::Failed;
             }
             // Another export may look at the new, still empty file for a moment: it lets go.
-            if (lockOpenFile(fd, true) != FileLockState::Taken || !namesOpenFile(fd, native)) {
+            // Where the file system refuses flock, this process holds the file by having it
+            // open, and its text says so.
+            const FileLockState state = lockOpenFile(fd, true);
+            if (!namesOpenFile(fd, native)) {
                 ::close(fd);
                 continue;
             }
             m_fd = fd;
             m_path = path;
-            const QByteArray text = exportLockText(kind, name);
-            if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
+            const QByteArray text = exportLockText(kind, name, state == FileLockState::Refused);
+            // A file this export just made goes again when it cannot be its lock.
+            if (state == FileLockState::Held || ::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
                 release();
+                if (state == FileLockState::Held)
+                    continue;
                 return Outcome::Failed;
             }
             return Outcome::Taken;
@@ -219,30 +268,41 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
                 continue;
             return errno == ELOOP ? Outcome::Foreign : Outcome::Failed;
         }
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
         struct stat opened = {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
             return Outcome::Foreign;
-        }
-        if (const FileLockState state = lockOpenFile(fd, false); state != FileLockState::Taken) {
-            const bool held = state == FileLockState::Held;
-            ::close(fd);
-            return held ? Outcome::Held : Outcome::Failed;
-        }
-        if (!namesOpenFile(fd, native)) {
-            ::close(fd);
+        const FileLockState state = lockOpenFile(fd, false);
+        if (state == FileLockState::Held)
+            return Outcome::Held;
+        if (!namesOpenFile(fd, native))
             continue;
-        }
-        QByteArray text(kExportLockLimit + 1, '\0');
-        const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-        if (n < 0 || n > kExportLockLimit || !isExportLockText(text.left(n), kind, name)) {
-            ::close(fd);
+        const QByteArray text = readLockFile(fd);
+        const std::optional<LockRecord> record =
+            text.size() > kExportLockLimit ? std::nullopt : exportLockOf(text, kind, name);
+        if (!record)
             return Outcome::Foreign;
+        // Without flock (here or where it was written) its process tells whether it still
+        // holds it; with flock, a lock an ended process held is free.
+        if (state == FileLockState::Refused || record->byProcess) {
+            switch (holderState(record->holder, fd)) {
+            case HolderState::Holds:
+                return Outcome::Held;
+            case HolderState::Elsewhere:
+                m_computer = QString::fromUtf8(record->holder.host);
+                return Outcome::HeldElsewhere;
+            case HolderState::Gone:
+                break;
+            }
+            // Nothing holds it to keep another export from it meanwhile: it must still be
+            // the same file, saying the same.
+            if (state == FileLockState::Refused && (!namesOpenFile(fd, native) || readLockFile(fd) != text))
+                continue;
         }
-        // Left by an export that ended: this one's now.
-        m_fd = fd;
-        m_path = path;
-        return Outcome::Taken;
+        // Left by an export that ended: it goes, and this one's own takes its place.
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            return Outcome::Failed;
+        tookOver = true;
     }
     return Outcome::Held;
 }

@@ -11,7 +11,9 @@ namespace vtl {
 // ("<target>.lock", one export at a time per target) and beside its working folder
 // ("<working folder>.lock"). Held means the file's flock is held, which the system drops
 // when the process ends however it ends: a lock a killed export left is free at once, and
-// a running export's lock is never taken for a left one. The file says it is an export's,
+// a running export's lock is never taken for a left one. Where the file system refuses
+// flock, held means that the process the file names has it open (the lock by process id).
+// The file says it is an export's,
 // of which kind and of what name, so that only a file an export wrote as that lock is ever
 // taken over or removed.
 class ExportLock
@@ -26,6 +28,8 @@ public:
     enum class Outcome {
         Taken,     // the lock is this object's now
         Held,      // a running export holds it
+        HeldElsewhere, // an export on another computer holds it by its process (where the
+                       // file system refuses flock); nobody here can tell whether it runs
         Missing,   // nothing is at the path (only when nothing may be created)
         Foreign,   // something no export wrote as this lock is at the path: a folder, a link,
                    // a FIFO, another file, another kind's lock or another name's
@@ -45,6 +49,8 @@ public:
     Outcome takeLeft(const QString &path, Kind kind);
 
     bool isTaken() const;
+    // The computer whose export holds the lock, after HeldElsewhere.
+    QString holderComputer() const { return m_computer; }
 
     // Gives the lock up and removes its file: this lock's own, which it still holds.
     void release();
@@ -53,6 +59,7 @@ private:
     Outcome open(const QString &path, Kind kind, bool create, bool takeOverLeft);
 
     QString m_path;
+    QString m_computer;
     int m_fd = -1;
     std::unique_ptr<QLockFile> m_lockFile; // where there is no flock
 };

@@ -69,20 +69,21 @@ QByteArray readLock(int fd)
 
 // Whether the lock just taken holds its file's own lock too: QLockFile goes on without it
 // when another process looked at the file in the moment between its making and its locking,
-// and a lock without it would look stale to the next update.
+// and a lock without it would look stale to the next update. Where the file system refuses
+// flock, the lock is held by this process's having it open (QLockFile keeps it open).
 bool holdsItsFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = probeLock(fd) == Probe::Held;
+    const bool held = probeLock(fd) != Probe::Free;
     ::close(fd);
     return held;
 }
 #endif
 
 // Who holds a lock that could not be taken. Only a process that holds the file's own lock
-// is an update at work: a process id the file names may be another program's by now, a
+// (or, where the file system refuses flock, has the file open) is an update at work: a process id the file names may be another program's by now, a
 // Studio that is not updating, or this very process, started again under the same id (the
 // first process of a container). A lock of this machine that nothing holds is taken over
 // (Stale) where it can be removed, and named (Kept) where it cannot. It is removed only while
@@ -110,16 +111,15 @@ Holder holderOf(const QLockFile &lock, QString *computer)
     const Probe probe = probeLock(fd);
     if (probe == Probe::Held)
         return Holder::Running;
-    const QString host = QString::fromUtf8(lines.at(2));
-    // The machine's own identity where the lock carries it, its name otherwise.
-    const bool here = lines.size() > 3 && !lines.at(3).isEmpty() ? lines.at(3) == QSysInfo::machineUniqueId()
-                                                                 : host.isEmpty() || host == QSysInfo::machineHostName();
-    if (!here) {
-        *computer = host;
+    // Where the file system refuses flock, whether the process it names (of this computer and
+    // boot) has it open tells whether it is held.
+    const HolderState state = holderState(LockHolder{pid, lines.at(2), lines.value(3), lines.value(4)}, fd);
+    if (state == HolderState::Elsewhere) {
+        *computer = QString::fromUtf8(lines.at(2));
         return Holder::Elsewhere;
     }
-    if (probe != Probe::Free)
-        return Holder::Unreadable;
+    if (probe == Probe::Unknown && state == HolderState::Holds)
+        return Holder::Running;
     struct stat locked;
     struct stat there;
     if (::fstat(fd, &locked) != 0 || ::lstat(native.constData(), &there) != 0)

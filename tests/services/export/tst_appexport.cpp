@@ -18,6 +18,7 @@
 #include "services/export/runtimefiles.h"
 #include "services/diskspace.h"
 #include "services/export/versionresource.h"
+#include "services/filelock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,10 +30,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -113,6 +116,14 @@ public:
         return ExportFileSystem::copyFile(from, to);
     }
 };
+
+// A file system without flock: every lock call is refused with this error.
+int g_lockRefusal = ENOLCK;
+int refusingFlock(int, int)
+{
+    errno = g_lockRefusal;
+    return -1;
+}
 
 // The section names readelf lists for an ELF file.
 QStringList sectionNames(const QString &path)
@@ -230,6 +241,8 @@ private Q_SLOTS:
     void refusesWhatIsAtTheTargetLock();
     void sweepsOnlyWhatAnExportProvablyLeft_data();
     void sweepsOnlyWhatAnExportProvablyLeft();
+    void exportsWhereTheFileSystemRefusesFlock_data();
+    void exportsWhereTheFileSystemRefusesFlock();
 
 private:
     Project loadedProject(const QString &icon = QStringLiteral("art/icon.png"));
@@ -1685,6 +1698,90 @@ void TestAppExport::sweepsOnlyWhatAnExportProvablyLeft()
     for (const QString &name : std::as_const(named))
         lines << QStringLiteral("%1 不是导出留下的，没有删除").arg(QDir::toNativeSeparators(m_out + "/" + name));
     QCOMPARE(child.message, lines.join('\n'));
+}
+
+// A file system that refuses flock (an NFS mount whose lock service does not run, one
+// without such locks): an export holds its locks by its process having them open instead.
+// It exports and leaves no lock behind; a second export is kept off while one works; the
+// locks a killed export left are taken over with its working folder; an export on another
+// computer is named; and with flock back, exports go on as before.
+void TestAppExport::exportsWhereTheFileSystemRefusesFlock_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("no lock service (ENOLCK)") << ENOLCK;
+    QTest::newRow("no such locks (EOPNOTSUPP)") << EOPNOTSUPP;
+    QTest::newRow("not for this file (EINVAL)") << EINVAL;
+}
+
+void TestAppExport::exportsWhereTheFileSystemRefusesFlock()
+{
+    QFETCH(int, refusal);
+    g_lockRefusal = refusal;
+    overrideFileLockCall(refusingFlock);
+    const auto restore = qScopeGuard([] { overrideFileLockCall(nullptr); });
+    const Project project = loadedProject(QString()); // nothing to render in a forked child
+    const ExportEnvironment env{m_programFolder, nullptr, nullptr};
+    const QString target = m_out + "/Pump Station";
+    const QStringList alone{"Pump Station/"};
+    const auto beside = [&] { return treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")); };
+    QString error;
+    QVERIFY2(exportStandaloneApplication(project, m_out, &error, false, darkLook(), env) == target, qPrintable(error));
+    QCOMPARE(beside(), alone);
+
+    // Killed with a working folder made: its locks are an ended process's.
+    QVERIFY(killedExportAt(ExportStep::ProgramWritten));
+    QVERIFY(QFileInfo(target + ".lock").isFile());
+    QCOMPARE(beside().size(), 4);
+    QVERIFY2(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env) == target, qPrintable(error));
+    QCOMPARE(error, QString());
+    QCOMPARE(beside(), alone);
+
+    PausedAtStep paused;
+    paused.step = ExportStep::WorkingFolderMade;
+    QString firstResult;
+    QThread *first = QThread::create([&] {
+        firstResult = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
+                                                  {m_programFolder, &paused, nullptr});
+    });
+    first->start();
+    const auto finish = qScopeGuard([&] {
+        paused.goOn.release();
+        first->wait();
+        delete first;
+    });
+    QVERIFY(paused.reachedIt.tryAcquire(1, 60000));
+    QString second;
+    QVERIFY(exportStandaloneApplication(project, m_out, &second, true, darkLook(), env).isEmpty());
+    QCOMPARE(second, QStringLiteral("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target)));
+    const vtltest::ChildResult elsewhere = vtltest::runInChildWithin(30000, [] {}, [&](QString *message) {
+        return !exportStandaloneApplication(project, m_out, message, true, darkLook(), env).isEmpty();
+    });
+    QVERIFY(!elsewhere.ok);
+    QCOMPARE(elsewhere.message, second);
+    paused.goOn.release();
+    QVERIFY(first->wait(60000));
+    QCOMPARE(firstResult, target);
+    QCOMPARE(beside(), alone);
+
+    // The same lock as an export on another computer holds it: that computer is named.
+    QVERIFY(killedExportAt(ExportStep::TargetLocked));
+    QByteArray text = readBytes(target + ".lock");
+    const QByteArray machine = "\nmachine: " + QSysInfo::machineUniqueId().toPercentEncoding() + '\n';
+    const QByteArray host = "\nhost: " + QSysInfo::machineHostName().toUtf8().toPercentEncoding() + '\n';
+    QVERIFY(text.contains(machine) && text.contains(host));
+    text.replace(machine, "\nmachine: 0123456789abcdef0123456789abcdef\n");
+    text.replace(host, "\nhost: panel-pc-7\n");
+    QVERIFY(vtltest::writeBytes(target + ".lock", text));
+    QVERIFY(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env).isEmpty());
+    QCOMPARE(error, QStringLiteral("另一台计算机（panel-pc-7）上的导出正在写入 %1。如果那台计算机上没有在导出，请删除 %2 后再试")
+                        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(target + ".lock")));
+    QCOMPARE(readBytes(target + ".lock"), text);
+    QVERIFY(QFile::remove(target + ".lock"));
+
+    // With flock back, the lock this export made in its place is no one's.
+    overrideFileLockCall(nullptr);
+    QVERIFY2(exportStandaloneApplication(project, m_out, &error, true, darkLook(), env) == target, qPrintable(error));
+    QCOMPARE(beside(), alone);
 }
 
 QTEST_MAIN(TestAppExport)

@@ -12,6 +12,7 @@
 #include "services/update/packagecheck.h"
 #include "services/update/updateinstaller.h"
 #include "services/update/updateservice.h"
+#include "services/filelock.h"
 #include "updatefixtures.h"
 #include "common/pythonoracle.h"
 
@@ -51,6 +52,14 @@ Tree packageEntries(const QString &top = kPackageFolder)
             {prefix + QStringLiteral("package-files.txt"), "VanteloStudio\nVanteloRuntime\n"},
             {prefix + QStringLiteral("VanteloRuntime"), "#!/bin/sh\nexit 0\n"},
             {prefix + QStringLiteral("docs/"), QByteArray()}};
+}
+
+// A file system without flock: every lock call is refused with this error.
+int g_lockRefusal = ENOLCK;
+int refusingFlock(int, int)
+{
+    errno = g_lockRefusal;
+    return -1;
 }
 
 QString oneLine(const QString &path)
@@ -1236,6 +1245,58 @@ else:
         } else {
             QCOMPARE(vtltest::readBytes(lock), lockNaming(99999999, QStringLiteral("VanteloStudio")));
         }
+    }
+
+    // A file system that refuses flock (an NFS mount whose lock service does not run, one
+    // without such locks): an update holds its lock by its process having it open instead.
+    // It goes on; another window of the same Studio and another Studio are told that an
+    // update is in progress while it holds it; the lock goes with it; and a lock whose process
+    // no longer has it open (this very process's id, as a container's first process has
+    // again) is taken over.
+    void updatesWhereTheFileSystemRefusesFlock_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("no lock service (ENOLCK)") << ENOLCK;
+        QTest::newRow("no such locks (EOPNOTSUPP)") << EOPNOTSUPP;
+        QTest::newRow("not for this file (EINVAL)") << EINVAL;
+    }
+
+    void updatesWhereTheFileSystemRefusesFlock()
+    {
+        QFETCH(int, refusal);
+        g_lockRefusal = refusal;
+        overrideFileLockCall(refusingFlock);
+        const auto restore = qScopeGuard([] { overrideFileLockCall(nullptr); });
+        const QString lock = staging() + QStringLiteral(".lock");
+        const QString inProgress = QStringLiteral("另一个更新正在进行，请等它完成后再试");
+        QString message;
+        {
+            UpdateInstaller first;
+            QVERIFY2(first.canInstall(&message), qPrintable(message));
+            QVERIFY(QFileInfo(lock).isFile());
+            UpdateInstaller window;
+            QVERIFY(!window.canInstall(&message));
+            QCOMPARE(message, inProgress);
+            const vtltest::ChildResult studio = vtltest::runInChildWithin(30000, [] {}, [](QString *said) {
+                UpdateInstaller installer;
+                const bool taken = installer.canInstall(said);
+                installer.discard();
+                return taken;
+            });
+            QVERIFY(!studio.ok);
+            QCOMPARE(studio.message, inProgress);
+            first.discard();
+        }
+        QVERIFY(!QFileInfo::exists(lock));
+
+        const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+        QVERIFY(vtltest::writeBytes(lock, QByteArray::number(::getpid()) + '\n' + program.toUtf8() + '\n'
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'
+                                              + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n'));
+        UpdateInstaller again;
+        QVERIFY2(again.canInstall(&message), qPrintable(message));
+        again.discard();
+        QVERIFY(!QFileInfo::exists(lock));
     }
 
     // A disk with no room left is named as full, not as a folder without the right to write.
