@@ -263,41 +263,51 @@ QString setAsideName(const QString &target, int n)
     return n == 0 ? target + QStringLiteral(".old") : QStringLiteral("%1.old.%2").arg(target, QString::number(n));
 }
 
-// Those names that are taken, as far as they go on without a gap after "<target>.old".
-QStringList setAsideNames(const QString &target)
+// Whether the name is one an export sets that target aside to.
+bool isSetAsideName(const QString &name, const QString &target)
 {
-    QStringList names;
-    if (existsOrLink(setAsideName(target, 0)))
-        names << setAsideName(target, 0);
-    for (int n = 1; existsOrLink(setAsideName(target, n)); ++n)
-        names << setAsideName(target, n);
-    return names;
+    const QString first = QFileInfo(setAsideName(target, 0)).fileName();
+    if (name == first)
+        return true;
+    bool number = false;
+    return name.startsWith(first + u'.') && name.mid(first.size() + 1).toInt(&number) > 0 && number
+        && name == QFileInfo(setAsideName(target, name.mid(first.size() + 1).toInt())).fileName();
 }
 
-// An export ended between its two moves leaves the target missing and the old application
-// aside: that one is put back. Several aside, nothing tells which was the target last, so
-// they are named and the export goes no further. Empty when nothing is in the way; *from
-// names where a folder put back stood.
-QString putBackWhatWasSetAside(const QString &target, const ExportFileSystem &files, QString *from)
+// What an ended export recorded in the target's lock that it set aside, once this export has
+// taken the lock over: only that is looked at, never a folder, file or link of the user's at a
+// set-aside name. Where the target is missing and the entry there is still the one recorded
+// (the same device, inode and making), it goes back; one whose removal had begun is left where
+// it is, as the kill left it, and said. *said is what the user is told of it; the result
+// names what stops the export (the record then stays for the next one).
+QString putBackWhatWasSetAside(const QString &target, ExportLock *lock, const ExportFileSystem &files, QString *said)
 {
-    if (existsOrLink(target))
+    const std::optional<ExportLock::SetAside> aside = lock->setAside();
+    if (!aside)
         return QString();
-    const QStringList aside = setAsideNames(target);
-    if (aside.isEmpty())
-        return QString();
+    const QString from = QDir(QFileInfo(target).path()).filePath(aside->name);
     const QString shown = QDir::toNativeSeparators(target);
-    if (aside.size() > 1) {
-        QStringList listed;
-        for (const QString &name : aside)
-            listed << QDir::toNativeSeparators(name);
-        return translateText("%1 不在原处，而上一次导出移开的 %2 还在，无法判断哪一个是它。请把应当保留的那个改回 %1 后再试")
-            .arg(shown, listed.join(QStringLiteral(", ")));
+    if (!isSetAsideName(aside->name, target) || identityOf(from) != aside->identity) {
+        lock->recordSetAside(std::nullopt);
+        return QString();
     }
-    if (!files.renamePath(aside.constFirst(), target)) {
+    if (aside->removing) {
+        *said = translateText("上一次中断的导出正在删除移到 %2 的旧 %1，剩下的部分留在那里，没有放回。")
+                    .arg(shown, QDir::toNativeSeparators(from));
+        lock->recordSetAside(std::nullopt);
+        return QString();
+    }
+    // The new application was in place when the export ended: the old one stays aside.
+    if (existsOrLink(target)) {
+        lock->recordSetAside(std::nullopt);
+        return QString();
+    }
+    if (!files.renamePath(from, target)) {
         return translateText("%1 不在原处，上一次导出把它移到了 %2，无法放回。请把它改回原来的名称后再试")
-            .arg(shown, QDir::toNativeSeparators(aside.constFirst()));
+            .arg(shown, QDir::toNativeSeparators(from));
     }
-    *from = aside.constFirst();
+    lock->recordSetAside(std::nullopt);
+    *said = translateText("上一次中断的导出把 %1 留在了 %2，现已放回原处。").arg(shown, QDir::toNativeSeparators(from));
     return QString();
 }
 
@@ -323,32 +333,6 @@ QString takeTargetLock(const QString &target, ExportLock *lock)
     if (lacksRoomFor(path))
         return noRoomMessage(target);
     return translateText("无法创建导出锁: %1").arg(shown);
-}
-
-// Which entry a path names, the entry itself (a link is not followed); unknown where the
-// system does not say.
-struct EntryIdentity
-{
-    bool known = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    bool operator==(const EntryIdentity &other) const
-    {
-        return known == other.known && device == other.device && inode == other.inode;
-    }
-};
-
-EntryIdentity identityOf(const QString &path)
-{
-#if defined(Q_OS_UNIX)
-    struct stat entry = {};
-    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0)
-        return {true, quint64(entry.st_dev), quint64(entry.st_ino)};
-#else
-    Q_UNUSED(path);
-#endif
-    return {};
 }
 
 // What a look at the old application saw: the entry and, for a folder, everything below it.
@@ -654,11 +638,7 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     files.reached(ExportStep::TargetLocked);
     QStringList left;
     sweepLeftWorkingFolders(targetFolder, appName, files, &left);
-    QString putBackFrom;
-    problem = putBackWhatWasSetAside(target, files, &putBackFrom);
-    if (!putBackFrom.isEmpty())
-        putBack = translateText("上一次中断的导出把 %1 留在了 %2，现已放回原处。")
-                      .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(putBackFrom));
+    problem = putBackWhatWasSetAside(target, &targetLock, files, &putBack);
     if (problem.isEmpty())
         problem = targetProblem();
     if (!problem.isEmpty())
@@ -733,24 +713,36 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         while (existsOrLink(setAsideName(target, aside)))
             ++aside;
         backup = setAsideName(target, aside);
-        if (!files.renamePath(target, backup))
+        // Recorded before the move, so that an export ended between the two moves leaves the
+        // next one what to put back, and only that.
+        ExportLock::SetAside record{QFileInfo(backup).fileName(), checked.identity, false};
+        if (!targetLock.recordSetAside(record))
+            return fail(translateText("无法写入 %1").arg(QDir::toNativeSeparators(target + kLockSuffix)));
+        if (!files.renamePath(target, backup)) {
+            targetLock.recordSetAside(std::nullopt);
             return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
+        }
         files.reached(ExportStep::MovedAside);
         const LookedAt moved = lookAt(backup);
         if (!(moved.identity == checked.identity) || moved.entries != checked.entries) {
             problem = replaceProblem(target, backup, programName, project, programFolders, working);
             if (problem.isEmpty())
                 problem = translateText("%1 在检查之后被改动了，不会覆盖").arg(QDir::toNativeSeparators(target));
-            if (files.renamePath(backup, target))
+            if (files.renamePath(backup, target)) {
+                targetLock.recordSetAside(std::nullopt);
                 return fail(problem);
+            }
+            // What is aside is what had taken the target's place: that goes back next time.
+            record.identity = moved.identity;
+            targetLock.recordSetAside(record);
             return fail(problem + u' '
                         + translateText("它无法放回原处，现在在 %1").arg(QDir::toNativeSeparators(backup)));
         }
         files.reached(ExportStep::Confirmed);
     }
     if (!files.renamePath(working, target)) {
-        if (!backup.isEmpty())
-            files.renamePath(backup, target);
+        if (!backup.isEmpty() && files.renamePath(backup, target))
+            targetLock.recordSetAside(std::nullopt);
         return fail(translateText("无法写入 %1").arg(QDir::toNativeSeparators(target)));
     }
     working.clear();
@@ -760,11 +752,21 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     const QFileInfo placed(QDir(target).filePath(programName));
     if (!placed.isFile() || placed.isSymLink())
         return fail(translateText("导出的文件夹中没有程序，导出没有完成: %1").arg(QDir::toNativeSeparators(target)));
-    if (!backup.isEmpty())
-        removeEntry(backup, files);
-    // A finished export names what it found at a working folder's name and left alone.
-    if (error && !left.isEmpty()) {
+    // Its removal is recorded as begun first: a kill during it leaves no half of it to be
+    // put back as if it were whole. Where that cannot be recorded, it stays aside.
+    if (!backup.isEmpty()) {
+        ExportLock::SetAside removing{QFileInfo(backup).fileName(), identityOf(backup), true};
+        if (targetLock.recordSetAside(removing)) {
+            removeEntry(backup, files);
+            targetLock.recordSetAside(std::nullopt);
+        }
+    }
+    // A finished export says what it put back, and names what it found at a working folder's
+    // name and left alone.
+    if (error) {
         QStringList lines;
+        if (!putBack.isEmpty())
+            lines << putBack;
         for (const QString &path : std::as_const(left))
             lines << translateText("%1 不是导出留下的，没有删除").arg(QDir::toNativeSeparators(path));
         *error = lines.join(u'\n');

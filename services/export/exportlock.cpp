@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -53,12 +54,55 @@ QByteArray textField(const QByteArray &bytes)
     return bytes.toPercentEncoding();
 }
 
-QByteArray exportLockText(ExportLock::Kind kind, const QByteArray &name, bool byProcess)
+// The identity as a record holds it: device, inode and when it was made ("-" where not kept).
+QByteArray identityText(const EntryIdentity &identity)
+{
+    const QByteArray born = identity.bornSeconds < 0
+        ? QByteArrayLiteral("-")
+        : QByteArray::number(identity.bornSeconds) + '.' + QByteArray::number(identity.bornNanoseconds);
+    return QByteArray::number(identity.device) + ' ' + QByteArray::number(identity.inode) + ' ' + born;
+}
+
+QByteArray exportLockText(ExportLock::Kind kind, const QByteArray &name, bool byProcess,
+                          const std::optional<ExportLock::SetAside> &aside)
 {
     const LockHolder here = thisProcessAsHolder();
-    return kLockHeader + "kind: " + kindWord(kind) + "\nname: " + textField(name) + "\nprocess: "
+    QByteArray text = kLockHeader + "kind: " + kindWord(kind) + "\nname: " + textField(name) + "\nprocess: "
         + QByteArray::number(here.pid) + "\nhost: " + textField(here.host) + "\nmachine: " + textField(here.machine)
         + "\nboot: " + textField(here.boot) + "\nheld: " + (byProcess ? "process" : "flock") + '\n';
+    if (aside) {
+        text += "aside: " + textField(QFile::encodeName(aside->name)) + ' ' + identityText(aside->identity) + '\n';
+        if (aside->removing)
+            text += "removing\n";
+    }
+    return text;
+}
+
+// A record's "aside" line: the name, then the identity as identityText writes it.
+std::optional<ExportLock::SetAside> setAsideOf(const QByteArray &value)
+{
+    const QList<QByteArray> parts = value.split(' ');
+    if (parts.size() != 4 || parts.at(0).isEmpty())
+        return std::nullopt;
+    ExportLock::SetAside aside;
+    aside.name = QFile::decodeName(QByteArray::fromPercentEncoding(parts.at(0)));
+    bool device = false;
+    bool inode = false;
+    aside.identity.known = true;
+    aside.identity.device = parts.at(1).toULongLong(&device);
+    aside.identity.inode = parts.at(2).toULongLong(&inode);
+    if (!device || !inode)
+        return std::nullopt;
+    if (parts.at(3) != "-") {
+        const QList<QByteArray> born = parts.at(3).split('.');
+        bool seconds = false;
+        bool nanoseconds = false;
+        aside.identity.bornSeconds = born.value(0).toLongLong(&seconds);
+        aside.identity.bornNanoseconds = born.value(1).toUInt(&nanoseconds);
+        if (born.size() != 2 || !seconds || !nanoseconds || aside.identity.bornSeconds < 0)
+            return std::nullopt;
+    }
+    return aside;
 }
 
 bool isProcessId(const QByteArray &text)
@@ -92,6 +136,7 @@ struct LockRecord
 {
     LockHolder holder;
     bool byProcess = false;
+    std::optional<ExportLock::SetAside> aside;
 };
 
 // This version's text of the kind and name, whole: every line in its place and no other.
@@ -100,8 +145,16 @@ std::optional<LockRecord> thisVersionsLock(const QByteArray &text, ExportLock::K
     if (!text.startsWith(kLockHeader))
         return std::nullopt;
     const QList<QByteArray> lines = wholeLines(text.mid(kLockHeader.size()));
-    if (lines.size() != 7)
+    if (lines.size() < 7 || lines.size() > 9 || (lines.size() == 9 && lines.at(8) != "removing"))
         return std::nullopt;
+    std::optional<ExportLock::SetAside> aside;
+    if (lines.size() > 7) {
+        const auto asideLine = valueOf(lines.at(7), "aside");
+        aside = asideLine ? setAsideOf(*asideLine) : std::nullopt;
+        if (!aside)
+            return std::nullopt;
+        aside->removing = lines.size() == 9;
+    }
     const auto kindLine = valueOf(lines.at(0), "kind");
     const auto nameLine = valueOf(lines.at(1), "name");
     const auto process = valueOf(lines.at(2), "process");
@@ -115,7 +168,7 @@ std::optional<LockRecord> thisVersionsLock(const QByteArray &text, ExportLock::K
         return std::nullopt;
     return LockRecord{{process->toLongLong(), QByteArray::fromPercentEncoding(*host),
                        QByteArray::fromPercentEncoding(*machine), QByteArray::fromPercentEncoding(*boot)},
-                      *held == "process"};
+                      *held == "process", aside};
 }
 
 // The running program's name as QLockFile writes it: the file name of its executable.
@@ -147,7 +200,7 @@ std::optional<LockRecord> earlierQLockFile(const QByteArray &text)
     if (!std::all_of(boot.cbegin(), boot.cend(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; }))
         return std::nullopt;
-    return LockRecord{{lines.at(0).toLongLong(), lines.at(2), lines.value(3), boot}, false};
+    return LockRecord{{lines.at(0).toLongLong(), lines.at(2), lines.value(3), boot}, false, std::nullopt};
 }
 
 // The lock an export wrote there for a lock of that kind and name: this version's, or one an
@@ -160,7 +213,7 @@ std::optional<LockRecord> exportLockOf(const QByteArray &text, ExportLock::Kind 
         return record;
     const QList<QByteArray> lines = wholeLines(text);
     if (text.startsWith(kEarlierHeader) && lines.size() == 2 && isProcessId(lines.at(1)))
-        return LockRecord{{lines.at(1).toLongLong(), {}, {}, {}}, false};
+        return LockRecord{{lines.at(1).toLongLong(), {}, {}, {}}, false, std::nullopt};
     if (kind == ExportLock::Kind::WorkingFolder)
         return earlierQLockFile(text);
     return std::nullopt;
@@ -195,6 +248,29 @@ bool namesOpenFile(int fd, const QByteArray &path)
 
 } // namespace
 
+EntryIdentity identityOf(const QString &path)
+{
+#if defined(Q_OS_LINUX)
+    struct statx made = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &made) == 0) {
+        EntryIdentity identity{true, quint64(makedev(made.stx_dev_major, made.stx_dev_minor)), quint64(made.stx_ino)};
+        if (made.stx_mask & STATX_BTIME) {
+            identity.bornSeconds = qint64(made.stx_btime.tv_sec);
+            identity.bornNanoseconds = made.stx_btime.tv_nsec;
+        }
+        return identity;
+    }
+#endif
+#if defined(Q_OS_UNIX)
+    struct stat entry = {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0)
+        return {true, quint64(entry.st_dev), quint64(entry.st_ino)};
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
 ExportLock::~ExportLock()
 {
     release();
@@ -223,8 +299,9 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
     m_computer.clear();
     const QByteArray native = QFile::encodeName(path);
     const QByteArray name = lockedName(path);
-    // An ended export's lock taken over makes way for this one's own.
+    // An ended export's lock taken over makes way for this one's own, which keeps its record.
     bool tookOver = false;
+    std::optional<SetAside> carried;
     // A lock given up and removed while it was looked at is looked at again.
     for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat entry = {};
@@ -249,7 +326,9 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
             }
             m_fd = fd;
             m_path = path;
-            const QByteArray text = exportLockText(kind, name, state == FileLockState::Refused);
+            m_kind = kind;
+            m_byProcess = state == FileLockState::Refused;
+            const QByteArray text = exportLockText(kind, name, m_byProcess, carried);
             // A file this export just made goes again when it cannot be its lock.
             if (state == FileLockState::Held || ::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
                 release();
@@ -257,6 +336,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
                     continue;
                 return Outcome::Failed;
             }
+            m_aside = carried;
             return Outcome::Taken;
         }
         if (!S_ISREG(entry.st_mode) || !takeOverLeft)
@@ -303,8 +383,31 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
         if (::unlink(native.constData()) != 0 && errno != ENOENT)
             return Outcome::Failed;
         tookOver = true;
+        carried = record->aside;
     }
     return Outcome::Held;
+}
+
+bool ExportLock::recordSetAside(const std::optional<SetAside> &aside)
+{
+    if (m_fd < 0)
+        return false;
+    // Written over in place while held: a reader takes the flock (or, without flock, a text
+    // caught half written is no lock to take over) before it reads.
+    const QByteArray text = exportLockText(m_kind, lockedName(m_path), m_byProcess, aside);
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::pwrite(m_fd, text.constData() + written, size_t(text.size() - written), off_t(written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    if (::ftruncate(m_fd, off_t(text.size())) != 0 || ::fdatasync(m_fd) != 0)
+        return false;
+    m_aside = aside;
+    return true;
 }
 
 void ExportLock::release()
@@ -313,13 +416,15 @@ void ExportLock::release()
         return;
     // The one place an export removes a lock file: its own (made by it, or an ended
     // export's that it took over), while it still holds it, and only when the path still
-    // names that file, so a lock another export made meanwhile stays.
+    // names that file, so a lock another export made meanwhile stays. One that records
+    // something still set aside stays for the next export.
     const QByteArray native = QFile::encodeName(m_path);
-    if (namesOpenFile(m_fd, native))
+    if (!m_aside && namesOpenFile(m_fd, native))
         ::unlink(native.constData());
     ::close(m_fd);
     m_fd = -1;
     m_path.clear();
+    m_aside.reset();
 }
 
 #else
@@ -342,6 +447,12 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind, bool create, boo
         return Outcome::Taken;
     }
     return lock->error() == QLockFile::LockFailedError ? Outcome::Held : Outcome::Failed;
+}
+
+bool ExportLock::recordSetAside(const std::optional<SetAside> &)
+{
+    // QLockFile's text is its own: nothing is recorded, so nothing is ever put back.
+    return m_lockFile != nullptr;
 }
 
 void ExportLock::release()

@@ -2,10 +2,32 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
 namespace vtl {
+
+// Which entry a path names, the entry itself (a link is not followed): its device and inode
+// and, where the file system keeps it, when it was made (an inode freed goes to the next
+// entry made). Unknown where the system does not say.
+struct EntryIdentity
+{
+    bool known = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSeconds = -1; // -1: not kept
+    quint32 bornNanoseconds = 0;
+
+    bool operator==(const EntryIdentity &other) const
+    {
+        return known == other.known && device == other.device && inode == other.inode
+            && bornSeconds == other.bornSeconds && bornNanoseconds == other.bornNanoseconds;
+    }
+    bool operator!=(const EntryIdentity &other) const { return !(*this == other); }
+};
+
+EntryIdentity identityOf(const QString &path);
 
 // A lock file an export holds while it works on a name: beside the application folder
 // ("<target>.lock", one export at a time per target) and beside its working folder
@@ -36,6 +58,15 @@ public:
         Failed     // the file could not be created
     };
 
+    // What an export set aside beside its target, as the target's lock records it before
+    // the move: its name there, the entry's identity, and whether its removal has begun.
+    struct SetAside
+    {
+        QString name;
+        EntryIdentity identity;
+        bool removing = false;
+    };
+
     ExportLock() = default;
     ~ExportLock();
     ExportLock(const ExportLock &) = delete;
@@ -52,7 +83,18 @@ public:
     // The computer whose export holds the lock, after HeldElsewhere.
     QString holderComputer() const { return m_computer; }
 
-    // Gives the lock up and removes its file: this lock's own, which it still holds.
+    // What the ended export whose lock was taken over had recorded set aside, which this
+    // lock records now in its place; nothing where it recorded nothing (or wrote a form that
+    // records nothing).
+    std::optional<SetAside> setAside() const { return m_aside; }
+    // Records what this export sets aside (nothing: no more), on the disk before it returns,
+    // so that a kill after it leaves the record to the next export. False when it could not
+    // be written.
+    bool recordSetAside(const std::optional<SetAside> &aside);
+
+    // Gives the lock up and removes its file: this lock's own, which it still holds. A lock
+    // that still records something set aside stays, as an ended export's, for the next
+    // export to put that back.
     void release();
 
 private:
@@ -60,6 +102,9 @@ private:
 
     QString m_path;
     QString m_computer;
+    Kind m_kind = Kind::Target;
+    bool m_byProcess = false;
+    std::optional<SetAside> m_aside;
     int m_fd = -1;
     std::unique_ptr<QLockFile> m_lockFile; // where there is no flock
 };

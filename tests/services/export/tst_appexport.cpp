@@ -233,8 +233,12 @@ private Q_SLOTS:
     void refusesFoldersNamedWithOtherBytes();
     void aKilledReplaceHidesNothingOfTheUsers_data();
     void aKilledReplaceHidesNothingOfTheUsers();
-    void namesWhatWasSetAsideWhenItCannotBePutBack_data();
     void namesWhatWasSetAsideWhenItCannotBePutBack();
+    void putsBackOnlyWhatAnInterruptedExportRecorded_data();
+    void putsBackOnlyWhatAnInterruptedExportRecorded();
+    void saysWhatItPutBackOnSuccessToo_data();
+    void saysWhatItPutBackOnSuccessToo();
+    void neverPutsBackWhatItHadBegunToRemove();
     void oneExportAtATimeWorksOnATarget_data();
     void oneExportAtATimeWorksOnATarget();
     void refusesWhatIsAtTheTargetLock_data();
@@ -254,6 +258,9 @@ private:
     // True when the export was ended there.
     bool killedExportAt(ExportStep step, const QByteArray &notes = QByteArray(),
                         const QString &appName = QStringLiteral("Pump Station"));
+    // Runs a Replace of the application in a child through the files, which end it: true
+    // when they did.
+    bool replaceEndedBy(const ExportFileSystem &files, const QString &appName = QStringLiteral("Pump Station"));
     // What a killed export left as its locks' texts: the target's lock of the application
     // and its working folder's lock, as it wrote them. The output folder is left empty.
     QByteArray leftLockText(bool target, const QString &appName = QStringLiteral("Pump Station"));
@@ -348,6 +355,11 @@ bool TestAppExport::killedExportAt(ExportStep step, const QByteArray &notes, con
     files.step = step;
     files.target = m_out + "/" + appName;
     files.notes = notes;
+    return replaceEndedBy(files, appName);
+}
+
+bool TestAppExport::replaceEndedBy(const ExportFileSystem &files, const QString &appName)
+{
     // No icon to render: a forked child has none of the threads that render pictures.
     Project project = loadedProject(QString());
     project.appName = appName;
@@ -1438,41 +1450,186 @@ void TestAppExport::aKilledReplaceHidesNothingOfTheUsers()
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), beside);
 }
 
-// A target missing beside what an ended export moved aside, which cannot be put back or
-// could be one of several: named, and nothing is exported or moved.
-void TestAppExport::namesWhatWasSetAsideWhenItCannotBePutBack_data()
-{
-    QTest::addColumn<QStringList>("aside");
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::addColumn<QString>("message"); // "@t" the target
-    QTest::newRow("two set aside") << QStringList{".old", ".old.1"} << false
-                                   << "@t 不在原处，而上一次导出移开的 @t.old, @t.old.1 还在，无法判断哪一个是它。请把应当保留的那个改回 @t 后再试";
-    QTest::newRow("cannot be moved back") << QStringList{".old"} << true
-                                          << "@t 不在原处，上一次导出把它移到了 @t.old，无法放回。请把它改回原来的名称后再试";
-}
-
+// A target missing beside what an ended export recorded it moved aside, which cannot be
+// put back: named, nothing is exported or moved, and the record stays, so the next export
+// puts it back.
 void TestAppExport::namesWhatWasSetAsideWhenItCannotBePutBack()
 {
-    QFETCH(QStringList, aside);
-    QFETCH(bool, readOnlyFolder);
-    QFETCH(QString, message);
     const QString target = earlierExport();
-    QVERIFY(QDir().rename(target, target + aside.at(0)));
-    for (const QString &name : aside.mid(1))
-        writeFileAt(target + name + "/notes.txt", "the operator's notes");
+    QVERIFY(killedExportAt(ExportStep::MovedAside));
     FaultyFileSystem files;
-    if (readOnlyFolder) {
-        files.op = "renamePath";
-        files.ending = "/Pump Station.old";
-        files.arm();
-    }
-    const auto before = treeSnapshot(m_out);
+    files.op = "renamePath";
+    files.ending = "/Pump Station.old";
+    files.arm();
+    const auto before = treeSnapshot(target + ".old");
     QString error;
     QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
                                         {m_programFolder, &files, nullptr})
                 .isEmpty());
-    QCOMPARE(error, QString(message).replace("@t", QDir::toNativeSeparators(target)));
-    QCOMPARE(treeSnapshot(m_out), before);
+    QCOMPARE(error, QStringLiteral("%1 不在原处，上一次导出把它移到了 %1.old，无法放回。请把它改回原来的名称后再试")
+                        .arg(QDir::toNativeSeparators(target)));
+    // What the kill left aside stays as it was, and the lock with what it records (the killed
+    // export's working folder went with its lock).
+    QCOMPARE(treeSnapshot(target + ".old"), before);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+$")), QStringList{"Pump Station.lock"});
+
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                        {m_programFolder, nullptr, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("上一次中断的导出把 %1 留在了 %1.old，现已放回原处。 目标已存在: %1")
+                        .arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(readBytes(target + "/appearance.json"), QByteArray("old application"));
+}
+
+// What a user keeps at the names an export sets a target aside to (an earlier export renamed
+// to keep it, a file, a link) is the user's: with the target there or not, an export and a
+// Replace neither move it nor are refused because of it; so is what is there beside a lock of
+// an earlier form, which records nothing.
+void TestAppExport::putsBackOnlyWhatAnInterruptedExportRecorded_data()
+{
+    QTest::addColumn<QStringList>("kept"); // beside the target: "<suffix>" a folder, "<suffix> file", "<suffix> link"
+    QTest::addColumn<bool>("targetThere");
+    QTest::addColumn<QByteArray>("lock"); // left at the target's lock; empty: none
+    QTest::newRow("an earlier export kept as .old") << QStringList{".old"} << false << QByteArray();
+    QTest::newRow("two kept, .old and .old.1") << QStringList{".old", ".old.1"} << false << QByteArray();
+    QTest::newRow("kept as .old, the target there") << QStringList{".old"} << true << QByteArray();
+    QTest::newRow("a file at .old") << QStringList{".old file"} << false << QByteArray();
+    QTest::newRow("a link at .old") << QStringList{".old link"} << false << QByteArray();
+    QTest::newRow("a link at .old.2 and a file at .old") << QStringList{".old file", ".old.2 link"} << false << QByteArray();
+    QTest::newRow("beside the previous version's target lock")
+        << QStringList{".old"} << false << QByteArray("Vantelo export lock\n4242\n");
+}
+
+void TestAppExport::putsBackOnlyWhatAnInterruptedExportRecorded()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(bool, targetThere);
+    QFETCH(QByteArray, lock);
+    const QString target = earlierExport("kept application");
+    writeFileAt(m_dir->filePath("elsewhere/mine.txt"), "the user's");
+    for (const QString &entry : kept) {
+        const QString path = target + entry.section(' ', 0, 0);
+        if (entry.endsWith(" file"))
+            writeFileAt(path, "the user's file");
+        else if (entry.endsWith(" link"))
+            QVERIFY(QFile::link(m_dir->filePath("elsewhere"), path));
+        else if (QFileInfo::exists(target) || !earlierExport("kept application").isEmpty())
+            QVERIFY(QDir().rename(target, path));
+    }
+    if (!targetThere && QFileInfo::exists(target))
+        QVERIFY(QDir(target).removeRecursively());
+    if (targetThere && !QFileInfo::exists(target))
+        earlierExport();
+    if (!lock.isEmpty())
+        writeFileAt(target + ".lock", lock);
+    const auto keptOnly = [&] {
+        auto snapshot = treeSnapshot(m_dir->path());
+        for (auto it = snapshot.begin(); it != snapshot.end();) {
+            const QString key = it.key();
+            if (key.startsWith("out/Pump Station/") || key == "out/Pump Station" || key.startsWith("out/Pump Station ->"))
+                it = snapshot.erase(it);
+            else
+                ++it;
+        }
+        return snapshot;
+    };
+    auto before = keptOnly();
+    before.remove("out/Pump Station.lock");
+
+    QString error;
+    const ExportEnvironment env{m_programFolder, nullptr, nullptr};
+    if (!targetThere) {
+        QCOMPARE(exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(), env), target);
+        QCOMPARE(error, QString());
+        QCOMPARE(keptOnly(), before);
+    }
+    error.clear();
+    QCOMPARE(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(), env), target);
+    QCOMPARE(error, QString());
+    QCOMPARE(keptOnly(), before);
+    QVERIFY(readBytes(target + "/appearance.json") != "kept application");
+}
+
+// A Replace ended between its two moves: the next Replace puts the old application back
+// (only what was recorded set aside, beside what the user kept at such names), replaces it and
+// says, on its success too, that it was put back.
+void TestAppExport::saysWhatItPutBackOnSuccessToo_data()
+{
+    QTest::addColumn<ExportStep>("step");
+    QTest::addColumn<QString>("kept");  // a folder of the user's at a set-aside name; empty: none
+    QTest::addColumn<QString>("aside"); // where the ended Replace set the application aside
+    QTest::newRow("moved aside") << ExportStep::MovedAside << "" << ".old";
+    QTest::newRow("confirmed") << ExportStep::Confirmed << "" << ".old";
+    QTest::newRow("moved aside beside a kept .old") << ExportStep::MovedAside << ".old" << ".old.1";
+    QTest::newRow("moved aside beside a kept .old.1") << ExportStep::MovedAside << ".old.1" << ".old";
+}
+
+void TestAppExport::saysWhatItPutBackOnSuccessToo()
+{
+    QFETCH(ExportStep, step);
+    QFETCH(QString, kept);
+    QFETCH(QString, aside);
+    const QString target = earlierExport();
+    if (!kept.isEmpty())
+        writeFileAt(target + kept + "/notes.txt", "kept by the user");
+    QVERIFY(killedExportAt(step));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(target + aside).isDir());
+
+    QString error;
+    QCOMPARE(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                         {m_programFolder, nullptr, nullptr}),
+             target);
+    QCOMPARE(error, QStringLiteral("上一次中断的导出把 %1 留在了 %2，现已放回原处。")
+                        .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(target + aside)));
+    QVERIFY(readBytes(target + "/appearance.json") != "old application");
+    QStringList beside{"Pump Station/"};
+    if (!kept.isEmpty()) {
+        QCOMPARE(readBytes(target + kept + "/notes.txt"), QByteArray("kept by the user"));
+        beside << "Pump Station" + kept + "/";
+    }
+    beside.sort();
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), beside);
+}
+
+// Ends a Replace while it removes the old application it set aside, half of it gone.
+class KilledWhileRemoving : public ExportFileSystem
+{
+public:
+    bool removeTree(const QString &path) const override
+    {
+        if (!path.endsWith(QStringLiteral(".old")))
+            return ExportFileSystem::removeTree(path);
+        QDir(path + QStringLiteral("/licenses")).removeRecursively();
+        QFile::remove(path + QStringLiteral("/project.orvp"));
+        _exit(0);
+    }
+};
+
+// A Replace ended while it removed the old application leaves what is left of it where it
+// is: with the target gone meanwhile, the next export does not take that for the application,
+// says what it is, and makes a new one.
+void TestAppExport::neverPutsBackWhatItHadBegunToRemove()
+{
+    const QString target = earlierExport();
+    KilledWhileRemoving files;
+    QVERIFY(replaceEndedBy(files));
+    QVERIFY(QFileInfo(target + "/project.orvp").isFile());
+    QVERIFY(QFileInfo(target + ".old").isDir());
+    const auto left = treeSnapshot(target + ".old");
+    QVERIFY(QDir(target).removeRecursively());
+
+    QString error;
+    QCOMPARE(exportStandaloneApplication(loadedProject(), m_out, &error, false, darkLook(),
+                                         {m_programFolder, nullptr, nullptr}),
+             target);
+    QCOMPARE(error, QStringLiteral("上一次中断的导出正在删除移到 %1.old 的旧 %1，剩下的部分留在那里，没有放回。")
+                        .arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(treeSnapshot(target + ".old"), left);
+    QVERIFY(readBytes(target + "/appearance.json") != "old application");
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")),
+             (QStringList{"Pump Station.old/", "Pump Station/"}));
 }
 
 // Stops the export at the step until the test lets it go on.
