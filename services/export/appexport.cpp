@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -73,24 +72,55 @@ EntryKind kindOf(const QFileInfo &info)
 
 constexpr QDir::Filters kEveryEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-FolderEntries entriesBelow(const QString &folder)
+// Adds what is below the folder (its own entries only, unless whole), each folder listed once
+// (and the files told of it), never through a link.
+void addEntriesBelow(const QString &root, const QString &below, bool whole, const ExportFileSystem &files,
+                     FolderEntries *entries)
+{
+    const QString path = below.isEmpty() ? root : QDir(root).filePath(below);
+    const QFileInfoList infos = QDir(path).entryInfoList(kEveryEntry, QDir::Name);
+    files.listed(path);
+    for (const QFileInfo &info : infos) {
+        const QString relative = below.isEmpty() ? info.fileName() : below + u'/' + info.fileName();
+        const EntryKind kind = kindOf(info);
+        entries->insert(relative, kind);
+        if (whole && kind == EntryKind::Folder)
+            addEntriesBelow(root, relative, whole, files, entries);
+    }
+}
+
+FolderEntries entriesBelow(const QString &folder, const ExportFileSystem &files, bool whole = true)
 {
     FolderEntries entries;
-    const QDir root(folder);
-    QDirIterator it(folder, kEveryEntry, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries.insert(root.relativeFilePath(it.filePath()), kindOf(it.fileInfo()));
-    }
+    addEntriesBelow(folder, QString(), whole, files, &entries);
     return entries;
+}
+
+// What a look at the old application saw: the entry itself and, for a folder, everything
+// below it, in one walk. The check judges this, and what is moved aside must be this.
+struct LookedAt
+{
+    EntryIdentity identity;
+    EntryKind kind = EntryKind::Other;
+    FolderEntries entries;
+};
+
+LookedAt lookAt(const QString &path, const ExportFileSystem &files, bool whole = true)
+{
+    LookedAt seen;
+    seen.identity = identityOf(path);
+    seen.kind = kindOf(QFileInfo(path));
+    if (seen.kind == EntryKind::Folder)
+        seen.entries = entriesBelow(path, files, whole);
+    return seen;
 }
 
 // What an export wrote into an application folder: what this export has just written, and
 // the copies in "assets" that the folder's own project refers to (an earlier export of the
 // project carried other pictures than this one may).
-FolderEntries exportsEntries(const QString &application, const QString &working)
+FolderEntries exportsEntries(const QString &application, const QString &working, const ExportFileSystem &files)
 {
-    FolderEntries entries = entriesBelow(working);
+    FolderEntries entries = entriesBelow(working, files);
     Project earlier;
     if (!loadProjectFile(QDir(application).filePath(QStringLiteral("project.orvp")), earlier, nullptr))
         return entries;
@@ -108,24 +138,22 @@ FolderEntries exportsEntries(const QString &application, const QString &working)
     return entries;
 }
 
-// The first entry of the folder, in name order and a folder before what it holds, that the
+// The first entry of those seen, in name order and a folder before what it holds, that the
 // export did not write there as what it is; empty when there is none. Names are compared
 // exactly: another spelling is another file.
-QString firstForeignEntry(const QString &folder, const FolderEntries &written, const QString &below = QString())
+QString firstForeignEntry(const FolderEntries &seen, const FolderEntries &written)
 {
-    const QDir dir(below.isEmpty() ? folder : QDir(folder).filePath(below));
-    const QFileInfoList infos = dir.entryInfoList(kEveryEntry, QDir::Name);
-    for (const QFileInfo &info : infos) {
-        const QString relative = below.isEmpty() ? info.fileName() : below + u'/' + info.fileName();
+    QList<QStringList> paths;
+    for (auto it = seen.constBegin(); it != seen.constEnd(); ++it)
+        paths << it.key().split(u'/');
+    std::sort(paths.begin(), paths.end(), [](const QStringList &a, const QStringList &b) {
+        return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+    });
+    for (const QStringList &parts : std::as_const(paths)) {
+        const QString relative = parts.join(u'/');
         const auto found = written.constFind(relative);
-        const EntryKind kind = kindOf(info);
-        if (found == written.constEnd() || *found != kind)
+        if (found == written.constEnd() || *found != seen.value(relative))
             return relative;
-        if (kind == EntryKind::Folder) {
-            const QString inner = firstForeignEntry(folder, written, relative);
-            if (!inner.isEmpty())
-                return inner;
-        }
     }
     return QString();
 }
@@ -138,21 +166,22 @@ bool sameOrInsideFolder(const QString &path, const QString &folder)
 }
 
 // Why the export must not replace the application folder at target, empty when it may.
-// content is where that folder is now: the target itself, or where it was moved aside to
-// be looked at once more. A link goes alone (what it names stays), so it may always be
+// content is where that folder is now (the target itself, or where it was moved aside to
+// be looked at once more) and seen the look at it, which is what is judged: what is below
+// it is never listed a second time. A link goes alone (what it names stays), so it may always be
 // replaced. A folder only when an export made it: it holds the program and the project an
 // export writes and, when what this export wrote is given, nothing that an export did not
 // write (the layout is the mark, so applications exported before keep being replaceable);
 // and never one that holds the Studio, the Runtime the export copies, the project being
 // exported or a file it refers to, whatever is in it.
-QString replaceProblem(const QString &target, const QString &content, const QString &programName,
-                       const Project &project, const QStringList &programFolders, const QString &working)
+QString replaceProblem(const QString &target, const QString &content, const LookedAt &seen,
+                       const QString &programName, const Project &project, const QStringList &programFolders,
+                       const QString &working, const ExportFileSystem &files)
 {
-    const QFileInfo info(content);
     const QString shown = QDir::toNativeSeparators(target);
-    if (info.isSymLink() || info.isJunction())
+    if (seen.kind == EntryKind::Link)
         return QString();
-    if (!info.isDir())
+    if (seen.kind != EntryKind::Folder)
         return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
     for (const QString &folder : programFolders) {
         if (!folder.isEmpty() && (sameOrInsideFolder(folder, target) || sameOrInsideFolder(folder, content)))
@@ -170,14 +199,12 @@ QString replaceProblem(const QString &target, const QString &content, const QStr
             return translateText("%1 包含项目引用的文件 %2，不会覆盖").arg(shown, QDir::toNativeSeparators(path));
     }
 
-    const QDir folder(content);
-    const QFileInfo program(folder.filePath(programName));
-    const QFileInfo projectFile(folder.filePath(QStringLiteral("project.orvp")));
-    if (!program.isFile() || program.isSymLink() || !projectFile.isFile() || projectFile.isSymLink())
+    if (seen.entries.value(programName, EntryKind::Other) != EntryKind::File
+        || seen.entries.value(QStringLiteral("project.orvp"), EntryKind::Other) != EntryKind::File)
         return translateText("%1 不是导出的应用，不会覆盖").arg(shown);
     if (working.isEmpty())
         return QString();
-    const QString foreign = firstForeignEntry(content, exportsEntries(content, working));
+    const QString foreign = firstForeignEntry(seen.entries, exportsEntries(content, working, files));
     if (!foreign.isEmpty())
         return translateText("%1 不是导出的应用（其中有 %2），不会覆盖").arg(shown, QDir::toNativeSeparators(foreign));
     return QString();
@@ -335,22 +362,6 @@ QString takeTargetLock(const QString &target, ExportLock *lock)
     return translateText("无法创建导出锁: %1").arg(shown);
 }
 
-// What a look at the old application saw: the entry and, for a folder, everything below it.
-struct LookedAt
-{
-    EntryIdentity identity;
-    FolderEntries entries;
-};
-
-LookedAt lookAt(const QString &path)
-{
-    const QFileInfo info(path);
-    LookedAt seen{identityOf(path), {}};
-    if (info.isDir() && !info.isSymLink() && !info.isJunction())
-        seen.entries = entriesBelow(path);
-    return seen;
-}
-
 // Makes this export's own working folder beside the target and locks it; empty when none
 // can be made.
 QString makeWorkingFolder(const QString &target, ExportLock *lock, const ExportFileSystem &files)
@@ -470,6 +481,7 @@ public:
         return noted(m_files.writeAppearance(folder, appearance, error), QDir(folder).filePath(QStringLiteral("appearance.json")));
     }
     void reached(ExportStep step) const override { m_files.reached(step); }
+    void listed(const QString &folder) const override { m_files.listed(folder); }
 
     // Notes a failure for want of room where the write went.
     bool noted(bool done, const QString &path, qint64 bytes = 0) const
@@ -620,7 +632,8 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
         if (!overwrite && existsOrLink(target))
             return translateText("目标已存在: %1").arg(QDir::toNativeSeparators(target));
         if (overwrite && existsOrLink(target))
-            return replaceProblem(target, target, programName, project, programFolders, QString());
+            return replaceProblem(target, target, lookAt(target, files, false), programName, project,
+                                  programFolders, QString(), files);
         return QString();
     };
     QString problem = targetProblem();
@@ -704,10 +717,10 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
     // The target is missing only between the two moves.
     QString backup;
     if (overwrite && existsOrLink(target)) {
-        problem = replaceProblem(target, target, programName, project, programFolders, working);
+        const LookedAt checked = lookAt(target, files);
+        problem = replaceProblem(target, target, checked, programName, project, programFolders, working, files);
         if (!problem.isEmpty())
             return fail(problem);
-        const LookedAt checked = lookAt(target);
         files.reached(ExportStep::TargetChecked);
         int aside = 0;
         while (existsOrLink(setAsideName(target, aside)))
@@ -723,9 +736,9 @@ QString exportStandaloneApplication(const Project &project, const QString &targe
             return fail(translateText("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(target)));
         }
         files.reached(ExportStep::MovedAside);
-        const LookedAt moved = lookAt(backup);
+        const LookedAt moved = lookAt(backup, files);
         if (!(moved.identity == checked.identity) || moved.entries != checked.entries) {
-            problem = replaceProblem(target, backup, programName, project, programFolders, working);
+            problem = replaceProblem(target, backup, moved, programName, project, programFolders, working, files);
             if (problem.isEmpty())
                 problem = translateText("%1 在检查之后被改动了，不会覆盖").arg(QDir::toNativeSeparators(target));
             if (files.renamePath(backup, target)) {

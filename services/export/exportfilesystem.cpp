@@ -94,4 +94,8 @@ void ExportFileSystem::reached(ExportStep) const
 {
 }
 
+void ExportFileSystem::listed(const QString &) const
+{
+}
+
 } // namespace vtl

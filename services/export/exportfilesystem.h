@@ -55,6 +55,9 @@ public:
                                  QString *error) const;
     // Called as the export passes each point; does nothing here.
     virtual void reached(ExportStep step) const;
+    // Called as a look at a folder has listed what is in it, before the folders in it are
+    // listed; does nothing here.
+    virtual void listed(const QString &folder) const;
 };
 
 } // namespace vtl

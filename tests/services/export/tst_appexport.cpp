@@ -227,6 +227,8 @@ private Q_SLOTS:
     void replacesNothingAnExportDidNotWrite_data();
     void replacesNothingAnExportDidNotWrite();
     void looksAtWhatWasMovedAside();
+    void judgesTheLookItCompares_data();
+    void judgesTheLookItCompares();
     void reportsAFullDisk_data();
     void reportsAFullDisk();
     void refusesFoldersNamedWithOtherBytes_data();
@@ -1308,6 +1310,66 @@ void TestAppExport::looksAtWhatWasMovedAside()
                 .isEmpty());
     QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 data），不会覆盖").arg(QDir::toNativeSeparators(files.target)));
     QCOMPARE(treeSnapshot(files.target), swapped);
+    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
+}
+
+// A folder of the user's swapped into the target while the look before the Replace walks it
+// (once it has listed a folder, before the folders in that): the Replace judges the very look
+// it then compares with what it moved aside, so the swapped folder is found out, goes back to
+// the target, and nothing is deleted.
+class FolderSwappedDuringTheLook : public ExportFileSystem
+{
+public:
+    QString target;
+    QString at;        // the folder whose listing the swap follows
+    QString elsewhere; // where the old application goes
+    QString swapped;   // the folder put in its place
+    void reached(ExportStep step) const override
+    {
+        if (step == ExportStep::ProjectWritten)
+            m_armed = true;
+    }
+    void listed(const QString &folder) const override
+    {
+        if (!m_armed || folder != at)
+            return;
+        m_armed = false;
+        QDir().rename(target, elsewhere);
+        QDir().rename(swapped, target);
+    }
+
+private:
+    mutable bool m_armed = false;
+};
+
+void TestAppExport::judgesTheLookItCompares_data()
+{
+    QTest::addColumn<QString>("at"); // relative to the target
+    QTest::newRow("its top level listed") << "";
+    QTest::newRow("a folder in it listed") << "/licenses";
+}
+
+void TestAppExport::judgesTheLookItCompares()
+{
+    QFETCH(QString, at);
+    FolderSwappedDuringTheLook files;
+    files.target = earlierExport();
+    files.at = files.target + at;
+    files.elsewhere = m_dir->filePath("moved away");
+    files.swapped = m_dir->filePath("measurements");
+    for (const QString &name : {QStringLiteral("Pump Station"), QStringLiteral("project.orvp"),
+                                QStringLiteral("data/2024-05-01.csv")})
+        writeFileAt(files.swapped + "/" + name, "the user's " + name.toUtf8());
+    const auto swapped = treeSnapshot(files.swapped);
+    const auto old = treeSnapshot(files.target);
+
+    QString error;
+    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
+                                        {m_programFolder, &files, nullptr})
+                .isEmpty());
+    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 data），不会覆盖").arg(QDir::toNativeSeparators(files.target)));
+    QCOMPARE(treeSnapshot(files.target), swapped);
+    QCOMPARE(treeSnapshot(files.elsewhere), old);
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
 }
 
