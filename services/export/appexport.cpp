@@ -297,8 +297,8 @@ bool isSetAsideName(const QString &name, const QString &target)
     if (name == first)
         return true;
     bool number = false;
-    return name.startsWith(first + u'.') && name.mid(first.size() + 1).toInt(&number) > 0 && number
-        && name == QFileInfo(setAsideName(target, name.mid(first.size() + 1).toInt())).fileName();
+    const int n = name.startsWith(first + u'.') ? name.mid(first.size() + 1).toInt(&number) : 0;
+    return number && n > 0 && name == QFileInfo(setAsideName(target, n)).fileName();
 }
 
 // What an ended export recorded in the target's lock that it set aside, once this export has

@@ -380,8 +380,20 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
                 continue;
         }
         // Left by an export that ended: it goes, and this one's own takes its place.
-        if (::unlink(native.constData()) != 0 && errno != ENOENT)
-            return Outcome::Failed;
+        if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+            // Another user's, in a folder this one may not remove it from: its flock, which
+            // this export holds now, is the lock, though nothing can be recorded in it.
+            if (state != FileLockState::Taken || (errno != EACCES && errno != EPERM))
+                return Outcome::Failed;
+            m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (m_fd < 0)
+                return Outcome::Failed;
+            m_path = path;
+            m_kind = kind;
+            m_byProcess = false;
+            m_aside = record->aside;
+            return Outcome::Taken;
+        }
         tookOver = true;
         carried = record->aside;
     }
