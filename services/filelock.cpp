@@ -52,6 +52,22 @@ FileLockState lockOpenFile(int fd, bool wait)
     }
 }
 
+QByteArray readLockText(int fd, qsizetype limit)
+{
+    QByteArray text(limit + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < text.size()) {
+        const ssize_t n = ::pread(fd, text.data() + size, size_t(text.size() - size), off_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    text.truncate(size);
+    return text;
+}
+
 namespace {
 
 enum class OpenBy { Yes, No, Unknown };
@@ -124,6 +140,11 @@ HolderState holderState(const LockHolder &holder, int fd)
 FileLockState lockOpenFile(int, bool)
 {
     return FileLockState::Refused;
+}
+
+QByteArray readLockText(int, qsizetype)
+{
+    return QByteArray();
 }
 
 HolderState holderState(const LockHolder &holder, int)

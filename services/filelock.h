@@ -23,6 +23,10 @@ enum class FileLockState {
 // Takes the open file's own exclusive lock, waiting for a holder to let go when wait.
 FileLockState lockOpenFile(int fd, bool wait);
 
+// A lock file's text from its start: up to the limit and one byte more, so that a longer file
+// shows as longer.
+QByteArray readLockText(int fd, qsizetype limit);
+
 // Whoever a lock file names as its holder: its process, and the computer and the boot it
 // ran in where the file says them (empty where it does not).
 struct LockHolder

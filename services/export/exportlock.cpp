@@ -219,23 +219,6 @@ std::optional<LockRecord> exportLockOf(const QByteArray &text, ExportLock::Kind 
     return std::nullopt;
 }
 
-// Up to the limit and one byte more, from the start of the file.
-QByteArray readLockFile(int fd)
-{
-    QByteArray text(kExportLockLimit + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    while (size < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + size, size_t(text.size() - size), off_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        size += n;
-    }
-    text.truncate(size);
-    return text;
-}
-
 // Whether the path still names the open file (and not one made after it was removed).
 bool namesOpenFile(int fd, const QByteArray &path)
 {
@@ -357,7 +340,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
             return Outcome::Held;
         if (!namesOpenFile(fd, native))
             continue;
-        const QByteArray text = readLockFile(fd);
+        const QByteArray text = readLockText(fd, kExportLockLimit);
         const std::optional<LockRecord> record =
             text.size() > kExportLockLimit ? std::nullopt : exportLockOf(text, kind, name);
         if (!record)
@@ -376,7 +359,7 @@ ExportLock::Outcome ExportLock::open(const QString &path, Kind kind, bool create
             }
             // Nothing holds it to keep another export from it meanwhile: it must still be
             // the same file, saying the same.
-            if (state == FileLockState::Refused && (!namesOpenFile(fd, native) || readLockFile(fd) != text))
+            if (state == FileLockState::Refused && (!namesOpenFile(fd, native) || readLockText(fd, kExportLockLimit) != text))
                 continue;
         }
         // Left by an export that ended: it goes, and this one's own takes its place.

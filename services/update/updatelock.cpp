@@ -50,23 +50,6 @@ Probe probeLock(int fd)
     return Probe::Unknown;
 }
 
-// Up to the limit and one byte more, from the start of the file.
-QByteArray readLock(int fd)
-{
-    QByteArray text(kLockFileLimit + 1, Qt::Uninitialized);
-    qint64 size = 0;
-    while (size < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + size, size_t(text.size() - size), off_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        size += n;
-    }
-    text.truncate(size);
-    return text;
-}
-
 // Whether the lock just taken holds its file's own lock too: QLockFile goes on without it
 // when another process looked at the file in the moment between its making and its locking,
 // and a lock without it would look stale to the next update. Where the file system refuses
@@ -100,7 +83,7 @@ Holder holderOf(const QLockFile &lock, QString *computer)
     if (fd < 0)
         return errno == ENOENT ? Holder::Gone : Holder::Unreadable;
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    const QByteArray text = readLock(fd);
+    const QByteArray text = readLockText(fd, kLockFileLimit);
     const QList<QByteArray> lines = text.split('\n');
     bool number = false;
     const qint64 pid = lines.size() > 2 ? lines.at(0).toLongLong(&number) : 0;
@@ -124,7 +107,7 @@ Holder holderOf(const QLockFile &lock, QString *computer)
     struct stat there;
     if (::fstat(fd, &locked) != 0 || ::lstat(native.constData(), &there) != 0)
         return errno == ENOENT ? Holder::Gone : Holder::Unreadable;
-    if (locked.st_dev != there.st_dev || locked.st_ino != there.st_ino || readLock(fd) != text)
+    if (locked.st_dev != there.st_dev || locked.st_ino != there.st_ino || readLockText(fd, kLockFileLimit) != text)
         return Holder::Gone;
     if (::unlink(native.constData()) == 0 || errno == ENOENT)
         return Holder::Stale;

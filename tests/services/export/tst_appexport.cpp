@@ -226,9 +226,8 @@ private Q_SLOTS:
     void looksAgainBeforeReplacing();
     void replacesNothingAnExportDidNotWrite_data();
     void replacesNothingAnExportDidNotWrite();
-    void looksAtWhatWasMovedAside();
-    void judgesTheLookItCompares_data();
-    void judgesTheLookItCompares();
+    void findsOutAFolderSwappedIn_data();
+    void findsOutAFolderSwappedIn();
     void reportsAFullDisk_data();
     void reportsAFullDisk();
     void refusesFoldersNamedWithOtherBytes_data();
@@ -1273,55 +1272,16 @@ void TestAppExport::replacesNothingAnExportDidNotWrite()
     QCOMPARE(files.calls.filter("renamePath " + target + " -> "), QStringList());
 }
 
-// Something else takes the target's place after the last look and before the old
-// application is moved aside (here exactly then, from inside that move): what was moved is
-// what is looked at, and it goes back as it was.
-class FolderSwappedInBeforeTheMove : public ExportFileSystem
+// Something else takes the target's place while the Replace looks at the old application
+// (once the look has listed a folder, before the folders in that) or after the look, just
+// before the old application is moved aside (from inside that move): the Replace judges the
+// one look that it compares with what it moved aside, so what was swapped in is found out
+// and goes back to the target as it was, and nothing is deleted.
+class FolderSwappedIn : public ExportFileSystem
 {
 public:
     QString target;
-    QString elsewhere; // where the old application goes
-    QString swapped;   // the folder put in its place
-    bool renamePath(const QString &from, const QString &to) const override
-    {
-        if (from == target && to.startsWith(target + QStringLiteral(".old"))) {
-            QDir().rename(target, elsewhere);
-            QDir().rename(swapped, target);
-        }
-        return ExportFileSystem::renamePath(from, to);
-    }
-};
-
-void TestAppExport::looksAtWhatWasMovedAside()
-{
-    FolderSwappedInBeforeTheMove files;
-    files.target = earlierExport();
-    files.elsewhere = m_dir->filePath("moved away");
-    // A folder that looks like an export at a glance, and holds the user's measurements.
-    files.swapped = m_dir->filePath("measurements");
-    for (const QString &name : {QStringLiteral("Pump Station"), QStringLiteral("project.orvp"),
-                                QStringLiteral("data/2024-05-01.csv")})
-        writeFileAt(files.swapped + "/" + name, "the user's " + name.toUtf8());
-    const auto swapped = treeSnapshot(files.swapped);
-
-    QString error;
-    QVERIFY(exportStandaloneApplication(loadedProject(), m_out, &error, true, darkLook(),
-                                        {m_programFolder, &files, nullptr})
-                .isEmpty());
-    QCOMPARE(error, QStringLiteral("%1 不是导出的应用（其中有 data），不会覆盖").arg(QDir::toNativeSeparators(files.target)));
-    QCOMPARE(treeSnapshot(files.target), swapped);
-    QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
-}
-
-// A folder of the user's swapped into the target while the look before the Replace walks it
-// (once it has listed a folder, before the folders in that): the Replace judges the very look
-// it then compares with what it moved aside, so the swapped folder is found out, goes back to
-// the target, and nothing is deleted.
-class FolderSwappedDuringTheLook : public ExportFileSystem
-{
-public:
-    QString target;
-    QString at;        // the folder whose listing the swap follows
+    QString at;        // the folder whose listing the swap follows; empty: the move aside
     QString elsewhere; // where the old application goes
     QString swapped;   // the folder put in its place
     void reached(ExportStep step) const override
@@ -1331,31 +1291,44 @@ public:
     }
     void listed(const QString &folder) const override
     {
-        if (!m_armed || folder != at)
+        if (!at.isEmpty() && folder == at)
+            swap();
+    }
+    bool renamePath(const QString &from, const QString &to) const override
+    {
+        if (at.isEmpty() && from == target && to.startsWith(target + QStringLiteral(".old")))
+            swap();
+        return ExportFileSystem::renamePath(from, to);
+    }
+
+private:
+    void swap() const
+    {
+        if (!m_armed)
             return;
         m_armed = false;
         QDir().rename(target, elsewhere);
         QDir().rename(swapped, target);
     }
-
-private:
     mutable bool m_armed = false;
 };
 
-void TestAppExport::judgesTheLookItCompares_data()
+void TestAppExport::findsOutAFolderSwappedIn_data()
 {
-    QTest::addColumn<QString>("at"); // relative to the target
-    QTest::newRow("its top level listed") << "";
-    QTest::newRow("a folder in it listed") << "/licenses";
+    QTest::addColumn<QString>("at"); // the listing of the target or a folder in it; "move": the move aside
+    QTest::newRow("once the look has listed the top level") << "";
+    QTest::newRow("once the look has listed a folder in it") << "/licenses";
+    QTest::newRow("after the look, just before the move") << "move";
 }
 
-void TestAppExport::judgesTheLookItCompares()
+void TestAppExport::findsOutAFolderSwappedIn()
 {
     QFETCH(QString, at);
-    FolderSwappedDuringTheLook files;
+    FolderSwappedIn files;
     files.target = earlierExport();
-    files.at = files.target + at;
+    files.at = at == "move" ? QString() : files.target + at;
     files.elsewhere = m_dir->filePath("moved away");
+    // A folder that looks like an export at a glance, and holds the user's measurements.
     files.swapped = m_dir->filePath("measurements");
     for (const QString &name : {QStringLiteral("Pump Station"), QStringLiteral("project.orvp"),
                                 QStringLiteral("data/2024-05-01.csv")})
