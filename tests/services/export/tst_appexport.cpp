@@ -1684,6 +1684,50 @@ public:
     }
 };
 
+// A Replace of the project on a thread of its own, held at the step until let go (at the
+// latest as this ends).
+class PausedExport
+{
+public:
+    PausedExport(const Project &project, const QString &folder, const QString &programFolder, ExportStep step)
+    {
+        m_paused.step = step;
+        m_thread = QThread::create([this, project, folder, programFolder] {
+            m_result = exportStandaloneApplication(project, folder, &m_error, true, darkLook(),
+                                                   {programFolder, &m_paused, nullptr});
+        });
+        m_thread->start();
+    }
+    ~PausedExport()
+    {
+        goOn();
+        delete m_thread;
+    }
+    PausedExport(const PausedExport &) = delete;
+    PausedExport &operator=(const PausedExport &) = delete;
+
+    bool reachedTheStep() { return m_paused.reachedIt.tryAcquire(1, 60000); }
+    // Lets it go on to its end: its result, with its message in *error.
+    QString goOn(QString *error = nullptr)
+    {
+        if (!m_ended) {
+            m_paused.goOn.release();
+            m_thread->wait();
+            m_ended = true;
+        }
+        if (error)
+            *error = m_error;
+        return m_result;
+    }
+
+private:
+    PausedAtStep m_paused;
+    QThread *m_thread = nullptr;
+    QString m_result;
+    QString m_error;
+    bool m_ended = false;
+};
+
 // A second export of the same target while the first is paused at a step (between its two
 // moves among them) is refused and changes nothing; the first then finishes as if alone.
 void TestAppExport::oneExportAtATimeWorksOnATarget_data()
@@ -1706,21 +1750,8 @@ void TestAppExport::oneExportAtATimeWorksOnATarget()
     QFETCH(bool, existing);
     const QString target = earlierExport();
     const Project project = loadedProject();
-    PausedAtStep paused;
-    paused.step = step;
-    QString firstResult;
-    QString firstError;
-    QThread *first = QThread::create([&] {
-        firstResult = exportStandaloneApplication(project, m_out, &firstError, true, darkLook(),
-                                                  {m_programFolder, &paused, nullptr});
-    });
-    first->start();
-    const auto finish = qScopeGuard([&] {
-        paused.goOn.release();
-        first->wait();
-        delete first;
-    });
-    QVERIFY(paused.reachedIt.tryAcquire(1, 60000));
+    PausedExport first(project, m_out, m_programFolder, step);
+    QVERIFY(first.reachedTheStep());
 
     QString error;
     QVERIFY(exportStandaloneApplication(project, m_out, &error, overwrite, darkLook(),
@@ -1729,9 +1760,8 @@ void TestAppExport::oneExportAtATimeWorksOnATarget()
     QCOMPARE(error, existing ? QStringLiteral("目标已存在: %1").arg(QDir::toNativeSeparators(target))
                              : QStringLiteral("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target)));
 
-    paused.goOn.release();
-    QVERIFY(first->wait(60000));
-    QVERIFY2(firstResult == target, qPrintable(firstError));
+    QString firstError;
+    QVERIFY2(first.goOn(&firstError) == target, qPrintable(firstError));
     QVERIFY(readBytes(target + "/appearance.json") != "old application");
     QCOMPARE(treeListing(m_out).filter(QRegularExpression("^[^/]+/?$")), QStringList{"Pump Station/"});
 }
@@ -1928,20 +1958,8 @@ void TestAppExport::exportsWhereTheFileSystemRefusesFlock()
     QCOMPARE(error, QString());
     QCOMPARE(beside(), alone);
 
-    PausedAtStep paused;
-    paused.step = ExportStep::WorkingFolderMade;
-    QString firstResult;
-    QThread *first = QThread::create([&] {
-        firstResult = exportStandaloneApplication(project, m_out, &error, true, darkLook(),
-                                                  {m_programFolder, &paused, nullptr});
-    });
-    first->start();
-    const auto finish = qScopeGuard([&] {
-        paused.goOn.release();
-        first->wait();
-        delete first;
-    });
-    QVERIFY(paused.reachedIt.tryAcquire(1, 60000));
+    PausedExport first(project, m_out, m_programFolder, ExportStep::WorkingFolderMade);
+    QVERIFY(first.reachedTheStep());
     QString second;
     QVERIFY(exportStandaloneApplication(project, m_out, &second, true, darkLook(), env).isEmpty());
     QCOMPARE(second, QStringLiteral("另一个导出正在写入 %1，请等它完成后再试").arg(QDir::toNativeSeparators(target)));
@@ -1950,9 +1968,7 @@ void TestAppExport::exportsWhereTheFileSystemRefusesFlock()
     });
     QVERIFY(!elsewhere.ok);
     QCOMPARE(elsewhere.message, second);
-    paused.goOn.release();
-    QVERIFY(first->wait(60000));
-    QCOMPARE(firstResult, target);
+    QVERIFY2(first.goOn(&error) == target, qPrintable(error));
     QCOMPARE(beside(), alone);
 
     // The same lock as an export on another computer holds it: that computer is named.
