@@ -2,7 +2,8 @@
 // eye under Xvfb:
 //   studio_app_shell_shot [--theme light|dark] [--language zh_CN|en_US] [--project file.orvp]
 //                         [--page design|data|preview|settings] [--run] [--connect]
-//                         [--ask-export] [--export-left] [--export-put-back] [--screenshot file.png]
+//                         [--ask-export] [--export-left] [--export-put-back] [--export-put-back-done]
+//                         [--screenshot file.png]
 // It prints the window's size and minimum once shown. The kit settings go to a private
 // folder, so nothing of the user's is read or changed.
 #include "studio/app/mainwindow.h"
@@ -44,12 +45,15 @@ int main(int argc, char **argv)
                     {"export-left", "export into a folder that holds a user's folder at a working folder's name, up to "
                                     "the notice (the export itself a stand-in that names it)"},
                     {"export-put-back", "export where an interrupted export left the application aside, up to the "
-                                        "refusal that says it was put back (the export a stand-in)"}});
+                                        "refusal that says it was put back (the export a stand-in)"},
+                    {"export-put-back-done", "the same, up to the notice of a finished export that says it was put "
+                                             "back (the export a stand-in)"}});
 
     // A project whose pictures lie beside its folder, not in it.
     QTemporaryDir work;
     QString project = parser.value("project");
-    const bool asking = parser.isSet("ask-export") || parser.isSet("export-left") || parser.isSet("export-put-back");
+    const bool asking = parser.isSet("ask-export") || parser.isSet("export-left") || parser.isSet("export-put-back")
+        || parser.isSet("export-put-back-done");
     QDir().mkpath(work.filePath("out"));
     if (parser.isSet("ask-export")) {
         QDir().mkpath(work.filePath("Line 3/project"));
@@ -90,6 +94,16 @@ int main(int argc, char **argv)
                          .arg(target, target + QStringLiteral(".old"))
                      + u' ' + QCoreApplication::translate("vtl", "目标已存在: %1").arg(target);
             return QString();
+        };
+    }
+    if (parser.isSet("export-put-back-done")) {
+        parts.exportApplication = [](const Project &project, const QString &folder, QString *error, bool,
+                                     const std::optional<ExportAppearance> &) {
+            const QString target = QDir(folder).filePath(defaultAppName(project.appName));
+            const QString shown = QDir::toNativeSeparators(target);
+            *error = QCoreApplication::translate("vtl", "上一次中断的导出把 %1 留在了 %2，现已放回原处。")
+                         .arg(shown, shown + QStringLiteral(".old"));
+            return target;
         };
     }
     MainWindow window(parts);
