@@ -254,6 +254,9 @@ EntryIdentity identityOf(const QString &path)
     return {};
 }
 
+// Made and ended here, where QLockFile is whole.
+ExportLock::ExportLock() = default;
+
 ExportLock::~ExportLock()
 {
     release();

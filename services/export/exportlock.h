@@ -67,7 +67,7 @@ public:
         bool removing = false;
     };
 
-    ExportLock() = default;
+    ExportLock();
     ~ExportLock();
     ExportLock(const ExportLock &) = delete;
     ExportLock &operator=(const ExportLock &) = delete;
