@@ -17,7 +17,8 @@
 // its own card reads (none while the page's bindings stay) or the whole page.
 // The plain page is checked to be idle where nothing changes: it polls a slave whose registers
 // stay as they are (with --poll changing, a second one) until its start-up ends and for three
-// seconds more, and must paint nothing then; where it does, no ratio is printed against it.
+// seconds more, and must paint nothing then; where it does, or where its own polls are not all
+// answered in its settled spell, no ratio is printed against it.
 // With --cpu one, both pages run on one core; with --cpu third, on a third of one (a control
 // group of its own under the cgroup file system, made and removed by the bench: run as root).
 // Under Xvfb with the xcb platform, as a user's window is painted:
@@ -790,10 +791,15 @@ int main(int argc, char **argv)
         const double idlePaints = plainFigure(plainFigures, "plain constant-register paint events");
         const Stretch runtimeSpell = between(spellStart, spellEnd);
         const double plainCpu = plainFigure(plainFigures, "plain settled cpu");
+        const double plainAnswered = plainFigure(plainFigures, "plain settled polls answered");
         if (idlePaints != 0)
             std::printf("runtime over plain settled cpu: refused (the plain page painted %.1f times a second with"
                         " constant registers)\n",
                         idlePaints);
+        else if (plainAnswered < 100 * kSettledShare)
+            // A reference whose polls go unanswered (a slave that cannot serve so many) does less.
+            std::printf("runtime over plain settled cpu: refused (the plain page had %.0f %% of its polls answered)\n",
+                        plainAnswered);
         else if (plainCpu > 0)
             std::printf("runtime over plain settled cpu: %.2f times (%.1f %% against %.1f %% of a core)\n",
                         runtimeSpell.cpuPercent / plainCpu, runtimeSpell.cpuPercent, plainCpu);
