@@ -15,10 +15,17 @@
 // failed, three seconds in a row), and the settled spell of the idle seconds after it. The
 // poller's planning, in read points looked at a second, shows whether a poll's work follows what
 // its own card reads (none while the page's bindings stay) or the whole page.
+// The plain page is checked to be idle where nothing changes: it polls a slave whose registers
+// stay as they are (with --poll changing, a second one) until its start-up ends and for three
+// seconds more, and must paint nothing then; where it does, or where its own polls are not all
+// answered in its settled spell, no ratio is printed against it.
+// With --cpu one, both pages run on one core; with --cpu third, on a third of one (a control
+// group of its own under the cgroup file system, made and removed by the bench: run as root).
 // Under Xvfb with the xcb platform, as a user's window is painted:
 //   python3 bench/make_scale_page.py --count 2000 --out /tmp/scale.orvp
 //   export QT_QPA_PLATFORM=xcb; xvfb-run -a -s '-screen 0 1920x1200x24' bench_runtimescale
 //       /tmp/scale.orvp [idle seconds, default 10] [--no-plain] [--poll constant|changing]
+//       [--cpu one|third]
 #include "bench/benchutil.h"
 #include "bench/plainpage.h"
 #include "bench/pollingpage.h"
@@ -39,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
@@ -53,7 +61,10 @@
 #include <QWindow>
 
 #include <cxxabi.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,6 +85,8 @@ const QSize kWindowSize(1600, 1000);
 constexpr double kSettledShare = 0.95;
 constexpr int kSettledSeconds = 3;
 constexpr int kStartupLimitSeconds = 120;
+// The plain page's check that it paints nothing where nothing changes.
+constexpr int kIdleCheckSeconds = 3;
 
 // Counts the paint events widgets receive, by class.
 class PaintCounter : public QObject
@@ -438,7 +451,7 @@ std::vector<std::unique_ptr<PlainMaster>> plainMasters(const QJsonArray &widgets
 
 // The reference: the same page of plain Qt widgets, shown by this program started again on its
 // own, so that neither page finds the other's memory or caches; with a port, polling it.
-int runPlain(const QString &path, int idleSeconds, quint16 port)
+int runPlain(const QString &path, int idleSeconds, quint16 port, quint16 checkPort)
 {
     vtl::Project project;
     QString error;
@@ -465,10 +478,26 @@ int runPlain(const QString &path, int idleSeconds, quint16 port)
         delete plain;
         return 0;
     }
+    const double planned = plannedPollsPerSecond(project.widgets);
+    if (checkPort > 0) {
+        // Registers that stay as they are: once every value is in, nothing is to be painted.
+        PollCounters idleCounters;
+        idleCounters.clock.start();
+        {
+            const auto idleMasters = plainMasters(project.widgets, made, checkPort, &idleCounters);
+            runStartup(idleCounters, planned);
+            PaintCounter idlePaints;
+            qApp->installEventFilter(&idlePaints);
+            runFor(kIdleCheckSeconds * 1000);
+            qApp->removeEventFilter(&idlePaints);
+            std::printf("plain constant-register paint events: %.1f a second\n",
+                        double(idlePaints.paints) / kIdleCheckSeconds);
+        }
+        runFor(500);
+    }
     PollCounters counters;
     qApp->installEventFilter(&counters.paints);
     counters.clock.start();
-    const double planned = plannedPollsPerSecond(project.widgets);
     const auto masters = plainMasters(project.widgets, made, port, &counters);
     const Startup startup = runStartup(counters, planned);
     PaintCounter settledPaints;
@@ -482,6 +511,78 @@ int runPlain(const QString &path, int idleSeconds, quint16 port)
                 settledPaints);
     delete plain;
     return 0;
+}
+
+// A control group of the cgroup file system, made for this run and removed at its end.
+class CpuShare
+{
+public:
+    ~CpuShare()
+    {
+        if (m_group.isEmpty())
+            return;
+        // Back into the group this process came from, so that the one made empties and can go.
+        writeControl(m_root + QStringLiteral("/cgroup.procs"), QByteArray::number(qint64(getpid())));
+        rmdir(QFile::encodeName(m_group).constData());
+    }
+
+    // Every process of this run from now on gets share of one core (0 < share < 1).
+    bool limit(double share, QString *why)
+    {
+        const bool v1 = QFileInfo(QStringLiteral("/sys/fs/cgroup/cpu/cpu.cfs_quota_us")).exists();
+        m_root = v1 ? QStringLiteral("/sys/fs/cgroup/cpu") : QStringLiteral("/sys/fs/cgroup");
+        const QString group = m_root + QStringLiteral("/vantelo-bench-%1").arg(qint64(getpid()));
+        if (mkdir(QFile::encodeName(group).constData(), 0755) != 0) {
+            *why = QStringLiteral("cannot make the control group %1 (run as root)").arg(group);
+            return false;
+        }
+        m_group = group;
+        const qint64 period = 100000;
+        const QByteArray quota = QByteArray::number(qint64(period * share));
+        const bool set = v1 ? writeControl(group + QStringLiteral("/cpu.cfs_period_us"), QByteArray::number(period))
+                && writeControl(group + QStringLiteral("/cpu.cfs_quota_us"), quota)
+                            : writeControl(group + QStringLiteral("/cpu.max"), quota + ' ' + QByteArray::number(period));
+        if (!set || !writeControl(group + QStringLiteral("/cgroup.procs"), QByteArray::number(qint64(getpid())))) {
+            *why = QStringLiteral("cannot set the share of the control group %1").arg(group);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // A control file of the kernel's: no file to replace, only a value to hand over.
+    static bool writeControl(const QString &path, const QByteArray &value)
+    {
+        QFile control(path);
+        return control.open(QIODevice::WriteOnly) && control.write(value) == value.size() && control.flush();
+    }
+
+    QString m_root;
+    QString m_group;
+};
+
+// This process and the ones it starts from now on run on the core it runs on now.
+bool pinToOneCore(QString *why)
+{
+    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu < 0 ? 0 : cpu, &set);
+    if (sched_setaffinity(0, sizeof(set), &set) != 0) {
+        *why = QStringLiteral("cannot pin to one core");
+        return false;
+    }
+    return true;
+}
+
+// The number of the line of the plain page's figures that begins with the name, -1 when none.
+double plainFigure(const QByteArray &figures, const QByteArray &name)
+{
+    for (const QByteArray &line : figures.split('\n')) {
+        if (line.startsWith(QByteArray(name + ": ")))
+            return line.mid(name.size() + 2).split(' ').value(0).toDouble();
+    }
+    return -1;
 }
 
 } // namespace
@@ -498,12 +599,18 @@ int main(int argc, char **argv)
     const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     QByteArray mode;
     QByteArray poll;
+    QByteArray cpu;
     quint16 plainPort = 0;
+    quint16 checkPort = 0;
     for (int i = 3; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--poll" && i + 1 < argc)
             poll = argv[++i];
         else if (QByteArray(argv[i]) == "--port" && i + 1 < argc)
             plainPort = quint16(atoi(argv[++i]));
+        else if (QByteArray(argv[i]) == "--check-port" && i + 1 < argc)
+            checkPort = quint16(atoi(argv[++i]));
+        else if (QByteArray(argv[i]) == "--cpu" && i + 1 < argc)
+            cpu = argv[++i];
         else
             mode = argv[i];
     }
@@ -511,8 +618,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "--poll takes constant or changing\n");
         return 2;
     }
+    if (!cpu.isEmpty() && cpu != "one" && cpu != "third") {
+        std::fprintf(stderr, "--cpu takes one or third\n");
+        return 2;
+    }
     if (mode == "--plain-child")
-        return runPlain(path, idleSeconds, plainPort);
+        return runPlain(path, idleSeconds, plainPort, checkPort);
 
     // The polled page: its rules out, its master cards pointed at the slave.
     QProcess slave;
@@ -523,9 +634,14 @@ int main(int argc, char **argv)
     int rebound = 0;
     int port = 0;
     double planned = 0;
+    QProcess constantSlave;
+    int constantPort = 0;
     if (!poll.isEmpty()) {
         port = bench::startModbusSlave(slave, 2 * (kStartupLimitSeconds + idleSeconds) + 600,
                                        poll == "changing" ? 500 : 0);
+        constantPort = poll == "changing" && mode != "--no-plain"
+            ? bench::startModbusSlave(constantSlave, 2 * (kStartupLimitSeconds + idleSeconds) + 600)
+            : port;
         QFile in(path);
         if (port == 0 || !in.open(QIODevice::ReadOnly))
             return 1;
@@ -541,13 +657,24 @@ int main(int argc, char **argv)
             return 1;
     }
 
+    // The slaves are started: from here on the share of a core asked for holds for both pages.
+    CpuShare share;
+    if (!cpu.isEmpty()) {
+        QString why;
+        if (!pinToOneCore(&why) || (cpu == "third" && !share.limit(1.0 / 3, &why))) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+    }
+
     // The plain reference first, on the same page and, when polled, the same slave.
     QByteArray plainFigures;
     if (mode != "--no-plain") {
         QProcess child;
         QStringList args{shownPath, QString::number(idleSeconds), QStringLiteral("--plain-child")};
         if (port > 0)
-            args << QStringLiteral("--port") << QString::number(port);
+            args << QStringLiteral("--port") << QString::number(port) << QStringLiteral("--check-port")
+                 << QString::number(constantPort);
         child.start(QCoreApplication::applicationFilePath(), args);
         if (!child.waitForFinished(600000) || child.exitCode() != 0) {
             std::fprintf(stderr, "the plain reference failed\n");
@@ -624,6 +751,8 @@ int main(int argc, char **argv)
     std::printf("runtime at scale: %s, %lld widgets (platform %s), window %dx%d\n", qPrintable(path),
                 qlonglong(times.widgets), qPrintable(QGuiApplication::platformName()), window->width(),
                 window->height());
+    if (!cpu.isEmpty())
+        std::printf("  cpu                 %s\n", cpu == "one" ? "one core" : "a third of one core");
     if (!poll.isEmpty())
         std::printf("  polls               %s registers, %d master cards, %d of the %lld pressed connected, %d widgets"
                     " showing their registers, no rules, %.0f polls planned a second\n",
@@ -657,6 +786,24 @@ int main(int argc, char **argv)
                     plannedPerSecond, rebound);
     }
     std::fputs(plainFigures.constData(), stdout);
+    if (!poll.isEmpty() && !plainFigures.isEmpty()) {
+        // A reference that paints where nothing changes is no plain program's cost.
+        const double idlePaints = plainFigure(plainFigures, "plain constant-register paint events");
+        const Stretch runtimeSpell = between(spellStart, spellEnd);
+        const double plainCpu = plainFigure(plainFigures, "plain settled cpu");
+        const double plainAnswered = plainFigure(plainFigures, "plain settled polls answered");
+        if (idlePaints != 0)
+            std::printf("runtime over plain settled cpu: refused (the plain page painted %.1f times a second with"
+                        " constant registers)\n",
+                        idlePaints);
+        else if (plainAnswered < 100 * kSettledShare)
+            // A reference whose polls go unanswered (a slave that cannot serve so many) does less.
+            std::printf("runtime over plain settled cpu: refused (the plain page had %.0f %% of its polls answered)\n",
+                        plainAnswered);
+        else if (plainCpu > 0)
+            std::printf("runtime over plain settled cpu: %.2f times (%.1f %% against %.1f %% of a core)\n",
+                        runtimeSpell.cpuPercent / plainCpu, runtimeSpell.cpuPercent, plainCpu);
+    }
     delete window;
     return 0;
 }

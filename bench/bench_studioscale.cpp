@@ -54,6 +54,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -149,10 +150,28 @@ int runStudioChild(int argc, char **argv, const QString &path, int idleSeconds, 
     return vtl::runStudio(app, {QCoreApplication::applicationFilePath(), path});
 }
 
+// The call once the Runtime's window shows its page: the window shows first and builds the page
+// under a box in turns of its own, and only then does the program's event loop run.
+std::function<void(QWidget *)> whenPageBuilt(std::function<void(QWidget *)> call)
+{
+    return [call = std::move(call)](QWidget *top) {
+        auto *poll = new QTimer(top);
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, top, [poll, call, top] {
+            if (QThread::currentThread()->loopLevel() != 1)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            call(top);
+        });
+        poll->start();
+    };
+}
+
 int runRuntimeChild(int argc, char **argv, const QString &path, QElapsedTimer &sinceMain)
 {
     QApplication app(argc, argv);
-    bench::FirstShown watcher("vtl::PlayerWindow", bench::afterThisTurn([&](QWidget *) {
+    bench::FirstShown watcher("vtl::PlayerWindow", whenPageBuilt([&](QWidget *) {
         reportShownAndIdle(sinceMain.nsecsElapsed() / 1e6, 0);
     }));
     app.installEventFilter(&watcher);

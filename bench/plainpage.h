@@ -29,8 +29,13 @@ inline QWidget *plainWidget(const QString &type, int index, QWidget *canvas)
         return new QLabel(type == QLatin1String("NumericDisplay") ? QStringLiteral("%1.5").arg(index % 50)
                                                                   : QStringLiteral("Label %1").arg(index),
                           canvas);
-    if (type == QLatin1String("LEDIndicator"))
-        return new QRadioButton(QStringLiteral("LED"), canvas);
+    if (type == QLatin1String("LEDIndicator")) {
+        // A lamp of its own: radio buttons of one parent are exclusive by default, and each one
+        // checked would uncheck (and repaint) another on every reading, changed or not.
+        auto *led = new QRadioButton(QStringLiteral("LED"), canvas);
+        led->setAutoExclusive(false);
+        return led;
+    }
     if (type == QLatin1String("ProgressBar")) {
         auto *bar = new QProgressBar(canvas);
         bar->setValue(index % 100);

@@ -51,13 +51,22 @@ ModbusPoller::ModbusPoller(CommHub *hub, ProjectData *data, ModbusPollerHooks ho
     m_repeat.setTimerType(Qt::PreciseTimer);
     m_wake.setTimerType(Qt::PreciseTimer);
     m_wake.setSingleShot(true);
-    connect(&m_repeat, &QTimer::timeout, this, &ModbusPoller::poll);
+    // The page's read points are read again only when the page says they changed: on a large
+    // page that reading is a walk of all its bindings, which the period's tick, each link that
+    // comes or goes and each card's options would otherwise repeat.
+    connect(&m_repeat, &QTimer::timeout, this, &ModbusPoller::pass);
     connect(&m_wake, &QTimer::timeout, this, &ModbusPoller::pass);
     if (m_hub) {
-        // A link that comes or goes can bring a local slave or new endpoints with it.
+        // A link that comes brings channels of its own, planned as they are made, and endpoints,
+        // looked at in every pass; the plans of the others stay.
         connect(m_hub, &CommHub::linksChanged, this, [this] {
+            m_statusDirty = true;
+            pass();
+        });
+        // A local slave takes its points out of the plans of every card.
+        connect(m_hub, &CommHub::slavesChanged, this, [this] {
             replanAll();
-            poll();
+            pass();
         });
     }
     if (m_data)
@@ -90,6 +99,15 @@ void ModbusPoller::replanAll()
     m_statusDirty = true;
 }
 
+void ModbusPoller::replanLink(const Link *link)
+{
+    m_statusDirty = true;
+    if (!link)
+        return;
+    for (const std::shared_ptr<Channel> &channel : m_channelsOfLink.value(link))
+        channel->plannedAt = -1;
+}
+
 void ModbusPoller::setLinkOptions(QObject *owner, Link *link, const ModbusPollOptions &options)
 {
     auto it = std::find_if(m_entries.begin(), m_entries.end(),
@@ -97,25 +115,40 @@ void ModbusPoller::setLinkOptions(QObject *owner, Link *link, const ModbusPollOp
     if (it == m_entries.end()) {
         m_entries.append({owner, link, options});
     } else {
+        // The link it had falls back to the options of another entry, or the defaults.
+        replanLink(it->link.data());
         it->link = link;
         it->options = options;
     }
-    replanAll();
-    poll();
+    // Only that card's channels are planned again: a connect costs no more on a large page.
+    replanLink(link);
+    pass();
 }
 
 void ModbusPoller::removeLink(QObject *owner)
 {
+    for (const OptionEntry &entry : std::as_const(m_entries)) {
+        if (entry.owner == owner)
+            replanLink(entry.link.data());
+    }
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const OptionEntry &e) { return e.owner == owner; }),
                     m_entries.end());
-    replanAll();
-    poll();
+    m_statusDirty = true;
+    pass();
+}
+
+void ModbusPoller::indexChannels()
+{
+    m_channelsOfLink.clear();
+    for (const std::shared_ptr<Channel> &channel : std::as_const(m_channels))
+        m_channelsOfLink[channel->link.data()].append(channel);
 }
 
 void ModbusPoller::dropChannels()
 {
     m_channels.clear();
+    m_channelsOfLink.clear();
     m_channelOfMaster.clear();
     m_watched.clear();
     m_points.clear();
@@ -174,11 +207,9 @@ ModbusPollOptions ModbusPoller::optionsForLink(Link *link) const
 
 QList<std::shared_ptr<ModbusPoller::Channel>> ModbusPoller::channelsOf(const Link *link) const
 {
-    QList<std::shared_ptr<Channel>> out;
-    for (const std::shared_ptr<Channel> &channel : m_channels) {
-        if (channel->link == link)
-            out.append(channel);
-    }
+    // Every card asks for its own on each status change: a lookup, not a walk of every channel.
+    QList<std::shared_ptr<Channel>> out = m_channelsOfLink.value(link);
+    out.removeIf([link](const std::shared_ptr<Channel> &channel) { return channel->link != link; });
     return out;
 }
 
@@ -299,6 +330,7 @@ void ModbusPoller::pass()
                 m_channels.removeIf([master](const std::shared_ptr<Channel> &c) { return c->master == master; });
                 m_channels.append(channel);
                 m_channelOfMaster.insert(master, channel);
+                indexChannels();
                 m_statusDirty = true;
                 connect(master, &ModbusMaster::queueIdle, this, &ModbusPoller::onQueueIdle, Qt::UniqueConnection);
             }
@@ -323,6 +355,7 @@ void ModbusPoller::pass()
         m_statusDirty = true;
         for (auto it = m_channelOfMaster.begin(); it != m_channelOfMaster.end();)
             it = seen.contains(it.key()) ? std::next(it) : m_channelOfMaster.erase(it);
+        indexChannels();
     }
     m_noChannels = seen.isEmpty();
 
@@ -586,13 +619,17 @@ void ModbusPoller::updateStatus()
         return;
     m_statusDirty = false;
     const QList<Link *> connected = m_hub ? m_hub->connectedLinks(QString()) : QList<Link *>();
+    const QSet<const Link *> isConnected(connected.cbegin(), connected.cend());
     QList<Link *> ordered;
+    QSet<const Link *> placed;
     for (const OptionEntry &entry : qAsConst(m_entries)) {
-        if (entry.link && connected.contains(entry.link.data()) && !ordered.contains(entry.link.data()))
+        if (entry.link && isConnected.contains(entry.link.data()) && !placed.contains(entry.link.data())) {
             ordered.append(entry.link.data());
+            placed.insert(entry.link.data());
+        }
     }
     for (Link *link : connected) {
-        if (!ordered.contains(link))
+        if (!placed.contains(link))
             ordered.append(link);
     }
     const bool prefixed = m_channels.size() > 1;

@@ -93,6 +93,9 @@ private:
     qint64 sendDue(const std::shared_ptr<Channel> &channel, qint64 now);
     void refreshPoints();
     void replanAll();
+    // The channels of the link take their options again in the next pass.
+    void replanLink(const Link *link);
+    void indexChannels();
     void planChannel(Channel &channel);
     void setChannelTexts(Channel &channel, const QString &status, bool failed = false);
     void reportBlock(const std::shared_ptr<Channel> &channel, int index, int generation,
@@ -116,6 +119,8 @@ private:
     // In creation order, so status lines keep their order from pass to pass.
     QList<std::shared_ptr<Channel>> m_channels;
     QHash<const ModbusMaster *, std::shared_ptr<Channel>> m_channelOfMaster;
+    // The channels of each link, in creation order.
+    QHash<const Link *, QList<std::shared_ptr<Channel>>> m_channelsOfLink;
     QStringList m_watched;
     bool m_polling = false;
     // The read points as last read, and where each card's are: a channel plans only over the

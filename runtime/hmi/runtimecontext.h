@@ -91,6 +91,9 @@ public:
     void waitForPendingWrites();
     // Back to the empty state after a page; another page can then be loaded.
     void shutdown();
+    // Tests: work added to each walk of the page's bindings for the Modbus poller, so that a
+    // small page costs there what a very large one does. Null takes it away.
+    static void setReadPointsCostForTests(std::function<void()> cost);
 
     // Modbus values and S7 items that widgets (real-time charts) want read besides the
     // bindings; an empty list removes the owner's entry.

@@ -78,8 +78,25 @@ void RuntimeContext::applyCanIdBindings(const CanFrame &frame, const Message &, 
     }
 }
 
+namespace {
+
+std::function<void()> &readPointsCost()
+{
+    static std::function<void()> cost;
+    return cost;
+}
+
+} // namespace
+
+void RuntimeContext::setReadPointsCostForTests(std::function<void()> cost)
+{
+    readPointsCost() = std::move(cost);
+}
+
 QList<ModbusReadPoint> RuntimeContext::modbusReadPoints() const
 {
+    if (readPointsCost())
+        readPointsCost()();
     QList<ModbusReadPoint> points;
     for (const BindingSpec &binding : m_bindings) {
         std::optional<ModbusReadPoint> point = modbusReadPointFromBinding(binding);

@@ -1,6 +1,8 @@
 // A Runtime page whose master card polls the tests' pymodbus slave on 127.0.0.1: a poll that
 // brings the same registers again paints nothing on the page, and a register that changes
 // repaints the widget that shows it and none of its neighbours, a couple of units beside it.
+// A page of many cards, each pressed in turn, has every card polling within seconds of its
+// Connect however much of the page there is to walk.
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
@@ -17,8 +19,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "common/peers.h"
 
@@ -42,12 +47,64 @@ QJsonObject pageWidget(const QString &id, const QString &type, const QRect &geom
     return widget;
 }
 
-QJsonObject registerOf(const QString &area, int index)
+QJsonObject registerOf(const QString &area, int index, const QString &card = QStringLiteral("master"))
 {
     return QJsonObject{{QStringLiteral("parseMode"), QStringLiteral("Modbus")},
                        {QStringLiteral("mbArea"), area},
                        {QStringLiteral("mbRegIndex"), index},
-                       {QStringLiteral("sourceCardId"), QStringLiteral("master")}};
+                       {QStringLiteral("sourceCardId"), card}};
+}
+
+QJsonObject masterCard(const QString &title, int port)
+{
+    return QJsonObject{{QStringLiteral("title"), title},
+                       {QStringLiteral("defaultMode"), QStringLiteral("客户端")},
+                       {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
+                       {QStringLiteral("defaultPort"), port},
+                       {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
+                       {QStringLiteral("modbusRole"), QStringLiteral("主站")},
+                       {QStringLiteral("modbusPeriod"), 100},
+                       // A reply slowed by a loaded machine is late, never a
+                       // time-out that would mark the values stale.
+                       {QStringLiteral("modbusTimeout"), 60000}};
+}
+
+QByteArray pageDocument(const QJsonArray &widgets, const QSize &canvas)
+{
+    const QJsonObject root{{QStringLiteral("appName"), QStringLiteral("Polled page")},
+                           {QStringLiteral("version"), QStringLiteral("1.5")},
+                           {QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), canvas.width()},
+                                                                  {QStringLiteral("height"), canvas.height()}}},
+                           {QStringLiteral("widgets"), widgets}};
+    return QJsonDocument(root).toJson();
+}
+
+// Cards m0, m1, ... on a grid, each with a display of its own holding register 0 beside it.
+QByteArray manyCardsPage(int port, int cards)
+{
+    QJsonArray widgets;
+    for (int i = 0; i < cards; ++i) {
+        const QString card = QStringLiteral("m%1").arg(i);
+        const QPoint at(20 + (i % 6) * 400, 20 + (i / 6) * 200);
+        widgets.append(pageWidget(card, QStringLiteral("TcpConfigCard"), QRect(at, QSize(270, 150)),
+                                  masterCard(card, port)));
+        widgets.append(pageWidget(QStringLiteral("d%1").arg(i), QStringLiteral("NumericDisplay"),
+                                  QRect(at + QPoint(280, 0), QSize(100, 74)), QJsonObject{{QStringLiteral("title"), card}},
+                                  registerOf(QStringLiteral("保持寄存器"), 0, card)));
+    }
+    return pageDocument(widgets, QSize(2420, 20 + ((cards + 5) / 6) * 200));
+}
+
+bool loadPage(const QTemporaryDir &dir, const QByteArray &document, Project &project, QString *error)
+{
+    const QString path = dir.filePath(QStringLiteral("polled.orvp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    file.close();
+    return loadProjectFile(path, project, error);
 }
 
 // The gauge shows holding register 0, which the changing slave counts up; the display beside
@@ -67,22 +124,8 @@ QByteArray polledPage(int port)
                               QJsonObject{{QStringLiteral("label"), QStringLiteral("co0")}},
                               registerOf(QStringLiteral("线圈"), 0)));
     widgets.append(pageWidget(QStringLiteral("master"), QStringLiteral("TcpConfigCard"), QRect(320, 20, 270, 150),
-                              QJsonObject{{QStringLiteral("title"), QStringLiteral("Modbus master")},
-                                          {QStringLiteral("defaultMode"), QStringLiteral("客户端")},
-                                          {QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1")},
-                                          {QStringLiteral("defaultPort"), port},
-                                          {QStringLiteral("defaultParser"), QStringLiteral("modbus_tcp")},
-                                          {QStringLiteral("modbusRole"), QStringLiteral("主站")},
-                                          {QStringLiteral("modbusPeriod"), 100},
-                                          // A reply slowed by a loaded machine is late, never a
-                                          // time-out that would mark the values stale.
-                                          {QStringLiteral("modbusTimeout"), 60000}}));
-    const QJsonObject root{{QStringLiteral("appName"), QStringLiteral("Polled page")},
-                           {QStringLiteral("version"), QStringLiteral("1.5")},
-                           {QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 600},
-                                                                  {QStringLiteral("height"), 400}}},
-                           {QStringLiteral("widgets"), widgets}};
-    return QJsonDocument(root).toJson();
+                              masterCard(QStringLiteral("Modbus master"), port)));
+    return pageDocument(widgets, QSize(600, 400));
 }
 
 // Paint events of the page's widgets, by the id of the page widget they belong to (the page
@@ -131,13 +174,8 @@ private Q_SLOTS:
         QVERIFY2(slave.start(arguments, &error), qPrintable(error));
 
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("polled.orvp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(polledPage(slave.port));
-        file.close();
         Project project;
-        QVERIFY2(loadProjectFile(path, project, &error), qPrintable(error));
+        QVERIFY2(loadPage(dir, polledPage(slave.port), project, &error), qPrintable(error));
 
         PlayerWindow window(project);
         auto *view = window.findChild<QGraphicsView *>(QStringLiteral("canvasView"));
@@ -178,6 +216,60 @@ private Q_SLOTS:
         if (!changing)
             QCOMPARE(tally.paints.value(QStringLiteral("gauge")), 0);
         card->connectButton()->click();
+    }
+
+    // The cards of a page pressed one after another, as fast as a hand can: each Connect takes
+    // no time that grows with the page, and every card's first poll is answered within seconds.
+    // The walk of the page's bindings, what grows with the page, is made long here by a planted
+    // cost: a quarter second, what a page of many thousand widgets takes on a slow machine.
+    void everyCardPollsSoonAfterItsConnect()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        constexpr int cards = 24;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
+
+        RuntimeContext::setReadPointsCostForTests([] { QThread::msleep(250); });
+        struct CostGone
+        {
+            ~CostGone() { RuntimeContext::setReadPointsCostForTests({}); }
+        } costGone;
+        PlayerWindow window(project);
+        window.resize(1200, window.titleBar()->height() + 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<TcpConfigCardWidget *> pressed;
+        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+            if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
+                pressed.append(card);
+        }
+        QCOMPARE(pressed.size(), cards);
+        QSet<QString> answered;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    answered.insert(source.cardId);
+                });
+        // The shown page's first walk is behind us before the first Connect.
+        QTest::qWait(600);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longestPress = 0;
+        for (TcpConfigCardWidget *card : std::as_const(pressed)) {
+            const qint64 before = clock.elapsed();
+            card->connectButton()->click();
+            longestPress = std::max(longestPress, clock.elapsed() - before);
+            QTest::qWait(20);
+        }
+        QVERIFY2(longestPress < 250, qPrintable(QStringLiteral("a Connect held the window %1 ms").arg(longestPress)));
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 30000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("every card answered only after %1 ms")
+                                                         .arg(clock.elapsed())));
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
     }
 };
 
