@@ -266,11 +266,14 @@ void SpinBoxCore::setup(QAbstractSpinBox *owner, bool compact)
         QObject::connect(m_compactButton, &QToolButton::clicked, owner, [this] { showFlyout(); });
         QObject::connect(m_flyoutView->upButton(), &QToolButton::clicked, owner, &QAbstractSpinBox::stepUp);
         QObject::connect(m_flyoutView->downButton(), &QToolButton::clicked, owner, &QAbstractSpinBox::stepDown);
-        QPointer<Flyout> flyout = m_flyout;
-        QObject::connect(qApp, &QApplication::focusChanged, owner, [owner, flyout](QWidget *, QWidget *now) {
+        // Held as plain widgets: the focus may move while the field is being destroyed, when
+        // neither is a spin box or a flyout any more.
+        QPointer<QWidget> flyout = m_flyout;
+        QWidget *field = owner;
+        QObject::connect(qApp, &QApplication::focusChanged, owner, [field, flyout](QWidget *, QWidget *now) {
             if (!flyout || !flyout->isVisible())
                 return;
-            if (now && (now == owner || owner->isAncestorOf(now) || flyout->isAncestorOf(now)))
+            if (now && (now == field || field->isAncestorOf(now) || flyout->isAncestorOf(now)))
                 return;
             flyout->hide();
         });
