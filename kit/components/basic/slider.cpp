@@ -2,6 +2,7 @@
 
 #include "kit/common/themecolor.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/scroll/fieldwheel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,6 +92,7 @@ Slider::Slider(QWidget *parent)
       m_handle(new SliderHandle(this))
 {
     setUp();
+    guardFieldWheel(this);
 }
 
 Slider::Slider(Qt::Orientation orientation, QWidget *parent)
@@ -98,6 +100,7 @@ Slider::Slider(Qt::Orientation orientation, QWidget *parent)
       m_handle(new SliderHandle(this))
 {
     setUp();
+    guardFieldWheel(this);
 }
 
 void Slider::setUp()

@@ -5,6 +5,7 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
+#include "kit/components/scroll/fieldwheel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -362,6 +363,7 @@ SpinBox::SpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("SpinBox"));
 }
@@ -436,6 +438,7 @@ DoubleSpinBox::DoubleSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DoubleSpinBox"));
 }
@@ -510,6 +513,7 @@ DateEdit::DateEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DateEdit"));
 }
@@ -584,6 +588,7 @@ TimeEdit::TimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("TimeEdit"));
 }
@@ -658,6 +663,7 @@ DateTimeEdit::DateTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DateTimeEdit"));
 }
@@ -732,6 +738,7 @@ CompactSpinBox::CompactSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactSpinBox"));
 }
@@ -812,6 +819,7 @@ CompactDoubleSpinBox::CompactDoubleSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDoubleSpinBox"));
 }
@@ -892,6 +900,7 @@ CompactDateEdit::CompactDateEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDateEdit"));
 }
@@ -972,6 +981,7 @@ CompactTimeEdit::CompactTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactTimeEdit"));
 }
@@ -1052,6 +1062,7 @@ CompactDateTimeEdit::CompactDateTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDateTimeEdit"));
 }
