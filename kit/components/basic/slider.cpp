@@ -241,11 +241,13 @@ void Slider::paintEvent(QPaintEvent *)
 ClickableSlider::ClickableSlider(QWidget *parent)
     : QSlider(parent)
 {
+    guardFieldWheel(this);
 }
 
 ClickableSlider::ClickableSlider(Qt::Orientation orientation, QWidget *parent)
     : QSlider(orientation, parent)
 {
+    guardFieldWheel(this);
 }
 
 void ClickableSlider::mousePressEvent(QMouseEvent *event)

@@ -181,6 +181,8 @@ private Q_SLOTS:
         QTest::newRow("compact date and time edit") << fieldwheel::spinLike<CompactDateTimeEdit>() << true;
         QTest::newRow("slider") << fieldwheel::Make([](QWidget *p) -> QWidget * { return new Slider(Qt::Horizontal, p); })
                                 << true;
+        QTest::newRow("clickable slider")
+            << fieldwheel::Make([](QWidget *p) -> QWidget * { return new ClickableSlider(Qt::Horizontal, p); }) << true;
         // The drop-downs never step under the wheel: they open a list.
         QTest::newRow("drop-down") << fieldwheel::spinLike<ComboBox>() << false;
         QTest::newRow("editable drop-down") << fieldwheel::spinLike<EditableComboBox>() << false;
