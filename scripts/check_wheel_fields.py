@@ -128,27 +128,6 @@ def guarded_types(sources, types):
     return guarded, names
 
 
-def find_sites(source, types):
-    code = source.code
-    sites = []
-    for t in sorted(types):
-        if t not in code:
-            continue
-        name = r'(?:\w+::)*' + re.escape(t) + r'\b'
-        forms = [r'\bnew\s+' + name,
-                 r'\bmake_(?:unique|shared)\s*<\s*' + name + r'\s*>',
-                 r'(?<![\w:<>.])' + name + r'\s+(?!override\b|final\b|const\b)[A-Za-z_]\w*\s*(?=[({;=\[])']
-        for form in forms:
-            for m in re.finditer(form, code):
-                if files.QUALIFIED.match(code, m.end()):
-                    continue
-                before = code[max(0, m.start() - 40):m.start()]
-                if re.search(r'\b(?:class|struct|friend|typedef|using|public|protected|private|virtual)\s+$', before):
-                    continue
-                sites.append(files.Site(source, m.start(), files.statement_end(code, m.end()), t))
-    return sites
-
-
 def scan(root):
     """(sites, guarded classes, classes made from a field in the sources)."""
     sources = files.read_sources(root)
@@ -156,7 +135,7 @@ def scan(root):
     guarded, classes = guarded_types(sources, types)
     sites = []
     for s in sources:
-        sites += find_sites(s, types)
+        sites += files.made_sites(s, types, lambda t: t)
     return files.dedupe(sites), guarded, classes
 
 
@@ -166,26 +145,13 @@ def main(argv):
         return 2
     listing, root, allowed = given
     sites, guarded, classes = scan(root)
-    left = list(files.read_allowed(allowed))
-    judged = []
-    for s in sites:
-        if s.what in guarded:
-            judged.append((s, 'guarded', ''))
-            continue
-        for e in left:
-            if e[0] == s.rel and e[1] == s.text:
-                left.remove(e)
-                judged.append((s, 'listed', e[2]))
-                break
-        else:
-            judged.append((s, 'not guarded', ''))
+    judged, left = files.judge(sites, files.read_allowed(allowed), lambda s: 'guarded' if s.what in guarded else None)
     if listing:
-        for s, verdict, reason in judged:
-            print(f"{s}  [{verdict}{': ' + reason if reason else ''}]")
+        files.print_judged(judged)
         return 0
     problems = 0
     for s, verdict, _ in judged:
-        if verdict == 'not guarded':
+        if verdict == 'not listed':
             problems += 1
             print(f"{s}: makes a field that takes the wheel without the guard")
     for name in classes:
