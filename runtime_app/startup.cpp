@@ -8,6 +8,7 @@
 #include "core/project/project.h"
 #include "gui/appearancefile.h"
 #include "gui/commandlineanswers.h"
+#include "gui/contextmenukeys.h"
 #include "gui/language.h"
 #include "gui/paintthreads.h"
 #include "gui/settingsfiles.h"
@@ -202,6 +203,7 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     if (language.isEmpty())
         language = config->localeName();
     installLanguage(&app, language);
+    installContextMenuKeys(&app);
     if (!localProject.isEmpty())
         applyAppearance(localFolder);
 

@@ -760,6 +760,30 @@ def remover_calls(tree, source, owner, name):
         calls.append((begin, end, [text for _, text in arguments(code, m.end() - 1)[2]]))
     return calls
 
+def made_sites(source, types, what):
+    """Each place of the source that makes an object of one of the types: `new T`,
+    `make_unique<T>` or `make_shared<T>`, or an object `T name`, with or without a namespace;
+    `what(T)` says what the place does."""
+    code = source.code
+    sites = []
+    for t in sorted(types):
+        if t not in code:
+            continue
+        name = r'(?:\w+::)*' + re.escape(t) + r'\b'
+        forms = [r'\bnew\s+' + name,
+                 r'\bmake_(?:unique|shared)\s*<\s*' + name + r'\s*>',
+                 r'(?<![\w:<>.])' + name + r'\s+(?!override\b|final\b|const\b)[A-Za-z_]\w*\s*(?=[({;=\[])']
+        for form in forms:
+            for m in re.finditer(form, code):
+                if QUALIFIED.match(code, m.end()):
+                    continue
+                before = code[max(0, m.start() - 40):m.start()]
+                if re.search(r'\b(?:class|struct|friend|typedef|using|public|protected|private|virtual)\s+$', before):
+                    continue
+                sites.append(Site(source, m.start(), statement_end(code, m.end()), what(t)))
+    return sites
+
+
 def statement_end(code, at):
     """Just past the parentheses or braces that follow `at`, else `at`."""
     k = at
@@ -850,13 +874,15 @@ def read_allowed(path):
     return entries
 
 
-def judge(sites, entries):
-    """(site, verdict, reason) per site, and the entries that match none."""
+def judge(sites, entries, passes=lambda s: 'the writer' if s.rel in WRITERS else None):
+    """(site, verdict, reason) per site, and the entries that match none. A site that `passes`
+    gives a verdict for needs no entry."""
     left = list(entries)
     judged = []
     for s in sites:
-        if s.rel in WRITERS:
-            judged.append((s, 'the writer', ''))
+        verdict = passes(s)
+        if verdict:
+            judged.append((s, verdict, ''))
             continue
         for e in left:
             if e[0] == s.rel and e[1] == s.text:
@@ -866,6 +892,12 @@ def judge(sites, entries):
         else:
             judged.append((s, 'not listed', ''))
     return judged, left
+
+
+def print_judged(judged):
+    """What --list prints: each place with its verdict, and the reason it is listed."""
+    for s, verdict, reason in judged:
+        print(f"{s}  [{verdict}{': ' + reason if reason else ''}]")
 
 
 def arguments_of(argv, default_list, usage):
@@ -888,8 +920,7 @@ def main(argv):
     listing, root, allowed = given
     judged, stale = judge(scan(root), read_allowed(allowed))
     if listing:
-        for s, verdict, reason in judged:
-            print(f"{s}  [{verdict}{': ' + reason if reason else ''}]")
+        print_judged(judged)
         return 0
     problems = 0
     for s, verdict, _ in judged:

@@ -53,22 +53,7 @@ def menu_types(tree):
 
 def find_sites(source, types):
     code = source.code
-    sites = []
-    for t in sorted(types):
-        if t not in code:
-            continue
-        name = r'(?:\w+::)*' + re.escape(t) + r'\b'
-        forms = [(r'\bnew\s+' + name, 'made'),
-                 (r'\bmake_(?:unique|shared)\s*<\s*' + name + r'\s*>', 'made'),
-                 (r'(?<![\w:<>.])' + name + r'\s+(?!override\b|final\b|const\b)[A-Za-z_]\w*\s*(?=[({;=\[])', 'made')]
-        for form, what in forms:
-            for m in re.finditer(form, code):
-                if files.QUALIFIED.match(code, m.end()):
-                    continue
-                before = code[max(0, m.start() - 40):m.start()]
-                if re.search(r'\b(?:class|struct|friend|typedef|using|public|protected|private|virtual)\s+$', before):
-                    continue
-                sites.append(files.Site(source, m.start(), files.statement_end(code, m.end()), f'{t} {what}'))
+    sites = files.made_sites(source, types, lambda t: f'{t} made')
     for m in re.finditer(r'\bcreateStandardContextMenu\s*\(', code):
         if files.qualified_by_other(code, m.start()) or files.declared_here(code, m.start()):
             continue

@@ -3,6 +3,7 @@
 #include "core/common/pathtext.h"
 #include "core/project/project.h"
 #include "gui/commandlineanswers.h"
+#include "gui/contextmenukeys.h"
 #include "gui/language.h"
 #include "gui/levelinfobar.h"
 #include "gui/paintthreads.h"
@@ -228,6 +229,7 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
         notices.append(kept);
     }
 
+    installContextMenuKeys(&app);
     startPaintThreads();
     MainWindow window(parts);
     window.show();

@@ -103,7 +103,11 @@ void DesignerPage::buildUi()
     auto *centre = new QWidget(this);
     m_view = new DesignView(m_scene, centre);
     setUpDesignView(m_view);
-    m_view->setContextMenuHandler([this](const QPoint &globalPos, const QPointF &scenePos) {
+    m_view->setContextMenuHandler([this](const QPoint &globalPos, const QPointF &scenePos, bool fromKeyboard) {
+        if (fromKeyboard) {
+            showContextMenu(nullptr, keyboardMenuPoint(globalPos));
+            return;
+        }
         CanvasItem *hit = nullptr;
         for (QGraphicsItem *candidate :
              m_scene->items(scenePos, Qt::IntersectsItemShape, Qt::DescendingOrder, m_view->transform())) {
@@ -506,6 +510,17 @@ void DesignerPage::fitToWindow()
 {
     fitDesignView(m_view, QSize(m_project.canvasWidth, m_project.canvasHeight));
     m_fittedScale = m_view->transform().m11();
+}
+
+QPoint DesignerPage::keyboardMenuPoint(const QPoint &fallback)
+{
+    const QList<CanvasItem *> selected = m_scene->selectedCanvasItems();
+    if (selected.isEmpty())
+        return fallback;
+    CanvasItem *item = selected.first();
+    m_view->ensureVisible(item, 16, 16);
+    const QRect shown = m_view->mapFromScene(item->sceneBoundingRect()).boundingRect() & m_view->viewport()->rect();
+    return shown.isEmpty() ? fallback : m_view->viewport()->mapToGlobal(shown.center());
 }
 
 void DesignerPage::showContextMenu(CanvasItem *item, const QPoint &globalPos)

@@ -108,6 +108,9 @@ public:
     void zoomBy(double factor);
     void fitToWindow();
     void showContextMenu(vtl::CanvasItem *item, const QPoint &globalPos);
+    // Where a menu asked from the keyboard opens: on the (first) selected widget, brought into
+    // view; the fallback when nothing is selected.
+    QPoint keyboardMenuPoint(const QPoint &fallback);
 
     DesignScene *scene() const { return m_scene; }
     DesignView *view() const { return m_view; }

@@ -162,7 +162,13 @@ void DesignView::contextMenuEvent(QContextMenuEvent *event)
         QGraphicsView::contextMenuEvent(event);
         return;
     }
-    m_contextMenuHandler(event->globalPos(), mapToScene(event->pos()));
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // Where the text cursor would be means the view's corner here: nothing to go by.
+        const QPoint centre = viewport()->rect().center();
+        m_contextMenuHandler(viewport()->mapToGlobal(centre), mapToScene(centre), true);
+    } else {
+        m_contextMenuHandler(event->globalPos(), mapToScene(event->pos()), false);
+    }
     event->accept();
 }
 

@@ -15,7 +15,10 @@ namespace vtl {
 class DesignView : public QGraphicsView
 {
 public:
-    using ContextMenuHandler = std::function<void(const QPoint &globalPos, const QPointF &scenePos)>;
+    // From the mouse: where it was clicked. From the keyboard (Shift+F10, the Menu key): the
+    // handler places the menu itself, at the selection; both positions are then the view's centre.
+    using ContextMenuHandler =
+        std::function<void(const QPoint &globalPos, const QPointF &scenePos, bool fromKeyboard)>;
 
     DesignView(QGraphicsScene *scene, QWidget *parent = nullptr);
     ~DesignView() override;

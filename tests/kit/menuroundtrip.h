@@ -77,6 +77,14 @@ inline void clickAt(const QPoint &global, int button = 1)
             QStringLiteral("click"), QString::number(button)});
 }
 
+// Notches of the mouse wheel over that point: buttons 4 (up, away from the user) or 5 (down).
+inline void wheelAt(const QPoint &global, int notches)
+{
+    xInput({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+            QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+            QStringLiteral("--delay"), QStringLiteral("40"), notches > 0 ? QStringLiteral("4") : QStringLiteral("5")});
+}
+
 inline QPoint centreOf(const QWidget *widget)
 {
     return widget->mapToGlobal(widget->rect().center());

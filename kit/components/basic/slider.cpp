@@ -2,6 +2,7 @@
 
 #include "kit/common/themecolor.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/scroll/fieldwheel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,6 +92,7 @@ Slider::Slider(QWidget *parent)
       m_handle(new SliderHandle(this))
 {
     setUp();
+    guardFieldWheel(this);
 }
 
 Slider::Slider(Qt::Orientation orientation, QWidget *parent)
@@ -98,6 +100,7 @@ Slider::Slider(Qt::Orientation orientation, QWidget *parent)
       m_handle(new SliderHandle(this))
 {
     setUp();
+    guardFieldWheel(this);
 }
 
 void Slider::setUp()
@@ -238,11 +241,13 @@ void Slider::paintEvent(QPaintEvent *)
 ClickableSlider::ClickableSlider(QWidget *parent)
     : QSlider(parent)
 {
+    guardFieldWheel(this);
 }
 
 ClickableSlider::ClickableSlider(Qt::Orientation orientation, QWidget *parent)
     : QSlider(orientation, parent)
 {
+    guardFieldWheel(this);
 }
 
 void ClickableSlider::mousePressEvent(QMouseEvent *event)

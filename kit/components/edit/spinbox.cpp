@@ -5,6 +5,7 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
+#include "kit/components/scroll/fieldwheel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -266,11 +267,14 @@ void SpinBoxCore::setup(QAbstractSpinBox *owner, bool compact)
         QObject::connect(m_compactButton, &QToolButton::clicked, owner, [this] { showFlyout(); });
         QObject::connect(m_flyoutView->upButton(), &QToolButton::clicked, owner, &QAbstractSpinBox::stepUp);
         QObject::connect(m_flyoutView->downButton(), &QToolButton::clicked, owner, &QAbstractSpinBox::stepDown);
-        QPointer<Flyout> flyout = m_flyout;
-        QObject::connect(qApp, &QApplication::focusChanged, owner, [owner, flyout](QWidget *, QWidget *now) {
+        // Held as plain widgets: the focus may move while the field is being destroyed, when
+        // neither is a spin box or a flyout any more.
+        QPointer<QWidget> flyout = m_flyout;
+        QWidget *field = owner;
+        QObject::connect(qApp, &QApplication::focusChanged, owner, [field, flyout](QWidget *, QWidget *now) {
             if (!flyout || !flyout->isVisible())
                 return;
-            if (now && (now == owner || owner->isAncestorOf(now) || flyout->isAncestorOf(now)))
+            if (now && (now == field || field->isAncestorOf(now) || flyout->isAncestorOf(now)))
                 return;
             flyout->hide();
         });
@@ -359,6 +363,7 @@ SpinBox::SpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("SpinBox"));
 }
@@ -433,6 +438,7 @@ DoubleSpinBox::DoubleSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DoubleSpinBox"));
 }
@@ -507,6 +513,7 @@ DateEdit::DateEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DateEdit"));
 }
@@ -581,6 +588,7 @@ TimeEdit::TimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("TimeEdit"));
 }
@@ -655,6 +663,7 @@ DateTimeEdit::DateTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, false);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("DateTimeEdit"));
 }
@@ -729,6 +738,7 @@ CompactSpinBox::CompactSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactSpinBox"));
 }
@@ -809,6 +819,7 @@ CompactDoubleSpinBox::CompactDoubleSpinBox(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDoubleSpinBox"));
 }
@@ -889,6 +900,7 @@ CompactDateEdit::CompactDateEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDateEdit"));
 }
@@ -969,6 +981,7 @@ CompactTimeEdit::CompactTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactTimeEdit"));
 }
@@ -1049,6 +1062,7 @@ CompactDateTimeEdit::CompactDateTimeEdit(QWidget *parent)
       m_core(new SpinBoxCore)
 {
     m_core->setup(this, true);
+    guardFieldWheel(this);
     m_core->onErrorChanged = [this](bool isError) { Q_EMIT errorChanged(isError); };
     applyStyleClass(this, QStringLiteral("CompactDateTimeEdit"));
 }

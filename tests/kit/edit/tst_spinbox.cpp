@@ -1,6 +1,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/editmenus.h"
 #include "kit/components/edit/spinbox.h"
+#include "kit/components/scroll/scrollarea.h"
 #include "kit/edit/edittestkit.h"
 #include "kit/kittest.h"
 
@@ -94,6 +95,51 @@ private Q_SLOTS:
     {
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
+    }
+
+    void wheelFocusFollowsWhereTheFieldSits_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("policy");
+        QTest::newRow("in a plain window") << QStringLiteral("plain") << int(Qt::WheelFocus);
+        QTest::newRow("in a scroll area's content") << QStringLiteral("content") << int(Qt::StrongFocus);
+        QTest::newRow("deep in the content") << QStringLiteral("deep") << int(Qt::StrongFocus);
+        QTest::newRow("on the area's corner, which does not scroll") << QStringLiteral("corner") << int(Qt::WheelFocus);
+        QTest::newRow("moved out of the content") << QStringLiteral("moved out") << int(Qt::WheelFocus);
+        QTest::newRow("no focus asked by its maker") << QStringLiteral("no focus") << int(Qt::NoFocus);
+    }
+
+    // In scrolled content the wheel may not put the focus in a field (a click or Tab does);
+    // elsewhere the field keeps Qt's policy, and a maker's own policy stays.
+    void wheelFocusFollowsWhereTheFieldSits()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, policy);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *area = new ScrollArea(&window);
+        layout->addWidget(area);
+        auto *content = new QWidget;
+        auto *inner = new QWidget(content);
+        area->setWidget(content);
+        auto *box = new SpinBox(&window);
+        if (place == QLatin1String("content") || place == QLatin1String("moved out") || place == QLatin1String("no focus"))
+            box->setParent(content);
+        else if (place == QLatin1String("deep"))
+            box->setParent(inner);
+        else if (place == QLatin1String("corner"))
+            area->setCornerWidget(box);
+        if (place == QLatin1String("no focus"))
+            box->setFocusPolicy(Qt::NoFocus);
+        window.show();
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (place == QLatin1String("moved out")) {
+            QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+            box->setParent(&window);
+            box->show();
+        }
+        QCOMPARE(int(box->focusPolicy()), policy);
     }
 
     void familyShape_data()

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(f.scene.loadProject(array(R"([{"id":"a","type":"Label","geometry":{"x":600,"y":600,"w":200,"h":60}}])")));
         CanvasItem *item = f.scene.itemById(QStringLiteral("a"));
         int menus = 0;
-        f.view.setContextMenuHandler([&menus](const QPoint &, const QPointF &) { ++menus; });
+        f.view.setContextMenuHandler([&menus](const QPoint &, const QPointF &, bool) { ++menus; });
         f.view.viewport()->setCursor(Qt::CrossCursor);
         const QPoint onItem = f.view.mapFromScene(QPointF(700, 630));
         const QPoint start = f.scroll();
@@ -300,14 +300,17 @@ private Q_SLOTS:
         ViewFixture f;
         QPoint global;
         QPointF scenePoint;
-        f.view.setContextMenuHandler([&](const QPoint &g, const QPointF &s) {
+        bool keyboard = true;
+        f.view.setContextMenuHandler([&](const QPoint &g, const QPointF &s, bool fromKeyboard) {
             global = g;
             scenePoint = s;
+            keyboard = fromKeyboard;
         });
         const QPoint at(123, 77);
         f.contextMenu(at);
         QCOMPARE(global, f.view.viewport()->mapToGlobal(at));
         QCOMPARE(scenePoint, f.view.mapToScene(at));
+        QVERIFY(!keyboard);
     }
 
     void canvasMenuPerSelection_data()

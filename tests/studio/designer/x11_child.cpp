@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         setUpDesignView(&view);
         view.setWindowFlag(Qt::FramelessWindowHint);
         int menus = 0;
-        view.setContextMenuHandler([&menus](const QPoint &, const QPointF &) { ++menus; });
+        view.setContextMenuHandler([&menus](const QPoint &, const QPointF &, bool) { ++menus; });
         view.setGeometry(0, 0, 800, 600);
         view.show();
         view.horizontalScrollBar()->setValue(0);
