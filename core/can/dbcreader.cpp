@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +123,13 @@ std::optional<quint32> readUInt32(QStringView text)
     return quint32(value);
 }
 
+// A blank before a keyword: white space that does not end the line. The main loop and the
+// statement lexer's test for a line that starts a statement both use it.
+bool isLineBlank(QChar c)
+{
+    return c != u'\n' && c.isSpace();
+}
+
 bool isKeywordChar(QChar c)
 {
     return c == u'_' || c.isLetterOrNumber();
@@ -160,13 +168,28 @@ struct DbcStatementEnd
     Kind kind = Complete;
     int nextLine = 0; // the line read after it
     // The first keyword lines its quotes held, and how many there were; the signal lines of a
-    // message held with them are not counted. UnpairedQuote reads them as statements;
-    // otherwise they stay the text their closed quotes hold.
+    // message held with them are not counted. UnpairedQuote reads them as statements.
     QList<DbcQuotedLine> quotedLines;
     qsizetype quotedCount = 0;
+    // Of those, the lines that read as statements would have changed the database: a closed
+    // text that keeps them says so; prose that merely begins with a keyword is not named.
+    QList<DbcQuotedLine> effectiveLines;
+    qsizetype effectiveCount = 0;
+    // Complete: its ';' is followed on its line by text that is no statement.
+    bool junkAfter = false;
 };
 
 constexpr qsizetype kQuotedLinesNamed = 8;
+
+// How the words of a statement stand between its quoted parts.
+enum class DbcForm {
+    Text,              // a comment, an attribute: words between quoted parts show a stray quote
+    ValueDescriptions, // VAL_: message id, signal, then a value and its text, again and again
+    ValueTable,        // VAL_TABLE_: a table name, then values and texts
+};
+
+bool readsAsValueForm(QStringView statement, DbcForm form);
+bool takesEffect(QStringView keyword, QStringView rest);
 
 // Walks the decoded text statement by statement and counts lines.
 class DbcLexer
@@ -182,7 +205,7 @@ public:
 
     void skipSpace()
     {
-        while (m_at < m_end && m_at->isSpace()) {
+        while (m_at < m_end && (isLineBlank(*m_at) || *m_at == u'\n')) {
             if (*m_at == u'\n')
                 ++m_line;
             ++m_at;
@@ -225,14 +248,16 @@ public:
     // before the next line outside quotes that starts with a keyword, so that it cannot
     // swallow the messages after it.
     // Lines that begin with a keyword inside quotes are text when the quoted text that holds
-    // them is one as its author wrote it: its opening quote stands apart from the word before
-    // it, it is the statement's last part, right before the ';' (or the end of the file, or
-    // the next statement), and the ';' ends its line or a statement follows it. Anything
-    // else shows a stray quote (a quote never closed, an inch mark, the last backslash of a
-    // Windows path) paired with the quotes of later lines, so that words stand between
-    // quoted parts: then the statement ends before the first such line and those lines are
-    // read as the statements they are.
-    QStringView statement(DbcStatementEnd *how)
+    // them is one as its author wrote it: it is the statement's last part and ends it at its
+    // own ';' (one that ends its line or that a statement follows), whatever touches its
+    // quotes; without a ';' its opening quote must stand apart from the word before it. A
+    // value description may go on after such a text, as its form is value, text, value,
+    // text. Anything else shows a stray quote (a quote never closed, an inch mark, the last
+    // backslash of a Windows path) paired with the quotes of later lines: then the statement
+    // ends before the first such line and those lines are read as the statements they are.
+    // A value description whose quotes do not pair on its line ends at the ';' that ends the
+    // line, not at one inside a text.
+    QStringView statement(DbcStatementEnd *how, DbcForm form)
     {
         *how = DbcStatementEnd();
         const QChar *start = m_at;
@@ -240,12 +265,15 @@ public:
         int line = m_line;
         bool quoted = false;
         bool openedGlued = false; // the open quoted part began right after a word
+        bool openedFirst = false; // with the statement's first quote
         bool runGlued = false;
+        bool runFirst = false;
         // The quoted run (quoted parts with nothing between) holding the first keyword line.
         enum { NoRun, InRun, RunClosed, RunFollowed } run = NoRun;
         const QChar *swallowed = nullptr; // the line break before that keyword line
         int swallowedLine = 0;
         bool inMessage = false; // the last keyword line in quotes was a message's
+        bool effectiveMessage = false; // and it would have made one
         const QChar *end = nullptr;
         int endLine = 0;
         bool early = false;
@@ -257,6 +285,7 @@ public:
                         run = RunClosed;
                 } else {
                     openedGlued = p > start && !p[-1].isSpace() && p[-1] != u'"';
+                    openedFirst = std::find(start, p, QChar(u'"')) == p;
                     if (run == RunClosed)
                         run = RunFollowed;
                 }
@@ -279,18 +308,30 @@ public:
                         swallowedLine = line;
                         run = InRun;
                         runGlued = openedGlued;
+                        runFirst = openedFirst;
                     }
                     // A message names the signal lines under it.
                     if (word != u"SG_" || !inMessage) {
-                        inMessage = word == u"BO_";
-                        if (how->quotedLines.size() < kQuotedLinesNamed) {
-                            how->quotedLines.append(
-                                DbcQuotedLine{line, word, lineFrom(word.data() + word.size())});
-                        }
+                        const DbcQuotedLine quotedLine{line, word, lineFrom(word.data() + word.size())};
+                        if (how->quotedLines.size() < kQuotedLinesNamed)
+                            how->quotedLines.append(quotedLine);
                         ++how->quotedCount;
+                        const bool effective = (word != u"SG_" || !effectiveMessage)
+                                               && takesEffect(word, quotedLine.rest);
+                        if (effective) {
+                            if (how->effectiveLines.size() < kQuotedLinesNamed)
+                                how->effectiveLines.append(quotedLine);
+                            ++how->effectiveCount;
+                        }
+                        inMessage = word == u"BO_";
+                        effectiveMessage = inMessage && effective;
                     }
                 }
             } else if (c == u';' && !quoted) {
+                if (form != DbcForm::Text) {
+                    if (const QChar *last = lineEndingSemicolon(p); last && oddQuotes(start, last))
+                        p = last;
+                }
                 end = p;
                 endLine = line;
                 break;
@@ -304,10 +345,19 @@ public:
             endLine = line;
         }
         const bool atSemicolon = !early && end < m_end;
-        if (swallowed
-            && (run != RunClosed || runGlued || (atSemicolon && !plainAfterSemicolon(end + 1)))) {
-            how->kind = DbcStatementEnd::UnpairedQuote;
-            return endBeforeBreak(start, swallowed, swallowedLine, how);
+        const bool ownSemicolon = atSemicolon && plainAfterSemicolon(end + 1);
+        if (swallowed) {
+            bool stray = true;
+            // A quote glued to the word before it is no sign where it opens the statement's
+            // one text, closed at its own ';'; after an earlier text and words it is.
+            if (run == RunClosed)
+                stray = atSemicolon ? !ownSemicolon || (runGlued && !runFirst) : runGlued;
+            else if (run == RunFollowed && form != DbcForm::Text && ownSemicolon)
+                stray = !readsAsValueForm(QStringView(start, end), form);
+            if (stray) {
+                how->kind = DbcStatementEnd::UnpairedQuote;
+                return endBeforeBreak(start, swallowed, swallowedLine, how);
+            }
         }
         if (early) {
             how->kind = DbcStatementEnd::NoSemicolon;
@@ -315,10 +365,55 @@ public:
         }
         if (quoted)
             how->kind = DbcStatementEnd::OpenAtEnd;
+        how->junkAfter = atSemicolon && !swallowed && junkAt(end + 1);
         m_at = atSemicolon ? end + 1 : end;
         m_line = endLine;
         how->nextLine = endLine;
         return QStringView(start, end);
+    }
+
+    // From here on, the first line whose quotes do not pair, where a text that a stray ';' cut
+    // would close as its author wrote it; 0 when no later line has one. Each call starts
+    // after the line the last one found, so the whole text is looked at once at most.
+    int lineOfClosingQuote()
+    {
+        if (m_at >= m_noClosingQuoteFrom)
+            return 0;
+        int line = m_line;
+        bool odd = false;
+        for (const QChar *p = m_at; p < m_end; ++p) {
+            if (*p == u'"') {
+                odd = !odd;
+            } else if (*p == u'\n') {
+                if (odd)
+                    return line;
+                ++line;
+            }
+        }
+        if (odd)
+            return line;
+        m_noClosingQuoteFrom = m_at;
+        return 0;
+    }
+
+    // The line where the statement cut before the current line would have ended, read by
+    // the lexical rules alone: its next ';' outside quotes, or the end of the text.
+    int lineOfLexicalEnd() const
+    {
+        int line = m_line;
+        bool quoted = false;
+        for (const QChar *p = m_at; p < m_end; ++p) {
+            if (*p == u'"') {
+                quoted = !quoted;
+            } else if (quoted && *p == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
+                ++p;
+            } else if (*p == u'\n') {
+                ++line;
+            } else if (*p == u';' && !quoted) {
+                return line;
+            }
+        }
+        return line;
     }
 
 private:
@@ -346,6 +441,25 @@ private:
         return QStringView(p, end);
     }
 
+    // The last ';' of the line from p on, when only blanks follow it; else null.
+    const QChar *lineEndingSemicolon(const QChar *p) const
+    {
+        const QChar *last = nullptr;
+        for (; p < m_end && *p != u'\n'; ++p) {
+            if (*p == u';')
+                last = p;
+            else if (!p->isSpace())
+                last = nullptr;
+        }
+        return last;
+    }
+
+    // An odd number of quotes between `from` and `to`, as written.
+    static bool oddQuotes(const QChar *from, const QChar *to)
+    {
+        return std::count(from, to, QChar(u'"')) % 2 == 1;
+    }
+
     // After a ';' that ends quoted text as written: the rest of its line is blank, or another
     // statement whose quotes pair.
     bool plainAfterSemicolon(const QChar *p) const
@@ -358,10 +472,24 @@ private:
         return rest.count(u'"') % 2 == 0;
     }
 
+    // After a statement's ';', text on its line that no statement begins: more ';' and
+    // blanks are none.
+    bool junkAt(const QChar *p) const
+    {
+        const QStringView rest = lineFrom(p).trimmed();
+        for (const QChar c : rest) {
+            if (c != u';' && !c.isSpace()) {
+                const QStringView word = lineKeyword(rest.data());
+                return word != u"SG_" && !lineStartKeywords().contains(word);
+            }
+        }
+        return false;
+    }
+
     // The keyword that the line at p begins with after blanks; empty when there is none.
     QStringView lineKeyword(const QChar *p) const
     {
-        while (p < m_end && (*p == u' ' || *p == u'\t'))
+        while (p < m_end && isLineBlank(*p))
             ++p;
         const QChar *word = p;
         while (p < m_end && isKeywordChar(*p))
@@ -371,6 +499,7 @@ private:
 
     const QChar *m_at;
     const QChar *m_end;
+    const QChar *m_noClosingQuoteFrom = m_end;
     int m_line = 1;
 };
 
@@ -469,7 +598,8 @@ std::optional<qint64> readDescribedValue(QStringView text)
 }
 
 // Whether a value text may end at the quote before `p`: the statement ends there (at its
-// end, or at a ';' that ends its line), or a value and the next text's quote follow.
+// end, or at a ';' that ends its line), or a value and the next text's quote follow, the
+// value touching the quote or not.
 bool valueTextEndsBefore(QStringView s, qsizetype p)
 {
     const qsizetype n = s.size();
@@ -485,8 +615,6 @@ bool valueTextEndsBefore(QStringView s, qsizetype p)
         }
         return true;
     }
-    if (i == p)
-        return false;
     const qsizetype value = i;
     while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
         ++i;
@@ -498,13 +626,92 @@ bool valueTextEndsBefore(QStringView s, qsizetype p)
     return i > space && i < n && s.at(i) == u'"';
 }
 
+// The statement reads as its form: its leading words (message id and signal, or the table's
+// name), then a number and a quoted text, again and again, with its quotes paired as written.
+bool readsAsValueForm(QStringView statement, DbcForm form)
+{
+    bool open = false;
+    const QList<DbcToken> t = tokenize(statement, &open);
+    const qsizetype lead = form == DbcForm::ValueDescriptions ? 2 : 1;
+    if (open || t.size() < lead || (t.size() - lead) % 2 != 0)
+        return false;
+    for (qsizetype i = 0; i < lead; ++i) {
+        if (t.at(i).quoted)
+            return false;
+    }
+    if (form == DbcForm::ValueDescriptions && !readUInt32(t.at(0).text))
+        return false;
+    for (qsizetype i = lead; i + 1 < t.size(); i += 2) {
+        if (t.at(i).quoted || !t.at(i + 1).quoted || !readDescribedValue(t.at(i).text))
+            return false;
+    }
+    return true;
+}
+
+// A value text read by its form: a backslash escapes only a quote or a backslash and is kept
+// before anything else (a Windows path), a CR before a LF is dropped.
+QString formText(QStringView s, qsizetype from, qsizetype end)
+{
+    QString text;
+    for (qsizetype i = from; i < end; ++i) {
+        const QChar c = s.at(i);
+        if (c == u'\\' && i + 1 < end && (s.at(i + 1) == u'"' || s.at(i + 1) == u'\\')) {
+            text.append(s.at(++i));
+            continue;
+        }
+        if (c == u'\r' && i + 1 < end && s.at(i + 1) == u'\n')
+            continue;
+        text.append(c);
+    }
+    return text;
+}
+
+// The values in `s` that stand as a value description's would, a number between blanks and
+// then a quote: entries another reading of the quotes would give.
+QList<qint64> valuesStandingIn(QStringView s)
+{
+    QList<qint64> values;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        const qsizetype from = i;
+        while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
+            ++i;
+        const std::optional<qint64> value = readDescribedValue(s.mid(from, i - from));
+        const bool apart = from == 0 || s.at(from - 1).isSpace();
+        qsizetype q = i;
+        while (q < n && s.at(q).isSpace())
+            ++q;
+        if (value && apart && q > i && q < n && s.at(q) == u'"')
+            values.append(*value);
+        if (i == from)
+            ++i;
+    }
+    return values;
+}
+
+struct DbcFormReading
+{
+    QMap<qint64, QString> table;
+    // Values whose entries may be missing or wrong: a text holding what stands like another
+    // entry, and the values standing in it or in the text left unread.
+    QList<qint64> doubtful;
+};
+
 // A value description whose quotes do not pair, read by its form: after the message id and
 // the signal name, a value and a quoted text, again and again. Each text ends at the first
 // quote after which the statement ends or the next value and its quote follow, so that an
-// inch mark right before a text's closing quote stays in the text.
-QMap<qint64, QString> valueTextsByForm(QStringView s)
+// inch mark right before a text's closing quote stays in the text; a quote after the last
+// backslash of a path closes its text the same way.
+DbcFormReading valueTextsByForm(QStringView s)
 {
-    QMap<qint64, QString> table;
+    DbcFormReading out;
+    const auto doubt = [&](qint64 value) {
+        if (!out.doubtful.contains(value))
+            out.doubtful.append(value);
+    };
     const qsizetype n = s.size();
     qsizetype i = 0;
     const auto word = [&] {
@@ -518,27 +725,48 @@ QMap<qint64, QString> valueTextsByForm(QStringView s)
     word(); // the message id
     word(); // the signal name
     while (true) {
+        const qsizetype at = i;
         const std::optional<qint64> value = readDescribedValue(word());
         while (i < n && s.at(i).isSpace())
             ++i;
-        if (!value || i >= n || s.at(i) != u'"')
+        if (!value || i >= n || s.at(i) != u'"') {
+            if (value)
+                doubt(*value);
+            for (const qint64 left : valuesStandingIn(s.mid(at)))
+                doubt(left);
             break;
+        }
         const qsizetype from = ++i;
         qsizetype close = -1;
         for (qsizetype q = from; q < n; ++q) {
-            if (s.at(q) == u'\\' && q + 1 < n && !lineBreakIn(s, q + 1)) {
+            if (s.at(q) == u'\\' && q + 1 < n && s.at(q + 1) == u'"') {
+                if (valueTextEndsBefore(s, q + 2)) {
+                    close = q + 1;
+                    break;
+                }
                 ++q;
             } else if (s.at(q) == u'"' && valueTextEndsBefore(s, q + 1)) {
                 close = q;
                 break;
             }
         }
-        if (close < 0)
+        if (close < 0) {
+            doubt(*value);
+            for (const qint64 left : valuesStandingIn(s.mid(from)))
+                doubt(left);
             break;
-        table.insert(*value, unescapeQuoted(s, from, close));
+        }
+        // A text holding what stands like another entry may be two run together.
+        const QList<qint64> inside = valuesStandingIn(s.mid(from, close - from));
+        if (!inside.isEmpty()) {
+            doubt(*value);
+            for (const qint64 other : inside)
+                doubt(other);
+        }
+        out.table.insert(*value, formText(s, from, close));
         i = close + 1;
     }
-    return table;
+    return out;
 }
 
 QString enumResolution(const std::optional<DbcAttributeValue> &value, const QStringList &names,
@@ -587,6 +815,71 @@ std::optional<DbcMessageLine> readMessageLine(QStringView rest)
     return DbcMessageLine{*written, m.captured(2), *length};
 }
 
+// Whether a line that begins with `keyword`, read as a statement, would change the database:
+// a message, a signal, an attribute or value statement that names what it sets.
+bool takesEffect(QStringView keyword, QStringView rest)
+{
+    if (keyword == u"BO_")
+        return readMessageLine(rest).has_value();
+    if (keyword == u"SG_") {
+        CanSignalDef signal;
+        QString mark;
+        QString error;
+        return parseCanSignalBody(rest.toString(), &signal, &mark, nullptr, &error, true);
+    }
+    const QStringView r = rest.trimmed();
+    const bool quotedName = r.startsWith(u'"') || r.startsWith(u"\\\"");
+    if (keyword == u"BA_" || keyword == u"BA_DEF_DEF_")
+        return quotedName;
+    if (keyword == u"BA_DEF_")
+        return quotedName || r.startsWith(u"BO_") || r.startsWith(u"SG_") || r.startsWith(u"BU_")
+               || r.startsWith(u"EV_");
+    if (keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
+        qsizetype n = 0;
+        while (n < r.size() && !r.at(n).isSpace())
+            ++n;
+        return readUInt32(r.left(n)).has_value();
+    }
+    return false;
+}
+
+// The name an "SG_" line gives its signal.
+QStringView signalNameOf(QStringView rest)
+{
+    const QStringView body = rest.trimmed();
+    qsizetype n = 0;
+    while (n < body.size() && isKeywordChar(body.at(n)))
+        ++n;
+    return body.left(n);
+}
+
+DbcForm formOf(QStringView keyword)
+{
+    if (keyword == u"VAL_")
+        return DbcForm::ValueDescriptions;
+    if (keyword == u"VAL_TABLE_")
+        return DbcForm::ValueTable;
+    return DbcForm::Text;
+}
+
+// Lines read while the reader cannot tell them from text: after text that follows a
+// statement's ';' on its line (a stray ';' inside a text whose quote the lexical rules
+// closed too early), up to the line where a quote would close that text; or after a
+// statement cut for its missing ';', up to where the lexical rules would have ended it.
+struct DbcWatch
+{
+    enum Kind { Junk, Cut };
+    Kind kind = Junk;
+    int line = 0; // the statement's
+    QString keyword;
+    int nextLine = 0; // Cut: the line it was cut before
+    int until = 0;    // the last line watched
+    QStringList named;
+    qsizetype count = 0;
+    bool afterMessage = false; // a message named, whose signals it stands for
+    qsizetype slot = 0; // its warning's place, in the order of detection
+};
+
 class DbcReader
 {
 public:
@@ -599,7 +892,11 @@ private:
     void readValueDescriptions(QStringView text, int line);
     void warn(int line, const QString &what);
     void warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end);
-    static QString quotedLinesNamed(const DbcStatementEnd &end);
+    void watch(int line, QStringView keyword, const DbcStatementEnd &end, DbcLexer *lex);
+    void noteWatched(int line, QStringView keyword, QStringView rest);
+    void endWatch();
+    static QString linesNamed(const QList<DbcQuotedLine> &lines, qsizetype count);
+    static QString listNamed(const QStringList &named, qsizetype count);
 
     std::optional<DbcAttributeValue> valueOf(const AttributeValues *own, const QString &name) const;
     std::optional<DbcAttributeValue> networkValueOf(const QString &name) const;
@@ -617,6 +914,7 @@ private:
     QHash<DbcSignalKey, int> m_valueTypes;
     QHash<quint32, int> m_positions;
     QSet<int> m_multiplexWarned;
+    std::optional<DbcWatch> m_watch;
 };
 
 void DbcReader::warn(int line, const QString &what)
@@ -626,7 +924,8 @@ void DbcReader::warn(int line, const QString &what)
 
 // A statement cut short names where it ends; one whose quotes held keyword lines names them,
 // the messages and signals by name, and says whether they were read as statements (a stray
-// quote) or kept as the text of quotes closed as written.
+// quote) or kept as the text of quotes closed as written. A cut whose lines the reader
+// watches is named when the watch ends.
 void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end)
 {
     const QString lineText = QString::number(line);
@@ -646,32 +945,122 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
     if (end.kind == DbcStatementEnd::UnpairedQuote) {
         m_db.warnings.append(
             translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
-                .arg(lineText, keyword.toString(), nextLine, quotedLinesNamed(end)));
-    } else if (!end.quotedLines.isEmpty()) {
-        // Closed as written, so kept as text; still the reader's choice, so said.
+                .arg(lineText, keyword.toString(), nextLine, linesNamed(end.quotedLines, end.quotedCount)));
+    } else if (!end.effectiveLines.isEmpty()) {
+        // Closed as written, so kept as text; still the reader's choice where the lines
+        // would have been statements, so said.
         m_db.warnings.append(
             translateText("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
-                .arg(lineText, keyword.toString(), quotedLinesNamed(end)));
+                .arg(lineText, keyword.toString(), linesNamed(end.effectiveLines, end.effectiveCount)));
+    }
+}
+
+// Starts watching the lines after a statement cut for its missing ';', or after text that
+// follows its ';'. One watch at a time: lines a later one would watch are the current one's.
+void DbcReader::watch(int line, QStringView keyword, const DbcStatementEnd &end, DbcLexer *lex)
+{
+    if (m_watch)
+        return;
+    DbcWatch watch;
+    watch.line = line;
+    watch.keyword = keyword.toString();
+    if (end.kind == DbcStatementEnd::NoSemicolon) {
+        watch.kind = DbcWatch::Cut;
+        watch.nextLine = end.nextLine;
+        watch.until = lex->lineOfLexicalEnd();
+    } else if (end.junkAfter) {
+        watch.kind = DbcWatch::Junk;
+        const int closing = lex->lineOfClosingQuote();
+        watch.until = closing ? closing : lex->line();
+    } else {
+        return;
+    }
+    // Said where it was found: warnOfEnd writes a cut's plain text there, the text after a
+    // ';' gets its own; the watch's end adds what it saw.
+    watch.slot = m_db.warnings.size();
+    if (watch.kind == DbcWatch::Junk) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句的分号之后还有文字，不是语句，已跳过")
+                                 .arg(QString::number(line), watch.keyword));
+    }
+    m_watch = watch;
+}
+
+// A statement or line read while watched: messages, signals, statements that set something,
+// and text that is no statement, by name and line.
+void DbcReader::noteWatched(int line, QStringView keyword, QStringView rest)
+{
+    if (!m_watch || line > m_watch->until)
+        return;
+    DbcWatch &w = *m_watch;
+    const QString at = QString::number(line);
+    QString name;
+    if (keyword == u"BO_") {
+        const std::optional<DbcMessageLine> message = readMessageLine(rest);
+        name = message ? translateText("报文 %1（第 %2 行）").arg(message->name, at)
+                       : translateText("%1 语句（第 %2 行）").arg(keyword.toString(), at);
+        w.afterMessage = message.has_value();
+    } else if (keyword == u"SG_") {
+        if (w.afterMessage)
+            return;
+
+        name = translateText("信号 %1（第 %2 行）").arg(signalNameOf(rest).toString(), at);
+    } else if (keyword == u"NS_") {
+        return;
+    } else if (w.kind == DbcWatch::Cut) {
+        // A cut lets in the messages and signals after it; the rest it reads as it would.
+        w.afterMessage = false;
+        return;
+    } else if (lineStartKeywords().contains(keyword)) {
+        w.afterMessage = false;
+        if (keyword != u"BA_DEF_" && keyword != u"BA_DEF_DEF_" && keyword != u"BA_" && keyword != u"VAL_"
+            && keyword != u"SIG_VALTYPE_") {
+            return;
+        }
+        name = translateText("%1 语句（第 %2 行）").arg(keyword.toString(), at);
+    } else {
+        // Its own line's text after the ';' is what the warning is about.
+        w.afterMessage = false;
+        if (w.kind == DbcWatch::Junk && line == w.line)
+            return;
+        name = translateText("文字（第 %1 行）").arg(at);
+    }
+    if (w.named.size() < kQuotedLinesNamed)
+        w.named.append(name);
+    ++w.count;
+}
+
+void DbcReader::endWatch()
+{
+    if (!m_watch)
+        return;
+    const DbcWatch w = *m_watch;
+    m_watch.reset();
+    if (w.named.isEmpty())
+        return;
+    const QString lineText = QString::number(w.line);
+    const QString until = QString::number(w.until);
+    const QString named = listNamed(w.named, w.count);
+    if (w.kind == DbcWatch::Cut) {
+        m_db.warnings[w.slot] =
+            translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束；它本会延续到第 %4 行，其间这些行读作语句: %5")
+                .arg(lineText, w.keyword, QString::number(w.nextLine), until, named);
+    } else {
+        m_db.warnings[w.slot] =
+            translateText("DBC 第 %1 行: %2 语句的分号之后还有文字，不是语句，已跳过；引号到第 %3 行才闭合，其间这些行读作语句或跳过: %4")
+                .arg(lineText, w.keyword, until, named);
     }
 }
 
 // The keyword lines a statement's quotes held: messages and signals by name.
-QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
+QString DbcReader::linesNamed(const QList<DbcQuotedLine> &lines, qsizetype count)
 {
     QStringList named;
-    for (const DbcQuotedLine &quoted : end.quotedLines) {
+    for (const DbcQuotedLine &quoted : lines) {
         const QString at = QString::number(quoted.line);
         std::optional<DbcMessageLine> message;
         if (quoted.keyword == u"BO_")
             message = readMessageLine(quoted.rest);
-        QStringView signal;
-        if (quoted.keyword == u"SG_") {
-            const QStringView rest = quoted.rest.trimmed();
-            qsizetype n = 0;
-            while (n < rest.size() && isKeywordChar(rest.at(n)))
-                ++n;
-            signal = rest.left(n);
-        }
+        const QStringView signal = quoted.keyword == u"SG_" ? signalNameOf(quoted.rest) : QStringView();
         if (message)
             named.append(translateText("报文 %1（第 %2 行）").arg(message->name, at));
         else if (!signal.isEmpty())
@@ -679,9 +1068,15 @@ QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
         else
             named.append(translateText("%1 语句（第 %2 行）").arg(quoted.keyword.toString(), at));
     }
+    return listNamed(named, count);
+}
+
+// The first few names, and how many there were when there were more.
+QString DbcReader::listNamed(const QStringList &named, qsizetype count)
+{
     QString list = named.join(translateText("、"));
-    if (end.quotedCount > named.size())
-        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(end.quotedCount));
+    if (count > named.size())
+        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(count));
     return list;
 }
 
@@ -802,8 +1197,9 @@ void DbcReader::readStatement(QStringView keyword, QStringView text, int line)
 }
 
 // Pairs of a value and its quoted text. Where the quotes do not pair as written (a text
-// where a value should stand, a quote left open or glued to a word), the statement is read by its form and a
-// warning says how many entries that gave.
+// where a value should stand, a quote left open, or a quote glued to a word where reading by
+// the form gives other entries), the statement is read by its form, and a warning says how
+// many entries that gave and names the values whose entries may be missing or wrong.
 void DbcReader::readValueDescriptions(QStringView text, int line)
 {
     bool open = false;
@@ -812,24 +1208,40 @@ void DbcReader::readValueDescriptions(QStringView text, int line)
     const std::optional<quint32> id = n > 1 ? readUInt32(t.at(0).text) : std::nullopt;
     if (!id)
         return;
-    QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
-    bool paired = !open && !hasGluedQuote(text);
+    bool alternates = !open;
     for (qsizetype i = 2; i < n; i += 2)
-        paired = paired && !t.at(i).quoted;
-    if (!paired) {
-        const QMap<qint64, QString> read = valueTextsByForm(text);
-        for (auto it = read.cbegin(); it != read.cend(); ++it)
-            table.insert(it.key(), it.value());
-        m_db.warnings.append(
-            translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
-                .arg(QString::number(line), t.at(1).text, QString::number(read.size())));
-        return;
-    }
+        alternates = alternates && !t.at(i).quoted;
+    QMap<qint64, QString> paired;
     for (qsizetype i = 2; i + 1 < n; i += 2) {
         const std::optional<qint64> value = readDescribedValue(t.at(i).text);
         if (value && t.at(i + 1).quoted)
-            table.insert(*value, t.at(i + 1).text);
+            paired.insert(*value, t.at(i + 1).text);
     }
+    std::optional<DbcFormReading> byForm;
+    if (!alternates || hasGluedQuote(text)) {
+        byForm = valueTextsByForm(text);
+        if (alternates && byForm->table == paired)
+            byForm.reset(); // glued, but the same entries either way
+    }
+    QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
+    const QMap<qint64, QString> &read = byForm ? byForm->table : paired;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        table.insert(it.key(), it.value());
+    if (!byForm)
+        return;
+    const QString lineText = QString::number(line);
+    const QString count = QString::number(read.size());
+    if (byForm->doubtful.isEmpty()) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
+                                 .arg(lineText, t.at(1).text, count));
+        return;
+    }
+    QStringList values;
+    for (const qint64 value : byForm->doubtful)
+        values.append(QString::number(value));
+    m_db.warnings.append(
+        translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取，这些值的描述可能缺失或有误: %4")
+            .arg(lineText, t.at(1).text, count, values.join(translateText("、"))));
 }
 
 std::optional<DbcAttributeValue> DbcReader::valueOf(const AttributeValues *own,
@@ -947,19 +1359,25 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
     DbcLexer lex(text);
     while (true) {
         lex.skipSpace();
+        if (m_watch && (lex.atEnd() || lex.line() > m_watch->until))
+            endWatch();
         if (lex.atEnd())
             break;
         const int line = lex.line();
         const QStringView keyword = lex.keyword();
         if (keyword == u"BO_") {
+            const QStringView rest = lex.restOfLine();
+            noteWatched(line, keyword, rest);
             QString fatal;
-            readMessage(lex.restOfLine(), line, &fatal);
+            readMessage(rest, line, &fatal);
             if (!fatal.isEmpty()) {
                 setError(error, fatal);
                 return std::nullopt;
             }
         } else if (keyword == u"SG_") {
-            readSignal(lex.restOfLine(), line);
+            const QStringView rest = lex.restOfLine();
+            noteWatched(line, keyword, rest);
+            readSignal(rest, line);
         } else if (keyword == u"NS_") {
             lex.restOfLine();
             // The symbol list after NS_ names keywords on lines of their own.
@@ -973,16 +1391,19 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
             }
         } else if (statementKeywords().contains(keyword.toString())) {
             DbcStatementEnd end;
-            const QStringView statement = lex.statement(&end);
+            const QStringView statement = lex.statement(&end, formOf(keyword));
+            noteWatched(line, keyword, statement);
+            watch(line, keyword, end, &lex);
             warnOfEnd(line, keyword, end);
             if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_"
                 || keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
                 readStatement(keyword, statement, line);
             }
         } else {
-            lex.restOfLine();
+            noteWatched(line, keyword, lex.restOfLine());
         }
     }
+    endWatch();
     if (m_db.messages.isEmpty()) {
         setError(error, translateText("DBC 文件中没有报文"));
         return std::nullopt;
