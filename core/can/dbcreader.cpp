@@ -183,12 +183,12 @@ constexpr qsizetype kQuotedLinesNamed = 8;
 
 // How the words of a statement stand between its quoted parts.
 enum class DbcForm {
-    Text,              // a comment, an attribute: words between quoted parts show a stray quote
-    ValueDescriptions, // VAL_: message id, signal, then a value and its text, again and again
-    ValueTable,        // VAL_TABLE_: a table name, then values and texts
+    Text,   // a comment, an attribute: words between quoted parts show a stray quote
+    Values, // VAL_, VAL_TABLE_: a value and its text, again and again
 };
 
-bool readsAsValueForm(QStringView statement, DbcForm form);
+bool valueTextEndsBefore(QStringView s, qsizetype p);
+std::optional<qint64> readDescribedValue(QStringView text);
 bool takesEffect(QStringView keyword, QStringView rest);
 
 // Walks the decoded text statement by statement and counts lines.
@@ -255,21 +255,45 @@ public:
     // text. Anything else shows a stray quote (a quote never closed, an inch mark, the last
     // backslash of a Windows path) paired with the quotes of later lines: then the statement
     // ends before the first such line and those lines are read as the statements they are.
-    // A value description whose quotes do not pair on its line ends at the ';' that ends the
-    // line, not at one inside a text.
-    QStringView statement(DbcStatementEnd *how, DbcForm form)
+    // A value description ends at the ';' that ends its line, not at one inside a text that
+    // words no statement begins follow, and the last backslash of a path before its closing
+    // quote does not escape it where the form goes on after it.
+    QStringView statement(DbcStatementEnd *how, DbcForm form, int leadWords = 0)
     {
         *how = DbcStatementEnd();
         const QChar *start = m_at;
+        if (form == DbcForm::Values) {
+            DbcStatementEnd::Kind kind = DbcStatementEnd::Complete;
+            if (const QChar *end = valueFormEnd(start, leadWords, &kind)) {
+                const int endLine = m_line + int(std::count(start, end, QChar(u'\n')));
+                if (kind != DbcStatementEnd::Complete) {
+                    how->kind = kind;
+                    if (kind == DbcStatementEnd::UnpairedQuote) {
+                        const QStringView word = lineKeyword(end + 1);
+                        how->quotedLines.append(DbcQuotedLine{endLine + 1, word, lineFrom(word.data() + word.size())});
+                        how->quotedCount = 1;
+                    }
+                    return endBeforeBreak(start, end, endLine + 1, how);
+                }
+                m_line = endLine;
+                how->nextLine = m_line;
+                how->junkAfter = end < m_end && junkAt(end + 1);
+                m_at = end < m_end ? end + 1 : end;
+                return QStringView(start, end);
+            }
+            *how = DbcStatementEnd();
+        }
         const QChar *p = m_at;
         int line = m_line;
         bool quoted = false;
         bool openedGlued = false; // the open quoted part began right after a word
         bool openedFirst = false; // with the statement's first quote
+        bool seenQuote = false;
         bool runGlued = false;
         bool runFirst = false;
         // The quoted run (quoted parts with nothing between) holding the first keyword line.
         enum { NoRun, InRun, RunClosed, RunFollowed } run = NoRun;
+        const QChar *runClose = nullptr; // its closing quote
         const QChar *swallowed = nullptr; // the line break before that keyword line
         int swallowedLine = 0;
         bool inMessage = false; // the last keyword line in quotes was a message's
@@ -281,17 +305,22 @@ public:
             const QChar c = *p;
             if (c == u'"') {
                 if (quoted) {
-                    if (run == InRun && !(p + 1 < m_end && p[1] == u'"'))
+                    if (run == InRun && !(p + 1 < m_end && p[1] == u'"')) {
                         run = RunClosed;
+                        runClose = p;
+                    }
                 } else {
                     openedGlued = p > start && !p[-1].isSpace() && p[-1] != u'"';
-                    openedFirst = std::find(start, p, QChar(u'"')) == p;
+                    openedFirst = !seenQuote;
                     if (run == RunClosed)
                         run = RunFollowed;
                 }
                 quoted = !quoted;
+                seenQuote = true;
             } else if (quoted && c == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
-                p += 2;
+                // The last backslash of a path closes a value text where the form goes on.
+                const bool closes = form == DbcForm::Values && p[1] == u'"' && valueTextEndsBefore(lineFrom(p + 2), 0);
+                p += closes ? 1 : 2;
                 continue;
             } else if (c == u'\n') {
                 ++line;
@@ -328,8 +357,8 @@ public:
                     }
                 }
             } else if (c == u';' && !quoted) {
-                if (form != DbcForm::Text) {
-                    if (const QChar *last = lineEndingSemicolon(p); last && oddQuotes(start, last))
+                if (form != DbcForm::Text && junkAt(p + 1)) {
+                    if (const QChar *last = lineEndingSemicolon(p))
                         p = last;
                 }
                 end = p;
@@ -352,8 +381,8 @@ public:
             // one text, closed at its own ';'; after an earlier text and words it is.
             if (run == RunClosed)
                 stray = atSemicolon ? !ownSemicolon || (runGlued && !runFirst) : runGlued;
-            else if (run == RunFollowed && form != DbcForm::Text && ownSemicolon)
-                stray = !readsAsValueForm(QStringView(start, end), form);
+            else if (run == RunFollowed && form != DbcForm::Text && (ownSemicolon || !atSemicolon))
+                stray = !valueTextEndsBefore(QStringView(runClose + 1, end), 0);
             if (stray) {
                 how->kind = DbcStatementEnd::UnpairedQuote;
                 return endBeforeBreak(start, swallowed, swallowedLine, how);
@@ -417,6 +446,111 @@ public:
     }
 
 private:
+    // The ';' that ends a value statement read by its form: after its leading words, a value
+    // and a quoted text, again and again, each text closed by the first quote (or the quote
+    // after a path's last backslash) that the next value and its quote follow, or the
+    // statement's end. A text whose quote never closes ends at the ';' that ends its line
+    // where the next line begins with a keyword. Lines in its texts that begin with a keyword
+    // are text, but one that would have made something shows a text whose quote never
+    // closed: the statement ends before it (*kind UnpairedQuote, the line break returned).
+    // Without its ';' the statement ends before a line that begins with a keyword between
+    // its entries (*kind NoSemicolon), and at the end of the text between its entries. Null
+    // where the form breaks (a word where a value should stand, a text open at the end of the
+    // text): the lexical rules read it then.
+    const QChar *valueFormEnd(const QChar *p, int leadWords, DbcStatementEnd::Kind *kind)
+    {
+        const QChar *lineBreak = nullptr; // before a line that begins with a keyword
+        const auto skipSpace = [&] {
+            while (p < m_end && p->isSpace()) {
+                if (*p == u'\n' && lineStartsStatement(p + 1)) {
+                    lineBreak = p;
+                    return false;
+                }
+                ++p;
+            }
+            return true;
+        };
+        const auto word = [&] {
+            const QChar *from = p;
+            while (p < m_end && !p->isSpace() && *p != u'"' && *p != u';')
+                ++p;
+            return QStringView(from, p);
+        };
+        for (int i = 0; i < leadWords; ++i) {
+            if (!skipSpace() || word().isEmpty())
+                return nullptr;
+        }
+        while (true) {
+            if (!skipSpace()) {
+                *kind = DbcStatementEnd::NoSemicolon;
+                return lineBreak;
+            }
+            if (p >= m_end)
+                return m_end; // no ';': the rest of the text
+            if (*p == u';')
+                return p;
+            if (!readDescribedValue(word()))
+                return nullptr;
+            if (!skipSpace() || p >= m_end || *p != u'"')
+                return nullptr;
+            // No quote after this one closes a text, nor does a ';' end a line: found once.
+            if (m_noValueCloseFrom && p + 1 >= m_noValueCloseFrom)
+                return nullptr;
+            const QChar *close = nullptr;
+            const QChar *lineEnd = nullptr; // a ';' that ends a line of the text
+            for (const QChar *q = p + 1; q < m_end && !close; ++q) {
+                if (*q == u'\\' && q + 1 < m_end && q[1] == u'"') {
+                    if (closesValueText(q + 2))
+                        close = q + 1;
+                    else
+                        ++q;
+                } else if (*q == u'"') {
+                    if (closesValueText(q + 1))
+                        close = q;
+                } else if (*q == u';' && !lineEnd && lineFrom(q + 1).trimmed().isEmpty()) {
+                    lineEnd = q;
+                } else if (*q == u'\n') {
+                    if (lineEnd && lineStartsStatement(q + 1))
+                        return lineEnd;
+                    const QStringView keyword = lineKeyword(q + 1);
+                    if ((keyword == u"SG_" || lineStartKeywords().contains(keyword))
+                        && takesEffect(keyword, lineFrom(keyword.data() + keyword.size()))) {
+                        *kind = DbcStatementEnd::UnpairedQuote;
+                        return q;
+                    }
+                }
+            }
+            if (!close) {
+                if (!lineEnd)
+                    m_noValueCloseFrom = p + 1;
+                return lineEnd;
+            }
+            p = close + 1;
+        }
+    }
+
+    // Whether a value text may close at the quote before `after`: the next value and its quote
+    // follow, or the statement ends (its ';', the end of the text, or a line that begins with
+    // a keyword after blanks).
+    bool closesValueText(const QChar *after) const
+    {
+        if (valueTextEndsBefore(QStringView(after, m_end), 0))
+            return true;
+        const QChar *p = after;
+        while (p < m_end && p->isSpace()) {
+            if (*p == u'\n' && lineStartsStatement(p + 1))
+                return true;
+            ++p;
+        }
+        return false;
+    }
+
+    // The line at p begins with a keyword that starts a statement.
+    bool lineStartsStatement(const QChar *p) const
+    {
+        return lineStartKeywords().contains(lineKeyword(p));
+    }
+
     // A statement that ends before the line break at `lineBreak`; `nextLine` is the line after it.
     QStringView endBeforeBreak(const QChar *start, const QChar *lineBreak, int nextLine, DbcStatementEnd *how)
     {
@@ -452,12 +586,6 @@ private:
                 last = nullptr;
         }
         return last;
-    }
-
-    // An odd number of quotes between `from` and `to`, as written.
-    static bool oddQuotes(const QChar *from, const QChar *to)
-    {
-        return std::count(from, to, QChar(u'"')) % 2 == 1;
     }
 
     // After a ';' that ends quoted text as written: the rest of its line is blank, or another
@@ -500,6 +628,7 @@ private:
     const QChar *m_at;
     const QChar *m_end;
     const QChar *m_noClosingQuoteFrom = m_end;
+    const QChar *m_noValueCloseFrom = nullptr;
     int m_line = 1;
 };
 
@@ -626,28 +755,6 @@ bool valueTextEndsBefore(QStringView s, qsizetype p)
     return i > space && i < n && s.at(i) == u'"';
 }
 
-// The statement reads as its form: its leading words (message id and signal, or the table's
-// name), then a number and a quoted text, again and again, with its quotes paired as written.
-bool readsAsValueForm(QStringView statement, DbcForm form)
-{
-    bool open = false;
-    const QList<DbcToken> t = tokenize(statement, &open);
-    const qsizetype lead = form == DbcForm::ValueDescriptions ? 2 : 1;
-    if (open || t.size() < lead || (t.size() - lead) % 2 != 0)
-        return false;
-    for (qsizetype i = 0; i < lead; ++i) {
-        if (t.at(i).quoted)
-            return false;
-    }
-    if (form == DbcForm::ValueDescriptions && !readUInt32(t.at(0).text))
-        return false;
-    for (qsizetype i = lead; i + 1 < t.size(); i += 2) {
-        if (t.at(i).quoted || !t.at(i + 1).quoted || !readDescribedValue(t.at(i).text))
-            return false;
-    }
-    return true;
-}
-
 // A value text read by its form: a backslash escapes only a quote or a backslash and is kept
 // before anything else (a Windows path), a CR before a LF is dropped.
 QString formText(QStringView s, qsizetype from, qsizetype end)
@@ -690,6 +797,22 @@ QList<qint64> valuesStandingIn(QStringView s)
             ++i;
     }
     return values;
+}
+
+// A line after the first that begins with a keyword that starts a statement.
+bool holdsKeywordLine(QStringView s)
+{
+    for (qsizetype i = s.indexOf(u'\n'); i >= 0; i = s.indexOf(u'\n', i + 1)) {
+        qsizetype k = i + 1;
+        while (k < s.size() && isLineBlank(s.at(k)))
+            ++k;
+        qsizetype e = k;
+        while (e < s.size() && isKeywordChar(s.at(e)))
+            ++e;
+        if (lineStartKeywords().contains(s.mid(k, e - k)))
+            return true;
+    }
+    return false;
 }
 
 struct DbcFormReading
@@ -751,18 +874,24 @@ DbcFormReading valueTextsByForm(QStringView s)
             }
         }
         if (close < 0) {
+            // A quote never closed: the text is the rest of the statement, if nothing that
+            // stands like another entry is in it.
             doubt(*value);
-            for (const qint64 left : valuesStandingIn(s.mid(from)))
-                doubt(left);
+            const QList<qint64> left = valuesStandingIn(s.mid(from));
+            for (const qint64 other : left)
+                doubt(other);
+            if (left.isEmpty() && !s.mid(from).trimmed().isEmpty())
+                out.table.insert(*value, formText(s, from, n).trimmed());
             break;
         }
-        // A text holding what stands like another entry may be two run together.
-        const QList<qint64> inside = valuesStandingIn(s.mid(from, close - from));
-        if (!inside.isEmpty()) {
+        // A text holding what stands like another entry may be two run together, and one
+        // holding a line that begins with a keyword may hold a statement.
+        const QStringView raw = s.mid(from, close - from);
+        const QList<qint64> inside = valuesStandingIn(raw);
+        if (!inside.isEmpty() || holdsKeywordLine(raw))
             doubt(*value);
-            for (const qint64 other : inside)
-                doubt(other);
-        }
+        for (const qint64 other : inside)
+            doubt(other);
         out.table.insert(*value, formText(s, from, close));
         i = close + 1;
     }
@@ -855,11 +984,7 @@ QStringView signalNameOf(QStringView rest)
 
 DbcForm formOf(QStringView keyword)
 {
-    if (keyword == u"VAL_")
-        return DbcForm::ValueDescriptions;
-    if (keyword == u"VAL_TABLE_")
-        return DbcForm::ValueTable;
-    return DbcForm::Text;
+    return keyword == u"VAL_" || keyword == u"VAL_TABLE_" ? DbcForm::Values : DbcForm::Text;
 }
 
 // Lines read while the reader cannot tell them from text: after text that follows a
@@ -956,11 +1081,17 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
 }
 
 // Starts watching the lines after a statement cut for its missing ';', or after text that
-// follows its ';'. One watch at a time: lines a later one would watch are the current one's.
+// follows its ';'. One watch at a time: lines a later one would watch before the current one
+// ends are the current one's, and each looks ahead from where the last one ended.
 void DbcReader::watch(int line, QStringView keyword, const DbcStatementEnd &end, DbcLexer *lex)
 {
-    if (m_watch)
+    if (end.kind != DbcStatementEnd::NoSemicolon && !end.junkAfter)
         return;
+    if (m_watch) {
+        if ((end.kind == DbcStatementEnd::NoSemicolon ? end.nextLine : lex->line()) < m_watch->until)
+            return;
+        endWatch();
+    }
     DbcWatch watch;
     watch.line = line;
     watch.keyword = keyword.toString();
@@ -1391,7 +1522,7 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
             }
         } else if (statementKeywords().contains(keyword.toString())) {
             DbcStatementEnd end;
-            const QStringView statement = lex.statement(&end, formOf(keyword));
+            const QStringView statement = lex.statement(&end, formOf(keyword), keyword == u"VAL_" ? 2 : 1);
             noteWatched(line, keyword, statement);
             watch(line, keyword, end, &lex);
             warnOfEnd(line, keyword, end);

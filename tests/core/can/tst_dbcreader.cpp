@@ -385,8 +385,7 @@ private Q_SLOTS:
                     "VAL_ 260 S4b 0 \"1/2\"\" 1 \"3/4\"\" 2 \"1\"\" ;\nBA_ \"GenMsgCycleTime\" BO_ 260 100;\n"
                     "VAL_ 260 T 0 \"off\" 1 \"on\" ;\n")
             << QStringLiteral("M 0x104 8 cyc=100: S4b{0=1/2\",1=3/4\",2=1\"} T{0=off,1=on}")
-            << QStringList{unpaired(4, "VAL_", 5, {heldStatement("BA_", 5), heldStatement("VAL_", 6)}),
-                           valuesByForm(4, "S4b", 3)};
+            << QStringList{valuesByForm(4, "S4b", 3)};
         QTest::newRow("value text never closed")
             << utf8("BO_ 260 M: 8 N\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" N\nVAL_ 260 S 0 \"off 1 \"on\" ;\n")
             << QStringLiteral("M 0x104 8: S{0=off 1 \"on}") << QStringList{valuesByForm(3, "S", 1, {"0", "1"})};
@@ -589,15 +588,18 @@ private Q_SLOTS:
             {"attribute string", "BA_ \"Note\" BO_ 100 \"Pipe 2\" diameter\";\n"},
             {"signal group", "SIG_GROUP_ 100 Pipe_2\" 1 : SA;\n"},
         };
+        // A value description reads its inch mark by its form and ends at its own ';': it
+        // holds nothing.
         for (const auto &[name, line] : carriers) {
+            const bool values = line.startsWith("VAL_");
             QTest::addRow("a stray quote in a %s between messages", name)
                 << head + a + "\n" + line + "\n" + bc + "\nCM_ SG_ 102 SC \"2\" pipe\";\n"
                        + QByteArray(attributes).replace("VAL_ 100 SA 0 \"off\" 1 \"on\" ;\n", "")
                        + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
                 << QString(read).replace(QStringLiteral("SA{0=off,1=on}"),
-                                         line.startsWith("VAL_") ? QStringLiteral("SA{0=off,1=on,2=2\" pipe}")
-                                                                 : QStringLiteral("SA"))
-                << QStringList{heldMessage("B", 10), heldMessage("C", 13)};
+                                         values ? QStringLiteral("SA{0=off,1=on,2=2\" pipe}") : QStringLiteral("SA"))
+                << (values ? QStringList{valuesByForm(8, "SA", 3)}
+                           : QStringList{heldMessage("B", 10), heldMessage("C", 13)});
         }
         QTest::newRow("a later text that begins with ';' and goes over two lines")
             << head + a + "\nCM_ BO_ 100 \"never closed\n\n" + bc + "\nCM_ SG_ 102 SC \"; separated\nlist\";\n"
