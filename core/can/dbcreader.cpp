@@ -319,7 +319,8 @@ public:
                 seenQuote = true;
             } else if (quoted && c == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
                 // The last backslash of a path closes a value text where the form goes on.
-                const bool closes = form == DbcForm::Values && p[1] == u'"' && valueTextEndsBefore(lineFrom(p + 2), 0);
+                const bool closes = form == DbcForm::Values && p[1] == u'"'
+                                    && valueTextEndsBefore(QStringView(p + 2, m_end), 0);
                 p += closes ? 1 : 2;
                 continue;
             } else if (c == u'\n') {
@@ -507,7 +508,7 @@ private:
                 } else if (*q == u'"') {
                     if (closesValueText(q + 1))
                         close = q;
-                } else if (*q == u';' && !lineEnd && lineFrom(q + 1).trimmed().isEmpty()) {
+                } else if (*q == u';' && !lineEnd && blankToLineEnd(q + 1)) {
                     lineEnd = q;
                 } else if (*q == u'\n') {
                     if (lineEnd && lineStartsStatement(q + 1))
@@ -573,6 +574,14 @@ private:
         while (end < m_end && *end != u'\n')
             ++end;
         return QStringView(p, end);
+    }
+
+    // Only blanks from p to the end of its line; stops at the first other character.
+    bool blankToLineEnd(const QChar *p) const
+    {
+        while (p < m_end && *p != u'\n' && p->isSpace())
+            ++p;
+        return p == m_end || *p == u'\n';
     }
 
     // The last ';' of the line from p on, when only blanks follow it; else null.

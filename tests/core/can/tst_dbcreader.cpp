@@ -138,6 +138,10 @@ QByteArray utf8(const char *text)
     return QByteArray(text);
 }
 
+// Two messages of a signal each, lines 1 to 4, for the statements after them.
+const char *const kTwoSignals = "BO_ 100 M: 8 N\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                                "BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n";
+
 const char *const kVFrameFormatEnum =
     "BA_DEF_ BO_ \"VFrameFormat\" ENUM \"StandardCAN\",\"ExtendedCAN\",\"reserved\",\"J1939PG\","
     "\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\",\"reserved\","
@@ -410,8 +414,7 @@ private Q_SLOTS:
         // nothing before the ';' ending the line, and the last backslash of a path before a
         // closing quote followed by the next value and its quote closes its text. Where an
         // entry may still be lost or run into another, the warning names its values.
-        const QByteArray twoSignals = "BO_ 100 M: 8 N\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" N\n"
-                                      "BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n";
+        const QByteArray twoSignals = kTwoSignals;
         QTest::newRow("a ';' in a value text after an inch mark")
             << twoSignals + "VAL_ 101 B_S 3 \"12\" pipe\" 2 \"x;y\" 1 \"On\" 0 \"Off\" ;\n"
             << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S{0=Off,1=On,2=x;y,3=12\" pipe}")
@@ -700,8 +703,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("dbc");
         QTest::addColumn<QString>("messages");
         QTest::addColumn<QStringList>("warnings");
-        const QByteArray h = "BO_ 100 M: 8 N\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" N\n"
-                             "BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n";
+        const QByteArray h = kTwoSignals;
         const QString plain = QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S");
         QTest::newRow("a closing quote touching the next value")
             << h + "VAL_ 100 Mode 0 \"Off\"1 \"On\" 2 \"Auto\";\n"
