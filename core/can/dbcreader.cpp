@@ -830,6 +830,7 @@ struct DbcFormReading
     // Values whose entries may be missing or wrong: a text holding what stands like another
     // entry, and the values standing in it or in the text left unread.
     QList<qint64> doubtful;
+    QSet<qint64> doubted;
 };
 
 // A value description whose quotes do not pair, read by its form: after the message id and
@@ -841,8 +842,10 @@ DbcFormReading valueTextsByForm(QStringView s)
 {
     DbcFormReading out;
     const auto doubt = [&](qint64 value) {
-        if (!out.doubtful.contains(value))
+        if (!out.doubted.contains(value)) {
+            out.doubted.insert(value);
             out.doubtful.append(value);
+        }
     };
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -1377,11 +1380,11 @@ void DbcReader::readValueDescriptions(QStringView text, int line)
         return;
     }
     QStringList values;
-    for (const qint64 value : byForm->doubtful)
+    for (const qint64 value : byForm->doubtful.mid(0, kQuotedLinesNamed))
         values.append(QString::number(value));
     m_db.warnings.append(
         translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取，这些值的描述可能缺失或有误: %4")
-            .arg(lineText, t.at(1).text, count, values.join(translateText("、"))));
+            .arg(lineText, t.at(1).text, count, listNamed(values, byForm->doubtful.size())));
 }
 
 std::optional<DbcAttributeValue> DbcReader::valueOf(const AttributeValues *own,

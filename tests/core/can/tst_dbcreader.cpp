@@ -431,6 +431,10 @@ private Q_SLOTS:
             << twoSignals + "VAL_ 100 Mode 0 \"C:\\v0\\\" 1 \"1\" pipe\" 2 \"Value2\" ;\n"
             << QStringLiteral("M 0x064 8: Mode{0=C:\\v0\\,1=1\" pipe,2=Value2}; B 0x065 8: B_S")
             << QStringList{valuesByForm(5, "Mode", 3)};
+        QTest::newRow("value texts never closed name the first eight values")
+            << twoSignals + "VAL_ 100 Mode 0 \"x 1 \"x 2 \"x 3 \"x 4 \"x 5 \"x 6 \"x 7 \"x 8 \"x 9 \"x ;\n"
+            << QStringLiteral("M 0x064 8: Mode{}; B 0x065 8: B_S")
+            << QStringList{valuesByForm(5, "Mode", 0, {"0", "1", "2", "3", "4", "5", "6", "7 …（共 10 条）"})};
         QTest::newRow("a value text whose quotes pair holds a ';'")
             << twoSignals + "VAL_ 100 Mode 0 \"a;b\" 1 \"c\" ;\n"
             << QStringLiteral("M 0x064 8: Mode{0=a;b,1=c}; B 0x065 8: B_S") << QStringList();
