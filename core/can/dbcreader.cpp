@@ -255,34 +255,117 @@ public:
     // text. Anything else shows a stray quote (a quote never closed, an inch mark, the last
     // backslash of a Windows path) paired with the quotes of later lines: then the statement
     // ends before the first such line and those lines are read as the statements they are.
-    // A value description ends at the ';' that ends its line, not at one inside a text that
-    // words no statement begins follow, and the last backslash of a path before its closing
-    // quote does not escape it where the form goes on after it.
+    // A value description that these rules do not read whole to a plain ';' is read by its
+    // form instead (valueFormEnd) where that reads; where not, these rules still see that it
+    // ends at the ';' that ends its line, not at one inside a text that words no statement
+    // begins follow, and that the last backslash of a path before its closing quote does not
+    // escape it where the form goes on after it.
     QStringView statement(DbcStatementEnd *how, DbcForm form, int leadWords = 0)
+    {
+        const QChar *start = m_at;
+        const int startLine = m_line;
+        const QStringView lexical = lexicalStatement(how, form);
+        const QChar *end = lexical.data() + lexical.size();
+        // A value description read whole by the lexical rules, to a ';' with nothing after it
+        // and no keyword line in its quotes, ends there by its form too.
+        if (form != DbcForm::Values
+            || (how->kind == DbcStatementEnd::Complete && !how->junkAfter && how->quotedCount == 0 && end < m_end
+                && *end == u';')) {
+            return lexical;
+        }
+        const QChar *lexicalAt = m_at;
+        const int lexicalLine = m_line;
+        const DbcStatementEnd lexicalHow = *how;
+        m_at = start;
+        m_line = startLine;
+        QStringView byForm;
+        if (valueStatement(how, leadWords, &byForm))
+            return byForm;
+        m_at = lexicalAt;
+        m_line = lexicalLine;
+        *how = lexicalHow;
+        return lexical;
+    }
+
+    // From here on, the first line whose quotes do not pair, where a text that a stray ';' cut
+    // would close as its author wrote it; 0 when no later line has one. Each call starts
+    // after the line the last one found, so the whole text is looked at once at most.
+    int lineOfClosingQuote()
+    {
+        if (m_at >= m_noClosingQuoteFrom)
+            return 0;
+        int line = m_line;
+        bool odd = false;
+        for (const QChar *p = m_at; p < m_end; ++p) {
+            if (*p == u'"') {
+                odd = !odd;
+            } else if (*p == u'\n') {
+                if (odd)
+                    return line;
+                ++line;
+            }
+        }
+        if (odd)
+            return line;
+        m_noClosingQuoteFrom = m_at;
+        return 0;
+    }
+
+    // The line where the statement cut before the current line would have ended, read by
+    // the lexical rules alone: its next ';' outside quotes, or the end of the text.
+    int lineOfLexicalEnd() const
+    {
+        int line = m_line;
+        bool quoted = false;
+        for (const QChar *p = m_at; p < m_end; ++p) {
+            if (*p == u'"') {
+                quoted = !quoted;
+            } else if (quoted && *p == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
+                ++p;
+            } else if (*p == u'\n') {
+                ++line;
+            } else if (*p == u';' && !quoted) {
+                return line;
+            }
+        }
+        return line;
+    }
+
+private:
+    // A value description ended by its form (valueFormEnd); false where the form breaks.
+    bool valueStatement(DbcStatementEnd *how, int leadWords, QStringView *out)
     {
         *how = DbcStatementEnd();
         const QChar *start = m_at;
-        if (form == DbcForm::Values) {
-            DbcStatementEnd::Kind kind = DbcStatementEnd::Complete;
-            if (const QChar *end = valueFormEnd(start, leadWords, &kind)) {
-                const int endLine = m_line + int(std::count(start, end, QChar(u'\n')));
-                if (kind != DbcStatementEnd::Complete) {
-                    how->kind = kind;
-                    if (kind == DbcStatementEnd::UnpairedQuote) {
-                        const QStringView word = lineKeyword(end + 1);
-                        how->quotedLines.append(DbcQuotedLine{endLine + 1, word, lineFrom(word.data() + word.size())});
-                        how->quotedCount = 1;
-                    }
-                    return endBeforeBreak(start, end, endLine + 1, how);
-                }
-                m_line = endLine;
-                how->nextLine = m_line;
-                how->junkAfter = end < m_end && junkAt(end + 1);
-                m_at = end < m_end ? end + 1 : end;
-                return QStringView(start, end);
+        DbcStatementEnd::Kind kind = DbcStatementEnd::Complete;
+        const QChar *end = valueFormEnd(start, leadWords, &kind);
+        if (!end)
+            return false;
+        const int endLine = m_line + int(std::count(start, end, QChar(u'\n')));
+        if (kind != DbcStatementEnd::Complete) {
+            // Ends before the line break at `end`: a keyword line, or the line its text held.
+            how->kind = kind;
+            if (kind == DbcStatementEnd::UnpairedQuote) {
+                const QStringView word = lineKeyword(end + 1);
+                how->quotedLines.append(DbcQuotedLine{endLine + 1, word, lineFrom(word.data() + word.size())});
+                how->quotedCount = 1;
             }
-            *how = DbcStatementEnd();
+            *out = endBeforeBreak(start, end, endLine + 1, how);
+            return true;
         }
+        m_line = endLine;
+        how->nextLine = m_line;
+        how->junkAfter = end < m_end && junkAt(end + 1);
+        m_at = end < m_end ? end + 1 : end;
+        *out = QStringView(start, end);
+        return true;
+    }
+
+    // The statement by the lexical rules alone.
+    QStringView lexicalStatement(DbcStatementEnd *how, DbcForm form)
+    {
+        *how = DbcStatementEnd();
+        const QChar *start = m_at;
         const QChar *p = m_at;
         int line = m_line;
         bool quoted = false;
@@ -402,51 +485,6 @@ public:
         return QStringView(start, end);
     }
 
-    // From here on, the first line whose quotes do not pair, where a text that a stray ';' cut
-    // would close as its author wrote it; 0 when no later line has one. Each call starts
-    // after the line the last one found, so the whole text is looked at once at most.
-    int lineOfClosingQuote()
-    {
-        if (m_at >= m_noClosingQuoteFrom)
-            return 0;
-        int line = m_line;
-        bool odd = false;
-        for (const QChar *p = m_at; p < m_end; ++p) {
-            if (*p == u'"') {
-                odd = !odd;
-            } else if (*p == u'\n') {
-                if (odd)
-                    return line;
-                ++line;
-            }
-        }
-        if (odd)
-            return line;
-        m_noClosingQuoteFrom = m_at;
-        return 0;
-    }
-
-    // The line where the statement cut before the current line would have ended, read by
-    // the lexical rules alone: its next ';' outside quotes, or the end of the text.
-    int lineOfLexicalEnd() const
-    {
-        int line = m_line;
-        bool quoted = false;
-        for (const QChar *p = m_at; p < m_end; ++p) {
-            if (*p == u'"') {
-                quoted = !quoted;
-            } else if (quoted && *p == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
-                ++p;
-            } else if (*p == u'\n') {
-                ++line;
-            } else if (*p == u';' && !quoted) {
-                return line;
-            }
-        }
-        return line;
-    }
-
-private:
     // The ';' that ends a value statement read by its form: after its leading words, a value
     // and a quoted text, again and again, each text closed by the first quote (or the quote
     // after a path's last backslash) that the next value and its quote follow, or the
