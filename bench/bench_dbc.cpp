@@ -112,10 +112,17 @@ void readBigDbc(const QTemporaryDir &dir, double seconds)
 
 }
 
-// Files whose comments are careless, each at two sizes: the reading of the lines a stray
-// quote held must grow with the file, not with its square. `plain`: the same file with
-// every comment closed as written, the peer.
-QByteArray carelessDbc(int messages, bool everyComment, bool plain)
+// Files whose texts are careless, each at two sizes: the reading of the lines a stray quote
+// held, of value texts by their form and of text after a ';' must grow with the file, not
+// with its square. `plain`: the same file with every text closed as written, the peer.
+enum class Careless {
+    StrayQuote,    // one quote never closed, an inch mark at the end
+    EveryComment,  // every comment with an inch mark and no ';'
+    ValueTexts,    // every value description with touching quotes, ';', a path, an inch mark
+    AfterSemicolon // every comment with an inch mark, then a ';' and a line of its text
+};
+
+QByteArray carelessDbc(int messages, Careless shape, bool plain)
 {
     QByteArray out;
     for (int m = 0; m < messages; ++m) {
@@ -123,12 +130,25 @@ QByteArray carelessDbc(int messages, bool everyComment, bool plain)
         out += "BO_ " + id + " Message_" + QByteArray::number(m) + ": 8 Gateway\n"
                + " SG_ Value : 0|16@1+ (0.1,0) [0|6553.5] \"km/h\" Receiver_A\n"
                + " SG_ State : 16|4@1+ (1,0) [0|15] \"\" Receiver_A\n";
-        if (everyComment || m == 0) {
-            out += "CM_ BO_ " + id
-                   + (plain ? " \"plain\";\n" : everyComment ? " \"Pipe 2\" diameter\"\n" : " \"never closed\n");
+        switch (shape) {
+        case Careless::StrayQuote:
+            if (m == 0)
+                out += "CM_ BO_ " + id + (plain ? " \"plain\";\n" : " \"never closed\n");
+            break;
+        case Careless::EveryComment:
+            out += "CM_ BO_ " + id + (plain ? " \"plain\";\n" : " \"Pipe 2\" diameter\"\n");
+            break;
+        case Careless::ValueTexts:
+            out += "VAL_ " + id + " State "
+                   + (plain ? "0 \"Off\" 1 \"On\" 2 \"x y\" 3 \"12 pipe\" 4 \"C:/cal/\" 5 \"Open\" ;\n"
+                            : "0 \"Off\"1 \"On\" 2 \"x;y\" 3 \"12\" pipe\" 4 \"C:\\cal\\\" 5 \"Open ;\n");
+            break;
+        case Careless::AfterSemicolon:
+            out += "CM_ BO_ " + id + (plain ? " \"Pipe 2 wide, old layout:\nend\";\n" : " \"Pipe 2\" wide; old layout:\nend\";\n");
+            break;
         }
     }
-    if (!everyComment) {
+    if (shape == Careless::StrayQuote) {
         out += "CM_ SG_ " + QByteArray::number(0x80000000u + quint32(messages - 1)) + " Value "
                + (plain ? "\"plain\";\n" : "\"2\" pipe\";\n");
     }
@@ -137,23 +157,34 @@ QByteArray carelessDbc(int messages, bool everyComment, bool plain)
 
 void readCarelessDbc(double seconds)
 {
-    std::printf("\nCareless comments (messages read of those written, warnings):\n");
-    for (const bool everyComment : {false, true}) {
-        const char *shape = everyComment ? "every comment: inch mark, no ';'" : "stray quote, inch mark at the end";
+    std::printf("\nCareless texts (messages and value entries read of those written, warnings):\n");
+    const std::pair<Careless, const char *> shapes[] = {
+        {Careless::StrayQuote, "stray quote, inch mark at the end"},
+        {Careless::EveryComment, "every comment: inch mark, no ';'"},
+        {Careless::ValueTexts, "every value description careless"},
+        {Careless::AfterSemicolon, "every comment: inch mark, then ';'"},
+    };
+    for (const auto &[shape, name] : shapes) {
         double perMessage[2] = {0, 0};
         const int sizes[2] = {10000, 20000};
         for (int i = 0; i < 2; ++i) {
-            const QByteArray file = carelessDbc(sizes[i], everyComment, false);
+            const QByteArray file = carelessDbc(sizes[i], shape, false);
             const std::optional<CanDatabase> db = parseDbc(file);
+            qlonglong entries = 0;
+            for (const CanMessageDef &m : db ? db->messages : QList<CanMessageDef>()) {
+                for (const CanSignalDef &s : m.signals)
+                    entries += s.valueTable ? s.valueTable->size() : 0;
+            }
             const bench::Timing t = bench::timeRounds(seconds, [&] { g_sink += parseDbc(file)->messages.size(); });
             const double ms = t.seconds / double(t.rounds) * 1e3;
             perMessage[i] = ms * 1e3 / sizes[i];
-            std::printf("  %-34s %6d: %6lld read, %5lld warnings %8.1f ms\n", shape, sizes[i],
-                        db ? qlonglong(db->messages.size()) : 0LL, db ? qlonglong(db->warnings.size()) : 0LL, ms);
+            std::printf("  %-34s %6d: %6lld read, %6lld entries, %5lld warnings %8.1f ms\n", name, sizes[i],
+                        db ? qlonglong(db->messages.size()) : 0LL, entries,
+                        db ? qlonglong(db->warnings.size()) : 0LL, ms);
         }
-        const QByteArray plain = carelessDbc(sizes[1], everyComment, true);
+        const QByteArray plain = carelessDbc(sizes[1], shape, true);
         const bench::Timing peer = bench::timeRounds(seconds, [&] { g_sink += parseDbc(plain)->messages.size(); });
-        std::printf("    us a message %.2f and %.2f (linear: the same); peer: its comments plain %8.1f ms\n",
+        std::printf("    us a message %.2f and %.2f (linear: the same); peer: its texts plain %8.1f ms\n",
                     perMessage[0], perMessage[1], peer.seconds / double(peer.rounds) * 1e3);
     }
 }

@@ -7,6 +7,7 @@ Usage: make_corpus.py SOURCE_DIR OUT_DIR   (OUT_DIR/<program>/ is replaced)
 import hashlib
 import json
 import os
+import random
 import shutil
 import struct
 import sys
@@ -224,6 +225,27 @@ def xlsx_and_deflate_seeds(c, src):
 def dbc_seeds(c, src):
     for data in fixture_files(src, "tests/core/can/data", (".dbc",)):
         c.add("fuzz_dbc", data)
+    # Careless value texts and comments, as files hold them.
+    head = ('BO_ 100 M: 8 N\n SG_ Mode : 0|8@1+ (1,0) [0|0] "" N\n'
+            'BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] "" N\n')
+    for body in ['VAL_ 100 Mode 0 "Off"1 "On" 2 "Auto";\n',
+                 'VAL_ 100 Mode 0 "Off: see\nBO_ manual" 1 "On";\n',
+                 'VAL_ 101 B_S 3 "12" pipe" 2 "x;y" 1 "On" 0 "Off" ;\n',
+                 'VAL_ 100 Mode 2 "C:\\cal\\" 1 "On" 0 "Off" ;\n',
+                 'VAL_ 100 Mode 0 "Open0 1 "On1,\nBO_ mode1" 2 "x;y2"\n;\n',
+                 'CM_ BO_ 100"Example:\nBO_ 300 Fake: 8 ECU\nend";\n',
+                 'CM_ BO_ 258 "Pipe 2" wide; old layout:\nBO_ 999 Ghost: 8 ECU\nend";\n',
+                 'CM_ BO_ 100 "never closed;\n\u00a0BO_ 102 C: 8 N\n\u3000BO_ 103 D: 8 N\n\fBO_ 104 E: 8 N\n']:
+        c.add("fuzz_dbc", head + body)
+    # The choices of a generated file and its plain-word copy (fuzz_dbc_plain.cpp): the first
+    # byte the statement families and where they stand, then two bytes a choice.
+    # Every set of families, between the messages or not, careless value texts or not.
+    rng = random.Random(117)
+    for families in range(16):
+        for between in (0, 0x10):
+            for careless in (0, 0x80):
+                first = families | between | careless | rng.randrange(4) << 5
+                c.add("fuzz_dbc_plain", bytes([first]) + bytes(rng.randrange(256) for _ in range(rng.randrange(64, 400))))
 
 
 def mqtt_seeds(c):

@@ -1,6 +1,7 @@
 // The DBC reader: messages, signals, attribute definitions, defaults and values, value
 // descriptions and signal value types. Everything else is read past without effect.
 #include "core/can/candatabase.h"
+#include "core/can/dbcreaderlexer.h"
 
 #include "core/common/decimaltext.h"
 #include "core/common/errortext.h"
@@ -11,15 +12,16 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace vtl {
 
+namespace dbc {
 namespace {
 
 constexpr quint32 kIndependentSignalsId = 0xC0000000u; // signals that belong to no message
-constexpr int kMaxExtendedLength = 1785;
 constexpr int kMaxStandardLength = 64;
 
 struct DbcToken
@@ -59,37 +61,6 @@ size_t qHash(const DbcSignalKey &key, size_t seed = 0) noexcept
 using AttributeValues = QHash<QString, DbcAttributeValue>;
 using CodeTable = QHash<qint64, QString>;
 
-const QSet<QString> &statementKeywords()
-{
-    static const QSet<QString> keywords{
-        QStringLiteral("CM_"),          QStringLiteral("BA_DEF_"),         QStringLiteral("BA_DEF_DEF_"),
-        QStringLiteral("BA_"),          QStringLiteral("VAL_"),            QStringLiteral("VAL_TABLE_"),
-        QStringLiteral("SIG_VALTYPE_"), QStringLiteral("BO_TX_BU_"),       QStringLiteral("EV_"),
-        QStringLiteral("ENVVAR_DATA_"), QStringLiteral("SGTYPE_"),         QStringLiteral("SGTYPE_VAL_"),
-        QStringLiteral("SIG_GROUP_"),   QStringLiteral("SIG_TYPE_REF_"),   QStringLiteral("BA_DEF_SGTYPE_"),
-        QStringLiteral("BA_SGTYPE_"),   QStringLiteral("BA_DEF_REL_"),     QStringLiteral("BA_REL_"),
-        QStringLiteral("BA_DEF_DEF_REL_"), QStringLiteral("BU_SG_REL_"),   QStringLiteral("BU_EV_REL_"),
-        QStringLiteral("BU_BO_REL_"),   QStringLiteral("SG_MUL_VAL_"),     QStringLiteral("CAT_DEF_"),
-        QStringLiteral("CAT_"),         QStringLiteral("FILTER"),          QStringLiteral("EV_DATA_")};
-    return keywords;
-}
-
-// Keywords that begin a new statement at the start of a line. SG_ is left out: it also
-// appears inside attribute and comment statements, and a signal line follows its BO_ line.
-const QSet<QStringView> &lineStartKeywords()
-{
-    static const QSet<QStringView> keywords = [] {
-        QSet<QStringView> set;
-        for (const QString &keyword : statementKeywords())
-            set.insert(keyword);
-        for (const QStringView keyword : {QStringView(u"BO_"), QStringView(u"NS_"), QStringView(u"BS_"),
-                                          QStringView(u"BU_"), QStringView(u"VERSION")})
-            set.insert(keyword);
-        return set;
-    }();
-    return keywords;
-}
-
 const CodeTable &frameFormatCodes()
 {
     static const CodeTable codes{{0, QStringLiteral("StandardCAN")},
@@ -106,27 +77,6 @@ const CodeTable &signalTypeCodes()
     return codes;
 }
 
-// Digits only, within 32 bits.
-std::optional<quint32> readUInt32(QStringView text)
-{
-    if (text.isEmpty() || text.size() > 10)
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + quint64(c.unicode() - u'0');
-    }
-    if (value > std::numeric_limits<quint32>::max())
-        return std::nullopt;
-    return quint32(value);
-}
-
-bool isKeywordChar(QChar c)
-{
-    return c == u'_' || c.isLetterOrNumber();
-}
-
 bool isIdentifier(QStringView text)
 {
     if (text.isEmpty())
@@ -139,240 +89,6 @@ bool isIdentifier(QStringView text)
     }
     return true;
 }
-
-// A line that begins with a keyword inside a statement's quotes.
-struct DbcQuotedLine
-{
-    int line = 0;
-    QStringView keyword;
-    QStringView rest; // after the keyword, to the end of the line
-};
-
-// How a statement up to ';' ended, for its warning.
-struct DbcStatementEnd
-{
-    enum Kind {
-        Complete,
-        NoSemicolon,   // ended before a keyword line outside quotes
-        UnpairedQuote, // ended before the keyword lines its stray quote held
-        OpenAtEnd,     // a quote still open at the end of the text
-    };
-    Kind kind = Complete;
-    int nextLine = 0; // the line read after it
-    // The first keyword lines its quotes held, and how many there were; the signal lines of a
-    // message held with them are not counted. UnpairedQuote reads them as statements;
-    // otherwise they stay the text their closed quotes hold.
-    QList<DbcQuotedLine> quotedLines;
-    qsizetype quotedCount = 0;
-};
-
-constexpr qsizetype kQuotedLinesNamed = 8;
-
-// Walks the decoded text statement by statement and counts lines.
-class DbcLexer
-{
-public:
-    explicit DbcLexer(const QString &text)
-        : m_at(text.constData()), m_end(text.constData() + text.size())
-    {
-    }
-
-    bool atEnd() const { return m_at >= m_end; }
-    int line() const { return m_line; }
-
-    void skipSpace()
-    {
-        while (m_at < m_end && m_at->isSpace()) {
-            if (*m_at == u'\n')
-                ++m_line;
-            ++m_at;
-        }
-    }
-
-    QStringView keyword()
-    {
-        const QChar *start = m_at;
-        while (m_at < m_end && isKeywordChar(*m_at))
-            ++m_at;
-        return QStringView(start, m_at);
-    }
-
-    QStringView restOfLine()
-    {
-        const QChar *start = m_at;
-        while (m_at < m_end && *m_at != u'\n')
-            ++m_at;
-        const QStringView out(start, m_at);
-        if (m_at < m_end) {
-            ++m_at;
-            ++m_line;
-        }
-        return out;
-    }
-
-    // The next line without consuming it.
-    QStringView peekLine() const
-    {
-        const QChar *p = m_at;
-        while (p < m_end && *p != u'\n')
-            ++p;
-        return QStringView(m_at, p);
-    }
-
-    // Up to the first ';' outside double quotes. Quotes pair as written; inside them a
-    // backslash escapes the character after it, but never a line break, which is counted and
-    // whose next line is looked at like any other. A statement whose ';' is missing ends
-    // before the next line outside quotes that starts with a keyword, so that it cannot
-    // swallow the messages after it.
-    // Lines that begin with a keyword inside quotes are text when the quoted text that holds
-    // them is one as its author wrote it: its opening quote stands apart from the word before
-    // it, it is the statement's last part, right before the ';' (or the end of the file, or
-    // the next statement), and the ';' ends its line or a statement follows it. Anything
-    // else shows a stray quote (a quote never closed, an inch mark, the last backslash of a
-    // Windows path) paired with the quotes of later lines, so that words stand between
-    // quoted parts: then the statement ends before the first such line and those lines are
-    // read as the statements they are.
-    QStringView statement(DbcStatementEnd *how)
-    {
-        *how = DbcStatementEnd();
-        const QChar *start = m_at;
-        const QChar *p = m_at;
-        int line = m_line;
-        bool quoted = false;
-        bool openedGlued = false; // the open quoted part began right after a word
-        bool runGlued = false;
-        // The quoted run (quoted parts with nothing between) holding the first keyword line.
-        enum { NoRun, InRun, RunClosed, RunFollowed } run = NoRun;
-        const QChar *swallowed = nullptr; // the line break before that keyword line
-        int swallowedLine = 0;
-        bool inMessage = false; // the last keyword line in quotes was a message's
-        const QChar *end = nullptr;
-        int endLine = 0;
-        bool early = false;
-        while (p < m_end) {
-            const QChar c = *p;
-            if (c == u'"') {
-                if (quoted) {
-                    if (run == InRun && !(p + 1 < m_end && p[1] == u'"'))
-                        run = RunClosed;
-                } else {
-                    openedGlued = p > start && !p[-1].isSpace() && p[-1] != u'"';
-                    if (run == RunClosed)
-                        run = RunFollowed;
-                }
-                quoted = !quoted;
-            } else if (quoted && c == u'\\' && p + 1 < m_end && !lineBreakAt(p + 1)) {
-                p += 2;
-                continue;
-            } else if (c == u'\n') {
-                ++line;
-                const QStringView word = lineKeyword(p + 1);
-                if (!quoted && lineStartKeywords().contains(word)) {
-                    end = p;
-                    endLine = line;
-                    early = true;
-                    break;
-                }
-                if (quoted && (word == u"SG_" || lineStartKeywords().contains(word))) {
-                    if (!swallowed) {
-                        swallowed = p;
-                        swallowedLine = line;
-                        run = InRun;
-                        runGlued = openedGlued;
-                    }
-                    // A message names the signal lines under it.
-                    if (word != u"SG_" || !inMessage) {
-                        inMessage = word == u"BO_";
-                        if (how->quotedLines.size() < kQuotedLinesNamed) {
-                            how->quotedLines.append(
-                                DbcQuotedLine{line, word, lineFrom(word.data() + word.size())});
-                        }
-                        ++how->quotedCount;
-                    }
-                }
-            } else if (c == u';' && !quoted) {
-                end = p;
-                endLine = line;
-                break;
-            } else if (!quoted && !c.isSpace() && run == RunClosed) {
-                run = RunFollowed;
-            }
-            ++p;
-        }
-        if (!end) {
-            end = p;
-            endLine = line;
-        }
-        const bool atSemicolon = !early && end < m_end;
-        if (swallowed
-            && (run != RunClosed || runGlued || (atSemicolon && !plainAfterSemicolon(end + 1)))) {
-            how->kind = DbcStatementEnd::UnpairedQuote;
-            return endBeforeBreak(start, swallowed, swallowedLine, how);
-        }
-        if (early) {
-            how->kind = DbcStatementEnd::NoSemicolon;
-            return endBeforeBreak(start, end, endLine, how);
-        }
-        if (quoted)
-            how->kind = DbcStatementEnd::OpenAtEnd;
-        m_at = atSemicolon ? end + 1 : end;
-        m_line = endLine;
-        how->nextLine = endLine;
-        return QStringView(start, end);
-    }
-
-private:
-    // A statement that ends before the line break at `lineBreak`; `nextLine` is the line after it.
-    QStringView endBeforeBreak(const QChar *start, const QChar *lineBreak, int nextLine, DbcStatementEnd *how)
-    {
-        m_at = lineBreak + 1;
-        m_line = nextLine;
-        how->nextLine = nextLine;
-        const QChar *end = lineBreak > start && lineBreak[-1] == u'\r' ? lineBreak - 1 : lineBreak;
-        return QStringView(start, end);
-    }
-
-    bool lineBreakAt(const QChar *p) const
-    {
-        return *p == u'\n' || (*p == u'\r' && p + 1 < m_end && p[1] == u'\n');
-    }
-
-    // The text from p to the end of its line.
-    QStringView lineFrom(const QChar *p) const
-    {
-        const QChar *end = p;
-        while (end < m_end && *end != u'\n')
-            ++end;
-        return QStringView(p, end);
-    }
-
-    // After a ';' that ends quoted text as written: the rest of its line is blank, or another
-    // statement whose quotes pair.
-    bool plainAfterSemicolon(const QChar *p) const
-    {
-        const QStringView rest = lineFrom(p).trimmed();
-        if (rest.isEmpty())
-            return true;
-        if (!lineStartKeywords().contains(lineKeyword(rest.data())))
-            return false;
-        return rest.count(u'"') % 2 == 0;
-    }
-
-    // The keyword that the line at p begins with after blanks; empty when there is none.
-    QStringView lineKeyword(const QChar *p) const
-    {
-        while (p < m_end && (*p == u' ' || *p == u'\t'))
-            ++p;
-        const QChar *word = p;
-        while (p < m_end && isKeywordChar(*p))
-            ++p;
-        return QStringView(word, p);
-    }
-
-    const QChar *m_at;
-    const QChar *m_end;
-    int m_line = 1;
-};
 
 bool lineBreakIn(QStringView s, qsizetype i)
 {
@@ -458,53 +174,89 @@ bool hasGluedQuote(QStringView s)
     return false;
 }
 
-// A value of a value description: signed 64 bits, or unsigned stored with the same bits.
-std::optional<qint64> readDescribedValue(QStringView text)
+// A value text read by its form: a backslash escapes only a quote or a backslash and is kept
+// before anything else (a Windows path), a CR before a LF is dropped.
+QString formText(QStringView s, qsizetype from, qsizetype end)
 {
-    if (const std::optional<qint64> value = parseDecimalInt64(text))
-        return value;
-    if (const std::optional<quint64> u = parseDecimalUInt64(text))
-        return qint64(*u);
-    return std::nullopt;
+    QString text;
+    for (qsizetype i = from; i < end; ++i) {
+        const QChar c = s.at(i);
+        if (c == u'\\' && i + 1 < end && (s.at(i + 1) == u'"' || s.at(i + 1) == u'\\')) {
+            text.append(s.at(++i));
+            continue;
+        }
+        if (c == u'\r' && i + 1 < end && s.at(i + 1) == u'\n')
+            continue;
+        text.append(c);
+    }
+    return text;
 }
 
-// Whether a value text may end at the quote before `p`: the statement ends there (at its
-// end, or at a ';' that ends its line), or a value and the next text's quote follow.
-bool valueTextEndsBefore(QStringView s, qsizetype p)
+// The values in `s` that stand as a value description's would, a number between blanks and
+// then a quote: entries another reading of the quotes would give.
+QList<qint64> valuesStandingIn(QStringView s)
 {
+    QList<qint64> values;
     const qsizetype n = s.size();
-    qsizetype i = p;
-    while (i < n && s.at(i).isSpace())
-        ++i;
-    if (i == n)
-        return true;
-    if (s.at(i) == u';') {
-        for (++i; i < n && s.at(i) != u'\n'; ++i) {
-            if (!s.at(i).isSpace())
-                return false;
-        }
-        return true;
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        const qsizetype from = i;
+        while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
+            ++i;
+        const std::optional<qint64> value = readDescribedValue(s.mid(from, i - from));
+        const bool apart = from == 0 || s.at(from - 1).isSpace();
+        qsizetype q = i;
+        while (q < n && s.at(q).isSpace())
+            ++q;
+        if (value && apart && q > i && q < n && s.at(q) == u'"')
+            values.append(*value);
+        if (i == from)
+            ++i;
     }
-    if (i == p)
-        return false;
-    const qsizetype value = i;
-    while (i < n && !s.at(i).isSpace() && s.at(i) != u'"')
-        ++i;
-    if (!readDescribedValue(s.mid(value, i - value)))
-        return false;
-    const qsizetype space = i;
-    while (i < n && s.at(i).isSpace())
-        ++i;
-    return i > space && i < n && s.at(i) == u'"';
+    return values;
 }
+
+// A line after the first that begins with a keyword that starts a statement.
+bool holdsKeywordLine(QStringView s)
+{
+    for (qsizetype i = s.indexOf(u'\n'); i >= 0; i = s.indexOf(u'\n', i + 1)) {
+        qsizetype k = i + 1;
+        while (k < s.size() && isLineBlank(s.at(k)))
+            ++k;
+        qsizetype e = k;
+        while (e < s.size() && isKeywordChar(s.at(e)))
+            ++e;
+        if (lineStartKeywords().contains(s.mid(k, e - k)))
+            return true;
+    }
+    return false;
+}
+
+struct DbcFormReading
+{
+    QMap<qint64, QString> table;
+    // Values whose entries may be missing or wrong: a text holding what stands like another
+    // entry, and the values standing in it or in the text left unread.
+    QList<qint64> doubtful;
+    QSet<qint64> doubted;
+};
 
 // A value description whose quotes do not pair, read by its form: after the message id and
 // the signal name, a value and a quoted text, again and again. Each text ends at the first
 // quote after which the statement ends or the next value and its quote follow, so that an
-// inch mark right before a text's closing quote stays in the text.
-QMap<qint64, QString> valueTextsByForm(QStringView s)
+// inch mark right before a text's closing quote stays in the text; a quote after the last
+// backslash of a path closes its text the same way.
+DbcFormReading valueTextsByForm(QStringView s)
 {
-    QMap<qint64, QString> table;
+    DbcFormReading out;
+    const auto doubt = [&](qint64 value) {
+        if (!out.doubted.contains(value)) {
+            out.doubted.insert(value);
+            out.doubtful.append(value);
+        }
+    };
     const qsizetype n = s.size();
     qsizetype i = 0;
     const auto word = [&] {
@@ -518,27 +270,54 @@ QMap<qint64, QString> valueTextsByForm(QStringView s)
     word(); // the message id
     word(); // the signal name
     while (true) {
+        const qsizetype at = i;
         const std::optional<qint64> value = readDescribedValue(word());
         while (i < n && s.at(i).isSpace())
             ++i;
-        if (!value || i >= n || s.at(i) != u'"')
+        if (!value || i >= n || s.at(i) != u'"') {
+            if (value)
+                doubt(*value);
+            for (const qint64 left : valuesStandingIn(s.mid(at)))
+                doubt(left);
             break;
+        }
         const qsizetype from = ++i;
         qsizetype close = -1;
         for (qsizetype q = from; q < n; ++q) {
-            if (s.at(q) == u'\\' && q + 1 < n && !lineBreakIn(s, q + 1)) {
+            if (s.at(q) == u'\\' && q + 1 < n && s.at(q + 1) == u'"') {
+                if (valueTextEndsBefore(s, q + 2)) {
+                    close = q + 1;
+                    break;
+                }
                 ++q;
             } else if (s.at(q) == u'"' && valueTextEndsBefore(s, q + 1)) {
                 close = q;
                 break;
             }
         }
-        if (close < 0)
+        if (close < 0) {
+            // A quote never closed: the text is the rest of the statement, if nothing that
+            // stands like another entry is in it.
+            doubt(*value);
+            const QList<qint64> left = valuesStandingIn(s.mid(from));
+            for (const qint64 other : left)
+                doubt(other);
+            if (left.isEmpty() && !s.mid(from).trimmed().isEmpty())
+                out.table.insert(*value, formText(s, from, n).trimmed());
             break;
-        table.insert(*value, unescapeQuoted(s, from, close));
+        }
+        // A text holding what stands like another entry may be two run together, and one
+        // holding a line that begins with a keyword may hold a statement.
+        const QStringView raw = s.mid(from, close - from);
+        const QList<qint64> inside = valuesStandingIn(raw);
+        if (!inside.isEmpty() || holdsKeywordLine(raw))
+            doubt(*value);
+        for (const qint64 other : inside)
+            doubt(other);
+        out.table.insert(*value, formText(s, from, close));
         i = close + 1;
     }
-    return table;
+    return out;
 }
 
 QString enumResolution(const std::optional<DbcAttributeValue> &value, const QStringList &names,
@@ -565,27 +344,28 @@ std::optional<double> readDecimalNumber(const QString &text)
     return v;
 }
 
-struct DbcMessageLine
+DbcForm formOf(QStringView keyword)
 {
-    quint32 written = 0; // the id as written
-    QString name;
-    qint64 length = 0;
-};
-
-// A "BO_" line after its keyword; nothing when it is malformed.
-std::optional<DbcMessageLine> readMessageLine(QStringView rest)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*(\d+)\s+([A-Za-z_][A-Za-z0-9_]*)\s*:\s*(\d+)\s*(\S*))"));
-    const QRegularExpressionMatch m = re.match(rest);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const std::optional<quint32> written = readUInt32(m.capturedView(1));
-    const std::optional<qint64> length = parseDecimalInt64(m.capturedView(3));
-    if (!written || !length || *length > kMaxExtendedLength)
-        return std::nullopt;
-    return DbcMessageLine{*written, m.captured(2), *length};
+    return keyword == u"VAL_" || keyword == u"VAL_TABLE_" ? DbcForm::Values : DbcForm::Text;
 }
+
+// Lines read while the reader cannot tell them from text: after text that follows a
+// statement's ';' on its line (a stray ';' inside a text whose quote the lexical rules
+// closed too early), up to the line where a quote would close that text; or after a
+// statement cut for its missing ';', up to where the lexical rules would have ended it.
+struct DbcWatch
+{
+    enum Kind { Junk, Cut };
+    Kind kind = Junk;
+    int line = 0; // the statement's
+    QString keyword;
+    int nextLine = 0; // Cut: the line it was cut before
+    int until = 0;    // the last line watched
+    QStringList named;
+    qsizetype count = 0;
+    bool afterMessage = false; // a message named, whose signals it stands for
+    qsizetype slot = 0; // its warning's place, in the order of detection
+};
 
 class DbcReader
 {
@@ -599,7 +379,11 @@ private:
     void readValueDescriptions(QStringView text, int line);
     void warn(int line, const QString &what);
     void warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end);
-    static QString quotedLinesNamed(const DbcStatementEnd &end);
+    void watch(int line, QStringView keyword, const DbcStatementEnd &end, DbcLexer *lex);
+    void noteWatched(int line, QStringView keyword, QStringView rest);
+    void endWatch();
+    static QString linesNamed(const QList<DbcQuotedLine> &lines, qsizetype count);
+    static QString listNamed(const QStringList &named, qsizetype count);
 
     std::optional<DbcAttributeValue> valueOf(const AttributeValues *own, const QString &name) const;
     std::optional<DbcAttributeValue> networkValueOf(const QString &name) const;
@@ -617,6 +401,7 @@ private:
     QHash<DbcSignalKey, int> m_valueTypes;
     QHash<quint32, int> m_positions;
     QSet<int> m_multiplexWarned;
+    std::optional<DbcWatch> m_watch;
 };
 
 void DbcReader::warn(int line, const QString &what)
@@ -626,7 +411,8 @@ void DbcReader::warn(int line, const QString &what)
 
 // A statement cut short names where it ends; one whose quotes held keyword lines names them,
 // the messages and signals by name, and says whether they were read as statements (a stray
-// quote) or kept as the text of quotes closed as written.
+// quote) or kept as the text of quotes closed as written. A cut whose lines the reader
+// watches is named when the watch ends.
 void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &end)
 {
     const QString lineText = QString::number(line);
@@ -646,32 +432,128 @@ void DbcReader::warnOfEnd(int line, QStringView keyword, const DbcStatementEnd &
     if (end.kind == DbcStatementEnd::UnpairedQuote) {
         m_db.warnings.append(
             translateText("DBC 第 %1 行: %2 语句的引号未配对，在第 %3 行前结束，引号内的这些行读作语句: %4")
-                .arg(lineText, keyword.toString(), nextLine, quotedLinesNamed(end)));
-    } else if (!end.quotedLines.isEmpty()) {
-        // Closed as written, so kept as text; still the reader's choice, so said.
+                .arg(lineText, keyword.toString(), nextLine, linesNamed(end.quotedLines, end.quotedCount)));
+    } else if (!end.effectiveLines.isEmpty()) {
+        // Closed as written, so kept as text; still the reader's choice where the lines
+        // would have been statements, so said.
         m_db.warnings.append(
             translateText("DBC 第 %1 行: %2 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %3")
-                .arg(lineText, keyword.toString(), quotedLinesNamed(end)));
+                .arg(lineText, keyword.toString(), linesNamed(end.effectiveLines, end.effectiveCount)));
+    }
+}
+
+// Starts watching the lines after a statement cut for its missing ';', or after text that
+// follows its ';'. One watch at a time: lines a later one would watch before the current one
+// ends are the current one's, and each looks ahead from where the last one ended.
+void DbcReader::watch(int line, QStringView keyword, const DbcStatementEnd &end, DbcLexer *lex)
+{
+    if (end.kind != DbcStatementEnd::NoSemicolon && !end.junkAfter)
+        return;
+    if (m_watch) {
+        if ((end.kind == DbcStatementEnd::NoSemicolon ? end.nextLine : lex->line()) < m_watch->until)
+            return;
+        endWatch();
+    }
+    DbcWatch watch;
+    watch.line = line;
+    watch.keyword = keyword.toString();
+    if (end.kind == DbcStatementEnd::NoSemicolon) {
+        watch.kind = DbcWatch::Cut;
+        watch.nextLine = end.nextLine;
+        watch.until = lex->lineOfLexicalEnd();
+    } else if (end.junkAfter) {
+        watch.kind = DbcWatch::Junk;
+        const int closing = lex->lineOfClosingQuote();
+        watch.until = closing ? closing : lex->line();
+    } else {
+        return;
+    }
+    // Said where it was found: warnOfEnd writes a cut's plain text there, the text after a
+    // ';' gets its own; the watch's end adds what it saw.
+    watch.slot = m_db.warnings.size();
+    if (watch.kind == DbcWatch::Junk) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: %2 语句的分号之后还有文字，不是语句，已跳过")
+                                 .arg(QString::number(line), watch.keyword));
+    }
+    m_watch = watch;
+}
+
+// A statement or line read while watched: messages, signals, statements that set something,
+// and text that is no statement, by name and line.
+void DbcReader::noteWatched(int line, QStringView keyword, QStringView rest)
+{
+    if (!m_watch || line > m_watch->until)
+        return;
+    DbcWatch &w = *m_watch;
+    const QString at = QString::number(line);
+    QString name;
+    if (keyword == u"BO_") {
+        const std::optional<DbcMessageLine> message = readMessageLine(rest);
+        name = message ? translateText("报文 %1（第 %2 行）").arg(message->name, at)
+                       : translateText("%1 语句（第 %2 行）").arg(keyword.toString(), at);
+        w.afterMessage = message.has_value();
+    } else if (keyword == u"SG_") {
+        if (w.afterMessage)
+            return;
+
+        name = translateText("信号 %1（第 %2 行）").arg(signalNameOf(rest).toString(), at);
+    } else if (keyword == u"NS_") {
+        return;
+    } else if (w.kind == DbcWatch::Cut) {
+        // A cut lets in the messages and signals after it; the rest it reads as it would.
+        w.afterMessage = false;
+        return;
+    } else if (lineStartKeywords().contains(keyword)) {
+        w.afterMessage = false;
+        if (keyword != u"BA_DEF_" && keyword != u"BA_DEF_DEF_" && keyword != u"BA_" && keyword != u"VAL_"
+            && keyword != u"SIG_VALTYPE_") {
+            return;
+        }
+        name = translateText("%1 语句（第 %2 行）").arg(keyword.toString(), at);
+    } else {
+        // Its own line's text after the ';' is what the warning is about.
+        w.afterMessage = false;
+        if (w.kind == DbcWatch::Junk && line == w.line)
+            return;
+        name = translateText("文字（第 %1 行）").arg(at);
+    }
+    if (w.named.size() < kQuotedLinesNamed)
+        w.named.append(name);
+    ++w.count;
+}
+
+void DbcReader::endWatch()
+{
+    if (!m_watch)
+        return;
+    const DbcWatch w = *m_watch;
+    m_watch.reset();
+    if (w.named.isEmpty())
+        return;
+    const QString lineText = QString::number(w.line);
+    const QString until = QString::number(w.until);
+    const QString named = listNamed(w.named, w.count);
+    if (w.kind == DbcWatch::Cut) {
+        m_db.warnings[w.slot] =
+            translateText("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束；它本会延续到第 %4 行，其间这些行读作语句: %5")
+                .arg(lineText, w.keyword, QString::number(w.nextLine), until, named);
+    } else {
+        m_db.warnings[w.slot] =
+            translateText("DBC 第 %1 行: %2 语句的分号之后还有文字，不是语句，已跳过；引号到第 %3 行才闭合，其间这些行读作语句或跳过: %4")
+                .arg(lineText, w.keyword, until, named);
     }
 }
 
 // The keyword lines a statement's quotes held: messages and signals by name.
-QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
+QString DbcReader::linesNamed(const QList<DbcQuotedLine> &lines, qsizetype count)
 {
     QStringList named;
-    for (const DbcQuotedLine &quoted : end.quotedLines) {
+    for (const DbcQuotedLine &quoted : lines) {
         const QString at = QString::number(quoted.line);
         std::optional<DbcMessageLine> message;
         if (quoted.keyword == u"BO_")
             message = readMessageLine(quoted.rest);
-        QStringView signal;
-        if (quoted.keyword == u"SG_") {
-            const QStringView rest = quoted.rest.trimmed();
-            qsizetype n = 0;
-            while (n < rest.size() && isKeywordChar(rest.at(n)))
-                ++n;
-            signal = rest.left(n);
-        }
+        const QStringView signal = quoted.keyword == u"SG_" ? signalNameOf(quoted.rest) : QStringView();
         if (message)
             named.append(translateText("报文 %1（第 %2 行）").arg(message->name, at));
         else if (!signal.isEmpty())
@@ -679,9 +561,15 @@ QString DbcReader::quotedLinesNamed(const DbcStatementEnd &end)
         else
             named.append(translateText("%1 语句（第 %2 行）").arg(quoted.keyword.toString(), at));
     }
+    return listNamed(named, count);
+}
+
+// The first few names, and how many there were when there were more.
+QString DbcReader::listNamed(const QStringList &named, qsizetype count)
+{
     QString list = named.join(translateText("、"));
-    if (end.quotedCount > named.size())
-        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(end.quotedCount));
+    if (count > named.size())
+        list = translateText("%1 …（共 %2 条）").arg(list, QString::number(count));
     return list;
 }
 
@@ -802,8 +690,9 @@ void DbcReader::readStatement(QStringView keyword, QStringView text, int line)
 }
 
 // Pairs of a value and its quoted text. Where the quotes do not pair as written (a text
-// where a value should stand, a quote left open or glued to a word), the statement is read by its form and a
-// warning says how many entries that gave.
+// where a value should stand, a quote left open, or a quote glued to a word where reading by
+// the form gives other entries), the statement is read by its form, and a warning says how
+// many entries that gave and names the values whose entries may be missing or wrong.
 void DbcReader::readValueDescriptions(QStringView text, int line)
 {
     bool open = false;
@@ -812,24 +701,40 @@ void DbcReader::readValueDescriptions(QStringView text, int line)
     const std::optional<quint32> id = n > 1 ? readUInt32(t.at(0).text) : std::nullopt;
     if (!id)
         return;
-    QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
-    bool paired = !open && !hasGluedQuote(text);
+    bool alternates = !open;
     for (qsizetype i = 2; i < n; i += 2)
-        paired = paired && !t.at(i).quoted;
-    if (!paired) {
-        const QMap<qint64, QString> read = valueTextsByForm(text);
-        for (auto it = read.cbegin(); it != read.cend(); ++it)
-            table.insert(it.key(), it.value());
-        m_db.warnings.append(
-            translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
-                .arg(QString::number(line), t.at(1).text, QString::number(read.size())));
-        return;
-    }
+        alternates = alternates && !t.at(i).quoted;
+    QMap<qint64, QString> paired;
     for (qsizetype i = 2; i + 1 < n; i += 2) {
         const std::optional<qint64> value = readDescribedValue(t.at(i).text);
         if (value && t.at(i + 1).quoted)
-            table.insert(*value, t.at(i + 1).text);
+            paired.insert(*value, t.at(i + 1).text);
     }
+    std::optional<DbcFormReading> byForm;
+    if (!alternates || hasGluedQuote(text)) {
+        byForm = valueTextsByForm(text);
+        if (alternates && byForm->table == paired)
+            byForm.reset(); // glued, but the same entries either way
+    }
+    QMap<qint64, QString> &table = m_valueTables[DbcSignalKey{*id, t.at(1).text}];
+    const QMap<qint64, QString> &read = byForm ? byForm->table : paired;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        table.insert(it.key(), it.value());
+    if (!byForm)
+        return;
+    const QString lineText = QString::number(line);
+    const QString count = QString::number(read.size());
+    if (byForm->doubtful.isEmpty()) {
+        m_db.warnings.append(translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
+                                 .arg(lineText, t.at(1).text, count));
+        return;
+    }
+    QStringList values;
+    for (const qint64 value : byForm->doubtful.mid(0, kQuotedLinesNamed))
+        values.append(QString::number(value));
+    m_db.warnings.append(
+        translateText("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取，这些值的描述可能缺失或有误: %4")
+            .arg(lineText, t.at(1).text, count, listNamed(values, byForm->doubtful.size())));
 }
 
 std::optional<DbcAttributeValue> DbcReader::valueOf(const AttributeValues *own,
@@ -947,19 +852,25 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
     DbcLexer lex(text);
     while (true) {
         lex.skipSpace();
+        if (m_watch && (lex.atEnd() || lex.line() > m_watch->until))
+            endWatch();
         if (lex.atEnd())
             break;
         const int line = lex.line();
         const QStringView keyword = lex.keyword();
         if (keyword == u"BO_") {
+            const QStringView rest = lex.restOfLine();
+            noteWatched(line, keyword, rest);
             QString fatal;
-            readMessage(lex.restOfLine(), line, &fatal);
+            readMessage(rest, line, &fatal);
             if (!fatal.isEmpty()) {
                 setError(error, fatal);
                 return std::nullopt;
             }
         } else if (keyword == u"SG_") {
-            readSignal(lex.restOfLine(), line);
+            const QStringView rest = lex.restOfLine();
+            noteWatched(line, keyword, rest);
+            readSignal(rest, line);
         } else if (keyword == u"NS_") {
             lex.restOfLine();
             // The symbol list after NS_ names keywords on lines of their own.
@@ -973,16 +884,19 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
             }
         } else if (statementKeywords().contains(keyword.toString())) {
             DbcStatementEnd end;
-            const QStringView statement = lex.statement(&end);
+            const QStringView statement = lex.statement(&end, formOf(keyword), keyword == u"VAL_" ? 2 : 1);
+            noteWatched(line, keyword, statement);
+            watch(line, keyword, end, &lex);
             warnOfEnd(line, keyword, end);
             if (keyword == u"BA_DEF_" || keyword == u"BA_DEF_DEF_" || keyword == u"BA_"
                 || keyword == u"VAL_" || keyword == u"SIG_VALTYPE_") {
                 readStatement(keyword, statement, line);
             }
         } else {
-            lex.restOfLine();
+            noteWatched(line, keyword, lex.restOfLine());
         }
     }
+    endWatch();
     if (m_db.messages.isEmpty()) {
         setError(error, translateText("DBC 文件中没有报文"));
         return std::nullopt;
@@ -994,6 +908,7 @@ std::optional<CanDatabase> DbcReader::read(const QString &text, QString *error)
 }
 
 } // namespace
+} // namespace dbc
 
 std::optional<CanDatabase> parseDbc(const QByteArray &bytes, QString *error)
 {
@@ -1004,7 +919,7 @@ std::optional<CanDatabase> parseDbc(const QByteArray &bytes, QString *error)
     QString text = decodeUtf8(body, &valid);
     if (!valid)
         text = decodeGbk(body);
-    return DbcReader().read(text, error);
+    return dbc::DbcReader().read(text, error);
 }
 
 std::optional<CanDatabase> readDbcFile(const QString &path, QString *error)

@@ -160,7 +160,8 @@ private Q_SLOTS:
     // the messages (as in a radar database), closed multi-line comments whose lines start
     // with keywords, and comments whose stray quotes pair with later quotes. Every message and
     // signal is read as canmatrix reads them, none more; the missing ';' and each stray quote
-    // are warned of, naming the lines. Where canmatrix itself pairs a stray quote with a later
+    // are warned of, naming the lines and the messages the cut lets in. Prose lines that merely
+    // begin with a keyword are not named. Where canmatrix itself pairs a stray quote with a later
     // one, it reads the file with the author's end made plain (`repair` replaced by `with`),
     // and ours reads the file as it is.
     void readsCommentsAsCanmatrixDoes_data()
@@ -172,13 +173,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("with");
         QTest::newRow("unterminated comment")
             << QStringLiteral("unterminated_comment.dbc")
-            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束")} << 7
+            << QStringList{QStringLiteral("DBC 第 19 行: CM_ 语句缺少结尾的分号，在第 21 行前结束；它本会延续到第 66 行，"
+                                          "其间这些行读作语句: 报文 TRACK_0（第 21 行）、报文 TRACK_1（第 29 行）、"
+                                          "报文 TRACK_2（第 36 行）、报文 TRACK_3（第 44 行）、报文 TRACK_4（第 51 行）、"
+                                          "报文 TRACK_5（第 59 行）")}
+            << 7
             << QString() << QString();
         QTest::newRow("closed comments quoting keyword lines")
             << QStringLiteral("closed_comments.dbc")
-            << QStringList{keptIn(22, "VERSION 语句（第 23 行）、FILTER 语句（第 24 行）"),
-                           keptIn(25, "报文 OldLimits（第 26 行）"),
-                           keptIn(29, "BA_ 语句（第 30 行）、VAL_ 语句（第 31 行）、CM_ 语句（第 32 行）")}
+            << QStringList{keptIn(25, "报文 OldLimits（第 26 行）"), keptIn(29, "VAL_ 语句（第 31 行）")}
             << 2 << QString() << QString();
         // Inch marks: comments whose text holds one unescaped quote each. Each ends before
         // the lines its open quote held, which are read as canmatrix reads them.

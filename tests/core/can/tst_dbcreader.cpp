@@ -68,6 +68,32 @@ QString unterminated(int line, const char *keyword, int next)
         .arg(QString::number(line), QLatin1String(keyword), QString::number(next));
 }
 
+// A cut for a missing ';' that lets in messages and signals the lexical rules would have
+// kept in the statement up to line `until`.
+QString cutLettingIn(int line, const char *keyword, int next, int until, const QStringList &held)
+{
+    return QStringLiteral("DBC 第 %1 行: %2 语句缺少结尾的分号，在第 %3 行前结束；它本会延续到第 %4 行，其间这些行读作语句: %5")
+        .arg(QString::number(line), QLatin1String(keyword), QString::number(next), QString::number(until),
+             held.join(QStringLiteral("、")));
+}
+
+// Text after a statement's ';' that no statement begins; `held`: what was read up to line
+// `until`, where a quote closes.
+QString textAfterSemicolon(int line, const char *keyword, int until = 0, const QStringList &held = {})
+{
+    const QString head = QStringLiteral("DBC 第 %1 行: %2 语句的分号之后还有文字，不是语句，已跳过")
+                             .arg(QString::number(line), QLatin1String(keyword));
+    if (held.isEmpty())
+        return head;
+    return head + QStringLiteral("；引号到第 %1 行才闭合，其间这些行读作语句或跳过: %2")
+                      .arg(QString::number(until), held.join(QStringLiteral("、")));
+}
+
+QString heldText(int line)
+{
+    return QStringLiteral("文字（第 %1 行）").arg(line);
+}
+
 // `held`: the lines its quotes held, as heldMessage and heldStatement name them.
 QString unpaired(int line, const char *keyword, int next, const QStringList &held)
 {
@@ -97,16 +123,24 @@ QString heldStatement(const char *keyword, int line)
     return QStringLiteral("%1 语句（第 %2 行）").arg(QLatin1String(keyword), QString::number(line));
 }
 
-QString valuesByForm(int line, const char *signal, int entries)
+// `doubtful`: the values whose entries the warning says may be missing or wrong.
+QString valuesByForm(int line, const char *signal, int entries, const QStringList &doubtful = {})
 {
-    return QStringLiteral("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
-        .arg(QString::number(line), QLatin1String(signal), QString::number(entries));
+    const QString head = QStringLiteral("DBC 第 %1 行: VAL_ 语句的引号未配对，信号 %2 的值描述按 %3 条读取")
+                             .arg(QString::number(line), QLatin1String(signal), QString::number(entries));
+    if (doubtful.isEmpty())
+        return head;
+    return head + QStringLiteral("，这些值的描述可能缺失或有误: ") + doubtful.join(QStringLiteral("、"));
 }
 
 QByteArray utf8(const char *text)
 {
     return QByteArray(text);
 }
+
+// Two messages of a signal each, lines 1 to 4, for the statements after them.
+const char *const kTwoSignals = "BO_ 100 M: 8 N\n SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                                "BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n";
 
 const char *const kVFrameFormatEnum =
     "BA_DEF_ BO_ \"VFrameFormat\" ENUM \"StandardCAN\",\"ExtendedCAN\",\"reserved\",\"J1939PG\","
@@ -195,7 +229,8 @@ private Q_SLOTS:
         QTest::newRow("comment without semicolon")
             << utf8("BO_ 1 A: 8 N\n SG_ X : 0|8@1+ (1,0) [0|0] \"\" N\nCM_ \"Front target\"\n"
                     "BO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 3 C: 8 N\nCM_ SG_ 2 Y \"fine\";\n")
-            << QStringLiteral("A 0x001 8: X; B 0x002 8: Y; C 0x003 8:") << QStringList{unterminated(3, "CM_", 4)};
+            << QStringLiteral("A 0x001 8: X; B 0x002 8: Y; C 0x003 8:")
+            << QStringList{cutLettingIn(3, "CM_", 4, 7, {heldMessage("B", 4), heldMessage("C", 6)})};
         QTest::newRow("comment whose quote never closes")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Front target;\n\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8: Y") << QStringList{unpaired(2, "CM_", 4, {heldMessage("B", 4)})};
@@ -207,15 +242,14 @@ private Q_SLOTS:
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
             << QStringLiteral("Limits 0x201 8 cyc=100: MaxSpeed\"km/h\" MaxTorque\"Nm\"; "
                               "Status 0x202 8 cyc=20: Mode{0=Off,1=Eco,2=Normal,3=Sport} Fault")
-            << QStringList{kept(22, "CM_", {heldStatement("VERSION", 23), heldStatement("FILTER", 24)}),
-                           kept(25, "CM_", {heldMessage("OldLimits", 26)}),
-                           kept(29, "CM_", {heldStatement("BA_", 30), heldStatement("VAL_", 31), heldStatement("CM_", 32)})};
+            << QStringList{kept(25, "CM_", {heldMessage("OldLimits", 26)}), kept(29, "CM_", {heldStatement("VAL_", 31)})};
         QTest::newRow("unclosed quote, closed comment without semicolon")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/unclosed_comments.dbc"))
             << QStringLiteral("RADAR_STATUS 0x201 8: STATE{0=off,1=on}; TRACK_0 0x210 8 cyc=50: LONG_DIST\"m\" VALID; "
                               "TRACK_1 0x211 8: LONG_DIST\"m\"")
             << QStringList{unpaired(9, "CM_", 11, {heldMessage("TRACK_0", 11), heldStatement("CM_", 15)}),
-                           unterminated(15, "CM_", 19), kept(15, "CM_", {heldMessage("TRACK_OLD", 16)})};
+                           cutLettingIn(15, "CM_", 19, 22, {heldMessage("TRACK_1", 19)}),
+                           kept(15, "CM_", {heldMessage("TRACK_OLD", 16)})};
         QTest::newRow("unclosed quote that pairs with a later comment's")
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"unclosed\nBO_ 2 B: 8 N\n SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\n"
                     "CM_ BO_ 2 \"x; y\";\n")
@@ -355,11 +389,10 @@ private Q_SLOTS:
                     "VAL_ 260 S4b 0 \"1/2\"\" 1 \"3/4\"\" 2 \"1\"\" ;\nBA_ \"GenMsgCycleTime\" BO_ 260 100;\n"
                     "VAL_ 260 T 0 \"off\" 1 \"on\" ;\n")
             << QStringLiteral("M 0x104 8 cyc=100: S4b{0=1/2\",1=3/4\",2=1\"} T{0=off,1=on}")
-            << QStringList{unpaired(4, "VAL_", 5, {heldStatement("BA_", 5), heldStatement("VAL_", 6)}),
-                           valuesByForm(4, "S4b", 3)};
+            << QStringList{valuesByForm(4, "S4b", 3)};
         QTest::newRow("value text never closed")
             << utf8("BO_ 260 M: 8 N\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" N\nVAL_ 260 S 0 \"off 1 \"on\" ;\n")
-            << QStringLiteral("M 0x104 8: S{0=off 1 \"on}") << QStringList{valuesByForm(3, "S", 1)};
+            << QStringLiteral("M 0x104 8: S{0=off 1 \"on}") << QStringList{valuesByForm(3, "S", 1, {"0", "1"})};
         QTest::newRow("attribute value open at the end of the file")
             << utf8("BO_ 1 A: 8 N\nBA_ \"GenMsgCycleTime\" BO_ 1 \"50;\n")
             << QStringLiteral("A 0x001 8:")
@@ -376,6 +409,66 @@ private Q_SLOTS:
             << utf8("BO_ 1 A: 8 N\nCM_ BO_ 1 \"Pipe 2\" diameter\"\nBO_ 2 B: 8 N\n\";\n")
             << QStringLiteral("A 0x001 8:; B 0x002 8:")
             << QStringList{unpaired(2, "CM_", 3, {heldMessage("B", 3)})};
+        // Value texts written carelessly are read by the form of the statement, value and
+        // text after value and text: a ';' inside a text whose line's quotes do not pair ends
+        // nothing before the ';' ending the line, and the last backslash of a path before a
+        // closing quote followed by the next value and its quote closes its text. Where an
+        // entry may still be lost or run into another, the warning names its values.
+        const QByteArray twoSignals = kTwoSignals;
+        QTest::newRow("a ';' in a value text after an inch mark")
+            << twoSignals + "VAL_ 101 B_S 3 \"12\" pipe\" 2 \"x;y\" 1 \"On\" 0 \"Off\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S{0=Off,1=On,2=x;y,3=12\" pipe}")
+            << QStringList{valuesByForm(5, "B_S", 4)};
+        QTest::newRow("a path's last backslash before a value text's closing quote")
+            << twoSignals + "VAL_ 100 Mode 2 \"C:\\cal\\\" 1 \"On\" 0 \"Off\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=Off,1=On,2=C:\\cal\\}; B 0x065 8: B_S")
+            << QStringList{valuesByForm(5, "Mode", 3)};
+        QTest::newRow("a value text left open before the next entries")
+            << twoSignals + "VAL_ 100 Mode 0 \"Open0 1 \"1\" pipe\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=Open0 1 \"1\" pipe}; B 0x065 8: B_S")
+            << QStringList{valuesByForm(5, "Mode", 1, {"0", "1"})};
+        QTest::newRow("a path before entries that a later quote runs together")
+            << twoSignals + "VAL_ 100 Mode 0 \"C:\\v0\\\" 1 \"1\" pipe\" 2 \"Value2\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=C:\\v0\\,1=1\" pipe,2=Value2}; B 0x065 8: B_S")
+            << QStringList{valuesByForm(5, "Mode", 3)};
+        QTest::newRow("value texts never closed name the first eight values")
+            << twoSignals + "VAL_ 100 Mode 0 \"x 1 \"x 2 \"x 3 \"x 4 \"x 5 \"x 6 \"x 7 \"x 8 \"x 9 \"x ;\n"
+            << QStringLiteral("M 0x064 8: Mode{}; B 0x065 8: B_S")
+            << QStringList{valuesByForm(5, "Mode", 0, {"0", "1", "2", "3", "4", "5", "6", "7 …（共 10 条）"})};
+        QTest::newRow("a value text whose quotes pair holds a ';'")
+            << twoSignals + "VAL_ 100 Mode 0 \"a;b\" 1 \"c\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=a;b,1=c}; B 0x065 8: B_S") << QStringList();
+        // A comment's inch mark closes its quote early, and a ';' in its text then ends the
+        // statement: the text after that ';' and the lines up to the quote that closes the
+        // text are named with the messages and signals read from them.
+        QTest::newRow("an inch mark then ';' in a comment holding a message line")
+            << twoSignals + "CM_ BO_ 258 \"Pipe 2\" wide; old layout:\nBO_ 999 Ghost: 8 ECU\nend\";\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S; Ghost 0x3E7 8:")
+            << QStringList{textAfterSemicolon(5, "CM_", 7, {heldMessage("Ghost", 6), heldText(7)})};
+        QTest::newRow("an inch mark then ';' in a comment holding a signal line")
+            << twoSignals + "CM_ BO_ 258 \"Pipe 2\" wide; old layout:\n SG_ G : 8|8@1+ (1,0) [0|0] \"\" N\nend\";\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S G")
+            << QStringList{textAfterSemicolon(5, "CM_", 7, {heldSignal("G", 6), heldText(7)})};
+        QTest::newRow("text after a ';' that no quote closes")
+            << twoSignals + "CM_ BO_ 100 \"note\"; see the manual\nBO_ 102 C: 8 N\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S; C 0x066 8:")
+            << QStringList{textAfterSemicolon(5, "CM_")};
+        QTest::newRow("more ';' or a statement after a ';' is no text")
+            << twoSignals + "CM_ BO_ 100 \"note\";;\nCM_ BO_ 101 \"x\"; BA_ \"GenMsgCycleTime\" BO_ 101 20;\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8 cyc=20: B_S") << QStringList();
+        // Any blank that the main loop skips before a keyword also makes a line a statement's
+        // for the lexer: a message line indented by it is not swallowed by a careless comment.
+        const std::pair<const char *, QByteArray> blanks[] = {
+            {"a no-break space", "\xC2\xA0"}, {"an ideographic space", "\xE3\x80\x80"}, {"a form feed", "\f"},
+            {"a tab and a no-break space", "\t\xC2\xA0"}};
+        for (const auto &[name, blank] : blanks) {
+            QTest::addRow("a message line indented by %s after a careless comment", name)
+                << "BO_ 100 A: 8 N\n SG_ SA : 0|8@1+ (1,0) [0|0] \"\" N\nCM_ BO_ 100 \"never closed;\n" + blank
+                       + "BO_ 101 B: 8 N\n" + blank + " SG_ SB : 0|8@1+ (1,0) [0|0] \"\" N\n" + blank
+                       + "BO_ 102 C: 8 N\nCM_ BO_ 102 \"x\";\n"
+                << QStringLiteral("A 0x064 8: SA; B 0x065 8: SB; C 0x066 8:")
+                << QStringList{unpaired(3, "CM_", 4, {heldMessage("B", 4), heldMessage("C", 6), heldStatement("CM_", 7)})};
+        }
         QTest::newRow("symbol list after NS_ is not read as statements")
             << utf8("NS_ :\n\tNS_DESC_\n\tCM_\n\tBA_DEF_\n\tBA_\n\n\tVAL_\nBS_:\nBU_: A B\nBO_ 1 M: 8 N\n")
             << QStringLiteral("M 0x001 8:") << QStringList();
@@ -502,15 +595,18 @@ private Q_SLOTS:
             {"attribute string", "BA_ \"Note\" BO_ 100 \"Pipe 2\" diameter\";\n"},
             {"signal group", "SIG_GROUP_ 100 Pipe_2\" 1 : SA;\n"},
         };
+        // A value description reads its inch mark by its form and ends at its own ';': it
+        // holds nothing.
         for (const auto &[name, line] : carriers) {
+            const bool values = line.startsWith("VAL_");
             QTest::addRow("a stray quote in a %s between messages", name)
                 << head + a + "\n" + line + "\n" + bc + "\nCM_ SG_ 102 SC \"2\" pipe\";\n"
                        + QByteArray(attributes).replace("VAL_ 100 SA 0 \"off\" 1 \"on\" ;\n", "")
                        + "BA_ \"GenMsgCycleTime\" BO_ 102 30;\n"
                 << QString(read).replace(QStringLiteral("SA{0=off,1=on}"),
-                                         line.startsWith("VAL_") ? QStringLiteral("SA{0=off,1=on,2=2\" pipe}")
-                                                                 : QStringLiteral("SA"))
-                << QStringList{heldMessage("B", 10), heldMessage("C", 13)};
+                                         values ? QStringLiteral("SA{0=off,1=on,2=2\" pipe}") : QStringLiteral("SA"))
+                << (values ? QStringList{valuesByForm(8, "SA", 3)}
+                           : QStringList{heldMessage("B", 10), heldMessage("C", 13)});
         }
         QTest::newRow("a later text that begins with ';' and goes over two lines")
             << head + a + "\nCM_ BO_ 100 \"never closed\n\n" + bc + "\nCM_ SG_ 102 SC \"; separated\nlist\";\n"
@@ -599,6 +695,81 @@ private Q_SLOTS:
         }
     }
 
+    // Shapes that the reader before the strict lexical reading read right, each read the same
+    // now: value texts whose quotes touch the values after them or hold lines that begin with
+    // a keyword, in value descriptions and named value tables, with more entries after them;
+    // a comment whose opening quote touches the id; texts with ';', escapes and line breaks;
+    // prose lines beginning with a keyword in a closed comment (nothing to name); blanks of
+    // every kind before a line. Where a closed text keeps a line that would have made a
+    // message, the warning names it.
+    void readsWhatTheEarlierReaderRead_data()
+    {
+        QTest::addColumn<QByteArray>("dbc");
+        QTest::addColumn<QString>("messages");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray h = kTwoSignals;
+        const QString plain = QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S");
+        QTest::newRow("a closing quote touching the next value")
+            << h + "VAL_ 100 Mode 0 \"Off\"1 \"On\" 2 \"Auto\";\n"
+            << QStringLiteral("M 0x064 8: Mode{0=Off,1=On,2=Auto}; B 0x065 8: B_S") << QStringList();
+        QTest::newRow("a value text holding a keyword line, not the last")
+            << h + "VAL_ 100 Mode 0 \"Off: see\nBO_ manual\" 1 \"On\";\n"
+            << QStringLiteral("M 0x064 8: Mode{0=Off: see\nBO_ manual,1=On}; B 0x065 8: B_S") << QStringList();
+        QTest::newRow("a value text holding a keyword line before more entries")
+            << h + "VAL_ 101 B_S 0 \"Off\" 1 \"On,\nBO_ mode\" 2 \"Error\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode; B 0x065 8: B_S{0=Off,1=On,\nBO_ mode,2=Error}") << QStringList();
+        QTest::newRow("a gear position table of eight, one text over two lines")
+            << utf8("BO_ 1088 Getriebe_11: 8 Gateway\n SG_ GE_Fahrstufe : 0|4@1+ (1,0) [0|15] \"\" Gateway\n"
+                    "VAL_ 1088 GE_Fahrstufe 0 \"P\" 1 \"R\" 2 \"N\" 3 \"D\" 4 \"S: sport program,\n"
+                    "BO_ only when selected\" 5 \"M: manual\" 6 \"Init\" 7 \"Error\" ;\n")
+            << QStringLiteral("Getriebe_11 0x440 8: GE_Fahrstufe{0=P,1=R,2=N,3=D,4=S: sport program,\n"
+                              "BO_ only when selected,5=M: manual,6=Init,7=Error}")
+            << QStringList();
+        QTest::newRow("a named value table holding a keyword line")
+            << "VAL_TABLE_ Gears 0 \"P: park,\nBO_ lock engaged\" 1 \"R\" 2 \"N\" ;\n" + h << plain << QStringList();
+        QTest::newRow("a comment whose opening quote touches the id")
+            << h + "CM_ BO_ 100\"Example:\nBO_ 300 Fake: 8 ECU\nend\";\nBO_ 200 Other: 8 N\n"
+            << plain + QStringLiteral("; Other 0x0C8 8:") << QStringList{kept(5, "CM_", {heldMessage("Fake", 6)})};
+        QTest::newRow("prose lines beginning with VERSION and FILTER in a closed comment")
+            << h + "CM_ BU_ ECU \"Engine controller.\nVERSION 2 moved the limits;\nFILTER settings are in the tool.\";\n"
+                   "BO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList();
+        QTest::newRow("a closed comment quoting a message and its signal")
+            << h + "CM_ BO_ 100 \"Replaces:\nBO_ 600 Old: 8 ECU\n SG_ OldS : 0|8@1+ (1,0) [0|1] \\\"\\\" N\nkept\";\n"
+                   "BO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList{kept(5, "CM_", {heldMessage("Old", 6)})};
+        QTest::newRow("a ';' between the paired quotes of a value text")
+            << h + "VAL_ 100 Mode 0 \"a;b\" 1 \"c\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=a;b,1=c}; B 0x065 8: B_S") << QStringList();
+        QTest::newRow("escaped quotes in a value text")
+            << h + "VAL_ 100 Mode 0 \"say \\\"0\\\"\" 1 \"x\" ;\n"
+            << QStringLiteral("M 0x064 8: Mode{0=say \"0\",1=x}; B 0x065 8: B_S") << QStringList();
+        QTest::newRow("escaped quotes and a ';' in a comment")
+            << h + "CM_ SG_ 100 Mode \"say \\\"hi\\\"; ok\";\nBO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList();
+        QTest::newRow("escaped backslashes ending a comment")
+            << h + "CM_ BO_ 100 \"kept in C:\\\\logs\\\\\";\nBO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList();
+        QTest::newRow("a comment over lines with ';' in them")
+            << h + "CM_ BO_ 100 \"first; still text\nsecond line\nthird\";\nBO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList();
+        QTest::newRow("an attribute string over lines")
+            << "BA_DEF_ BO_ \"Note\" STRING ;\n" + h + "BA_ \"Note\" BO_ 100 \"line one\nline two\";\nBO_ 102 C: 8 N\n"
+            << plain + QStringLiteral("; C 0x066 8:") << QStringList();
+        QTest::newRow("a signal group")
+            << h + "SIG_GROUP_ 100 G 1 : Mode;\nBO_ 102 C: 8 N\n" << plain + QStringLiteral("; C 0x066 8:")
+            << QStringList();
+        QTest::newRow("blanks of every kind before lines")
+            << utf8("BO_ 100 M: 8 N\n\t\xC2\xA0SG_ Mode : 0|8@1+ (1,0) [0|0] \"\" N\n\xE3\x80\x80"
+                    "BO_ 101 B: 8 N\n\f SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n")
+            << plain << QStringList();
+    }
+
+    void readsWhatTheEarlierReaderRead()
+    {
+        readsFixtures();
+    }
+
     // A CRLF file reads as its LF copy: the same messages, values and warnings, with the
     // same line numbers.
     void readsCrlfAsLf_data()
@@ -607,6 +778,14 @@ private Q_SLOTS:
         QTest::addRow("backslash at the end of a quoted line")
             << utf8("BO_ 257 A: 8 N\nCM_ BO_ 258 \"Logged to C:\\can\\\nBO_ 258 B: 8 N\n"
                     " SG_ Y : 0|8@1+ (1,0) [0|0] \"\" N\nBO_ 258 Again: 8 N\n");
+        QTest::addRow("a message line indented by a no-break space")
+            << utf8("BO_ 100 A: 8 N\nCM_ BO_ 100 \"never closed;\n\xC2\xA0" "BO_ 101 B: 8 N\n"
+                    "\xE3\x80\x80 SG_ SB : 0|8@1+ (1,0) [0|0] \"\" N\n\fBO_ 102 C: 8 N\nCM_ BO_ 102 \"x\";\n");
+        QTest::addRow("an inch mark then ';' in a comment")
+            << utf8("BO_ 100 A: 8 N\nCM_ BO_ 258 \"Pipe 2\" wide; old layout:\nBO_ 999 Ghost: 8 ECU\nend\";\n");
+        QTest::addRow("a ';' in a value text after an inch mark")
+            << utf8("BO_ 101 B: 8 N\n SG_ B_S : 0|8@1+ (1,0) [0|0] \"\" N\n"
+                    "VAL_ 101 B_S 3 \"12\" pipe\" 2 \"x;y\" 1 \"On\" 0 \"Off\" ;\n");
         QTest::addRow("value texts over lines")
             << utf8("BO_ 1 A: 8 N\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" N\nVAL_ 1 S 0 \"first\nsecond\" 1 \"on\" ;\n"
                     "VAL_ 1 T 0 \"open\nBO_ 2 B: 8 N\n");

@@ -394,7 +394,8 @@ private Q_SLOTS:
                           "CM_ \"Front target\"\n"
                           "BO_ 200 Mux: 8 ECU\n SG_ Sw M : 0|8@1+ (1,0) [0|0] \"\" N\n"
                           " SG_ A m0 : 8|8@1+ (1,0) [0|0] \"\" N\n SG_ B m1 : 8|8@1+ (1,0) [0|0] \"\" N\n")
-            << QStringList{"DBC 第 3 行: CM_ 语句缺少结尾的分号，在第 4 行前结束",
+            << QStringList{"DBC 第 3 行: CM_ 语句缺少结尾的分号，在第 4 行前结束；它本会延续到第 8 行，其间这些行读作语句: "
+                           "报文 Mux（第 4 行）",
                            "DBC 第 6 行: 报文 Mux 的多路复用信号不支持，已跳过"}
             << QStringList{"Engine.Speed", "Mux.Sw"};
         // A comment whose quote never closes pairs with an inch mark further on: the messages
@@ -411,9 +412,8 @@ private Q_SLOTS:
         const QString kept = QStringLiteral("DBC 第 %1 行: CM_ 语句的引号内有以关键字开头的行，按闭合的引号读作文本，未读作语句: %2");
         QTest::newRow("closed comments quoting keyword lines")
             << vtltest::readBytes(vtltest::sourcePath("tests/core/can/data/closed_comments.dbc"))
-            << QStringList{kept.arg(QStringLiteral("22"), QStringLiteral("VERSION 语句（第 23 行）、FILTER 语句（第 24 行）")),
-                           kept.arg(QStringLiteral("25"), QStringLiteral("报文 OldLimits（第 26 行）")),
-                           kept.arg(QStringLiteral("29"), QStringLiteral("BA_ 语句（第 30 行）、VAL_ 语句（第 31 行）、CM_ 语句（第 32 行）"))}
+            << QStringList{kept.arg(QStringLiteral("25"), QStringLiteral("报文 OldLimits（第 26 行）")),
+                           kept.arg(QStringLiteral("29"), QStringLiteral("VAL_ 语句（第 31 行）"))}
             << QStringList{"Limits.MaxSpeed", "Limits.MaxTorque", "Status.Mode", "Status.Fault"};
     }
     void showsTheReadersWarnings()
