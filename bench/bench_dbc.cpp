@@ -73,12 +73,18 @@ QByteArray generateDbc(int messages, int signalsPerMessage, int commentBytes)
 }
 
 // CPU seconds python3 reports for its own work (the second line of its output).
-double canmatrixSeconds(const QString &script, const QStringList &args)
+double canmatrixSeconds(const QString &script, const QStringList &args, QByteArray *said = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        // A peer that failed gives no figure to stand beside ours: say why instead of 0.
+        const QByteArray why = p.readAllStandardError().trimmed();
+        std::fprintf(stderr, "canmatrix failed: %s\n", why.right(600).constData());
         return -1;
+    }
+    if (said)
+        *said = p.readAllStandardError().trimmed();
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
@@ -234,13 +240,21 @@ void decodeFrames(const QTemporaryDir &dir, double seconds)
                 double(bits.rounds * frames.size()) / bits.seconds);
     const QString smallPath = dir.filePath(QStringLiteral("small.dbc"));
     writeFileAtomically(smallPath, small);
+    QByteArray leftOut;
     const double cmDecode = canmatrixSeconds(QStringLiteral(
         "import sys, time, random, logging\nlogging.disable(logging.CRITICAL)\nimport canmatrix.formats\n"
         "db = canmatrix.formats.loadp_flat(sys.argv[1])\nrng = random.Random(7)\n"
         "work = [(f, bytes(rng.randrange(256) for _ in range(8))) for f in db.frames for _ in range(40)]\n"
-        "t = time.process_time()\nfor f, d in work: f.decode(d)\nprint((time.process_time() - t) / len(work))"),
-        {smallPath});
-    std::printf("  peer: canmatrix Frame.decode      %8.0f frames/s\n", cmDecode > 0 ? 1.0 / cmDecode : 0.0);
+        // canmatrix cannot unpack some Motorola layouts of the file: those frames are timed without.
+        "def takes(f, d):\n  try:\n    f.decode(d)\n    return True\n  except Exception:\n    return False\n"
+        "kept = [w for w in work if takes(*w)]\nprint(len(work) - len(kept), len(work), file=sys.stderr)\n"
+        "t = time.process_time()\nfor f, d in kept: f.decode(d)\nprint((time.process_time() - t) / len(kept))"),
+        {smallPath}, &leftOut);
+    if (cmDecode > 0)
+        std::printf("  peer: canmatrix Frame.decode      %8.0f frames/s  (frames it cannot decode, of all: %s)\n",
+                    1.0 / cmDecode, leftOut.replace(' ', " of ").constData());
+    else
+        std::printf("  peer: canmatrix Frame.decode      failed\n");
 }
 
 } // namespace
