@@ -97,16 +97,7 @@ def main(argv):
         return 2
     listing, root, listed = given
     entries = read_listed(listed)
-    left = list(entries)
-    judged = []
-    for s in scan(root):
-        for e in left:
-            if e[0] == s.rel and e[1] == s.text:
-                left.remove(e)
-                judged.append((s, e))
-                break
-        else:
-            judged.append((s, None))
+    judged, left = menus.match_listed(scan(root), entries)
     if listing:
         for s, e in judged:
             if e is None:
@@ -125,11 +116,9 @@ def main(argv):
     for where, text, _, _, number in left:
         problems += 1
         print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: listed but not found")
-    for where, text, tests, _, number in entries:
-        for test, _ in tests:
-            if not menus.test_source(root, test):
-                problems += 1
-                print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: no test {test}")
+    for line in menus.missing_tests(root, listed, entries):
+        problems += 1
+        print(line)
     if problems:
         print(f"{problems} problems; list each translucent background in {os.path.relpath(listed, root)}: a "
               "window with the rows of the X-server test that show it, a child widget with its reason",
