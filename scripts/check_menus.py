@@ -107,15 +107,12 @@ def test_source(root, test):
     return None
 
 
-def main(argv):
-    given = files.arguments_of(argv, LISTED, __doc__)
-    if given is None:
-        return 2
-    listing, root, listed = given
-    entries = read_listed(listed)
+def match_listed(sites, entries):
+    """(site, its entry or None) per site, an entry standing for one place of its file and text,
+    and the entries that match no site."""
     left = list(entries)
     judged = []
-    for s in scan(root):
+    for s in sites:
         for e in left:
             if e[0] == s.rel and e[1] == s.text:
                 left.remove(e)
@@ -123,6 +120,24 @@ def main(argv):
                 break
         else:
             judged.append((s, None))
+    return judged, left
+
+
+def missing_tests(root, listed, entries):
+    """A line for each test an entry names (its third member: (test, rows) pairs) that is not there."""
+    for e in entries:
+        for test, _ in e[2]:
+            if not test_source(root, test):
+                yield f"{os.path.relpath(listed, root)}:{e[-1]}: {e[0]}: {e[1]}: no test {test}"
+
+
+def main(argv):
+    given = files.arguments_of(argv, LISTED, __doc__)
+    if given is None:
+        return 2
+    listing, root, listed = given
+    entries = read_listed(listed)
+    judged, left = match_listed(scan(root), entries)
     if listing:
         for s, e in judged:
             shown = '; '.join(f"{test}: {', '.join(rows)}" for test, rows in e[2]) if e else 'not listed'
@@ -136,11 +151,9 @@ def main(argv):
     for where, text, _, number in left:
         problems += 1
         print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: listed but not found")
-    for where, text, tests, number in entries:
-        for test, _ in tests:
-            if not test_source(root, test):
-                problems += 1
-                print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: no test {test}")
+    for line in missing_tests(root, listed, entries):
+        problems += 1
+        print(line)
     if problems:
         print(f"{problems} problems; list each place that makes a menu in {os.path.relpath(listed, root)} "
               "with the rows of the X-server test that open it, and add those rows", file=sys.stderr)

@@ -16,6 +16,17 @@ using jsonread::text;
 
 const QString kS7 = QStringLiteral("S7");
 
+// Whether the upgrade drops the card reference under the key: one that names no card with a
+// link. An empty text names no card either way and stays as written (the designer writes it
+// for every widget that sends or reads), so opening and saving such a file gives its bytes.
+bool dropsReference(const QJsonObject &object, const QString &key, const QSet<QString> &linkCardIds)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || (value.isString() && value.toString().isEmpty()))
+        return false;
+    return !linkCardIds.contains(text(value));
+}
+
 } // namespace
 
 QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds, bool *anyChanged)
@@ -26,8 +37,7 @@ QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &l
         if (bindingValue.isObject()) {
             QJsonObject binding = bindingValue.toObject();
             if (text(binding, QLatin1String("parseMode")) != kS7
-                && !linkCardIds.contains(text(binding, QLatin1String("sourceCardId")))
-                && binding.contains(QLatin1String("sourceCardId"))) {
+                && dropsReference(binding, QStringLiteral("sourceCardId"), linkCardIds)) {
                 binding.remove(QLatin1String("sourceCardId"));
                 widget.insert(QLatin1String("binding"), binding);
                 changed = true;
@@ -37,13 +47,13 @@ QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &l
         const QJsonObject propsBefore = widget.value(QLatin1String("properties")).toObject();
         QJsonObject props = propsBefore;
         if (text(props, QLatin1String("commandMode")) != kS7
-            && !linkCardIds.contains(text(props, QLatin1String("commandTargetId"))))
+            && dropsReference(props, QStringLiteral("commandTargetId"), linkCardIds))
             props.remove(QLatin1String("commandTargetId"));
         const int slots = chartCurveSlots(text(widget, QLatin1String("type")));
         for (int i = 0; i < slots; ++i) {
             const QString prefix = QStringLiteral("_curve_%1_").arg(i);
             const QString cardKey = prefix + QLatin1String("sourceCardId");
-            if (text(props, prefix + QLatin1String("parseMode")) != kS7 && !linkCardIds.contains(text(props, cardKey)))
+            if (text(props, prefix + QLatin1String("parseMode")) != kS7 && dropsReference(props, cardKey, linkCardIds))
                 props.remove(cardKey);
         }
         if (props != propsBefore) {

@@ -10,7 +10,7 @@
 namespace vtl {
 
 // Files "1.0" and "1.1": drops card references (outside S7) that name no link card,
-// so that routing picks the connection.
+// so that routing picks the connection. An empty reference stays as it is.
 QJsonArray upgradeLegacyRoutes(const QJsonArray &widgets, const QSet<QString> &linkCardIds,
                                bool *anyChanged = nullptr);
 

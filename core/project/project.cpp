@@ -173,11 +173,15 @@ bool Project::saveForExport(const QString &path, QString *error) const
 bool Project::saveChecked(const QString &path, QString *error, ProjectCheckMode mode) const
 {
     const QJsonObject root = toJson();
-    // The check may upgrade its copy; what is written is the project as it stands.
     QJsonObject checked = root;
     if (!validateJson(checked, error, false, mode))
         return false;
-    return writeProjectFile(path, root, error);
+    // Written as the next opening reads it: what the check brings up to date in its copy (an
+    // input in an older form) goes into the file now, so that a save after opening the file
+    // writes the same bytes. The check hands its widgets back in memory form.
+    if (checked.value(QLatin1String("widgets")) == QJsonValue(widgets))
+        return writeProjectFile(path, root, error);
+    return writeProjectFile(path, fromCheckedJson(checked).toJson(), error);
 }
 
 } // namespace vtl

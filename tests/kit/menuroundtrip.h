@@ -11,6 +11,7 @@
 #include "common/testpaths.h"
 #include "kit/components/dialogs/maskdialogbase.h"
 #include "kit/components/menu/roundmenu.h"
+#include "kit/popupscreen.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -367,11 +368,32 @@ struct Trip
     bool itemOpensDialog = false;
 };
 
+// The X-server tests run with no compositing manager: there a menu shows its list and around
+// it the window beneath, not the black square a translucent window shows (a few dark pixels of
+// that window's own may lie under the menu's edge).
+inline void addNoBlackSquare(Steps &steps)
+{
+    auto lastLook = std::make_shared<QElapsedTimer>();
+    steps.check(QStringLiteral("the menu shows no black square around its list"), [&steps, lastLook] {
+        SableQt::RoundMenu *menu = settledMenu();
+        QWidget *window = QApplication::activeWindow();
+        if (!menu || !window || (lastLook->isValid() && lastLook->elapsed() < 200))
+            return false;
+        lastLook->start();
+        const popupscreen::Beside beside =
+            popupscreen::besideCard(menu, menu->view(), QRegion(window->geometry()));
+        steps.note(beside.describe());
+        return beside.looked > 0 && beside.blackShare() <= 0.05;
+    });
+}
+
 // The menu opens, closes the given way, and then a dialog is drawn on the screen and takes a key.
 inline void addRoundTrip(Steps &steps, const Trip &trip, Close close)
 {
     trip.open(steps);
     steps.add(QStringLiteral("the menu shows"), [] { return settledMenu() != nullptr; });
+    if (close == Close::Escape)
+        addNoBlackSquare(steps);
     switch (close) {
     case Close::Escape: {
         // Each Escape closes the menu the user is in; a sub-menu may take its parent along.
@@ -485,12 +507,13 @@ inline QString unrunnableHere()
     return QString();
 }
 
-// The rows a test is listed with in scripts/menus_listed.txt, the table of every place that
-// makes a menu (scripts/check_menus.py keeps it whole), in the list's order.
-inline QStringList listedRows(const QString &test)
+// The rows a test is listed with in a table of places, by default scripts/menus_listed.txt,
+// the table of every place that makes a menu (scripts/check_menus.py keeps it whole), in the
+// list's order.
+inline QStringList listedRows(const QString &test, const QString &list = QStringLiteral("scripts/menus_listed.txt"))
 {
     QStringList rows;
-    QFile file(vtltest::sourcePath("scripts/menus_listed.txt"));
+    QFile file(vtltest::sourcePath(qPrintable(list)));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return rows;
     QTextStream in(&file);
@@ -511,9 +534,9 @@ inline QStringList listedRows(const QString &test)
     return rows;
 }
 
-inline QStringList sortedRows(const QString &test)
+inline QStringList sortedRows(const QString &test, const QString &list = QStringLiteral("scripts/menus_listed.txt"))
 {
-    QStringList rows = listedRows(test);
+    QStringList rows = listedRows(test, list);
     rows.sort();
     return rows;
 }

@@ -5,6 +5,7 @@
 #include "kit/common/theme.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/calendar/calendarpages.h"
+#include "kit/components/popupsurface.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -110,6 +111,8 @@ CalendarView::CalendarView(QWidget *parent, bool isPopup)
     shadow->setColor(QColor(0, 0, 0, 30));
     m_panel->setGraphicsEffect(shadow);
     outer->addWidget(m_panel);
+    if (isPopup)
+        new PopupSurface(this, m_panel);
 
     auto *panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);

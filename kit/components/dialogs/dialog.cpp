@@ -5,6 +5,7 @@
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
+#include "kit/components/popupsurface.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -45,6 +46,7 @@ Dialog::Dialog(const QString &title, const QString &content, QWidget *parent)
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->setSpacing(0);
     outer->addWidget(m_widget);
+    new PopupSurface(this, m_widget);
 
     m_windowTitleLabel = new QLabel(m_widget);
     m_windowTitleLabel->setObjectName(QStringLiteral("windowTitleLabel"));

@@ -1,6 +1,7 @@
 #include "kit/components/dialogs/maskdialogbase.h"
 
 #include "kit/components/kitpaint.h"
+#include "kit/components/popupsurface.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -36,6 +37,9 @@ MaskDialogBase::MaskDialogBase(QWidget *parent)
     m_widget->setObjectName(QStringLiteral("centerWidget"));
     m_widget->installEventFilter(this);
     m_hBoxLayout->addWidget(m_widget);
+    // Over a window it is a child that dims that window; alone it is a window of its own.
+    if (isWindow())
+        new PopupSurface(this, m_widget);
 
     setShadowEffect(60, QPoint(0, 10), QColor(0, 0, 0, 100));
     fitToWindow();

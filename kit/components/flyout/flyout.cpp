@@ -8,6 +8,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/iconwidget.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/popupsurface.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -493,6 +494,7 @@ Flyout::Flyout(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAttribute(Qt::WA_TranslucentBackground);
     applyStyleClass(this, QStringLiteral("Flyout"));
+    new PopupSurface(this, this);
 }
 
 Flyout::Flyout(FlyoutViewBase *view, QWidget *parent, bool isDeleteOnClose)
@@ -506,6 +508,7 @@ Flyout::Flyout(FlyoutViewBase *view, QWidget *parent, bool isDeleteOnClose)
     if (view) {
         view->setParent(this);
         m_hBoxLayout->addWidget(view);
+        PopupSurface::of(this)->setCard(view);
         connect(view, &FlyoutViewBase::closed, this, &Flyout::fadeOut);
     }
     m_shadowEffect = new QGraphicsDropShadowEffect(this);

@@ -7,6 +7,7 @@
 #include "kit/components/menu/menuanimation_p.h"
 #include "kit/components/menu/menuitemdelegate.h"
 #include "kit/components/menu/menuvariants.h"
+#include "kit/components/popupsurface.h"
 #include "kit/components/scroll/scrollarea.h"
 
 #include <QActionEvent>
@@ -83,6 +84,7 @@ void RoundMenu::init()
     m_hBoxLayout->setContentsMargins(12, 8, 12, 20);
     m_view = new MenuActionListWidget(this);
     m_hBoxLayout->addWidget(m_view, 1, Qt::AlignCenter);
+    m_surface = new PopupSurface(this, m_view);
     setShadowEffect(30, 0, 8);
     applyStyleClass(this, QStringLiteral("RoundMenu"));
     connectView();
@@ -548,6 +550,7 @@ void RoundMenu::setView(MenuActionListWidget *view)
     if (!view->parentWidget())
         view->setParent(this);
     m_hBoxLayout->addWidget(view, 1, Qt::AlignCenter);
+    m_surface->setCard(view);
     setShadowEffect(30, 0, 8);
     connectView();
 
@@ -816,7 +819,8 @@ void RoundMenu::mouseMoveEvent(QMouseEvent *event)
 
 void RoundMenu::paintEvent(QPaintEvent *)
 {
-    if (!m_view || m_shadowBlurRadius <= 0)
+    // Cut to its list, the menu shows no shadow.
+    if (!m_view || m_shadowBlurRadius <= 0 || m_surface->isOpaque())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

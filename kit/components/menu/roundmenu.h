@@ -14,6 +14,7 @@ class QWidgetAction;
 namespace SableQt {
 
 class MenuAnimationManager;
+class PopupSurface;
 
 // One row of RoundMenu::addActionRows.
 struct MenuRow
@@ -24,7 +25,8 @@ struct MenuRow
 };
 
 // The kit's popup menu: a frameless translucent window around a MenuActionListWidget, with a
-// painted shadow. exec shows it (optionally animated); execAndWait also waits for the choice.
+// painted shadow where windows are composited, else cut to the list (PopupSurface). exec shows
+// it (optionally animated); execAndWait also waits for the choice.
 class RoundMenu : public QMenu
 {
     Q_OBJECT
@@ -147,6 +149,7 @@ private:
     RoundMenu *m_parentMenu = nullptr;
     QListWidgetItem *m_menuItem = nullptr;
     QPointer<MenuAnimationManager> m_aniManager;
+    PopupSurface *m_surface = nullptr;
 };
 
 } // namespace SableQt

@@ -7,6 +7,7 @@
 #include "kit/components/buttons/button.h"
 #include "kit/components/menu/roundmenu.h"
 #include "kit/components/picker/cyclelistwidget.h"
+#include "kit/components/popupsurface.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -154,6 +155,7 @@ PickerPanel::PickerPanel(QWidget *parent)
     shadow->setOffset(0, 8);
     shadow->setColor(QColor(0, 0, 0, 30));
     m_view->setGraphicsEffect(shadow);
+    new PopupSurface(this, m_view);
 
     m_confirmButton->setIconSize(QSize(16, 16));
     m_confirmButton->setObjectName(QStringLiteral("pickerConfirmButton"));
@@ -342,7 +344,7 @@ void PickerPanel::updateRevealMask(qreal value)
     const int w = std::max(1, m.left() + m.right() + m_view->width() + 120);
     const int h = std::max(1, m.top() + m.bottom() + m_view->height() + 12);
     const int e = int(std::trunc((1 - value) * (m_closing ? h / 3 : h / 2)));
-    setMask(QRegion(0, std::max(0, e), w, std::max(1, h - 2 * e)));
+    PopupSurface::of(this)->setWindowMask(QRegion(0, std::max(0, e), w, std::max(1, h - 2 * e)));
 }
 
 void PickerPanel::closeAnimated()

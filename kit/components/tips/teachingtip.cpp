@@ -6,6 +6,7 @@
 #include "kit/components/basic/imagelabel.h"
 #include "kit/components/iconwidget.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/popupsurface.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -379,6 +380,7 @@ TeachingTip::TeachingTip(QWidget *view, QWidget *target, int duration, TeachingT
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(15, 8, 15, 20);
     layout->addWidget(m_bubble);
+    new PopupSurface(this, m_bubble);
     applyStyleClass(this, QStringLiteral("TeachingTip"));
     if (auto *tipView = qobject_cast<TeachingTipView *>(view))
         connect(tipView, &TeachingTipView::closed, this, &TeachingTip::fadeOut);

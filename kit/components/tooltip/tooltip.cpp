@@ -3,6 +3,7 @@
 #include "kit/common/stylesheet.h"
 #include "kit/components/acrylic/acrylicbrush.h"
 #include "kit/components/kitpaint.h"
+#include "kit/components/popupsurface.h"
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ void ToolTip::build(QFrame *container, const QString &text)
     m_shadowEffect->setColor(QColor(0, 0, 0, 50));
     m_shadowEffect->setOffset(0, 5);
     m_container->setGraphicsEffect(m_shadowEffect);
+    new PopupSurface(this, m_container);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

@@ -21,7 +21,7 @@ private Q_SLOTS:
         // Inputs that name nothing are kept for editing; the full load refuses them.
         QTest::addColumn<QString>("loadError");
         QTest::newRow("binding routes to non-link cards dropped") << "legacy_routes_binding" << QString();
-        QTest::newRow("command targets dropped at any depth") << "legacy_routes_command" << QString();
+        QTest::newRow("command targets dropped at any depth, empty ones kept") << "legacy_routes_command" << QString();
         QTest::newRow("all curve slots cleaned") << "legacy_routes_curves" << QString();
         QTest::newRow("data input names a point") << "legacy_inputs_point" << "send 的发送配置第 2 行来源不存在：";
         QTest::newRow("data input names a line edit") << "legacy_inputs_widget" << QString();
@@ -77,6 +77,48 @@ private Q_SLOTS:
             QVERIFY(!root.value("widgets").toArray().at(0).toObject().value("properties").toObject().contains(
                 "commandTargetId"));
         }
+    }
+
+    // An empty reference names no card either way: it stays as the designer wrote it, so that a
+    // file opened and saved again keeps its bytes. A name of no card with a link, or a value
+    // that is no text, goes.
+    void emptyReferencesStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QJsonValue>("reference");
+        QTest::addColumn<bool>("kept");
+        for (const char *place : {"binding", "command", "curve"}) {
+            QTest::addRow("%s: empty", place) << place << QJsonValue(QString()) << true;
+            QTest::addRow("%s: a link card", place) << place << QJsonValue("tcp1") << true;
+            QTest::addRow("%s: no card", place) << place << QJsonValue("ghost") << false;
+            QTest::addRow("%s: a blank", place) << place << QJsonValue(" ") << false;
+            QTest::addRow("%s: a number", place) << place << QJsonValue(5) << false;
+            QTest::addRow("%s: null", place) << place << QJsonValue(QJsonValue::Null) << false;
+        }
+    }
+    void emptyReferencesStayAsWritten()
+    {
+        QFETCH(QString, place);
+        QFETCH(QJsonValue, reference);
+        QFETCH(bool, kept);
+        QJsonObject widget{{"id", "w"}};
+        QString key = QStringLiteral("sourceCardId");
+        QJsonObject holder;
+        if (place == QLatin1String("binding")) {
+            widget.insert("type", "NumericDisplay");
+            holder = QJsonObject{{"key", "t"}, {key, reference}};
+            widget.insert("binding", holder);
+        } else {
+            key = place == QLatin1String("command") ? QStringLiteral("commandTargetId") : QStringLiteral("_curve_0_sourceCardId");
+            widget.insert("type", place == QLatin1String("command") ? "PushButton" : "RealtimeChart");
+            holder = QJsonObject{{key, reference}};
+            widget.insert("properties", holder);
+        }
+        const QJsonObject out = upgradeLegacyRoutes(QJsonArray{widget}, {"tcp1"}).at(0).toObject();
+        const QJsonObject after = out.value(place == QLatin1String("binding") ? "binding" : "properties").toObject();
+        QCOMPARE(after.contains(key), kept);
+        if (kept)
+            QCOMPARE(out, widget);
     }
 
     void keepsRoutesToLinkCardsAndS7()

@@ -1,14 +1,18 @@
 #include "core/catalog/widgetmeta.h"
+#include "core/catalog/widgetsemantics.h"
 #include "core/project/formatversion.h"
 #include "core/project/project.h"
 
 #include "projecttesthelpers.h"
+#include "common/englishtable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace vtl;
 using namespace vtl::testing;
@@ -205,6 +209,82 @@ private Q_SLOTS:
         QVERIFY2(loadable * 4 >= seeds, qPrintable(QStringLiteral("%1 of %2 generated projects load").arg(loadable).arg(seeds)));
     }
 
+    // One widget of each kind as the palette makes it, saved, opened for editing and saved
+    // again: the same bytes, in either interface language. Kinds that leave a connection empty
+    // (a button's send connection, a binding's or a chart curve's source) keep the empty text.
+    void everyKindAsThePaletteMakesItSavesTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("english");
+        for (const bool english : {false, true}) {
+            for (const WidgetMeta &meta : widgetCatalog())
+                QTest::addRow("%s in %s", qPrintable(meta.type), english ? "English" : "Chinese") << meta.type << english;
+        }
+    }
+    void everyKindAsThePaletteMakesItSavesTheSameBytes()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> table;
+        if (english) {
+            table = std::make_unique<vtltest::EnglishTable>();
+            QVERIFY(table->loaded());
+        }
+        const WidgetMeta *meta = findWidgetMeta(type);
+        QVERIFY(meta);
+        Project project;
+        project.widgets = QJsonArray{QJsonObject{
+            {"id", "w1"}, {"type", type},
+            {"geometry", QJsonObject{{"x", 40}, {"y", 40}, {"w", meta->defaultWidth}, {"h", meta->defaultHeight}}},
+            {"properties", newWidgetProperties(*meta)}}};
+        savesTheSameBytesAfterOpening(project);
+    }
+
+    // What the opening brings up to date in a project as the designer holds it (a send
+    // connection or a binding's source that names no card with a link, in a format that
+    // drops those; an input in the older "@data:" form) is written so by the first save: the
+    // save after opening it gives the same bytes.
+    void whatTheOpeningUpdatesIsSavedUpdated_data()
+    {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QByteArray>("logic");
+        QTest::newRow("a send connection to a card that is gone")
+            << QByteArray(R"([{"id":"b","type":"PushButton","properties":{"text":"Go","command":"GO",
+                              "commandMode":"文本","commandTargetId":"gone"}}])")
+            << QByteArray();
+        QTest::newRow("a send connection to an S7 card, sent as text")
+            << QByteArray(R"([{"id":"plc","type":"S7ConfigCard"},
+                              {"id":"b","type":"PushButton","properties":{"text":"Go","command":"GO",
+                              "commandMode":"文本","commandTargetId":"plc"}}])")
+            << QByteArray();
+        QTest::newRow("a binding's source that is gone")
+            << QByteArray(R"([{"id":"n","type":"NumericDisplay","binding":{"key":"t","sourceCardId":"gone"}}])")
+            << QByteArray();
+        QTest::newRow("a chart curve's source that is gone")
+            << QByteArray(R"([{"id":"c","type":"RealtimeChart","properties":{"_curve_0_sourceCardId":"gone"}}])")
+            << QByteArray();
+        QTest::newRow("an input in the older form")
+            << QByteArray(R"([{"id":"b","type":"PushButton","properties":{"text":"Go","commandMode":"文本",
+                              "command":"SET {v1}","commandInputs":[{"inputId":"@data:Temp"}]}}])")
+            << QByteArray(R"({"points":[{"name":"Temp","initialValue":1}]})");
+        QTest::newRow("a send connection to a card with a link stays")
+            << QByteArray(R"([{"id":"tcp1","type":"TcpConfigCard"},
+                              {"id":"b","type":"PushButton","properties":{"text":"Go","command":"GO",
+                              "commandMode":"文本","commandTargetId":"tcp1"}}])")
+            << QByteArray();
+    }
+    void whatTheOpeningUpdatesIsSavedUpdated()
+    {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QByteArray, logic);
+        Project project;
+        project.widgets = QJsonDocument::fromJson(widgets).array();
+        QVERIFY(!project.widgets.isEmpty());
+        if (!logic.isEmpty())
+            project.logic = QJsonDocument::fromJson(logic).object();
+        savesTheSameBytesAfterOpening(project);
+    }
+
     void fixturesInEveryMode_data()
     {
         QTest::addColumn<QString>("file");
@@ -266,6 +346,22 @@ private Q_SLOTS:
         QString error;
         QCOMPARE(passes(root, mode, &error), message.isEmpty());
         QCOMPARE(error, message);
+    }
+
+private:
+    // The project saved, opened for editing and saved again: the same bytes both times, and
+    // the Runtime's opening reads the same project as the designer's.
+    static void savesTheSameBytesAfterOpening(const Project &project)
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.orvp"));
+        const QString second = dir.filePath(QStringLiteral("second.orvp"));
+        QString error;
+        QVERIFY2(project.save(first, &error), qPrintable(error));
+        Project reopened;
+        QVERIFY2(loadProjectFileForEditing(first, reopened, &error), qPrintable(error));
+        QVERIFY2(reopened.save(second, &error), qPrintable(error));
+        QCOMPARE(readBytes(second), readBytes(first));
     }
 };
 

@@ -3,6 +3,7 @@
 // saves that fail on a read-only folder or a full disk or are refused by the writer, the
 // signals of a save, opening, the open dialog's start folder, and the recent list with its
 // menu.
+#include "core/catalog/widgetmeta.h"
 #include "gui/sharedkeys.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/messagebox.h"
@@ -136,6 +137,11 @@ private Q_SLOTS:
     void init()
     {
         QSettings().clear();
+    }
+
+    void cleanupTestCase()
+    {
+        m_page.reset();
     }
 
     void theSaveQuestionHasThreeAnswers_data()
@@ -563,6 +569,65 @@ private Q_SLOTS:
         QCOMPARE(fileJson(again).value(QStringLiteral("widgets")), fileJson(made).value(QStringLiteral("widgets")));
     }
 
+    // A widget as the palette adds it, saved with Save As, opened again and saved with no
+    // change: the second file holds the same bytes. A widget that sends leaves its send
+    // connection empty, and the empty field is written both times. Each kind that sends, and a
+    // button in the other interface language (every kind in both languages, without the page,
+    // in the core's round trip tests).
+    void anUnchangedProjectSavesTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("english");
+        for (const WidgetMeta &meta : widgetCatalog()) {
+            if (meta.findProp(QStringLiteral("commandTargetId")))
+                QTest::addRow("%s in Chinese", qPrintable(meta.type)) << meta.type << false;
+        }
+        QTest::newRow("PushButton in English") << QStringLiteral("PushButton") << true;
+    }
+    void anUnchangedProjectSavesTheSameBytes()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, english);
+        std::unique_ptr<vtltest::EnglishTable> table;
+        if (english)
+            table = std::make_unique<vtltest::EnglishTable>();
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.orvp"));
+        const QString again = dir.filePath(QStringLiteral("again.orvp"));
+        DesignerPage &page = reusedPage();
+        QVERIFY(page.loadProject(Project()));
+        QVERIFY(page.scene()->addWidget(type, QPointF(40, 40)));
+        QVERIFY(page.saveTo(made));
+        QVERIFY(page.openProject(made));
+        QVERIFY(!page.isModified());
+        QVERIFY(page.saveTo(again));
+        const QByteArray first = readBytes(made);
+        QVERIFY(first.contains("\"commandTargetId\": \"\""));
+        QCOMPARE(readBytes(again), first);
+    }
+
+    // A button whose input the designer holds in the older "@data:" form (a paste keeps it):
+    // the save writes the reference the opening makes of it, and the save after opening gives
+    // the same bytes.
+    void anInputInTheOlderFormIsSavedAsItOpens()
+    {
+        const QByteArray widgets = R"([{"id":"b","type":"PushButton","geometry":{"x":10,"y":10,"w":100,"h":40},
+            "properties":{"text":"Go","commandMode":"文本","command":"SET {v1}","commandInputs":[{"inputId":"@data:Temp"}]}}])";
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.orvp"));
+        const QString again = dir.filePath(QStringLiteral("again.orvp"));
+        DesignerPage &page = reusedPage();
+        QVERIFY(page.loadProject(projectWith(widgets, R"({"points":[{"name":"Temp","initialValue":1}]})")));
+        QCOMPARE(propertiesOf(page.currentProject().widgets, "b").value("commandInputs"),
+                 array(R"([{"inputId":"@data:Temp"}])"));
+        QVERIFY(page.saveTo(made));
+        QCOMPARE(propertiesOf(fileJson(made).value("widgets").toArray(), "b").value("commandInputs"),
+                 array(R"([{"inputId":"@point:Temp"}])"));
+        QVERIFY(page.openProject(made));
+        QVERIFY(page.saveTo(again));
+        QCOMPARE(readBytes(again), readBytes(made));
+    }
+
     void aProjectWithReviewIssuesOpens()
     {
         // Points and alarms the review finds fault with: a run refuses them, the designer
@@ -708,6 +773,19 @@ private Q_SLOTS:
         QCOMPARE(menu->menuActions().constFirst()->text(), QStringLiteral("暂无最近打开的工程"));
         menu->close();
     }
+
+private:
+    // One page for the many rows that each load a project of their own into it.
+    DesignerPage &reusedPage()
+    {
+        if (!m_page) {
+            m_page = std::make_unique<DesignerPage>();
+            m_page->resize(1300, 800);
+        }
+        return *m_page;
+    }
+
+    std::unique_ptr<DesignerPage> m_page;
 };
 
 QTEST_MAIN(TestProjectFiles)
