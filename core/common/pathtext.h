@@ -13,18 +13,21 @@ namespace vtl {
 // written to, it would act on something the user never chose. Such a name is refused with a
 // message that shows its bytes.
 
-// Whether the path's text names on disk what it says: a replacement character is taken as
-// text only where a name on disk holds it as such and no other name of that folder reads the
-// same; a relative path only from a current folder whose text names it.
+// Whether the path's text names on disk what it says. A name is judged by the bytes its text
+// stands for (valid UTF-8, a replacement character among them): it is refused only where
+// another name of its folder, listed by its bytes, reads as the same text (which of the two
+// was meant the text cannot tell), so a name that is not there yet is a new name of those
+// bytes. A relative path is taken only from a current folder whose text names it.
 bool pathSurvivesText(const QString &path);
 
-// True for such a path; otherwise false with the message that names it.
+// True for such a path; otherwise false with the message: the path and the other name that
+// reads the same, by their bytes.
 bool checkPathText(const QString &path, QString *error);
 
 // For a path whose own bytes are known (a word of the command line, the program's own
-// path): true when its text gives back exactly those bytes; otherwise false with the same
-// message. The text alone cannot tell: a folder whose name is the replacement characters
-// themselves makes a name that lost its bytes look as if it were there.
+// path): true when its text gives back exactly those bytes; otherwise false with the
+// message that shows those bytes. The text alone cannot tell: a folder whose name is the
+// replacement characters themselves makes a name that lost its bytes look as if it were there.
 bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error);
 
 // Whether the current folder's text (QDir::currentPath(), which makes relative paths
