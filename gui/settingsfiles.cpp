@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -257,24 +259,51 @@ QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now
         .arg(QDir::toNativeSeparators(path));
 }
 
-void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+namespace {
+
+SableQt::InfoBar *settingsFileNoticeBar(QWidget *parent, const QStringList &lines, SableQt::InfoBarPosition position)
 {
-    if (!window || lines.isEmpty())
-        return;
     SableQt::InfoBar *bar = SableQt::InfoBar::warning(translateText("设置文件不可用"), lines.join(QLatin1Char('\n')),
-                                                      Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
-                                                      window);
+                                                      Qt::Vertical, true, -1, position, parent);
     bar->setObjectName(QStringLiteral("settingsFileRefusal"));
     // A path holds the project's application name, which may read as markup.
     bar->contentLabel()->setTextFormat(Qt::PlainText);
+    return bar;
 }
 
-void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+QStringList refusalLines(const QStringList &paths)
 {
     QStringList lines;
     for (const QString &path : paths)
         lines.append(settingsFileRefusal(path));
-    showSettingsFileNotices(window, lines);
+    return lines;
+}
+
+} // namespace
+
+void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+{
+    if (window && !lines.isEmpty())
+        settingsFileNoticeBar(window, lines, SableQt::InfoBarPosition::TopRight);
+}
+
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+{
+    showSettingsFileNotices(window, refusalLines(paths));
+}
+
+void showSettingsFileRefusalsInDialog(QFileDialog *dialog, const QStringList &paths)
+{
+    if (!dialog || paths.isEmpty())
+        return;
+    // A row of its own below the dialog's buttons, where it hides none of them: the system's
+    // own dialog, which has no such row, is not used then.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    SableQt::InfoBar *bar = settingsFileNoticeBar(dialog, refusalLines(paths),
+                                                  grid ? SableQt::InfoBarPosition::None : SableQt::InfoBarPosition::TopRight);
+    if (grid)
+        grid->addWidget(bar, grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
 } // namespace vtl

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QDateTime;
+class QFileDialog;
 class QWidget;
 
 namespace SableQt {
@@ -54,5 +55,9 @@ void showSettingsFileNotices(QWidget *window, const QStringList &lines);
 
 // The same for refused files alone: that this run's settings are not kept, naming each.
 void showSettingsFileRefusals(QWidget *window, const QStringList &paths);
+
+// The same in a file dialog that comes before any window (the Runtime's project picker), in a
+// row of the dialog's own, before it is shown.
+void showSettingsFileRefusalsInDialog(QFileDialog *dialog, const QStringList &paths);
 
 } // namespace vtl

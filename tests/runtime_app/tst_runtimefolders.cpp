@@ -372,31 +372,37 @@ private Q_SLOTS:
 
     // The project picker, the Runtime's first file dialog, reads Qt's own dialogs' settings
     // before a project names the application: one that is no regular file is refused before
-    // the picker opens, which then picks or is cancelled without it, the node stays as it
-    // was, and the picked project's window names the file once, in the interface's language.
+    // the picker opens, which then picks or is cancelled without it, the node stays as
+    // it was, and the picker names it once, in the interface's language (standard error says
+    // the same once); the picked project's window does not say it again.
     void projectPickerLeavesQtsOwnSettingsAlone_data()
     {
+        QTest::addColumn<QString>("at"); // in the configuration folder
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("pick");
         QTest::addColumn<bool>("english"); // a regular sable.json asks for English
-        QTest::newRow("a FIFO, a project picked") << "fifo" << true << false;
-        QTest::newRow("a FIFO, a project picked, English") << "fifo" << true << true;
-        QTest::newRow("a FIFO, the picker cancelled") << "fifo" << false << false;
-        QTest::newRow("a link to a device node, a project picked") << "link to device" << true << false;
-        QTest::newRow("a folder, a project picked") << "folder" << true << false;
+        const QString file = QStringLiteral("QtProject.conf");
+        QTest::newRow("a FIFO, a project picked") << file << "fifo" << true << false;
+        QTest::newRow("a FIFO, a project picked, English") << file << "fifo" << true << true;
+        QTest::newRow("a FIFO, the picker cancelled") << file << "fifo" << false << false;
+        QTest::newRow("a link to a device node, a project picked") << file << "link to device" << true << false;
+        QTest::newRow("a folder, a project picked") << file << "folder" << true << false;
     }
     void projectPickerLeavesQtsOwnSettingsAlone()
     {
+        QFETCH(QString, at);
         QFETCH(QString, kind);
         QFETCH(bool, pick);
         QFETCH(bool, english);
         const RunHome home(freshFolder(QStringLiteral("picker")));
-        const QString path = home.config + QStringLiteral("/QtProject.conf");
+        const QString path = home.config + u'/' + at;
         QString target = path;
         if (kind == QLatin1String("fifo")) {
             QVERIFY(makeFifo(path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(home.root + QStringLiteral("/gone"), path));
         } else {
             // A node of the test's own: one that a fault replaced would be no loss.
             target = home.root + QStringLiteral("/null");
@@ -419,11 +425,14 @@ private Q_SLOTS:
             [&] { home.enterInChild(errPath); },
             [&](QString *message) {
                 bool asked = false;
+                QStringList pickerBars;
                 QStringList bars;
                 QTimer answer;
                 QObject::connect(&answer, &QTimer::timeout, [&] {
                     if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                         asked = true;
+                        for (SableQt::InfoBar *bar : dialog->findChildren<SableQt::InfoBar *>())
+                            pickerBars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
                         if (pick)
                             vtltest::chooseInFileDialog(dialog, project);
                         else
@@ -434,14 +443,13 @@ private Q_SLOTS:
                 });
                 answer.start(50);
                 const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime")});
-                const QStringList wanted =
-                    pick ? QStringList{QStringLiteral("1|") + vtl::settingsFileRefusal(path)} : QStringList();
-                *message = QStringLiteral("code %1, asked %2, bars:\n%3\nwanted:\n%4")
+                const QStringList wanted{QStringLiteral("1|") + vtl::settingsFileRefusal(path)};
+                *message = QStringLiteral("code %1, asked %2, the picker's bars:\n%3\nwanted:\n%4\nthe window's bars:\n%5")
                                .arg(code)
                                .arg(asked)
-                               .arg(bars.join(u'\n'), wanted.join(u'\n'));
-                const bool inEnglish = bars.join(u'\n').contains(QStringLiteral("is not a regular file"));
-                return code == 0 && asked && bars == wanted && (!pick || inEnglish == english);
+                               .arg(pickerBars.join(u'\n'), wanted.join(u'\n'), bars.join(u'\n'));
+                const bool inEnglish = pickerBars.join(u'\n').contains(QStringLiteral("neither reads nor saves"));
+                return code == 0 && asked && pickerBars == wanted && bars.isEmpty() && inEnglish == english;
             });
         if (watch)
             QVERIFY2(!watch->opened(), "the picker opened the FIFO");
@@ -450,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(vtltest::nodeOf(path), nodeBefore);
         QCOMPARE(vtltest::nodeOf(target), targetBefore);
         const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
-        QCOMPARE(err.count(QDir::toNativeSeparators(path)), pick ? 1 : 0);
+        QCOMPARE(err.count(QDir::toNativeSeparators(path)), 1);
     }
 
     // The private folder goes at a normal end; one a signal left goes at the next start of
