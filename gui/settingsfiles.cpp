@@ -1,5 +1,6 @@
 #include "gui/settingsfiles.h"
 
+#include "core/common/lockfiles.h"
 #include "core/i18n/translator.h"
 #include "kit/common/kitfile.h"
 #include "kit/common/sableconfig.h"
@@ -153,6 +154,12 @@ QStringList scopeFiles(const QStringList &folders, SettingsFiles which)
     return files;
 }
 
+// Where a settings object locks the file while it writes it.
+QString settingsLockOf(const QString &file)
+{
+    return file + QStringLiteral(".lock");
+}
+
 QStringList userSettingsFolders()
 {
     return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
@@ -198,6 +205,12 @@ QStringList avoidIrregularSettingsFiles(SettingsFiles which)
         for (const QString &file : scopeFiles(folders, which)) {
             if (isIrregularSettingsFile(file))
                 irregular.append(file);
+            // Only the user's files are written, each under its lock.
+            if (scope != QSettings::UserScope)
+                continue;
+            const QString lock = entryInTheWayOfLock(settingsLockOf(file));
+            if (!lock.isEmpty())
+                irregular.append(lock);
         }
         if (irregular.isEmpty())
             continue;
@@ -236,6 +249,11 @@ void removeLeftPrivateSettingsFolders()
 
 QString settingsFileRefusal(const QString &path)
 {
+    // A settings file's own name never ends as its lock's does.
+    if (path.endsWith(QLatin1String(".lock")) || path.endsWith(QLatin1String(".rmlock"))) {
+        return translateText("设置文件的锁的位置上有不是锁的条目 %1，本次运行不读取也不保存设置")
+            .arg(QDir::toNativeSeparators(path));
+    }
     return translateText("设置文件 %1 不是普通文件，本次运行不读取也不保存设置")
         .arg(QDir::toNativeSeparators(path));
 }

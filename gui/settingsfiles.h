@@ -23,10 +23,12 @@ enum class SettingsFiles { QtDialogs, ProgramAndQtDialogs };
 // or in its first file dialog, and saving would replace a device there. The files are those
 // a settings object reads, the user's and the system's (every folder of XDG_CONFIG_DIRS, as
 // Qt reads them): the program's by the organisation and application names as set now, and
-// Qt's own dialogs'. When one of them is not a regular file, the settings of its scope start
-// empty for this run and are kept in a private folder that goes with the process. Returns
-// the paths so refused; called before the first settings object, and before the first file
-// dialog, of the scope.
+// Qt's own dialogs'. The user's are written under a lock at "<file>.lock", which a FIFO, a
+// folder or a link there would hold for ever (entryInTheWayOfLock). When one of them is not
+// a regular file, or something other than a lock stands at such a lock's name, the settings
+// of its scope start empty for this run and are kept in a private folder that goes with the
+// process. Returns the paths so refused; called before the first settings object, and
+// before the first file dialog, of the scope.
 QStringList avoidIrregularSettingsFiles(SettingsFiles files = SettingsFiles::ProgramAndQtDialogs);
 
 // Whether something is at the path that is no regular file once its links are followed (a
@@ -38,7 +40,7 @@ bool isIrregularSettingsFile(const QString &path);
 // owner's lock, whose owner is provably gone from this machine. Called once at each start.
 void removeLeftPrivateSettingsFolders();
 
-// What the program says about a settings file so refused, in the interface's language.
+// What the program says about a settings file or lock so refused, in the interface's language.
 QString settingsFileRefusal(const QString &path);
 
 // Keeps a kit settings file that the last load could not take

@@ -205,34 +205,59 @@ private Q_SLOTS:
 
     // Qt's file dialogs keep their history and places in the settings of the organisation
     // "QtProject", the user's and every system folder's, which they read when they open and
-    // write when they close. One that is no regular file is refused as the program's own are:
-    // no dialog opens a FIFO there (which would hold it for ever) or replaces the device a
-    // link leads to, and a dialog opens, is cancelled and saves as without it. A regular one
-    // is used as before. In a child, whose settings paths stay its own.
+    // write, under a lock at "<file>.lock", when they close. One that is no regular file, and
+    // anything but a lock at the user's lock's names, is refused as the program's own are: no
+    // dialog opens a FIFO there (which would hold it for ever), waits on a folder or a link at
+    // the lock, deletes a file of the user's there or replaces the device a link leads to, and
+    // a dialog opens, is cancelled and saves as without it. A regular file, a lock a killed
+    // process left and a system folder's lock (never written) are used as before. In a child,
+    // whose settings paths stay its own.
     void fileDialogsLeaveQtsOwnSettingsAlone_data()
     {
         QTest::addColumn<QString>("where"); // user, or system: the second folder of XDG_CONFIG_DIRS
+        QTest::addColumn<QString>("at");    // the name in that folder
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the user's, a FIFO") << "user" << "fifo";
-        QTest::newRow("the user's, a link to a FIFO") << "user" << "link to fifo";
-        QTest::newRow("the user's, a link to a device node") << "user" << "link to device";
-        QTest::newRow("the user's, a folder") << "user" << "folder";
-        QTest::newRow("the system's, a FIFO") << "system" << "fifo";
-        QTest::newRow("the system's, a link to a device node") << "system" << "link to device";
-        QTest::newRow("the user's, a regular file") << "user" << "file";
+        QTest::addColumn<bool>("refused");
+        const QString file = QStringLiteral("QtProject.conf");
+        const QString lock = QStringLiteral("QtProject.conf.lock");
+        QTest::newRow("the user's, a FIFO") << "user" << file << "fifo" << true;
+        QTest::newRow("the user's, a link to a FIFO") << "user" << file << "link to fifo" << true;
+        QTest::newRow("the user's, a link to a device node") << "user" << file << "link to device" << true;
+        QTest::newRow("the user's, a folder") << "user" << file << "folder" << true;
+        QTest::newRow("the system's, a FIFO") << "system" << file << "fifo" << true;
+        QTest::newRow("the system's, a link to a device node") << "system" << file << "link to device" << true;
+        QTest::newRow("the user's, a regular file") << "user" << file << "file" << false;
+        QTest::newRow("the user's lock, a FIFO") << "user" << lock << "fifo" << true;
+        QTest::newRow("the user's lock, a link to a FIFO") << "user" << lock << "link to fifo" << true;
+        QTest::newRow("the user's lock, a folder") << "user" << lock << "folder" << true;
+        QTest::newRow("the user's lock, a link to nothing") << "user" << lock << "dangling link" << true;
+        QTest::newRow("the user's lock, a link to a lock") << "user" << lock << "link to ended lock" << true;
+        QTest::newRow("the user's lock, a file of the user's") << "user" << lock << "notes" << true;
+        // Taken to remove a stale lock: a FIFO there holds the one that found the lock stale.
+        QTest::newRow("the lock's remover, a FIFO beside a lock a killed process left")
+            << "user" << lock + ".rmlock" << "fifo beside ended lock" << true;
+        QTest::newRow("the user's lock, left by a killed process") << "user" << lock << "ended lock" << false;
+        QTest::newRow("the user's lock, empty as one being made") << "user" << lock << "empty" << false;
+        QTest::newRow("the system's lock, a FIFO") << "system" << lock << "fifo" << false;
     }
     void fileDialogsLeaveQtsOwnSettingsAlone()
     {
         QFETCH(QString, where);
+        QFETCH(QString, at);
         QFETCH(QString, kind);
+        QFETCH(bool, refused);
         const QString config = m_temp + QStringLiteral("/config");
         const QString systemFolders = m_temp + QStringLiteral("/system-a:") + m_temp + QStringLiteral("/system-b");
-        const QString path = (where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b"))
-                             + QStringLiteral("/QtProject.conf");
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString folder = where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b");
+        const QString settings = folder + QStringLiteral("/QtProject.conf");
+        const QString path = folder + u'/' + at;
+        QVERIFY(QDir().mkpath(folder));
         QString target = path;
         if (kind == QLatin1String("fifo")) {
             QVERIFY(vtltest::makeNode(kind, path));
+        } else if (kind == QLatin1String("fifo beside ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(settings + QStringLiteral(".lock")));
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), path));
         } else if (kind == QLatin1String("link to fifo")) {
             target = m_temp + QStringLiteral("/elsewhere.fifo");
             QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), target));
@@ -245,16 +270,36 @@ private Q_SLOTS:
             QVERIFY(QFile::link(target, path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(m_temp + QStringLiteral("/gone"), path));
+        } else if (kind == QLatin1String("link to ended lock")) {
+            target = m_temp + QStringLiteral("/elsewhere.lock");
+            QVERIFY(vtltest::leaveLockOfEndedProcess(target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(path));
+        } else if (kind == QLatin1String("notes")) {
+            QVERIFY(vtltest::writeFileAt(path, "the operator's notes\n"));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(vtltest::writeFileAt(path, QByteArray()));
         } else {
             QVERIFY(vtltest::writeFileAt(path, "[General]\nkept=1\n"));
         }
+        // Old enough for a lock's reader to take it for a stale one and remove it.
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const QString &name : QStringList{path, target, settings + QStringLiteral(".lock")}) {
+            QFile entry(name);
+            if (QFileInfo(name).isFile() && entry.open(QIODevice::ReadWrite))
+                entry.setFileTime(old, QFileDevice::FileModificationTime);
+        }
         const QString nodeBefore = vtltest::nodeOf(path);
         const QString targetBefore = vtltest::nodeOf(target);
+        const QByteArray targetBytes = QFileInfo(target).isFile() ? vtltest::readBytes(target) : QByteArray();
         std::optional<vtltest::FifoWatch> watch;
         if (kind.contains(QLatin1String("fifo")))
             watch.emplace(path);
 
-        const QString folder = m_temp;
+        const QString temp = m_temp;
         const vtltest::ChildResult result = vtltest::runInChildWithin(
             60000,
             [&] {
@@ -272,12 +317,12 @@ private Q_SLOTS:
                 });
                 cancel.start(20);
                 const QString opened =
-                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), folder, QStringLiteral("*.orvp"));
+                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), temp, QStringLiteral("*.orvp"));
                 cancel.stop();
                 QString saved;
                 {
-                    vtltest::SaveDialogAnswers answers(folder + QStringLiteral("/pump.orvp"), false);
-                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), folder,
+                    vtltest::SaveDialogAnswers answers(temp + QStringLiteral("/pump.orvp"), false);
+                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), temp,
                                                          QStringLiteral("*.orvp"));
                 }
                 *message = refused.join(u',') + u'|' + opened + u'|' + saved + u'|'
@@ -286,21 +331,26 @@ private Q_SLOTS:
             });
         QVERIFY2(!result.timedOut, "a file dialog waits on the node");
         QVERIFY(result.ok);
-        const bool refused = kind != QLatin1String("file");
         const QStringList parts = result.message.split(u'|');
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts.at(1), QString());
-        QCOMPARE(parts.at(2), folder + QStringLiteral("/pump.orvp"));
+        QCOMPARE(parts.at(2), temp + QStringLiteral("/pump.orvp"));
         if (watch)
             QVERIFY2(!watch->opened(), "a file dialog opened the FIFO");
-        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
-        QCOMPARE(vtltest::nodeOf(target), targetBefore);
         QCOMPARE(parts.at(0), refused ? path : QString());
-        if (!refused) {
+        if (refused || kind == QLatin1String("file")) {
+            QCOMPARE(vtltest::nodeOf(path), nodeBefore);
+            QCOMPARE(vtltest::nodeOf(target), targetBefore);
+            if (refused && !targetBytes.isEmpty())
+                QCOMPARE(vtltest::readBytes(target), targetBytes);
+        }
+        if (!refused && where == QLatin1String("user")) {
             // The dialogs kept their history in the user's file, beside what was there.
-            QCOMPARE(parts.at(3), path);
-            const QByteArray kept = vtltest::readBytes(path);
-            QVERIFY2(kept.contains("kept=1") && kept.contains("[FileDialog]"), kept.constData());
+            QCOMPARE(parts.at(3), settings);
+            const QByteArray kept = vtltest::readBytes(settings);
+            QVERIFY2(kept.contains("[FileDialog]"), kept.constData());
+            if (kind == QLatin1String("file"))
+                QVERIFY2(kept.contains("kept=1"), kept.constData());
         }
     }
 

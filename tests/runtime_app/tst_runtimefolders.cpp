@@ -314,6 +314,9 @@ private Q_SLOTS:
         QTest::newRow("the kit settings") << QStringList{"Vantelo/sable.json"} << "fifo" << false;
         QTest::newRow("the kit settings, a folder") << QStringList{"Vantelo/sable.json"} << "folder" << false;
         QTest::newRow("both at once") << QStringList{"Vantelo/Files.conf", "Vantelo/sable.json"} << "fifo" << false;
+        QTest::newRow("the application's settings' lock") << QStringList{"Vantelo/Files.conf.lock"} << "fifo" << false;
+        QTest::newRow("the application's settings' lock, a folder")
+            << QStringList{"Vantelo/Files.conf.lock"} << "folder" << false;
     }
     void refusedSettingsAreSaidInTheWindow()
     {
@@ -371,8 +374,9 @@ private Q_SLOTS:
     }
 
     // The project picker, the Runtime's first file dialog, reads Qt's own dialogs' settings
-    // before a project names the application: one that is no regular file is refused before
-    // the picker opens, which then picks or is cancelled without it, the node stays as
+    // before a project names the application, and writes them under their lock as it goes:
+    // a file that is no regular file, or anything but a lock at the lock's name, is refused
+    // before the picker opens, which then picks or is cancelled without it, the node stays as
     // it was, and the picker names it once, in the interface's language (standard error says
     // the same once); the picked project's window does not say it again.
     void projectPickerLeavesQtsOwnSettingsAlone_data()
@@ -382,11 +386,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pick");
         QTest::addColumn<bool>("english"); // a regular sable.json asks for English
         const QString file = QStringLiteral("QtProject.conf");
+        const QString lock = QStringLiteral("QtProject.conf.lock");
         QTest::newRow("a FIFO, a project picked") << file << "fifo" << true << false;
         QTest::newRow("a FIFO, a project picked, English") << file << "fifo" << true << true;
         QTest::newRow("a FIFO, the picker cancelled") << file << "fifo" << false << false;
         QTest::newRow("a link to a device node, a project picked") << file << "link to device" << true << false;
         QTest::newRow("a folder, a project picked") << file << "folder" << true << false;
+        QTest::newRow("its lock a FIFO, the picker cancelled") << lock << "fifo" << false << false;
+        QTest::newRow("its lock a FIFO, a project picked, English") << lock << "fifo" << true << true;
+        QTest::newRow("its lock a folder, the picker cancelled") << lock << "folder" << false << false;
+        QTest::newRow("its lock a link to nothing, the picker cancelled") << lock << "dangling link" << false << false;
     }
     void projectPickerLeavesQtsOwnSettingsAlone()
     {

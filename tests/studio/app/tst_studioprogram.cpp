@@ -5,6 +5,7 @@
 
 #include "core/i18n/translator.h"
 #include "gui/settingsfiles.h"
+#include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -22,11 +23,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -586,30 +589,50 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
     }
 
-    // A settings file the start or a file dialog reads that is no regular file never holds
-    // the Studio: the window shows, a file dialog opened from it is cancelled and another
-    // saves as, the node stays as it was, and the file is named once in the window and on
-    // standard error, in the interface's language.
+    // A settings file the start or a file dialog reads that is no regular file, and anything
+    // but a lock where a settings file's lock goes, never holds the Studio: the window shows,
+    // a file dialog opened from it is cancelled and another saves as (which writes Qt's
+    // dialogs' settings under their lock), the Studio's settings are written as opening a
+    // project writes them, the node stays as it was, and it is named once in the window and
+    // on standard error, in the interface's language.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("english"); // a regular sable.json asks for English
-        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
-        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << false;
-        QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << true;
-        QTest::newRow("the organisation's settings") << "Vantelo.conf" << false;
-        QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << true;
-        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << false;
-        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << true;
+        QTest::newRow("kit settings") << "Vantelo/sable.json" << "fifo" << false;
+        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << "fifo" << false;
+        QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << "fifo" << true;
+        QTest::newRow("the organisation's settings") << "Vantelo.conf" << "fifo" << false;
+        QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << "fifo" << true;
+        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << "fifo" << false;
+        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << "fifo" << true;
+        for (const char *lock : {"QtProject.conf.lock", "Vantelo/Vantelo Studio.conf.lock"}) {
+            for (const char *kind : {"fifo", "link to fifo", "folder", "dangling link"})
+                QTest::addRow("%s, %s", lock, kind) << lock << kind << false;
+        }
+        QTest::newRow("the Studio's settings' lock, a FIFO, English")
+            << "Vantelo/Vantelo Studio.conf.lock" << "fifo" << true;
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
         QFETCH(QString, file);
+        QFETCH(QString, kind);
         QFETCH(bool, english);
-        const QString config = m_dir.filePath(QStringLiteral("fifo-%1-%2").arg(QString(file).replace('/', '-')).arg(english));
-        const QString fifo = config + QLatin1Char('/') + file;
-        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString config = m_dir.filePath(
+            QStringLiteral("fifo-%1-%2-%3").arg(QString(file).replace('/', '-'), QString(kind).replace(' ', '-')).arg(english));
+        const QString path = config + QLatin1Char('/') + file;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString fifo = kind == QLatin1String("link to fifo") ? config + QStringLiteral("/elsewhere.fifo") : path;
+        if (kind.contains(QLatin1String("fifo")))
+            QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == QLatin1String("link to fifo"))
+            QVERIFY(QFile::link(fifo, path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(config + QStringLiteral("/gone"), path));
+        const QString nodeBefore = vtltest::nodeOf(path);
         if (english) {
             QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
                                          R"({"SableQtWidgets": {"LocaleName": "en_US"}})"));
@@ -617,27 +640,38 @@ private Q_SLOTS:
         const QString errPath = config + QStringLiteral("/err.txt");
         const QString scratch = config + QStringLiteral("/tmp");
         QVERIFY(QDir().mkpath(scratch));
-        vtltest::FifoWatch watch(fifo);
+        std::optional<vtltest::FifoWatch> watch;
+        if (kind.contains(QLatin1String("fifo")))
+            watch.emplace(fifo);
         const vtltest::ChildResult result =
-            startWindowInChild(config, scratch, errPath, [&fifo, &scratch](MainWindow *window, QString *message) {
+            startWindowInChild(config, scratch, errPath, [&path, &scratch](MainWindow *window, QString *message) {
                 QStringList bars;
                 for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
                     bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
-                const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(fifo)};
+                const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(path)};
                 const QString saved = cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                {
+                    // What opening a project writes.
+                    QSettings settings;
+                    settings.setValue(kLastProjectDirKey, scratch);
+                    settings.sync();
+                }
                 *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
                 return bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
             });
-        QVERIFY2(!watch.opened(), "the FIFO was opened");
-        QVERIFY2(!result.timedOut, "the start waits on the FIFO");
+        if (watch)
+            QVERIFY2(!watch->opened(), "the FIFO was opened");
+        QVERIFY2(!result.timedOut, "the start waits on the node");
         QVERIFY2(result.ok, qPrintable(result.message));
-        QCOMPARE(QFileInfo(fifo).isFile(), false);
-        QVERIFY(QFileInfo(fifo).exists());
+        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
         const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
-        const QString named = QDir::toNativeSeparators(fifo);
-        QVERIFY2(err.contains(named), qPrintable(err));
-        if (english)
+        const QString named = QDir::toNativeSeparators(path);
+        QCOMPARE(err.count(named), 1);
+        if (english && !file.endsWith(QLatin1String(".lock"))) {
             QVERIFY2(err.contains(QStringLiteral("The settings file %1 is not a regular file").arg(named)), qPrintable(err));
+        } else if (english) {
+            QVERIFY2(err.contains(QStringLiteral("where a settings file's lock goes, %1").arg(named)), qPrintable(err));
+        }
     }
 
     // A kit settings file the Studio cannot read is kept beside itself, under a name nothing
