@@ -25,8 +25,9 @@ enum class SettingsFiles { QtDialogs, ProgramAndQtDialogs };
 // Qt reads them): the program's by the organisation and application names as set now, and
 // Qt's own dialogs'. The user's are written under a lock at "<file>.lock", which a FIFO, a
 // folder or a link there would hold for ever (entryInTheWayOfLock). When one of them is not
-// a regular file, or something other than a lock stands at such a lock's name, the settings
-// of its scope start empty for this run and are kept in a private folder that goes with the
+// a regular file, or something other than a lock stands at such a lock's name, or a folder
+// of the scope is named with bytes its text does not give back, the settings of its scope
+// start empty for this run and are kept in a private folder that goes with the
 // process. Returns the paths so refused; called before the first settings object, and
 // before the first file dialog, of the scope.
 QStringList avoidIrregularSettingsFiles(SettingsFiles files = SettingsFiles::ProgramAndQtDialogs);
@@ -40,8 +41,14 @@ bool isIrregularSettingsFile(const QString &path);
 // owner's lock, whose owner is provably gone from this machine. Called once at each start.
 void removeLeftPrivateSettingsFolders();
 
-// What the program says about a settings file or lock so refused, in the interface's language.
+// What the program says about a settings file, lock or folder so refused, in the interface's
+// language.
 QString settingsFileRefusal(const QString &path);
+
+// The kit settings file in the program's configuration folder; where that folder's name is not
+// what its text says (not valid UTF-8: avoidIrregularSettingsFiles refuses the folder above it
+// and names it), one in the private folder, which goes with the run.
+QString kitSettingsFile(const QString &configFolder);
 
 // Keeps a kit settings file that the last load could not take
 // (SableQt::SableConfig::foundUnreadableFile) beside itself under a name that nothing holds,

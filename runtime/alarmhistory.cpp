@@ -2,6 +2,7 @@
 
 #include "core/common/atomicfile.h"
 #include "core/common/lockfiles.h"
+#include "core/common/pathtext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
@@ -107,6 +108,8 @@ bool lockUsable(const QString &path, QString *error)
 // where they are; empty when they could not be written either.
 QString keepUnsavedEntries(const QString &path, const QJsonArray &entries)
 {
+    if (!checkEnvironmentPath(path, nullptr))
+        return QString();
     const QFileInfo history(path);
     const QString name = history.fileName() + QStringLiteral(".unsaved-")
                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -229,6 +232,10 @@ QJsonArray mergeAlarmHistory(const QJsonArray &first, const QJsonArray &second)
 static bool writeHistory(const QString &path, const QJsonArray &entries, int lockTimeoutMs,
                          QJsonArray *merged, QString *error, QString *setAside)
 {
+    // The folder comes from the environment: one whose name is not valid UTF-8 would be
+    // made again as its twin.
+    if (!checkEnvironmentPath(path, error))
+        return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!lockUsable(path, error))
         return false;
@@ -302,6 +309,10 @@ void AlarmHistoryWriter::read(const QString &path)
     QString error;
     QString movedTo;
     QJsonArray records;
+    if (!checkEnvironmentPath(path, &error)) {
+        Q_EMIT failed(path, tr("报警历史读取失败：%1").arg(error));
+        return;
+    }
     {
         // Only a holder of the lock may move a damaged file aside.
         QLockFile lock(historyLockPath(path));

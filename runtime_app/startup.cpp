@@ -181,10 +181,12 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                + QStringLiteral("/Vantelo/sable.json");
+    // In a folder whose name is not what its text says (named as refused above), nothing.
+    const bool configNamed = checkEnvironmentPath(configFile, nullptr);
     QStringList refusedKitSettings;
-    if (isIrregularSettingsFile(configFile))
+    if (configNamed && isIrregularSettingsFile(configFile))
         refusedKitSettings.append(configFile);
-    if (QFileInfo::exists(configFile)) {
+    if (configNamed && QFileInfo::exists(configFile)) {
         config->setFileName(configFile);
         config->load();
     }

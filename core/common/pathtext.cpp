@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QUrl>
 
 #include <climits>
 #include <dirent.h>
@@ -180,6 +182,86 @@ QString runningProgramFolder(QString *error)
         return QString();
     }
     return folder;
+}
+
+namespace {
+
+// The variables the program's own folders come from; those that hold a list of folders.
+constexpr const char *kFolderVariables[] = {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                            "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+constexpr const char *kFolderListVariables[] = {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "PATH"};
+
+// Each folder of the environment whose bytes its text does not give back, as Qt cleans it
+// (no separator at its end), with its bytes.
+QList<std::pair<QString, QByteArray>> foldersOfOtherBytes()
+{
+    QList<QByteArray> folders;
+    for (const char *name : kFolderVariables)
+        folders.append(qgetenv(name));
+    for (const char *name : kFolderListVariables)
+        folders += qgetenv(name).split(':');
+    QList<std::pair<QString, QByteArray>> found;
+    for (QByteArray folder : folders) {
+        while (folder.size() > 1 && folder.endsWith('/'))
+            folder.chop(1);
+        const QString text = QFile::decodeName(folder);
+        if (!folder.isEmpty() && QFile::encodeName(text) != folder)
+            found.append({text, folder});
+    }
+    return found;
+}
+
+QString checkedFolder(const QString &folder, QString *error)
+{
+    return folder.isEmpty() || checkEnvironmentPath(folder, error) ? folder : QString();
+}
+
+} // namespace
+
+QByteArray environmentPathBytes(const QString &path)
+{
+    qsizetype longest = -1;
+    QByteArray bytes = QFile::encodeName(path);
+    for (const auto &[text, folder] : foldersOfOtherBytes()) {
+        const bool within = path == text || (path.startsWith(text) && (text.endsWith(u'/') || isSeparator(path.at(text.size()))));
+        if (within && text.size() > longest) {
+            longest = text.size();
+            bytes = folder + QFile::encodeName(path.mid(text.size()));
+        }
+    }
+    return bytes;
+}
+
+bool checkEnvironmentPath(const QString &path, QString *error)
+{
+    return checkPathBytes(path, environmentPathBytes(path), error);
+}
+
+QString standardFolder(QStandardPaths::StandardLocation location, QString *error)
+{
+    return checkedFolder(QStandardPaths::writableLocation(location), error);
+}
+
+QString homeFolder(QString *error)
+{
+    return checkedFolder(QDir::homePath(), error);
+}
+
+QString temporaryFolder(QString *error)
+{
+    return checkedFolder(QDir::tempPath(), error);
+}
+
+QString localFileOfUrl(const QUrl &url, QString *error)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    // What the percent-encoding stands for is the name's bytes; a host makes it a share.
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        bytes = "//" + url.host().toUtf8() + bytes;
+    return checkPathBytes(path, bytes, error) ? path : QString();
 }
 
 QString printablePathBytes(const QByteArray &bytes)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QString>
+
+class QUrl;
 
 namespace vtl {
 
@@ -41,6 +44,29 @@ QByteArray programFolderBytes();
 // The running program's folder as text, checked against those bytes; empty with the
 // message when the text names another folder or none.
 QString runningProgramFolder(QString *error);
+
+// The program's own folders come from its environment (HOME, TMPDIR, the XDG_* folders, the
+// search path), whose values are bytes: Qt gives them as text, and a name that is not valid
+// UTF-8 comes back as text that names a twin. The bytes of such a path: where its text begins
+// with the text of one of those folders, that folder's own bytes followed by the rest;
+// otherwise the bytes of its text.
+QByteArray environmentPathBytes(const QString &path);
+
+// Whether the path, taken from the environment, names the bytes it was given; otherwise false
+// with the message that shows those bytes.
+bool checkEnvironmentPath(const QString &path, QString *error);
+
+// The program's own folders as Qt gives them (QStandardPaths::writableLocation,
+// QDir::homePath, QDir::tempPath), checked so: empty with the message where the text names
+// another folder than the environment's bytes.
+QString standardFolder(QStandardPaths::StandardLocation location, QString *error);
+QString homeFolder(QString *error);
+QString temporaryFolder(QString *error);
+
+// The local file a URL names (a dropped or pasted file), by the bytes its percent-encoding
+// stands for, checked as a path of known bytes: empty with the message where its text names
+// another file; empty without one for a URL that names no local file.
+QString localFileOfUrl(const QUrl &url, QString *error);
 
 // The bytes of a path as they can be shown: valid UTF-8 as it reads, any other byte, and a
 // control byte, as \xHH.

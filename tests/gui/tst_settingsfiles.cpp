@@ -5,6 +5,8 @@
 // a save could replace it.
 #include "gui/settingsfiles.h"
 
+#include "core/common/pathtext.h"
+
 #include "core/i18n/translator.h"
 #include "kit/common/sableconfig.h"
 #include "kit/components/infobar/infobar.h"
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -352,6 +356,77 @@ private Q_SLOTS:
             if (kind == QLatin1String("file"))
                 QVERIFY2(kept.contains("kept=1"), kept.constData());
         }
+    }
+
+    // A settings folder named with bytes that are not valid UTF-8 reaches the program as text
+    // that names a twin, which a settings object would make and write: the folder is refused,
+    // named by its bytes, and this run's settings are kept privately (nowhere, where the
+    // temporary folder is named so too); no twin is made. In a child, whose environment and
+    // settings paths stay its own.
+    void aSettingsFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("suffix"); // what Qt puts after the variable's folder
+        QTest::addColumn<bool>("tempToo");      // the temporary folder named so as well
+        QTest::newRow("the user's configuration folder") << QByteArray("XDG_CONFIG_HOME") << QByteArray() << false;
+        QTest::newRow("the home folder") << QByteArray("HOME") << QByteArray("/.config") << false;
+        QTest::newRow("a system folder") << QByteArray("XDG_CONFIG_DIRS") << QByteArray() << false;
+        QTest::newRow("the configuration and temporary folders")
+            << QByteArray("XDG_CONFIG_HOME") << QByteArray() << true;
+    }
+    void aSettingsFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, suffix);
+        QFETCH(bool, tempToo);
+        const QByteArray mine = QFile::encodeName(m_temp) + "/c\xff";
+        const QByteArray temp = QFile::encodeName(m_temp) + "/t\xff";
+        const auto removeMine = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(mine.toStdString()), ignored);
+            std::filesystem::remove_all(std::filesystem::path(temp.toStdString()), ignored);
+        });
+        QCOMPARE(::mkdir(mine.constData(), 0700), 0);
+        QCOMPARE(::mkdir(temp.constData(), 0700), 0);
+        const QString folder = QFile::decodeName(mine + suffix);
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            60000,
+            [&] {
+                // The run's own folders, of plain names, but for the one the row names so.
+                qputenv("HOME", QFile::encodeName(m_temp + QStringLiteral("/home")));
+                if (variable == "HOME")
+                    qunsetenv("XDG_CONFIG_HOME");
+                else
+                    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_temp + QStringLiteral("/config")));
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_temp + QStringLiteral("/system")));
+                qputenv(variable.constData(), mine);
+                if (tempToo)
+                    qputenv("TMPDIR", temp);
+            },
+            [&](QString *message) {
+                QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+                QCoreApplication::setApplicationName(QStringLiteral("Folders"));
+                const QStringList refused = avoidIrregularSettingsFiles();
+                {
+                    QSettings settings;
+                    settings.setValue(QStringLiteral("k"), 1);
+                    QSettings dialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+                    dialogs.setValue(QStringLiteral("k"), 1);
+                }
+                *message = refused.join(u',') + u'|' + (refused.isEmpty() ? QString() : settingsFileRefusal(refused.first()));
+                return true;
+            });
+        QVERIFY2(!result.timedOut, "the settings wait on something");
+        QVERIFY(result.ok);
+        QCOMPARE(result.message,
+                 folder + u'|'
+                     + QStringLiteral("设置文件夹 %1 的名称不是有效 UTF-8，本次运行不读取也不保存设置")
+                           .arg(printablePathBytes(mine + suffix)));
+        // Neither twin, nor anything in the folders themselves.
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(mine)));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(temp)));
+        QVERIFY(std::filesystem::is_empty(std::filesystem::path(mine.toStdString())));
+        QVERIFY(std::filesystem::is_empty(std::filesystem::path(temp.toStdString())));
     }
 
     // A kit settings file that holds something the load could not take is moved aside to a

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -298,6 +300,61 @@ private Q_SLOTS:
             outside.append(entry);
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+    }
+
+    // A home folder whose name is not valid UTF-8 (and no XDG_ folders) reaches the Runtime as
+    // text that names a twin: the Runtime makes no twin of it, writes nothing into one an
+    // earlier run left (its alarm history least of all), and names the settings folder by its
+    // bytes once; the history it cannot keep is said at its end. Run as a shell starts it,
+    // which hands the bytes over as they are.
+    void aHomeFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("the twin an earlier run left") << true;
+    }
+    void aHomeFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(bool, twinThere);
+        const RunHome run(freshFolder(QStringLiteral("home")));
+        const QByteArray home = QFile::encodeName(run.root) + "/h\xff";
+        const QString twin = QFile::decodeName(home);
+        QCOMPARE(::mkdir(home.constData(), 0700), 0);
+        std::optional<vtltest::FifoWatch> watch;
+        if (twinThere) {
+            // Kit settings that would hold the start if opened, and a history folder of the twin's.
+            QVERIFY(makeFifo(twin + QStringLiteral("/.config/Vantelo/sable.json")));
+            watch.emplace(twin + QStringLiteral("/.config/Vantelo/sable.json"));
+            QVERIFY(QDir().mkpath(twin + QStringLiteral("/.local/share/Vantelo/Files/alarms")));
+        }
+        const QStringList twinBefore = entriesBelow(twin);
+        const QString project = run.root + QStringLiteral("/project/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"), kAlarmAtOnce)));
+        QProcessEnvironment env = run.environment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.remove(QString::fromLatin1(name));
+        const vtltest::ProgramRun r = vtltest::runProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral(R"sh(HOME="$1/$(printf 'h\377')" exec "$0" --screenshot "$1/shot.png" "$2")sh"),
+             vtltest::programPath("VanteloRuntime"), run.root, project},
+            env, kRunLimitMs);
+        // Qt cannot name what the shell made to remove it with the temporary folder.
+        const auto removeHome = qScopeGuard([&home] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(home.toStdString()), ignored);
+        });
+        const QString err = QString::fromUtf8(vtltest::withoutPlatformNotes(r.err));
+        QVERIFY2(r.finished, "the Runtime never ended");
+        QVERIFY2(r.exitCode == 0, qPrintable(err));
+        if (watch)
+            QVERIFY2(!watch->opened(), "the twin's settings were opened");
+        if (twinThere)
+            QCOMPARE(entriesBelow(twin), twinBefore);
+        else
+            QVERIFY2(!QFileInfo::exists(twin), qPrintable(entriesBelow(twin).join(u'\n')));
+        const QString named = QDir::toNativeSeparators(run.root) + QStringLiteral("/h\\xff/.config");
+        QCOMPARE(err.count(named), 1);
+        QVERIFY2(err.contains(QStringLiteral("Could not finish saving all alarm history")), qPrintable(err));
     }
 
     // In the window once, in the interface's language, naming each file; standard error

@@ -5,11 +5,14 @@
 #include "core/common/pathtext.h"
 #include "core/project/project.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdio>
 #include <filesystem>
@@ -241,6 +244,116 @@ private Q_SLOTS:
         removeRawTree(mine);
         QVERIFY(writeFileAtomically(answer, "a;b\n", &error));
         QVERIFY(QFileInfo::exists(answer));
+    }
+
+    // The program's own folders come from its environment as bytes: where those are not valid
+    // UTF-8, Qt's text for the folder (and all below it) names a twin, which is refused naming
+    // the bytes, while the folders of valid names, a real replacement character among them,
+    // are taken. The twin is made first, as an earlier run would have left it.
+    void takesTheProgramsOwnFoldersByTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value"); // below the temporary folder
+        QTest::addColumn<int>("location");     // a QStandardPaths location; -1 home, -2 temporary folder
+        QTest::addColumn<QByteArray>("shown"); // what the refusal names below the temporary folder; empty: taken
+        QTest::newRow("home, its configuration folder") << QByteArray("HOME") << QByteArray("h\xff")
+                                                        << int(QStandardPaths::GenericConfigLocation)
+                                                        << QByteArray("h\xff/.config");
+        QTest::newRow("home itself") << QByteArray("HOME") << QByteArray("h\xff") << -1 << QByteArray("h\xff");
+        QTest::newRow("home, the application's data")
+            << QByteArray("HOME") << QByteArray("h\xff/") << int(QStandardPaths::AppLocalDataLocation)
+            << QByteArray("h\xff/.local/share/Vantelo/Paths");
+        QTest::newRow("the configuration folder") << QByteArray("XDG_CONFIG_HOME") << QByteArray("c\xfe\xff")
+                                                  << int(QStandardPaths::GenericConfigLocation)
+                                                  << QByteArray("c\xfe\xff");
+        QTest::newRow("the data folder") << QByteArray("XDG_DATA_HOME") << QByteArray("d\xff")
+                                         << int(QStandardPaths::AppLocalDataLocation)
+                                         << QByteArray("d\xff/Vantelo/Paths");
+        QTest::newRow("the temporary folder") << QByteArray("TMPDIR") << QByteArray("t\xff") << -2 << QByteArray("t\xff");
+        QTest::newRow("home, a real replacement character")
+            << QByteArray("HOME") << QByteArray("h\xef\xbf\xbd") << int(QStandardPaths::GenericConfigLocation)
+            << QByteArray();
+        QTest::newRow("the temporary folder, plain") << QByteArray("TMPDIR") << QByteArray("plain") << -2 << QByteArray();
+    }
+    void takesTheProgramsOwnFoldersByTheirBytes()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(int, location);
+        QFETCH(QByteArray, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray base = QFile::encodeName(dir.path()) + '/';
+        const QByteArray folder = base + value;
+        const QByteArray twin = QFile::encodeName(QFile::decodeName(folder));
+        const auto cleanUp = qScopeGuard([&] { removeRawTree(folder); });
+        QVERIFY(makeRawFolder(folder));
+        if (twin != folder)
+            QVERIFY(makeRawFolder(twin));
+        const QByteArray keep = qgetenv(variable.constData());
+        const QByteArrayList others{"XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        QList<QByteArray> kept;
+        for (const QByteArray &other : others)
+            kept.append(qgetenv(other.constData()));
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < others.size(); ++i)
+                kept.at(i).isNull() ? qunsetenv(others.at(i).constData()) : qputenv(others.at(i).constData(), kept.at(i));
+            keep.isNull() ? qunsetenv(variable.constData()) : qputenv(variable.constData(), keep);
+            QCoreApplication::setOrganizationName(QString());
+            QCoreApplication::setApplicationName(QString());
+        });
+        // Only the one variable decides.
+        for (const QByteArray &other : others)
+            qunsetenv(other.constData());
+        qputenv(variable.constData(), folder);
+        QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Paths"));
+
+        QString error;
+        QString got;
+        if (location == -1)
+            got = homeFolder(&error);
+        else if (location == -2)
+            got = temporaryFolder(&error);
+        else
+            got = standardFolder(QStandardPaths::StandardLocation(location), &error);
+        const QString text = location == -1 ? QDir::homePath()
+            : location == -2                ? QDir::tempPath()
+                                            : QStandardPaths::writableLocation(QStandardPaths::StandardLocation(location));
+        QCOMPARE(got, shown.isEmpty() ? text : QString());
+        QCOMPARE(error, shown.isEmpty() ? QString() : refusal(printablePathBytes(base + shown)));
+        QCOMPARE(checkEnvironmentPath(text + QStringLiteral("/below"), nullptr), shown.isEmpty());
+        QCOMPARE(environmentPathBytes(text + QStringLiteral("/below")),
+                 (shown.isEmpty() ? QFile::encodeName(text) : base + shown) + "/below");
+    }
+
+    // A dropped file's address names its bytes by its percent-encoding: one that is not valid
+    // UTF-8 is refused by those bytes, not taken for the twin its text names.
+    void takesADroppedFileByItsBytes_data()
+    {
+        QTest::addColumn<QString>("address"); // %DIR%: the temporary folder
+        QTest::addColumn<QString>("taken");   // the path taken; empty: none
+        QTest::addColumn<QString>("shown");   // what the refusal names; empty: none
+        QTest::newRow("plain") << "file://%DIR%/pump.orvp" << "%DIR%/pump.orvp" << QString();
+        QTest::newRow("Chinese") << "file://%DIR%/%E6%B3%B5.orvp" << QStringLiteral("%DIR%/泵.orvp") << QString();
+        QTest::newRow("a real replacement character")
+            << "file://%DIR%/p%EF%BF%BD.orvp" << QStringLiteral("%DIR%/p\uFFFD.orvp") << QString();
+        QTest::newRow("not UTF-8") << "file://%DIR%/p%FF.orvp" << QString() << "%DIR%/p\\xff.orvp";
+        QTest::newRow("not UTF-8 above") << "file://%DIR%/a%FE/p.orvp" << QString() << "%DIR%/a\\xfe/p.orvp";
+        QTest::newRow("no local file") << "https://example.org/p%FF.orvp" << QString() << QString();
+    }
+    void takesADroppedFileByItsBytes()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, taken);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QUrl url(QString(address).replace(QLatin1String("%DIR%"), dir.path()), QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(url.errorString()));
+        QString error;
+        QCOMPARE(localFileOfUrl(url, &error), QString(taken).replace(QLatin1String("%DIR%"), dir.path()));
+        QCOMPARE(error, shown.isEmpty() ? QString() : refusal(QString(shown).replace(QLatin1String("%DIR%"), dir.path())));
     }
 
     void refusesTextThatNoBytesStandFor()

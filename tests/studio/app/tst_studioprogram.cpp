@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -739,6 +742,95 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!err.contains(QDir::toNativeSeparators(file)), qPrintable(err));
         }
+    }
+
+    // A home folder whose name is not valid UTF-8 (and no XDG_CONFIG_HOME) reaches the Studio
+    // as text that names a twin: the Studio makes no such twin, writes nothing into one an
+    // earlier run left, runs with this run's settings alone, and names the folder by its bytes
+    // once in the window and on standard error. A file dialog saves as, the Studio's and the
+    // kit's settings are written as the window writes them.
+    void aHomeFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("the twin an earlier run left") << true;
+    }
+    void aHomeFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(bool, twinThere);
+        static int round = 0;
+        const QString folder = m_dir.filePath(QStringLiteral("home-%1").arg(++round));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray home = QFile::encodeName(folder) + "/h\xff";
+        const QString twin = QFile::decodeName(home);
+        QCOMPARE(::mkdir(home.constData(), 0700), 0);
+        const auto removeHome = qScopeGuard([&home] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(home.toStdString()), ignored);
+        });
+        if (twinThere) {
+            QVERIFY(vtltest::writeFileAt(twin + QStringLiteral("/.config/Vantelo/Vantelo Studio.conf"),
+                                         "[studio]\nlastProjectDir=/twin\n"));
+        }
+        const auto twinEntries = [&twin] {
+            QStringList entries;
+            QDirIterator it(twin, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                entries.append(path + u'=' + QString::fromUtf8(vtltest::readBytes(path)));
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList twinBefore = twinEntries();
+        const QString scratch = folder + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(scratch));
+        const QString errPath = folder + QStringLiteral("/err.txt");
+        const QString config = twin + QStringLiteral("/.config");
+
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            20000,
+            [&] {
+                for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                    qunsetenv(name);
+                qputenv("HOME", home);
+                qputenv("TMPDIR", QFile::encodeName(scratch));
+            },
+            [&](QString *message) {
+                bool seen = false;
+                whenTheWindowShows([&](MainWindow *window) {
+                    QStringList bars;
+                    for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+                        bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+                    const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(config)};
+                    const QString saved =
+                        cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                    {
+                        QSettings settings;
+                        settings.setValue(kLastProjectDirKey, scratch);
+                        settings.sync();
+                    }
+                    SableQt::SableConfig::instance()->setThemeMode(SableQt::Theme::Dark);
+                    SableQt::SableConfig::instance()->save();
+                    *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
+                    seen = bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
+                });
+                shelltest::Parts parts;
+                FILE *err = std::fopen(QFile::encodeName(errPath).constData(), "w");
+                const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts, stdout, err);
+                std::fclose(err);
+                *message = QStringLiteral("code %1, %2").arg(code).arg(*message);
+                return code == 0 && seen;
+            });
+        QVERIFY2(!result.timedOut, "the start never showed its window");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        if (twinThere)
+            QCOMPARE(twinEntries(), twinBefore);
+        else
+            QVERIFY2(!QFileInfo::exists(twin), qPrintable(twinEntries().join(u'\n')));
+        const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
+        QCOMPARE(err.count(QDir::toNativeSeparators(QFile::decodeName(QFile::encodeName(folder))) + QStringLiteral("/h\\xff/.config")), 1);
     }
 
     // The private folder a killed start left in the temporary folder goes at the next start.
