@@ -1,5 +1,7 @@
 #include "gui/settingsfiles.h"
 
+#include "core/common/lockfiles.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "kit/common/kitfile.h"
 #include "kit/common/sableconfig.h"
@@ -8,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -63,6 +67,14 @@ void removeHeldFolder(const QString &path, QLockFile &lock)
     QDir().rmdir(path);
 }
 
+// The private folder's pattern in the system's temporary folder, where its name is what its
+// text says; otherwise one below a file, where nothing can be made.
+QString privateFolderPattern()
+{
+    const QString temp = temporaryFolder(nullptr);
+    return QDir(temp.isEmpty() ? QStringLiteral("/dev/null") : temp).filePath(kPrivatePrefix + QStringLiteral("XXXXXX"));
+}
+
 class PrivateSettingsFolder;
 // The one this process made, which no sweep takes for a left one.
 const PrivateSettingsFolder *g_ownFolder = nullptr;
@@ -72,7 +84,7 @@ const PrivateSettingsFolder *g_ownFolder = nullptr;
 class PrivateSettingsFolder
 {
 public:
-    PrivateSettingsFolder() : m_dir(QDir(QDir::tempPath()).filePath(kPrivatePrefix + QStringLiteral("XXXXXX")))
+    PrivateSettingsFolder() : m_dir(privateFolderPattern())
     {
         m_dir.setAutoRemove(false);
         if (!m_dir.isValid())
@@ -151,6 +163,12 @@ QStringList scopeFiles(const QStringList &folders, SettingsFiles which)
     return files;
 }
 
+// Where a settings object locks the file while it writes it.
+QString settingsLockOf(const QString &file)
+{
+    return file + QStringLiteral(".lock");
+}
+
 QStringList userSettingsFolders()
 {
     return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
@@ -193,9 +211,24 @@ QStringList avoidIrregularSettingsFiles(SettingsFiles which)
                                                                 {QSettings::SystemScope, systemSettingsFolders()}};
     for (const auto &[scope, folders] : scopes) {
         QStringList irregular;
-        for (const QString &file : scopeFiles(folders, which)) {
+        QStringList named;
+        // A folder whose name its text does not give back (not valid UTF-8) names its twin:
+        // nothing of it is read, and the settings object would make it.
+        for (const QString &folder : folders) {
+            if (checkEnvironmentPath(folder, nullptr))
+                named.append(folder);
+            else
+                irregular.append(folder);
+        }
+        for (const QString &file : scopeFiles(named, which)) {
             if (isIrregularSettingsFile(file))
                 irregular.append(file);
+            // Only the user's files are written, each under its lock.
+            if (scope != QSettings::UserScope)
+                continue;
+            const QString lock = entryInTheWayOfLock(settingsLockOf(file));
+            if (!lock.isEmpty())
+                irregular.append(lock);
         }
         if (irregular.isEmpty())
             continue;
@@ -209,7 +242,10 @@ QStringList avoidIrregularSettingsFiles(SettingsFiles which)
 
 void removeLeftPrivateSettingsFolders()
 {
-    const QDir temp(QDir::tempPath());
+    const QString tempFolder = temporaryFolder(nullptr);
+    if (tempFolder.isEmpty())
+        return;
+    const QDir temp(tempFolder);
     const QFileInfoList entries = temp.entryInfoList({kPrivatePrefix + QLatin1Char('*')},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
@@ -234,8 +270,24 @@ void removeLeftPrivateSettingsFolders()
 
 QString settingsFileRefusal(const QString &path)
 {
+    if (!checkEnvironmentPath(path, nullptr)) {
+        return translateText("设置文件夹 %1 的名称不是有效 UTF-8，本次运行不读取也不保存设置")
+            .arg(QDir::toNativeSeparators(printablePathBytes(environmentPathBytes(path))));
+    }
+    // A settings file's own name never ends as its lock's does.
+    if (path.endsWith(QLatin1String(".lock")) || path.endsWith(QLatin1String(".rmlock"))) {
+        return translateText("设置文件的锁的位置上有不是锁的条目 %1，本次运行不读取也不保存设置")
+            .arg(QDir::toNativeSeparators(path));
+    }
     return translateText("设置文件 %1 不是普通文件，本次运行不读取也不保存设置")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString kitSettingsFile(const QString &configFolder)
+{
+    if (checkEnvironmentPath(configFolder, nullptr))
+        return configFolder + QStringLiteral("/sable.json");
+    return privateSettingsFolder().scopeFolder(QStringLiteral("kit")) + QStringLiteral("/sable.json");
 }
 
 QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now)
@@ -257,24 +309,51 @@ QString keepUnreadKitSettings(SableQt::SableConfig *config, const QDateTime &now
         .arg(QDir::toNativeSeparators(path));
 }
 
-void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+namespace {
+
+SableQt::InfoBar *settingsFileNoticeBar(QWidget *parent, const QStringList &lines, SableQt::InfoBarPosition position)
 {
-    if (!window || lines.isEmpty())
-        return;
     SableQt::InfoBar *bar = SableQt::InfoBar::warning(translateText("设置文件不可用"), lines.join(QLatin1Char('\n')),
-                                                      Qt::Vertical, true, -1, SableQt::InfoBarPosition::TopRight,
-                                                      window);
+                                                      Qt::Vertical, true, -1, position, parent);
     bar->setObjectName(QStringLiteral("settingsFileRefusal"));
     // A path holds the project's application name, which may read as markup.
     bar->contentLabel()->setTextFormat(Qt::PlainText);
+    return bar;
 }
 
-void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+QStringList refusalLines(const QStringList &paths)
 {
     QStringList lines;
     for (const QString &path : paths)
         lines.append(settingsFileRefusal(path));
-    showSettingsFileNotices(window, lines);
+    return lines;
+}
+
+} // namespace
+
+void showSettingsFileNotices(QWidget *window, const QStringList &lines)
+{
+    if (window && !lines.isEmpty())
+        settingsFileNoticeBar(window, lines, SableQt::InfoBarPosition::TopRight);
+}
+
+void showSettingsFileRefusals(QWidget *window, const QStringList &paths)
+{
+    showSettingsFileNotices(window, refusalLines(paths));
+}
+
+void showSettingsFileRefusalsInDialog(QFileDialog *dialog, const QStringList &paths)
+{
+    if (!dialog || paths.isEmpty())
+        return;
+    // A row of its own below the dialog's buttons, where it hides none of them: the system's
+    // own dialog, which has no such row, is not used then.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    SableQt::InfoBar *bar = settingsFileNoticeBar(dialog, refusalLines(paths),
+                                                  grid ? SableQt::InfoBarPosition::None : SableQt::InfoBarPosition::TopRight);
+    if (grid)
+        grid->addWidget(bar, grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
 } // namespace vtl

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QDateTime;
+class QFileDialog;
 class QWidget;
 
 namespace SableQt {
@@ -22,10 +23,13 @@ enum class SettingsFiles { QtDialogs, ProgramAndQtDialogs };
 // or in its first file dialog, and saving would replace a device there. The files are those
 // a settings object reads, the user's and the system's (every folder of XDG_CONFIG_DIRS, as
 // Qt reads them): the program's by the organisation and application names as set now, and
-// Qt's own dialogs'. When one of them is not a regular file, the settings of its scope start
-// empty for this run and are kept in a private folder that goes with the process. Returns
-// the paths so refused; called before the first settings object, and before the first file
-// dialog, of the scope.
+// Qt's own dialogs'. The user's are written under a lock at "<file>.lock", which a FIFO, a
+// folder or a link there would hold for ever (entryInTheWayOfLock). When one of them is not
+// a regular file, or something other than a lock stands at such a lock's name, or a folder
+// of the scope is named with bytes its text does not give back, the settings of its scope
+// start empty for this run and are kept in a private folder that goes with the
+// process. Returns the paths so refused; called before the first settings object, and
+// before the first file dialog, of the scope.
 QStringList avoidIrregularSettingsFiles(SettingsFiles files = SettingsFiles::ProgramAndQtDialogs);
 
 // Whether something is at the path that is no regular file once its links are followed (a
@@ -37,8 +41,14 @@ bool isIrregularSettingsFile(const QString &path);
 // owner's lock, whose owner is provably gone from this machine. Called once at each start.
 void removeLeftPrivateSettingsFolders();
 
-// What the program says about a settings file so refused, in the interface's language.
+// What the program says about a settings file, lock or folder so refused, in the interface's
+// language.
 QString settingsFileRefusal(const QString &path);
+
+// The kit settings file in the program's configuration folder; where that folder's name is not
+// what its text says (not valid UTF-8: avoidIrregularSettingsFiles refuses the folder above it
+// and names it), one in the private folder, which goes with the run.
+QString kitSettingsFile(const QString &configFolder);
 
 // Keeps a kit settings file that the last load could not take
 // (SableQt::SableConfig::foundUnreadableFile) beside itself under a name that nothing holds,
@@ -54,5 +64,9 @@ void showSettingsFileNotices(QWidget *window, const QStringList &lines);
 
 // The same for refused files alone: that this run's settings are not kept, naming each.
 void showSettingsFileRefusals(QWidget *window, const QStringList &paths);
+
+// The same in a file dialog that comes before any window (the Runtime's project picker), in a
+// row of the dialog's own, before it is shown.
+void showSettingsFileRefusalsInDialog(QFileDialog *dialog, const QStringList &paths);
 
 } // namespace vtl

@@ -1,6 +1,8 @@
 #include "runtime/alarmhistory.h"
 
 #include "core/common/atomicfile.h"
+#include "core/common/lockfiles.h"
+#include "core/common/pathtext.h"
 #include "core/common/regularfile.h"
 #include "core/i18n/translator.h"
 
@@ -86,18 +88,37 @@ QString historyLockPath(const QString &path)
     return path + QStringLiteral(".lock");
 }
 
-// The lock file is read when it exists: a FIFO or a device in its place would hold the
-// writer's thread as one in the history's place would.
+// The lock file is read when it exists: a FIFO in its place would hold the writer's thread as
+// one in the history's place would, a folder or a link would be waited on for ever without a
+// word, and a file of the user's there would be taken for a stale lock and deleted.
 bool lockUsable(const QString &path, QString *error)
 {
-    const QFileInfo lock(historyLockPath(path));
-    if (!lock.exists() || lock.isFile())
+    QString reason;
+    const QString inTheWay = entryInTheWayOfLock(historyLockPath(path), &reason);
+    if (inTheWay.isEmpty())
         return true;
-    if (error) {
-        *error = translateText("无法写入 %1: %2")
-                     .arg(QDir::toNativeSeparators(lock.filePath()), translateText("不是普通文件"));
-    }
+    if (error)
+        *error = translateText("无法写入 %1: %2").arg(QDir::toNativeSeparators(inTheWay), reason);
     return false;
+}
+
+// Entries that the last save could not take, for a reason it named, are written beside the
+// history in a file of their own that nothing held, so that nothing raised is lost: whole under
+// a name no one chose, then moved to the first free name (nothing is ever replaced). Returns
+// where they are; empty when they could not be written either.
+QString keepUnsavedEntries(const QString &path, const QJsonArray &entries)
+{
+    if (!checkEnvironmentPath(path, nullptr))
+        return QString();
+    const QFileInfo history(path);
+    const QString name = history.fileName() + QStringLiteral(".unsaved-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString whole = history.dir().filePath(
+        name + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    if (!writeFileAtomically(whole, QJsonDocument(entries).toJson(QJsonDocument::Compact)))
+        return QString();
+    const QString moved = moveFileAside(whole, name);
+    return moved.isEmpty() ? whole : moved;
 }
 
 QString setAsideNotice(const QString &movedTo)
@@ -211,6 +232,10 @@ QJsonArray mergeAlarmHistory(const QJsonArray &first, const QJsonArray &second)
 static bool writeHistory(const QString &path, const QJsonArray &entries, int lockTimeoutMs,
                          QJsonArray *merged, QString *error, QString *setAside)
 {
+    // The folder comes from the environment: one whose name is not valid UTF-8 would be
+    // made again as its twin.
+    if (!checkEnvironmentPath(path, error))
+        return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!lockUsable(path, error))
         return false;
@@ -284,6 +309,10 @@ void AlarmHistoryWriter::read(const QString &path)
     QString error;
     QString movedTo;
     QJsonArray records;
+    if (!checkEnvironmentPath(path, &error)) {
+        Q_EMIT failed(path, tr("报警历史读取失败：%1").arg(error));
+        return;
+    }
     {
         // Only a holder of the lock may move a damaged file aside.
         QLockFile lock(historyLockPath(path));
@@ -305,6 +334,7 @@ void AlarmHistoryWriter::flush(int deadlineMs)
     m_batchTimer->stop();
     const QDeadlineTimer deadline(deadlineMs, Qt::CoarseTimer);
     const QStringList paths = m_pending.keys();
+    QStringList refused;
     for (const QString &path : paths) {
         QJsonArray merged;
         QString error;
@@ -317,17 +347,31 @@ void AlarmHistoryWriter::flush(int deadlineMs)
             m_pending.remove(path);
             m_lastErrors.remove(path);
             Q_EMIT ready(path, merged);
-        } else if (!error.isEmpty() && error != m_lastErrors.value(path)) {
-            m_lastErrors.insert(path, error);
-            Q_EMIT failed(path, tr("报警历史保存失败：%1").arg(error));
+        } else if (!error.isEmpty()) {
+            refused.append(path);
+            if (error != m_lastErrors.value(path)) {
+                m_lastErrors.insert(path, error);
+                Q_EMIT failed(path, tr("报警历史保存失败：%1").arg(error));
+            }
         }
     }
     if (m_pending.isEmpty())
         return;
-    if (deadlineMs != 0)
-        qCWarning(lcAlarmHistory, "Could not finish saving all alarm history before shutdown");
-    else
+    if (deadlineMs == 0) {
         m_batchTimer->start(kRetryMs);
+        return;
+    }
+    qCWarning(lcAlarmHistory, "Could not finish saving all alarm history before shutdown");
+    // A save that failed for a reason it named will not succeed later either: what it held is
+    // kept. One that waited for another program's lock leaves the entries to be lost.
+    for (const QString &path : refused) {
+        const QString kept = keepUnsavedEntries(path, m_pending.value(path));
+        if (!kept.isEmpty()) {
+            qCWarning(lcAlarmHistory, "Alarm history that could not be saved was kept in %s",
+                      qUtf8Printable(QDir::toNativeSeparators(kept)));
+            m_pending.remove(path);
+        }
+    }
 }
 
 namespace {

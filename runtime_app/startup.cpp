@@ -101,6 +101,20 @@ QString optionValue(const QStringList &args, const QString &option)
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+// The project the user picks, or empty when the picker is cancelled; the settings files refused
+// so far are named in it.
+QString pickProject(const QStringList &refused)
+{
+    QFileDialog picker(nullptr, QCoreApplication::translate("vtl", "打开工程"), QString(),
+                       QCoreApplication::translate("vtl", "Vantelo 工程 (*.orvp)"));
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    showSettingsFileRefusalsInDialog(&picker, refused);
+    if (picker.exec() != QDialog::Accepted)
+        return QString();
+    return picker.selectedFiles().value(0);
+}
+
 void saveScreenshotLater(PlayerWindow *window, const QString &path)
 {
     if (saveScreenshot(window->surface()->grab(), path)) {
@@ -167,10 +181,12 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
     const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                + QStringLiteral("/Vantelo/sable.json");
+    // In a folder whose name is not what its text says (named as refused above), nothing.
+    const bool configNamed = checkEnvironmentPath(configFile, nullptr);
     QStringList refusedKitSettings;
-    if (isIrregularSettingsFile(configFile))
+    if (configNamed && isIrregularSettingsFile(configFile))
         refusedKitSettings.append(configFile);
-    if (QFileInfo::exists(configFile)) {
+    if (configNamed && QFileInfo::exists(configFile)) {
         config->setFileName(configFile);
         config->load();
     }
@@ -229,14 +245,19 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     };
     if (!pathError.isEmpty())
         return refuseProject(pathError);
+    // Said once: where the picker is the first thing shown, in it.
+    QStringList said;
     if (projectPath.isEmpty()) {
         if (check) {
             err() << "no project.orvp found" << '\n';
             err().flush();
             return 1;
         }
-        projectPath = QFileDialog::getOpenFileName(nullptr, QCoreApplication::translate("vtl", "打开工程"), QString(),
-                                                   QCoreApplication::translate("vtl", "Vantelo 工程 (*.orvp)"));
+        said = refused + refusedKitSettings;
+        for (const QString &path : said)
+            err() << settingsFileRefusal(path) << '\n';
+        err().flush();
+        projectPath = pickProject(said);
         if (projectPath.isEmpty())
             return 0;
     }
@@ -254,6 +275,8 @@ int runRuntime(QApplication &app, const QStringList &args, const QList<QByteArra
     nameApplicationAfter(project.appName);
     refused += avoidIrregularSettingsFiles() + refusedKitSettings;
     refused.removeDuplicates();
+    for (const QString &path : said)
+        refused.removeAll(path);
     for (const QString &path : refused)
         err() << settingsFileRefusal(path) << '\n';
     err().flush();

@@ -15,9 +15,13 @@ rule, for instance); a listed place that is gone fails too, so that the list sta
 The places (ENTRIES below): a file dialog's answer (QFileDialog::get..., selectedFiles,
 selectedUrls), the program's own path (applicationDirPath, applicationFilePath), the current
 folder (QDir::currentPath, QDir::current, QDir() or QDir(".") made absolute, makeAbsolute,
-getcwd). A relative path itself comes into the programs only as a word of the command line,
-whose check takes the current folder's bytes too; a project's files are resolved from the
-project's own folder, which is where its file was found.
+getcwd), the program's own folders that come from its environment (QStandardPaths'
+locations and its search of PATH, QDir::homePath and tempPath, a read of HOME, TMPDIR, PATH
+or an XDG_ variable, a temporary file or folder made in the temporary folder by default), and
+a dropped or pasted file's address (toLocalFile). A relative path itself comes into the
+programs only as a word of the command line, whose check takes the current folder's bytes
+too; a project's files are resolved from the project's own folder, which is where its file
+was found.
 
 What counts: the C and C++ sources of the programs and their libraries, as for the other
 checks (check_page_builders.py), after comments and the text inside string literals are set
@@ -50,13 +54,25 @@ ENTRIES = [
                                       r'(?:absoluteFilePath|absolutePath|canonicalPath|filePath)\s*\(')),
     ('the current folder', re.compile(r'\bmakeAbsolute\s*\(')),
     ('the current folder', re.compile(r'(?:::|\b)getcwd\s*\(')),
+    ('the program\'s own folders', re.compile(r'\bQStandardPaths\s*::\s*(?:writableLocation|standardLocations|locateAll|'
+                                             r'locate|findExecutable)\s*\(')),
+    ('the program\'s own folders', re.compile(r'\bQDir\s*::\s*(?:homePath|home|tempPath|temp)\s*\(')),
+    ('the program\'s own folders', re.compile(r'\b(?:qgetenv|qEnvironmentVariable|getenv|secure_getenv)\s*\(\s*"')),
+    ('the program\'s own folders', re.compile(r'\bQTemporary(?:File|Dir)\s*>\s*\(\s*\)'
+                                             r'|\bnew\s+QTemporary(?:File|Dir)\s*(?:\(\s*\))?\s*;'
+                                             r'|\bQTemporary(?:File|Dir)\s+\w+\s*(?:;|\{\s*\})')),
+    ('a dropped file\'s address', re.compile(r'(?:\.|->)\s*toLocalFile\s*\(')),
 ]
+
+# The variables the program's own folders come from; a read of another one is no such place.
+FOLDER_VARIABLES = re.compile(r'(?:HOME|TMPDIR|PATH|XDG_\w+)"')
 
 # The rule's own functions, and those that apply it to the path they are given (the one writer,
 # the one reader of regular files, the project's loader, and the kit's twins of the rule, the
 # writer and the reader): a function that calls one after the
 # place keeps the rule for what the place gave.
 RULE = re.compile(r'\b(?:checkPathText|checkPathBytes|checkCurrentFolder|runningProgramFolder|pathSurvivesText|'
+                  r'checkEnvironmentPath|standardFolder|homeFolder|temporaryFolder|localFileOfUrl|'
                   r'writeFileAtomically|writeFileAtomicallyWith|readRegularFile|openRegularFile|loadProjectFile|'
                   r'loadProjectFileForEditing|kitPathNamesWhatItSays|writeKitFileAtomically|readRegularKitFile)\s*\(')
 
@@ -117,10 +133,16 @@ def find_entries(root):
         found = []
         for kind, pattern in ENTRIES:
             for m in pattern.finditer(text):
-                found.append((m.start(), kind))
-        for at, kind in sorted(found):
+                # The variable's name is inside the string the check set aside.
+                if m.group(0).endswith('"') and not FOLDER_VARIABLES.match(raw, m.end()):
+                    continue
+                found.append((m.start(), kind, m.group(0)))
+        for at, kind, what in sorted(found):
             line_index = text.count('\n', 0, at)
             caller, rest = enclosing(lines, line_index)
+            # A member of a class made with its template by the constructor is no place.
+            if not caller and what.startswith('QTemporary'):
+                continue
             kept = bool(RULE.search(rest[at - text.rfind('\n', 0, at) - 1:]))
             entries.append(Entry(rel, line_index + 1, caller, kind, kept, raw_lines[line_index].strip()))
     return entries

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QUrl>
 
 #include <climits>
 #include <dirent.h>
@@ -41,13 +43,33 @@ QByteArray otherNameReadingSame(const QString &folder, const QString &name)
     return other;
 }
 
-// Whether the text names what it says; otherwise *shown holds the bytes to name it by.
-bool namesWhatItSays(const QString &path, QByteArray *shown)
+bool notAsItStands(const QByteArray &bytes, QString *error)
 {
-    *shown = QFile::encodeName(path);
+    return setError(error, translateText("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
+                               .arg(QDir::toNativeSeparators(printablePathBytes(bytes))));
+}
+
+// The text is the user's; the other name is one of its folder on disk, whose bytes are not
+// valid UTF-8 and read as the same text: either may be the one meant.
+bool readsAsAnother(const QByteArray &path, const QByteArray &other, QString *error)
+{
+    return setError(error,
+                    translateText("路径 %1 无法按原样使用：同一文件夹中的另一个名称 %2 读起来与它相同（不是有效 "
+                                  "UTF-8），无法确定指的是哪一个")
+                        .arg(QDir::toNativeSeparators(printablePathBytes(path)),
+                             QDir::toNativeSeparators(printablePathBytes(other))));
+}
+
+// Whether the text names what it says; otherwise false with the message. A name is taken by
+// the bytes its text stands for: one that holds a replacement character is refused only where
+// another name of its folder reads the same, and one that is not there yet is a new name of
+// those bytes (valid UTF-8, whatever the characters).
+bool namesWhatItSays(const QString &path, QString *error)
+{
+    const QByteArray own = QFile::encodeName(path);
     // Text that no bytes stand for (a lone surrogate) comes back as something else.
-    if (QFile::decodeName(*shown) != path)
-        return false;
+    if (QFile::decodeName(own) != path)
+        return notAsItStands(own, error);
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = path.indexOf(QChar::ReplacementCharacter, from);
@@ -61,22 +83,10 @@ bool namesWhatItSays(const QString &path, QByteArray *shown)
             ++end;
         const QString folder = path.left(start);
         const QByteArray other = otherNameReadingSame(folder, path.mid(start, end - start));
-        if (!other.isEmpty()) {
-            *shown = QFile::encodeName(folder) + other + QFile::encodeName(path.mid(end));
-            return false;
-        }
-        // Up to the end of the name that holds it, as the system resolves it.
-        const QFileInfo named(path.left(end));
-        if (!named.exists() && !named.isSymLink())
-            return false;
+        if (!other.isEmpty())
+            return readsAsAnother(own, QFile::encodeName(folder) + other, error);
         from = end;
     }
-}
-
-bool notAsItStands(const QByteArray &bytes, QString *error)
-{
-    return setError(error, translateText("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                               .arg(QDir::toNativeSeparators(printablePathBytes(bytes))));
 }
 
 // A relative path is taken from the current folder by the system, and made absolute by
@@ -129,10 +139,7 @@ bool pathSurvivesText(const QString &path)
 
 bool checkPathText(const QString &path, QString *error)
 {
-    if (!checkFolderOfRelative(path, error))
-        return false;
-    QByteArray shown;
-    return namesWhatItSays(path, &shown) || notAsItStands(shown, error);
+    return checkFolderOfRelative(path, error) && namesWhatItSays(path, error);
 }
 
 bool checkPathBytes(const QString &path, const QByteArray &bytes, QString *error)
@@ -175,6 +182,86 @@ QString runningProgramFolder(QString *error)
         return QString();
     }
     return folder;
+}
+
+namespace {
+
+// The variables the program's own folders come from; those that hold a list of folders.
+constexpr const char *kFolderVariables[] = {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                            "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+constexpr const char *kFolderListVariables[] = {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "PATH"};
+
+// Each folder of the environment whose bytes its text does not give back, as Qt cleans it
+// (no separator at its end), with its bytes.
+QList<std::pair<QString, QByteArray>> foldersOfOtherBytes()
+{
+    QList<QByteArray> folders;
+    for (const char *name : kFolderVariables)
+        folders.append(qgetenv(name));
+    for (const char *name : kFolderListVariables)
+        folders += qgetenv(name).split(':');
+    QList<std::pair<QString, QByteArray>> found;
+    for (QByteArray folder : folders) {
+        while (folder.size() > 1 && folder.endsWith('/'))
+            folder.chop(1);
+        const QString text = QFile::decodeName(folder);
+        if (!folder.isEmpty() && QFile::encodeName(text) != folder)
+            found.append({text, folder});
+    }
+    return found;
+}
+
+QString checkedFolder(const QString &folder, QString *error)
+{
+    return folder.isEmpty() || checkEnvironmentPath(folder, error) ? folder : QString();
+}
+
+} // namespace
+
+QByteArray environmentPathBytes(const QString &path)
+{
+    qsizetype longest = -1;
+    QByteArray bytes = QFile::encodeName(path);
+    for (const auto &[text, folder] : foldersOfOtherBytes()) {
+        const bool within = path == text || (path.startsWith(text) && (text.endsWith(u'/') || isSeparator(path.at(text.size()))));
+        if (within && text.size() > longest) {
+            longest = text.size();
+            bytes = folder + QFile::encodeName(path.mid(text.size()));
+        }
+    }
+    return bytes;
+}
+
+bool checkEnvironmentPath(const QString &path, QString *error)
+{
+    return checkPathBytes(path, environmentPathBytes(path), error);
+}
+
+QString standardFolder(QStandardPaths::StandardLocation location, QString *error)
+{
+    return checkedFolder(QStandardPaths::writableLocation(location), error);
+}
+
+QString homeFolder(QString *error)
+{
+    return checkedFolder(QDir::homePath(), error);
+}
+
+QString temporaryFolder(QString *error)
+{
+    return checkedFolder(QDir::tempPath(), error);
+}
+
+QString localFileOfUrl(const QUrl &url, QString *error)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    // What the percent-encoding stands for is the name's bytes; a host makes it a share.
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        bytes = "//" + url.host().toUtf8() + bytes;
+    return checkPathBytes(path, bytes, error) ? path : QString();
 }
 
 QString printablePathBytes(const QByteArray &bytes)

@@ -201,11 +201,8 @@ bool kitPathNamesWhatItSays(const QString &path)
         qsizetype end = at;
         while (end < path.size() && !isKitSeparator(path.at(end)))
             ++end;
+        // Judged by the bytes the text stands for: a name not there yet is a new one of them.
         if (otherKitNameReadsSame(path.left(start), path.mid(start, end - start)))
-            return false;
-        // A replacement character is text only where a name on disk holds it as such.
-        const QFileInfo named(path.left(end));
-        if (!named.exists() && !named.isSymLink())
             return false;
         from = end;
     }

@@ -20,8 +20,10 @@ std::optional<QByteArray> readRegularKitFile(const QString &path, qint64 maxByte
 // Whether the path's text names on disk what it says: the twin of vtl::pathSurvivesText
 // (core/common/pathtext.h), one rule in two libraries. A name whose bytes are not valid UTF-8
 // reaches the kit as text with replacement characters (from a file dialog), and that text
-// names another file (a twin whose name holds those characters) or none. The kit's reader
-// and writer refuse a path that does not.
+// names another file (a twin whose name holds those characters) or none. A name is judged by
+// the bytes its text stands for: refused only where another name of its folder reads the
+// same, so a name not there yet is a new one of those bytes. The kit's reader and writer
+// refuse a path that does not.
 bool kitPathNamesWhatItSays(const QString &path);
 
 // The twin of the application's vtl::writeFileAtomically (core/common/atomicfile.h): one

@@ -1,6 +1,8 @@
 #include "kit/common/systemthemelistener.h"
 
-#include <QFile>
+#include "kit/common/kitfile.h"
+
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStandardPaths>
@@ -12,15 +14,16 @@ namespace SableQt {
 namespace {
 
 // One value of a small INI file, read afresh each time (settings files change under us, and
-// QSettings would serve a cached copy).
+// QSettings would serve a cached copy). Through the kit's reader: a FIFO there would hold the
+// start for ever, and a name of the desktop's folder that is not valid UTF-8 names a twin.
 QString iniValue(const QString &fileName, const QString &section, const QString &key)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+    const std::optional<QByteArray> content = readRegularKitFile(fileName, 1024 * 1024);
+    if (!content)
         return QString();
     QString current;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &bytes : content->split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             current = line.mid(1, line.size() - 2).trimmed();
             continue;

@@ -1,5 +1,7 @@
 #include "runtime/charts/charthistory.h"
 
+#include "core/common/pathtext.h"
+
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -31,7 +33,15 @@ bool ChartHistory::append(double value, QString *error)
     if (!std::isfinite(value))
         return false;
     if (!m_file) {
-        auto file = std::make_unique<QTemporaryFile>();
+        // Never in the twin of a temporary folder whose name is not valid UTF-8.
+        QString refusal;
+        const QString temp = temporaryFolder(&refusal);
+        if (temp.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return false;
+        }
+        auto file = std::make_unique<QTemporaryFile>(temp + QLatin1String("/vtl-chart-XXXXXX"));
         if (!file->open()) {
             if (error)
                 *error = file->errorString();

@@ -1,5 +1,6 @@
 #include "runtime/charts/timingdata.h"
 
+#include "core/common/pathtext.h"
 #include "core/parsing/textcodec.h"
 #include "runtime/charts/chartdatatext.h"
 
@@ -222,7 +223,12 @@ bool TimingHistory::append(const TimingSample &sample, QString *error)
         return false;
     };
     if (!m_file) {
-        auto file = std::make_unique<SpoolFile>(QDir::tempPath() + QLatin1String("/vtl-timing-XXXXXX"));
+        // Never in the twin of a temporary folder whose name is not valid UTF-8.
+        QString refusal;
+        const QString temp = temporaryFolder(&refusal);
+        if (temp.isEmpty())
+            return fail(refusal);
+        auto file = std::make_unique<SpoolFile>(temp + QLatin1String("/vtl-timing-XXXXXX"));
         if (!file->openUnbuffered())
             return fail(file->errorString());
         m_file = std::move(file);

@@ -1,6 +1,7 @@
 #include "services/ai/aiattachment.h"
 
 #include "comm/modbus/deflatedecoder.h"
+#include "core/common/pathtext.h"
 #include "core/parsing/hextext.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,9 @@ QString runPdfTool(const QString &path)
 {
     // By the absolute path of the installed tool, never a name the current folder could supply.
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty())
+    // Found in a folder of the search path whose name is not valid UTF-8, its text would start
+    // a twin's program.
+    if (tool.isEmpty() || !checkEnvironmentPath(tool, nullptr))
         return QString();
     QElapsedTimer timer;
     timer.start();

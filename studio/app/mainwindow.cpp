@@ -268,7 +268,7 @@ void MainWindow::exportApplication()
     QString start = settings.value(kLastExportDirKey).toString();
     if (start.isEmpty() || !QFileInfo(start).isDir()) {
         start = project.filePath.isEmpty()
-                    ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                    ? standardFolder(QStandardPaths::DesktopLocation, nullptr)
                     : QFileInfo(project.filePath).absolutePath();
     }
     const QString folder =
@@ -405,8 +405,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    m_draggedProject = projectFileFromMimeData(event->mimeData());
-    if (m_draggedProject.isEmpty()) {
+    m_dragRefusal.clear();
+    m_draggedProject = projectFileFromMimeData(event->mimeData(), &m_dragRefusal);
+    if (m_draggedProject.isEmpty() && m_dragRefusal.isEmpty()) {
         SableQt::SableWindow::dragEnterEvent(event);
         return;
     }
@@ -417,28 +418,39 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_draggedProject.clear();
+    m_dragRefusal.clear();
     SableQt::SableWindow::dragLeaveEvent(event);
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
     const QString path = std::exchange(m_draggedProject, QString());
-    if (path.isEmpty()) {
+    const QString refusal = std::exchange(m_dragRefusal, QString());
+    if (path.isEmpty() && refusal.isEmpty()) {
         SableQt::SableWindow::dropEvent(event);
         return;
     }
     event->acceptProposedAction();
+    if (!refusal.isEmpty()) {
+        showLevelInfoBar(this, QCoreApplication::translate("vtl::DesignerPage", "无法打开工程"), refusal, kLevelError,
+                         4000);
+        return;
+    }
     m_designer->openProject(path);
 }
 
-QString projectFileFromMimeData(const QMimeData *data)
+QString projectFileFromMimeData(const QMimeData *data, QString *refusal)
 {
     if (!data || !data->hasUrls())
         return QString();
     for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
+        QString why;
+        const QString path = localFileOfUrl(url, &why);
+        if (!why.isEmpty() && url.path().endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive)) {
+            if (refusal)
+                *refusal = why;
+            return QString();
+        }
         if (path.endsWith(QLatin1String(".orvp"), Qt::CaseInsensitive) && QFileInfo(path).isFile())
             return path;
     }

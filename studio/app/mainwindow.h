@@ -77,10 +77,13 @@ private:
     // The project file of the drag over the window, read from its data once when it came in:
     // a drag source may answer one request for its data only.
     QString m_draggedProject;
+    // Why the project file of that drag cannot be taken as it stands, said at the drop.
+    QString m_dragRefusal;
 };
 
 // The project file that drag data carries: the first local ".orvp" file (any letter case)
-// that exists as a file; empty when there is none.
-QString projectFileFromMimeData(const QMimeData *data);
+// that exists as a file; empty when there is none. One named by bytes its text does not give
+// back (not valid UTF-8) is not taken: empty, with why in refusal.
+QString projectFileFromMimeData(const QMimeData *data, QString *refusal = nullptr);
 
 } // namespace vtl

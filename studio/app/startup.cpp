@@ -185,9 +185,11 @@ int runStudio(QApplication &app, const QStringList &args, const StudioParts &giv
     QStringList refused = avoidIrregularSettingsFiles();
 
     const QString configFolder = studioConfigFolder();
-    QDir().mkpath(configFolder);
+    // Never beside a folder of the user's, as its twin.
+    if (checkEnvironmentPath(configFolder, nullptr))
+        QDir().mkpath(configFolder);
     SableQt::SableConfig *config = SableQt::SableConfig::instance();
-    const QString kitSettings = configFolder + QStringLiteral("/sable.json");
+    const QString kitSettings = kitSettingsFile(configFolder);
     if (isIrregularSettingsFile(kitSettings))
         refused.append(kitSettings);
     config->setFileName(kitSettings);

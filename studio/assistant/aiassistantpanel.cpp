@@ -1,6 +1,7 @@
 #include "studio/assistant/aiassistantpanel.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "gui/dialoghelpers.h"
 #include "kit/common/sableicon.h"
@@ -790,7 +791,12 @@ int AiAssistantPanel::addLocalFiles(const QList<QUrl> &urls)
 {
     int added = 0;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && addAttachmentFile(url.toLocalFile()))
+        // By the bytes the address names: a name that is not valid UTF-8 reads as its twin.
+        QString refusal;
+        const QString path = localFileOfUrl(url, &refusal);
+        if (!refusal.isEmpty())
+            Q_EMIT notify(aiText("无法添加附件"), refusal, true);
+        else if (!path.isEmpty() && addAttachmentFile(path))
             ++added;
     }
     return added;

@@ -5,6 +5,8 @@
 // a save could replace it.
 #include "gui/settingsfiles.h"
 
+#include "core/common/pathtext.h"
+
 #include "core/i18n/translator.h"
 #include "kit/common/sableconfig.h"
 #include "kit/components/infobar/infobar.h"
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -205,34 +209,59 @@ private Q_SLOTS:
 
     // Qt's file dialogs keep their history and places in the settings of the organisation
     // "QtProject", the user's and every system folder's, which they read when they open and
-    // write when they close. One that is no regular file is refused as the program's own are:
-    // no dialog opens a FIFO there (which would hold it for ever) or replaces the device a
-    // link leads to, and a dialog opens, is cancelled and saves as without it. A regular one
-    // is used as before. In a child, whose settings paths stay its own.
+    // write, under a lock at "<file>.lock", when they close. One that is no regular file, and
+    // anything but a lock at the user's lock's names, is refused as the program's own are: no
+    // dialog opens a FIFO there (which would hold it for ever), waits on a folder or a link at
+    // the lock, deletes a file of the user's there or replaces the device a link leads to, and
+    // a dialog opens, is cancelled and saves as without it. A regular file, a lock a killed
+    // process left and a system folder's lock (never written) are used as before. In a child,
+    // whose settings paths stay its own.
     void fileDialogsLeaveQtsOwnSettingsAlone_data()
     {
         QTest::addColumn<QString>("where"); // user, or system: the second folder of XDG_CONFIG_DIRS
+        QTest::addColumn<QString>("at");    // the name in that folder
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the user's, a FIFO") << "user" << "fifo";
-        QTest::newRow("the user's, a link to a FIFO") << "user" << "link to fifo";
-        QTest::newRow("the user's, a link to a device node") << "user" << "link to device";
-        QTest::newRow("the user's, a folder") << "user" << "folder";
-        QTest::newRow("the system's, a FIFO") << "system" << "fifo";
-        QTest::newRow("the system's, a link to a device node") << "system" << "link to device";
-        QTest::newRow("the user's, a regular file") << "user" << "file";
+        QTest::addColumn<bool>("refused");
+        const QString file = QStringLiteral("QtProject.conf");
+        const QString lock = QStringLiteral("QtProject.conf.lock");
+        QTest::newRow("the user's, a FIFO") << "user" << file << "fifo" << true;
+        QTest::newRow("the user's, a link to a FIFO") << "user" << file << "link to fifo" << true;
+        QTest::newRow("the user's, a link to a device node") << "user" << file << "link to device" << true;
+        QTest::newRow("the user's, a folder") << "user" << file << "folder" << true;
+        QTest::newRow("the system's, a FIFO") << "system" << file << "fifo" << true;
+        QTest::newRow("the system's, a link to a device node") << "system" << file << "link to device" << true;
+        QTest::newRow("the user's, a regular file") << "user" << file << "file" << false;
+        QTest::newRow("the user's lock, a FIFO") << "user" << lock << "fifo" << true;
+        QTest::newRow("the user's lock, a link to a FIFO") << "user" << lock << "link to fifo" << true;
+        QTest::newRow("the user's lock, a folder") << "user" << lock << "folder" << true;
+        QTest::newRow("the user's lock, a link to nothing") << "user" << lock << "dangling link" << true;
+        QTest::newRow("the user's lock, a link to a lock") << "user" << lock << "link to ended lock" << true;
+        QTest::newRow("the user's lock, a file of the user's") << "user" << lock << "notes" << true;
+        // Taken to remove a stale lock: a FIFO there holds the one that found the lock stale.
+        QTest::newRow("the lock's remover, a FIFO beside a lock a killed process left")
+            << "user" << lock + ".rmlock" << "fifo beside ended lock" << true;
+        QTest::newRow("the user's lock, left by a killed process") << "user" << lock << "ended lock" << false;
+        QTest::newRow("the user's lock, empty as one being made") << "user" << lock << "empty" << false;
+        QTest::newRow("the system's lock, a FIFO") << "system" << lock << "fifo" << false;
     }
     void fileDialogsLeaveQtsOwnSettingsAlone()
     {
         QFETCH(QString, where);
+        QFETCH(QString, at);
         QFETCH(QString, kind);
+        QFETCH(bool, refused);
         const QString config = m_temp + QStringLiteral("/config");
         const QString systemFolders = m_temp + QStringLiteral("/system-a:") + m_temp + QStringLiteral("/system-b");
-        const QString path = (where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b"))
-                             + QStringLiteral("/QtProject.conf");
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString folder = where == QLatin1String("user") ? config : m_temp + QStringLiteral("/system-b");
+        const QString settings = folder + QStringLiteral("/QtProject.conf");
+        const QString path = folder + u'/' + at;
+        QVERIFY(QDir().mkpath(folder));
         QString target = path;
         if (kind == QLatin1String("fifo")) {
             QVERIFY(vtltest::makeNode(kind, path));
+        } else if (kind == QLatin1String("fifo beside ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(settings + QStringLiteral(".lock")));
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), path));
         } else if (kind == QLatin1String("link to fifo")) {
             target = m_temp + QStringLiteral("/elsewhere.fifo");
             QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), target));
@@ -245,16 +274,36 @@ private Q_SLOTS:
             QVERIFY(QFile::link(target, path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(m_temp + QStringLiteral("/gone"), path));
+        } else if (kind == QLatin1String("link to ended lock")) {
+            target = m_temp + QStringLiteral("/elsewhere.lock");
+            QVERIFY(vtltest::leaveLockOfEndedProcess(target));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(path));
+        } else if (kind == QLatin1String("notes")) {
+            QVERIFY(vtltest::writeFileAt(path, "the operator's notes\n"));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(vtltest::writeFileAt(path, QByteArray()));
         } else {
             QVERIFY(vtltest::writeFileAt(path, "[General]\nkept=1\n"));
         }
+        // Old enough for a lock's reader to take it for a stale one and remove it.
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const QString &name : QStringList{path, target, settings + QStringLiteral(".lock")}) {
+            QFile entry(name);
+            if (QFileInfo(name).isFile() && entry.open(QIODevice::ReadWrite))
+                entry.setFileTime(old, QFileDevice::FileModificationTime);
+        }
         const QString nodeBefore = vtltest::nodeOf(path);
         const QString targetBefore = vtltest::nodeOf(target);
+        const QByteArray targetBytes = QFileInfo(target).isFile() ? vtltest::readBytes(target) : QByteArray();
         std::optional<vtltest::FifoWatch> watch;
         if (kind.contains(QLatin1String("fifo")))
             watch.emplace(path);
 
-        const QString folder = m_temp;
+        const QString temp = m_temp;
         const vtltest::ChildResult result = vtltest::runInChildWithin(
             60000,
             [&] {
@@ -272,12 +321,12 @@ private Q_SLOTS:
                 });
                 cancel.start(20);
                 const QString opened =
-                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), folder, QStringLiteral("*.orvp"));
+                    QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), temp, QStringLiteral("*.orvp"));
                 cancel.stop();
                 QString saved;
                 {
-                    vtltest::SaveDialogAnswers answers(folder + QStringLiteral("/pump.orvp"), false);
-                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), folder,
+                    vtltest::SaveDialogAnswers answers(temp + QStringLiteral("/pump.orvp"), false);
+                    saved = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save as"), temp,
                                                          QStringLiteral("*.orvp"));
                 }
                 *message = refused.join(u',') + u'|' + opened + u'|' + saved + u'|'
@@ -286,22 +335,98 @@ private Q_SLOTS:
             });
         QVERIFY2(!result.timedOut, "a file dialog waits on the node");
         QVERIFY(result.ok);
-        const bool refused = kind != QLatin1String("file");
         const QStringList parts = result.message.split(u'|');
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts.at(1), QString());
-        QCOMPARE(parts.at(2), folder + QStringLiteral("/pump.orvp"));
+        QCOMPARE(parts.at(2), temp + QStringLiteral("/pump.orvp"));
         if (watch)
             QVERIFY2(!watch->opened(), "a file dialog opened the FIFO");
-        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
-        QCOMPARE(vtltest::nodeOf(target), targetBefore);
         QCOMPARE(parts.at(0), refused ? path : QString());
-        if (!refused) {
-            // The dialogs kept their history in the user's file, beside what was there.
-            QCOMPARE(parts.at(3), path);
-            const QByteArray kept = vtltest::readBytes(path);
-            QVERIFY2(kept.contains("kept=1") && kept.contains("[FileDialog]"), kept.constData());
+        if (refused || kind == QLatin1String("file")) {
+            QCOMPARE(vtltest::nodeOf(path), nodeBefore);
+            QCOMPARE(vtltest::nodeOf(target), targetBefore);
+            if (refused && !targetBytes.isEmpty())
+                QCOMPARE(vtltest::readBytes(target), targetBytes);
         }
+        if (!refused && where == QLatin1String("user")) {
+            // The dialogs kept their history in the user's file, beside what was there.
+            QCOMPARE(parts.at(3), settings);
+            const QByteArray kept = vtltest::readBytes(settings);
+            QVERIFY2(kept.contains("[FileDialog]"), kept.constData());
+            if (kind == QLatin1String("file"))
+                QVERIFY2(kept.contains("kept=1"), kept.constData());
+        }
+    }
+
+    // A settings folder named with bytes that are not valid UTF-8 reaches the program as text
+    // that names a twin, which a settings object would make and write: the folder is refused,
+    // named by its bytes, and this run's settings are kept privately (nowhere, where the
+    // temporary folder is named so too); no twin is made. In a child, whose environment and
+    // settings paths stay its own.
+    void aSettingsFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("suffix"); // what Qt puts after the variable's folder
+        QTest::addColumn<bool>("tempToo");      // the temporary folder named so as well
+        QTest::newRow("the user's configuration folder") << QByteArray("XDG_CONFIG_HOME") << QByteArray() << false;
+        QTest::newRow("the home folder") << QByteArray("HOME") << QByteArray("/.config") << false;
+        QTest::newRow("a system folder") << QByteArray("XDG_CONFIG_DIRS") << QByteArray() << false;
+        QTest::newRow("the configuration and temporary folders")
+            << QByteArray("XDG_CONFIG_HOME") << QByteArray() << true;
+    }
+    void aSettingsFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, suffix);
+        QFETCH(bool, tempToo);
+        const QByteArray mine = QFile::encodeName(m_temp) + "/c\xff";
+        const QByteArray temp = QFile::encodeName(m_temp) + "/t\xff";
+        const auto removeMine = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(mine.toStdString()), ignored);
+            std::filesystem::remove_all(std::filesystem::path(temp.toStdString()), ignored);
+        });
+        QCOMPARE(::mkdir(mine.constData(), 0700), 0);
+        QCOMPARE(::mkdir(temp.constData(), 0700), 0);
+        const QString folder = QFile::decodeName(mine + suffix);
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            60000,
+            [&] {
+                // The run's own folders, of plain names, but for the one the row names so.
+                qputenv("HOME", QFile::encodeName(m_temp + QStringLiteral("/home")));
+                if (variable == "HOME")
+                    qunsetenv("XDG_CONFIG_HOME");
+                else
+                    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_temp + QStringLiteral("/config")));
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_temp + QStringLiteral("/system")));
+                qputenv(variable.constData(), mine);
+                if (tempToo)
+                    qputenv("TMPDIR", temp);
+            },
+            [&](QString *message) {
+                QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+                QCoreApplication::setApplicationName(QStringLiteral("Folders"));
+                const QStringList refused = avoidIrregularSettingsFiles();
+                {
+                    QSettings settings;
+                    settings.setValue(QStringLiteral("k"), 1);
+                    QSettings dialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+                    dialogs.setValue(QStringLiteral("k"), 1);
+                }
+                *message = refused.join(u',') + u'|' + (refused.isEmpty() ? QString() : settingsFileRefusal(refused.first()));
+                return true;
+            });
+        QVERIFY2(!result.timedOut, "the settings wait on something");
+        QVERIFY(result.ok);
+        QCOMPARE(result.message,
+                 folder + u'|'
+                     + QStringLiteral("设置文件夹 %1 的名称不是有效 UTF-8，本次运行不读取也不保存设置")
+                           .arg(printablePathBytes(mine + suffix)));
+        // Neither twin, nor anything in the folders themselves.
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(mine)));
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(temp)));
+        QVERIFY(std::filesystem::is_empty(std::filesystem::path(mine.toStdString())));
+        QVERIFY(std::filesystem::is_empty(std::filesystem::path(temp.toStdString())));
     }
 
     // A kit settings file that holds something the load could not take is moved aside to a

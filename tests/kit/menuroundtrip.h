@@ -168,10 +168,18 @@ inline bool near(QRgb a, QRgb b, int tolerance)
 // How much of what the dialog's frame draws on its own background (its texts, buttons and
 // borders, inside its rounded corners) the screen shows, read back from the X server: a frame
 // that is never drawn leaves what lay there before, which matches almost none of it.
+inline double drawnShare(QWidget *frame, const QRect &inner);
+
 inline double drawnShare(SableQt::MaskDialogBase *dialog)
 {
     QFrame *frame = dialog->widget();
-    const QRect inner = frame->rect().adjusted(12, 12, -12, -12);
+    return drawnShare(frame, frame->rect().adjusted(12, 12, -12, -12));
+}
+
+// The same for any widget's part (in its own coordinates): how much of what it draws on its
+// most frequent colour the screen shows.
+inline double drawnShare(QWidget *frame, const QRect &inner)
+{
     if (inner.isEmpty())
         return 0;
     QImage drawn = frame->grab(inner).toImage().convertToFormat(QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 #include "runtime/projectdata.h"
 
 #include "common/filenodes.h"
+#include "common/files.h"
 #include "common/forkedchild.h"
 #include "common/jsonfixture.h"
 #include "common/testpaths.h"
@@ -215,23 +216,63 @@ private Q_SLOTS:
         QCOMPARE(failed.size(), 1);
     }
 
-    // A FIFO in the history's or its lock's place is never opened: reading and saving end at
-    // once, say which file, and leave it as it was.
+    // A FIFO in the history's place, and anything but a lock at its lock's names (a FIFO, a
+    // folder, a link to nothing or to a lock, a file of the user's; a FIFO where a stale lock
+    // is removed from), is never opened, waited for or deleted: reading and saving end at once,
+    // the save says which entry is in the way, and it is left as it was. A lock a killed
+    // program left is taken over as before.
     void nodesNeverHoldTheWriter_data()
     {
-        QTest::addColumn<QString>("node"); // the file that is a FIFO
+        QTest::addColumn<QString>("node"); // what stands at h.json or beside it
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("readFails");
-        QTest::newRow("history") << "h.json" << true;
-        QTest::newRow("lock") << "h.json.lock" << false;
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("history") << "h.json" << "fifo" << true << false;
+        QTest::newRow("lock, a FIFO") << "h.json.lock" << "fifo" << false << false;
+        QTest::newRow("lock, a folder") << "h.json.lock" << "folder" << false << false;
+        QTest::newRow("lock, a link to nothing") << "h.json.lock" << "dangling link" << false << false;
+        QTest::newRow("lock, a link to a lock") << "h.json.lock" << "link to ended lock" << false << false;
+        QTest::newRow("lock, a file of the user's") << "h.json.lock" << "notes" << false << false;
+        QTest::newRow("the lock's remover, a FIFO beside a stale lock")
+            << "h.json.lock.rmlock" << "fifo beside ended lock" << false << false;
+        QTest::newRow("lock, left by a killed program") << "h.json.lock" << "ended lock" << false << true;
     }
     void nodesNeverHoldTheWriter()
     {
         QFETCH(QString, node);
+        QFETCH(QString, kind);
         QFETCH(bool, readFails);
+        QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("h.json"));
-        const QString fifo = dir.filePath(node);
-        QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), fifo));
+        const QString at = dir.filePath(node);
+        QString target = at;
+        if (kind.startsWith(QLatin1String("fifo")))
+            QVERIFY(vtltest::makeNode(QStringLiteral("fifo"), at));
+        if (kind == QLatin1String("fifo beside ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(path + QStringLiteral(".lock")));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(at));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), at));
+        } else if (kind == QLatin1String("link to ended lock")) {
+            target = dir.filePath(QStringLiteral("elsewhere.lock"));
+            QVERIFY(vtltest::leaveLockOfEndedProcess(target));
+            QVERIFY(QFile::link(target, at));
+        } else if (kind == QLatin1String("notes")) {
+            writeFile(at, "the operator's notes\n");
+        } else if (kind == QLatin1String("ended lock")) {
+            QVERIFY(vtltest::leaveLockOfEndedProcess(at));
+        }
+        // Old enough for a lock's reader to take a file there for a stale lock and remove it.
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const QString &name : QStringList{at, target, path + QStringLiteral(".lock")}) {
+            QFile entry(name);
+            if (QFileInfo(name).isFile() && entry.open(QIODevice::ReadWrite))
+                entry.setFileTime(old, QFileDevice::FileModificationTime);
+        }
+        const QString nodeBefore = vtltest::nodeOf(at);
+        const QByteArray bytesBefore = QFileInfo(target).isFile() ? vtltest::readBytes(target) : QByteArray();
         const vtltest::ChildResult result = vtltest::runInChildWithin(20000, [] {}, [&](QString *message) {
             AlarmHistoryWriter writer;
             QSignalSpy ready(&writer, &AlarmHistoryWriter::ready);
@@ -240,14 +281,100 @@ private Q_SLOTS:
             const bool readAsExpected = readFails ? failed.size() == 1 && ready.isEmpty() : ready.size() == 1;
             QJsonArray merged;
             QString error;
-            const bool saved = writeAlarmHistory(path, parse("[{'entryId':'x'}]"), 0, &merged, &error);
+            const bool done = writeAlarmHistory(path, parse("[{'entryId':'x'}]"), 0, &merged, &error);
             *message = error;
-            return readAsExpected && !saved;
+            return readAsExpected && done == saved;
         });
-        QVERIFY2(!result.timedOut, "the writer waits on the FIFO");
+        QVERIFY2(!result.timedOut, "the writer waits on the node");
         QVERIFY2(result.ok, qPrintable(result.message));
-        QVERIFY2(result.message.contains(QDir::toNativeSeparators(fifo)), qPrintable(result.message));
-        QCOMPARE(vtltest::nodeOf(fifo).startsWith(QStringLiteral("mode 10000")), true);
+        if (saved) {
+            QCOMPARE(ids(fileEntries(path)), QStringList{"x"});
+            return;
+        }
+        QVERIFY2(result.message.contains(QDir::toNativeSeparators(at)), qPrintable(result.message));
+        QCOMPARE(vtltest::nodeOf(at), nodeBefore);
+        if (!bytesBefore.isEmpty())
+            QCOMPARE(vtltest::readBytes(target), bytesBefore);
+        QVERIFY(!QFileInfo::exists(path) || node == QLatin1String("h.json"));
+    }
+
+    // While something else stands at the lock's name, the writer says so once (not retried
+    // silently for ever), keeps every entry raised meanwhile, and saves them all once it is
+    // gone.
+    void entriesWaitForTheLockToBeFreed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.json"));
+        const QString lock = path + QStringLiteral(".lock");
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), lock));
+        AlarmHistoryWriter writer;
+        QSignalSpy failed(&writer, &AlarmHistoryWriter::failed);
+        QSignalSpy ready(&writer, &AlarmHistoryWriter::ready);
+        writer.append(path, entry(QStringLiteral("a"), QStringLiteral("2026-01-01T00:00:01.000Z")));
+        writer.flush(0);
+        writer.append(path, entry(QStringLiteral("b"), QStringLiteral("2026-01-01T00:00:02.000Z")));
+        writer.flush(0);
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().at(1).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("报警历史保存失败：")) && message.contains(lock), qPrintable(message));
+        QVERIFY(ready.isEmpty());
+        QVERIFY(QFileInfo(lock).isSymLink());
+        QVERIFY(QFile::remove(lock));
+        writer.flush(0);
+        QCOMPARE(ids(fileEntries(path)), (QStringList{"a", "b"}));
+        QCOMPARE(ready.size(), 1);
+    }
+
+    // A program that ends while something else stands at the lock's name loses nothing it
+    // raised: its last save keeps the entries beside the history, in a file of their own that
+    // nothing held, says where, and leaves the lock's name and the history as they were.
+    void whatCouldNotBeSavedIsKeptAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to nothing") << "dangling link";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a folder") << "folder";
+    }
+    void whatCouldNotBeSavedIsKeptAtTheEnd()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kept.json"));
+        const QString lock = path + QStringLiteral(".lock");
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(vtltest::makeNode(kind, lock));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lock));
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), lock));
+        // A name the kept entries could have taken, which holds someone else's file.
+        const QString taken = QStringLiteral("kept.json.unsaved-") + QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss");
+        writeFile(dir.filePath(taken), "someone else's");
+        const QString nodeBefore = vtltest::nodeOf(lock);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(vtltest::programPath("runtime_alarmhistory_child"),
+                    {QStringLiteral("append"), path, QStringLiteral("120"), QStringLiteral("K"), "1700000000000", "1", "0"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(vtltest::nodeOf(lock), nodeBefore);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(vtltest::readBytes(dir.filePath(taken)), QByteArray("someone else's"));
+        QStringList kept = QDir(dir.path()).entryList({QStringLiteral("kept.json.unsaved-*")}, QDir::Files | QDir::Hidden);
+        kept.removeAll(taken);
+        QCOMPARE(kept.size(), 1);
+        QStringList wanted;
+        for (int i = 0; i < 120; ++i)
+            wanted << QStringLiteral("K-%1").arg(i);
+        QCOMPARE(ids(fileEntries(dir.filePath(kept.first()))), wanted);
+        QVERIFY2(err.contains(QDir::toNativeSeparators(dir.filePath(kept.first()))), qPrintable(err));
+        // Nothing else was left in the folder.
+        QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entries.sort();
+        QStringList expected{QStringLiteral("kept.json.lock"), taken, kept.first()};
+        expected.sort();
+        QCOMPARE(entries, expected);
     }
 
     void saveFailuresAreReportedOncePerText()

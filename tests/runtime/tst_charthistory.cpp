@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "common/otherbytes.h"
+
 using namespace vtl;
 
 namespace {
@@ -33,6 +35,19 @@ class TestChartHistory : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The spool goes to the system's temporary folder only where its text names its bytes:
+    // never into the twin of one whose name is not valid UTF-8; the values are refused, said.
+    void spoolsIntoNoTwinOfTheTemporaryFolder()
+    {
+        vtltest::TemporaryFolderOfOtherBytes temp;
+        QVERIFY(temp.made());
+        ChartHistory history(1);
+        QString error;
+        QVERIFY(!history.append(1.0, &error));
+        QVERIFY2(error.contains(QStringLiteral("t\\xff")), qPrintable(error));
+        QVERIFY(temp.bothEmpty());
+    }
+
     void keepsAtLeastOneValueInMemory_data()
     {
         QTest::addColumn<int>("limit");

@@ -10,6 +10,8 @@
 
 #include <limits>
 
+#include "common/otherbytes.h"
+
 using namespace vtl;
 using runtimetest::fixture;
 #if defined(Q_OS_UNIX)
@@ -69,6 +71,19 @@ class TestTimingData : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The record spool goes to the system's temporary folder only where its text names its
+    // bytes: never into the twin of one whose name is not valid UTF-8; the sample is refused.
+    void spoolsIntoNoTwinOfTheTemporaryFolder()
+    {
+        vtltest::TemporaryFolderOfOtherBytes temp;
+        QVERIFY(temp.made());
+        TimingHistory history;
+        QString error;
+        QVERIFY(!history.append(timingSample(0.0, true), &error));
+        QVERIFY2(error.contains(QStringLiteral("t\\xff")), qPrintable(error));
+        QVERIFY(temp.bothEmpty());
+    }
+
     void setChannelSetsAndClearsBothWords()
     {
         TimingSample s;

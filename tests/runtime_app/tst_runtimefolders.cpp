@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -300,6 +302,61 @@ private Q_SLOTS:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
     }
 
+    // A home folder whose name is not valid UTF-8 (and no XDG_ folders) reaches the Runtime as
+    // text that names a twin: the Runtime makes no twin of it, writes nothing into one an
+    // earlier run left (its alarm history least of all), and names the settings folder by its
+    // bytes once; the history it cannot keep is said at its end. Run as a shell starts it,
+    // which hands the bytes over as they are.
+    void aHomeFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("the twin an earlier run left") << true;
+    }
+    void aHomeFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(bool, twinThere);
+        const RunHome run(freshFolder(QStringLiteral("home")));
+        const QByteArray home = QFile::encodeName(run.root) + "/h\xff";
+        const QString twin = QFile::decodeName(home);
+        QCOMPARE(::mkdir(home.constData(), 0700), 0);
+        std::optional<vtltest::FifoWatch> watch;
+        if (twinThere) {
+            // Kit settings that would hold the start if opened, and a history folder of the twin's.
+            QVERIFY(makeFifo(twin + QStringLiteral("/.config/Vantelo/sable.json")));
+            watch.emplace(twin + QStringLiteral("/.config/Vantelo/sable.json"));
+            QVERIFY(QDir().mkpath(twin + QStringLiteral("/.local/share/Vantelo/Files/alarms")));
+        }
+        const QStringList twinBefore = entriesBelow(twin);
+        const QString project = run.root + QStringLiteral("/project/files.orvp");
+        QVERIFY(vtltest::writeFileAt(project, namedProject(QStringLiteral("Files"), kAlarmAtOnce)));
+        QProcessEnvironment env = run.environment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.remove(QString::fromLatin1(name));
+        const vtltest::ProgramRun r = vtltest::runProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral(R"sh(HOME="$1/$(printf 'h\377')" exec "$0" --screenshot "$1/shot.png" "$2")sh"),
+             vtltest::programPath("VanteloRuntime"), run.root, project},
+            env, kRunLimitMs);
+        // Qt cannot name what the shell made to remove it with the temporary folder.
+        const auto removeHome = qScopeGuard([&home] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(home.toStdString()), ignored);
+        });
+        const QString err = QString::fromUtf8(vtltest::withoutPlatformNotes(r.err));
+        QVERIFY2(r.finished, "the Runtime never ended");
+        QVERIFY2(r.exitCode == 0, qPrintable(err));
+        if (watch)
+            QVERIFY2(!watch->opened(), "the twin's settings were opened");
+        if (twinThere)
+            QCOMPARE(entriesBelow(twin), twinBefore);
+        else
+            QVERIFY2(!QFileInfo::exists(twin), qPrintable(entriesBelow(twin).join(u'\n')));
+        const QString named = QDir::toNativeSeparators(run.root) + QStringLiteral("/h\\xff/.config");
+        QCOMPARE(err.count(named), 1);
+        QVERIFY2(err.contains(QStringLiteral("Could not finish saving all alarm history")), qPrintable(err));
+    }
+
     // In the window once, in the interface's language, naming each file; standard error
     // says the same. The start runs in a child, whose settings paths stay its own.
     void refusedSettingsAreSaidInTheWindow_data()
@@ -314,6 +371,9 @@ private Q_SLOTS:
         QTest::newRow("the kit settings") << QStringList{"Vantelo/sable.json"} << "fifo" << false;
         QTest::newRow("the kit settings, a folder") << QStringList{"Vantelo/sable.json"} << "folder" << false;
         QTest::newRow("both at once") << QStringList{"Vantelo/Files.conf", "Vantelo/sable.json"} << "fifo" << false;
+        QTest::newRow("the application's settings' lock") << QStringList{"Vantelo/Files.conf.lock"} << "fifo" << false;
+        QTest::newRow("the application's settings' lock, a folder")
+            << QStringList{"Vantelo/Files.conf.lock"} << "folder" << false;
     }
     void refusedSettingsAreSaidInTheWindow()
     {
@@ -371,32 +431,44 @@ private Q_SLOTS:
     }
 
     // The project picker, the Runtime's first file dialog, reads Qt's own dialogs' settings
-    // before a project names the application: one that is no regular file is refused before
-    // the picker opens, which then picks or is cancelled without it, the node stays as it
-    // was, and the picked project's window names the file once, in the interface's language.
+    // before a project names the application, and writes them under their lock as it goes:
+    // a file that is no regular file, or anything but a lock at the lock's name, is refused
+    // before the picker opens, which then picks or is cancelled without it, the node stays as
+    // it was, and the picker names it once, in the interface's language (standard error says
+    // the same once); the picked project's window does not say it again.
     void projectPickerLeavesQtsOwnSettingsAlone_data()
     {
+        QTest::addColumn<QString>("at"); // in the configuration folder
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("pick");
         QTest::addColumn<bool>("english"); // a regular sable.json asks for English
-        QTest::newRow("a FIFO, a project picked") << "fifo" << true << false;
-        QTest::newRow("a FIFO, a project picked, English") << "fifo" << true << true;
-        QTest::newRow("a FIFO, the picker cancelled") << "fifo" << false << false;
-        QTest::newRow("a link to a device node, a project picked") << "link to device" << true << false;
-        QTest::newRow("a folder, a project picked") << "folder" << true << false;
+        const QString file = QStringLiteral("QtProject.conf");
+        const QString lock = QStringLiteral("QtProject.conf.lock");
+        QTest::newRow("a FIFO, a project picked") << file << "fifo" << true << false;
+        QTest::newRow("a FIFO, a project picked, English") << file << "fifo" << true << true;
+        QTest::newRow("a FIFO, the picker cancelled") << file << "fifo" << false << false;
+        QTest::newRow("a link to a device node, a project picked") << file << "link to device" << true << false;
+        QTest::newRow("a folder, a project picked") << file << "folder" << true << false;
+        QTest::newRow("its lock a FIFO, the picker cancelled") << lock << "fifo" << false << false;
+        QTest::newRow("its lock a FIFO, a project picked, English") << lock << "fifo" << true << true;
+        QTest::newRow("its lock a folder, the picker cancelled") << lock << "folder" << false << false;
+        QTest::newRow("its lock a link to nothing, the picker cancelled") << lock << "dangling link" << false << false;
     }
     void projectPickerLeavesQtsOwnSettingsAlone()
     {
+        QFETCH(QString, at);
         QFETCH(QString, kind);
         QFETCH(bool, pick);
         QFETCH(bool, english);
         const RunHome home(freshFolder(QStringLiteral("picker")));
-        const QString path = home.config + QStringLiteral("/QtProject.conf");
+        const QString path = home.config + u'/' + at;
         QString target = path;
         if (kind == QLatin1String("fifo")) {
             QVERIFY(makeFifo(path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(home.root + QStringLiteral("/gone"), path));
         } else {
             // A node of the test's own: one that a fault replaced would be no loss.
             target = home.root + QStringLiteral("/null");
@@ -419,11 +491,14 @@ private Q_SLOTS:
             [&] { home.enterInChild(errPath); },
             [&](QString *message) {
                 bool asked = false;
+                QStringList pickerBars;
                 QStringList bars;
                 QTimer answer;
                 QObject::connect(&answer, &QTimer::timeout, [&] {
                     if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                         asked = true;
+                        for (SableQt::InfoBar *bar : dialog->findChildren<SableQt::InfoBar *>())
+                            pickerBars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
                         if (pick)
                             vtltest::chooseInFileDialog(dialog, project);
                         else
@@ -434,14 +509,13 @@ private Q_SLOTS:
                 });
                 answer.start(50);
                 const int code = vtl::runRuntime(*qApp, {QStringLiteral("VanteloRuntime")});
-                const QStringList wanted =
-                    pick ? QStringList{QStringLiteral("1|") + vtl::settingsFileRefusal(path)} : QStringList();
-                *message = QStringLiteral("code %1, asked %2, bars:\n%3\nwanted:\n%4")
+                const QStringList wanted{QStringLiteral("1|") + vtl::settingsFileRefusal(path)};
+                *message = QStringLiteral("code %1, asked %2, the picker's bars:\n%3\nwanted:\n%4\nthe window's bars:\n%5")
                                .arg(code)
                                .arg(asked)
-                               .arg(bars.join(u'\n'), wanted.join(u'\n'));
-                const bool inEnglish = bars.join(u'\n').contains(QStringLiteral("is not a regular file"));
-                return code == 0 && asked && bars == wanted && (!pick || inEnglish == english);
+                               .arg(pickerBars.join(u'\n'), wanted.join(u'\n'), bars.join(u'\n'));
+                const bool inEnglish = pickerBars.join(u'\n').contains(QStringLiteral("neither reads nor saves"));
+                return code == 0 && asked && pickerBars == wanted && bars.isEmpty() && inEnglish == english;
             });
         if (watch)
             QVERIFY2(!watch->opened(), "the picker opened the FIFO");
@@ -450,7 +524,7 @@ private Q_SLOTS:
         QCOMPARE(vtltest::nodeOf(path), nodeBefore);
         QCOMPARE(vtltest::nodeOf(target), targetBefore);
         const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
-        QCOMPARE(err.count(QDir::toNativeSeparators(path)), pick ? 1 : 0);
+        QCOMPARE(err.count(QDir::toNativeSeparators(path)), 1);
     }
 
     // The private folder goes at a normal end; one a signal left goes at the next start of

@@ -128,6 +128,62 @@ ROWS = [
 
         } // namespace
      ''', [6]),
+    ('the program\'s own folders by their text', 'studio/app/startup.cpp', '''
+        QString configFolder()
+        {
+            const QString home = QDir::homePath();
+            const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            const QStringList data = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
+            const QString tool = QStandardPaths::findExecutable("pdftotext");
+            const QString temp = QDir::tempPath() + QDir::temp().path() + QDir::home().path();
+            return home + config + data.value(0) + tool + temp;
+        }
+     ''', [4, 5, 6, 7, 8, 8, 8]),
+    ('the program\'s own folders checked', 'studio/app/startup.cpp', '''
+        QString configFolder()
+        {
+            const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            if (!checkEnvironmentPath(config, nullptr))
+                return QString();
+            return standardFolder(QStandardPaths::DesktopLocation, nullptr) + temporaryFolder(nullptr)
+                + homeFolder(nullptr);
+        }
+     ''', []),
+    ('the folders\' variables read, and others', 'gui/folders.cpp', '''
+        QStringList folders()
+        {
+            return {qEnvironmentVariable("XDG_CONFIG_DIRS"), QString::fromLocal8Bit(qgetenv("HOME")),
+                    QFile::decodeName(::getenv("TMPDIR")), qEnvironmentVariable("PATH"),
+                    qEnvironmentVariable("VTL_UPDATE_URL"), QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))};
+        }
+     ''', [4, 4, 5, 5]),
+    ('temporary files made in the temporary folder, and elsewhere', 'runtime/charts/spool.cpp', '''
+        class Spool
+        {
+            QTemporaryDir m_dir;
+        };
+
+        bool Spool::open()
+        {
+            auto file = std::make_unique<QTemporaryFile>();
+            QTemporaryFile plain;
+            QTemporaryDir folder{};
+            auto *made = new QTemporaryFile;
+            QTemporaryFile named(m_folder + "/spool-XXXXXX");
+            return file->open() && plain.open() && folder.isValid() && made->open() && named.open();
+        }
+     ''', [9, 10, 11, 12]),
+    ('a dropped file\'s address by its text, and by its bytes', 'studio/app/drop.cpp', '''
+        QString dropped(const QMimeData *data)
+        {
+            return data->urls().value(0).toLocalFile();
+        }
+
+        QString droppedByBytes(const QMimeData *data, QString *error)
+        {
+            return localFileOfUrl(data->urls().value(0), error);
+        }
+     ''', [4]),
 ]
 
 

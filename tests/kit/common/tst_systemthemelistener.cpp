@@ -2,9 +2,17 @@
 #include "kit/kittest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include "common/forkedchild.h"
 
 using namespace SableQt;
 
@@ -39,6 +47,26 @@ private Q_SLOTS:
         QCOMPARE(listener.systemTheme(), expected);
         QVERIFY(!listener.isRunning());
         QVERIFY(!listener.isSuspended());
+    }
+
+    // The desktop's settings file is read only as a regular file: a FIFO in its place holds
+    // nothing, and the desktop's choice is then unknown.
+    void aFifoInPlaceOfTheDesktopSettingsHoldsNothing()
+    {
+        const QString file = m_configHome + QStringLiteral("/gtk-3.0/settings.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile::remove(file);
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        const auto removeFifo = qScopeGuard([&file] { QFile::remove(file); });
+        const vtltest::ChildResult result = vtltest::runInChildWithin(20000, [] {}, [](QString *message) {
+            QObject owner;
+            SystemThemeListener listener(&owner);
+            *message = QString::number(int(listener.systemTheme()));
+            return true;
+        });
+        QVERIFY2(!result.timedOut, "the read waits on the FIFO");
+        QVERIFY(result.ok);
+        QVERIFY(result.message != QString::number(int(Theme::Dark)));
     }
 
     void startsAndStopsOnce()

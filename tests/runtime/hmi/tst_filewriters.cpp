@@ -323,6 +323,33 @@ private Q_SLOTS:
         QVERIFY(std::filesystem::is_empty(std::filesystem::path(mine.toStdString())));
     }
 
+    // A name is judged by the bytes its text stands for: a new file in a new folder whose
+    // names hold the replacement character itself (valid UTF-8, nothing that reads the same
+    // anywhere) is written there by every writer, under those bytes.
+    void writesANewNameThatHoldsAReplacementCharacter_data()
+    {
+        QTest::addColumn<FileWriter>("writer");
+        for (const auto &[name, writer] : writers())
+            QTest::newRow(qPrintable(name)) << writer;
+    }
+    void writesANewNameThatHoldsAReplacementCharacter()
+    {
+        QFETCH(FileWriter, writer);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/new\xef\xbf\xbd";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        const QString path = QFile::decodeName(folder) + QStringLiteral("/\uFFFD") + writer.fileName;
+        const vtltest::ChildResult result = writeInChild(writer, path, QString());
+        QVERIFY2(!result.timedOut, "the writer hangs");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        // The appearance file's writer names the file in the folder itself.
+        const QString written = writer.fileName == QLatin1String("appearance.json")
+            ? QFile::decodeName(folder) + u'/' + writer.fileName
+            : path;
+        QVERIFY(std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(written).toStdString())));
+    }
+
     // A link to a regular file keeps working: what it leads to is written, the link stays.
     void writesThroughALinkToARegularFile_data()
     {

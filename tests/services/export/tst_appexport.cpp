@@ -1378,7 +1378,9 @@ void TestAppExport::reportsAFullDisk()
 }
 
 // A folder named with bytes that are not UTF-8 reaches the export as text with replacement
-// characters: the export is refused, and nothing appears under the text's name.
+// characters: the export is refused, naming the text and the folder of other bytes that
+// reads the same, and nothing appears under the text's name. With nothing on disk that reads
+// the same, the text is a new name of its own bytes, and the export makes it.
 void TestAppExport::refusesFoldersNamedWithOtherBytes_data()
 {
     QTest::addColumn<QString>("which"); // "target" or "program"
@@ -1408,12 +1410,20 @@ void TestAppExport::refusesFoldersNamedWithOtherBytes()
     const auto before = treeSnapshot(m_dir->path());
 
     QString error;
-    QVERIFY(exportStandaloneApplication(project, folder, &error, false, darkLook(),
-                                        {programFolder, nullptr, nullptr})
-                .isEmpty());
-    // Named by its bytes where they are on disk; by the text alone it cannot be.
-    const QString shown = folderThere ? m_out + QStringLiteral("/target\\xff\\xfe") : named;
-    QCOMPARE(error, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1").arg(QDir::toNativeSeparators(shown)));
+    const QString exported =
+        exportStandaloneApplication(project, folder, &error, false, darkLook(), {programFolder, nullptr, nullptr});
+    if (!folderThere) {
+        QCOMPARE(exported, named + QStringLiteral("/Pump Station"));
+        QVERIFY(QFileInfo(exported + QStringLiteral("/project.orvp")).isFile());
+        QVERIFY(!std::filesystem::exists(std::filesystem::path(raw.toStdString())));
+        QDir(named).removeRecursively();
+        return;
+    }
+    QVERIFY(exported.isEmpty());
+    QCOMPARE(error, QStringLiteral("路径 %1 无法按原样使用：同一文件夹中的另一个名称 %2 读起来与它相同（不是有效 UTF-8），"
+                                   "无法确定指的是哪一个")
+                        .arg(QDir::toNativeSeparators(named),
+                             QDir::toNativeSeparators(m_out + QStringLiteral("/target\\xff\\xfe"))));
     QCOMPARE(treeSnapshot(m_dir->path()), before);
 }
 

@@ -398,26 +398,26 @@ void TestAssetFiles::namesFilesFromOutsideTheProjectFolder()
 
 
 // A file named with bytes that are not UTF-8 (the picture or a folder above it, the project's
-// own folder among them) reaches a project as text with replacement characters: beside a
-// twin named with that text, which holds a picture, the picture is refused, named by its
-// bytes, rather than checked and copied from the twin.
+// own folder among them) reaches a project as text with replacement characters: the picture
+// is refused, naming the name of other bytes that reads as its text, rather than checked and
+// copied from a twin named with that text.
 void TestAssetFiles::checksTheFileTheTextNames_data()
 {
     QTest::addColumn<QByteArray>("base");      // the project's folder, below the temporary folder
     QTest::addColumn<QString>("imagePath");    // as the project holds it
     QTest::addColumn<QByteArrayList>("files"); // pictures made by their bytes, below the temporary folder
-    QTest::addColumn<QString>("shown");        // what the refusal names; empty: accepted
+    QTest::addColumn<QString>("other");        // the name the refusal names beside it; empty: accepted
     QTest::newRow("the picture's folder, its twin there")
         << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
         << QByteArrayList{"project/pics\xff/a.png", "project/pics\xef\xbf\xbd/a.png"}
-        << QStringLiteral("project/pics\\xff/a.png");
+        << QStringLiteral("project/pics\\xff");
     QTest::newRow("the project's folder, its twin there")
         << QByteArray("plant\xff") << QStringLiteral("pics/logo.png")
         << QByteArrayList{"plant\xff/pics/logo.png", "plant\xef\xbf\xbd/pics/logo.png"}
-        << QStringLiteral("plant\\xff/pics/logo.png");
+        << QStringLiteral("plant\\xff");
     QTest::newRow("the picture's folder, no twin") << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
                                                    << QByteArrayList{"project/pics\xff/a.png"}
-                                                   << QStringLiteral("project/pics\\xff/a.png");
+                                                   << QStringLiteral("project/pics\\xff");
     // The replacement character itself is a name like any other.
     QTest::newRow("a real replacement character") << QByteArray("project") << QStringLiteral("pics\uFFFD/a.png")
                                                   << QByteArrayList{"project/pics\xef\xbf\xbd/a.png"} << QString();
@@ -428,7 +428,7 @@ void TestAssetFiles::checksTheFileTheTextNames()
     QFETCH(QByteArray, base);
     QFETCH(QString, imagePath);
     QFETCH(QByteArrayList, files);
-    QFETCH(QString, shown);
+    QFETCH(QString, other);
     const QByteArray root = QFile::encodeName(m_dir->path()) + '/';
     // Qt cannot name what is below such a folder to remove it with the temporary folder.
     const auto removeRaw = qScopeGuard([&] {
@@ -449,10 +449,13 @@ void TestAssetFiles::checksTheFileTheTextNames()
     }
     const QJsonArray widgets{widget("img", "ImageDisplay", {{"imagePath", imagePath}})};
     QString error;
-    QCOMPARE(validateAssetFiles(widgets, QFile::decodeName(root + base), &error), shown.isEmpty());
-    QCOMPARE(error, shown.isEmpty() ? QString()
-                                    : QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                                          .arg(QDir::toNativeSeparators(m_dir->path() + u'/' + shown)));
+    QCOMPARE(validateAssetFiles(widgets, QFile::decodeName(root + base), &error), other.isEmpty());
+    const QString picture = QFile::decodeName(root + base) + u'/' + imagePath;
+    QCOMPARE(error, other.isEmpty() ? QString()
+                                    : QStringLiteral("路径 %1 无法按原样使用：同一文件夹中的另一个名称 %2 读起来与它相同"
+                                                     "（不是有效 UTF-8），无法确定指的是哪一个")
+                                          .arg(QDir::toNativeSeparators(picture),
+                                               QDir::toNativeSeparators(m_dir->path() + u'/' + other)));
 }
 
 QTEST_GUILESS_MAIN(TestAssetFiles)

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void leavesAnExistingApplicationAlone();
     void refusesPathsNamedWithOtherBytes_data();
     void refusesPathsNamedWithOtherBytes();
+    void exportsIntoANewFolderOfAReplacementCharacter();
     void namesFilesFromOutsideTheProject();
     void namesWhatItLeftBesideTheTarget();
     void exportsTheExamples_data();
@@ -243,6 +244,17 @@ void TestStudioExport::refusesPathsNamedWithOtherBytes()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     if (!twin.isEmpty())
         QCOMPARE(treeSnapshot(twinFolder), twinBefore);
+}
+
+// A new folder whose name holds the replacement character itself (valid UTF-8, nothing that
+// reads the same anywhere) is a name like any other: the export makes it and writes there.
+void TestStudioExport::exportsIntoANewFolderOfAReplacementCharacter()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("new\uFFFD/out\uFFFD"));
+    const Run run = studio({"--export", folder, m_project});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out), QDir::toNativeSeparators(folder + QStringLiteral("/泵站 Pump_ 2")) + "\n");
+    QVERIFY(QFileInfo(folder + QStringLiteral("/泵站 Pump_ 2/泵站 Pump_ 2")).isExecutable());
 }
 
 // A user's folder at the name of an export's working folder stays, and the export names it.

@@ -1319,7 +1319,7 @@ else:
     }
 
     // An installation in a folder whose name is not valid UTF-8 is found under no text: the
-    // update says so, rather than taking it for a build folder.
+    // update says so, naming the text and that folder, rather than taking it for a build folder.
     void installationNamedWithOtherBytes()
     {
         const QByteArray raw = QFile::encodeName(m_dir.path()) + "/Vantelo\xff";
@@ -1339,8 +1339,10 @@ else:
         UpdateInstaller installer;
         QString message;
         QVERIFY(!installer.canInstall(&message));
-        QCOMPARE(message, QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                              .arg(QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/Vantelo\\xff"))));
+        QCOMPARE(message, QStringLiteral("路径 %1 无法按原样使用：同一文件夹中的另一个名称 %2 读起来与它相同（不是有效 UTF-8），"
+                                         "无法确定指的是哪一个")
+                              .arg(QDir::toNativeSeparators(named),
+                                   QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/Vantelo\\xff"))));
         QCOMPARE(installRoot(), QString());
         QCOMPARE(stagingDirectory(), QString());
     }

@@ -19,10 +19,14 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "kit/kittest.h"
 #include "studio/app/shellfakes.h"
@@ -289,6 +293,45 @@ private Q_SLOTS:
         QVERIFY(parts.designer->opened.isEmpty());
         QVERIFY(drop(dir.filePath("Line 2.ORVP")));
         QCOMPARE(parts.designer->opened, QStringList{dir.filePath("Line 2.ORVP")});
+    }
+
+    // A project dropped by an address whose name is not valid UTF-8 is named by its bytes in
+    // the window, and neither it nor the twin its text reads as is opened.
+    void aDroppedProjectNamedWithOtherBytesIsRefused_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("its twin there") << true;
+    }
+    void aDroppedProjectNamedWithOtherBytesIsRefused()
+    {
+        QFETCH(bool, twinThere);
+        Parts parts;
+        MainWindow window(parts.parts);
+        window.show();
+        QTemporaryDir dir;
+        const QByteArray mine = QFile::encodeName(dir.path()) + "/p\xff.orvp";
+        const auto removeMine = qScopeGuard([&mine] { ::unlink(mine.constData()); });
+        FILE *raw = std::fopen(mine.constData(), "wb");
+        QVERIFY(raw);
+        std::fputs("{}", raw);
+        std::fclose(raw);
+        if (twinThere)
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("p\uFFFD.orvp")), "{}"));
+        QMimeData data;
+        data.setUrls({QUrl(QStringLiteral("file://%1/p%FF.orvp").arg(dir.path()), QUrl::StrictMode)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        QVERIFY(dropped.isAccepted());
+        QVERIFY(parts.designer->opened.isEmpty());
+        const QList<SableQt::InfoBar *> bars = barsOf(window);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
+        QCOMPARE(bars.at(0)->content(),
+                 QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1/p\\xff.orvp").arg(dir.path()));
     }
 
     // A drag source may answer one request for its data, as one that moves its files does:

@@ -195,7 +195,8 @@ private Q_SLOTS:
 
     // The folder dialog shows a name that is not valid UTF-8 as the text of the folder beside
     // it that holds the replacement characters themselves (its twin): the answer is taken for
-    // neither, nothing is exported, and the window names the folder by its bytes.
+    // neither, nothing is exported, and the window names the answer and the folder of other
+    // bytes that reads the same.
     void folderNamedWithOtherBytesIsNotTakenForItsTwin()
     {
         Parts parts;
@@ -216,8 +217,10 @@ private Q_SLOTS:
         const QList<SableQt::InfoBar *> bars = barsOf(window);
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.at(0)->title(), QStringLiteral("导出失败"));
-        QCOMPARE(bars.at(0)->content(), QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1")
-                                            .arg(QDir::toNativeSeparators(twins + QStringLiteral("/target\\xff"))));
+        QCOMPARE(bars.at(0)->content(),
+                 QStringLiteral("路径 %1 无法按原样使用：同一文件夹中的另一个名称 %2 读起来与它相同（不是有效 UTF-8），"
+                                "无法确定指的是哪一个")
+                     .arg(QDir::toNativeSeparators(twin), QDir::toNativeSeparators(twins + QStringLiteral("/target\\xff"))));
         QCOMPARE(bars.at(0)->kind(), SableQt::InfoBarIcon::Error);
         QCOMPARE(parts.exports->calls.load(), 0);
         QVERIFY(!QSettings().contains(kLastExportDirKey));

@@ -5,6 +5,7 @@
 
 #include "core/i18n/translator.h"
 #include "gui/settingsfiles.h"
+#include "gui/sharedkeys.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/edit/combobox.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -22,11 +25,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -586,30 +592,50 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.10.6"));
     }
 
-    // A settings file the start or a file dialog reads that is no regular file never holds
-    // the Studio: the window shows, a file dialog opened from it is cancelled and another
-    // saves as, the node stays as it was, and the file is named once in the window and on
-    // standard error, in the interface's language.
+    // A settings file the start or a file dialog reads that is no regular file, and anything
+    // but a lock where a settings file's lock goes, never holds the Studio: the window shows,
+    // a file dialog opened from it is cancelled and another saves as (which writes Qt's
+    // dialogs' settings under their lock), the Studio's settings are written as opening a
+    // project writes them, the node stays as it was, and it is named once in the window and
+    // on standard error, in the interface's language.
     void settingsThatAreNoRegularFileNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file"); // in the configuration folder
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("english"); // a regular sable.json asks for English
-        QTest::newRow("kit settings") << "Vantelo/sable.json" << false;
-        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << false;
-        QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << true;
-        QTest::newRow("the organisation's settings") << "Vantelo.conf" << false;
-        QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << true;
-        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << false;
-        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << true;
+        QTest::newRow("kit settings") << "Vantelo/sable.json" << "fifo" << false;
+        QTest::newRow("the Studio's settings") << "Vantelo/Vantelo Studio.conf" << "fifo" << false;
+        QTest::newRow("the Studio's settings, English") << "Vantelo/Vantelo Studio.conf" << "fifo" << true;
+        QTest::newRow("the organisation's settings") << "Vantelo.conf" << "fifo" << false;
+        QTest::newRow("the organisation's settings, English") << "Vantelo.conf" << "fifo" << true;
+        QTest::newRow("Qt's file dialogs' settings") << "QtProject.conf" << "fifo" << false;
+        QTest::newRow("Qt's file dialogs' settings, English") << "QtProject.conf" << "fifo" << true;
+        for (const char *lock : {"QtProject.conf.lock", "Vantelo/Vantelo Studio.conf.lock"}) {
+            for (const char *kind : {"fifo", "link to fifo", "folder", "dangling link"})
+                QTest::addRow("%s, %s", lock, kind) << lock << kind << false;
+        }
+        QTest::newRow("the Studio's settings' lock, a FIFO, English")
+            << "Vantelo/Vantelo Studio.conf.lock" << "fifo" << true;
     }
     void settingsThatAreNoRegularFileNeverHoldTheStart()
     {
         QFETCH(QString, file);
+        QFETCH(QString, kind);
         QFETCH(bool, english);
-        const QString config = m_dir.filePath(QStringLiteral("fifo-%1-%2").arg(QString(file).replace('/', '-')).arg(english));
-        const QString fifo = config + QLatin1Char('/') + file;
-        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString config = m_dir.filePath(
+            QStringLiteral("fifo-%1-%2-%3").arg(QString(file).replace('/', '-'), QString(kind).replace(' ', '-')).arg(english));
+        const QString path = config + QLatin1Char('/') + file;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString fifo = kind == QLatin1String("link to fifo") ? config + QStringLiteral("/elsewhere.fifo") : path;
+        if (kind.contains(QLatin1String("fifo")))
+            QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == QLatin1String("link to fifo"))
+            QVERIFY(QFile::link(fifo, path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(config + QStringLiteral("/gone"), path));
+        const QString nodeBefore = vtltest::nodeOf(path);
         if (english) {
             QVERIFY(vtltest::writeFileAt(config + QStringLiteral("/Vantelo/sable.json"),
                                          R"({"SableQtWidgets": {"LocaleName": "en_US"}})"));
@@ -617,27 +643,38 @@ private Q_SLOTS:
         const QString errPath = config + QStringLiteral("/err.txt");
         const QString scratch = config + QStringLiteral("/tmp");
         QVERIFY(QDir().mkpath(scratch));
-        vtltest::FifoWatch watch(fifo);
+        std::optional<vtltest::FifoWatch> watch;
+        if (kind.contains(QLatin1String("fifo")))
+            watch.emplace(fifo);
         const vtltest::ChildResult result =
-            startWindowInChild(config, scratch, errPath, [&fifo, &scratch](MainWindow *window, QString *message) {
+            startWindowInChild(config, scratch, errPath, [&path, &scratch](MainWindow *window, QString *message) {
                 QStringList bars;
                 for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
                     bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
-                const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(fifo)};
+                const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(path)};
                 const QString saved = cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                {
+                    // What opening a project writes.
+                    QSettings settings;
+                    settings.setValue(kLastProjectDirKey, scratch);
+                    settings.sync();
+                }
                 *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
                 return bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
             });
-        QVERIFY2(!watch.opened(), "the FIFO was opened");
-        QVERIFY2(!result.timedOut, "the start waits on the FIFO");
+        if (watch)
+            QVERIFY2(!watch->opened(), "the FIFO was opened");
+        QVERIFY2(!result.timedOut, "the start waits on the node");
         QVERIFY2(result.ok, qPrintable(result.message));
-        QCOMPARE(QFileInfo(fifo).isFile(), false);
-        QVERIFY(QFileInfo(fifo).exists());
+        QCOMPARE(vtltest::nodeOf(path), nodeBefore);
         const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
-        const QString named = QDir::toNativeSeparators(fifo);
-        QVERIFY2(err.contains(named), qPrintable(err));
-        if (english)
+        const QString named = QDir::toNativeSeparators(path);
+        QCOMPARE(err.count(named), 1);
+        if (english && !file.endsWith(QLatin1String(".lock"))) {
             QVERIFY2(err.contains(QStringLiteral("The settings file %1 is not a regular file").arg(named)), qPrintable(err));
+        } else if (english) {
+            QVERIFY2(err.contains(QStringLiteral("where a settings file's lock goes, %1").arg(named)), qPrintable(err));
+        }
     }
 
     // A kit settings file the Studio cannot read is kept beside itself, under a name nothing
@@ -705,6 +742,95 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!err.contains(QDir::toNativeSeparators(file)), qPrintable(err));
         }
+    }
+
+    // A home folder whose name is not valid UTF-8 (and no XDG_CONFIG_HOME) reaches the Studio
+    // as text that names a twin: the Studio makes no such twin, writes nothing into one an
+    // earlier run left, runs with this run's settings alone, and names the folder by its bytes
+    // once in the window and on standard error. A file dialog saves as, the Studio's and the
+    // kit's settings are written as the window writes them.
+    void aHomeFolderNotInUtf8MakesNoTwin_data()
+    {
+        QTest::addColumn<bool>("twinThere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("the twin an earlier run left") << true;
+    }
+    void aHomeFolderNotInUtf8MakesNoTwin()
+    {
+        QFETCH(bool, twinThere);
+        static int round = 0;
+        const QString folder = m_dir.filePath(QStringLiteral("home-%1").arg(++round));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray home = QFile::encodeName(folder) + "/h\xff";
+        const QString twin = QFile::decodeName(home);
+        QCOMPARE(::mkdir(home.constData(), 0700), 0);
+        const auto removeHome = qScopeGuard([&home] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(home.toStdString()), ignored);
+        });
+        if (twinThere) {
+            QVERIFY(vtltest::writeFileAt(twin + QStringLiteral("/.config/Vantelo/Vantelo Studio.conf"),
+                                         "[studio]\nlastProjectDir=/twin\n"));
+        }
+        const auto twinEntries = [&twin] {
+            QStringList entries;
+            QDirIterator it(twin, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                entries.append(path + u'=' + QString::fromUtf8(vtltest::readBytes(path)));
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList twinBefore = twinEntries();
+        const QString scratch = folder + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(scratch));
+        const QString errPath = folder + QStringLiteral("/err.txt");
+        const QString config = twin + QStringLiteral("/.config");
+
+        const vtltest::ChildResult result = vtltest::runInChildWithin(
+            20000,
+            [&] {
+                for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                    qunsetenv(name);
+                qputenv("HOME", home);
+                qputenv("TMPDIR", QFile::encodeName(scratch));
+            },
+            [&](QString *message) {
+                bool seen = false;
+                whenTheWindowShows([&](MainWindow *window) {
+                    QStringList bars;
+                    for (SableQt::InfoBar *bar : window->findChildren<SableQt::InfoBar *>())
+                        bars.append(QString::number(bar->duration() < 0) + u'|' + bar->content());
+                    const QStringList wanted{QStringLiteral("1|") + settingsFileRefusal(config)};
+                    const QString saved =
+                        cancelOneFileDialogAndSaveAsWithAnother(window, scratch + QStringLiteral("/pump"));
+                    {
+                        QSettings settings;
+                        settings.setValue(kLastProjectDirKey, scratch);
+                        settings.sync();
+                    }
+                    SableQt::SableConfig::instance()->setThemeMode(SableQt::Theme::Dark);
+                    SableQt::SableConfig::instance()->save();
+                    *message = QStringLiteral("bars %1, wanted %2, saved as %3").arg(bars.join(u';'), wanted.first(), saved);
+                    seen = bars == wanted && saved == scratch + QStringLiteral("/pump.orvp");
+                });
+                shelltest::Parts parts;
+                FILE *err = std::fopen(QFile::encodeName(errPath).constData(), "w");
+                const int code = runStudio(*qApp, {"VanteloStudio"}, parts.parts, stdout, err);
+                std::fclose(err);
+                *message = QStringLiteral("code %1, %2").arg(code).arg(*message);
+                return code == 0 && seen;
+            });
+        QVERIFY2(!result.timedOut, "the start never showed its window");
+        QVERIFY2(result.ok, qPrintable(result.message));
+        if (twinThere)
+            QCOMPARE(twinEntries(), twinBefore);
+        else
+            QVERIFY2(!QFileInfo::exists(twin), qPrintable(twinEntries().join(u'\n')));
+        const QString err = QString::fromUtf8(vtltest::readBytes(errPath));
+        QCOMPARE(err.count(QDir::toNativeSeparators(QFile::decodeName(QFile::encodeName(folder))) + QStringLiteral("/h\\xff/.config")), 1);
     }
 
     // The private folder a killed start left in the temporary folder goes at the next start.

@@ -22,9 +22,13 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 #include <QTextCursor>
 
 #include <malloc.h>
@@ -788,6 +792,30 @@ private Q_SLOTS:
         picture.setImageData(screenshot(Qt::green));
         QVERIFY(drop(&rig.panel, &picture));
         QCOMPARE(rig.panel.pendingAttachments().constLast().name, QStringLiteral("剪贴板图片_1.png"));
+    }
+
+    // A dropped file's address names its bytes: one whose name is not valid UTF-8 is refused
+    // naming those bytes, and the file its text reads as (a twin) is not taken in its stead.
+    void aDroppedFileNamedWithOtherBytesIsRefusedByThem()
+    {
+        QTemporaryDir dir;
+        const QByteArray mine = QFile::encodeName(dir.path()) + "/f\xff.txt";
+        const auto removeMine = qScopeGuard([&mine] { ::unlink(mine.constData()); });
+        FILE *raw = std::fopen(mine.constData(), "wb");
+        QVERIFY(raw);
+        std::fputs("AA 55 01", raw);
+        std::fclose(raw);
+        writeFile(dir.path(), QStringLiteral("f\uFFFD.txt"), "the twin's");
+        Rig rig;
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        QMimeData files;
+        files.setUrls({QUrl(QStringLiteral("file://%1/f%FF.txt").arg(dir.path()), QUrl::StrictMode)});
+        QVERIFY(!drop(&rig.panel, &files));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.constFirst().at(0).toString(), QStringLiteral("无法添加附件"));
+        QCOMPARE(notices.constFirst().at(1).toString(),
+                 QStringLiteral("路径中有不是有效 UTF-8 的名称，无法按原样使用: %1/f\\xff.txt").arg(dir.path()));
+        QVERIFY(rig.panel.pendingAttachments().isEmpty());
     }
 
     void pastedScreenshotsAreNumbered()
