@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -46,6 +47,8 @@ int s_treeRemovedMs = 0;
 int s_widgetAttachedMs = 0;
 int s_widgetFreedMs = 0;
 int s_messageOfferedUs = 0;
+// Read by the scan wherever it runs, a worker too.
+std::atomic<int> s_streamScannedUs{0};
 
 // Busy, not asleep: the time must show as the thread's own.
 void spendCpuUs(qint64 us)
@@ -290,6 +293,16 @@ void LongTask::spendWidgetFreedCost()
 void LongTask::spendMessageOfferedCost()
 {
     spendCpuUs(s_messageOfferedUs);
+}
+
+void LongTask::setScanCostForTests(int streamScannedUs)
+{
+    s_streamScannedUs = std::max(0, streamScannedUs);
+}
+
+void LongTask::spendStreamScannedCost()
+{
+    spendCpuUs(s_streamScannedUs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)

@@ -84,6 +84,10 @@ public:
     static void spendWidgetAttachedCost();
     static void spendWidgetFreedCost();
     static void spendMessageOfferedCost();
+    // And each stream of a PDF scanned for its text this many microseconds, so that a scan
+    // made on the window's thread holds it on any machine. Zero (the default) adds nothing.
+    static void setScanCostForTests(int streamScannedUs);
+    static void spendStreamScannedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
