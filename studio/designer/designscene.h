@@ -217,9 +217,11 @@ private:
     // The entries under one parent that restoreWidgets builds anew and has no tree for in
     // `made`: those whose live item (the next of their id under that parent) is missing or
     // differs in more than its properties and binding. `ordinal` counts the entries met.
-    static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
+    // Each entry compared is followed by `proceed`, where given (the window may turn there);
+    // false when it stopped the search.
+    static bool collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
                              const QHash<qsizetype, vtl::CanvasItem *> &made, qsizetype &ordinal,
-                             QList<FreshEntry> &wanted);
+                             QList<FreshEntry> &wanted, const std::function<bool()> &proceed = {});
     // The items for the widget objects under one parent: the live ones, paired as collectFresh
     // pairs them and given their objects, reconciled below, and for the others the tree made
     // for that very entry, taken out of `fresh`.
