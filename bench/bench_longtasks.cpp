@@ -6,8 +6,9 @@
 // them selected), its undo and its redo. For each: the time it took, and the longest the GUI
 // thread went without turning, in its own CPU time and on the wall clock, beside the long-task
 // box's delay; then the first paint of the canvas, apart, and the turns in the 3 s after.
-// It fails (exit 1, each such turn named) when a turn outlasts the box's delay, or outlasts a
-// slice of the task (with the events of its turn: twice the slice) while no box shows.
+// Each step starts once the canvas has painted what the one before left it. It fails (exit 1,
+// each such turn named) when a turn outlasts the box's delay, or outlasts a slice of the task
+// (with the events of its turn: twice the slice) while no box shows at its start or its end.
 //   bench_longtasks [widgets, default 10000] [phases, default open,paste,undo,redo,tabpage,preview,apply]
 #include "services/ai/aiproposalapply.h"
 #include "studio/app/previewpage.h"
@@ -15,6 +16,7 @@
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
+#include "studio/designer/renderbudget.h"
 #include "studio/designer/widgetclipboard.h"
 #include "bench/beats.h"
 #include "bench/benchutil.h"
@@ -68,8 +70,20 @@ void judge(const char *name, const char *part, const bench::Beats &beats)
     }
 }
 
+// Each step starts on a canvas painted whole: what the last one left it to paint (its widgets'
+// first renders, a share per turn) is not the step's.
+void settleCanvas()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (renderbudget::waiting() > 0 && waited.elapsed() < 120000)
+        bench::settle(100);
+    bench::settle();
+}
+
 void measure(const char *name, QWidget *shown, const std::function<void()> &step)
 {
+    settleCanvas();
     const QWidget *window = shown->window();
     const auto box = [window] { return boxOver(window); };
     bench::Beats beats;
