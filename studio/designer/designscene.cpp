@@ -561,7 +561,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
 }
 
 bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, const BuildPacer &pace,
-                                 RestoreChanges *changes)
+                                 RestoreChanges *changes, const std::function<void()> &committed)
 {
     for (const QJsonValue &value : widgets) {
         const QString type = value.toObject().value(QStringLiteral("type")).toString();
@@ -649,7 +649,8 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         }
     }
 
-    const QSignalBlocker quiet(this);
+    // Quiet to the end, by hand: the scene may go while the window turns below.
+    const bool wasQuiet = blockSignals(true);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = liveNow();
     qsizetype ordinal = 0;
@@ -677,8 +678,14 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     found.others += gone.size();
     if (changes)
         *changes = found;
-    // Off the canvas at once, deleted a share per turn: many live widgets take long to delete.
-    disposeLater(gone);
+    // Off the canvas in turns, deleted a share per turn: taken off in one turn, thousands held
+    // the window for a good part of a second (the undo of a large paste), and many live
+    // widgets take long to delete.
+    if (committed)
+        committed();
+    disposeLater(gone, pace);
+    if (!self)
+        return false;
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {
             addItem(item);
@@ -688,6 +695,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     }
     CanvasItem::stackInOrder(wanted, stacked);
     refreshSlaveTablePreviews();
+    blockSignals(wasQuiet);
     return true;
 }
 

@@ -91,8 +91,10 @@ public:
         QList<vtl::CanvasItem *> updated; // kept, with new properties or binding
         qsizetype others = 0;             // items built anew, gone, or children rearranged
     };
+    // Once all are made, `committed` is called, and the items that go leave the canvas a tree
+    // per paced step: from there on the restore runs to its end.
     bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {},
-                        RestoreChanges *changes = nullptr);
+                        RestoreChanges *changes = nullptr, const std::function<void()> &committed = {});
     QJsonArray widgetsJson() const;
 
     // While one lives, widgetsJson is made once and handed out again: for a caller that asks

@@ -1315,6 +1315,45 @@ private Q_SLOTS:
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
     }
 
+    // The undo of a large paste takes the pasted widgets off the canvas in turns: taken off in
+    // one, each of many held the window for all of them, before any box could show.
+    void anUndoTakesThePastedWidgetsAwayInTurns()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const QJsonObject beforePaste = page->currentProject().toJson();
+        {
+            const Unstretched quick;
+            putManyOnClipboard(kManyLabels);
+            page->pasteWidgets();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+        }
+        const int index = page->history().index();
+        LongTask::setWorkCostForTests(0, 0, kWidgetCostMs);
+
+        Heartbeat heart(*page);
+        heart.start();
+        page->undoAction()->trigger();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QCOMPARE(heart.title, QStringLiteral("正在撤销"));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->history().index(), index - 1);
+        QCOMPARE(page->currentProject().toJson(), beforePaste);
+        QCOMPARE(page->scene()->topLevelItems().size(), 3);
+        QVERIFY(page->view()->viewport()->updatesEnabled());
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+        // The step is whole: a redo brings the paste back.
+        const Unstretched quick;
+        page->redoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+    }
+
     // Zoomed out over a page of many widgets, all of them selected (an apply that changed
     // them all), a repaint draws each one's frame but not its eight handles, which at that
     // scale are specks: drawn, they were most of every repaint. Closer in, they are drawn.
