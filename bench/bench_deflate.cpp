@@ -1,5 +1,6 @@
 // Speed of the XLSX reader's DEFLATE decoder against zlib's own inflate on the same
-// streams. The reader runs in the GUI thread, so the ratio is what matters.
+// streams. The reader runs in the GUI thread, so the ratio is what matters. Last, many small
+// zlib streams one after the other, as the PDF text scan reads them.
 // Both decode into warm memory: zlib into one buffer it reuses, ours into a fresh buffer
 // that malloc hands back from the memory the previous round freed.
 #include "comm/modbus/deflatedecoder.h"
@@ -85,6 +86,36 @@ int main(int argc, char **argv)
             << QString::number(mb / t.oursWall, 'f', 1) << " / " << QString::number(mb / t.peerWall, 'f', 1)
             << "), ratio " << QString::number(t.ratio(), 'f', 2) << ", " << t.rounds << " rounds"
             << (ok && sink > 0 ? "" : "  MISMATCH") << Qt::endl;
+    }
+
+    // Many small zlib streams, as a PDF of many text objects holds them: each costs its
+    // block's set-up, not its few bytes.
+    {
+        const QByteArray text = "BT ( ) Tj ET";
+        QByteArray stream = qCompress(text, 9).mid(4);
+        constexpr int kStreams = 550000;
+        QByteArray zout(4096, Qt::Uninitialized);
+        const bool ok = vtl::inflateZlib(stream, 1 << 20)->data == text;
+        qint64 sink = 0;
+        const bench::Paired t = bench::timePaired(
+            seconds,
+            [&] {
+                for (int i = 0; i < kStreams; ++i)
+                    sink += vtl::inflateZlib(stream, 1 << 20)->data.size();
+            },
+            [&] {
+                for (int i = 0; i < kStreams; ++i) {
+                    uLongf size = uLongf(zout.size());
+                    sink += uncompress(reinterpret_cast<Bytef *>(zout.data()), &size,
+                                       reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size()))
+                        == Z_OK;
+                }
+            },
+            3);
+        out << kStreams << " zlib streams of " << stream.size() << " bytes: ours " << QString::number(t.oursCpu * 1000, 'f', 0)
+            << " ms, zlib " << QString::number(t.peerCpu * 1000, 'f', 0) << " ms (CPU time), ratio "
+            << QString::number(t.ratio(), 'f', 2) << ", " << t.rounds << " rounds" << (ok && sink > 0 ? "" : "  MISMATCH")
+            << Qt::endl;
     }
     return 0;
 }

@@ -3,9 +3,12 @@
 // pasted onto it, that paste undone and redone, the undo of removing the shown page of a tab
 // container that holds 1,500 labels, the preview's start on the opened project, and the
 // assistant's apply of a proposal that moves each of its widgets (then a repaint with all of
-// them selected). For each: the time it took, and the longest the GUI thread went without
-// turning, in its own CPU time and on the wall clock, beside the long-task box's delay, which
-// no turn may outlast; then the first paint of the canvas, apart.
+// them selected), its undo and its redo. For each: the time it took, and the longest the GUI
+// thread went without turning, in its own CPU time and on the wall clock, beside the long-task
+// box's delay; then the first paint of the canvas, apart, and the turns in the 3 s after.
+// Each step starts once the canvas has painted what the one before left it. It fails (exit 1,
+// each such turn named) when a turn outlasts the box's delay, or outlasts a slice of the task
+// (with the events of its turn: twice the slice) while no box shows at its start or its end.
 //   bench_longtasks [widgets, default 10000] [phases, default open,paste,undo,redo,tabpage,preview,apply]
 #include "services/ai/aiproposalapply.h"
 #include "studio/app/previewpage.h"
@@ -13,6 +16,7 @@
 #include "studio/designer/designerpage.h"
 #include "studio/designer/designscene.h"
 #include "studio/designer/designview.h"
+#include "studio/designer/renderbudget.h"
 #include "studio/designer/widgetclipboard.h"
 #include "bench/beats.h"
 #include "bench/benchutil.h"
@@ -22,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -39,9 +44,50 @@ using namespace vtl;
 
 namespace {
 
+// Whether the long task's box shows over the window.
+bool boxOver(const QWidget *window)
+{
+    const QList<QDialog *> dialogs = window->findChildren<QDialog *>(QStringLiteral("longTaskDialog"));
+    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog *dialog) { return dialog->isVisible(); });
+}
+
+// A turn may last a slice of work and the events of its turn; past that, the box must show.
+constexpr double kTurnMs = 2.0 * LongTask::kSliceMs;
+int s_failures = 0;
+
+// Every turn of the GUI thread: none may outlast the box's delay, and none may outlast a slice
+// while no box shows.
+void judge(const char *name, const char *part, const bench::Beats &beats)
+{
+    for (const bench::Beats::Turn &turn : beats.turns()) {
+        const bool overDelay = turn.cpuMs > LongTask::kShowDelayMs;
+        if (!overDelay && turn.boxShown)
+            continue;
+        ++s_failures;
+        std::printf("FAIL %s, %s: a turn of %.0f ms CPU (%.0f ms wall) at %.0f ms, %s\n", name, part, turn.cpuMs,
+                    turn.wallMs, turn.atMs,
+                    overDelay ? "over the box's delay" : "over the slice with no box shown");
+    }
+}
+
+// Each step starts on a canvas painted whole: what the last one left it to paint (its widgets'
+// first renders, a share per turn) is not the step's.
+void settleCanvas()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (renderbudget::waiting() > 0 && waited.elapsed() < 120000)
+        bench::settle(100);
+    bench::settle();
+}
+
 void measure(const char *name, QWidget *shown, const std::function<void()> &step)
 {
+    settleCanvas();
+    const QWidget *window = shown->window();
+    const auto box = [window] { return boxOver(window); };
     bench::Beats beats;
+    beats.keepTurnsOver(kTurnMs, box);
     QElapsedTimer took;
     took.start();
     beats.start();
@@ -59,14 +105,22 @@ void measure(const char *name, QWidget *shown, const std::function<void()> &step
     const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
     // What the step left to the turns after it (the widgets it took away going), apart.
     bench::Beats after;
+    after.keepTurnsOver(kTurnMs, box);
     after.start();
     bench::settle(3000);
     after.stop();
-    std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms\n"
+    std::printf("%s took: %.0f ms\n%s longest turn: %.0f ms CPU (%.0f ms wall), the box's delay %d ms, a slice %d ms\n"
                 "%s next turn with the first paint: %.0f ms CPU (%.0f ms wall; its events %.0f ms CPU)\n"
                 "%s longest turn in the 3 s after: %.0f ms CPU (%.0f ms wall)\n",
-                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, name, paintCpuMs, paintMs,
-                eventsCpuMs, name, after.cpuMs(), after.wallMs());
+                name, ms, name, beats.cpuMs(), beats.wallMs(), LongTask::kShowDelayMs, LongTask::kSliceMs, name,
+                paintCpuMs, paintMs, eventsCpuMs, name, after.cpuMs(), after.wallMs());
+    judge(name, "its own turns", beats);
+    if (paintCpuMs > kTurnMs) {
+        ++s_failures;
+        std::printf("FAIL %s: the next turn, with the first paint, lasted %.0f ms CPU with no box shown\n", name,
+                    paintCpuMs);
+    }
+    judge(name, "the turns after", after);
     std::fflush(stdout);
 }
 
@@ -174,6 +228,8 @@ int main(int argc, char **argv)
         repaint("them selected");
         page.scene()->clearSelection();
         repaint("none selected");
+        measure("undo of the apply", page.view()->viewport(), [&] { page.undoAction()->trigger(); });
+        measure("redo of the apply", page.view()->viewport(), [&] { page.redoAction()->trigger(); });
     }
     if (phases.contains(QLatin1String("tabpage"))) {
         // A tab container whose second page, the one shown, holds the labels.
@@ -194,5 +250,10 @@ int main(int argc, char **argv)
         bench::settle();
         measure("undo of removing a tab page of 1500 labels", page.view()->viewport(), [&] { page.undoAction()->trigger(); });
     }
+    if (s_failures > 0) {
+        std::printf("%d turns over a slice with no box shown, or over the box's delay\n", s_failures);
+        return 1;
+    }
+    std::printf("every turn within a slice or under the box, none over the box's delay\n");
     return 0;
 }

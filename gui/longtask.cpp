@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -43,9 +44,14 @@ int s_minimumWorkerJobMs = 0;
 int s_widgetMadeMs = 0;
 int s_treePlacedMs = 0;
 int s_treeRemovedMs = 0;
+int s_widgetWrittenMs = 0;
 int s_widgetAttachedMs = 0;
 int s_widgetFreedMs = 0;
 int s_messageOfferedUs = 0;
+// Read by the scan wherever it runs, a worker too.
+std::atomic<int> s_streamScannedUs{0};
+// Tasks under way on the GUI thread (one may run inside another's turn).
+int s_running = 0;
 
 // Busy, not asleep: the time must show as the thread's own.
 void spendCpuUs(qint64 us)
@@ -210,13 +216,20 @@ LongTask::LongTask(QWidget *over, const QString &title, int showDelayMs)
     m_started.start();
     m_slice.start();
     qApp->installEventFilter(this);
+    ++s_running;
 }
 
 LongTask::~LongTask()
 {
+    --s_running;
     qApp->removeEventFilter(this);
     // Gone at once: a fade-out would keep the finished work's box over the window.
     delete m_dialog.data();
+}
+
+bool LongTask::anyRunning()
+{
+    return s_running > 0;
 }
 
 void LongTask::setCancellable(bool cancellable)
@@ -248,11 +261,12 @@ void LongTask::setMinimumStepMsForTests(int stepMs, int workerJobMs)
     s_minimumWorkerJobMs = std::max(0, workerJobMs);
 }
 
-void LongTask::setWorkCostForTests(int widgetMadeMs, int treePlacedMs, int treeRemovedMs)
+void LongTask::setWorkCostForTests(int widgetMadeMs, int treePlacedMs, int treeRemovedMs, int widgetWrittenMs)
 {
     s_widgetMadeMs = std::max(0, widgetMadeMs);
     s_treePlacedMs = std::max(0, treePlacedMs);
     s_treeRemovedMs = std::max(0, treeRemovedMs);
+    s_widgetWrittenMs = std::max(0, widgetWrittenMs);
 }
 
 void LongTask::spendWidgetMadeCost()
@@ -268,6 +282,11 @@ void LongTask::spendTreePlacedCost()
 void LongTask::spendTreeRemovedCost()
 {
     spendCpu(s_treeRemovedMs);
+}
+
+void LongTask::spendWidgetWrittenCost()
+{
+    spendCpu(s_widgetWrittenMs);
 }
 
 void LongTask::setRunCostForTests(int widgetAttachedMs, int widgetFreedMs, int messageOfferedUs)
@@ -290,6 +309,16 @@ void LongTask::spendWidgetFreedCost()
 void LongTask::spendMessageOfferedCost()
 {
     spendCpuUs(s_messageOfferedUs);
+}
+
+void LongTask::setScanCostForTests(int streamScannedUs)
+{
+    s_streamScannedUs = std::max(0, streamScannedUs);
+}
+
+void LongTask::spendStreamScannedCost()
+{
+    spendCpuUs(s_streamScannedUs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)

@@ -56,6 +56,9 @@ public:
     // first: the job then runs to its end unseen, so it must own all it touches.
     bool runOnWorker(std::function<void()> job);
     bool isCancelled() const { return m_cancelled; }
+    // Whether a task is under way: work of the window's own that can wait (a canvas painting
+    // its widgets a share per turn) leaves the task's turns to the task.
+    static bool anyRunning();
     // Past the point where the work can be taken back: the box offers no Cancel from here on,
     // and proceed() lets the window turn until the task ends.
     void setCancellable(bool cancellable);
@@ -69,13 +72,16 @@ public:
     // job on the worker, then lasts at least this long. Zero (the default) adds nothing.
     static void setMinimumStepMsForTests(int stepMs, int workerJobMs = 0);
     // Tests also make the work itself long: each widget made (on the canvas or on a page that
-    // runs), each tree put on the canvas and each taken off it, then costs at least this much of
-    // the process's CPU time wherever it is done, so that work left out of the slices holds the
-    // window on any machine. Zero (the default) adds nothing.
-    static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0, int treeRemovedMs = 0);
+    // runs), each tree put on the canvas and each taken off it, and each canvas widget written
+    // out as a project entry, then costs at least this much of the process's CPU time wherever
+    // it is done, so that work left out of the slices holds the window on any machine. Zero (the
+    // default) adds nothing.
+    static void setWorkCostForTests(int widgetMadeMs, int treePlacedMs = 0, int treeRemovedMs = 0,
+                                    int widgetWrittenMs = 0);
     static void spendWidgetMadeCost();
     static void spendTreePlacedCost();
     static void spendTreeRemovedCost();
+    static void spendWidgetWrittenCost();
     // The same for a page that runs and what goes with it: each widget attached to the run and
     // each widget freed (on the canvas too) then costs at least this much, and each received
     // message offered to a binding this many microseconds, so that work proportional to them
@@ -84,6 +90,10 @@ public:
     static void spendWidgetAttachedCost();
     static void spendWidgetFreedCost();
     static void spendMessageOfferedCost();
+    // And each stream of a PDF scanned for its text this many microseconds, so that a scan
+    // made on the window's thread holds it on any machine. Zero (the default) adds nothing.
+    static void setScanCostForTests(int streamScannedUs);
+    static void spendStreamScannedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

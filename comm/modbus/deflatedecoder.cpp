@@ -294,22 +294,35 @@ bool readDynamicTables(DeflateBitReader &reader, HuffmanTable &litLen, HuffmanTa
     return buildHuffmanTable(distance, lengths + nlen, ndist, true);
 }
 
-void buildFixedTables(HuffmanTable &litLen, HuffmanTable &distance)
+struct FixedTables
 {
-    int lengths[kMaxLitLenSymbols];
-    int symbol = 0;
-    for (; symbol < 144; ++symbol)
-        lengths[symbol] = 8;
-    for (; symbol < 256; ++symbol)
-        lengths[symbol] = 9;
-    for (; symbol < 280; ++symbol)
-        lengths[symbol] = 7;
-    for (; symbol < kMaxLitLenSymbols; ++symbol)
-        lengths[symbol] = 8;
-    buildHuffmanTable(litLen, lengths, kMaxLitLenSymbols, false);
-    for (int i = 0; i < kMaxDistanceSymbols; ++i)
-        lengths[i] = 5;
-    buildHuffmanTable(distance, lengths, kMaxDistanceSymbols, false);
+    HuffmanTable litLen;
+    HuffmanTable distance;
+};
+
+// The same for every fixed block: built once, not per block (a file of many small streams
+// spent most of its time building them).
+const FixedTables &fixedTables()
+{
+    static const FixedTables tables = [] {
+        FixedTables made;
+        int lengths[kMaxLitLenSymbols];
+        int symbol = 0;
+        for (; symbol < 144; ++symbol)
+            lengths[symbol] = 8;
+        for (; symbol < 256; ++symbol)
+            lengths[symbol] = 9;
+        for (; symbol < 280; ++symbol)
+            lengths[symbol] = 7;
+        for (; symbol < kMaxLitLenSymbols; ++symbol)
+            lengths[symbol] = 8;
+        buildHuffmanTable(made.litLen, lengths, kMaxLitLenSymbols, false);
+        for (int i = 0; i < kMaxDistanceSymbols; ++i)
+            lengths[i] = 5;
+        buildHuffmanTable(made.distance, lengths, kMaxDistanceSymbols, false);
+        return made;
+    }();
+    return tables;
 }
 
 enum class BlockEnd {
@@ -378,42 +391,10 @@ inline void copyOverlapping(char *to, const char *from, qint64 length)
         to[i] = from[i];
 }
 
+// The codes of a compressed block up to its end of block.
 template <class Output>
-BlockEnd inflateBlock(int type, DeflateBitReader &reader, Output &out)
+BlockEnd inflateCodes(const HuffmanTable &litLen, const HuffmanTable &distance, DeflateBitReader &reader, Output &out)
 {
-    if (type == 0) {
-        reader.alignToByte();
-        const uint32_t len = reader.readBits(16);
-        const uint32_t nlen = reader.readBits(16);
-        if (!reader.ok() || (len ^ nlen) != 0xFFFF)
-            return BlockEnd::Failed;
-        qint64 take = len;
-        bool full = false;
-        if (take > out.capacity - out.length && !out.grow(take)) {
-            if constexpr (!Output::kGrows)
-                return BlockEnd::Failed;
-            take = out.capacity - out.length;
-            full = true;
-        }
-        const qint64 at = reader.bytePositionAfterAlign();
-        if (reader.size() - at < take)
-            return BlockEnd::Failed;
-        if (take > 0)
-            std::memcpy(out.data + out.length, reader.data() + at, size_t(take));
-        out.length += take;
-        reader.skipBytes(take);
-        return full ? BlockEnd::Full : BlockEnd::Done;
-    }
-    if (type == 3)
-        return BlockEnd::Failed;
-
-    HuffmanTable litLen;
-    HuffmanTable distance;
-    if (type == 1)
-        buildFixedTables(litLen, distance);
-    else if (!readDynamicTables(reader, litLen, distance))
-        return BlockEnd::Failed;
-
     // Locals, not the output's members: a byte written through a char pointer could alias
     // those, which would cost a reload per byte.
     char *data = out.data;
@@ -477,6 +458,45 @@ BlockEnd inflateBlock(int type, DeflateBitReader &reader, Output &out)
         }
         length += matchLength;
     }
+}
+
+template <class Output>
+BlockEnd inflateBlock(int type, DeflateBitReader &reader, Output &out)
+{
+    if (type == 0) {
+        reader.alignToByte();
+        const uint32_t len = reader.readBits(16);
+        const uint32_t nlen = reader.readBits(16);
+        if (!reader.ok() || (len ^ nlen) != 0xFFFF)
+            return BlockEnd::Failed;
+        qint64 take = len;
+        bool full = false;
+        if (take > out.capacity - out.length && !out.grow(take)) {
+            if constexpr (!Output::kGrows)
+                return BlockEnd::Failed;
+            take = out.capacity - out.length;
+            full = true;
+        }
+        const qint64 at = reader.bytePositionAfterAlign();
+        if (reader.size() - at < take)
+            return BlockEnd::Failed;
+        if (take > 0)
+            std::memcpy(out.data + out.length, reader.data() + at, size_t(take));
+        out.length += take;
+        reader.skipBytes(take);
+        return full ? BlockEnd::Full : BlockEnd::Done;
+    }
+    if (type == 3)
+        return BlockEnd::Failed;
+    if (type == 1) {
+        const FixedTables &fixed = fixedTables();
+        return inflateCodes(fixed.litLen, fixed.distance, reader, out);
+    }
+    HuffmanTable litLen;
+    HuffmanTable distance;
+    if (!readDynamicTables(reader, litLen, distance))
+        return BlockEnd::Failed;
+    return inflateCodes(litLen, distance, reader, out);
 }
 
 // The blocks up to the final one, or up to the output's limit.

@@ -3,6 +3,7 @@
 #include "comm/modbus/deflatedecoder.h"
 #include "core/common/pathtext.h"
 #include "core/parsing/hextext.h"
+#include "gui/longtask.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ QString runPdfTool(const QString &path)
 
 // Inflates a zlib stream. Null when the bytes are not a complete, sound zlib stream; output
 // past the limit, or past what the budget still allows, is cut off.
-std::optional<QByteArray> inflateBounded(const QByteArray &raw, qsizetype &budget)
+std::optional<QByteArray> inflateBounded(QByteArrayView raw, qsizetype &budget)
 {
     if (budget <= 0)
         return std::nullopt;
@@ -224,13 +225,14 @@ QString scanPdfStreamText(const QByteArray &bytes)
             break;
         pos = end + kEndStream.size();
 
+        LongTask::spendStreamScannedCost();
         qsizetype rawEnd = end;
         while (rawEnd > start && (bytes.at(rawEnd - 1) == '\r' || bytes.at(rawEnd - 1) == '\n'))
             --rawEnd;
-        const QByteArray raw = bytes.mid(start, rawEnd - start);
         // Compressed data may itself end in a line-end byte; the zlib stream knows where it
         // ends, so it is given the bytes up to the keyword.
-        const QByteArray content = inflateBounded(bytes.mid(start, end - start), budget).value_or(raw);
+        std::optional<QByteArray> inflated = inflateBounded(QByteArrayView(bytes).sliced(start, end - start), budget);
+        const QByteArray content = inflated ? std::move(*inflated) : bytes.mid(start, rawEnd - start);
         if (!content.contains("BT") && !content.contains("Tj") && !content.contains("TJ"))
             continue;
 

@@ -4,6 +4,7 @@
 #include "core/common/pathtext.h"
 #include "core/i18n/translator.h"
 #include "gui/dialoghelpers.h"
+#include "gui/longtask.h"
 #include "kit/common/sableicon.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
@@ -27,14 +28,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vtl {
 
@@ -789,17 +794,17 @@ void AiAssistantPanel::dropEvent(QDropEvent *event)
 
 int AiAssistantPanel::addLocalFiles(const QList<QUrl> &urls)
 {
-    int added = 0;
+    QStringList paths;
     for (const QUrl &url : urls) {
         // By the bytes the address names: a name that is not valid UTF-8 reads as its twin.
         QString refusal;
         const QString path = localFileOfUrl(url, &refusal);
         if (!refusal.isEmpty())
             Q_EMIT notify(aiText("无法添加附件"), refusal, true);
-        else if (!path.isEmpty() && addAttachmentFile(path))
-            ++added;
+        else if (!path.isEmpty())
+            paths << path;
     }
-    return added;
+    return addAttachmentFiles(paths);
 }
 
 void AiAssistantPanel::chooseAttachments()
@@ -807,20 +812,45 @@ void AiAssistantPanel::chooseAttachments()
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, aiText("选择图片或协议文档"), QString(),
         aiText("图片与文档 (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.pdf *.dbc *.txt *.md *.csv *.json);;所有文件 (*)"));
-    for (const QString &path : paths)
-        addAttachmentFile(path);
+    addAttachmentFiles(paths);
 }
 
 bool AiAssistantPanel::addAttachmentFile(const QString &path)
 {
-    AiAttachment attachment;
-    QString message;
-    if (!loadAttachmentFile(path, &attachment, &message)) {
-        Q_EMIT notify(aiText("无法添加附件"), message, true);
-        return false;
+    return addAttachmentFiles({path}) == 1;
+}
+
+int AiAssistantPanel::addAttachmentFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    // A PDF's text may take seconds to find (many streams to inflate, or a text tool that
+    // runs out its time), a large picture to scale: the window turns meanwhile.
+    struct Read
+    {
+        AiAttachment attachment;
+        QString message;
+        bool ok = false;
+    };
+    const QPointer<AiAssistantPanel> self(this);
+    int added = 0;
+    LongTask task(this, aiText("正在读取附件"));
+    for (const QString &path : paths) {
+        task.setStep(QFileInfo(path).fileName());
+        // The read is the worker's own: after a cancel it ends unseen.
+        const auto read = std::make_shared<Read>();
+        const bool finished =
+            task.runOnWorker([read, path] { read->ok = loadAttachmentFile(path, &read->attachment, &read->message); });
+        if (!self || !finished)
+            break;
+        if (!read->ok) {
+            Q_EMIT notify(aiText("无法添加附件"), read->message, true);
+            continue;
+        }
+        appendAttachment(read->attachment);
+        ++added;
     }
-    appendAttachment(attachment);
-    return true;
+    return added;
 }
 
 void AiAssistantPanel::addImageAttachment(const QImage &image)

@@ -120,6 +120,9 @@ private:
     void fitAttachmentList();
     // Adds the local files among the URLs; the number added.
     int addLocalFiles(const QList<QUrl> &urls);
+    // Reads the files in turn off the window's thread, under the long-task box, adding each
+    // one read; the number added. A cancel leaves the files not read yet out.
+    int addAttachmentFiles(const QStringList &paths);
 
     AiService *m_service = nullptr;
     std::function<Project()> m_provider;

@@ -209,6 +209,7 @@ QJsonObject CanvasItem::toJson() const
 
 QJsonObject CanvasItem::ownJson() const
 {
+    LongTask::spendWidgetWrittenCost();
     const QSizeF written = m_readSize.isValid() ? m_readSize : m_size;
     QJsonObject object{
         {QStringLiteral("id"), m_id},

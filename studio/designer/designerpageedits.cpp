@@ -55,7 +55,10 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
         m_aiPanel->confirmApply(false);
         return;
     }
-    m_propertyEditor->setItem(nullptr);
+    // The panel lets go of its item (the apply may take it away) and shows the project form
+    // once, for the new project: built here too, it cost the turn before the box a form made
+    // from every widget of the page.
+    m_propertyEditor->releaseItem();
     const QPointer<DesignerPage> self(this);
     QString error;
     bool loaded = false;
@@ -89,10 +92,12 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_busy = false;
     if (!loaded) {
         m_aiPanel->confirmApply(false);
-        if (cancelled)
+        if (cancelled) {
             showSelection(true);
-        else
+        } else {
+            m_propertyEditor->setItem(nullptr);
             Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
+        }
         return;
     }
     recordHistory(QString());

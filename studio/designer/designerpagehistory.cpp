@@ -105,9 +105,10 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
     const QPointer<DesignerPage> self(this);
     QString error;
     DesignScene::RestoreChanges changes;
-    const bool done = m_scene->restoreWidgets(restored.widgets, &error, task.pacer(), &changes);
+    const bool done = m_scene->restoreWidgets(restored.widgets, &error, task.pacer(), &changes, commitTo(task));
     if (!self)
         return;
+    setCanvasFrozen(false);
     if (!done && task.isCancelled()) {
         showSelection(true);
         return;

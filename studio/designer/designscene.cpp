@@ -561,7 +561,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
 }
 
 bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, const BuildPacer &pace,
-                                 RestoreChanges *changes)
+                                 RestoreChanges *changes, const std::function<void()> &committed)
 {
     for (const QJsonValue &value : widgets) {
         const QString type = value.toObject().value(QStringLiteral("type")).toString();
@@ -588,26 +588,38 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         }
         return live;
     };
+    // Comparing each entry with its widget takes turns too: on a page of thousands that all
+    // changed, the search alone held the window before any box could show. Nothing else changes
+    // the canvas while the task runs, as while its trees are made.
+    const qsizetype entries = countWidgets(widgets);
+    bool stopped = false;
+    const auto proceed = [&] {
+        stopped = stopped || (pace && (!pace(0, entries) || !self));
+        return !stopped;
+    };
     for (;;) {
         // Looked for again after the window turned: what is on the canvas now is what matching
         // meets, with nothing in between.
         QList<FreshEntry> wanted;
         qsizetype ordinal = 0;
-        collectFresh(liveNow(), widgets, true, fresh, ordinal, wanted);
-        if (wanted.isEmpty())
+        const bool searched = collectFresh(liveNow(), widgets, true, fresh, ordinal, wanted, proceed);
+        if (searched && wanted.isEmpty())
             break;
-        QList<QJsonObject> objects;
-        objects.reserve(wanted.size());
-        QJsonArray made;
-        for (const FreshEntry &entry : std::as_const(wanted)) {
-            objects.append(entry.object);
-            made.append(entry.object);
+        std::optional<QList<CanvasItem *>> built;
+        if (searched) {
+            QList<QJsonObject> objects;
+            objects.reserve(wanted.size());
+            QJsonArray made;
+            for (const FreshEntry &entry : std::as_const(wanted)) {
+                objects.append(entry.object);
+                made.append(entry.object);
+            }
+            // What is made anew must fit in the memory left, as a load's page must: refused
+            // before the first of them is made.
+            if (fresh.isEmpty() && !pageFitsInMemory(made, PageBuilder::Designer, error, QSize(), m_baseDirectory))
+                return false;
+            built = buildTrees(objects, m_baseDirectory, pace);
         }
-        // What is made anew must fit in the memory left, as a load's page must: refused before
-        // the first of them is made.
-        if (fresh.isEmpty() && !pageFitsInMemory(made, PageBuilder::Designer, error, QSize(), m_baseDirectory))
-            return false;
-        const std::optional<QList<CanvasItem *>> built = buildTrees(objects, m_baseDirectory, pace);
         bool done = built.has_value();
         if (done) {
             Q_ASSERT(built->size() == wanted.size());
@@ -637,7 +649,8 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
         }
     }
 
-    const QSignalBlocker quiet(this);
+    // Quiet to the end, by hand: the scene may go while the window turns below.
+    const bool wasQuiet = blockSignals(true);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = liveNow();
     qsizetype ordinal = 0;
@@ -665,8 +678,14 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     found.others += gone.size();
     if (changes)
         *changes = found;
-    // Off the canvas at once, deleted a share per turn: many live widgets take long to delete.
-    disposeLater(gone);
+    // Off the canvas in turns, deleted a share per turn: taken off in one turn, thousands held
+    // the window for a good part of a second (the undo of a large paste), and many live
+    // widgets take long to delete.
+    if (committed)
+        committed();
+    disposeLater(gone, pace);
+    if (!self)
+        return false;
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {
             addItem(item);
@@ -676,12 +695,13 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     }
     CanvasItem::stackInOrder(wanted, stacked);
     refreshSlaveTablePreviews();
+    blockSignals(wasQuiet);
     return true;
 }
 
-void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
+bool DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
                                const QHash<qsizetype, CanvasItem *> &made, qsizetype &ordinal,
-                               QList<FreshEntry> &wanted)
+                               QList<FreshEntry> &wanted, const std::function<bool()> &proceed)
 {
     LiveById byId(live);
     const QString childrenKey = QStringLiteral("children");
@@ -692,14 +712,19 @@ void DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray
         CanvasItem *item = byId.take(object.value(QStringLiteral("id")).toString());
         QJsonObject own = object;
         own.remove(childrenKey);
-        if (!made.contains(entry) && takesEntry(item, own)) {
-            collectFresh(item->canvasChildren(), children, false, made, ordinal, wanted);
+        const bool taken = !made.contains(entry) && takesEntry(item, own);
+        if (proceed && !proceed())
+            return false;
+        if (taken) {
+            if (!collectFresh(item->canvasChildren(), children, false, made, ordinal, wanted, proceed))
+                return false;
             continue;
         }
         ordinal += countWidgets(children);
         if (!made.contains(entry) && findWidgetMeta(object.value(QStringLiteral("type")).toString()))
             wanted.append(FreshEntry{entry, object, topLevel});
     }
+    return true;
 }
 
 QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets,

@@ -91,8 +91,10 @@ public:
         QList<vtl::CanvasItem *> updated; // kept, with new properties or binding
         qsizetype others = 0;             // items built anew, gone, or children rearranged
     };
+    // Once all are made, `committed` is called, and the items that go leave the canvas a tree
+    // per paced step: from there on the restore runs to its end.
     bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {},
-                        RestoreChanges *changes = nullptr);
+                        RestoreChanges *changes = nullptr, const std::function<void()> &committed = {});
     QJsonArray widgetsJson() const;
 
     // While one lives, widgetsJson is made once and handed out again: for a caller that asks
@@ -217,9 +219,11 @@ private:
     // The entries under one parent that restoreWidgets builds anew and has no tree for in
     // `made`: those whose live item (the next of their id under that parent) is missing or
     // differs in more than its properties and binding. `ordinal` counts the entries met.
-    static void collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
+    // Each entry compared is followed by `proceed`, where given (the window may turn there);
+    // false when it stopped the search.
+    static bool collectFresh(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets, bool topLevel,
                              const QHash<qsizetype, vtl::CanvasItem *> &made, qsizetype &ordinal,
-                             QList<FreshEntry> &wanted);
+                             QList<FreshEntry> &wanted, const std::function<bool()> &proceed = {});
     // The items for the widget objects under one parent: the live ones, paired as collectFresh
     // pairs them and given their objects, reconciled below, and for the others the tree made
     // for that very entry, taken out of `fresh`.

@@ -1,5 +1,7 @@
 #include "studio/designer/renderbudget.h"
 
+#include "gui/longtask.h"
+
 #include <QCoreApplication>
 #include <QGraphicsObject>
 #include <QPixmapCache>
@@ -61,14 +63,27 @@ void schedule()
     if (s.queue.empty() || s.scheduled || !QCoreApplication::instance())
         return;
     s.scheduled = true;
-    // Posted behind the events that came meanwhile: input goes first.
-    QTimer::singleShot(0, QCoreApplication::instance(), &releaseShare);
+    // Posted behind the events that came meanwhile: input goes first. While a long task runs
+    // its turns are its own (each share repaints the canvas, which on a large page outlasts a
+    // slice): the shares wait for its end.
+    if (LongTask::anyRunning())
+        QTimer::singleShot(kUnseenShareMs, QCoreApplication::instance(), [] {
+            state().scheduled = false;
+            schedule();
+        });
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), &releaseShare);
 }
 
 void releaseShare()
 {
     BudgetState &s = state();
     s.scheduled = false;
+    // Asked for before a task began.
+    if (LongTask::anyRunning()) {
+        schedule();
+        return;
+    }
     const int share = std::max(s.limits.fewest, s.lastRenders + s.lastRenders / 2);
     for (int n = 0; n < share && !s.queue.empty();) {
         const QPointer<QGraphicsObject> item = s.queue.front();

@@ -7,15 +7,20 @@
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "services/ai/aisettings.h"
+#include "gui/longtask.h"
 #include "tests/kit/kittest.h"
+#include "tests/common/longtaskwatch.h"
+#include "tests/common/sanitized.h"
 #include "tests/common/threadclock.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMimeData>
@@ -278,6 +283,46 @@ DropCost dropFiles(const QList<QUrl> &urls)
     cost.added = int(panel.pendingAttachments().size());
     return cost;
 }
+
+// A PDF just under the attachment limit of small zlib streams, each of them a text object
+// with a blank string, the last one with "the end": all of them are read to find the text.
+QByteArray manySmallStreamsPdf(int *streams)
+{
+    const QByteArray blank = "stream\n" + qCompress(QByteArray("BT ( ) Tj ET"), 9).mid(4) + "\nendstream\n";
+    const QByteArray last = "stream\n" + qCompress(QByteArray("BT (the end) Tj ET"), 9).mid(4) + "\nendstream\n";
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype tail = last.size() + 6;
+    *streams = int((kAttachmentFileLimit - pdf.size() - tail) / blank.size());
+    pdf.reserve(kAttachmentFileLimit);
+    for (int i = 0; i < *streams; ++i)
+        pdf += blank;
+    pdf += last + "%%EOF\n";
+    ++*streams;
+    return pdf;
+}
+
+// PATH for the test: a folder with a stand-in pdftotext, or one without any; the old one
+// comes back at the end.
+class ToolPath
+{
+public:
+    ToolPath(const QString &folder, const QByteArray &script)
+        : m_old(qgetenv("PATH"))
+    {
+        QDir().mkpath(folder);
+        if (!script.isEmpty()) {
+            QFile tool(folder + QStringLiteral("/pdftotext"));
+            if (!tool.open(QIODevice::WriteOnly) || tool.write("#!/bin/sh\n" + script + "\n") < 0)
+                qFatal("cannot write the stand-in tool");
+            tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", folder.toLocal8Bit());
+    }
+    ~ToolPath() { qputenv("PATH", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 } // namespace
 
@@ -1122,6 +1167,87 @@ private Q_SLOTS:
         QVERIFY2(bar->height() <= 160, qPrintable(QString::number(bar->height())));
         QCOMPARE(rig.input()->height(), 78);
         QVERIFY(rig.panel.findChild<SableQt::ScrollArea *>(QStringLiteral("aiConversation"))->height() > 300);
+    }
+
+    // A PDF at the size limit of some 550,000 small compressed streams with blank text is read
+    // off the window's thread: the window keeps turning, the box shows after its delay and
+    // names the file, and the attachment gets the text of the last stream. So too while a text
+    // tool that never answers runs out its time first. Cancel leaves the file out, with no
+    // notice, and the next file is read as ever. Each stream scanned costs the planted time,
+    // so that a scan on the window's thread holds it on any machine.
+    void aPdfOfManySmallStreamsIsReadWhileTheWindowTurns_data()
+    {
+        QTest::addColumn<QByteArray>("tool"); // the stand-in tool's script; empty: none on PATH
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("no text tool") << QByteArray() << false;
+        QTest::newRow("a text tool that never answers") << QByteArray("exec /bin/sleep 30") << false;
+        QTest::newRow("no text tool, Cancel") << QByteArray() << true;
+    }
+    void aPdfOfManySmallStreamsIsReadWhileTheWindowTurns()
+    {
+        QFETCH(QByteArray, tool);
+        QFETCH(bool, cancel);
+        QTemporaryDir dir;
+        int streams = 0;
+        const QString pdf = writeFile(dir.path(), QStringLiteral("streams.pdf"), manySmallStreamsPdf(&streams));
+        const QString text = writeFile(dir.path(), QStringLiteral("next.txt"), "AA 55");
+        const ToolPath path(dir.filePath(QStringLiteral("tool")), tool);
+        Rig rig;
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        QSignalSpy notices(&rig.panel, &AiAssistantPanel::notify);
+        // Some seconds of scanning wherever it runs; the read outlasts the box's delay too
+        // where the scan is quick.
+        LongTask::setScanCostForTests(4);
+        LongTask::setMinimumStepMsForTests(0, LongTask::kShowDelayMs + 500);
+
+        vtltest::LongTaskWatch watch([&rig] { return rig.panel.window(); });
+        qint64 lastBeat = 0;
+        qint64 longestWallMs = 0;
+        bool cancelled = false;
+        watch.onBeat = [&](QDialog *box, qint64 elapsedMs) {
+            longestWallMs = qMax(longestWallMs, elapsedMs - lastBeat);
+            lastBeat = elapsedMs;
+            if (cancel && box && !cancelled) {
+                cancelled = true;
+                QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(pdf)});
+        watch.start();
+        const bool accepted = drop(&rig.panel, &files);
+        watch.stop();
+        longestWallMs = qMax(longestWallMs, watch.elapsedMs() - lastBeat);
+        LongTask::setScanCostForTests(0);
+        LongTask::setMinimumStepMsForTests(0);
+        qInfo("%d streams: read in %lld ms, the window went %lld ms of its time without turning (%lld ms on the clock)",
+              streams, watch.elapsedMs(), watch.longestMs, longestWallMs);
+
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(watch.longestMs <= scale * 400, qPrintable(QString::number(watch.longestMs)));
+        // The tool's wait takes no time of the thread's own, but holds the window all the same.
+        QVERIFY2(longestWallMs <= 2000, qPrintable(QString::number(longestWallMs)));
+        QVERIFY2(watch.firstSeenMs >= LongTask::kShowDelayMs - 50, qPrintable(QString::number(watch.firstSeenMs)));
+        QCOMPARE(watch.title, QStringLiteral("正在读取附件"));
+        QVERIFY2(watch.steps.contains(QStringLiteral("streams.pdf")), qPrintable(watch.steps.join(u'|')));
+        QVERIFY(!vtltest::longTaskBoxOver(rig.panel.window()));
+        QCOMPARE(notices.size(), 0);
+        if (cancel) {
+            QVERIFY(cancelled);
+            QVERIFY(!accepted);
+            QVERIFY(rig.panel.pendingAttachments().isEmpty());
+            QVERIFY(rig.panel.addAttachmentFile(text));
+            QCOMPARE(rig.attachmentRows(), QStringList{"[文档] next.txt"});
+            return;
+        }
+        QVERIFY(accepted);
+        QCOMPARE(rig.panel.pendingAttachments().size(), 1);
+        const AiAttachment attachment = rig.panel.pendingAttachments().constFirst();
+        QCOMPARE(attachment.kind, AiAttachment::Pdf);
+        QCOMPARE(attachment.data.size(), QFileInfo(pdf).size());
+        QCOMPARE(attachment.text, QStringLiteral("the end"));
+        QCOMPARE(rig.attachmentRows(), QStringList{"[PDF] streams.pdf"});
     }
 
     // A long text in the panel (the user's message, a card's title, change lines or error,

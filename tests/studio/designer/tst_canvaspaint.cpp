@@ -3,7 +3,9 @@
 // gives it, also for widgets out of sight meanwhile, with widgets gone before their turn, after
 // a new theme, and for a pile of overlapping widgets, after which the idle page paints nothing
 // more, even when the pixmap cache holds less than the page needs; a small page is painted
-// whole at once, and the window keeps turning throughout.
+// whole at once, and the window keeps turning throughout. While a long task runs, its turns
+// are its own: the shares wait for its end.
+#include "gui/longtask.h"
 #include "kit/common/thememanager.h"
 #include "studio/designer/designview.h"
 #include "studio/designer/renderbudget.h"
@@ -190,6 +192,39 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(longestTurn)));
         const QImage shown = canvasPicture(*page);
         QCOMPARE(shown, paintedWhole(*page));
+    }
+
+    // Each share repaints the canvas, which on a page of thousands outlasts a slice of a long
+    // task by itself: while a task runs (here one that only turns, a few seconds long), no share
+    // is handed out, and once it is over the canvas is painted whole as ever.
+    void sharesWaitWhileALongTaskRuns()
+    {
+        renderbudget::setLimits({0, 20, m_defaults.cacheBytes});
+        auto page = shownPage(spreadLabels(400));
+        QVERIFY(page);
+        canvasPicture(*page);
+        const int waiting = renderbudget::waiting();
+        QCOMPARE(waiting, 380);
+        {
+            LongTask task(page.get(), QStringLiteral("task"), 60000);
+            QElapsedTimer took;
+            took.start();
+            int turns = 0;
+            QElapsedTimer turn;
+            turn.start();
+            while (took.elapsed() < 1500) {
+                task.proceed();
+                if (turn.elapsed() >= LongTask::kSliceMs) {
+                    ++turns;
+                    turn.restart();
+                }
+                QCOMPARE(renderbudget::waiting(), waiting);
+            }
+            QVERIFY2(turns >= 5, qPrintable(QString::number(turns)));
+        }
+        qint64 longestTurn = 0;
+        QVERIFY2(settle(&longestTurn), qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        QCOMPARE(canvasPicture(*page), paintedWhole(*page));
     }
 
     // The pixmap cache grows by what the pictures of the widgets in sight take, and only by

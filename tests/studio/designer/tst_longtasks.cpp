@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "tests/common/longtaskwatch.h"
+#include "tests/common/threadclock.h"
 #include "tests/common/sanitized.h"
 #include "tests/studio/designer/pagetestkit.h"
 
@@ -79,6 +80,20 @@ QJsonArray manyLabels(int count, int top = 200)
                                    {"properties", QJsonObject{{"text", QStringLiteral("L%1").arg(i)}}}});
     }
     return widgets;
+}
+
+// The widgets as a proposal that moves each of them hands them over: 3 to the right.
+QJsonArray movedRight(const QJsonArray &widgets)
+{
+    QJsonArray moved;
+    for (const QJsonValue &value : widgets) {
+        QJsonObject widget = value.toObject();
+        QJsonObject geometry = widget.value(QStringLiteral("geometry")).toObject();
+        geometry.insert(QStringLiteral("x"), geometry.value(QStringLiteral("x")).toInt() + 3);
+        widget.insert(QStringLiteral("geometry"), geometry);
+        moved.append(widget);
+    }
+    return moved;
 }
 
 bool writeProjectFile(const QString &path, const QByteArray &bytes)
@@ -1171,6 +1186,92 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().toJson(), before.project);
     }
 
+    // The first turn of a long step comes within a slice, before any box could show: an apply
+    // that changes every widget, and its undo and redo, each writing many widgets out as project
+    // entries (planted: each costs a millisecond). The apply built the project form from every
+    // widget before its task began; the undo and redo compared every widget with its entry
+    // before their first slice. Each still ends as it did.
+    void theFirstTurnOfALongStepComesWithinASlice_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("apply of many changes") << QStringLiteral("apply") << false;
+        QTest::newRow("undo of the apply") << QStringLiteral("undo") << false;
+        QTest::newRow("redo of the apply") << QStringLiteral("redo") << false;
+        // Cancelled as soon as the box shows, while the widgets are still being compared.
+        QTest::newRow("undo of the apply, Cancel") << QStringLiteral("undo") << true;
+    }
+    void theFirstTurnOfALongStepComesWithinASlice()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, cancel);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        Project patched;
+        QJsonObject before;
+        {
+            const Unstretched quick;
+            page->setProgressDelay(60000);
+            Project many = page->currentProject();
+            many.widgets = manyLabels(kManyLabels);
+            QVERIFY(page->loadProject(many));
+            before = page->currentProject().toJson();
+            patched = page->currentProject();
+            patched.widgets = movedRight(patched.widgets);
+            if (step != QLatin1String("apply"))
+                page->applyAiProject(patched, {QStringLiteral("many7")});
+            if (step == QLatin1String("redo"))
+                page->undoAction()->trigger();
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            page->setProgressDelay(kDelayMs);
+        }
+        LongTask::setWorkCostForTests(0, 0, 0, 1);
+
+        Heartbeat heart(*page);
+        qint64 firstTurnMs = -1;
+        qint64 cpuAtStart = 0;
+        QStringList stepsAtCancel;
+        heart.onBeat = [&](QDialog *box, qint64) {
+            if (firstTurnMs < 0)
+                firstTurnMs = vtltest::threadCpuMs() - cpuAtStart;
+            if (cancel && box && stepsAtCancel.isEmpty()) {
+                stepsAtCancel = heart.steps;
+                QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        cpuAtStart = vtltest::threadCpuMs();
+        heart.start();
+        if (step == QLatin1String("apply"))
+            page->applyAiProject(patched, {QStringLiteral("many7")});
+        else if (step == QLatin1String("undo"))
+            page->undoAction()->trigger();
+        else
+            page->redoAction()->trigger();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(firstTurnMs >= 0 && firstTurnMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the first turn came after %1 ms").arg(firstTurnMs)));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->history().size(), 2);
+        if (cancel) {
+            // Nothing was made yet: the page stays at the apply.
+            QCOMPARE(stepsAtCancel, QStringList{QStringLiteral("正在创建控件（0 / %1）").arg(kManyLabels)});
+            QCOMPARE(page->currentProject().widgets, patched.widgets);
+            QCOMPARE(page->history().index(), 1);
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            return;
+        }
+        QCOMPARE(page->currentProject().widgets, step == QLatin1String("undo") ? before.value("widgets").toArray()
+                                                                              : patched.widgets);
+        QCOMPARE(page->history().index(), step == QLatin1String("undo") ? 0 : 1);
+    }
+
     // The old widgets of an apply leave the canvas in turns once the new ones are there: taken
     // off in one turn, each of many held the window for all of them. The canvas is drawn once
     // the apply is whole, and what it shows then is the proposal's page.
@@ -1187,15 +1288,7 @@ private Q_SLOTS:
             QVERIFY(page->loadProject(many));
         }
         Project patched = page->currentProject();
-        QJsonArray moved;
-        for (const QJsonValue &value : std::as_const(patched.widgets)) {
-            QJsonObject widget = value.toObject();
-            QJsonObject geometry = widget.value(QStringLiteral("geometry")).toObject();
-            geometry.insert(QStringLiteral("x"), geometry.value(QStringLiteral("x")).toInt() + 3);
-            widget.insert(QStringLiteral("geometry"), geometry);
-            moved.append(widget);
-        }
-        patched.widgets = moved;
+        patched.widgets = movedRight(patched.widgets);
         const QStringList touched{QStringLiteral("many7"), QStringLiteral("many8")};
         const int entries = page->history().size();
         LongTask::setWorkCostForTests(0, 0, kWidgetCostMs);
@@ -1220,6 +1313,45 @@ private Q_SLOTS:
         QCOMPARE(page->history().size(), entries + 1);
         QVERIFY(page->view()->viewport()->updatesEnabled());
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+    }
+
+    // The undo of a large paste takes the pasted widgets off the canvas in turns: taken off in
+    // one, each of many held the window for all of them, before any box could show.
+    void anUndoTakesThePastedWidgetsAwayInTurns()
+    {
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const QJsonObject beforePaste = page->currentProject().toJson();
+        {
+            const Unstretched quick;
+            putManyOnClipboard(kManyLabels);
+            page->pasteWidgets();
+            QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
+        }
+        const int index = page->history().index();
+        LongTask::setWorkCostForTests(0, 0, kWidgetCostMs);
+
+        Heartbeat heart(*page);
+        heart.start();
+        page->undoAction()->trigger();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
+        QCOMPARE(heart.title, QStringLiteral("正在撤销"));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        QCOMPARE(page->history().index(), index - 1);
+        QCOMPARE(page->currentProject().toJson(), beforePaste);
+        QCOMPARE(page->scene()->topLevelItems().size(), 3);
+        QVERIFY(page->view()->viewport()->updatesEnabled());
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+        // The step is whole: a redo brings the paste back.
+        const Unstretched quick;
+        page->redoAction()->trigger();
+        QCOMPARE(page->scene()->topLevelItems().size(), 3 + kManyLabels + 1);
     }
 
     // Zoomed out over a page of many widgets, all of them selected (an apply that changed
