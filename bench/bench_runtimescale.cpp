@@ -15,10 +15,12 @@
 // failed, three seconds in a row), and the settled spell of the idle seconds after it. The
 // poller's planning, in read points looked at a second, shows whether a poll's work follows what
 // its own card reads (none while the page's bindings stay) or the whole page.
-// The plain page is checked to be idle where nothing changes: it polls a slave whose registers
-// stay as they are (with --poll changing, a second one) until its start-up ends and for three
-// seconds more, and must paint nothing then; where it does, or where its own polls are not all
-// answered in its settled spell, no ratio is printed against it.
+// The plain page holds each widget as an item of its own in its view's scene, so that a change
+// repaints its own widget. It is checked to be idle where nothing changes: it polls a slave whose
+// registers stay as they are (with --poll changing, a second one) until its start-up ends and for
+// three seconds more, and must paint nothing then; and in its settled spell its widgets must be
+// painted about once for each value that changed. Where it does more, or where its own polls are
+// not all answered in its settled spell, no ratio is printed against it.
 // With --cpu one, both pages run on one core; with --cpu third, on a third of one (a control
 // group of its own under the cgroup file system, made and removed by the bench: run as root).
 // Under Xvfb with the xcb platform, as a user's window is painted:
@@ -87,6 +89,8 @@ constexpr int kSettledSeconds = 3;
 constexpr int kStartupLimitSeconds = 120;
 // The plain page's check that it paints nothing where nothing changes.
 constexpr int kIdleCheckSeconds = 3;
+// And that where values change it paints the widgets that show them, about once a change.
+constexpr double kPaintsPerChange = 1.25;
 
 // Counts the paint events widgets receive, by class.
 class PaintCounter : public QObject
@@ -110,6 +114,26 @@ public:
         }
         return false;
     }
+};
+
+// Counts the paint events of the given widgets alone.
+class WidgetPaintCounter : public QObject
+{
+public:
+    explicit WidgetPaintCounter(const QList<QWidget *> &widgets)
+        : m_widgets(widgets.cbegin(), widgets.cend())
+    {
+    }
+    qint64 paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_widgets.contains(watched))
+            ++paints;
+        return false;
+    }
+
+private:
+    QSet<QObject *> m_widgets;
 };
 
 // Runs the event loop for the time given.
@@ -216,6 +240,7 @@ struct Sample
     qint64 answered = 0;
     qint64 failed = 0;
     qint64 paints = 0;
+    qint64 changed = 0; // values that differ from the ones shown before
 };
 
 // A stretch between two samples.
@@ -227,6 +252,7 @@ struct Stretch
     double answeredPerSecond = 0;
     qint64 failed = 0;
     double paintsPerSecond = 0;
+    double changedPerSecond = 0;
 };
 
 Stretch between(const Sample &a, const Sample &b)
@@ -240,6 +266,7 @@ Stretch between(const Sample &a, const Sample &b)
     s.answeredPerSecond = double(b.answered - a.answered) / s.seconds;
     s.failed = b.failed - a.failed;
     s.paintsPerSecond = double(b.paints - a.paints) / s.seconds;
+    s.changedPerSecond = double(b.changed - a.changed) / s.seconds;
     return s;
 }
 
@@ -249,11 +276,13 @@ struct PollCounters
     qint64 sent = 0;
     qint64 answered = 0;
     qint64 failed = 0;
+    qint64 changed = 0;
     PaintCounter paints;
     QElapsedTimer clock;
     Sample now() const
     {
-        return Sample{clock.nsecsElapsed() / 1e9, bench::processSeconds(), sent, answered, failed, paints.paints};
+        return Sample{clock.nsecsElapsed() / 1e9, bench::processSeconds(), sent, answered, failed, paints.paints,
+                      changed};
     }
 };
 
@@ -396,22 +425,37 @@ private:
             ++m_counters->answered;
             for (const Shown &s : std::as_const(m_shown)) {
                 const int at = 9 + 2 * (s.address - m_first);
-                if (at + 1 < frame.size())
-                    show(s.widget, (quint8(frame[at]) << 8) | quint8(frame[at + 1]));
+                if (at + 1 < frame.size() && show(s.widget, (quint8(frame[at]) << 8) | quint8(frame[at + 1])))
+                    ++m_counters->changed;
             }
         }
     }
 
-    static void show(QWidget *widget, int value)
+    // Whether the widget shows something else now.
+    static bool show(QWidget *widget, int value)
     {
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            label->setText(QString::number(value / 10.0, 'f', 1));
-        else if (auto *bar = qobject_cast<QProgressBar *>(widget))
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const QString text = QString::number(value / 10.0, 'f', 1);
+            const bool changed = label->text() != text;
+            label->setText(text);
+            return changed;
+        }
+        if (auto *bar = qobject_cast<QProgressBar *>(widget)) {
+            const bool changed = bar->value() != value % 101;
             bar->setValue(value % 101);
-        else if (auto *dial = qobject_cast<QDial *>(widget))
+            return changed;
+        }
+        if (auto *dial = qobject_cast<QDial *>(widget)) {
+            const bool changed = dial->value() != value % 100;
             dial->setValue(value % 100);
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            return changed;
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            const bool changed = button->isChecked() != bool(value % 2);
             button->setChecked(value % 2);
+            return changed;
+        }
+        return false;
     }
 
     QTcpSocket m_socket;
@@ -428,16 +472,19 @@ private:
 // The plain page's masters: one per master card of the page, each reading the registers that
 // the widgets of its copy show.
 std::vector<std::unique_ptr<PlainMaster>> plainMasters(const QJsonArray &widgets, const QList<QWidget *> &made,
-                                                       quint16 port, PollCounters *counters)
+                                                       const QHash<int, int> &portOf, PollCounters *counters)
 {
     QHash<QString, QList<PlainMaster::Shown>> shownOf;
     QHash<QString, int> periodOf;
+    QHash<QString, int> cardPortOf;
     for (int i = 0; i < widgets.size() && i < made.size(); ++i) {
         const QJsonObject widget = widgets.at(i).toObject();
         const QJsonObject props = widget.value(QStringLiteral("properties")).toObject();
-        if (props.value(QStringLiteral("modbusRole")).toString() == QStringLiteral("主站"))
-            periodOf.insert(widget.value(QStringLiteral("id")).toString(),
-                            props.value(QStringLiteral("modbusPeriod")).toInt(500));
+        if (props.value(QStringLiteral("modbusRole")).toString() == QStringLiteral("主站")) {
+            const QString id = widget.value(QStringLiteral("id")).toString();
+            periodOf.insert(id, props.value(QStringLiteral("modbusPeriod")).toInt(500));
+            cardPortOf.insert(id, portOf.value(props.value(QStringLiteral("defaultPort")).toInt()));
+        }
         const QJsonObject binding = widget.value(QStringLiteral("binding")).toObject();
         if (binding.value(QStringLiteral("parseMode")).toString() == QStringLiteral("Modbus"))
             shownOf[binding.value(QStringLiteral("sourceCardId")).toString()].append(
@@ -445,14 +492,40 @@ std::vector<std::unique_ptr<PlainMaster>> plainMasters(const QJsonArray &widgets
     }
     std::vector<std::unique_ptr<PlainMaster>> masters;
     for (auto it = periodOf.cbegin(); it != periodOf.cend(); ++it)
-        masters.push_back(std::make_unique<PlainMaster>(port, it.value(), shownOf.value(it.key()), counters));
+        masters.push_back(std::make_unique<PlainMaster>(quint16(cardPortOf.value(it.key())), it.value(),
+                                                        shownOf.value(it.key()), counters));
     return masters;
 }
 
-// The reference: the same page of plain Qt widgets, shown by this program started again on its
-// own, so that neither page finds the other's memory or caches; with a port, polling it.
-int runPlain(const QString &path, int idleSeconds, quint16 port, quint16 checkPort)
+// Ports given as a list, "5020,5021".
+QList<int> portList(const QByteArray &text)
 {
+    QList<int> ports;
+    for (const QByteArray &part : text.split(','))
+        if (part.toInt() > 0)
+            ports << part.toInt();
+    return ports;
+}
+
+QString portText(const QList<int> &ports)
+{
+    QStringList parts;
+    for (int port : ports)
+        parts << QString::number(port);
+    return parts.join(QLatin1Char(','));
+}
+
+// The reference: the same page of plain Qt widgets, shown by this program started again on its
+// own, so that neither page finds the other's memory or caches; with ports, polling them (each
+// card the slave its page names, or in the idle check the one in its place in checkPorts).
+int runPlain(const QString &path, int idleSeconds, const QList<int> &ports, const QList<int> &checkPorts)
+{
+    QHash<int, int> own;
+    QHash<int, int> checked;
+    for (int i = 0; i < ports.size(); ++i) {
+        own.insert(ports.at(i), ports.at(i));
+        checked.insert(ports.at(i), checkPorts.value(i, ports.at(i)));
+    }
     vtl::Project project;
     QString error;
     if (!vtl::loadProjectFile(path, project, &error)) {
@@ -462,13 +535,14 @@ int runPlain(const QString &path, int idleSeconds, quint16 port, quint16 checkPo
     QElapsedTimer plainTimer;
     plainTimer.start();
     QList<QWidget *> made;
+    // Each widget an item of its own: a change repaints its widget and nothing else.
     QWidget *plain = bench::plainPageWindow(project.widgets, QSize(project.canvasWidth, project.canvasHeight),
-                                            kWindowSize, &made);
+                                            kWindowSize, &made, bench::PlainItems::EachWidget);
     bench::showUntilExposed(plain);
     std::printf("plain shown ms: %.1f\n", plainTimer.nsecsElapsed() / 1e6);
     std::printf("plain resident MB: %.1f\n", bench::statusKb("VmRSS:") / 1024.0);
     runFor(1000);
-    if (port == 0) {
+    if (ports.isEmpty()) {
         const double cpuStart = bench::processSeconds();
         QElapsedTimer idle;
         idle.start();
@@ -479,12 +553,12 @@ int runPlain(const QString &path, int idleSeconds, quint16 port, quint16 checkPo
         return 0;
     }
     const double planned = plannedPollsPerSecond(project.widgets);
-    if (checkPort > 0) {
+    if (!checkPorts.isEmpty()) {
         // Registers that stay as they are: once every value is in, nothing is to be painted.
         PollCounters idleCounters;
         idleCounters.clock.start();
         {
-            const auto idleMasters = plainMasters(project.widgets, made, checkPort, &idleCounters);
+            const auto idleMasters = plainMasters(project.widgets, made, checked, &idleCounters);
             runStartup(idleCounters, planned);
             PaintCounter idlePaints;
             qApp->installEventFilter(&idlePaints);
@@ -498,15 +572,22 @@ int runPlain(const QString &path, int idleSeconds, quint16 port, quint16 checkPo
     PollCounters counters;
     qApp->installEventFilter(&counters.paints);
     counters.clock.start();
-    const auto masters = plainMasters(project.widgets, made, port, &counters);
+    const auto masters = plainMasters(project.widgets, made, own, &counters);
     const Startup startup = runStartup(counters, planned);
     PaintCounter settledPaints;
+    WidgetPaintCounter widgetPaints(made);
     qApp->installEventFilter(&settledPaints);
+    qApp->installEventFilter(&widgetPaints);
     const Sample spellStart = counters.now();
     runFor(idleSeconds * 1000);
     const Sample spellEnd = counters.now();
+    qApp->removeEventFilter(&widgetPaints);
     qApp->removeEventFilter(&settledPaints);
     qApp->removeEventFilter(&counters.paints);
+    const Stretch spell = between(spellStart, spellEnd);
+    // A plain program paints a widget whose value changed and no other: about one paint a change.
+    std::printf("plain settled changed values: %.0f a second\n", spell.changedPerSecond);
+    std::printf("plain settled widget paint events: %.0f a second\n", widgetPaints.paints / std::max(spell.seconds, 1e-9));
     printPolled("plain ", planned, between(startup.start, startup.end), startup.settled, between(spellStart, spellEnd),
                 settledPaints);
     delete plain;
@@ -600,15 +681,15 @@ int main(int argc, char **argv)
     QByteArray mode;
     QByteArray poll;
     QByteArray cpu;
-    quint16 plainPort = 0;
-    quint16 checkPort = 0;
+    QList<int> plainPorts;
+    QList<int> checkPorts;
     for (int i = 3; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--poll" && i + 1 < argc)
             poll = argv[++i];
         else if (QByteArray(argv[i]) == "--port" && i + 1 < argc)
-            plainPort = quint16(atoi(argv[++i]));
+            plainPorts = portList(argv[++i]);
         else if (QByteArray(argv[i]) == "--check-port" && i + 1 < argc)
-            checkPort = quint16(atoi(argv[++i]));
+            checkPorts = portList(argv[++i]);
         else if (QByteArray(argv[i]) == "--cpu" && i + 1 < argc)
             cpu = argv[++i];
         else
@@ -623,30 +704,34 @@ int main(int argc, char **argv)
         return 2;
     }
     if (mode == "--plain-child")
-        return runPlain(path, idleSeconds, plainPort, checkPort);
+        return runPlain(path, idleSeconds, plainPorts, checkPorts);
 
-    // The polled page: its rules out, its master cards pointed at the slave.
-    QProcess slave;
+    // The polled page: its rules out, its master cards pointed at the slaves, as many as the
+    // cards need (one slave serves only so many connections at their pace).
+    std::vector<std::unique_ptr<QProcess>> slaves;
     QTemporaryDir pollDir;
     QString shownPath = path;
     bench::CardsToConnect toConnect;
     int masters = 0;
     int rebound = 0;
-    int port = 0;
+    QList<int> ports;
     double planned = 0;
-    QProcess constantSlave;
-    int constantPort = 0;
+    std::vector<std::unique_ptr<QProcess>> constantSlaves;
+    QList<int> constantPorts;
     if (!poll.isEmpty()) {
-        port = bench::startModbusSlave(slave, 2 * (kStartupLimitSeconds + idleSeconds) + 600,
-                                       poll == "changing" ? 500 : 0);
-        constantPort = poll == "changing" && mode != "--no-plain"
-            ? bench::startModbusSlave(constantSlave, 2 * (kStartupLimitSeconds + idleSeconds) + 600)
-            : port;
         QFile in(path);
-        if (port == 0 || !in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly))
             return 1;
         QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
-        masters = bench::rewritePage(root, 1, port, &toConnect);
+        const int cards = bench::masterCardCount(root.value(QStringLiteral("widgets")).toArray());
+        const double slaveSeconds = 2 * (kStartupLimitSeconds + idleSeconds) + 600;
+        ports = bench::startModbusSlaves(slaves, cards, slaveSeconds, poll == "changing" ? 500 : 0);
+        constantPorts = poll == "changing" && mode != "--no-plain"
+            ? bench::startModbusSlaves(constantSlaves, cards, slaveSeconds)
+            : ports;
+        if (ports.isEmpty() || constantPorts.isEmpty())
+            return 1;
+        masters = bench::rewritePage(root, 1, ports, &toConnect);
         rebound = bindToOwnMasters(root);
         QJsonObject logic = root.value(QStringLiteral("logic")).toObject();
         logic.remove(QStringLiteral("rules"));
@@ -672,9 +757,9 @@ int main(int argc, char **argv)
     if (mode != "--no-plain") {
         QProcess child;
         QStringList args{shownPath, QString::number(idleSeconds), QStringLiteral("--plain-child")};
-        if (port > 0)
-            args << QStringLiteral("--port") << QString::number(port) << QStringLiteral("--check-port")
-                 << QString::number(constantPort);
+        if (!ports.isEmpty())
+            args << QStringLiteral("--port") << portText(ports) << QStringLiteral("--check-port")
+                 << portText(constantPorts);
         child.start(QCoreApplication::applicationFilePath(), args);
         if (!child.waitForFinished(600000) || child.exitCode() != 0) {
             std::fprintf(stderr, "the plain reference failed\n");
@@ -792,10 +877,17 @@ int main(int argc, char **argv)
         const Stretch runtimeSpell = between(spellStart, spellEnd);
         const double plainCpu = plainFigure(plainFigures, "plain settled cpu");
         const double plainAnswered = plainFigure(plainFigures, "plain settled polls answered");
+        const double changed = plainFigure(plainFigures, "plain settled changed values");
+        const double widgetPaints = plainFigure(plainFigures, "plain settled widget paint events");
         if (idlePaints != 0)
             std::printf("runtime over plain settled cpu: refused (the plain page painted %.1f times a second with"
                         " constant registers)\n",
                         idlePaints);
+        else if (widgetPaints > kPaintsPerChange * changed + 10)
+            // Widgets painted that show nothing new: a reference that does more than it must.
+            std::printf("runtime over plain settled cpu: refused (the plain page's widgets painted %.0f times a second"
+                        " for %.0f changed values)\n",
+                        widgetPaints, changed);
         else if (plainAnswered < 100 * kSettledShare)
             // A reference whose polls go unanswered (a slave that cannot serve so many) does less.
             std::printf("runtime over plain settled cpu: refused (the plain page had %.0f %% of its polls answered)\n",

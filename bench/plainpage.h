@@ -4,6 +4,7 @@
 // without any style sheet, in a view that scales it to fit as the Runtime's window does.
 #include <QCheckBox>
 #include <QDial>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
@@ -54,10 +55,16 @@ inline QWidget *plainWidget(const QString &type, int index, QWidget *canvas)
     return new QSlider(Qt::Horizontal, canvas);
 }
 
+// How the plain page puts its widgets in the view's scene: on one canvas in one item (a change
+// repaints, at the next frame, the rectangle around all changes of that frame: what a start-up
+// measure wants, one window of widgets), or each widget as an item of its own, as a plain program
+// whose values change all over a scaled page holds them, so that a change repaints its own widget.
+enum class PlainItems { OneCanvas, EachWidget };
+
 // The widgets of a page, each at its place on a canvas of the page's size, in a view of the
 // given size that scales the canvas to fit; made, when given, receives them in the page's order.
 inline QWidget *plainPageWindow(const QJsonArray &widgets, const QSize &canvasSize, const QSize &windowSize,
-                                QList<QWidget *> *made = nullptr)
+                                QList<QWidget *> *made = nullptr, PlainItems items = PlainItems::OneCanvas)
 {
     auto *window = new QWidget;
     window->resize(windowSize);
@@ -77,8 +84,23 @@ inline QWidget *plainPageWindow(const QJsonArray &widgets, const QSize &canvasSi
             made->append(widget);
         widget->setGeometry(g.value(QLatin1String("x")).toInt(), g.value(QLatin1String("y")).toInt(),
                             g.value(QLatin1String("w")).toInt(56), g.value(QLatin1String("h")).toInt(36));
+        if (items == PlainItems::EachWidget) {
+            const QRect at = widget->geometry();
+            widget->setParent(nullptr);
+            widget->resize(at.size());
+            QGraphicsProxyWidget *item = scene->addWidget(widget);
+            item->setPos(at.topLeft());
+            // Drawn from its own picture where a widget above it changes.
+            item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        }
     }
-    scene->addWidget(canvas);
+    if (items == PlainItems::EachWidget) {
+        scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(canvasSize)));
+        scene->setBackgroundBrush(canvas->palette().window());
+        delete canvas;
+    } else {
+        scene->addWidget(canvas);
+    }
     const qreal scale = std::min(qreal(windowSize.width()) / std::max(canvas->width(), 1),
                                  qreal(windowSize.height()) / std::max(canvas->height(), 1));
     view->setTransform(QTransform::fromScale(scale, scale));

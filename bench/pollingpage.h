@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -56,9 +58,10 @@ struct CardsToConnect
 // Rewrites the page: periods divided by the speed, and with a port, the master cards pointed
 // at it on 127.0.0.1 and the page's own slave cards left out. Returns the number of master
 // cards pointed.
-inline int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *toConnect)
+inline int rewritePage(QJsonObject &root, int speed, const QList<int> &ports, CardsToConnect *toConnect)
 {
     int masters = 0;
+    const int port = ports.isEmpty() ? 0 : ports.first();
     QJsonArray widgets;
     for (const QJsonValue &value : root.value(QStringLiteral("widgets")).toArray()) {
         QJsonObject widget = value.toObject();
@@ -72,7 +75,7 @@ inline int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *t
                          std::max(10, props.value(QStringLiteral("modbusPeriod")).toInt() / speed));
         if (card && port > 0 && !role.isEmpty()) {
             props.insert(QStringLiteral("defaultHost"), QStringLiteral("127.0.0.1"));
-            props.insert(QStringLiteral("defaultPort"), port);
+            props.insert(QStringLiteral("defaultPort"), ports.at(masters % ports.size()));
             ++masters;
         }
         if (card) {
@@ -97,6 +100,44 @@ inline int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *t
     logic.insert(QStringLiteral("rules"), rules);
     root.insert(QStringLiteral("logic"), logic);
     return masters;
+}
+
+inline int rewritePage(QJsonObject &root, int speed, int port, CardsToConnect *toConnect)
+{
+    return rewritePage(root, speed, port > 0 ? QList<int>{port} : QList<int>(), toConnect);
+}
+
+// One slave serves this many master cards at their pace; a page of more gets more slaves.
+constexpr int kCardsPerSlave = 100;
+
+// Slaves enough for the master cards, each on a port of its own (the cards spread over them by
+// rewritePage); the ports, none when one did not start.
+inline QList<int> startModbusSlaves(std::vector<std::unique_ptr<QProcess>> &slaves, int cards, double seconds,
+                                    int changingMs = 0)
+{
+    QList<int> ports;
+    for (int i = 0; i < std::max(1, (cards + kCardsPerSlave - 1) / kCardsPerSlave); ++i) {
+        slaves.push_back(std::make_unique<QProcess>());
+        const int port = startModbusSlave(*slaves.back(), seconds, changingMs);
+        if (port == 0)
+            return {};
+        ports << port;
+    }
+    return ports;
+}
+
+// The master cards of a page (those rewritePage points at a slave).
+inline int masterCardCount(const QJsonArray &widgets)
+{
+    int count = 0;
+    for (const QJsonValue &value : widgets) {
+        const QJsonObject widget = value.toObject();
+        if (widget.value(QStringLiteral("type")).toString() == QStringLiteral("TcpConfigCard")
+            && widget.value(QStringLiteral("properties")).toObject().value(QStringLiteral("modbusRole")).toString()
+                   == QStringLiteral("主站"))
+            ++count;
+    }
+    return count;
 }
 
 // Presses Connect as a user would, the servers first so that the clients find them; the cards

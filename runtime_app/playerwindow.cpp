@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QGraphicsProxyWidget>
+#include <QtWidgets/private/qgraphicsitem_p.h>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vtl {
@@ -75,10 +78,10 @@ private:
     RuntimeSurface *m_host;
 };
 
-// The whole units a rectangle of page coordinates touches. An edge that misses a whole unit
+// The whole cells (page units, pixels) a rectangle touches. An edge that misses a whole cell
 // only by the rounding of its scaling is taken as on it: a change never reaches a neighbour
 // for a millionth of a unit.
-QRect unitsCovering(const QRectF &area)
+QRect cellsCovering(const QRectF &area)
 {
     constexpr double slack = 1e-6;
     const int left = int(std::floor(area.left() + slack));
@@ -88,53 +91,184 @@ QRect unitsCovering(const QRectF &area)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-// The page's proxy keeps a picture of the page at the view's scale and paints into it only the
-// widgets inside the areas that changed. A plain proxy gets the bounding rectangle of all
-// areas that changed since the last frame; on a large page whose values change all over it,
-// that is the whole page, every widget of which was painted again on every change.
+// While a part of the page is painted at a scale: the paint of a widget whose part of the area
+// painted covers no pixel at all once scaled. Qt paints such a widget with no clip at all, over
+// its whole rectangle and the pixels beside (that a paint of the whole page leaves to the widget
+// beneath); it shows nothing there.
+class SliverFilter : public QObject
+{
+public:
+    SliverFilter(QWidget *page, const QTransform &toPicture)
+        : m_page(page)
+        , m_toPicture(toPicture)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~SliverFilter() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget != m_page && !m_page->isAncestorOf(widget))
+            return false;
+        const QPoint at = widget->mapTo(m_page, QPoint(0, 0));
+        const QTransform toPicture = QTransform::fromTranslate(at.x(), at.y()) * m_toPicture;
+        return toPicture.map(static_cast<QPaintEvent *>(event)->region()).isEmpty();
+    }
+
+private:
+    QWidget *m_page;
+    QTransform m_toPicture;
+};
+
+// The page's proxy keeps a picture of the page at the view's scale, in device pixels, and paints
+// into it only the widgets over the pixels that changed. A plain proxy gets the bounding rectangle
+// of all areas that changed since the last frame; on a large page whose values change all over
+// it, that is the whole page, every widget of which was painted again on every change. Qt's own
+// picture of the item clears a pixel more around each change than the change touches (at a tenth
+// of a pixel per unit, ten units around it): those pixels come back from this picture unpainted,
+// so a widget that shares no pixel with a change gets no paint for it.
 class PageProxy : public QGraphicsProxyWidget
 {
 public:
     PageProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
         QWidget *page = widget();
         if (!page || !page->isVisible())
             return;
-        // The picture is cleared where the page changed and painted again there, with the
-        // painter clipped to those pixels. Whatever covers a cleared pixel must be painted
-        // whole, and nothing else needs to be: each cleared pixel is taken back to page units
-        // exactly (the painter's own clip region comes back in page units already rounded,
-        // which at some scales leaves part of a cleared pixel out) and only then rounded
-        // outwards, so a widget beside a change is left alone where it shares no pixel with it.
-        QRegion exposed;
-        bool invertible = false;
-        const QTransform toPage = painter->combinedTransform().inverted(&invertible);
-        if (painter->hasClipping() && invertible) {
-            painter->save();
-            painter->resetTransform();
-            const QRegion pixels = painter->clipRegion();
-            painter->restore();
-            for (const QRect &pixel : pixels)
-                exposed += unitsCovering(toPage.mapRect(QRectF(pixel)));
-        } else {
-            exposed = option->exposedRect.toAlignedRect();
-        }
-        exposed &= rect().toAlignedRect();
-        if (exposed.isEmpty())
+        // Qt's record of the areas changed since its picture was painted, in page units; read
+        // before Qt clears it once this paint returns.
+        const QGraphicsItemCache *record = QGraphicsItemPrivate::get(this)->extraItemCache();
+        const QTransform toDevice = painter->deviceTransform();
+        if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
+            return paintUnkept(painter, page);
+        // The picture's pixels are the device's, moved by whole pixels so that the page's origin
+        // falls in its first pixel.
+        const QPointF origin = toDevice.map(QPointF(0, 0));
+        const QPoint shift(int(std::floor(origin.x())), int(std::floor(origin.y())));
+        const QTransform toPicture = toDevice * QTransform::fromTranslate(-shift.x(), -shift.y());
+        const QRect pagePixels = cellsCovering(toPicture.mapRect(rect()));
+        const QSize size(pagePixels.right() + 1, pagePixels.bottom() + 1);
+        if (size.isEmpty())
             return;
-        // The widgets paint inside the whole units, each clipped to its own rectangle as in a
-        // paint of the whole page, with no clip on the painter: a clip there (the cleared pixels
-        // as Qt gives them, or the units) becomes the clip of every widget rendered, so a title's
-        // descender that a full paint cuts at the title's edge would be drawn into the cleared
-        // row of the value beneath it, and stay. What falls outside the cleared pixels is not
-        // kept: the picture takes only those from this painting.
+
+        // What Qt clears and takes from this paint, in the picture's pixels.
         painter->save();
-        painter->setClipping(false);
-        page->render(painter, exposed.boundingRect().topLeft(), exposed);
+        painter->setWorldTransform(QTransform::fromTranslate(shift.x(), shift.y())
+                                   * QTransform::fromScale(1 / painter->device()->devicePixelRatioF(),
+                                                           1 / painter->device()->devicePixelRatioF()));
+        const bool partial = painter->hasClipping();
+        const QRegion cleared = partial ? painter->clipRegion() : QRegion(QRect(QPoint(0, 0), size));
+
+        // The same mapping as before is kept as it was: the page's widgets paint each frame at
+        // exactly the places of the last, to the last bit, as in a paint of the whole page.
+        const bool kept = m_picture.size() == size && sameGrid(m_toPicture, toPicture);
+        if (!kept) {
+            m_picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            m_spare = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            m_toPicture = toPicture;
+        }
+        if (!kept || !partial || record->allExposed) {
+            // A new scale or place, or Qt's picture painted whole: this one is painted whole too.
+            m_picture.fill(Qt::transparent);
+            renderInto(page, QRegion(QRect(QPoint(0, 0), size)), painter->renderHints());
+        } else {
+            // The pixels the changes touch; anything Qt clears beyond what it clears around them
+            // (a part of its picture it made anew) is painted afresh as well.
+            QRegion changed;
+            QRegion aroundChanges;
+            for (const QRectF &area : record->exposed) {
+                const QRectF onPicture = m_toPicture.mapRect(area & rect());
+                if (onPicture.isEmpty())
+                    continue;
+                changed += cellsCovering(onPicture);
+                aroundChanges += onPicture.toRect().adjusted(-2, -2, 2, 2);
+            }
+            changed += cleared.subtracted(aroundChanges);
+            changed &= cleared;
+            if (!changed.isEmpty())
+                renderInto(page, changed, painter->renderHints());
+        }
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect bounds = cleared.boundingRect() & QRect(QPoint(0, 0), size);
+        painter->drawImage(bounds.topLeft(), m_picture, bounds);
         painter->restore();
     }
+
+private:
+    // Whether two mappings of the page put it on the same pixels: the place Qt paints at moves
+    // by whole pixels from one frame to the next, and what is left of it by rounding.
+    static bool sameGrid(const QTransform &a, const QTransform &b)
+    {
+        constexpr double slack = 1e-6;
+        return std::abs(a.m11() - b.m11()) < slack * std::abs(b.m11()) && std::abs(a.m22() - b.m22()) < slack * std::abs(b.m22())
+               && std::abs(a.dx() - b.dx()) < slack && std::abs(a.dy() - b.dy()) < slack;
+    }
+
+    // Paints the page's widgets over the given pixels of the picture and only those pixels: the
+    // widgets paint the whole units over them, each clipped to its own rectangle as in a paint of
+    // the whole page, with no clip on their painter (a clip there becomes the clip of every widget
+    // rendered, so a title's descender that a full paint cuts at the title's edge would be drawn
+    // into the row of the value beneath it, and stay). The pixels around that the units reach in
+    // part are put back as they were.
+    void renderInto(QWidget *page, const QRegion &pixels, QPainter::RenderHints hints)
+    {
+        const QTransform toPage = m_toPicture.inverted();
+        const QRect whole(QPoint(0, 0), m_picture.size());
+        QRegion units;
+        for (const QRect &area : pixels)
+            units += cellsCovering(toPage.mapRect(QRectF(area)));
+        units &= rect().toAlignedRect();
+        if (units.isEmpty())
+            return;
+        QRegion reached;
+        for (const QRect &area : units)
+            reached += cellsCovering(m_toPicture.mapRect(QRectF(area))).adjusted(-1, -1, 1, 1);
+        reached &= whole;
+        const QRegion around = reached.subtracted(pixels);
+        copyPixels(m_picture, m_spare, around);
+        {
+            QPainter onPicture(&m_picture);
+            onPicture.setRenderHints(hints);
+            onPicture.setTransform(m_toPicture);
+            SliverFilter slivers(page, m_toPicture);
+            page->render(&onPicture, units.boundingRect().topLeft(), units);
+        }
+        copyPixels(m_spare, m_picture, around);
+    }
+
+    // Copies the region's pixels between two pictures of the same size.
+    static void copyPixels(const QImage &from, QImage &to, const QRegion &region)
+    {
+        const QRect whole = from.rect();
+        for (const QRect &area : region) {
+            const QRect part = area & whole;
+            if (part.isEmpty())
+                continue;
+            const size_t bytes = size_t(part.width()) * 4;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::memcpy(to.scanLine(y) + part.left() * 4, from.constScanLine(y) + part.left() * 4, bytes);
+        }
+    }
+
+    // A view that turns or shears the page: painted as Qt asks, kept by Qt alone.
+    void paintUnkept(QPainter *painter, QWidget *page)
+    {
+        m_picture = QImage();
+        painter->save();
+        painter->setClipping(false);
+        page->render(painter);
+        painter->restore();
+    }
+
+    QImage m_picture;
+    // Where renderInto keeps the pixels it puts back.
+    QImage m_spare;
+    QTransform m_toPicture;
 };
 
 // Holds the page as its one scene item and scales it, whole and centred, to the view.

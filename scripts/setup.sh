@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build ccache mold pkg-config git universal-ctags
     clang libclang-rt-14-dev
-    qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libxcb1-dev
+    qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-svg-dev libgl-dev libxcb1-dev
     python3 python3-crcmod python3-pymodbus python3-serial python3-serial-asyncio python3-canmatrix python3-openpyxl python3-xlsxwriter python3-numpy python3-networkx python3-h2 zlib1g-dev
     socat mosquitto mosquitto-clients libmodbus-dev mbpoll openssl
     libxml2-utils librsvg2-bin

@@ -336,29 +336,36 @@ private Q_SLOTS:
             QCOMPARE(shownAt(i).rgb(), swatches.at(i)->colour.rgb());
     }
 
-    // A change repaints what covers its pixels (with the one the view clears around them) and
-    // nothing more: a neighbour a few units beside it shares no pixel with them at these scales
-    // and keeps its picture unpainted, and the view after the change equals the whole page
-    // painted afresh, pixel for pixel.
+    // A change repaints what covers the pixels it touches and nothing more: a neighbour a few
+    // units beside it shares no pixel with them and keeps its picture unpainted, though at a
+    // small scale it lies within the pixel Qt's picture of the page clears around a change; the
+    // view then shows the change and equals the whole page painted afresh, pixel for pixel.
     void neighboursBesideAChangeStayUnpainted_data()
     {
         QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("unitsPerPixel"); // the page is that many times 600 x 400
         QTest::addColumn<int>("gap");
-        QTest::newRow("scale 1, one unit apart") << QSize(600, 400) << 1;
-        QTest::newRow("scale 1, two units apart") << QSize(600, 400) << 2;
-        QTest::newRow("scale 0.5, two units apart") << QSize(300, 200) << 2;
-        QTest::newRow("scale 0.73, three units apart") << QSize(438, 292) << 3;
-        QTest::newRow("scale 2, one unit apart") << QSize(1200, 800) << 1;
+        QTest::newRow("scale 1, one unit apart") << QSize(600, 400) << 1 << 1;
+        QTest::newRow("scale 1, two units apart") << QSize(600, 400) << 1 << 2;
+        QTest::newRow("scale 0.5, two units apart") << QSize(300, 200) << 1 << 2;
+        QTest::newRow("scale 0.73, three units apart") << QSize(438, 292) << 1 << 3;
+        QTest::newRow("scale 2, one unit apart") << QSize(1200, 800) << 1 << 1;
+        QTest::newRow("scale 0.1, five units apart") << QSize(600, 400) << 10 << 5;
+        QTest::newRow("scale 0.2, two units apart") << QSize(600, 400) << 5 << 2;
+        QTest::newRow("scale 0.15, three units apart") << QSize(900, 600) << 10 << 3;
     }
     void neighboursBesideAChangeStayUnpainted()
     {
         QFETCH(QSize, viewSize);
+        QFETCH(int, unitsPerPixel);
         QFETCH(int, gap);
-        PlayerWindow window(project(600, 400), nullptr, false);
-        // The changed swatch at 250,150 (100 x 100), one neighbour on each side.
-        const QRect changed(250, 150, 100, 100);
-        const QList<QRect> around{changed.translated(-100 - gap, 0), changed.translated(100 + gap, 0),
-                                  changed.translated(0, -100 - gap), changed.translated(0, 100 + gap)};
+        const int k = unitsPerPixel;
+        PlayerWindow window(project(600 * k, 400 * k), nullptr, false);
+        // The changed swatch in the middle, one neighbour on each side.
+        const QRect changed(250 * k, 150 * k, 100 * k, 100 * k);
+        const int step = 100 * k + gap;
+        const QList<QRect> around{changed.translated(-step, 0), changed.translated(step, 0),
+                                  changed.translated(0, -step), changed.translated(0, step)};
         auto *middle = new Swatch(window.surface(), QColor(40, 120, 200));
         middle->setGeometry(changed);
         middle->show();
@@ -377,12 +384,23 @@ private Q_SLOTS:
             swatch->paints = 0;
         middle->paints = 0;
 
-        middle->colour = Qt::black;
-        middle->update();
-        QTRY_VERIFY(middle->paints > 0);
-        QTest::qWait(50);
-        for (int i = 0; i < neighbours.size(); ++i)
-            QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1").arg(i)));
+        for (const QColor &colour : {QColor(Qt::black), QColor(250, 200, 20)}) {
+            middle->colour = colour;
+            middle->update();
+            QTRY_VERIFY(middle->paints > 0);
+            QTest::qWait(50);
+            for (int i = 0; i < neighbours.size(); ++i)
+                QVERIFY2(neighbours.at(i)->paints == 0, qPrintable(QStringLiteral("neighbour %1").arg(i)));
+            middle->paints = 0;
+            // Drawn: the change's pixels, its edges' included, and its neighbours' as they were.
+            const QImage shown = view->viewport()->grab().toImage();
+            const QRect pixels = view->viewportTransform().mapRect(QRectF(changed)).toAlignedRect();
+            for (const QPoint &at : {pixels.center(), pixels.topLeft() + QPoint(1, 1), pixels.bottomRight() - QPoint(1, 1)})
+                QCOMPARE(shown.pixelColor(at).rgb(), colour.rgb());
+            for (int i = 0; i < neighbours.size(); ++i)
+                QCOMPARE(shown.pixelColor(view->mapFromScene(QRectF(around.at(i)).center())).rgb(),
+                         neighbours.at(i)->colour.rgb());
+        }
 
         // The whole picture painted again from the page: it must not differ anywhere.
         QString first;
