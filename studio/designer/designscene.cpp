@@ -77,6 +77,9 @@ private:
     QHash<QString, QList<CanvasItem *>> m_items;
 };
 
+// Grid dots stand at least this many device pixels apart.
+constexpr double kFewestDotPixels = 4;
+
 CanvasItem *asCanvasItem(QGraphicsItem *item)
 {
     return item && item->type() == CanvasItem::Type ? static_cast<CanvasItem *>(item) : nullptr;
@@ -1100,8 +1103,13 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->fillRect(sheet, dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
 
     if (m_gridVisible && m_gridSize >= 4) {
-        // Dots closer than 8 units would grey the sheet: small grids show every other one.
-        const double pitch = m_gridSize < 8 ? 2.0 * m_gridSize : double(m_gridSize);
+        // Dots closer than 8 units would grey the sheet: small grids show every other one. Far
+        // out, dots closer than a few pixels grey it too (and a large sheet's million dots took
+        // a good part of a slice to draw): every second, fourth, ... one shows.
+        double pitch = m_gridSize < 8 ? 2.0 * m_gridSize : double(m_gridSize);
+        const double scale = std::sqrt(std::abs(painter->worldTransform().determinant()));
+        while (scale > 0 && pitch * scale < kFewestDotPixels)
+            pitch *= 2;
         const QRectF area = rect.intersected(sheet);
         if (!area.isEmpty()) {
             const double left = std::floor(area.left() / pitch) * pitch;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
+#include <iterator>
+#include <limits>
+#include <map>
 
 namespace vtl::renderbudget {
 
@@ -28,6 +31,8 @@ constexpr qint64 kCacheSlackDivisor = 4;
 // When the share a turn hands on brings no frame (its items are out of sight), the next
 // follows after this long.
 constexpr int kUnseenShareMs = 50;
+// A share comes from a square of at most 4^14 of the order's 4^16 places: a sixteenth of the canvas.
+constexpr int kLargestShareLevel = 14;
 // The item's data key that marks it as queued.
 constexpr int kQueuedKey = 0x76746c31;
 
@@ -46,8 +51,30 @@ struct BudgetState
     int baseCacheKb = -1;
     // Counted up by renewAll; a mark of another generation is a first render.
     quint64 generation = 1;
-    std::deque<QPointer<QGraphicsObject>> queue;
+    // By place on the canvas (see placeKey): a share is a patch of it, not widgets strewn all
+    // over, so that the frame it brings repaints that patch alone.
+    std::multimap<quint32, QPointer<QGraphicsObject>> queue;
 };
+
+// The item's place in an order that runs through the scene patch by patch (the bits of its
+// centre's two coordinates, taken in turns): items close in the order lie close on the canvas.
+quint32 placeKey(const QGraphicsObject *item)
+{
+    const QGraphicsScene *scene = item->scene();
+    const QRectF area = scene ? scene->sceneRect() : QRectF();
+    if (area.isEmpty())
+        return 0;
+    const QPointF centre = item->sceneBoundingRect().center();
+    const auto cell = [](qreal at, qreal from, qreal length) {
+        return quint32(std::clamp<qreal>((at - from) / length * 65535.0, 0.0, 65535.0));
+    };
+    const quint32 x = cell(centre.x(), area.left(), area.width());
+    const quint32 y = cell(centre.y(), area.top(), area.height());
+    quint32 key = 0;
+    for (int bit = 15; bit >= 0; --bit)
+        key = (key << 2) | (((y >> bit) & 1u) << 1) | ((x >> bit) & 1u);
+    return key;
+}
 
 BudgetState &state()
 {
@@ -85,9 +112,21 @@ void releaseShare()
         return;
     }
     const int share = std::max(s.limits.fewest, s.lastRenders + s.lastRenders / 2);
-    for (int n = 0; n < share && !s.queue.empty();) {
-        const QPointer<QGraphicsObject> item = s.queue.front();
-        s.queue.pop_front();
+    // The share is taken from the smallest square of the canvas (in the order's own blocks)
+    // around the first waiting item that holds it, and no larger than a sixteenth of the canvas:
+    // the frame it brings walks every item under the part it repaints.
+    const quint32 first = s.queue.begin()->first;
+    auto end = s.queue.end();
+    for (int level = 1; level <= kLargestShareLevel; ++level) {
+        const quint64 size = quint64(1) << (2 * level);
+        const quint64 stop = (quint64(first) & ~(size - 1)) + size;
+        end = stop > std::numeric_limits<quint32>::max() ? s.queue.end() : s.queue.lower_bound(quint32(stop));
+        if (std::distance(s.queue.begin(), end) >= share)
+            break;
+    }
+    for (int n = 0; n < share && s.queue.begin() != end;) {
+        const QPointer<QGraphicsObject> item = s.queue.begin()->second;
+        s.queue.erase(s.queue.begin());
         if (!item)
             continue;
         item->setData(kQueuedKey, false);
@@ -143,6 +182,11 @@ void rendered(qint64 nsecs, bool first)
     s.spent += nsecs;
 }
 
+qint64 frameRenderNsecs()
+{
+    return state().depth > 0 ? state().spent : 0;
+}
+
 bool RenderMark::isFirstAt(const QTransform &device) const
 {
     return m_generation != state().generation || !qFuzzyCompare(device.m11(), m_scaleX)
@@ -177,14 +221,13 @@ void later(QGraphicsObject *item)
     if (item->data(kQueuedKey).toBool())
         return;
     item->setData(kQueuedKey, true);
-    state().queue.emplace_back(item);
+    state().queue.emplace(placeKey(item), item);
 }
 
 int waiting()
 {
     const BudgetState &s = state();
-    return int(std::count_if(s.queue.cbegin(), s.queue.cend(),
-                             [](const QPointer<QGraphicsObject> &item) { return !item.isNull(); }));
+    return int(std::count_if(s.queue.cbegin(), s.queue.cend(), [](const auto &queued) { return !queued.second.isNull(); }));
 }
 
 Limits limits()

@@ -49,6 +49,8 @@ bool allows();
 // Counts a render of that length within the current frame; only first renders count
 // towards the fewest a frame renders.
 void rendered(qint64 nsecs, bool first);
+// What the widgets rendered in the current frame took so far.
+qint64 frameRenderNsecs();
 // The item painted a stand-in: it is painted again in a later turn.
 void later(QGraphicsObject *item);
 // Items that still show their stand-in.
