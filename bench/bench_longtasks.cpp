@@ -5,7 +5,8 @@
 // assistant's apply of a proposal that moves each of its widgets (then a repaint with all of
 // them selected), its undo and its redo. For each: the time it took, and the longest the GUI
 // thread went without turning, in its own CPU time and on the wall clock, beside the long-task
-// box's delay; then the first paint of the canvas, apart, and the turns in the 3 s after.
+// box's delay; then the next turn, with the first paint of the canvas, apart, and the turns in
+// the 3 s after (where a large canvas paints the rest of itself).
 // Each step starts once the canvas has painted what the one before left it. It fails (exit 1,
 // each such turn named) when a turn outlasts the box's delay, or outlasts a slice of the task
 // (with the events of its turn: twice the slice) while no box shows at its start or its end.
@@ -98,9 +99,10 @@ void measure(const char *name, QWidget *shown, const std::function<void()> &step
     QElapsedTimer painted;
     const double paintCpu = bench::threadSeconds();
     painted.start();
+    // The window's own paint, as a user's window makes it: a grab would paint the whole canvas
+    // at once, which the window never does.
     QCoreApplication::processEvents();
     const double eventsCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
-    shown->grab();
     const double paintMs = double(painted.nsecsElapsed()) / 1e6;
     const double paintCpuMs = (bench::threadSeconds() - paintCpu) * 1000;
     // What the step left to the turns after it (the widgets it took away going), apart.

@@ -50,6 +50,7 @@ int s_widgetFreedMs = 0;
 int s_messageOfferedUs = 0;
 // Read by the scan wherever it runs, a worker too.
 std::atomic<int> s_streamScannedUs{0};
+int s_itemPaintedUs = 0;
 // Tasks under way on the GUI thread (one may run inside another's turn).
 int s_running = 0;
 
@@ -319,6 +320,16 @@ void LongTask::setScanCostForTests(int streamScannedUs)
 void LongTask::spendStreamScannedCost()
 {
     spendCpuUs(s_streamScannedUs);
+}
+
+void LongTask::setPaintCostForTests(int itemPaintedUs)
+{
+    s_itemPaintedUs = std::max(0, itemPaintedUs);
+}
+
+void LongTask::spendItemPaintedCost()
+{
+    spendCpuUs(s_itemPaintedUs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)

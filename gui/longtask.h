@@ -94,6 +94,11 @@ public:
     // made on the window's thread holds it on any machine. Zero (the default) adds nothing.
     static void setScanCostForTests(int streamScannedUs);
     static void spendStreamScannedCost();
+    // And each paint of a canvas widget's holder this many microseconds, so that a paint of a
+    // whole large canvas in one turn holds the window on any machine. Zero (the default) adds
+    // nothing.
+    static void setPaintCostForTests(int itemPaintedUs);
+    static void spendItemPaintedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

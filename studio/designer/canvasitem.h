@@ -108,8 +108,8 @@ public:
     // bottom to top, into the wanted one; both lists hold the same items.
     static void stackInOrder(const QList<vtl::CanvasItem *> &wanted, QList<vtl::CanvasItem *> stacked);
     // Changes whenever a canvas item has joined or left a scene, changed its container, its
-    // place in the stack or its z value: a list of items in stacking order made while it stays
-    // the same is still in order.
+    // place in the stack or its z value, or a tab container shows another page: a list of items
+    // in stacking order made while it stays the same is still in order, and the same items show.
     static quint64 stackingGeneration() { return s_stackingGeneration; }
     // Only for types with a bit profile: the live widget gets the project's profiles, and
     // "value" is bounded to what the item's profile can hold (255 or 65535).

@@ -3,6 +3,7 @@
 #include "studio/designer/canvasitem.h"
 
 #include "core/catalog/widgetmeta.h"
+#include "gui/longtask.h"
 #include "runtime/hmi/widgets/tabcontainer.h"
 #include "studio/designer/canvasitemshared.h"
 
@@ -88,6 +89,7 @@ QRectF CanvasItem::boundingRect() const
 
 void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    LongTask::spendItemPaintedCost();
     painter->setRenderHint(QPainter::Antialiasing, false);
     const QRectF rect(QPointF(0, 0), m_size);
     if (m_dropHighlight) {

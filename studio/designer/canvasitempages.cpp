@@ -295,6 +295,7 @@ void CanvasItem::setEditorPage(int page)
     m_editorPage = bounded;
     applyToWidget();
     syncTabChildren();
+    ++s_stackingGeneration;
     Q_EMIT editorPageChanged();
 }
 

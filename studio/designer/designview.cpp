@@ -5,10 +5,14 @@
 #include "studio/designer/designscene.h"
 #include "studio/designer/renderbudget.h"
 
+#include <QBackingStore>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -20,6 +24,12 @@ namespace {
 
 constexpr double kMinimumScale = 0.2;
 constexpr double kMaximumScale = 4.0;
+
+// A paint walks items for about this long; the rest of what it is asked for waits for the next
+// turns.
+constexpr qint64 kWalkNsecs = 15 * 1000 * 1000;
+// A paint of fewer items than this tells too little of what one costs.
+constexpr double kFewestLearnedFrom = 200;
 
 bool scaleAllowed(double scale)
 {
@@ -46,10 +56,85 @@ void DesignView::paintEvent(QPaintEvent *event)
     const renderbudget::FrameScope frame;
     if (scene())
         renderbudget::fitCache(cachedPictureBytes());
-    QGraphicsView::paintEvent(event);
+    // Painting the canvas walks every item under the part painted, and draws it: a view of tens
+    // of thousands of widgets took several slices for one paint of it all. A paint to the window
+    // covers what the slice's share of the walk allows, a band at a time from the top, and the
+    // rest follows in the next turns, where the sheet shows meanwhile. A grab paints it whole.
+    const QRegion exposed = event->region();
+    if (!qobject_cast<const DesignScene *>(scene()) || exposed.isEmpty() || !paintsToWindow()) {
+        QGraphicsView::paintEvent(event);
+        return;
+    }
+    m_unpainted -= exposed;
+    const QRect box = exposed.boundingRect();
+    const double expected = itemsExpectedIn(box);
+    const double bands = std::ceil(expected * m_nsPerItem / double(kWalkNsecs));
+    QRegion now = exposed;
+    if (bands > 1 && box.height() > 1) {
+        const int height = std::max(1, int(std::ceil(box.height() / bands)));
+        now = exposed & QRect(box.left(), box.top(), box.width(), height);
+        m_unpainted += exposed - now;
+    }
+    QElapsedTimer took;
+    took.start();
+    if (now == exposed) {
+        QGraphicsView::paintEvent(event);
+    } else {
+        QPaintEvent part(now);
+        QGraphicsView::paintEvent(&part);
+    }
+    const double painted = itemsExpectedIn(now.boundingRect());
+    if (painted >= kFewestLearnedFrom)
+        m_nsPerItem = std::max(1.0, double(took.nsecsElapsed() - renderbudget::frameRenderNsecs()) / painted);
+    if (!m_unpainted.isEmpty() && !m_unpaintedPosted) {
+        m_unpaintedPosted = true;
+        // Posted behind the input that came meanwhile.
+        QTimer::singleShot(0, this, [this] {
+            m_unpaintedPosted = false;
+            viewport()->update(m_unpainted);
+        });
+    }
 }
 
-qint64 DesignView::cachedPictureBytes() const
+bool DesignView::paintsToWindow()
+{
+    QBackingStore *store = viewport()->backingStore();
+    if (!store)
+        return false;
+    QPainter probe(viewport());
+    return probe.paintEngine() && probe.paintEngine()->paintDevice() == store->paintDevice();
+}
+
+double DesignView::itemsExpectedIn(const QRect &area) const
+{
+    const auto *canvas = qobject_cast<const DesignScene *>(scene());
+    const QRectF sheet(QPointF(0, 0), QSizeF(canvas ? canvas->canvasSize() : QSize()));
+    if (!canvas || sheet.isEmpty() || area.isEmpty())
+        return 0;
+    const QRectF covered = mapToScene(area).boundingRect() & sheet;
+    return double(canvas->topLevelItems().size()) * covered.width() * covered.height()
+           / (sheet.width() * sheet.height());
+}
+
+qint64 DesignView::cachedPictureBytes()
+{
+    // Each share of the canvas's first renders is a paint of its own: on a page of thousands,
+    // walking every widget at each of them cost as much as the renders. Moves and resizes that
+    // leave the items as they are change the figure little, and the cache has room above it.
+    PictureBytesMemo now{viewportTransform(), viewport()->size(), viewport()->devicePixelRatioF(),
+                         CanvasItem::stackingGeneration(), -1};
+    const bool canvas = qobject_cast<const DesignScene *>(scene()) != nullptr;
+    const bool same = canvas && m_pictureBytes.bytes >= 0 && now.transform == m_pictureBytes.transform
+                      && now.viewport == m_pictureBytes.viewport && qFuzzyCompare(now.ratio, m_pictureBytes.ratio)
+                      && now.generation == m_pictureBytes.generation;
+    if (same)
+        return m_pictureBytes.bytes;
+    now.bytes = walkCachedPictureBytes();
+    m_pictureBytes = now;
+    return m_pictureBytes.bytes;
+}
+
+qint64 DesignView::walkCachedPictureBytes() const
 {
     // As the scene caches an item's picture: its bounds on the viewport, a pixel around, cut to
     // the viewport when it reaches beyond, four bytes a pixel.

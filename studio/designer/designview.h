@@ -5,7 +5,9 @@
 #include <QIconEngine>
 #include <QPoint>
 #include <QPointF>
+#include <QRegion>
 #include <QSize>
+#include <QTransform>
 #include <functional>
 
 namespace vtl {
@@ -37,14 +39,34 @@ protected:
 
 private:
     void endPan();
-    // What the pictures of the cached items in sight take in the pixmap cache.
-    qint64 cachedPictureBytes() const;
+    // Whether this paint goes to the window (not into a grab or a render elsewhere).
+    bool paintsToWindow();
+    // The canvas items the region of the viewport is expected to hold, spread over the sheet.
+    double itemsExpectedIn(const QRect &area) const;
+    // What the pictures of the cached items in sight take in the pixmap cache: walked anew only
+    // when the view, its size or the canvas's items changed since the last walk.
+    qint64 cachedPictureBytes();
+    qint64 walkCachedPictureBytes() const;
 
     ContextMenuHandler m_contextMenuHandler;
     bool m_panning = false;
     bool m_hadCursor = false;
     QPoint m_lastPanPoint;
     QCursor m_savedCursor;
+    struct PictureBytesMemo
+    {
+        QTransform transform;
+        QSize viewport;
+        qreal ratio = 0;
+        quint64 generation = 0;
+        qint64 bytes = -1;
+    } m_pictureBytes;
+    // What painting a canvas item (with what it holds) took the last time many were painted,
+    // its renders aside; before any such paint, a guess on the high side.
+    double m_nsPerItem = 20000;
+    // The rest of a paint left to the turns that follow, posted once.
+    QRegion m_unpainted;
+    bool m_unpaintedPosted = false;
 };
 
 // What the designer page sets on its view: smooth antialiased painting, rubber-band

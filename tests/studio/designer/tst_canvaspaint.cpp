@@ -14,10 +14,12 @@
 #include <QGraphicsItem>
 #include <QImage>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QTimer>
 
 #include <limits>
 
+#include "tests/common/longtaskwatch.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 using namespace vtl;
@@ -68,6 +70,36 @@ Project pastedPile(int rounds)
     Project project;
     project.widgets = widgets;
     return project;
+}
+
+// Small labels in a grid over the whole of a large canvas.
+Project labelGrid(int columns, int rows)
+{
+    Project project;
+    project.canvasWidth = 4000;
+    project.canvasHeight = 3000;
+    for (int i = 0; i < columns * rows; ++i) {
+        project.widgets.append(QJsonObject{
+            {"id", QStringLiteral("grid%1").arg(i)},
+            {"type", "Label"},
+            {"geometry", QJsonObject{{"x", 10 + 4000 / columns * (i % columns)},
+                                     {"y", 10 + 3000 / rows * (i / columns)},
+                                     {"w", 30},
+                                     {"h", 20}}},
+            {"properties", QJsonObject{{"text", QStringLiteral("G%1").arg(i)}}}});
+    }
+    return project;
+}
+
+// What the window shows of the viewport: its own paints, not a grab that paints it anew.
+QImage shownOnScreen(const DesignerPage &page)
+{
+    const QWidget *viewport = page.view()->viewport();
+    const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Counts the paints of a widget.
@@ -157,6 +189,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        LongTask::setPaintCostForTests(0);
         renderbudget::setLimits(m_defaults);
         qint64 turn = 0;
         QVERIFY(settle(&turn));
@@ -356,6 +389,59 @@ private Q_SLOTS:
     // cache too small for them the widgets whose pictures were dropped are rendered again at
     // once instead of waiting for a turn (each frame then renders the pile, so the turn bound
     // holds only where the cache holds the pile).
+    // A repaint of the whole of a canvas of thousands walks and paints every widget's holder:
+    // with each such paint made costly, the window still turns between bands of the canvas,
+    // and in the end it shows every widget, as a paint of all at once does.
+    void aRepaintOfThousandsComesInTurns_data()
+    {
+        QTest::addColumn<QString>("how");
+        // Whether the window's picture is compared with a grab: the selection's outlines leave
+        // a few grid dots a shade off at the edges of what each repaints, with the whole canvas
+        // painted at once too.
+        QTest::addColumn<bool>("compared");
+        QTest::newRow("the view asked to repaint") << QStringLiteral("update") << true;
+        QTest::newRow("every widget selected") << QStringLiteral("select") << false;
+    }
+    void aRepaintOfThousandsComesInTurns()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, compared);
+        constexpr int kPaintUs = 150;
+        auto page = shownPage(labelGrid(80, 50));
+        QVERIFY(page);
+        canvasPicture(*page);
+        qint64 longestTurn = 0;
+        QVERIFY(settle(&longestTurn));
+        const qsizetype count = page->scene()->topLevelItems().size();
+        QCOMPARE(count, 4000);
+
+        LongTask::setPaintCostForTests(kPaintUs);
+        // The paints come in the turns after the change.
+        if (how == QLatin1String("select")) {
+            QPainterPath sheet;
+            sheet.addRect(QRectF(0, 0, 4000, 3000));
+            page->scene()->setSelectionArea(sheet);
+        } else {
+            page->view()->viewport()->update();
+        }
+        vtltest::LongTaskWatch watch([&page] { return page->window(); });
+        watch.start();
+        QTest::qWait(2000);
+        watch.stop();
+        LongTask::setPaintCostForTests(0);
+        // The whole in one turn is count * kPaintUs (600 ms): a band is a small part of it.
+        const qint64 wholeMs = count * kPaintUs / 1000;
+        QVERIFY2(watch.longestMs < wholeMs / 3, qPrintable(QStringLiteral("the window did not turn for %1 ms of %2")
+                                                               .arg(watch.longestMs)
+                                                               .arg(wholeMs)));
+        QVERIFY(settle(&longestTurn));
+        if (!compared)
+            return;
+        // The scroll bars float over the viewport's edges.
+        const QRect inner = page->view()->viewport()->rect().adjusted(0, 0, -24, -24);
+        QCOMPARE(shownOnScreen(*page).copy(inner), canvasPicture(*page).convertToFormat(QImage::Format_RGB32).copy(inner));
+    }
+
     void anOverlappingPileEndsPaintedAndIdle_data()
     {
         QTest::addColumn<qint64>("cacheBytes");
