@@ -28,6 +28,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QMetaMethod>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -659,21 +660,35 @@ void AiAssistantPanel::addProposalCard(const AiPatchProposal &proposal)
     m_replyLayout->addWidget(card);
 }
 
+bool AiAssistantPanel::patchProject(const Project &current, const QJsonObject &patch, const Project &snapshot,
+                                    Project *patched, QStringList *selectIds, QString *error)
+{
+    QString why;
+    if (applyAiPatch(current, patch, patched, nullptr, selectIds, &why, &snapshot))
+        return true;
+    if (error)
+        *error = shownText(why).text;
+    return false;
+}
+
 void AiAssistantPanel::applyProposal(QPushButton *button, const QJsonObject &patch, const Project &snapshot)
 {
-    const Project current = currentProject();
+    const bool ownerPatches = isSignalConnected(QMetaMethod::fromSignal(&AiAssistantPanel::applyPatchRequested));
     Project patched;
     QStringList ids;
     QString error;
-    if (!applyAiPatch(current, patch, &patched, nullptr, &ids, &error, &snapshot)) {
-        Q_EMIT notify(aiText("无法应用 AI 变更"), shownText(error).text, true);
+    if (!ownerPatches && !patchProject(currentProject(), patch, snapshot, &patched, &ids, &error)) {
+        Q_EMIT notify(aiText("无法应用 AI 变更"), error, true);
         return;
     }
     // The card turns to applied only once the owner says it took the project.
     const QPointer<AiAssistantPanel> alive(this);
     m_applying = button;
     button->setEnabled(false);
-    Q_EMIT applyProjectRequested(patched, ids);
+    if (ownerPatches)
+        Q_EMIT applyPatchRequested(patch, snapshot);
+    else
+        Q_EMIT applyProjectRequested(patched, ids);
     if (!alive)
         return;
     if (m_applying) {

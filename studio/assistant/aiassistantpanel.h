@@ -53,9 +53,13 @@ public:
     void clearConversation();
     // Null entries are skipped.
     void updateContextLabel(const QList<vtl::CanvasItem *> &items);
-    // The owner's answer to applyProjectRequested: only a project the owner took turns the
-    // card to applied; otherwise its button is offered again.
+    // The owner's answer to applyProjectRequested or applyPatchRequested: only a project the
+    // owner took turns the card to applied; otherwise its button is offered again.
     void confirmApply(bool taken);
+    // The project the proposal makes of the current one, checked against the snapshot its
+    // request was built from; else false, with the error as the user reads it.
+    static bool patchProject(const Project &current, const QJsonObject &patch, const Project &snapshot,
+                             Project *patched, QStringList *selectIds, QString *error);
 
     QString contextText() const;
     QStringList selectedIds() const { return m_selectedIds; }
@@ -81,6 +85,10 @@ public:
 
 Q_SIGNALS:
     void applyProjectRequested(const vtl::Project &patchedProject, const QStringList &selectIds);
+    // Instead of the above when an owner takes it: the owner makes the patched project (with
+    // patchProject) inside its own long work, since on a large page writing out the current
+    // project and patching it hold the window, and tells the user of a refused proposal.
+    void applyPatchRequested(const QJsonObject &patch, const vtl::Project &snapshot);
     void notify(const QString &title, const QString &content, bool error);
 
 protected:

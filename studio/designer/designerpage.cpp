@@ -315,6 +315,7 @@ void DesignerPage::connectParts()
     connect(m_propertyEditor, &PropertyEditor::workspaceRequested, this, &DesignerPage::handleWorkspaceRequest);
     connect(m_propertyEditor, &PropertyEditor::message, this, &DesignerPage::notify);
     connect(m_aiPanel, &AiAssistantPanel::applyProjectRequested, this, &DesignerPage::applyAiProject);
+    connect(m_aiPanel, &AiAssistantPanel::applyPatchRequested, this, &DesignerPage::applyAiPatch);
     connect(m_aiPanel, &AiAssistantPanel::notify, this, &DesignerPage::notify);
     connect(m_outline, &WidgetOutline::itemContextMenuRequested, this, &DesignerPage::showContextMenu);
     connect(this, &DesignerPage::projectChanged, this, &DesignerPage::projectRevised);

@@ -134,6 +134,8 @@ public Q_SLOTS:
     // A data point for a binding the preview asks for; the change keeps the preview running.
     virtual void createReceivePoint(const QJsonObject &binding, const QString &name);
     void applyAiProject(const vtl::Project &patchedProject, const QStringList &selectIds);
+    // The assistant's proposal applied to the current project, all of it under the long task.
+    void applyAiPatch(const QJsonObject &patch, const vtl::Project &snapshot);
 
 Q_SIGNALS:
     void projectChanged(bool keepPreview = false);
@@ -164,6 +166,10 @@ private:
     // the canvas is painted once the hand-over is done (setCanvasFrozen(false)), not in each
     // of its turns, which would paint the old page and the new one together.
     std::function<void()> commitTo(LongTask &task);
+    // The assistant's apply: `prepare` makes the patched project under the task (false: refused
+    // with the error, or cancelled), then its widgets go onto the canvas.
+    void runAiApply(
+        const std::function<bool(LongTask &task, vtl::Project *patched, QStringList *selectIds, QString *error)> &prepare);
     void setCanvasFrozen(bool frozen);
     // After a step recorded or restored: the outline, the title, the edit actions and
     // projectChanged while the document is modified; `restored` also announces the return

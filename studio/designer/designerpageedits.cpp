@@ -6,6 +6,7 @@
 #include "core/project/referencerename.h"
 #include "core/project/widgetwalk.h"
 #include "gui/dialoghelpers.h"
+#include "gui/longtask.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -18,6 +19,8 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QUuid>
+
+#include <memory>
 
 namespace vtl {
 
@@ -51,6 +54,61 @@ void DesignerPage::updateProject(const ProjectEdits::EditFunction &fn, const QSt
 
 void DesignerPage::applyAiProject(const Project &patchedProject, const QStringList &selectIds)
 {
+    runAiApply([&](LongTask &, Project *patched, QStringList *ids, QString *) {
+        *patched = patchedProject;
+        *ids = selectIds;
+        return true;
+    });
+}
+
+void DesignerPage::applyAiPatch(const QJsonObject &patch, const Project &snapshot)
+{
+    // Writing out a page of thousands and patching it held the window a second before any
+    // box: the widgets are written a paced step each, and the patch is made on a worker.
+    runAiApply([&](LongTask &task, Project *patched, QStringList *ids, QString *error) {
+        struct Work
+        {
+            Project current;
+            QJsonObject patch;
+            Project snapshot;
+            Project patched;
+            QStringList ids;
+            QString error;
+            bool ok = false;
+        };
+        const auto work = std::make_shared<Work>();
+        work->current = m_project;
+        work->patch = patch;
+        work->snapshot = snapshot;
+        const QList<CanvasItem *> items = m_scene->topLevelItems();
+        task.setCountedStep(tr("正在读取控件（%1 / %2）"));
+        QJsonArray widgets;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            widgets.append(items.at(i)->toJson());
+            if (!task.proceed(i + 1, items.size()))
+                return false;
+        }
+        work->current.widgets = widgets;
+        task.setStep(tr("正在检查 AI 变更…"));
+        const bool done = task.runOnWorker([work] {
+            work->ok = AiAssistantPanel::patchProject(work->current, work->patch, work->snapshot, &work->patched,
+                                                      &work->ids, &work->error);
+        });
+        if (!done)
+            return false;
+        if (!work->ok) {
+            *error = work->error;
+            return false;
+        }
+        *patched = std::move(work->patched);
+        *ids = work->ids;
+        return true;
+    });
+}
+
+void DesignerPage::runAiApply(
+    const std::function<bool(LongTask &task, Project *patched, QStringList *selectIds, QString *error)> &prepare)
+{
     if (m_busy) {
         m_aiPanel->confirmApply(false);
         return;
@@ -61,6 +119,7 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_propertyEditor->releaseItem();
     const QPointer<DesignerPage> self(this);
     QString error;
+    bool prepared = false;
     bool loaded = false;
     bool cancelled = false;
     m_busy = true;
@@ -69,9 +128,14 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
         // cancel leaves the canvas, the project and the history as they were. Once they are all
         // there, the rest of the hand-over takes turns too, with no Cancel left to offer.
         LongTask task(this, tr("正在应用 AI 变更"), m_progressDelayMs);
-        task.setCountedStep(tr("正在创建控件（%1 / %2）"));
-        loaded = m_scene->loadProject(patchedProject.widgets, m_scene->baseDirectory(), &error, task.pacer(),
-                                      commitTo(task));
+        Project patchedProject;
+        QStringList selectIds;
+        prepared = prepare(task, &patchedProject, &selectIds, &error) && self;
+        if (prepared) {
+            task.setCountedStep(tr("正在创建控件（%1 / %2）"));
+            loaded = m_scene->loadProject(patchedProject.widgets, m_scene->baseDirectory(), &error, task.pacer(),
+                                          commitTo(task));
+        }
         cancelled = task.isCancelled();
         const qsizetype made = countWidgets(patchedProject.widgets);
         if (loaded && self) {
@@ -92,12 +156,13 @@ void DesignerPage::applyAiProject(const Project &patchedProject, const QStringLi
     m_busy = false;
     if (!loaded) {
         m_aiPanel->confirmApply(false);
-        if (cancelled) {
+        // A proposal refused before the canvas changed leaves the selection and its form.
+        if (cancelled || !prepared)
             showSelection(true);
-        } else {
+        else
             m_propertyEditor->setItem(nullptr);
+        if (!cancelled)
             Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
-        }
         return;
     }
     recordHistory(QString());

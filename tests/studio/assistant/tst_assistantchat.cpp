@@ -5,12 +5,15 @@
 #include "studio/assistant/aiassistantpanel.h"
 
 #include "common/httpstub.h"
+#include "gui/longtask.h"
 #include "services/ai/aikeyring.h"
 #include "services/ai/aiservice.h"
 #include "studio/assistant/replytext.h"
 #include "tests/services/ai/chatpeer.h"
 #include "tests/services/ai/heartbeat.h"
 #include "tests/services/ai/memorycredentialstore.h"
+#include "tests/common/longtaskwatch.h"
+#include "tests/common/sanitized.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 #include <QAction>
@@ -212,6 +215,78 @@ private Q_SLOTS:
             QVERIFY(!request.body.contains("\\\"plant\\\""));
         }
         QTRY_VERIFY(!panel->service()->isBusy());
+    }
+
+    // The apply of a proposal on a page of many widgets, each written out as a project entry
+    // at a planted cost: the click wrote the whole page out and patched it in its own turn,
+    // before the long task (and its box) began. The first turn comes within a slice; the
+    // proposal lands, or its refusal (the user changed what it writes since) is told.
+    void anApplyOnALargePageTurnsFromItsStart_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("applied") << false;
+        QTest::newRow("refused, the user changed the label since") << true;
+    }
+    void anApplyOnALargePageTurnsFromItsStart()
+    {
+        QFETCH(bool, changedMeanwhile);
+        constexpr int kLabels = 300;
+        QJsonArray widgets{QJsonObject{{"id", "a"}, {"type", "Label"}, {"properties", QJsonObject{{"text", "A"}}}}};
+        for (int i = 0; i < kLabels; ++i) {
+            widgets.append(QJsonObject{
+                {"id", QStringLiteral("l%1").arg(i)},
+                {"type", "Label"},
+                {"geometry", QJsonObject{{"x", 10 + 40 * (i % 20)}, {"y", 60 + 30 * (i / 20)}, {"w", 30}, {"h", 20}}}});
+        }
+        m_stub.route("/v1/chat/completions",
+                     streamedReply(QStringLiteral("改好了。\n```vtl-patch\n"
+                                                  "{\"upsertWidgets\":[{\"id\":\"a\",\"properties\":{\"text\":\"AI\"}}]}\n```")));
+        auto page = pagetest::pageWith(pagetest::projectWith(QJsonDocument(widgets).toJson()));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        AiAssistantPanel *panel = page->aiPanel();
+        panel->sendPrompt(QStringLiteral("改标签"));
+        QTRY_COMPARE(panel->findChildren<QPushButton *>(QStringLiteral("aiApplyPatchButton")).size(), 1);
+        QTRY_VERIFY(!panel->service()->isBusy());
+        if (changedMeanwhile)
+            pagetest::setText(*page, QStringLiteral("a"), QStringLiteral("用户"));
+        const int steps = page->history().size();
+        pagetest::SignalLog log(page.get());
+
+        LongTask::setWorkCostForTests(0, 0, 0, 2);
+        const auto noCost = qScopeGuard([] { LongTask::setWorkCostForTests(0); });
+        vtltest::LongTaskWatch watch([&page] { return page->window(); });
+        qint64 firstTurnMs = -1;
+        const qint64 cpuAtStart = vtltest::threadCpuMs();
+        watch.onBeat = [&](QDialog *, qint64) {
+            if (firstTurnMs < 0)
+                firstTurnMs = vtltest::threadCpuMs() - cpuAtStart;
+        };
+        watch.start();
+        panel->findChild<QPushButton *>(QStringLiteral("aiApplyPatchButton"))->click();
+        watch.stop();
+        LongTask::setWorkCostForTests(0);
+        // Writing the page out in one turn is kLabels * 2 ms (600 ms).
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(firstTurnMs >= 0 && firstTurnMs <= scale * 250,
+                 qPrintable(QStringLiteral("the first turn came after %1 ms").arg(firstTurnMs)));
+        QVERIFY(!page->isBusy());
+        QPushButton *apply = panel->findChild<QPushButton *>(QStringLiteral("aiApplyPatchButton"));
+        if (changedMeanwhile) {
+            QCOMPARE(log.starting(QStringLiteral("notify")),
+                     QStringList{QStringLiteral("notify 无法应用 AI 变更|此方案与刚才的工程修改冲突，请根据当前工程重新生成。|error")});
+            QCOMPARE(pagetest::textOf(*page, "a"), QStringLiteral("用户"));
+            QCOMPARE(page->history().size(), steps);
+            QVERIFY(apply->isEnabled());
+            return;
+        }
+        QCOMPARE(log.starting(QStringLiteral("notify")),
+                 QStringList{QStringLiteral("notify 已应用 AI 变更|可按 Ctrl+Z 撤销此次修改|ok")});
+        QCOMPARE(pagetest::textOf(*page, "a"), QStringLiteral("AI"));
+        QCOMPARE(page->scene()->topLevelItems().size(), kLabels + 1);
+        QCOMPARE(page->history().size(), steps + 1);
+        QVERIFY(!apply->isEnabled());
     }
 
     // A reply streamed in many small pieces keeps the window turning, and one that passes
