@@ -12,6 +12,7 @@
 // (with the events of its turn: twice the slice) while no box shows at its start or its end.
 //   bench_longtasks [widgets, default 10000] [phases, default open,paste,undo,redo,tabpage,preview,apply]
 #include "services/ai/aiproposalapply.h"
+#include "studio/assistant/aiassistantpanel.h"
 #include "studio/app/previewpage.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designerpage.h"
@@ -206,19 +207,27 @@ int main(int argc, char **argv)
             return 1;
         bench::settle();
         QJsonArray moved;
-        QStringList ids;
         for (const QJsonValue &widget : scale.widgets) {
             const QString id = widget.toObject().value("id").toString();
             const double x = widget.toObject().value("geometry").toObject().value("x").toDouble();
             moved.append(QJsonObject{{"id", id}, {"geometry", QJsonObject{{"x", x + 10}}}});
-            ids << id;
         }
-        Project patched;
-        QStringList touched;
-        if (!applyAiPatch(page.currentProject(), QJsonObject{{"upsertWidgets", moved}}, &patched, nullptr, &touched, &error))
-            return 1;
+        const QJsonObject patch{{"upsertWidgets", moved}};
+        // What the panel's click did in its own turn before the designer's task began: the
+        // current project written out and patched (for reference, done here once in one go).
+        {
+            QElapsedTimer wall;
+            const double cpu = bench::threadSeconds();
+            wall.start();
+            Project patched;
+            if (!applyAiPatch(page.currentProject(), patch, &patched, nullptr, nullptr, &error))
+                return 1;
+            std::printf("the apply's project written out and patched in one go: %.0f ms CPU (%.0f ms wall)\n",
+                        (bench::threadSeconds() - cpu) * 1000, double(wall.nsecsElapsed()) / 1e6);
+        }
+        const Project snapshot = page.currentProject();
         measure("apply of a proposal that moves every widget", page.view()->viewport(),
-                [&] { page.applyAiProject(patched, touched); });
+                [&] { Q_EMIT page.aiPanel()->applyPatchRequested(patch, snapshot); });
         std::printf("selected after the apply: %lld\n", (long long)page.scene()->selectedCanvasItems().size());
         const auto repaint = [&page](const char *what) {
             bench::settle();
