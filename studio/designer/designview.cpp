@@ -47,6 +47,9 @@ QPoint roundedPosition(const QMouseEvent *event)
 DesignView::DesignView(QGraphicsScene *scene, QWidget *parent)
     : QGraphicsView(scene, parent)
 {
+    // A paint draws the sheet under all it covers: the part of a large canvas left to a later
+    // turn keeps what it showed, not a blank.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 DesignView::~DesignView() = default;
@@ -59,7 +62,8 @@ void DesignView::paintEvent(QPaintEvent *event)
     // Painting the canvas walks every item under the part painted, and draws it: a view of tens
     // of thousands of widgets took several slices for one paint of it all. A paint to the window
     // covers what the slice's share of the walk allows, a band at a time from the top, and the
-    // rest follows in the next turns, where the sheet shows meanwhile. A grab paints it whole.
+    // rest follows in the next turns, where the canvas shows what it did meanwhile. A grab paints
+    // it whole.
     const QRegion exposed = event->region();
     if (!qobject_cast<const DesignScene *>(scene()) || exposed.isEmpty() || !paintsToWindow()) {
         QGraphicsView::paintEvent(event);
