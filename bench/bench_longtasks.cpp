@@ -161,6 +161,11 @@ int main(int argc, char **argv)
     std::printf("the design page's long tasks on %d widgets\n", widgets);
 
     DesignerPage page;
+    // A refusal (a page beyond the memory left) is said, or a step would measure nothing.
+    QObject::connect(&page, &DesignerPage::notify, [](const QString &title, const QString &content, bool error) {
+        if (error)
+            std::printf("refused: %s: %s\n", qPrintable(title), qPrintable(content));
+    });
     page.resize(1300, 800);
     page.show();
     bench::settle();

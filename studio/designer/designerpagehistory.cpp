@@ -105,6 +105,10 @@ void DesignerPage::restoreHistoryStep(int index, LongTask &task)
     const QPointer<DesignerPage> self(this);
     QString error;
     DesignScene::RestoreChanges changes;
+    // The new widgets go onto the canvas a share per turn beside those they replace: painted in
+    // each turn, old and new together, the canvas took a good part of every turn. It is painted
+    // once the step is whole (or taken back).
+    setCanvasFrozen(true);
     const bool done = m_scene->restoreWidgets(restored.widgets, &error, task.pacer(), &changes, commitTo(task));
     if (!self)
         return;

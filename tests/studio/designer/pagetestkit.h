@@ -94,6 +94,22 @@ public:
     int finishes = 0;
 };
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A page loaded with the project; the fit queued by the load has run.
 inline std::unique_ptr<vtl::DesignerPage> pageWith(const vtl::Project &project)
 {

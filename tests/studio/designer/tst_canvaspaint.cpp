@@ -102,22 +102,6 @@ QImage shownOnScreen(const DesignerPage &page)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QImage canvasPicture(const DesignerPage &page)
 {
     return page.view()->viewport()->grab().toImage();

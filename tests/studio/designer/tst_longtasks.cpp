@@ -1190,7 +1190,9 @@ private Q_SLOTS:
     // that changes every widget, and its undo and redo, each writing many widgets out as project
     // entries (planted: each costs a millisecond). The apply built the project form from every
     // widget before its task began; the undo and redo compared every widget with its entry
-    // before their first slice. Each still ends as it did.
+    // before their first slice. Each still ends as it did. The undo and redo put the new widgets
+    // on the canvas while they run, a share per turn, and the canvas is painted once the step is
+    // whole, not in each of their turns (each such paint was a good part of every turn).
     void theFirstTurnOfALongStepComesWithinASlice_data()
     {
         QTest::addColumn<QString>("step");
@@ -1230,10 +1232,14 @@ private Q_SLOTS:
         LongTask::setWorkCostForTests(0, 0, 0, 1);
 
         Heartbeat heart(*page);
+        PaintCounter canvasPaints(page->view()->viewport());
+        int paintsWhileRunning = 0;
         qint64 firstTurnMs = -1;
         qint64 cpuAtStart = 0;
         QStringList stepsAtCancel;
         heart.onBeat = [&](QDialog *box, qint64) {
+            if (page->isBusy())
+                paintsWhileRunning = canvasPaints.paints;
             if (firstTurnMs < 0)
                 firstTurnMs = vtltest::threadCpuMs() - cpuAtStart;
             if (cancel && box && stepsAtCancel.isEmpty()) {
@@ -1270,6 +1276,12 @@ private Q_SLOTS:
         QCOMPARE(page->currentProject().widgets, step == QLatin1String("undo") ? before.value("widgets").toArray()
                                                                               : patched.widgets);
         QCOMPARE(page->history().index(), step == QLatin1String("undo") ? 0 : 1);
+        if (step == QLatin1String("apply"))
+            return;
+        QVERIFY2(heart.beats > 5, qPrintable(QString::number(heart.beats)));
+        QCOMPARE(paintsWhileRunning, 0);
+        const int paintsAtEnd = canvasPaints.paints;
+        QTRY_VERIFY(canvasPaints.paints > paintsAtEnd);
     }
 
     // The old widgets of an apply leave the canvas in turns once the new ones are there: taken
