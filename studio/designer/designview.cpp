@@ -100,6 +100,13 @@ void DesignView::paintEvent(QPaintEvent *event)
     }
 }
 
+void DesignView::scrollContentsBy(int dx, int dy)
+{
+    // What is still to be painted moves with the picture the scroll moves.
+    m_unpainted.translate(dx, dy);
+    QGraphicsView::scrollContentsBy(dx, dy);
+}
+
 bool DesignView::paintsToWindow()
 {
     QBackingStore *store = viewport()->backingStore();
