@@ -1096,9 +1096,12 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
     // As the view paints it: a view's cached background is painted without its hints.
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
     const bool dark = isDarkTheme();
+    // Every pixel of what is painted, whole: the view paints opaque, so a pixel the fill only
+    // partly covered would keep what lay under it (in a grab, whatever the memory held).
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(rect, dark ? QColor(32, 32, 32) : QColor(233, 236, 240));
+    painter->setRenderHint(QPainter::Antialiasing, true);
     const QRectF sheet(QPointF(0, 0), QSizeF(m_canvasSize));
     painter->fillRect(sheet, dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
 
