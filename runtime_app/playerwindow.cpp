@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QGraphicsProxyWidget>
 #include <QtWidgets/private/qgraphicsitem_p.h>
+#include <QtWidgets/private/qwidget_p.h>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace vtl {
 
@@ -89,6 +91,39 @@ QRect cellsCovering(const QRectF &area)
     const int right = int(std::ceil(area.right() - slack));
     const int bottom = int(std::ceil(area.bottom() - slack));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The union of many rectangles, taken in pairs: a region grown one rectangle at a time copies
+// all it holds at each one, and a frame of a large page brings hundreds.
+QRegion unionOf(std::vector<QRegion> parts)
+{
+    if (parts.empty())
+        return QRegion();
+    while (parts.size() > 1) {
+        const size_t half = (parts.size() + 1) / 2;
+        for (size_t i = 0; i < parts.size() / 2; ++i)
+            parts[i] = parts[2 * i].united(parts[2 * i + 1]);
+        if (parts.size() % 2 != 0)
+            parts[half - 1] = parts.back();
+        parts.resize(half);
+    }
+    return parts.front();
+}
+
+// Paints the given units of the page. Qt's render first hands out the moves and resizes still
+// pending anywhere in the page's window, a walk over every widget of it at each frame; a page
+// that shows has none to hand out (a widget gets them as it shows, and one hidden is not
+// painted), so the page is rendered as from within a render of its own, which skips the walk.
+void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units)
+{
+    QWidgetPrivate *d = QWidgetPrivate::get(page);
+    if (!page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
+        page->render(painter, at, units);
+        return;
+    }
+    d->extra->inRenderWithPainter = true;
+    page->render(painter, at, units);
+    d->extra->inRenderWithPainter = false;
 }
 
 // While a part of the page is painted at a scale: the paint of a widget whose part of the area
@@ -179,17 +214,19 @@ public:
         } else {
             // The pixels the changes touch; anything Qt clears beyond what it clears around them
             // (a part of its picture it made anew) is painted afresh as well.
-            QRegion changed;
-            QRegion aroundChanges;
+            std::vector<QRegion> touched;
+            std::vector<QRegion> around;
+            touched.reserve(size_t(record->exposed.size()) + 1);
+            around.reserve(size_t(record->exposed.size()));
             for (const QRectF &area : record->exposed) {
                 const QRectF onPicture = m_toPicture.mapRect(area & rect());
                 if (onPicture.isEmpty())
                     continue;
-                changed += cellsCovering(onPicture);
-                aroundChanges += onPicture.toRect().adjusted(-2, -2, 2, 2);
+                touched.emplace_back(cellsCovering(onPicture));
+                around.emplace_back(onPicture.toRect().adjusted(-2, -2, 2, 2));
             }
-            changed += cleared.subtracted(aroundChanges);
-            changed &= cleared;
+            touched.push_back(cleared.subtracted(unionOf(std::move(around))));
+            const QRegion changed = unionOf(std::move(touched)) & cleared;
             if (!changed.isEmpty())
                 renderInto(page, changed, painter->renderHints());
         }
@@ -219,16 +256,18 @@ private:
     {
         const QTransform toPage = m_toPicture.inverted();
         const QRect whole(QPoint(0, 0), m_picture.size());
-        QRegion units;
+        std::vector<QRegion> parts;
+        parts.reserve(size_t(pixels.rectCount()));
         for (const QRect &area : pixels)
-            units += cellsCovering(toPage.mapRect(QRectF(area)));
-        units &= rect().toAlignedRect();
+            parts.emplace_back(cellsCovering(toPage.mapRect(QRectF(area))));
+        const QRegion units = unionOf(std::move(parts)) & rect().toAlignedRect();
         if (units.isEmpty())
             return;
-        QRegion reached;
+        parts = {};
+        parts.reserve(size_t(units.rectCount()));
         for (const QRect &area : units)
-            reached += cellsCovering(m_toPicture.mapRect(QRectF(area))).adjusted(-1, -1, 1, 1);
-        reached &= whole;
+            parts.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))).adjusted(-1, -1, 1, 1));
+        const QRegion reached = unionOf(std::move(parts)) & whole;
         const QRegion around = reached.subtracted(pixels);
         copyPixels(m_picture, m_spare, around);
         {
@@ -236,7 +275,7 @@ private:
             onPicture.setRenderHints(hints);
             onPicture.setTransform(m_toPicture);
             SliverFilter slivers(page, m_toPicture);
-            page->render(&onPicture, units.boundingRect().topLeft(), units);
+            renderShownPage(page, &onPicture, units.boundingRect().topLeft(), units);
         }
         copyPixels(m_spare, m_picture, around);
     }
