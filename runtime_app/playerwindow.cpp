@@ -21,10 +21,12 @@
 #include <QGraphicsProxyWidget>
 #include <QtWidgets/private/qgraphicsitem_p.h>
 #include <QtWidgets/private/qwidget_p.h>
+#include <QtWidgets/private/qwidgetrepaintmanager_p.h>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
@@ -36,6 +38,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -44,6 +47,21 @@ namespace vtl {
 namespace {
 
 int heapTrimIntervalMs = 5 * 60 * 1000;
+
+// Spent in each paint of a widget of the page, by tests that make painting slow.
+std::function<void()> &pagePaintCost()
+{
+    static std::function<void()> cost;
+    return cost;
+}
+
+// While changes keep coming, the page's frames come at most this often, and never sooner after
+// one than that one took: the rest of the time goes to the sockets and timers.
+constexpr int kFrameGapMs = 50;
+// A frame paints for about this long at most; what is left is painted in the frames after it.
+constexpr int kFrameBudgetMs = 20;
+// The squares, in device pixels, a frame that would take longer is painted in.
+constexpr int kTilePixels = 256;
 
 // Pop-ups and dialogs opened by widgets inside the scaled page become real windows at
 // their normal size instead of further proxies scaled with the page.
@@ -150,12 +168,128 @@ public:
             return false;
         const QPoint at = widget->mapTo(m_page, QPoint(0, 0));
         const QTransform toPicture = QTransform::fromTranslate(at.x(), at.y()) * m_toPicture;
-        return toPicture.map(static_cast<QPaintEvent *>(event)->region()).isEmpty();
+        if (toPicture.map(static_cast<QPaintEvent *>(event)->region()).isEmpty())
+            return true;
+        if (pagePaintCost())
+            pagePaintCost()();
+        return false;
     }
 
 private:
     QWidget *m_page;
     QTransform m_toPicture;
+};
+
+// Paces the page's frames: a change after a quiet spell is painted at once, and while changes
+// keep coming the page's changed areas go to its picture at most every kFrameGapMs, or as long
+// after a frame as that frame took, whichever is later; a burst of replies makes one frame. What
+// a frame left unpainted comes back with the next one.
+class FramePacer : public QObject
+{
+public:
+    // changed takes the areas of the page that changed, in its units, when they are handed on;
+    // owedDue asks again for what a frame left, once the next frame is due.
+    FramePacer(QObject *parent, std::function<void(const QRegion &)> changed, std::function<void()> owedDue)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+        , m_owedDue(std::move(owedDue))
+    {
+        m_clock.start();
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { frameDue(); });
+    }
+
+    void watch(QWidget *page)
+    {
+        if (m_page)
+            m_page->removeEventFilter(this);
+        m_page = page;
+        if (page)
+            page->installEventFilter(this);
+    }
+
+    // A frame of the page was painted, taking this long, and left some of it undone or not.
+    void painted(qint64 tookMs, bool owes)
+    {
+        m_nextAt = m_clock.elapsed() + std::max<qint64>(kFrameGapMs, tookMs);
+        m_owes = owes;
+        if (owes)
+            schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_page || event->type() != QEvent::UpdateRequest || m_delivering)
+            return false;
+        if (m_clock.elapsed() < m_nextAt) {
+            m_held = true;
+            schedule();
+            return true;
+        }
+        takeChanges();
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (!m_timer.isActive())
+            m_timer.start(int(std::clamp<qint64>(m_nextAt - m_clock.elapsed(), 0, kFrameGapMs + kFrameBudgetMs)));
+    }
+
+    void frameDue()
+    {
+        if (m_clock.elapsed() < m_nextAt)
+            return schedule();
+        if (m_owes) {
+            m_owes = false;
+            m_owedDue();
+        }
+        if (m_held && m_page) {
+            m_held = false;
+            takeChanges();
+            QEvent request(QEvent::UpdateRequest);
+            m_delivering = true;
+            QCoreApplication::sendEvent(m_page, &request);
+            m_delivering = false;
+        }
+    }
+
+    // Takes the page's changed areas from Qt before its repaint manager hands them to the proxy:
+    // that takes from each changed widget's area what opaque widgets above it cover, looking at
+    // every widget of the page above it for each change, and hands the proxy each rectangle
+    // left, which Qt's picture of the item collects one by one. On a page of thousands of
+    // widgets both cost more than the paint. A widget taken is left with nothing to paint and
+    // marked as moved, so the manager lets it go without the look.
+    void takeChanges()
+    {
+        QWidgetRepaintManager *manager = QWidgetPrivate::get(m_page)->maybeRepaintManager();
+        if (!manager)
+            return;
+        std::vector<QRegion> parts;
+        for (QWidget *widget : manager->dirtyWidgetList()) {
+            QWidgetPrivate *d = QWidgetPrivate::get(widget);
+            QRegion area = d->dirty & d->clipRect();
+            d->clipToEffectiveMask(area);
+            if (!area.isEmpty())
+                parts.push_back(widget == m_page ? area : area.translated(widget->mapTo(m_page, QPoint(0, 0))));
+            d->dirty = QRegion();
+            d->isMoved = true;
+        }
+        if (!parts.empty())
+            m_changed(unionOf(std::move(parts)));
+    }
+
+    std::function<void(const QRegion &)> m_changed;
+    std::function<void()> m_owedDue;
+    QPointer<QWidget> m_page;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_nextAt = 0;
+    bool m_held = false;
+    bool m_delivering = false;
+    bool m_owes = false;
 };
 
 // The page's proxy keeps a picture of the page at the view's scale, in device pixels, and paints
@@ -164,11 +298,23 @@ private:
 // it, that is the whole page, every widget of which was painted again on every change. Qt's own
 // picture of the item clears a pixel more around each change than the change touches (at a tenth
 // of a pixel per unit, ten units around it): those pixels come back from this picture unpainted,
-// so a widget that shares no pixel with a change gets no paint for it.
+// so a widget that shares no pixel with a change gets no paint for it. The page's changes come
+// from the pacer; Qt is asked to clear its picture over a few squares around them.
 class PageProxy : public QGraphicsProxyWidget
 {
 public:
-    PageProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
+    PageProxy()
+        : m_pacer(new FramePacer(
+              this, [this](const QRegion &units) { takeChanges(units); }, [this] { askFor(m_owed); }))
+    {
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+
+    void setPage(QWidget *page)
+    {
+        setWidget(page);
+        m_pacer->watch(page);
+    }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -207,36 +353,85 @@ public:
             m_spare = QImage(size, QImage::Format_ARGB32_Premultiplied);
             m_toPicture = toPicture;
         }
+        QElapsedTimer took;
+        took.start();
+        QRegion todo;
+        bool whole = false;
         if (!kept || !partial || record->allExposed) {
             // A new scale or place, or Qt's picture painted whole: this one is painted whole too.
-            m_picture.fill(Qt::transparent);
-            renderInto(page, QRegion(QRect(QPoint(0, 0), size)), painter->renderHints());
+            if (!kept)
+                m_picture.fill(Qt::transparent);
+            todo = QRect(QPoint(0, 0), size);
+            whole = true;
+            m_owed = QRegion();
         } else {
-            // The pixels the changes touch; anything Qt clears beyond what it clears around them
-            // (a part of its picture it made anew) is painted afresh as well.
+            // The pixels the changes touch and those a frame left; anything Qt clears beyond what
+            // it clears around what it was asked (a part of its picture it made anew) is painted
+            // afresh as well.
             std::vector<QRegion> touched;
             std::vector<QRegion> around;
-            touched.reserve(size_t(record->exposed.size()) + 1);
+            touched.reserve(size_t(record->exposed.size() + m_changes.rectCount()) + 2);
             around.reserve(size_t(record->exposed.size()));
             for (const QRectF &area : record->exposed) {
                 const QRectF onPicture = m_toPicture.mapRect(area & rect());
                 if (onPicture.isEmpty())
                     continue;
-                touched.emplace_back(cellsCovering(onPicture));
+                // The squares this proxy asked for hold the changes and what was owed, no more.
+                if (!m_asked.contains(area))
+                    touched.emplace_back(cellsCovering(onPicture));
                 around.emplace_back(onPicture.toRect().adjusted(-2, -2, 2, 2));
             }
+            for (const QRect &area : std::as_const(m_changes))
+                touched.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))));
             touched.push_back(cleared.subtracted(unionOf(std::move(around))));
-            const QRegion changed = unionOf(std::move(touched)) & cleared;
-            if (!changed.isEmpty())
-                renderInto(page, changed, painter->renderHints());
+            touched.push_back(m_owed);
+            todo = unionOf(std::move(touched)) & cleared;
         }
+        m_asked.clear();
+        m_changes = QRegion();
+        // What Qt did not clear this time stays owed.
+        m_owed = m_owed.subtracted(cleared) + renderWithin(page, todo, whole, painter->renderHints());
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         const QRect bounds = cleared.boundingRect() & QRect(QPoint(0, 0), size);
         painter->drawImage(bounds.topLeft(), m_picture, bounds);
         painter->restore();
+        m_pacer->painted(took.elapsed(), !m_owed.isEmpty());
     }
 
 private:
+    // The page's changed areas, in its units: kept for the next paint, and Qt asked to clear
+    // its picture over the squares they fall in.
+    void takeChanges(const QRegion &units)
+    {
+        m_changes += units;
+        if (m_picture.isNull())
+            return update(QRectF(units.boundingRect()));
+        std::vector<QRegion> parts;
+        for (const QRect &area : units)
+            parts.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))));
+        askFor(unionOf(std::move(parts)));
+    }
+
+    // Has Qt clear its picture over the squares the pixels fall in, for the next paint.
+    void askFor(const QRegion &pixels)
+    {
+        if (pixels.isEmpty())
+            return;
+        const QTransform toPage = m_toPicture.inverted();
+        const QRect bounds = pixels.boundingRect();
+        for (int y = bounds.top() / kTilePixels * kTilePixels; y <= bounds.bottom(); y += kTilePixels) {
+            for (int x = bounds.left() / kTilePixels * kTilePixels; x <= bounds.right(); x += kTilePixels) {
+                const QRect part = (pixels & QRect(x, y, kTilePixels, kTilePixels)).boundingRect();
+                if (part.isEmpty())
+                    continue;
+                const QRectF units = toPage.mapRect(QRectF(part));
+                if (!m_asked.contains(units))
+                    m_asked.append(units);
+                update(units);
+            }
+        }
+    }
+
     // Whether two mappings of the page put it on the same pixels: the place Qt paints at moves
     // by whole pixels from one frame to the next, and what is left of it by rounding.
     static bool sameGrid(const QTransform &a, const QTransform &b)
@@ -244,6 +439,55 @@ private:
         constexpr double slack = 1e-6;
         return std::abs(a.m11() - b.m11()) < slack * std::abs(b.m11()) && std::abs(a.m22() - b.m22()) < slack * std::abs(b.m22())
                && std::abs(a.dx() - b.dx()) < slack && std::abs(a.dy() - b.dy()) < slack;
+    }
+
+    // Paints the pixels to do into the picture for about a frame's budget: all at once where the
+    // frames before say it fits, else square by square, starting after the square the last such
+    // frame stopped at, until the budget is spent. The pixels left undone.
+    QRegion renderWithin(QWidget *page, const QRegion &todo, bool whole, QPainter::RenderHints hints)
+    {
+        if (todo.isEmpty())
+            return QRegion();
+        QElapsedTimer took;
+        took.start();
+        const double area = regionArea(todo);
+        if (!whole && area * m_msPerPixel <= kFrameBudgetMs) {
+            renderInto(page, todo, hints);
+            m_msPerPixel = 0.5 * m_msPerPixel + 0.5 * double(took.nsecsElapsed()) / 1e6 / std::max(area, 1.0);
+            return QRegion();
+        }
+        const QRect bounds = todo.boundingRect();
+        const int firstColumn = bounds.left() / kTilePixels;
+        const int firstRow = bounds.top() / kTilePixels;
+        const int columns = bounds.right() / kTilePixels - firstColumn + 1;
+        const int tiles = columns * (bounds.bottom() / kTilePixels - firstRow + 1);
+        QRegion left = todo;
+        double painted = 0;
+        for (int n = 0; n < tiles; ++n) {
+            const int index = (m_nextTile + n) % tiles;
+            const QRect tile(QPoint((firstColumn + index % columns) * kTilePixels, (firstRow + index / columns) * kTilePixels),
+                             QSize(kTilePixels, kTilePixels));
+            const QRegion piece = left & tile;
+            if (piece.isEmpty())
+                continue;
+            if (painted > 0 && took.elapsed() >= kFrameBudgetMs) {
+                m_nextTile = index;
+                break;
+            }
+            renderInto(page, piece, hints);
+            painted += regionArea(piece);
+            left -= tile;
+        }
+        m_msPerPixel = double(took.nsecsElapsed()) / 1e6 / std::max(painted, 1.0);
+        return left;
+    }
+
+    static double regionArea(const QRegion &region)
+    {
+        double area = 0;
+        for (const QRect &r : region)
+            area += double(r.width()) * r.height();
+        return area;
     }
 
     // Paints the page's widgets over the given pixels of the picture and only those pixels: the
@@ -308,6 +552,15 @@ private:
     // Where renderInto keeps the pixels it puts back.
     QImage m_spare;
     QTransform m_toPicture;
+    FramePacer *m_pacer;
+    // The page's changes handed on since the last paint, in its units; the pixels frames left
+    // undone; the squares Qt was asked to clear for them.
+    QRegion m_changes;
+    QRegion m_owed;
+    QList<QRectF> m_asked;
+    // What a pixel has cost of late, and the square a frame out of budget goes on from.
+    double m_msPerPixel = 0;
+    int m_nextTile = 0;
 };
 
 // Holds the page as its one scene item and scales it, whole and centred, to the view.
@@ -323,7 +576,7 @@ public:
         setScene(scene);
         qApp->installEventFilter(new CanvasPopupFilter(surface));
         auto *proxy = new PageProxy;
-        proxy->setWidget(surface);
+        proxy->setPage(surface);
         scene->addItem(proxy);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -484,6 +737,11 @@ bool PlayerWindow::startPage(QString *error)
 void PlayerWindow::setHeapTrimIntervalMsForTests(int ms)
 {
     heapTrimIntervalMs = ms;
+}
+
+void PlayerWindow::setPagePaintCostForTests(std::function<void()> cost)
+{
+    pagePaintCost() = std::move(cost);
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,8 @@
 // brings the same registers again paints nothing on the page, and a register that changes
 // repaints the widget that shows it and none of its neighbours, a couple of units beside it.
 // A page of many cards, each pressed in turn, has every card polling within seconds of its
-// Connect however much of the page there is to walk.
+// Connect however much of the page there is to walk, and every card keeps polling near its
+// period however slow the page is to paint.
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
@@ -268,6 +269,74 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 30000);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("every card answered only after %1 ms")
                                                          .arg(clock.elapsed())));
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+    }
+
+    // Registers that change at every poll keep every card's display changing, and each paint of
+    // a widget of the page is made long here by a planted cost, as a slow machine or a page of
+    // thousands would make it: the frames take their share and no more, so the sockets are
+    // served between them and every card goes on polling; no read waits in a queue.
+    void pollsKeepTheirPaceWhilePaintingIsSlow()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp"), QStringLiteral("--changing"), QStringLiteral("50")}, &error),
+                 qPrintable(error));
+        constexpr int cards = 24;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        window.resize(1200, window.titleBar()->height() + 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<TcpConfigCardWidget *> pressed;
+        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+            if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
+                pressed.append(card);
+        }
+        QCOMPARE(pressed.size(), cards);
+        QHash<QString, int> sent;
+        QHash<QString, int> answered;
+        CommHub *hub = window.surface()->context()->commHub();
+        connect(hub, &CommHub::bytesSent, this,
+                [&sent](const QByteArray &, const DataSource &source) { ++sent[source.cardId]; });
+        connect(hub, &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    ++answered[source.cardId];
+                });
+        QTest::qWait(200);
+
+        PlayerWindow::setPagePaintCostForTests([] { QThread::msleep(10); });
+        struct CostGone
+        {
+            ~CostGone() { PlayerWindow::setPagePaintCostForTests({}); }
+        } costGone;
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
+        // The displays all change from here on; over three seconds each card polls every 100 ms.
+        QTest::qWait(500);
+        const QHash<QString, int> before = answered;
+        QElapsedTimer spell;
+        spell.start();
+        QTest::qWait(3000);
+        const double seconds = spell.elapsed() / 1000.0;
+        for (auto it = answered.cbegin(); it != answered.cend(); ++it) {
+            const double rate = (it.value() - before.value(it.key())) / seconds;
+            QVERIFY2(rate >= 2, qPrintable(QStringLiteral("card %1 answered %2 polls a second while the page "
+                                                          "painted slowly")
+                                               .arg(it.key())
+                                               .arg(rate, 0, 'f', 1)));
+            // One read at a time: a poll that finds the last one still out waits its turn.
+            QVERIFY2(sent.value(it.key()) - it.value() <= 1,
+                     qPrintable(QStringLiteral("card %1 has %2 reads waiting")
+                                    .arg(it.key())
+                                    .arg(sent.value(it.key()) - it.value())));
+        }
+        PlayerWindow::setPagePaintCostForTests({});
         for (TcpConfigCardWidget *card : std::as_const(pressed))
             card->connectButton()->click();
     }
