@@ -108,6 +108,22 @@ bool loadPage(const QTemporaryDir &dir, const QByteArray &document, Project &pro
     return loadProjectFile(path, project, error);
 }
 
+// The window at the size the tests of many cards show it, shown; its cards in the page's order
+// (none when it did not show).
+QList<TcpConfigCardWidget *> showCards(PlayerWindow &window)
+{
+    window.resize(1200, window.titleBar()->height() + 600);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    QList<TcpConfigCardWidget *> cards;
+    for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+        if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
+            cards.append(card);
+    }
+    return cards;
+}
+
 // The gauge shows holding register 0, which the changing slave counts up; the display beside
 // it and the LED below it, two units away, show an input register and a coil that never change.
 QByteArray polledPage(int port)
@@ -239,14 +255,7 @@ private Q_SLOTS:
             ~CostGone() { RuntimeContext::setReadPointsCostForTests({}); }
         } costGone;
         PlayerWindow window(project);
-        window.resize(1200, window.titleBar()->height() + 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QList<TcpConfigCardWidget *> pressed;
-        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
-            if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
-                pressed.append(card);
-        }
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
         QCOMPARE(pressed.size(), cards);
         QSet<QString> answered;
         connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
@@ -289,14 +298,7 @@ private Q_SLOTS:
         QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
 
         PlayerWindow window(project);
-        window.resize(1200, window.titleBar()->height() + 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QList<TcpConfigCardWidget *> pressed;
-        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
-            if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
-                pressed.append(card);
-        }
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
         QCOMPARE(pressed.size(), cards);
         QHash<QString, int> sent;
         QHash<QString, int> answered;
