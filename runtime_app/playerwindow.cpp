@@ -128,14 +128,22 @@ QRegion unionOf(std::vector<QRegion> parts)
     return parts.front();
 }
 
+// Qt's private records are laid out as in the Qt this was built against, and only there: run
+// with another Qt, the page is painted and its changes taken through Qt's public calls alone.
+bool qtRecordsReadable()
+{
+    static const bool same = qstrcmp(qVersion(), QT_VERSION_STR) == 0;
+    return same;
+}
+
 // Paints the given units of the page. Qt's render first hands out the moves and resizes still
 // pending anywhere in the page's window, a walk over every widget of it at each frame; a page
 // that shows has none to hand out (a widget gets them as it shows, and one hidden is not
 // painted), so the page is rendered as from within a render of its own, which skips the walk.
 void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units)
 {
-    QWidgetPrivate *d = QWidgetPrivate::get(page);
-    if (!page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
+    QWidgetPrivate *d = qtRecordsReadable() ? QWidgetPrivate::get(page) : nullptr;
+    if (!d || !page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
         page->render(painter, at, units);
         return;
     }
@@ -264,6 +272,8 @@ private:
     // marked as moved, so the manager lets it go without the look.
     void takeChanges()
     {
+        if (!qtRecordsReadable())
+            return;
         QWidgetRepaintManager *manager = QWidgetPrivate::get(m_page)->maybeRepaintManager();
         if (!manager)
             return;
@@ -323,9 +333,10 @@ public:
             return;
         // Qt's record of the areas changed since its picture was painted, in page units; read
         // before Qt clears it once this paint returns.
-        const QGraphicsItemCache *record = QGraphicsItemPrivate::get(this)->extraItemCache();
+        const QGraphicsItemCache *record =
+            qtRecordsReadable() ? QGraphicsItemPrivate::get(this)->extraItemCache() : nullptr;
         const QTransform toDevice = painter->deviceTransform();
-        if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
+        if (!record || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
             return paintUnkept(painter, page);
         // The picture's pixels are the device's, moved by whole pixels so that the page's origin
         // falls in its first pixel.
