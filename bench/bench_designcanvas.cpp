@@ -107,12 +107,16 @@ void measurePile(int rounds, bool sideBySide)
     settle.start();
     view.show();
     fitDesignView(&view, scene.canvasSize());
-    while ((painted.paints == 0 || renderbudget::waiting() > 0) && settle.elapsed() < 20000)
-        turnFor(10);
-    const qint64 settledMs = settle.elapsed();
+    qint64 settledMs = 0;
+    // The frame of the last share handed out may leave some of it to a turn after.
+    do {
+        while ((painted.paints == 0 || renderbudget::waiting() > 0) && settle.elapsed() < 20000)
+            turnFor(10);
+        settledMs = settle.elapsed();
+        // The last share's frame.
+        turnFor(200);
+    } while (renderbudget::waiting() > 0 && settle.elapsed() < 20000);
     const int left = renderbudget::waiting();
-    // The last share's frame.
-    turnFor(200);
     PaintCounter counter(view.viewport());
     const double cpuStart = bench::processSeconds();
     QElapsedTimer idle;

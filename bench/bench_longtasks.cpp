@@ -76,9 +76,12 @@ void settleCanvas()
 {
     QElapsedTimer waited;
     waited.start();
-    while (renderbudget::waiting() > 0 && waited.elapsed() < 120000)
-        bench::settle(100);
-    bench::settle();
+    // The frame of the last share handed out may leave some of it to a turn after.
+    do {
+        while (renderbudget::waiting() > 0 && waited.elapsed() < 120000)
+            bench::settle(100);
+        bench::settle();
+    } while (renderbudget::waiting() > 0 && waited.elapsed() < 120000);
 }
 
 void measure(const char *name, QWidget *shown, const std::function<void()> &step)

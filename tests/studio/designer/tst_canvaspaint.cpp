@@ -117,12 +117,15 @@ bool settle(qint64 *longestTurnMs)
         *longestTurnMs = std::max(*longestTurnMs, since.restart());
     });
     beat.start();
-    // A frame's share is measured in time, so a busy machine paints fewer at each turn.
-    while (renderbudget::waiting() > 0 && total.elapsed() < 120000)
-        QTest::qWait(20);
-    *longestTurnMs = std::max(*longestTurnMs, since.elapsed());
-    // The last share's frame.
-    QTest::qWait(100);
+    // A frame's share is measured in time, so a busy machine paints fewer at each turn, and
+    // the frame of the last share handed out may leave some of it to a turn after.
+    do {
+        while (renderbudget::waiting() > 0 && total.elapsed() < 120000)
+            QTest::qWait(20);
+        *longestTurnMs = std::max(*longestTurnMs, since.elapsed());
+        // The last share's frame.
+        QTest::qWait(100);
+    } while (renderbudget::waiting() > 0 && total.elapsed() < 120000);
     return renderbudget::waiting() == 0;
 }
 
