@@ -282,6 +282,57 @@ private Q_SLOTS:
             card->connectButton()->click();
     }
 
+    // The poller reports a change of any card's polls to every card. Cards pressed one after
+    // another: once a card polls, what the later ones do leaves its status lines alone, so a
+    // Connect costs the same however many cards the page holds.
+    void aConnectLeavesTheOtherCardsStatusAlone()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        constexpr int cards = 12;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
+        QCOMPARE(pressed.size(), cards);
+        QSet<QString> answered;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    answered.insert(source.cardId);
+                });
+        QHash<const LinkCardBase *, int> shown;
+        LinkCardBase::setStatusShownForTests([&shown](const LinkCardBase *card) { ++shown[card]; });
+        struct CountGone
+        {
+            ~CountGone() { LinkCardBase::setStatusShownForTests({}); }
+        } countGone;
+
+        // How often each card had been shown once it polled and its lines had settled.
+        QHash<const LinkCardBase *, int> settled;
+        for (TcpConfigCardWidget *card : std::as_const(pressed)) {
+            const qsizetype before = answered.size();
+            card->connectButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(answered.size() > before, 10000);
+            QTest::qWait(300);
+            settled.insert(card, shown.value(card));
+        }
+        for (TcpConfigCardWidget *card : std::as_const(pressed)) {
+            QVERIFY2(shown.value(card) == settled.value(card),
+                     qPrintable(QStringLiteral("card %1 was shown again %2 times while the cards after it connected")
+                                    .arg(card->widgetId())
+                                    .arg(shown.value(card) - settled.value(card))));
+        }
+        // Its own changes are still shown: a Disconnect is.
+        TcpConfigCardWidget *first = pressed.first();
+        first->connectButton()->click();
+        QTRY_VERIFY(shown.value(first) > settled.value(first));
+        for (int i = 1; i < cards; ++i)
+            pressed.at(i)->connectButton()->click();
+    }
+
     // Registers that change at every poll keep every card's display changing, and each paint of
     // a widget of the page is made long here by a planted cost, as a slow machine or a page of
     // thousands would make it: the frames take their share and no more, so the sockets are
