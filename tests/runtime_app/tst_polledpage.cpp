@@ -7,6 +7,7 @@
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/commhub.h"
@@ -80,8 +81,9 @@ QByteArray pageDocument(const QJsonArray &widgets, const QSize &canvas)
     return QJsonDocument(root).toJson();
 }
 
-// Cards m0, m1, ... on a grid, each with a display of its own holding register 0 beside it.
-QByteArray manyCardsPage(int port, int cards)
+// Cards m0, m1, ... on a grid, each with a display of its own holding register 0 beside it and,
+// with charts, a chart of that register below the display.
+QByteArray manyCardsPage(int port, int cards, bool charts = false)
 {
     QJsonArray widgets;
     for (int i = 0; i < cards; ++i) {
@@ -92,6 +94,16 @@ QByteArray manyCardsPage(int port, int cards)
         widgets.append(pageWidget(QStringLiteral("d%1").arg(i), QStringLiteral("NumericDisplay"),
                                   QRect(at + QPoint(280, 0), QSize(100, 74)), QJsonObject{{QStringLiteral("title"), card}},
                                   registerOf(QStringLiteral("保持寄存器"), 0, card)));
+        if (charts) {
+            const QJsonObject curve{{QStringLiteral("curveCount"), 1},
+                                    {QStringLiteral("_curve_0_name"), card},
+                                    {QStringLiteral("_curve_0_parseMode"), QStringLiteral("Modbus")},
+                                    {QStringLiteral("_curve_0_mbArea"), QStringLiteral("保持寄存器")},
+                                    {QStringLiteral("_curve_0_mbRegIndex"), 0},
+                                    {QStringLiteral("_curve_0_sourceCardId"), card}};
+            widgets.append(pageWidget(QStringLiteral("c%1").arg(i), QStringLiteral("RealtimeChart"),
+                                      QRect(at + QPoint(280, 80), QSize(100, 70)), curve));
+        }
     }
     return pageDocument(widgets, QSize(2420, 20 + ((cards + 5) / 6) * 200));
 }
@@ -331,6 +343,54 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.value(first) > settled.value(first));
         for (int i = 1; i < cards; ++i)
             pressed.at(i)->connectButton()->click();
+    }
+
+    // Each card with a chart of its own register: a reply is offered to the charts of its own
+    // card only, so its cost does not grow with the charts of the page. Each offer of a message
+    // to a binding is made long here by a planted cost; offered to every chart, the replies of
+    // all the cards would take the window several times over and each card would fall behind.
+    void repliesReachOnlyTheChartsOfTheirCard()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        constexpr int cards = 12;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards, true), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
+        QCOMPARE(pressed.size(), cards);
+        QHash<QString, int> answered;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    ++answered[source.cardId];
+                });
+        LongTask::setRunCostForTests(0, 0, 2000);
+        struct CostGone
+        {
+            ~CostGone() { LongTask::setRunCostForTests(0); }
+        } costGone;
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
+        QTest::qWait(500);
+        const QHash<QString, int> before = answered;
+        QElapsedTimer spell;
+        spell.start();
+        QTest::qWait(2000);
+        const double seconds = spell.elapsed() / 1000.0;
+        // Each card polls every 100 ms.
+        for (auto it = answered.cbegin(); it != answered.cend(); ++it) {
+            const double rate = (it.value() - before.value(it.key())) / seconds;
+            QVERIFY2(rate >= 6, qPrintable(QStringLiteral("card %1 answered %2 polls a second")
+                                               .arg(it.key())
+                                               .arg(rate, 0, 'f', 1)));
+        }
+        LongTask::setRunCostForTests(0);
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
     }
 
     // Registers that change at every poll keep every card's display changing, and each paint of
