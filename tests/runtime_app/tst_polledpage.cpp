@@ -136,6 +136,21 @@ QList<TcpConfigCardWidget *> showCards(PlayerWindow &window)
     return cards;
 }
 
+// Each card's answers a second over a spell of the given length, from the counts kept in
+// answered meanwhile.
+QHash<QString, double> ratesOver(const QHash<QString, int> &answered, int ms)
+{
+    const QHash<QString, int> before = answered;
+    QElapsedTimer spell;
+    spell.start();
+    QTest::qWait(ms);
+    const double seconds = spell.elapsed() / 1000.0;
+    QHash<QString, double> rates;
+    for (auto it = answered.cbegin(); it != answered.cend(); ++it)
+        rates.insert(it.key(), (it.value() - before.value(it.key())) / seconds);
+    return rates;
+}
+
 // The gauge shows holding register 0, which the changing slave counts up; the display beside
 // it and the LED below it, two units away, show an input register and a coil that never change.
 QByteArray polledPage(int port)
@@ -376,17 +391,12 @@ private Q_SLOTS:
             card->connectButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
         QTest::qWait(500);
-        const QHash<QString, int> before = answered;
-        QElapsedTimer spell;
-        spell.start();
-        QTest::qWait(2000);
-        const double seconds = spell.elapsed() / 1000.0;
         // Each card polls every 100 ms.
-        for (auto it = answered.cbegin(); it != answered.cend(); ++it) {
-            const double rate = (it.value() - before.value(it.key())) / seconds;
-            QVERIFY2(rate >= 6, qPrintable(QStringLiteral("card %1 answered %2 polls a second")
-                                               .arg(it.key())
-                                               .arg(rate, 0, 'f', 1)));
+        const QHash<QString, double> rates = ratesOver(answered, 2000);
+        for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+            QVERIFY2(it.value() >= 6, qPrintable(QStringLiteral("card %1 answered %2 polls a second")
+                                                     .arg(it.key())
+                                                     .arg(it.value(), 0, 'f', 1)));
         }
         LongTask::setRunCostForTests(0);
         for (TcpConfigCardWidget *card : std::as_const(pressed))
@@ -432,22 +442,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
         // The displays all change from here on; over three seconds each card polls every 100 ms.
         QTest::qWait(500);
-        const QHash<QString, int> before = answered;
-        QElapsedTimer spell;
-        spell.start();
-        QTest::qWait(3000);
-        const double seconds = spell.elapsed() / 1000.0;
-        for (auto it = answered.cbegin(); it != answered.cend(); ++it) {
-            const double rate = (it.value() - before.value(it.key())) / seconds;
-            QVERIFY2(rate >= 2, qPrintable(QStringLiteral("card %1 answered %2 polls a second while the page "
-                                                          "painted slowly")
-                                               .arg(it.key())
-                                               .arg(rate, 0, 'f', 1)));
+        const QHash<QString, double> rates = ratesOver(answered, 3000);
+        for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+            QVERIFY2(it.value() >= 2, qPrintable(QStringLiteral("card %1 answered %2 polls a second while the page "
+                                                                "painted slowly")
+                                                     .arg(it.key())
+                                                     .arg(it.value(), 0, 'f', 1)));
             // One read at a time: a poll that finds the last one still out waits its turn.
-            QVERIFY2(sent.value(it.key()) - it.value() <= 1,
-                     qPrintable(QStringLiteral("card %1 has %2 reads waiting")
-                                    .arg(it.key())
-                                    .arg(sent.value(it.key()) - it.value())));
+            const int waiting = sent.value(it.key()) - answered.value(it.key());
+            QVERIFY2(waiting <= 1, qPrintable(QStringLiteral("card %1 has %2 reads waiting").arg(it.key()).arg(waiting)));
         }
         PlayerWindow::setPagePaintCostForTests({});
         for (TcpConfigCardWidget *card : std::as_const(pressed))
