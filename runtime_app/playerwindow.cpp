@@ -20,10 +20,13 @@
 #include <QPaintEvent>
 #include <QGraphicsProxyWidget>
 #include <QtWidgets/private/qgraphicsitem_p.h>
+#include <QtWidgets/private/qwidget_p.h>
+#include <QtWidgets/private/qwidgetrepaintmanager_p.h>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
@@ -35,13 +38,30 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace vtl {
 
 namespace {
 
 int heapTrimIntervalMs = 5 * 60 * 1000;
+
+// Spent in each paint of a widget of the page, by tests that make painting slow.
+std::function<void()> &pagePaintCost()
+{
+    static std::function<void()> cost;
+    return cost;
+}
+
+// While changes keep coming, the page's frames come at most this often, and never sooner after
+// one than that one took: the rest of the time goes to the sockets and timers.
+constexpr int kFrameGapMs = 50;
+// A frame paints for about this long at most; what is left is painted in the frames after it.
+constexpr int kFrameBudgetMs = 20;
+// The squares, in device pixels, a frame that would take longer is painted in.
+constexpr int kTilePixels = 256;
 
 // Pop-ups and dialogs opened by widgets inside the scaled page become real windows at
 // their normal size instead of further proxies scaled with the page.
@@ -91,6 +111,47 @@ QRect cellsCovering(const QRectF &area)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// The union of many rectangles, taken in pairs: a region grown one rectangle at a time copies
+// all it holds at each one, and a frame of a large page brings hundreds.
+QRegion unionOf(std::vector<QRegion> parts)
+{
+    if (parts.empty())
+        return QRegion();
+    while (parts.size() > 1) {
+        const size_t half = (parts.size() + 1) / 2;
+        for (size_t i = 0; i < parts.size() / 2; ++i)
+            parts[i] = parts[2 * i].united(parts[2 * i + 1]);
+        if (parts.size() % 2 != 0)
+            parts[half - 1] = parts.back();
+        parts.resize(half);
+    }
+    return parts.front();
+}
+
+// Qt's private records are laid out as in the Qt this was built against, and only there: run
+// with another Qt, the page is painted and its changes taken through Qt's public calls alone.
+bool qtRecordsReadable()
+{
+    static const bool same = qstrcmp(qVersion(), QT_VERSION_STR) == 0;
+    return same;
+}
+
+// Paints the given units of the page. Qt's render first hands out the moves and resizes still
+// pending anywhere in the page's window, a walk over every widget of it at each frame; a page
+// that shows has none to hand out (a widget gets them as it shows, and one hidden is not
+// painted), so the page is rendered as from within a render of its own, which skips the walk.
+void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units)
+{
+    QWidgetPrivate *d = qtRecordsReadable() ? QWidgetPrivate::get(page) : nullptr;
+    if (!d || !page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
+        page->render(painter, at, units);
+        return;
+    }
+    d->extra->inRenderWithPainter = true;
+    page->render(painter, at, units);
+    d->extra->inRenderWithPainter = false;
+}
+
 // While a part of the page is painted at a scale: the paint of a widget whose part of the area
 // painted covers no pixel at all once scaled. Qt paints such a widget with no clip at all, over
 // its whole rectangle and the pixels beside (that a paint of the whole page leaves to the widget
@@ -115,12 +176,130 @@ public:
             return false;
         const QPoint at = widget->mapTo(m_page, QPoint(0, 0));
         const QTransform toPicture = QTransform::fromTranslate(at.x(), at.y()) * m_toPicture;
-        return toPicture.map(static_cast<QPaintEvent *>(event)->region()).isEmpty();
+        if (toPicture.map(static_cast<QPaintEvent *>(event)->region()).isEmpty())
+            return true;
+        if (pagePaintCost())
+            pagePaintCost()();
+        return false;
     }
 
 private:
     QWidget *m_page;
     QTransform m_toPicture;
+};
+
+// Paces the page's frames: a change after a quiet spell is painted at once, and while changes
+// keep coming the page's changed areas go to its picture at most every kFrameGapMs, or as long
+// after a frame as that frame took, whichever is later; a burst of replies makes one frame. What
+// a frame left unpainted comes back with the next one.
+class FramePacer : public QObject
+{
+public:
+    // changed takes the areas of the page that changed, in its units, when they are handed on;
+    // owedDue asks again for what a frame left, once the next frame is due.
+    FramePacer(QObject *parent, std::function<void(const QRegion &)> changed, std::function<void()> owedDue)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+        , m_owedDue(std::move(owedDue))
+    {
+        m_clock.start();
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { frameDue(); });
+    }
+
+    void watch(QWidget *page)
+    {
+        if (m_page)
+            m_page->removeEventFilter(this);
+        m_page = page;
+        if (page)
+            page->installEventFilter(this);
+    }
+
+    // A frame of the page was painted, taking this long, and left some of it undone or not.
+    void painted(qint64 tookMs, bool owes)
+    {
+        m_nextAt = m_clock.elapsed() + std::max<qint64>(kFrameGapMs, tookMs);
+        m_owes = owes;
+        if (owes)
+            schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_page || event->type() != QEvent::UpdateRequest || m_delivering)
+            return false;
+        if (m_clock.elapsed() < m_nextAt) {
+            m_held = true;
+            schedule();
+            return true;
+        }
+        takeChanges();
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (!m_timer.isActive())
+            m_timer.start(int(std::clamp<qint64>(m_nextAt - m_clock.elapsed(), 0, kFrameGapMs + kFrameBudgetMs)));
+    }
+
+    void frameDue()
+    {
+        if (m_clock.elapsed() < m_nextAt)
+            return schedule();
+        if (m_owes) {
+            m_owes = false;
+            m_owedDue();
+        }
+        if (m_held && m_page) {
+            m_held = false;
+            takeChanges();
+            QEvent request(QEvent::UpdateRequest);
+            m_delivering = true;
+            QCoreApplication::sendEvent(m_page, &request);
+            m_delivering = false;
+        }
+    }
+
+    // Takes the page's changed areas from Qt before its repaint manager hands them to the proxy:
+    // that takes from each changed widget's area what opaque widgets above it cover, looking at
+    // every widget of the page above it for each change, and hands the proxy each rectangle
+    // left, which Qt's picture of the item collects one by one. On a page of thousands of
+    // widgets both cost more than the paint. A widget taken is left with nothing to paint and
+    // marked as moved, so the manager lets it go without the look.
+    void takeChanges()
+    {
+        if (!qtRecordsReadable())
+            return;
+        QWidgetRepaintManager *manager = QWidgetPrivate::get(m_page)->maybeRepaintManager();
+        if (!manager)
+            return;
+        std::vector<QRegion> parts;
+        for (QWidget *widget : manager->dirtyWidgetList()) {
+            QWidgetPrivate *d = QWidgetPrivate::get(widget);
+            QRegion area = d->dirty & d->clipRect();
+            d->clipToEffectiveMask(area);
+            if (!area.isEmpty())
+                parts.push_back(widget == m_page ? area : area.translated(widget->mapTo(m_page, QPoint(0, 0))));
+            d->dirty = QRegion();
+            d->isMoved = true;
+        }
+        if (!parts.empty())
+            m_changed(unionOf(std::move(parts)));
+    }
+
+    std::function<void(const QRegion &)> m_changed;
+    std::function<void()> m_owedDue;
+    QPointer<QWidget> m_page;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_nextAt = 0;
+    bool m_held = false;
+    bool m_delivering = false;
+    bool m_owes = false;
 };
 
 // The page's proxy keeps a picture of the page at the view's scale, in device pixels, and paints
@@ -129,11 +308,23 @@ private:
 // it, that is the whole page, every widget of which was painted again on every change. Qt's own
 // picture of the item clears a pixel more around each change than the change touches (at a tenth
 // of a pixel per unit, ten units around it): those pixels come back from this picture unpainted,
-// so a widget that shares no pixel with a change gets no paint for it.
+// so a widget that shares no pixel with a change gets no paint for it. The page's changes come
+// from the pacer; Qt is asked to clear its picture over a few squares around them.
 class PageProxy : public QGraphicsProxyWidget
 {
 public:
-    PageProxy() { setCacheMode(QGraphicsItem::DeviceCoordinateCache); }
+    PageProxy()
+        : m_pacer(new FramePacer(
+              this, [this](const QRegion &units) { takeChanges(units); }, [this] { askFor(m_owed); }))
+    {
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+
+    void setPage(QWidget *page)
+    {
+        setWidget(page);
+        m_pacer->watch(page);
+    }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -142,9 +333,10 @@ public:
             return;
         // Qt's record of the areas changed since its picture was painted, in page units; read
         // before Qt clears it once this paint returns.
-        const QGraphicsItemCache *record = QGraphicsItemPrivate::get(this)->extraItemCache();
+        const QGraphicsItemCache *record =
+            qtRecordsReadable() ? QGraphicsItemPrivate::get(this)->extraItemCache() : nullptr;
         const QTransform toDevice = painter->deviceTransform();
-        if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
+        if (!record || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
             return paintUnkept(painter, page);
         // The picture's pixels are the device's, moved by whole pixels so that the page's origin
         // falls in its first pixel.
@@ -172,34 +364,85 @@ public:
             m_spare = QImage(size, QImage::Format_ARGB32_Premultiplied);
             m_toPicture = toPicture;
         }
+        QElapsedTimer took;
+        took.start();
+        QRegion todo;
+        bool whole = false;
         if (!kept || !partial || record->allExposed) {
             // A new scale or place, or Qt's picture painted whole: this one is painted whole too.
-            m_picture.fill(Qt::transparent);
-            renderInto(page, QRegion(QRect(QPoint(0, 0), size)), painter->renderHints());
+            if (!kept)
+                m_picture.fill(Qt::transparent);
+            todo = QRect(QPoint(0, 0), size);
+            whole = true;
+            m_owed = QRegion();
         } else {
-            // The pixels the changes touch; anything Qt clears beyond what it clears around them
-            // (a part of its picture it made anew) is painted afresh as well.
-            QRegion changed;
-            QRegion aroundChanges;
+            // The pixels the changes touch and those a frame left; anything Qt clears beyond what
+            // it clears around what it was asked (a part of its picture it made anew) is painted
+            // afresh as well.
+            std::vector<QRegion> touched;
+            std::vector<QRegion> around;
+            touched.reserve(size_t(record->exposed.size() + m_changes.rectCount()) + 2);
+            around.reserve(size_t(record->exposed.size()));
             for (const QRectF &area : record->exposed) {
                 const QRectF onPicture = m_toPicture.mapRect(area & rect());
                 if (onPicture.isEmpty())
                     continue;
-                changed += cellsCovering(onPicture);
-                aroundChanges += onPicture.toRect().adjusted(-2, -2, 2, 2);
+                // The squares this proxy asked for hold the changes and what was owed, no more.
+                if (!m_asked.contains(area))
+                    touched.emplace_back(cellsCovering(onPicture));
+                around.emplace_back(onPicture.toRect().adjusted(-2, -2, 2, 2));
             }
-            changed += cleared.subtracted(aroundChanges);
-            changed &= cleared;
-            if (!changed.isEmpty())
-                renderInto(page, changed, painter->renderHints());
+            for (const QRect &area : std::as_const(m_changes))
+                touched.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))));
+            touched.push_back(cleared.subtracted(unionOf(std::move(around))));
+            touched.push_back(m_owed);
+            todo = unionOf(std::move(touched)) & cleared;
         }
+        m_asked.clear();
+        m_changes = QRegion();
+        // What Qt did not clear this time stays owed.
+        m_owed = m_owed.subtracted(cleared) + renderWithin(page, todo, whole, painter->renderHints());
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         const QRect bounds = cleared.boundingRect() & QRect(QPoint(0, 0), size);
         painter->drawImage(bounds.topLeft(), m_picture, bounds);
         painter->restore();
+        m_pacer->painted(took.elapsed(), !m_owed.isEmpty());
     }
 
 private:
+    // The page's changed areas, in its units: kept for the next paint, and Qt asked to clear
+    // its picture over the squares they fall in.
+    void takeChanges(const QRegion &units)
+    {
+        m_changes += units;
+        if (m_picture.isNull())
+            return update(QRectF(units.boundingRect()));
+        std::vector<QRegion> parts;
+        for (const QRect &area : units)
+            parts.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))));
+        askFor(unionOf(std::move(parts)));
+    }
+
+    // Has Qt clear its picture over the squares the pixels fall in, for the next paint.
+    void askFor(const QRegion &pixels)
+    {
+        if (pixels.isEmpty())
+            return;
+        const QTransform toPage = m_toPicture.inverted();
+        const QRect bounds = pixels.boundingRect();
+        for (int y = bounds.top() / kTilePixels * kTilePixels; y <= bounds.bottom(); y += kTilePixels) {
+            for (int x = bounds.left() / kTilePixels * kTilePixels; x <= bounds.right(); x += kTilePixels) {
+                const QRect part = (pixels & QRect(x, y, kTilePixels, kTilePixels)).boundingRect();
+                if (part.isEmpty())
+                    continue;
+                const QRectF units = toPage.mapRect(QRectF(part));
+                if (!m_asked.contains(units))
+                    m_asked.append(units);
+                update(units);
+            }
+        }
+    }
+
     // Whether two mappings of the page put it on the same pixels: the place Qt paints at moves
     // by whole pixels from one frame to the next, and what is left of it by rounding.
     static bool sameGrid(const QTransform &a, const QTransform &b)
@@ -207,6 +450,55 @@ private:
         constexpr double slack = 1e-6;
         return std::abs(a.m11() - b.m11()) < slack * std::abs(b.m11()) && std::abs(a.m22() - b.m22()) < slack * std::abs(b.m22())
                && std::abs(a.dx() - b.dx()) < slack && std::abs(a.dy() - b.dy()) < slack;
+    }
+
+    // Paints the pixels to do into the picture for about a frame's budget: all at once where the
+    // frames before say it fits, else square by square, starting after the square the last such
+    // frame stopped at, until the budget is spent. The pixels left undone.
+    QRegion renderWithin(QWidget *page, const QRegion &todo, bool whole, QPainter::RenderHints hints)
+    {
+        if (todo.isEmpty())
+            return QRegion();
+        QElapsedTimer took;
+        took.start();
+        const double area = regionArea(todo);
+        if (!whole && area * m_msPerPixel <= kFrameBudgetMs) {
+            renderInto(page, todo, hints);
+            m_msPerPixel = 0.5 * m_msPerPixel + 0.5 * double(took.nsecsElapsed()) / 1e6 / std::max(area, 1.0);
+            return QRegion();
+        }
+        const QRect bounds = todo.boundingRect();
+        const int firstColumn = bounds.left() / kTilePixels;
+        const int firstRow = bounds.top() / kTilePixels;
+        const int columns = bounds.right() / kTilePixels - firstColumn + 1;
+        const int tiles = columns * (bounds.bottom() / kTilePixels - firstRow + 1);
+        QRegion left = todo;
+        double painted = 0;
+        for (int n = 0; n < tiles; ++n) {
+            const int index = (m_nextTile + n) % tiles;
+            const QRect tile(QPoint((firstColumn + index % columns) * kTilePixels, (firstRow + index / columns) * kTilePixels),
+                             QSize(kTilePixels, kTilePixels));
+            const QRegion piece = left & tile;
+            if (piece.isEmpty())
+                continue;
+            if (painted > 0 && took.elapsed() >= kFrameBudgetMs) {
+                m_nextTile = index;
+                break;
+            }
+            renderInto(page, piece, hints);
+            painted += regionArea(piece);
+            left -= tile;
+        }
+        m_msPerPixel = double(took.nsecsElapsed()) / 1e6 / std::max(painted, 1.0);
+        return left;
+    }
+
+    static double regionArea(const QRegion &region)
+    {
+        double area = 0;
+        for (const QRect &r : region)
+            area += double(r.width()) * r.height();
+        return area;
     }
 
     // Paints the page's widgets over the given pixels of the picture and only those pixels: the
@@ -219,16 +511,18 @@ private:
     {
         const QTransform toPage = m_toPicture.inverted();
         const QRect whole(QPoint(0, 0), m_picture.size());
-        QRegion units;
+        std::vector<QRegion> parts;
+        parts.reserve(size_t(pixels.rectCount()));
         for (const QRect &area : pixels)
-            units += cellsCovering(toPage.mapRect(QRectF(area)));
-        units &= rect().toAlignedRect();
+            parts.emplace_back(cellsCovering(toPage.mapRect(QRectF(area))));
+        const QRegion units = unionOf(std::move(parts)) & rect().toAlignedRect();
         if (units.isEmpty())
             return;
-        QRegion reached;
+        parts = {};
+        parts.reserve(size_t(units.rectCount()));
         for (const QRect &area : units)
-            reached += cellsCovering(m_toPicture.mapRect(QRectF(area))).adjusted(-1, -1, 1, 1);
-        reached &= whole;
+            parts.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))).adjusted(-1, -1, 1, 1));
+        const QRegion reached = unionOf(std::move(parts)) & whole;
         const QRegion around = reached.subtracted(pixels);
         copyPixels(m_picture, m_spare, around);
         {
@@ -236,7 +530,7 @@ private:
             onPicture.setRenderHints(hints);
             onPicture.setTransform(m_toPicture);
             SliverFilter slivers(page, m_toPicture);
-            page->render(&onPicture, units.boundingRect().topLeft(), units);
+            renderShownPage(page, &onPicture, units.boundingRect().topLeft(), units);
         }
         copyPixels(m_spare, m_picture, around);
     }
@@ -269,6 +563,15 @@ private:
     // Where renderInto keeps the pixels it puts back.
     QImage m_spare;
     QTransform m_toPicture;
+    FramePacer *m_pacer;
+    // The page's changes handed on since the last paint, in its units; the pixels frames left
+    // undone; the squares Qt was asked to clear for them.
+    QRegion m_changes;
+    QRegion m_owed;
+    QList<QRectF> m_asked;
+    // What a pixel has cost of late, and the square a frame out of budget goes on from.
+    double m_msPerPixel = 0;
+    int m_nextTile = 0;
 };
 
 // Holds the page as its one scene item and scales it, whole and centred, to the view.
@@ -284,7 +587,7 @@ public:
         setScene(scene);
         qApp->installEventFilter(new CanvasPopupFilter(surface));
         auto *proxy = new PageProxy;
-        proxy->setWidget(surface);
+        proxy->setPage(surface);
         scene->addItem(proxy);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -445,6 +748,11 @@ bool PlayerWindow::startPage(QString *error)
 void PlayerWindow::setHeapTrimIntervalMsForTests(int ms)
 {
     heapTrimIntervalMs = ms;
+}
+
+void PlayerWindow::setPagePaintCostForTests(std::function<void()> cost)
+{
+    pagePaintCost() = std::move(cost);
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "kit/components/window/framelesswindow.h"
 
+#include <functional>
 #include <memory>
 
 namespace vtl {
@@ -37,6 +38,8 @@ public:
     // How often a window hands the memory its page freed back to the system (five minutes);
     // tests make it short. Takes effect for windows made afterwards.
     static void setHeapTrimIntervalMsForTests(int ms);
+    // Spent in each paint of a widget of the page (tests make painting slow); empty: none.
+    static void setPagePaintCostForTests(std::function<void()> cost);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -49,6 +49,18 @@ namespace CommandEncoder {
 struct InputValue;
 }
 
+// The messages of one card's links, or of every card's: what a widget that takes messages
+// connects to, so that each message reaches only the widgets that read its card.
+class MessageRelay : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void messageReceived(const vtl::Message &message, const vtl::DataSource &source);
+};
+
 // The run-time hub of one running page. Owns the page's engine (hub, periodic sender,
 // project data, automation, Modbus poller, S7 client, dispatch and reply waiting), keeps
 // the registry of the page's widgets and the list of their receive bindings, and is what
@@ -135,6 +147,9 @@ public:
 
     // ---- read access ----
     CommHub *commHub() const { return m_hub; }
+    // The hub's messages from the card's links; with an empty id or "@all", every message. On
+    // a page of many charts, each of them called for every message is what the replies cost.
+    MessageRelay *messagesOf(const QString &cardId);
     PeriodicSender *periodicSender() const { return m_periodicSender; }
     ProjectData *projectData() const { return m_projectData; }
     AutomationEngine *automationEngine() const { return m_automationEngine; }
@@ -277,6 +292,8 @@ private:
     QHash<quint64, QList<int>> m_canBindingIndex;
     QList<int> m_pointBindingIndexes;
     QHash<QString, QList<int>> m_bindingsOfCard;
+    // The relays asked for, by card id (empty: every card's); kept for the context's life.
+    QHash<QString, MessageRelay *> m_messageRelays;
     QList<int> m_bindingsOfAnyCard;
     QList<QPair<QObject *, QList<ModbusReadPoint>>> m_extraModbusReads;
     bool m_active = false;

@@ -141,6 +141,26 @@ void RuntimeContext::applyUnit(const QByteArray &bytes, const DataSource &source
     }
 }
 
+MessageRelay *RuntimeContext::messagesOf(const QString &cardId)
+{
+    const QString key = cardId == QLatin1String("@all") ? QString() : cardId;
+    if (m_messageRelays.isEmpty()) {
+        connect(m_hub, &CommHub::messageReceived, this, [this](const Message &message, const DataSource &source) {
+            // Taken by value: a widget called may ask for a relay of its own meanwhile.
+            if (!source.cardId.isEmpty()) {
+                if (MessageRelay *const own = m_messageRelays.value(source.cardId))
+                    Q_EMIT own->messageReceived(message, source);
+            }
+            if (MessageRelay *const any = m_messageRelays.value(QString()))
+                Q_EMIT any->messageReceived(message, source);
+        });
+    }
+    MessageRelay *&relay = m_messageRelays[key];
+    if (!relay)
+        relay = new MessageRelay(this);
+    return relay;
+}
+
 QList<int> RuntimeContext::bindingsForCard(const DataSource &source) const
 {
     const QList<int> own = m_bindingsOfCard.value(source.cardId);

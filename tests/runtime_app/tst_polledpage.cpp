@@ -2,10 +2,12 @@
 // brings the same registers again paints nothing on the page, and a register that changes
 // repaints the widget that shows it and none of its neighbours, a couple of units beside it.
 // A page of many cards, each pressed in turn, has every card polling within seconds of its
-// Connect however much of the page there is to walk.
+// Connect however much of the page there is to walk, and every card keeps polling near its
+// period however slow the page is to paint.
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/commhub.h"
@@ -79,8 +81,9 @@ QByteArray pageDocument(const QJsonArray &widgets, const QSize &canvas)
     return QJsonDocument(root).toJson();
 }
 
-// Cards m0, m1, ... on a grid, each with a display of its own holding register 0 beside it.
-QByteArray manyCardsPage(int port, int cards)
+// Cards m0, m1, ... on a grid, each with a display of its own holding register 0 beside it and,
+// with charts, a chart of that register below the display.
+QByteArray manyCardsPage(int port, int cards, bool charts = false)
 {
     QJsonArray widgets;
     for (int i = 0; i < cards; ++i) {
@@ -91,6 +94,16 @@ QByteArray manyCardsPage(int port, int cards)
         widgets.append(pageWidget(QStringLiteral("d%1").arg(i), QStringLiteral("NumericDisplay"),
                                   QRect(at + QPoint(280, 0), QSize(100, 74)), QJsonObject{{QStringLiteral("title"), card}},
                                   registerOf(QStringLiteral("保持寄存器"), 0, card)));
+        if (charts) {
+            const QJsonObject curve{{QStringLiteral("curveCount"), 1},
+                                    {QStringLiteral("_curve_0_name"), card},
+                                    {QStringLiteral("_curve_0_parseMode"), QStringLiteral("Modbus")},
+                                    {QStringLiteral("_curve_0_mbArea"), QStringLiteral("保持寄存器")},
+                                    {QStringLiteral("_curve_0_mbRegIndex"), 0},
+                                    {QStringLiteral("_curve_0_sourceCardId"), card}};
+            widgets.append(pageWidget(QStringLiteral("c%1").arg(i), QStringLiteral("RealtimeChart"),
+                                      QRect(at + QPoint(280, 80), QSize(100, 70)), curve));
+        }
     }
     return pageDocument(widgets, QSize(2420, 20 + ((cards + 5) / 6) * 200));
 }
@@ -105,6 +118,37 @@ bool loadPage(const QTemporaryDir &dir, const QByteArray &document, Project &pro
     }
     file.close();
     return loadProjectFile(path, project, error);
+}
+
+// The window at the size the tests of many cards show it, shown; its cards in the page's order
+// (none when it did not show).
+QList<TcpConfigCardWidget *> showCards(PlayerWindow &window)
+{
+    window.resize(1200, window.titleBar()->height() + 600);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    QList<TcpConfigCardWidget *> cards;
+    for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+        if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
+            cards.append(card);
+    }
+    return cards;
+}
+
+// Each card's answers a second over a spell of the given length, from the counts kept in
+// answered meanwhile.
+QHash<QString, double> ratesOver(const QHash<QString, int> &answered, int ms)
+{
+    const QHash<QString, int> before = answered;
+    QElapsedTimer spell;
+    spell.start();
+    QTest::qWait(ms);
+    const double seconds = spell.elapsed() / 1000.0;
+    QHash<QString, double> rates;
+    for (auto it = answered.cbegin(); it != answered.cend(); ++it)
+        rates.insert(it.key(), (it.value() - before.value(it.key())) / seconds);
+    return rates;
 }
 
 // The gauge shows holding register 0, which the changing slave counts up; the display beside
@@ -238,14 +282,7 @@ private Q_SLOTS:
             ~CostGone() { RuntimeContext::setReadPointsCostForTests({}); }
         } costGone;
         PlayerWindow window(project);
-        window.resize(1200, window.titleBar()->height() + 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QList<TcpConfigCardWidget *> pressed;
-        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
-            if (auto *card = qobject_cast<TcpConfigCardWidget *>(widget.data()))
-                pressed.append(card);
-        }
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
         QCOMPARE(pressed.size(), cards);
         QSet<QString> answered;
         connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
@@ -268,6 +305,154 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 30000);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("every card answered only after %1 ms")
                                                          .arg(clock.elapsed())));
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+    }
+
+    // The poller reports a change of any card's polls to every card. Cards pressed one after
+    // another: once a card polls, what the later ones do leaves its status lines alone, so a
+    // Connect costs the same however many cards the page holds.
+    void aConnectLeavesTheOtherCardsStatusAlone()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        constexpr int cards = 12;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
+        QCOMPARE(pressed.size(), cards);
+        QSet<QString> answered;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    answered.insert(source.cardId);
+                });
+        QHash<const LinkCardBase *, int> shown;
+        LinkCardBase::setStatusShownForTests([&shown](const LinkCardBase *card) { ++shown[card]; });
+        struct CountGone
+        {
+            ~CountGone() { LinkCardBase::setStatusShownForTests({}); }
+        } countGone;
+
+        // How often each card had been shown once it polled and its lines had settled.
+        QHash<const LinkCardBase *, int> settled;
+        for (TcpConfigCardWidget *card : std::as_const(pressed)) {
+            const qsizetype before = answered.size();
+            card->connectButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(answered.size() > before, 10000);
+            QTest::qWait(300);
+            settled.insert(card, shown.value(card));
+        }
+        for (TcpConfigCardWidget *card : std::as_const(pressed)) {
+            QVERIFY2(shown.value(card) == settled.value(card),
+                     qPrintable(QStringLiteral("card %1 was shown again %2 times while the cards after it connected")
+                                    .arg(card->widgetId())
+                                    .arg(shown.value(card) - settled.value(card))));
+        }
+        // Its own changes are still shown: a Disconnect is.
+        TcpConfigCardWidget *first = pressed.first();
+        first->connectButton()->click();
+        QTRY_VERIFY(shown.value(first) > settled.value(first));
+        for (int i = 1; i < cards; ++i)
+            pressed.at(i)->connectButton()->click();
+    }
+
+    // Each card with a chart of its own register: a reply is offered to the charts of its own
+    // card only, so its cost does not grow with the charts of the page. Each offer of a message
+    // to a binding is made long here by a planted cost; offered to every chart, the replies of
+    // all the cards would take the window several times over and each card would fall behind.
+    void repliesReachOnlyTheChartsOfTheirCard()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp")}, &error), qPrintable(error));
+        constexpr int cards = 12;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards, true), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
+        QCOMPARE(pressed.size(), cards);
+        QHash<QString, int> answered;
+        connect(window.surface()->context()->commHub(), &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    ++answered[source.cardId];
+                });
+        LongTask::setRunCostForTests(0, 0, 2000);
+        struct CostGone
+        {
+            ~CostGone() { LongTask::setRunCostForTests(0); }
+        } costGone;
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
+        QTest::qWait(500);
+        // Each card polls every 100 ms.
+        const QHash<QString, double> rates = ratesOver(answered, 2000);
+        for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+            QVERIFY2(it.value() >= 6, qPrintable(QStringLiteral("card %1 answered %2 polls a second")
+                                                     .arg(it.key())
+                                                     .arg(it.value(), 0, 'f', 1)));
+        }
+        LongTask::setRunCostForTests(0);
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+    }
+
+    // Registers that change at every poll keep every card's display changing, and each paint of
+    // a widget of the page is made long here by a planted cost, as a slow machine or a page of
+    // thousands would make it: the frames take their share and no more, so the sockets are
+    // served between them and every card goes on polling; no read waits in a queue.
+    void pollsKeepTheirPaceWhilePaintingIsSlow()
+    {
+        vtltest::ModbusSlaveScript slave;
+        QString error;
+        QVERIFY2(slave.start({QStringLiteral("tcp"), QStringLiteral("--changing"), QStringLiteral("50")}, &error),
+                 qPrintable(error));
+        constexpr int cards = 24;
+        QTemporaryDir dir;
+        Project project;
+        QVERIFY2(loadPage(dir, manyCardsPage(slave.port, cards), project, &error), qPrintable(error));
+
+        PlayerWindow window(project);
+        const QList<TcpConfigCardWidget *> pressed = showCards(window);
+        QCOMPARE(pressed.size(), cards);
+        QHash<QString, int> sent;
+        QHash<QString, int> answered;
+        CommHub *hub = window.surface()->context()->commHub();
+        connect(hub, &CommHub::bytesSent, this,
+                [&sent](const QByteArray &, const DataSource &source) { ++sent[source.cardId]; });
+        connect(hub, &CommHub::unitReceived, this,
+                [&answered](const QByteArray &, const Message &, const DataSource &source) {
+                    ++answered[source.cardId];
+                });
+        QTest::qWait(200);
+
+        PlayerWindow::setPagePaintCostForTests([] { QThread::msleep(10); });
+        struct CostGone
+        {
+            ~CostGone() { PlayerWindow::setPagePaintCostForTests({}); }
+        } costGone;
+        for (TcpConfigCardWidget *card : std::as_const(pressed))
+            card->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() == cards, 10000);
+        // The displays all change from here on; over three seconds each card polls every 100 ms.
+        QTest::qWait(500);
+        const QHash<QString, double> rates = ratesOver(answered, 3000);
+        for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
+            QVERIFY2(it.value() >= 2, qPrintable(QStringLiteral("card %1 answered %2 polls a second while the page "
+                                                                "painted slowly")
+                                                     .arg(it.key())
+                                                     .arg(it.value(), 0, 'f', 1)));
+            // One read at a time: a poll that finds the last one still out waits its turn.
+            const int waiting = sent.value(it.key()) - answered.value(it.key());
+            QVERIFY2(waiting <= 1, qPrintable(QStringLiteral("card %1 has %2 reads waiting").arg(it.key()).arg(waiting)));
+        }
+        PlayerWindow::setPagePaintCostForTests({});
         for (TcpConfigCardWidget *card : std::as_const(pressed))
             card->connectButton()->click();
     }

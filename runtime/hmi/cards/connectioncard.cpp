@@ -61,6 +61,13 @@ void takeAllItems(QLayout *layout, const std::function<void(QWidget *)> &onWidge
     }
 }
 
+// Told of each card whose status lines are given their texts anew, by tests.
+std::function<void(const LinkCardBase *)> &statusShown()
+{
+    static std::function<void(const LinkCardBase *)> shown;
+    return shown;
+}
+
 } // namespace
 
 const QString LinkCardBase::kFrameTemplateItem = QStringLiteral("@frame-template");
@@ -130,6 +137,11 @@ LinkCardBase::LinkCardBase(const WidgetMeta &meta, QWidget *parent)
 }
 
 LinkCardBase::~LinkCardBase() = default;
+
+void LinkCardBase::setStatusShownForTests(std::function<void(const LinkCardBase *)> shown)
+{
+    statusShown() = std::move(shown);
+}
 
 SableQt::CaptionLabel *LinkCardBase::statusLabel() const
 {
@@ -296,7 +308,7 @@ void LinkCardBase::colourByFault(SableQt::SableLabelBase *label, StatusFault fau
         label->setTextColor(lightColour, darkColour);
 }
 
-void LinkCardBase::updateModbusInfo()
+void LinkCardBase::updateModbusInfo(bool whenChanged)
 {
     QString text = m_statusText;
     QString tip;
@@ -326,10 +338,17 @@ void LinkCardBase::updateModbusInfo()
             }
         }
     }
+    const QString shownTip = tip.isEmpty() ? m_detailText : tip;
+    ShownStatus shown{text, shownTip, m_statusText, fault, m_connected, suffixed};
+    if (whenChanged && m_shownStatus == shown)
+        return;
+    m_shownStatus = std::move(shown);
+    if (statusShown())
+        statusShown()(this);
     const QColor light = m_connected ? QColor(16, 124, 16) : QColor(128, 128, 128);
     const QColor dark = m_connected ? QColor(108, 203, 95) : QColor(160, 160, 160);
     for (ElidedLabel *label : {m_statusLabel, m_detailLabel}) {
-        label->setTextAndToolTip(text, tip.isEmpty() ? m_detailText : tip);
+        label->setTextAndToolTip(text, shownTip);
         colourByFault(label, fault, light, dark);
     }
     m_detailLabel->setMinimumWidth(suffixed ? m_detailLabel->fontMetrics().horizontalAdvance(m_statusText) : 0);
@@ -396,7 +415,7 @@ void LinkCardBase::onRuntimeAttached()
     }
     if (ModbusPoller *poller = context->modbusPoller()) {
         trackConnection(QObject::connect(poller, &ModbusPoller::statusChanged, this,
-                                         [this] { updateModbusInfo(); }));
+                                         [this] { updateModbusInfo(true); }));
     }
     applyModbusSettings();
 }

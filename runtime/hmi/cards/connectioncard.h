@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -56,6 +59,10 @@ public:
     explicit LinkCardBase(const WidgetMeta &meta, QWidget *parent = nullptr);
     ~LinkCardBase() override;
 
+    // Told of each card whose status lines are given their texts anew (tests count them);
+    // empty: none.
+    static void setStatusShownForTests(std::function<void(const LinkCardBase *)> shown);
+
     bool isConnectionCard() const override;
     // The card's current link, or null.
     virtual Link *link() const = 0;
@@ -102,7 +109,8 @@ protected:
     // fault; an unchanged colour sets no style sheet.
     static void colourByFault(SableQt::SableLabelBase *label, StatusFault fault, const QColor &light,
                               const QColor &dark);
-    void updateModbusInfo();
+    // Shows the status lines anew; with whenChanged, only where what they would show changed.
+    void updateModbusInfo(bool whenChanged = false);
     void selectDefaultParser();
     void applyModbusSettings();
 
@@ -134,6 +142,23 @@ private:
     StatusFault m_fault = StatusFault::None;
     QString m_statusText;
     QString m_detailText;
+    // What the status lines were last given: the poller reports a change of any card's polls
+    // to every card, and on a page of many cards most have nothing new to show.
+    struct ShownStatus
+    {
+        QString text;
+        QString toolTip;
+        QString statusText;
+        StatusFault fault = StatusFault::None;
+        bool connected = false;
+        bool suffixed = false;
+        bool operator==(const ShownStatus &other) const
+        {
+            return text == other.text && toolTip == other.toolTip && statusText == other.statusText
+                   && fault == other.fault && connected == other.connected && suffixed == other.suffixed;
+        }
+    };
+    std::optional<ShownStatus> m_shownStatus;
     NoticeThrottle m_notice;
 };
 

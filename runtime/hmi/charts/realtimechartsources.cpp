@@ -15,6 +15,7 @@
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/projectdata.h"
 
+#include <QSet>
 #include <QTimer>
 
 namespace vtl {
@@ -72,8 +73,23 @@ void RealtimeChartWidget::onRuntimeAttached()
 
     CommHub *hub = context->commHub();
     if (takesMessages) {
-        trackConnection(connect(hub, &CommHub::messageReceived, this,
-                                [this](const Message &message, const DataSource &source) { onMessage(message, source); }));
+        // The messages of the cards the curves read, each once: a curve of every card's takes
+        // them all.
+        QSet<QString> cards;
+        for (const ChartCurve &curve : m_curves) {
+            if (!curve.binding || !parseModeReadsMessages(curve.binding->parseMode))
+                continue;
+            const QString &card = curve.binding->sourceCardId;
+            cards.insert(card == QLatin1String("@all") ? QString() : card);
+        }
+        if (cards.contains(QString()))
+            cards = {QString()};
+        for (const QString &card : std::as_const(cards)) {
+            trackConnection(connect(context->messagesOf(card), &MessageRelay::messageReceived, this,
+                                    [this](const Message &message, const DataSource &source) {
+                                        onMessage(message, source);
+                                    }));
+        }
     }
     if (takesStreams) {
         trackConnection(connect(context, &RuntimeContext::modbusReadUnavailable, this,
