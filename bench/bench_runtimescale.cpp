@@ -666,43 +666,96 @@ double plainFigure(const QByteArray &figures, const QByteArray &name)
     return -1;
 }
 
+const char kUsage[] = "usage: bench_runtimescale page.orvp [idle seconds] [--no-plain] [--poll constant|changing]"
+                       " [--cpu one|third]";
+
+struct Arguments
+{
+    QString path;
+    int idleSeconds = 10;
+    QByteArray mode;
+    QByteArray poll;
+    QByteArray cpu;
+    QList<int> plainPorts;
+    QList<int> checkPorts;
+    QString error;
+};
+
+// The page first, then the idle seconds if a number follows it, then options in any order.
+// Anything else is refused: a misread argument would run a spell other than the one asked for
+// and print its figures as if it were.
+Arguments readArguments(int argc, char **argv)
+{
+    Arguments args;
+    if (argc < 2 || QByteArray(argv[1]).startsWith("--")) {
+        args.error = QStringLiteral("the page comes first");
+        return args;
+    }
+    args.path = QString::fromLocal8Bit(argv[1]);
+    int i = 2;
+    if (i < argc && !QByteArray(argv[i]).startsWith("--")) {
+        bool ok = false;
+        args.idleSeconds = QByteArray(argv[i]).toInt(&ok);
+        if (!ok || args.idleSeconds < 1 || args.idleSeconds > 3600) {
+            args.error = QStringLiteral("the idle seconds are a whole number from 1 to 3600, not \"%1\"")
+                             .arg(QString::fromLocal8Bit(argv[i]));
+            return args;
+        }
+        ++i;
+    }
+    const auto valueOf = [&](const QByteArray &option, QByteArray *value) {
+        if (i + 1 >= argc || QByteArray(argv[i + 1]).startsWith("--")) {
+            args.error = QStringLiteral("%1 takes a value").arg(QString::fromLatin1(option));
+            return false;
+        }
+        *value = argv[++i];
+        return true;
+    };
+    for (; i < argc && args.error.isEmpty(); ++i) {
+        const QByteArray arg(argv[i]);
+        QByteArray value;
+        if (arg == "--poll") {
+            if (valueOf(arg, &value) && value != "constant" && value != "changing")
+                args.error = QStringLiteral("--poll takes constant or changing");
+            args.poll = value;
+        } else if (arg == "--cpu") {
+            if (valueOf(arg, &value) && value != "one" && value != "third")
+                args.error = QStringLiteral("--cpu takes one or third");
+            args.cpu = value;
+        } else if (arg == "--port" || arg == "--check-port") {
+            if (valueOf(arg, &value)) {
+                const QList<int> ports = portList(value);
+                if (ports.isEmpty())
+                    args.error = QStringLiteral("%1 takes ports joined by commas").arg(QString::fromLatin1(arg));
+                (arg == "--port" ? args.plainPorts : args.checkPorts) = ports;
+            }
+        } else if ((arg == "--no-plain" || arg == "--plain-child") && args.mode.isEmpty()) {
+            args.mode = arg;
+        } else {
+            args.error = QStringLiteral("unknown or repeated argument \"%1\"").arg(QString::fromLocal8Bit(argv[i]));
+        }
+    }
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_runtimescale page.orvp [idle seconds] [--no-plain] [--poll constant|changing]\n");
+    const Arguments args = readArguments(argc, argv);
+    if (!args.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(args.error), kUsage);
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    const int idleSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
-    QByteArray mode;
-    QByteArray poll;
-    QByteArray cpu;
-    QList<int> plainPorts;
-    QList<int> checkPorts;
-    for (int i = 3; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--poll" && i + 1 < argc)
-            poll = argv[++i];
-        else if (QByteArray(argv[i]) == "--port" && i + 1 < argc)
-            plainPorts = portList(argv[++i]);
-        else if (QByteArray(argv[i]) == "--check-port" && i + 1 < argc)
-            checkPorts = portList(argv[++i]);
-        else if (QByteArray(argv[i]) == "--cpu" && i + 1 < argc)
-            cpu = argv[++i];
-        else
-            mode = argv[i];
-    }
-    if (!poll.isEmpty() && poll != "constant" && poll != "changing") {
-        std::fprintf(stderr, "--poll takes constant or changing\n");
-        return 2;
-    }
-    if (!cpu.isEmpty() && cpu != "one" && cpu != "third") {
-        std::fprintf(stderr, "--cpu takes one or third\n");
-        return 2;
-    }
+    const QString path = args.path;
+    const int idleSeconds = args.idleSeconds;
+    const QByteArray mode = args.mode;
+    const QByteArray poll = args.poll;
+    const QByteArray cpu = args.cpu;
+    const QList<int> plainPorts = args.plainPorts;
+    const QList<int> checkPorts = args.checkPorts;
     if (mode == "--plain-child")
         return runPlain(path, idleSeconds, plainPorts, checkPorts);
 
@@ -720,8 +773,10 @@ int main(int argc, char **argv)
     QList<int> constantPorts;
     if (!poll.isEmpty()) {
         QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(in.errorString()));
             return 1;
+        }
         QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
         const int cards = bench::masterCardCount(root.value(QStringLiteral("widgets")).toArray());
         const double slaveSeconds = 2 * (kStartupLimitSeconds + idleSeconds) + 600;
