@@ -688,8 +688,14 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     if (committed)
         committed();
     disposeLater(gone, pace);
+    if (!self) {
+        // The newcomers were not on it yet.
+        for (const Adoption &adoption : std::as_const(adoptions))
+            qDeleteAll(adoption.newcomers);
+        return false;
+    }
     // A container given back a page of many widgets took them all in one turn.
-    if (!self || !adoptChildren(adoptions, pace))
+    if (!adoptChildren(adoptions, pace))
         return false;
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {
