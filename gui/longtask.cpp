@@ -47,6 +47,7 @@ int s_treeRemovedMs = 0;
 int s_widgetWrittenMs = 0;
 int s_widgetAttachedMs = 0;
 int s_widgetFreedMs = 0;
+int s_widgetDetachedMs = 0;
 int s_messageOfferedUs = 0;
 // Read by the scan wherever it runs, a worker too.
 std::atomic<int> s_streamScannedUs{0};
@@ -290,9 +291,10 @@ void LongTask::spendWidgetWrittenCost()
     spendCpu(s_widgetWrittenMs);
 }
 
-void LongTask::setRunCostForTests(int widgetAttachedMs, int widgetFreedMs, int messageOfferedUs)
+void LongTask::setRunCostForTests(int widgetAttachedMs, int widgetFreedMs, int messageOfferedUs, int widgetDetachedMs)
 {
     s_widgetAttachedMs = std::max(0, widgetAttachedMs);
+    s_widgetDetachedMs = std::max(0, widgetDetachedMs);
     s_widgetFreedMs = std::max(0, widgetFreedMs);
     s_messageOfferedUs = std::max(0, messageOfferedUs);
 }
@@ -300,6 +302,11 @@ void LongTask::setRunCostForTests(int widgetAttachedMs, int widgetFreedMs, int m
 void LongTask::spendWidgetAttachedCost()
 {
     spendCpu(s_widgetAttachedMs);
+}
+
+void LongTask::spendWidgetDetachedCost()
+{
+    spendCpu(s_widgetDetachedMs);
 }
 
 void LongTask::spendWidgetFreedCost()

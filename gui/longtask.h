@@ -82,12 +82,15 @@ public:
     static void spendTreePlacedCost();
     static void spendTreeRemovedCost();
     static void spendWidgetWrittenCost();
-    // The same for a page that runs and what goes with it: each widget attached to the run and
-    // each widget freed (on the canvas too) then costs at least this much, and each received
-    // message offered to a binding this many microseconds, so that work proportional to them
-    // left in one turn shows on any machine. Zero (the default) adds nothing.
-    static void setRunCostForTests(int widgetAttachedMs, int widgetFreedMs = 0, int messageOfferedUs = 0);
+    // The same for a page that runs and what goes with it: each widget attached to the run, each
+    // detached from it at its stop, and each widget freed (on the canvas too) then costs at least
+    // this much, and each received message offered to a binding this many microseconds, so that
+    // work proportional to them left in one turn shows on any machine. Zero (the default) adds
+    // nothing.
+    static void setRunCostForTests(int widgetAttachedMs, int widgetFreedMs = 0, int messageOfferedUs = 0,
+                                   int widgetDetachedMs = 0);
     static void spendWidgetAttachedCost();
+    static void spendWidgetDetachedCost();
     static void spendWidgetFreedCost();
     static void spendMessageOfferedCost();
     // And each stream of a PDF scanned for its text this many microseconds, so that a scan

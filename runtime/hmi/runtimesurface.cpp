@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QMetaObject>
 #include <QPainter>
@@ -328,12 +329,12 @@ void RuntimeSurface::clear()
     takeDown(false);
 }
 
-void RuntimeSurface::clearAndRetire()
+void RuntimeSurface::clearAndRetire(const BuildPacer &pace)
 {
-    takeDown(true);
+    takeDown(true, pace);
 }
 
-void RuntimeSurface::takeDown(bool retire)
+void RuntimeSurface::takeDown(bool retire, const BuildPacer &pace)
 {
     if (m_clearing)
         return;
@@ -345,24 +346,47 @@ void RuntimeSurface::takeDown(bool retire)
     RuntimeContext *context = m_context;
     const QList<QPointer<HmiWidget>> widgets = m_widgets;
 
+    // Looked up once a kind: the stop counts in its first turn, also on a page of thousands.
+    QHash<const QMetaObject *, bool> holds;
     for (const QPointer<HmiWidget> &widget : widgets) {
-        if (widget && widget->metaObject()->indexOfMethod(kReleaseHeld) >= 0)
+        if (!widget)
+            continue;
+        const QMetaObject *kind = widget->metaObject();
+        auto held = holds.find(kind);
+        if (held == holds.end())
+            held = holds.insert(kind, kind->indexOfMethod(kReleaseHeld) >= 0);
+        if (*held)
             QMetaObject::invokeMethod(widget.data(), "releaseHeld", Qt::DirectConnection);
     }
     context->setActive(false);
-    // Runs a local event loop: anything may happen to this surface meanwhile.
-    context->waitForPendingWrites();
-    if (destroyed) {
+    const auto endOrphaned = [context] {
         // The surface and its widgets are gone; the context was left to this clear.
         context->commHub()->closeAll();
         context->shutdown();
         delete context;
+    };
+    // Runs a local event loop: anything may happen to this surface meanwhile.
+    context->waitForPendingWrites();
+    if (destroyed) {
+        endOrphaned();
         return;
     }
 
+    // The run is stopped (nothing reaches the widgets now); on a page of thousands detaching
+    // them all held the window for a good part of a second, so the window may turn between
+    // them. Every one is detached before the links close, whatever is answered.
     for (const QPointer<HmiWidget> &widget : widgets) {
-        if (widget)
-            widget->detachRuntime();
+        if (!widget)
+            continue;
+        widget->detachRuntime();
+        LongTask::spendWidgetDetachedCost();
+        if (pace) {
+            pace(0, widgets.size());
+            if (destroyed) {
+                endOrphaned();
+                return;
+            }
+        }
     }
     context->commHub()->closeAll();
     if (retire) {

@@ -50,8 +50,10 @@ public:
     void clear();
     // The same, but the page's widgets, detached, are left to be hidden and freed a share per
     // event loop turn, or at once by freeRetired: the page stops at once and nothing of it runs,
-    // while hiding and freeing thousands of widgets takes seconds.
-    void clearAndRetire();
+    // while hiding and freeing thousands of widgets takes seconds. The widgets are detached from
+    // the stopped run asking `pace` after each, with none freed of how many, whether to go on
+    // (the window may turn meanwhile); all are detached whatever it answers.
+    void clearAndRetire(const BuildPacer &pace = {});
     // Hides and frees what clearAndRetire left, asking `pace` after each piece, with how many of
     // how many widgets are freed, whether to go on. Once it says no, the rest go a share per
     // event loop turn; false then.
@@ -70,7 +72,7 @@ private:
     struct DeferredLoad;
     class ViewHold;
 
-    void takeDown(bool retire);
+    void takeDown(bool retire, const BuildPacer &pace = {});
     // One piece of the retiring: a widget hidden or freed; false when none is left.
     bool retireOne(qsizetype &freed);
     void freeRetiredShare();

@@ -152,22 +152,30 @@ void PreviewPage::stopPreview()
     const QPointer<PreviewPage> self(this);
     const bool outer = !m_stopping;
     m_stopping = true;
-    // The page stops at once, its widgets hidden; freeing thousands of them takes seconds, so
-    // they go in slices afterwards, and a cancel leaves the rest to go a share per turn.
-    m_surface->clearAndRetire();
-    if (!self)
-        return;
+    // The page stops at once; detaching thousands of widgets from the stopped run and freeing
+    // them takes seconds, so both go in slices under the box, and a cancel leaves the rest of
+    // the freeing to go a share per turn (every widget is detached all the same).
     m_running = false;
     m_runButton->setText(tr("运行预览"));
     m_runButton->setIcon(iconOf(SableQt::SableIcon::Play));
     m_status->setText(tr("已停止"));
     m_monitorButton->hide();
-    if (outer && m_surface->retiredCount() > 0) {
+    if (!outer) {
+        m_surface->clearAndRetire();
+        return;
+    }
+    {
         LongTask task(this, tr("正在停止预览"), m_progressDelayMs);
         task.setCountedStep(tr("正在移除控件（%1 / %2）"));
-        m_surface->freeRetired(task.pacer());
+        // No widget stays attached to the stopped run: the box offers Cancel once they are all
+        // detached.
+        task.setCancellable(false);
+        m_surface->clearAndRetire(task.pacer());
+        task.setCancellable(true);
+        if (self && m_surface->retiredCount() > 0)
+            m_surface->freeRetired(task.pacer());
     }
-    if (self && outer)
+    if (self)
         m_stopping = false;
 }
 

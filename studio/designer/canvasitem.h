@@ -124,8 +124,11 @@ public:
     void takeChild(vtl::CanvasItem *child);
     // The list becomes the children in this order, stacked alike, as fromJson would have
     // added them: children left out are deleted, items without a container join at their own
-    // position and page. Then laid out once.
-    void replaceChildren(const QList<vtl::CanvasItem *> &children);
+    // position and page. Then laid out once. `adopted` hears of each child that joins (and of
+    // each child deleted, with nullptr) as it does: returning false stops there, with the item
+    // itself gone, and replaceChildren returns false.
+    bool replaceChildren(const QList<vtl::CanvasItem *> &children,
+                         const std::function<bool(vtl::CanvasItem *adopted)> &adopted = {});
     // Children stack in their order, as they do when added one by one (a reorder of the
     // children leaves the stacking as it was).
     void restackChildren();

@@ -4,8 +4,12 @@
 
 #include "core/catalog/tabnames.h"
 #include "core/catalog/widgetmeta.h"
+#include "gui/longtask.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "studio/designer/canvasitemshared.h"
+
+#include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -191,26 +195,38 @@ void CanvasItem::takeChild(CanvasItem *child)
     layoutChildren();
 }
 
-void CanvasItem::replaceChildren(const QList<CanvasItem *> &children)
+bool CanvasItem::replaceChildren(const QList<CanvasItem *> &children,
+                                 const std::function<bool(CanvasItem *adopted)> &adopted)
 {
-    const QList<CanvasItem *> previous = m_children;
-    for (CanvasItem *child : previous) {
-        if (!children.contains(child))
-            delete child;
+    const QPointer<CanvasItem> self(this);
+    const QSet<CanvasItem *> staying(children.cbegin(), children.cend());
+    QList<CanvasItem *> leaving;
+    QList<CanvasItem *> kept;
+    for (CanvasItem *child : std::as_const(m_children))
+        (staying.contains(child) ? kept : leaving).append(child);
+    // Only children that stay are listed while the window may turn between two of them.
+    m_children = kept;
+    for (CanvasItem *child : std::as_const(leaving)) {
+        delete child;
+        if (adopted && (!adopted(nullptr) || !self))
+            return false;
     }
     const int pages = int(tabPageNames().size());
-    m_children.clear();
     for (CanvasItem *child : children) {
-        if (child->m_container != this) {
-            Q_ASSERT(!child->m_container && !child->parentItem());
-            child->m_container = this;
-            child->setParentItem(this);
-            child->setGridSize(m_gridSize);
-            child->m_tabIndex =
-                isTabContainer() ? clampIndex(child->m_tabIndex < 0 ? m_editorPage : child->m_tabIndex, pages) : 0;
-        }
+        if (child->m_container == this)
+            continue;
+        Q_ASSERT(!child->m_container && !child->parentItem());
+        child->m_container = this;
+        child->setParentItem(this);
+        child->setGridSize(m_gridSize);
+        child->m_tabIndex =
+            isTabContainer() ? clampIndex(child->m_tabIndex < 0 ? m_editorPage : child->m_tabIndex, pages) : 0;
         m_children.append(child);
+        LongTask::spendTreePlacedCost();
+        if (adopted && (!adopted(child) || !self))
+            return false;
     }
+    m_children = children;
     restackChildren();
     if (isTabContainer()) {
         // As a load lays them out: on the page the container starts with, before the page
@@ -223,6 +239,7 @@ void CanvasItem::replaceChildren(const QList<CanvasItem *> &children)
     } else {
         layoutChildren();
     }
+    return true;
 }
 
 void CanvasItem::restackChildren()

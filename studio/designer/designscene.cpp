@@ -659,7 +659,8 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     qsizetype ordinal = 0;
     RestoreChanges found;
     m_restoreChanges = &found;
-    const QList<CanvasItem *> wanted = matchItems(live, widgets, fresh, ordinal);
+    QList<Adoption> adoptions;
+    const QList<CanvasItem *> wanted = matchItems(live, widgets, fresh, ordinal, adoptions);
     m_restoreChanges = nullptr;
     // Trees that matching did not take (none: it met the canvas the trees were made for).
     if (!fresh.isEmpty())
@@ -687,7 +688,14 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     if (committed)
         committed();
     disposeLater(gone, pace);
-    if (!self)
+    if (!self) {
+        // The newcomers were not on it yet.
+        for (const Adoption &adoption : std::as_const(adoptions))
+            qDeleteAll(adoption.newcomers);
+        return false;
+    }
+    // A container given back a page of many widgets took them all in one turn.
+    if (!adoptChildren(adoptions, pace))
         return false;
     for (CanvasItem *item : wanted) {
         if (!item->scene()) {
@@ -731,7 +739,8 @@ bool DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray
 }
 
 QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets,
-                                            QHash<qsizetype, CanvasItem *> &fresh, qsizetype &ordinal)
+                                            QHash<qsizetype, CanvasItem *> &fresh, qsizetype &ordinal,
+                                            QList<Adoption> &adoptions)
 {
     LiveById byId(live);
     const QString childrenKey = QStringLiteral("children");
@@ -773,23 +782,57 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
                 m_restoreChanges->updated.append(item);
         }
         const QList<CanvasItem *> current = item->canvasChildren();
-        const QList<CanvasItem *> next = matchItems(current, children, fresh, ordinal);
+        const QList<CanvasItem *> next = matchItems(current, children, fresh, ordinal, adoptions);
         const bool rearranged = !canvas::sameEntries(next, current);
         if (rearranged && m_restoreChanges)
             ++m_restoreChanges->others;
         if (rearranged || (retaken && item->meta()->container)) {
-            // Laid out as a load lays them out.
-            item->replaceChildren(next);
+            // Laid out as a load lays them out, once the step can no longer be taken back.
+            const QSet<CanvasItem *> had(current.cbegin(), current.cend());
+            Adoption adoption{item, next, {}};
             for (CanvasItem *child : next) {
-                if (!current.contains(child))
-                    attachItem(child);
+                if (!had.contains(child))
+                    adoption.newcomers.append(child);
             }
+            adoptions.append(adoption);
         } else {
             item->restackChildren();
         }
         out.append(item);
     }
     return out;
+}
+
+bool DesignScene::adoptChildren(const QList<Adoption> &adoptions, const BuildPacer &pace)
+{
+    const QPointer<DesignScene> self(this);
+    QSet<CanvasItem *> taken;
+    qsizetype total = 0;
+    for (const Adoption &adoption : adoptions)
+        total += adoption.newcomers.size();
+    // What is asked no longer counts: the step is committed.
+    const auto adopted = [&](CanvasItem *child) {
+        if (child) {
+            taken.insert(child);
+            attachItem(child);
+        }
+        if (pace)
+            pace(total, total);
+        return bool(self);
+    };
+    for (const Adoption &adoption : adoptions) {
+        if (!adoption.container->replaceChildren(adoption.children, adopted)) {
+            // Only a scene gone stops it: it took what was on it, the rest is ours.
+            for (const Adoption &left : adoptions) {
+                for (CanvasItem *child : left.newcomers) {
+                    if (!taken.contains(child))
+                        delete child;
+                }
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 QJsonArray DesignScene::widgetsJson() const

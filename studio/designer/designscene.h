@@ -226,9 +226,21 @@ private:
                              QList<FreshEntry> &wanted, const std::function<bool()> &proceed = {});
     // The items for the widget objects under one parent: the live ones, paired as collectFresh
     // pairs them and given their objects, reconciled below, and for the others the tree made
-    // for that very entry, taken out of `fresh`.
+    // for that very entry, taken out of `fresh`. Containers whose children change are noted in
+    // `adoptions`, children first, for adoptChildren.
+    struct Adoption
+    {
+        vtl::CanvasItem *container = nullptr;
+        QList<vtl::CanvasItem *> children;
+        // Made for the restore, off the canvas until the container takes them.
+        QList<vtl::CanvasItem *> newcomers;
+    };
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
-                                        QHash<qsizetype, vtl::CanvasItem *> &fresh, qsizetype &ordinal);
+                                        QHash<qsizetype, vtl::CanvasItem *> &fresh, qsizetype &ordinal,
+                                        QList<Adoption> &adoptions);
+    // The containers take their new children, a share per turn. False when the scene went
+    // meanwhile (the children it had not taken yet are deleted).
+    bool adoptChildren(const QList<Adoption> &adoptions, const BuildPacer &pace);
     void handleItemChanged(vtl::CanvasItem *item, bool resized);
     // The first reason why one of the moved items may not go into the container its centre
     // now lies in; empty when all may.

@@ -294,17 +294,22 @@ private Q_SLOTS:
     }
 
     // The stop counts at once: nothing of the page runs from its first turn on. Its widgets,
-    // freed in one turn, held the window for seconds; they go in slices under the box, and a
-    // cancel of the box leaves the rest to go over the turns that follow.
+    // detached from the run or freed in one turn, held the window for seconds; they go in
+    // slices under the box, none freed while one is still attached, and a cancel of the box
+    // leaves the rest to go over the turns that follow (each detached all the same).
     void aStopTakesALargePageAwayInSlices_data()
     {
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("to its end") << false;
-        QTest::newRow("Cancel") << true;
+        QTest::addColumn<bool>("detaching");
+        QTest::newRow("to its end") << false << false;
+        QTest::newRow("Cancel") << true << false;
+        QTest::newRow("detached, to its end") << false << true;
+        QTest::newRow("detached, Cancel") << true << true;
     }
     void aStopTakesALargePageAwayInSlices()
     {
         QFETCH(bool, cancel);
+        QFETCH(bool, detaching);
         ShownPreview shown(labelsProject(kLabels), kDelayMs);
         PreviewPage &page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -314,13 +319,22 @@ private Q_SLOTS:
             page.setProgressDelay(kDelayMs);
         }
         QVERIFY(page.isRunning());
-        LongTask::setRunCostForTests(0, kWidgetCostMs);
+        if (detaching)
+            LongTask::setRunCostForTests(0, 0, 0, kWidgetCostMs);
+        else
+            LongTask::setRunCostForTests(0, kWidgetCostMs);
 
         vtltest::LongTaskWatch heart([&page] { return &page; });
         QString firstBeat;
         bool cancelled = false;
         int leftAtCancel = 0;
+        int attachedWhileFreed = 0;
         heart.onBeat = [&](QDialog *progress, qint64) {
+            const QList<HmiWidget *> left = page.surface()->findChildren<HmiWidget *>();
+            if (left.size() < kLabels) {
+                attachedWhileFreed = std::max(attachedWhileFreed, int(std::count_if(left.cbegin(), left.cend(),
+                                                                   [](const HmiWidget *widget) { return widget->isAttached(); })));
+            }
             if (firstBeat.isEmpty()) {
                 firstBeat = QStringLiteral("%1 %2 %3")
                                 .arg(page.isRunning() ? "running" : "stopped",
@@ -328,6 +342,9 @@ private Q_SLOTS:
                                      page.statusLabel()->text());
             }
             if (!cancel || !progress || cancelled)
+                return;
+            auto *button = progress->findChild<QPushButton *>(QStringLiteral("longTaskCancel"));
+            if (!button || !button->isVisible() || !button->isEnabled())
                 return;
             cancelled = true;
             leftAtCancel = int(page.surface()->findChildren<HmiWidget *>().size());
@@ -343,6 +360,7 @@ private Q_SLOTS:
         LongTask::setRunCostForTests(0);
 
         QCOMPARE(firstBeat, QStringLiteral("stopped idle 已停止"));
+        QCOMPARE(attachedWhileFreed, 0);
         const QString wrong = notStopped(page);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(!vtltest::longTaskBoxOver(&page));

@@ -60,6 +60,10 @@ constexpr int kStepMs = 1;
 // The CPU each widget made, or each tree put on the canvas, costs where a test asks: many labels
 // made or put there in one turn hold the window beyond any bound on any machine.
 constexpr int kWidgetCostMs = 4;
+// Each widget put into a container or freed from it: many labels in one turn outlast the
+// hand-over's bound.
+constexpr int kMovedCostMs = 2;
+static_assert(kManyLabels * kMovedCostMs > kHandOverBoundMs);
 // A read on the worker that lasts long enough to be cancelled, however fast the machine reads.
 constexpr int kLongReadMs = 2000;
 // A label text that takes many seconds to lay out whole on any machine; one widget may hold
@@ -346,6 +350,7 @@ private Q_SLOTS:
     {
         LongTask::setMinimumStepMsForTests(0);
         LongTask::setWorkCostForTests(0);
+        LongTask::setRunCostForTests(0);
     }
 
     void init()
@@ -353,6 +358,7 @@ private Q_SLOTS:
         QSettings().clear();
         LongTask::setMinimumStepMsForTests(kStepMs);
         LongTask::setWorkCostForTests(0);
+        LongTask::setRunCostForTests(0);
     }
 
     void progressShowsOnlyOnceTheDelayIsOver_data()
@@ -732,7 +738,9 @@ private Q_SLOTS:
     }
 
     // A step of the history that makes many widgets runs as a paste does; one that only takes
-    // them away keeps the window turning too.
+    // them away keeps the window turning too. Also a container that takes its children back
+    // (or lets them go) does so in turns: each made, put into it or freed in one turn held the
+    // window for all of them.
     void largeUndoAndRedoStepsRunAsLongTasks_data()
     {
         QTest::addColumn<QString>("step");
@@ -743,6 +751,7 @@ private Q_SLOTS:
         // The container stays; the labels go back to the page they were on.
         QTest::newRow("undo of removing the shown tab page") << QStringLiteral("undo tab page")
                                                              << QStringLiteral("正在撤销") << kManyLabels;
+        QTest::newRow("redo of removing the shown tab page") << QStringLiteral("redo tab page") << QString() << 0;
     }
     void largeUndoAndRedoStepsRunAsLongTasks()
     {
@@ -750,7 +759,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(int, made);
         Project project = projectWith(kLabels);
-        if (step == QLatin1String("undo tab page")) {
+        const bool tabPage = step.endsWith(QLatin1String("tab page"));
+        if (tabPage) {
             QJsonArray labels = manyLabels(kManyLabels);
             for (qsizetype i = 0; i < labels.size(); ++i) {
                 QJsonObject label = labels.at(i).toObject();
@@ -771,7 +781,7 @@ private Q_SLOTS:
         // Set up without stretched steps: only the step watched is stretched.
         LongTask::setMinimumStepMsForTests(0);
         const QJsonObject beforePaste = page->currentProject().toJson();
-        if (step == QLatin1String("undo tab page")) {
+        if (tabPage) {
             CanvasItem *tabs = page->scene()->itemById(QStringLiteral("tabs"));
             QVERIFY(tabs);
             QCOMPARE(tabs->editorPage(), 1);
@@ -786,7 +796,7 @@ private Q_SLOTS:
         QJsonObject expected;
         if (step == QLatin1String("undo tab page")) {
             expected = beforePaste;
-        } else if (step == QLatin1String("redo paste")) {
+        } else if (step.startsWith(QLatin1String("redo"))) {
             page->undoAction()->trigger();
             QCOMPARE(page->currentProject().toJson(), beforePaste);
             expected = pasted;
@@ -796,8 +806,10 @@ private Q_SLOTS:
         const int index = page->history().index();
         page->setProgressDelay(kDelayMs);
         LongTask::setMinimumStepMsForTests(kStepMs);
-        // Widgets made anywhere but in the slices hold the window.
-        LongTask::setWorkCostForTests(kWidgetCostMs);
+        // Widgets made anywhere but in the slices hold the window; so do those put into their
+        // container or freed from it (all of them in one turn: beyond the hand-over's bound).
+        LongTask::setWorkCostForTests(kWidgetCostMs, tabPage ? kMovedCostMs : 0);
+        LongTask::setRunCostForTests(0, tabPage ? kMovedCostMs : 0);
 
         Heartbeat heart(*page);
         QElapsedTimer took;
@@ -809,6 +821,7 @@ private Q_SLOTS:
             page->undoAction()->trigger();
         heart.stop();
         LongTask::setWorkCostForTests(0);
+        LongTask::setRunCostForTests(0);
         const qint64 ms = took.elapsed();
 
         QVERIFY2(heart.turnsFailed().isEmpty(), qPrintable(heart.turnsFailed()));
