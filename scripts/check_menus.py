@@ -131,6 +131,17 @@ def missing_tests(root, listed, entries):
                 yield f"{os.path.relpath(listed, root)}:{e[-1]}: {e[0]}: {e[1]}: no test {test}"
 
 
+def listing_problems(root, listed, entries, judged, left, unlisted):
+    """A line for each place that is not listed (said with `unlisted`), each entry that names no
+    place, and each test an entry names that is not there."""
+    for s, e in judged:
+        if e is None:
+            yield f"{s}: {unlisted}"
+    for e in left:
+        yield f"{os.path.relpath(listed, root)}:{e[-1]}: {e[0]}: {e[1]}: listed but not found"
+    yield from missing_tests(root, listed, entries)
+
+
 def main(argv):
     given = files.arguments_of(argv, LISTED, __doc__)
     if given is None:
@@ -144,14 +155,7 @@ def main(argv):
             print(f"{s}  [{shown}]")
         return 0
     problems = 0
-    for s, e in judged:
-        if e is None:
-            problems += 1
-            print(f"{s}: makes a menu that no test opens under X")
-    for where, text, _, number in left:
-        problems += 1
-        print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: listed but not found")
-    for line in missing_tests(root, listed, entries):
+    for line in listing_problems(root, listed, entries, judged, left, "makes a menu that no test opens under X"):
         problems += 1
         print(line)
     if problems:

@@ -109,14 +109,9 @@ def main(argv):
             print(f"{s}  [{shown}]")
         return 0
     problems = 0
-    for s, e in judged:
-        if e is None:
-            problems += 1
-            print(f"{s}: a translucent background that no test shows without a compositor, nor listed as a child")
-    for where, text, _, _, number in left:
-        problems += 1
-        print(f"{os.path.relpath(listed, root)}:{number}: {where}: {text}: listed but not found")
-    for line in menus.missing_tests(root, listed, entries):
+    for line in menus.listing_problems(root, listed, entries, judged, left,
+                                       "a translucent background that no test shows without a compositor, "
+                                       "nor listed as a child"):
         problems += 1
         print(line)
     if problems:
