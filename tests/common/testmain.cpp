@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Set for the test that runs, so that a child run of the same program finds it again.
@@ -19,6 +23,69 @@ const vtltest::NamedMain *find(const vtltest::NamedMain *mains, int count, const
     }
     return nullptr;
 }
+
+// The home a test run made for itself; a child run of the test keeps its parent's.
+constexpr const char *kOwnHome = "VTLTEST_HOME";
+
+int openUp(const char *path, const struct stat *info, int type, struct FTW *)
+{
+    if (type == FTW_D || type == FTW_DNR)
+        ::chmod(path, (info->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+int removeEntry(const char *path, const struct stat *, int type, struct FTW *)
+{
+    (type == FTW_DP || type == FTW_DNR) ? ::rmdir(path) : ::unlink(path);
+    return 0;
+}
+
+// Each run of a test gets a home and user folders of its own, made fresh and removed after
+// it: no test reads what an earlier run or the user left there, and none writes into the
+// user's own settings and data.
+class OwnHome
+{
+public:
+    OwnHome()
+    {
+        if (std::getenv(kOwnHome))
+            return;
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtltest-home-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("no home of its own for the test, it runs with the user's");
+            return;
+        }
+        m_path = pattern;
+        m_owner = ::getpid();
+        ::setenv("HOME", m_path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_path + "/.local/share").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (m_path + "/.cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (m_path + "/.local/state").c_str(), 1);
+        const std::string runtime = m_path + "/runtime";
+        if (::mkdir(runtime.c_str(), 0700) == 0)
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv(kOwnHome, m_path.c_str(), 1);
+    }
+
+    ~OwnHome()
+    {
+        // A forked child that returns through here leaves its parent's home alone.
+        if (m_path.empty() || m_owner != ::getpid())
+            return;
+        // A test may leave folders it made unreadable; open them before removing.
+        ::nftw(m_path.c_str(), openUp, 16, FTW_PHYS);
+        ::nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    OwnHome(const OwnHome &) = delete;
+    OwnHome &operator=(const OwnHome &) = delete;
+
+private:
+    std::string m_path;
+    pid_t m_owner = 0;
+};
 
 } // namespace
 
@@ -42,6 +109,7 @@ int vtltest::runNamedMain(const NamedMain *mains, int count, int argc, char **ar
         return 2;
     }
     ::setenv(kChosenTest, chosen->name, 1);
+    const OwnHome home;
 
     // The test sees the program name it had as a program of its own: Qt takes the
     // application's name, and with it the settings file's, from it.

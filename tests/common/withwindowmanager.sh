@@ -5,7 +5,9 @@
 manager=$1
 shift
 ready=$(mktemp -d) || exit 1
-"$manager" --startup "touch $ready/started" >/dev/null 2>&1 &
+# The manager keeps its cache and reads its settings in a home of its own, not the user's.
+HOME=$ready XDG_CONFIG_HOME=$ready/.config XDG_CACHE_HOME=$ready/.cache XDG_DATA_HOME=$ready/.local/share \
+    "$manager" --startup "touch $ready/started" >/dev/null 2>&1 &
 pid=$!
 waited=0
 while [ ! -e "$ready/started" ]; do
