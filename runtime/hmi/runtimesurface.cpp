@@ -255,6 +255,19 @@ bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPac
             return stop();
     }
     m_context->setActive(true);
+    // The start hands every widget its first values, and each posts Qt its changes (a layout to
+    // redo, a list to refill): left to the first turn after the start, a page's worth of them
+    // held the window before its first paint, with no box. A paced start takes them in a turn
+    // of its own, under its box once that shows.
+    if (pace) {
+        QCoreApplication::sendPostedEvents();
+        if (!self)
+            return false;
+        if (m_page == page)
+            m_stopped = m_stopped || !pace(m_total, m_total);
+        if (ended())
+            return stop();
+    }
     return true;
 }
 
