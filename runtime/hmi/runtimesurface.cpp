@@ -54,6 +54,19 @@ int intOf(const QJsonObject &object, const char *key, int fallback)
     return value.isDouble() ? static_cast<int>(value.toDouble()) : fallback;
 }
 
+// Delivers what was posted to the widget and to everything in it.
+void deliverPosted(QWidget *widget)
+{
+    QList<QPointer<QObject>> inside{widget};
+    for (QObject *object : widget->findChildren<QObject *>())
+        inside.append(object);
+    // What one delivers may take others away.
+    for (const QPointer<QObject> &object : std::as_const(inside)) {
+        if (object)
+            QCoreApplication::sendPostedEvents(object, 0);
+    }
+}
+
 // Within this distance of what the window shows, a widget counts as in view.
 constexpr int kViewMargin = 64;
 
@@ -388,13 +401,21 @@ void RuntimeSurface::takeDown(bool retire, const BuildPacer &pace)
     // The run is stopped (nothing reaches the widgets now); on a page of thousands detaching
     // them all held the window for a good part of a second, so the window may turn between
     // them. Every one is detached before the links close, whatever is answered.
+    qsizetype detached = 0;
     for (const QPointer<HmiWidget> &widget : widgets) {
+        ++detached;
         if (!widget)
             continue;
         widget->detachRuntime();
         LongTask::spendWidgetDetachedCost();
         if (pace) {
-            pace(0, widgets.size());
+            // What the stop and the detach posted to it goes now, not all in the next turn.
+            deliverPosted(widget);
+            if (destroyed) {
+                endOrphaned();
+                return;
+            }
+            pace(detached, widgets.size());
             if (destroyed) {
                 endOrphaned();
                 return;

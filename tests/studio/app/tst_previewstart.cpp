@@ -446,6 +446,11 @@ private Q_SLOTS:
         }
         const QRegularExpression counted(QStringLiteral("^正在移除控件（\\d+ / %1）$").arg(kLabels));
         QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        if (detaching) {
+            // The box counts the detaching as it goes: it stood at "0 of all" for all of it.
+            const QRegularExpression detached(QStringLiteral("^正在断开控件（([1-9]\\d*) / %1）$").arg(kLabels));
+            QVERIFY2(!heart.steps.filter(detached).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        }
 
         // The next start goes through.
         page.setProgressDelay(60000);
