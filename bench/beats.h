@@ -74,7 +74,9 @@ private:
         if (m_boxShown && cpuMs > m_keepOverMs)
             m_turns.append(Turn{m_started.nsecsElapsed() / 1e6 - wallMs, cpuMs, wallMs, box || m_boxBefore});
         m_boxBefore = box;
-        m_sinceCpu = now;
+        // From the end of this beat: the look for the box walks every widget of the window, which
+        // at thousands of widgets costs more than a slice, and is the bench's own work.
+        m_sinceCpu = threadSeconds();
         m_sinceWall.start();
     }
 

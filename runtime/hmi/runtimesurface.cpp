@@ -54,6 +54,19 @@ int intOf(const QJsonObject &object, const char *key, int fallback)
     return value.isDouble() ? static_cast<int>(value.toDouble()) : fallback;
 }
 
+// Delivers what was posted to the widget and to everything in it.
+void deliverPosted(QWidget *widget)
+{
+    QList<QPointer<QObject>> inside{widget};
+    for (QObject *object : widget->findChildren<QObject *>())
+        inside.append(object);
+    // What one delivers may take others away.
+    for (const QPointer<QObject> &object : std::as_const(inside)) {
+        if (object)
+            QCoreApplication::sendPostedEvents(object, 0);
+    }
+}
+
 // Within this distance of what the window shows, a widget counts as in view.
 constexpr int kViewMargin = 64;
 
@@ -255,6 +268,19 @@ bool RuntimeSurface::loadPage(const Project &project, bool start, const BuildPac
             return stop();
     }
     m_context->setActive(true);
+    // The start hands every widget its first values, and each posts Qt its changes (a layout to
+    // redo, a list to refill): left to the first turn after the start, a page's worth of them
+    // held the window before its first paint, with no box. A paced start takes them in a turn
+    // of its own, under its box once that shows.
+    if (pace) {
+        QCoreApplication::sendPostedEvents();
+        if (!self)
+            return false;
+        if (m_page == page)
+            m_stopped = m_stopped || !pace(m_total, m_total);
+        if (ended())
+            return stop();
+    }
     return true;
 }
 
@@ -375,13 +401,21 @@ void RuntimeSurface::takeDown(bool retire, const BuildPacer &pace)
     // The run is stopped (nothing reaches the widgets now); on a page of thousands detaching
     // them all held the window for a good part of a second, so the window may turn between
     // them. Every one is detached before the links close, whatever is answered.
+    qsizetype detached = 0;
     for (const QPointer<HmiWidget> &widget : widgets) {
+        ++detached;
         if (!widget)
             continue;
         widget->detachRuntime();
         LongTask::spendWidgetDetachedCost();
         if (pace) {
-            pace(0, widgets.size());
+            // What the stop and the detach posted to it goes now, not all in the next turn.
+            deliverPosted(widget);
+            if (destroyed) {
+                endOrphaned();
+                return;
+            }
+            pace(detached, widgets.size());
             if (destroyed) {
                 endOrphaned();
                 return;

@@ -51,8 +51,8 @@ public:
     // The same, but the page's widgets, detached, are left to be hidden and freed a share per
     // event loop turn, or at once by freeRetired: the page stops at once and nothing of it runs,
     // while hiding and freeing thousands of widgets takes seconds. The widgets are detached from
-    // the stopped run asking `pace` after each, with none freed of how many, whether to go on
-    // (the window may turn meanwhile); all are detached whatever it answers.
+    // the stopped run asking `pace` after each, with how many of how many are detached, whether
+    // to go on (the window may turn meanwhile); all are detached whatever it answers.
     void clearAndRetire(const BuildPacer &pace = {});
     // Hides and frees what clearAndRetire left, asking `pace` after each piece, with how many of
     // how many widgets are freed, whether to go on. Once it says no, the rest go a share per

@@ -166,11 +166,12 @@ void PreviewPage::stopPreview()
     }
     {
         LongTask task(this, tr("正在停止预览"), m_progressDelayMs);
-        task.setCountedStep(tr("正在移除控件（%1 / %2）"));
+        task.setCountedStep(tr("正在断开控件（%1 / %2）"));
         // No widget stays attached to the stopped run: the box offers Cancel once they are all
         // detached.
         task.setCancellable(false);
         m_surface->clearAndRetire(task.pacer());
+        task.setCountedStep(tr("正在移除控件（%1 / %2）"));
         task.setCancellable(true);
         if (self && m_surface->retiredCount() > 0)
             m_surface->freeRetired(task.pacer());

@@ -121,6 +121,37 @@ struct ShownPreview
     PreviewPage page;
 };
 
+// A change posted to a widget that costs its receiver kChangeCostMs of CPU to take, and
+// whether the long task's box showed as it was taken.
+constexpr int kChangeCostMs = 1;
+struct CostlyChange : QObject
+{
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 118);
+    explicit CostlyChange(std::function<bool()> boxShown)
+        : m_boxShown(std::move(boxShown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CostlyChange() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != kType)
+            return false;
+        ++taken;
+        if (!m_boxShown())
+            ++takenWithoutBox;
+        const qint64 until = vtltest::threadCpuMs() + kChangeCostMs;
+        while (vtltest::threadCpuMs() < until) {
+        }
+        return true;
+    }
+    int taken = 0;
+    int takenWithoutBox = 0;
+
+private:
+    std::function<bool()> m_boxShown;
+};
+
 struct MemoryLeft
 {
     explicit MemoryLeft(qint64 bytes) { setAvailableMemoryOverride(bytes); }
@@ -293,6 +324,45 @@ private Q_SLOTS:
         }
     }
 
+    // The start hands the widgets their first values and each posts its changes (a layout, a
+    // list to refill): left to the first turn after the start, a page's worth held the window
+    // before its first paint with no box. Here each label posts one costly change as the run
+    // starts; they are taken inside the start, under its box.
+    void whatTheStartPostsIsTakenUnderItsBox()
+    {
+        ShownPreview shown(labelsProject(kLabels), kDelayMs);
+        PreviewPage &page = shown.page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        CostlyChange costly([&page] { return vtltest::longTaskBoxOver(&page) != nullptr; });
+        RuntimeContext *context = page.surface()->context();
+        connect(context, &RuntimeContext::activeChanged, &costly, [&page](bool active) {
+            if (!active)
+                return;
+            for (const QPointer<HmiWidget> &widget : page.surface()->widgets())
+                QCoreApplication::postEvent(widget.data(), new QEvent(CostlyChange::kType));
+        });
+
+        vtltest::LongTaskWatch heart([&page] { return &page; });
+        heart.start();
+        page.startPreview();
+        const int takenInTheStart = costly.taken;
+        heart.stop();
+        vtltest::LongTaskWatch after([&page] { return &page; });
+        after.start();
+        QTest::qWait(300);
+        after.stop();
+
+        QVERIFY(page.isRunning());
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(after.longestMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("after the start the window did not turn for %1 ms").arg(after.longestMs)));
+        QVERIFY2(heart.longestMs <= scale * kStartBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        QCOMPARE(takenInTheStart, kLabels);
+        QCOMPARE(costly.taken, kLabels);
+        QCOMPARE(costly.takenWithoutBox, 0);
+    }
+
     // The stop counts at once: nothing of the page runs from its first turn on. Its widgets,
     // detached from the run or freed in one turn, held the window for seconds; they go in
     // slices under the box, none freed while one is still attached, and a cancel of the box
@@ -376,6 +446,11 @@ private Q_SLOTS:
         }
         const QRegularExpression counted(QStringLiteral("^正在移除控件（\\d+ / %1）$").arg(kLabels));
         QVERIFY2(!heart.steps.filter(counted).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        if (detaching) {
+            // The box counts the detaching as it goes: it stood at "0 of all" for all of it.
+            const QRegularExpression detached(QStringLiteral("^正在断开控件（([1-9]\\d*) / %1）$").arg(kLabels));
+            QVERIFY2(!heart.steps.filter(detached).isEmpty(), qPrintable(heart.steps.join(QLatin1Char('\n'))));
+        }
 
         // The next start goes through.
         page.setProgressDelay(60000);
