@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QPainter;
 class QTimer;
 
 namespace SableQt {
@@ -145,7 +146,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    // Paints the whole plot, in the widget's units, on a painter of the widget or of its
+    // canvas; a plot that draws more or otherwise overrides this, not paintEvent, since the
+    // canvas covers most of the widget.
+    virtual void drawPlot(QPainter &painter);
+    // Repaints the part of the widget given: what lies on the canvas through the canvas alone.
+    void repaintPart(const QRegion &region);
+    // The rounded panel's colour in the effective theme.
+    QColor panelColor() const;
+
 private:
+    class Canvas;
+
     bool validIndex(int index) const { return index >= 0 && index < m_series.size(); }
     // Appends to series 0 on a plot without series first add "Series 1".
     bool prepareSeries(int seriesIndex);
@@ -181,6 +193,7 @@ private:
     QImage m_panelImage; // the rounded panel at the widget's size
     QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;
+    Canvas *m_canvas = nullptr;
     int m_capacity = 120000;
     int m_refreshRate = 60;
     int m_maximumVisiblePoints = 10000;
