@@ -247,8 +247,8 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
     if (!m_gridVisible)
         return QRectF();
     const QRectF area = plotArea();
-    const QFontMetricsF metrics(font());
-    const double h = metrics.height();
+    axisLabelWidth(QString()); // brings the font's height up to date
+    const double h = m_labelHeight;
     PlotRanges r;
     r.xMin = m_xMinimum;
     r.xMax = m_xMaximum;
@@ -261,19 +261,42 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
         const double step = niceTickStep(r.xMax - r.xMin, 6);
         for (double x : tickValues(r.xMin, r.xMax, step)) {
             const double px = dataToPixel(area, r, QPointF(x, r.yMin)).x();
-            const double w = std::min(metrics.horizontalAdvance(formatAxisNumber(x, step)), 72.0);
+            const double w = std::min(axisLabelWidth(formatAxisNumber(x, step)), 72.0);
             bounds |= QRectF(px - w / 2, area.bottom() + 7, w, h);
         }
     } else {
         const double step = niceTickStep(r.yMax - r.yMin, 5);
         for (double y : tickValues(r.yMin, r.yMax, step)) {
             const double py = dataToPixel(area, r, QPointF(r.xMin, y)).y();
-            const double w = std::clamp(metrics.horizontalAdvance(formatAxisNumber(y, step)), 0.0,
+            const double w = std::clamp(axisLabelWidth(formatAxisNumber(y, step)), 0.0,
                                         std::max(area.left() - 10, 0.0));
             bounds |= QRectF(area.left() - 6 - w, py - h / 2, w, h);
         }
     }
     return bounds;
+}
+
+double RealtimePlotWidget::axisLabelWidth(const QString &text) const
+{
+    // A range fitted to each new sample asks for the same few texts again and again.
+    if (!m_labelFontKnown || m_labelFont != font()) {
+        m_labelFont = font();
+        m_labelFontKnown = true;
+        m_labelWidths.clear();
+        m_labelHeight = QFontMetricsF(m_labelFont).height();
+    }
+    if (text.isEmpty())
+        return 0;
+    const auto known = m_labelWidths.constFind(text);
+    if (known != m_labelWidths.cend())
+        return *known;
+    // Ranges that keep moving bring new texts without end: the widths kept stay few.
+    if (m_labelWidths.size() >= 256)
+        m_labelWidths.clear();
+    ++m_labelMeasurements;
+    const double width = QFontMetricsF(m_labelFont).horizontalAdvance(text);
+    m_labelWidths.insert(text, width);
+    return width;
 }
 
 QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const

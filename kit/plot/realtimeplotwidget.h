@@ -7,6 +7,8 @@
 #include "kit/plot/plotseries.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -83,6 +85,8 @@ public:
     void effectiveYRange(double xLo, double xHi, double *yMin, double *yMax) const;
     int repaintInterval() const;
     bool isRepaintPending() const { return m_repaintPending; }
+    // How many axis labels have been measured to know what a new range repaints (for the tests).
+    int axisLabelMeasurements() const { return m_labelMeasurements; }
     // Writes the data of every series; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
     // Writes a PNG picture of the whole widget; false when the file cannot be written.
@@ -170,6 +174,8 @@ private:
     QRect sampleRepaintRect() const;
     // Where the paint puts the labels of one axis for the ranges as they are set.
     QRectF axisLabelBounds(Qt::Orientation axis) const;
+    // A label's width in the widget's font, measured once per text while the font stays.
+    double axisLabelWidth(const QString &text) const;
     // What a new range of one axis repaints: the plot area and that axis's labels, before and
     // after, while nothing else outside the area follows the range; else the whole widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
@@ -194,6 +200,11 @@ private:
     QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;
     Canvas *m_canvas = nullptr;
+    mutable QHash<QString, double> m_labelWidths; // in m_labelFont
+    mutable QFont m_labelFont;
+    mutable double m_labelHeight = 0;
+    mutable bool m_labelFontKnown = false;
+    mutable int m_labelMeasurements = 0;
     int m_capacity = 120000;
     int m_refreshRate = 60;
     int m_maximumVisiblePoints = 10000;

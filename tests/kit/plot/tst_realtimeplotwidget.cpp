@@ -528,6 +528,68 @@ private Q_SLOTS:
         QCOMPARE(regions.painted.intersects(yLabels), !xAxis);
     }
 
+    // A range fitted anew to each sample asks for the same labels again and again: each text
+    // is measured once while the font stays, and the repaint is what a plot measuring afresh
+    // repaints; a new font has every label measured again.
+    void rangesMeasureEachLabelOnce_data()
+    {
+        QTest::addColumn<bool>("xAxis");
+        QTest::newRow("x range") << true;
+        QTest::newRow("y range") << false;
+    }
+    void rangesMeasureEachLabelOnce()
+    {
+        QFETCH(bool, xAxis);
+        const QList<QPair<double, double>> ranges{{0, 50}, {0, 80}, {-5, 5}, {-2.5, 7.5}, {0, 50}};
+        const auto prepare = [](RealtimePlotWidget &plot) {
+            plot.setLegendVisible(false);
+            plot.setValueTagsVisible(false);
+            plot.setXRange(0, 40);
+            plot.setYRange(-2, 2);
+            plot.appendSamples({0.5, -0.5, 1.0});
+        };
+        const auto setRange = [xAxis](RealtimePlotWidget &plot, QPair<double, double> range) {
+            if (xAxis)
+                plot.setXRange(range.first, range.second);
+            else
+                plot.setYRange(range.first, range.second);
+        };
+        Shown warm;
+        prepare(warm.plot);
+        for (const auto &range : ranges)
+            setRange(warm.plot, range);
+        const int measured = warm.plot.axisLabelMeasurements();
+        QVERIFY(measured > 0);
+        for (int pass = 0; pass < 5; ++pass)
+            for (const auto &range : ranges)
+                setRange(warm.plot, range);
+        QCOMPARE(warm.plot.axisLabelMeasurements(), measured);
+
+        // The same repaint as a plot that measures every label afresh, in either font.
+        QFont larger = warm.plot.font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        for (const bool enlarged : {false, true}) {
+            if (enlarged)
+                warm.plot.setFont(larger);
+            Shown fresh;
+            prepare(fresh.plot);
+            if (enlarged)
+                fresh.plot.setFont(larger);
+            setRange(fresh.plot, ranges.last());
+            const int before = warm.plot.axisLabelMeasurements();
+            setRange(warm.plot, ranges.last());
+            QTest::qWait(50);
+            PaintedParts warmParts(warm.plot);
+            PaintedParts freshParts(fresh.plot);
+            setRange(warm.plot, ranges.at(2));
+            setRange(fresh.plot, ranges.at(2));
+            QTRY_VERIFY(!warmParts.painted.isEmpty() && !freshParts.painted.isEmpty());
+            QTest::qWait(20);
+            QCOMPARE(warmParts.painted, freshParts.painted);
+            QCOMPARE(warm.plot.axisLabelMeasurements() > before, enlarged);
+        }
+    }
+
     // A plot on a page, over a sibling whose rectangle reaches under its drawing area: a
     // repaint of the drawing area (a sample, a new range and its labels) paints the drawing
     // area alone, neither the page under the plot's rounded corners nor the sibling beneath.
